@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <BRepAlgoAPI_Common.hxx>
-#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
 #include <QJsonDocument>
@@ -14,14 +13,10 @@
 #include "model/builders/Bodies.h"
 
 using namespace tvk::model;
+using tvk::test::isInside;
 using tvk::test::Model;
 
 namespace {
-
-bool inside(const TopoDS_Shape& solid, const gp_Pnt& p) {
-  BRepClass3d_SolidClassifier classifier(solid, p, 1e-7);
-  return classifier.State() == TopAbs_IN;
-}
 
 gp_Pnt centreOfMass(const TopoDS_Shape& shape) {
   GProp_GProps props;
@@ -49,8 +44,8 @@ TEST(Gear, DefaultGearIsNamedAndHasTheRightSize) {
   // Teeth and spaces share the annulus between root and tip about evenly.
   const double ring = M_PI * (22 * 22 - 17.5 * 17.5) * 10;
   EXPECT_NEAR(s.volume, M_PI * 17.5 * 17.5 * 10 + ring / 2, 0.1 * ring);
-  EXPECT_TRUE(inside(body.shape, gp_Pnt(21, 0, 5)));                                                // tooth 0
-  EXPECT_FALSE(inside(body.shape, gp_Pnt(21 * std::cos(M_PI / 20), 21 * std::sin(M_PI / 20), 5)));  // space
+  EXPECT_TRUE(isInside(body.shape, gp_Pnt(21, 0, 5)));  // tooth 0
+  EXPECT_FALSE(isInside(body.shape, gp_Pnt(21 * std::cos(M_PI / 20), 21 * std::sin(M_PI / 20), 5)));  // space
 }
 
 TEST(Gear, RefusesValuesOutsideTheLimits) {
@@ -128,8 +123,8 @@ TEST(Gear, BoreIsCutThroughTheCentre) {
   m.add("gear", {{"bore", "10"}});
   m.build();
   const TopoDS_Shape& gear = m.state().bodies.begin()->second.shape;
-  EXPECT_FALSE(inside(gear, gp_Pnt(4.9, 0, 5)));
-  EXPECT_TRUE(inside(gear, gp_Pnt(5.1, 0, 5)));
+  EXPECT_FALSE(isInside(gear, gp_Pnt(4.9, 0, 5)));
+  EXPECT_TRUE(isInside(gear, gp_Pnt(5.1, 0, 5)));
   Model plain;
   plain.add("gear");
   plain.build();
@@ -170,10 +165,10 @@ TEST(Gear, MatingGearMeshesBesideTheFirst) {
   // Across the line of centres a space of the mate lies opposite tooth 0,
   // with the mate's neighbouring teeth half a pitch to either side.
   const double r = 29;
-  EXPECT_TRUE(inside(first.shape, gp_Pnt(cx - r, 0, 5)));
-  EXPECT_FALSE(inside(mate.shape, gp_Pnt(cx - r, 0, 5)));
+  EXPECT_TRUE(isInside(first.shape, gp_Pnt(cx - r, 0, 5)));
+  EXPECT_FALSE(isInside(mate.shape, gp_Pnt(cx - r, 0, 5)));
   const double beside = M_PI + M_PI / 30;
-  EXPECT_TRUE(inside(mate.shape, gp_Pnt(cx + r * std::cos(beside), r * std::sin(beside), 5)));
+  EXPECT_TRUE(isInside(mate.shape, gp_Pnt(cx + r * std::cos(beside), r * std::sin(beside), 5)));
   // Meshing involutes touch without overlapping.
   const TopoDS_Shape common = BRepAlgoAPI_Common(first.shape, mate.shape).Shape();
   EXPECT_LT(shapeVolume(common), 1e-3);
