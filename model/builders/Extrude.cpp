@@ -2,7 +2,6 @@
 // distance, symmetrically, to two sides or through the whole model.
 #include <TopoDS_Shape.hxx>
 #include <gp_Ax3.hxx>
-#include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
 
 #include "model/BuildState.h"
@@ -12,16 +11,6 @@
 #include "model/builders/ToolBuilder.h"
 
 namespace tvk::model {
-
-namespace {
-
-TopoDS_Shape moved(const TopoDS_Shape& shape, const gp_Vec& by) {
-  gp_Trsf trsf;
-  trsf.SetTranslation(by);
-  return transformShape(shape, trsf);
-}
-
-}  // namespace
 
 void execExtrude(ExecContext& ctx) {
   gp_Ax3 plane;
@@ -34,7 +23,7 @@ void execExtrude(ExecContext& ctx) {
     const gp_Dir d = flip ? normal.Reversed() : normal;
     if (extent == QLatin1String("sym")) {
       const double length = ctx.number(QStringLiteral("distance"));
-      return taperedPrism(moved(profile, gp_Vec(d) * (-length / 2)), taper, d, length);
+      return taperedPrism(translateShape(profile, gp_Vec(d) * (-length / 2)), taper, d, length);
     }
     if (extent == QLatin1String("two")) {
       const double first = ctx.number(QStringLiteral("distance"));
@@ -45,7 +34,7 @@ void execExtrude(ExecContext& ctx) {
     if (extent == QLatin1String("all") || extent == QLatin1String("allboth")) {
       const double reach = throughLength(ctx.state->bodies, plane.Location());
       if (extent == QLatin1String("all")) return taperedPrism(profile, taper, d, reach);
-      return taperedPrism(moved(profile, gp_Vec(d) * -reach), taper, d, 2 * reach);
+      return taperedPrism(translateShape(profile, gp_Vec(d) * -reach), taper, d, 2 * reach);
     }
     return taperedPrism(profile, taper, d, ctx.number(QStringLiteral("distance")));
   };

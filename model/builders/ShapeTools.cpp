@@ -27,6 +27,12 @@ TopoDS_Shape transformShape(const TopoDS_Shape& shape, const gp_Trsf& trsf) {
   return BRepBuilderAPI_Transform(shape, trsf, Standard_True).Shape();
 }
 
+TopoDS_Shape translateShape(const TopoDS_Shape& shape, const gp_Vec& by) {
+  gp_Trsf trsf;
+  trsf.SetTranslation(by);
+  return transformShape(shape, trsf);
+}
+
 TopoDS_Shape fuseBodies(const std::vector<TopoDS_Shape>& shapes) {
   if (shapes.empty()) return {};
   if (shapes.size() == 1) return shapes.front();

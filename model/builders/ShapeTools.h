@@ -19,6 +19,9 @@ struct Body;
 // A moved, rotated or scaled copy; the input keeps its geometry.
 TopoDS_Shape transformShape(const TopoDS_Shape& shape, const gp_Trsf& trsf);
 
+// A copy moved by the vector.
+TopoDS_Shape translateShape(const TopoDS_Shape& shape, const gp_Vec& by);
+
 // One shape of all: null for none, the shape itself for one, else their union
 // with coplanar faces merged. Throws FeatureError when the union fails.
 TopoDS_Shape fuseBodies(const std::vector<TopoDS_Shape>& shapes);

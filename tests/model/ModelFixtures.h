@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <BRepClass3d_SolidClassifier.hxx>
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -64,6 +66,12 @@ struct Refusal {
 // A profile made of every filled region of a sketch.
 inline QJsonArray wholeSketch(const tvk::model::Feature* sketch) {
   return {QJsonObject{{"kind", "sketch"}, {"id", sketch->id}}};
+}
+
+// Whether the point lies in the material of the solid, not on its boundary.
+inline bool isInside(const TopoDS_Shape& solid, const gp_Pnt& p) {
+  BRepClass3d_SolidClassifier classifier(solid, p, 1e-7);
+  return classifier.State() == TopAbs_IN;
 }
 
 inline QJsonObject featureRef(const tvk::model::Feature* f) {

@@ -1,0 +1,53 @@
+// The loft: a solid skinned through an ordered list of profile sections.
+#include <BRepOffsetAPI_ThruSections.hxx>
+#include <BRepTools.hxx>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shape.hxx>
+#include <TopoDS_Wire.hxx>
+
+#include "model/ExecContext.h"
+#include "model/Executors.h"
+#include "model/Feature.h"
+#include "model/FeatureError.h"
+#include "model/FeatureRefs.h"
+#include "model/builders/CombineBodies.h"
+
+namespace tvk::model {
+
+namespace {
+
+// The faces of one section, read by the profile reader through a private
+// copy of the feature so that every section gets the reader's checks.
+TopoDS_Shape sectionFaces(const ExecContext& ctx, const QJsonValue& section) {
+  Feature single;
+  single.id = ctx.feature->id;
+  single.params = ctx.feature->params;
+  single.params.insert(QStringLiteral("__sec"), QJsonArray{section});
+  const ExecContext sectionCtx{ctx.document, &single, ctx.state};
+  return sectionCtx.profile(QStringLiteral("__sec"));
+}
+
+}  // namespace
+
+void execLoft(ExecContext& ctx) {
+  const QJsonArray sections = ctx.array(QStringLiteral("sections"));
+  if (sections.size() < 2) throw FeatureError("Mindestens zwei Profile auswählen");
+
+  BRepOffsetAPI_ThruSections loft(Standard_True, ctx.flag(QStringLiteral("ruled")), 1e-6);
+  loft.CheckCompatibility(Standard_True);
+  for (const QJsonValue& section : sections) {
+    const TopExp_Explorer first(sectionFaces(ctx, section), TopAbs_FACE);
+    if (!first.More()) throw FeatureError("Profil ohne Fläche");
+    // Only the section's first face counts, and only its outer boundary.
+    loft.AddWire(BRepTools::OuterWire(TopoDS::Face(first.Current())));
+  }
+  loft.Build();
+  if (!loft.IsDone()) throw FeatureError("Erhebung fehlgeschlagen – Profile passen nicht zueinander");
+  combineWithBodies(ctx, loft.Shape(), ctx.text(QStringLiteral("op")),
+                    bodyIdList(ctx, QStringLiteral("targets")));
+}
+
+}  // namespace tvk::model

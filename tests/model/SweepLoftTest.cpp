@@ -1,0 +1,203 @@
+// Sweeps and lofts built by real recomputes and measured: tubes, separate
+// regions, the trihedron modes, ruled and smooth lofts and their refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/Document.h"
+#include "model/ModelFixtures.h"
+#include "sketch/Sketch.h"
+
+using namespace tvk::model;
+using tvk::sketch::Vec2;
+using tvk::test::Model;
+using tvk::test::wholeSketch;
+
+namespace {
+
+// A sketch on the XZ plane (u along X, v along Z) holding one line or arc.
+Feature* pathSketch(Model& m) {
+  return m.sketch(datumRef(OriginXZ));
+}
+
+QJsonObject sketchRef(const Feature* sketch) {
+  return {{"kind", "sketch"}, {"id", sketch->id}};
+}
+
+QJsonObject regionRef(const Feature* sketch, double u, double v) {
+  return {{"kind", "region"}, {"sketch", sketch->id}, {"pt", QJsonArray{u, v}}};
+}
+
+// The square of side a centred on the origin, in a sketch lifted by z.
+Feature* square(Model& m, double a, double z) {
+  Feature* s = m.rectangle({-a / 2, -a / 2}, {a / 2, a / 2});
+  s->params.insert("offset", QString::number(z));
+  return s;
+}
+
+}  // namespace
+
+TEST(Sweep, StraightPathGivesPrismsOfTheProfile) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Vec2, double>> circles;  // centre, radius
+    QJsonArray (*profile)(const Feature*);
+    double area;
+    int solids;
+  };
+  const Case cases[] = {
+      {"annulus becomes a tube",
+       {{{0, 0}, 10}, {{0, 0}, 6}},
+       [](const Feature* s) { return QJsonArray{regionRef(s, 8, 0)}; },
+       M_PI * (100 - 36),
+       1},
+      {"two regions become one tool",
+       {{{0, 0}, 3}, {{20, 0}, 2}},
+       [](const Feature* s) { return wholeSketch(s); },
+       M_PI * (9 + 4),
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m;
+    Feature* profile = m.sketch();
+    for (const auto& [centre, radius] : c.circles) profile->sketch->addCircle(centre, radius);
+    Feature* path = pathSketch(m);
+    path->sketch->addLine(Vec2{0, 0}, Vec2{0, 100});
+    Feature* sweep = m.add("sweep", {{"profile", c.profile(profile)}, {"path", sketchRef(path)}});
+    m.build();
+    ASSERT_TRUE(sweep->error.isEmpty()) << sweep->error.toStdString();
+    const tvk::test::ShapeMeasure s = m.onlyBody();
+    EXPECT_TRUE(s.valid);
+    EXPECT_EQ(s.solids, c.solids);
+    EXPECT_NEAR(s.volume, c.area * 100, 1e-3 * c.area * 100);
+    EXPECT_NEAR(s.zmin, 0, 1e-6);
+    EXPECT_NEAR(s.zmax, 100, 1e-6);
+  }
+}
+
+TEST(Sweep, OrientationDecidesHowTheProfileTurnsOnACurvedPath) {
+  // A disc of radius 2 on XY swept along a quarter circle of radius 20 that
+  // rises from the origin towards +X.
+  const double turned = M_PI * 4 * (20 * M_PI / 2);  // the disc follows the bend (Pappus)
+  const double fixed = M_PI * 4 * 20;                // the disc keeps lying flat: height 20
+  struct Case {
+    const char* orientation;
+    double volume;
+  };
+  const Case cases[] = {{"corrected", turned}, {"frenet", turned}, {"", turned}, {"fixed", fixed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    Model m;
+    Feature* profile = m.sketch();
+    profile->sketch->addCircle(Vec2{0, 0}, 2);
+    Feature* path = pathSketch(m);
+    path->sketch->addArc(Vec2{20, 0}, Vec2{20, 20}, Vec2{0, 0});
+    Feature* sweep =
+        m.add("sweep",
+              {{"profile", wholeSketch(profile)}, {"path", sketchRef(path)}, {"orientation", c.orientation}});
+    m.build();
+    ASSERT_TRUE(sweep->error.isEmpty()) << sweep->error.toStdString();
+    EXPECT_NEAR(m.onlyBody().volume, c.volume, 2e-3 * c.volume);
+  }
+}
+
+TEST(Sweep, CutsATubeOutOfABody) {
+  Model m;
+  m.add("box", {{"length", "40"}, {"width", "40"}, {"height", "50"}});
+  Feature* profile = m.sketch();
+  profile->sketch->addCircle(Vec2{0, 0}, 5);
+  Feature* path = pathSketch(m);
+  path->sketch->addLine(Vec2{0, 0}, Vec2{0, 100});
+  Feature* sweep =
+      m.add("sweep", {{"profile", wholeSketch(profile)}, {"path", sketchRef(path)}, {"op", "cut"}});
+  m.build();
+  ASSERT_TRUE(sweep->error.isEmpty()) << sweep->error.toStdString();
+  EXPECT_NEAR(m.onlyBody().volume, 40 * 40 * 50 - M_PI * 25 * 50, 1e-3);
+}
+
+TEST(Loft, VolumesOfRuledAndSmoothLofts) {
+  const double frustum = 10.0 / 3 * (100 + 400 + 200);  // squares 10 and 20, 10 apart
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> squares;  // side, height
+    bool ruled;
+    double volume;
+  };
+  const Case cases[] = {
+      {"two squares ruled", {{10, 0}, {20, 10}}, true, frustum},
+      {"two squares smooth", {{10, 0}, {20, 10}}, false, frustum},
+      {"three squares ruled", {{10, 0}, {20, 10}, {10, 20}}, true, 2 * frustum},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m;
+    QJsonArray sections;
+    for (const auto& [side, z] : c.squares) sections.append(sketchRef(square(m, side, z)));
+    Feature* loft = m.add("loft", {{"sections", sections}, {"ruled", c.ruled}});
+    m.build();
+    ASSERT_TRUE(loft->error.isEmpty()) << loft->error.toStdString();
+    const tvk::test::ShapeMeasure s = m.onlyBody();
+    EXPECT_TRUE(s.valid);
+    EXPECT_NEAR(s.volume, c.volume, 1e-3 * c.volume);
+  }
+}
+
+TEST(Loft, SmoothTransitionsBulgeBeyondRuledOnes) {
+  const auto build = [](bool ruled) {
+    Model m;
+    QJsonArray sections;
+    for (const auto& [side, z] : {std::pair{10.0, 0.0}, {20.0, 10.0}, {10.0, 20.0}})
+      sections.append(sketchRef(square(m, side, z)));
+    m.add("loft", {{"sections", sections}, {"ruled", ruled}});
+    m.build();
+    return m.onlyBody().volume;
+  };
+  EXPECT_GT(build(false), build(true) * 1.01);
+}
+
+TEST(Loft, SectionWithAHoleIsLoftedThroughItsOuterBoundary) {
+  Model m;
+  Feature* lower = square(m, 20, 0);
+  lower->sketch->addCircle(Vec2{0, 0}, 4);
+  Feature* upper = square(m, 20, 10);
+  Feature* loft =
+      m.add("loft", {{"sections", QJsonArray{regionRef(lower, 8, 8), sketchRef(upper)}}, {"ruled", true}});
+  m.build();
+  ASSERT_TRUE(loft->error.isEmpty()) << loft->error.toStdString();
+  EXPECT_NEAR(m.onlyBody().volume, 4000, 1e-3);
+}
+
+TEST(Loft, Refusals) {
+  Model m;
+  Feature* a = square(m, 10, 0);
+  Feature* b = square(m, 20, 10);
+  Feature* open = m.sketch();
+  open->sketch->addLine(Vec2{0, 0}, Vec2{10, 0});
+  struct Case {
+    const char* name;
+    QJsonArray sections;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no section", {}, "Mindestens zwei Profile auswählen"},
+      {"one section", {sketchRef(a)}, "Mindestens zwei Profile auswählen"},
+      {"region gone",
+       {sketchRef(a), regionRef(b, 50, 50)},
+       "Profilbereich existiert nicht mehr – bitte neu auswählen"},
+      {"section without a closed region",
+       {sketchRef(a), sketchRef(open)},
+       "Das Profil enthält keinen geschlossenen Bereich"},
+      {"section of another kind",
+       {sketchRef(a), QJsonObject{{"kind", "nichts"}}},
+       "Das Profil enthält keinen geschlossenen Bereich"},
+  };
+  std::vector<Feature*> lofts;
+  for (const Case& c : cases) lofts.push_back(m.add("loft", {{"sections", c.sections}}));
+  m.build();
+  for (size_t i = 0; i < lofts.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(lofts[i]->error, QString::fromUtf8(cases[i].error));
+  }
+  EXPECT_TRUE(m.state().bodies.empty());
+}
