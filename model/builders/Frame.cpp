@@ -66,8 +66,7 @@ class FrameBuilder {
     m_ = std::max(row_.height, row_.width);
     miter_ = ctx_.text(QStringLiteral("joint")) == QLatin1String("miter");
     rotation_ = ctx_.angle(QStringLiteral("rotation")) * M_PI / 180;
-    const double size = ctx_.state->modelSize();
-    tol_ = size > 1 ? 1e-6 * size : 1e-6;
+    tol_ = lineJoinTolerance(*ctx_.state);
 
     for (int i = 0; i < int(segments_.size()); ++i) {
       attach(segments_[i].start, {i, false});

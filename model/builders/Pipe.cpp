@@ -1,8 +1,6 @@
 // Pipes laid along the lines of a sketch: connected lines form one run whose
 // centre line turns in a circular bend at every corner.
-#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
-#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepGProp.hxx>
 #include <BRepOffsetAPI_MakePipe.hxx>
@@ -15,7 +13,6 @@
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Ax2.hxx>
-#include <gp_Circ.hxx>
 #include <gp_Vec.hxx>
 
 #include <cmath>
@@ -29,6 +26,7 @@
 #include "model/FeatureError.h"
 #include "model/builders/Bodies.h"
 #include "model/builders/PipeSizes.h"
+#include "model/builders/ProfileSection.h"
 #include "model/builders/ShapeTools.h"
 #include "model/builders/SketchLines.h"
 #include "model/builders/SteelMass.h"
@@ -74,11 +72,6 @@ std::vector<std::deque<gp_Pnt>> chains(const std::vector<LineSegment>& segments,
     out.push_back(std::move(chain));
   }
   return out;
-}
-
-TopoDS_Face disc(const gp_Ax2& frame, double radius) {
-  const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(gp_Circ(frame, radius)).Edge();
-  return BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakeWire(edge).Wire(), Standard_False).Face();
 }
 
 struct CentreLine {
@@ -141,8 +134,7 @@ void execPipe(ExecContext& ctx) {
   const PipeSize& size = sizeRow(ctx.text(QStringLiteral("size")));
   const double outer = size.outerDiameter;
   const double radius = ctx.number(QStringLiteral("bendFactor")) * outer;
-  const double modelSize = ctx.state->modelSize();
-  const double tol = modelSize > 1 ? modelSize * 1e-6 : 1e-6;
+  const double tol = lineJoinTolerance(*ctx.state);
   const QString label = QString::fromUtf8(size.label);
 
   int made = 0;
@@ -150,8 +142,7 @@ void execPipe(ExecContext& ctx) {
     const CentreLine centre = centreLine(pts, radius);
 
     const gp_Ax2 frame(pts[0], gp_Dir(gp_Vec(pts[0], pts[1])));
-    const TopoDS_Shape ringCut =
-        BRepAlgoAPI_Cut(disc(frame, outer / 2), disc(frame, outer / 2 - size.wall)).Shape();
+    const TopoDS_Shape ringCut = ringSection(frame, outer / 2, outer / 2 - size.wall);
     TopoDS_Shape ring;
     for (TopExp_Explorer it(ringCut, TopAbs_FACE); it.More(); it.Next()) ring = it.Current();
 

@@ -25,6 +25,10 @@ TopoDS_Shape disc(const gp_Ax2& frame, double radius) {
 
 }  // namespace
 
+TopoDS_Shape ringSection(const gp_Ax2& frame, double outerRadius, double innerRadius) {
+  return BRepAlgoAPI_Cut(disc(frame, outerRadius), disc(frame, innerRadius)).Shape();
+}
+
 TopoDS_Shape rectFace(const gp_Ax2& frame, double u0, double v0, double u1, double v1) {
   const gp_Vec x(frame.XDirection());
   const gp_Vec y(frame.YDirection());
@@ -42,8 +46,7 @@ TopoDS_Shape profileSection(const QString& profileType, const ProfileSize& row, 
   };
 
   if (profileType == QLatin1String("round")) {
-    const double r = h / 2;
-    return BRepAlgoAPI_Cut(disc(frame, r), disc(frame, r - t)).Shape();
+    return ringSection(frame, h / 2, h / 2 - t);
   }
   if (profileType == QLatin1String("sq") || profileType == QLatin1String("rect"))
     return BRepAlgoAPI_Cut(rect(-b / 2, -h / 2, b / 2, h / 2),

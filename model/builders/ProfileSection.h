@@ -19,4 +19,8 @@ TopoDS_Shape profileSection(const QString& profileType, const ProfileSize& row, 
 // plane, u along its X and v along its Y direction.
 TopoDS_Shape rectFace(const gp_Ax2& frame, double u0, double v0, double u1, double v1);
 
+// The annulus between two circles about the frame's location in its XY plane,
+// as the Boolean cut of the inner disc from the outer one leaves it.
+TopoDS_Shape ringSection(const gp_Ax2& frame, double outerRadius, double innerRadius);
+
 }  // namespace tvk::model

@@ -29,4 +29,9 @@ std::vector<LineSegment> sketchLineSegments(const SketchEntry& entry) {
   return segments;
 }
 
+double lineJoinTolerance(const BuildState& state) {
+  const double size = state.modelSize();
+  return size > 1 ? size * 1e-6 : 1e-6;
+}
+
 }  // namespace tvk::model

@@ -8,6 +8,7 @@
 
 namespace tvk::model {
 
+struct BuildState;
 struct ExecContext;
 struct SketchEntry;
 
@@ -22,5 +23,9 @@ const SketchEntry& resolveSketchRef(const ExecContext& ctx, const QString& key, 
 
 // Every non-construction line of the sketch in entity order, placed on its plane.
 std::vector<LineSegment> sketchLineSegments(const SketchEntry& entry);
+
+// The distance within which two line ends count as one point: a millionth of
+// the model's size, at least 1e-6 mm.
+double lineJoinTolerance(const BuildState& state);
 
 }  // namespace tvk::model
