@@ -111,26 +111,35 @@ TEST(Frame, ButtedRectangleLetsTheEarlierLineRunThrough) {
 }
 
 TEST(Frame, CornerAngles) {
-  const double c = std::cos(M_PI / 3) * 100, s = std::sin(M_PI / 3) * 100;
+  const auto at = [](double degrees) {
+    const double a = degrees * M_PI / 180;
+    return Vec2{100 - 100 * std::cos(a), 100 * std::sin(a)};
+  };
   struct Case {
     const char* name;
-    std::vector<Vec2> points;
-    double angle;  // at the shared corner, both modes square elsewhere
+    double between;  // degrees between the two lines at the corner
+    double angle;    // cut angle there; the free ends stay square
   };
   const Case cases[] = {
-      {"120 degrees between the lines", {{0, 0}, {100, 0}, {100 + c, s}}, 30},
-      {"60 degrees between the lines", {{0, 0}, {100, 0}, {100 - c, s}}, 60},
-      {"straight continuation", {{0, 0}, {100, 0}, {200, 0}}, 0},
+      {"right angle", 90, 45},
+      {"120 degrees between the lines", 120, 30},
+      {"60 degrees between the lines", 60, 60},
+      // The long point reaches far beyond the corner: the bar must be extended enough.
+      {"30 degrees between the lines", 30, 75},
   };
   for (const Case& cs : cases) {
     SCOPED_TRACE(cs.name);
     FrameModel f;
-    const std::vector<Member> bars = f.line(cs.points).build();
+    const std::vector<Member> bars = f.line({{0, 0}, {100, 0}, at(cs.between)}).build();
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_EQ(bars[0].info.value("angleA").toDouble(), 0);
     EXPECT_NEAR(bars[0].info.value("angleB").toDouble(), cs.angle, 1e-9);
     EXPECT_NEAR(bars[1].info.value("angleA").toDouble(), cs.angle, 1e-9);
     EXPECT_EQ(bars[1].info.value("angleB").toDouble(), 0);
+    // Long-point length: the outer edge runs half the width / tan(half the corner) past it.
+    const double longPoint = 100 + 20 / std::tan(cs.between * M_PI / 360);
+    EXPECT_NEAR(bars[0].info.value("length").toDouble(), longPoint, 1e-6);
+    EXPECT_NEAR(bars[1].info.value("length").toDouble(), longPoint, 1e-6);
   }
 }
 

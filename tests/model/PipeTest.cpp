@@ -77,12 +77,13 @@ TEST(Pipe, RunsAndSizes) {
   const Case cases[] = {
       {"a single line", {{{0, 0}, {250, 0}}}, {}, 1, 250, 0, "Rohr DN 40 – ⌀48,3×2,6"},
       {"collinear lines make no bend", {{{0, 0}, {100, 0}}, {{100, 0}, {250, 0}}}, {}, 1, 250, 0, nullptr},
-      {"lines drawn against the run still join",
-       {{{300, 0}, {300, 300}}, {{300, 300}, {0, 300}}, {{0, 0}, {300, 0}}},
+      // Lines join at either end of the run, whichever way they were drawn.
+      {"lines drawn every way still join",
+       {{{300, 0}, {300, 300}}, {{300, 0}, {0, 0}}, {{0, 300}, {0, 0}}, {{600, 300}, {300, 300}}},
        {{"size", "15"}},
        1,
-       900 - 4 * 31.95,
-       2,
+       1200 - 6 * 31.95,
+       3,
        "Rohr DN 15 – ⌀21,3×2,0"},
       {"two separate runs", {{{0, 0}, {100, 0}}, {{0, 200}, {100, 200}}}, {}, 2, 100, 0, nullptr},
       {"ends missing each other are separate runs",
