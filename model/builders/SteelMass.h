@@ -1,0 +1,14 @@
+// The mass that cut lists show for frame members, pipes and welds: steel,
+// whatever material the body is given later.
+#pragma once
+
+namespace tvk::model {
+
+inline constexpr double kSteelDensity = 7.85;  // g/cm³
+
+// Grams of steel in a volume given in mm³.
+inline double steelMass(double volumeMm3) {
+  return volumeMm3 * kSteelDensity / 1000;
+}
+
+}  // namespace tvk::model
