@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -61,13 +62,22 @@ struct Refusal {
   const char* error;
 };
 
+inline QJsonObject sketchRef(const tvk::model::Feature* sketch) {
+  return {{"kind", "sketch"}, {"id", sketch->id}};
+}
+
 // A profile made of every filled region of a sketch.
 inline QJsonArray wholeSketch(const tvk::model::Feature* sketch) {
-  return {QJsonObject{{"kind", "sketch"}, {"id", sketch->id}}};
+  return {sketchRef(sketch)};
 }
 
 inline QJsonObject featureRef(const tvk::model::Feature* f) {
   return {{"kind", "feature"}, {"id", f->id}};
+}
+
+// Whether the point lies strictly inside the material of the shape.
+inline bool inMaterial(const TopoDS_Shape& shape, const gp_Pnt& point) {
+  return BRepClass3d_SolidClassifier(shape, point, 1e-7).State() == TopAbs_IN;
 }
 
 }  // namespace tvk::test
