@@ -60,6 +60,9 @@ void execSnapFit(ExecContext& ctx) {
   // fold over itself, and the strain has no beam to bend.
   if (!(foot > 0))
     throw FeatureError("Haken zu kurz für Hinterschnitt und Einführschräge – Länge vergrößern");
+  // A ramp leaning back far enough puts the nose above the tip, where the
+  // profile folds over the beam's front.
+  if (!(foot < length)) throw FeatureError("Einführwinkel ergibt keine Einführschräge");
 
   const bool flip = ctx.flag(QStringLiteral("flip"));
   const LocalFrame frame = offsetFrame(ctx, plane);

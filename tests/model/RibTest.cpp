@@ -64,6 +64,13 @@ TEST(Rib, FillsTheRegionTheBodyClosesOff) {
          s.addLine({5, 30}, {30, 5});
        },
        "3", 112.5 * 3},
+      // The slab, 0.02 longer than the line at each end, meets the wall
+      // face whole: the rib bridges the gap without its ends touching.
+      {"line in front of the wall bridges the gap",
+       [](auto& s) {
+         s.addLine({20, 20}, {20, 40});
+       },
+       "3", 10 * 20.04 * 3},
       {"a later rib rests on the earlier one",
        [](auto& s) {
          s.addLine({10, 30}, {30, 10});
