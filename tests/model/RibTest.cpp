@@ -2,6 +2,7 @@
 // region the body closes off, and the sketches and placements that give none.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <cmath>
 #include <functional>
@@ -182,4 +183,36 @@ TEST(Rib, NeedsABody) {
   Feature* rib = m.add("rib", {{"sketch", sketchRef(s)}});
   m.build();
   EXPECT_EQ(rib->error.toStdString(), "Kein Körper vorhanden, an den die Rippe anschließen kann");
+}
+
+TEST(Rib, TriesTheListedBodiesInOrder) {
+  struct Case {
+    const char* name;
+    bool listL;  // list the L body after the far box
+    const char* error;
+  };
+  const Case cases[] = {
+      {"the far box cannot take the line, the L body can", true, ""},
+      {"only the far box listed", false,
+       "Rippe nicht möglich – die Linie muss mit beiden Enden an den Körper heranreichen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m;
+    addLBody(m, -20);
+    Feature* far = m.add("box", {{"x", "200"}});
+    Feature* s = m.sketch(datumRef(OriginXZ));
+    s->sketch->addLine({10, 30}, {30, 10});
+    m.build();
+    const int lBody = m.doc.features.front()->id * 100, box = far->id * 100;
+    QJsonArray targets{box};
+    if (c.listL) targets.append(lBody);
+    Feature* rib = m.add("rib", {{"sketch", sketchRef(s)}, {"targets", targets}});
+    m.build();
+    EXPECT_EQ(rib->error.toStdString(), c.error);
+    const double grown = c.listL ? 600 : 0;
+    EXPECT_NEAR(tvk::test::measure(m.state().bodies.at(lBody).shape).volume, kLVolume + grown,
+                1e-6 * kLVolume);
+    EXPECT_NEAR(tvk::test::measure(m.state().bodies.at(box).shape).volume, 50 * 30 * 20, 1e-6);
+  }
 }
