@@ -63,9 +63,13 @@ struct Refusal {
   const char* error;
 };
 
+inline QJsonObject sketchRef(const tvk::model::Feature* sketch) {
+  return {{"kind", "sketch"}, {"id", sketch->id}};
+}
+
 // A profile made of every filled region of a sketch.
 inline QJsonArray wholeSketch(const tvk::model::Feature* sketch) {
-  return {QJsonObject{{"kind", "sketch"}, {"id", sketch->id}}};
+  return {sketchRef(sketch)};
 }
 
 // Whether the point lies in the material of the solid, not on its boundary.
