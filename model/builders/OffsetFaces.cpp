@@ -1,0 +1,87 @@
+// Offsetting faces: picked faces moved along their normals, out of the
+// material for a positive distance, into it for a negative one; each body
+// with its own faces.
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepOffset_MakeOffset.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Solid.hxx>
+#include <algorithm>
+#include <cmath>
+#include <gp_Ax3.hxx>
+#include <gp_Vec.hxx>
+
+#include "model/BuildState.h"
+#include "model/ExecContext.h"
+#include "model/Executors.h"
+#include "model/FeatureError.h"
+#include "model/ShapeOps.h"
+#include "model/builders/Bodies.h"
+#include "model/builders/PickedShapes.h"
+#include "model/builders/ShapeTools.h"
+
+namespace tvk::model {
+
+namespace {
+
+bool isPlanar(const TopoDS_Shape& face) {
+  // An edge picked instead of a face fails here with the kernel's type error.
+  return BRepAdaptor_Surface(TopoDS::Face(face), Standard_True).GetType() == GeomAbs_Plane;
+}
+
+// Planar faces: a prism on each face added or cut away, which keeps every
+// other face exactly where it was.
+TopoDS_Shape byPrisms(TopoDS_Shape shape, const std::vector<TopoDS_Shape>& faces, double distance) {
+  for (const TopoDS_Shape& face : faces) {
+    const TopoDS_Shape prism = makePrism(face, gp_Vec(planeOfFace(face).Direction()) * distance);
+    TopoDS_Shape result;
+    bool done = false;
+    if (distance > 0) {
+      BRepAlgoAPI_Fuse fuse(shape, prism);
+      done = fuse.IsDone();
+      if (done) result = fuse.Shape();
+    } else {
+      BRepAlgoAPI_Cut cut(shape, prism);
+      done = cut.IsDone();
+      if (done) result = cut.Shape();
+    }
+    if (!done) throw FeatureError("Fläche versetzen fehlgeschlagen");
+    shape = result;
+  }
+  return unifySameDomain(shape);
+}
+
+TopoDS_Shape byOffset(const TopoDS_Shape& shape, const std::vector<TopoDS_Shape>& faces, double distance) {
+  // Without thickening: with it the result is the layer between the old and
+  // the moved faces instead of the changed body.
+  BRepOffset_MakeOffset offset;
+  offset.Initialize(shape, 0, 1e-4, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection,
+                    Standard_False, Standard_False);
+  for (const TopoDS_Shape& face : faces) offset.SetOffsetOnFace(TopoDS::Face(face), distance);
+  offset.MakeOffsetShape();
+  if (!offset.IsDone())
+    throw FeatureError("Fläche versetzen nicht möglich – Abstand zu groß für die Nachbarflächen?");
+  // The moved faces come back as a closed shell.
+  const TopoDS_Shape moved = offset.Shape();
+  return unifySameDomain(TopExp_Explorer(moved, TopAbs_SOLID).More() ? moved : solidInside(moved));
+}
+
+}  // namespace
+
+void execOffsetFaces(ExecContext& ctx) {
+  const std::map<int, std::vector<TopoDS_Shape>> faces = shapesByBody(ctx, QStringLiteral("faces"));
+  if (faces.empty()) throw FeatureError("Flächen zum Versetzen auswählen");
+  const double distance = ctx.number(QStringLiteral("distance"));
+  if (std::abs(distance) < 1e-9) throw FeatureError("Abstand darf nicht 0 sein");
+
+  for (const auto& [bodyId, bodyFaces] : faces) {
+    const TopoDS_Shape& shape = ctx.state->bodies.at(bodyId).shape;
+    const bool planar = std::all_of(bodyFaces.begin(), bodyFaces.end(), isPlanar);
+    replaceBodyShape(ctx, bodyId,
+                     planar ? byPrisms(shape, bodyFaces, distance) : byOffset(shape, bodyFaces, distance));
+  }
+}
+
+}  // namespace tvk::model
