@@ -11,10 +11,11 @@
 namespace tvk::model {
 
 std::map<int, std::vector<TopoDS_Shape>> shapesByBody(ExecContext& ctx, const QString& key) {
+  GeomRefResolver resolver(*ctx.state);
   std::map<int, std::vector<TopoDS_Shape>> byBody;
   for (const QJsonValue& item : ctx.array(key)) {
     int bodyId = 0;
-    TopoDS_Shape shape = resolveGeomRef(*ctx.state, item.toObject(), &bodyId);
+    TopoDS_Shape shape = resolver.resolve(item.toObject(), &bodyId);
     byBody[bodyId].push_back(std::move(shape));
   }
   return byBody;
