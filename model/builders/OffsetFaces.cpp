@@ -1,16 +1,22 @@
 // Offsetting faces: picked faces moved along their normals, out of the
 // material for a positive distance, into it for a negative one; each body
 // with its own faces.
+#include <BOPTools_AlgoTools3D.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepOffset_MakeOffset.hxx>
+#include <IntTools_Context.hxx>
+#include <Precision.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Solid.hxx>
 #include <algorithm>
 #include <cmath>
 #include <gp_Ax3.hxx>
+#include <gp_Pnt2d.hxx>
 #include <gp_Vec.hxx>
 
 #include "model/BuildState.h"
@@ -31,10 +37,33 @@ bool isPlanar(const TopoDS_Shape& face) {
   return BRepAdaptor_Surface(TopoDS::Face(face), Standard_True).GetType() == GeomAbs_Plane;
 }
 
-// Planar faces: a prism on each face added or cut away, which keeps every
-// other face exactly where it was.
+// The face of `shape` that a picked face has grown into through earlier
+// prisms: the face on its plane, facing the same way, through a point inside
+// the picked face; the picked face itself when there is none. A side face next
+// to a face moved outwards has grown by the moved face's prism, and its own
+// prism must cover that growth too, or the corner between them stays empty.
+TopoDS_Shape grownFace(const TopoDS_Shape& shape, const TopoDS_Shape& picked) {
+  gp_Pnt inside;
+  gp_Pnt2d insideUV;
+  if (BOPTools_AlgoTools3D::PointInFace(TopoDS::Face(picked), inside, insideUV, new IntTools_Context) != 0)
+    return picked;
+  const gp_Dir normal = planeOfFace(picked).Direction();
+  const TopoDS_Shape probe = BRepBuilderAPI_MakeVertex(inside).Shape();
+  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+    if (!isPlanar(it.Current()) ||
+        !planeOfFace(it.Current()).Direction().IsEqual(normal, Precision::Angular()))
+      continue;
+    BRepExtrema_DistShapeShape distance(it.Current(), probe);
+    if (distance.IsDone() && distance.Value() < Precision::Confusion()) return it.Current();
+  }
+  return picked;
+}
+
+// Planar faces: a prism on each face added or cut away, one after the other,
+// which keeps every face that is not picked where it was.
 TopoDS_Shape byPrisms(TopoDS_Shape shape, const std::vector<TopoDS_Shape>& faces, double distance) {
-  for (const TopoDS_Shape& face : faces) {
+  for (const TopoDS_Shape& picked : faces) {
+    const TopoDS_Shape face = grownFace(shape, picked);
     const TopoDS_Shape prism = makePrism(face, gp_Vec(planeOfFace(face).Direction()) * distance);
     TopoDS_Shape result;
     bool done = false;
@@ -48,9 +77,10 @@ TopoDS_Shape byPrisms(TopoDS_Shape shape, const std::vector<TopoDS_Shape>& faces
       if (done) result = cut.Shape();
     }
     if (!done) throw FeatureError("Fläche versetzen fehlgeschlagen");
-    shape = result;
+    // Merged at once, so that the next face finds its plane in one piece.
+    shape = unifySameDomain(result);
   }
-  return unifySameDomain(shape);
+  return shape;
 }
 
 TopoDS_Shape byOffset(const TopoDS_Shape& shape, const std::vector<TopoDS_Shape>& faces, double distance) {

@@ -1,5 +1,6 @@
 // Thickening: picked faces turned into slabs of a thickness on one side or
 // both, fused and combined with the bodies like any tool.
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
 #include <TopoDS_Solid.hxx>
@@ -27,7 +28,9 @@ TopoDS_Shape slab(const TopoDS_Shape& face, double thickness) {
   BRepOffsetAPI_MakeThickSolid thick;
   thick.MakeThickSolidBySimple(face, thickness);
   thick.Build();
-  if (!thick.IsDone())
+  // A curved face thickened past its centre of curvature is reported done but
+  // turns itself inside out.
+  if (!thick.IsDone() || !BRepCheck_Analyzer(thick.Shape()).IsValid())
     throw FeatureError("Aufdicken nicht möglich – Fläche zu stark gekrümmt für diese Dicke?");
   // A positive thickness comes back inside out, which Booleans would misread.
   return solidInside(thick.Shape());

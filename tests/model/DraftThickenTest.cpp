@@ -84,11 +84,14 @@ TEST(Draft, Refusals) {
   const int box = m.add("box")->id * 100;
   m.build();
   Feature* none = m.add("draft");
+  // The top face lies in a plane normal to the pull direction.
+  Feature* top = m.add("draft", {{"faces", QJsonArray{faceAt(m, box, {0, 0, 20})}}});
   Feature* edge = m.add("draft", {{"faces", QJsonArray{edgeAt(m, box, {25, 0, 20})}}});
   Feature* gone =
       m.add("draft", {{"faces", sides(m, box)}, {"neutral", QJsonObject{{"kind", "feature"}, {"id", 99}}}});
   m.build();
   EXPECT_EQ(none->error, QStringLiteral("Flächen auswählen"));
+  EXPECT_EQ(top->error, QStringLiteral("Formschräge für eine Fläche nicht möglich"));
   EXPECT_TRUE(edge->error.startsWith(QStringLiteral("Geometriefehler"))) << edge->error.toStdString();
   EXPECT_EQ(gone->error, QStringLiteral("Bezugsebene existiert nicht mehr"));
   EXPECT_NEAR(m.onlyBody().volume, 30000, 1e-6);
@@ -199,4 +202,20 @@ TEST(Thicken, Refusals) {
     EXPECT_EQ(f->error, QString::fromUtf8(c.error));
     EXPECT_EQ(m.bodyIds(), std::vector<int>{box});
   }
+}
+
+TEST(Thicken, RefusesToThickenACurvedFacePastItsAxis) {
+  Model m;
+  const int cylinder = m.add("cylinder", {{"diameter", "10"}})->id * 100;
+  m.build();
+  const QJsonObject wall = faceAt(m, cylinder, {5, 0, 10});
+  Feature* outwards = m.add("thicken", {{"faces", QJsonArray{wall}}, {"thickness", "6"}});
+  Feature* inwards = m.add("thicken", {{"faces", QJsonArray{wall}}, {"thickness", "6"}, {"flip", true}});
+  m.build();
+  ASSERT_TRUE(outwards->error.isEmpty()) << outwards->error.toStdString();
+  EXPECT_NEAR(tvk::test::measure(m.state().bodies.at(outwards->id * 100).shape).volume,
+              M_PI * (11 * 11 - 5 * 5) * 40, 1e-3);
+  EXPECT_EQ(inwards->error,
+            QStringLiteral("Aufdicken nicht möglich – Fläche zu stark gekrümmt für diese Dicke?"));
+  EXPECT_EQ(m.bodyIds(), (std::vector<int>{cylinder, outwards->id * 100}));
 }

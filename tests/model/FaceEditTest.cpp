@@ -40,33 +40,38 @@ TEST(OffsetFaces, PlanarFacesMoveByPrisms) {
   struct Case {
     const char* name;
     const char* distance;
-    bool alsoBottom;
-    double dz, zmin;
+    std::vector<gp_Pnt> picks;  // points on the faces of the 10 mm cube, in pick order
+    double dx, dz, zmin;
   };
+  const gp_Pnt top(0, 0, 10), bottom(0, 0, 0), side(5, 0, 5);
   const Case cases[] = {
-      {"top out by 5", "5 mm", false, 15, 0},
-      {"top in by 5", "-5", false, 5, 0},
-      {"smallest accepted distance", "1e-6", false, 10 + 1e-6, 0},
-      {"top and bottom out", "5", true, 20, -5},
-      {"top and bottom in", "-2", true, 6, 2},
+      {"top out by 5", "5 mm", {top}, 10, 15, 0},
+      {"top in by 5", "-5", {top}, 10, 5, 0},
+      {"smallest accepted distance", "1e-6", {top}, 10, 10 + 1e-6, 0},
+      {"top and bottom out", "5", {top, bottom}, 10, 20, -5},
+      {"top and bottom in", "-2", {top, bottom}, 10, 6, 2},
+      // The side grows with the top's prism first, so the corner is filled.
+      {"top and side out", "5", {top, side}, 15, 15, 0},
+      {"side and top out", "5", {side, top}, 15, 15, 0},
+      {"top and side in", "-2", {top, side}, 8, 8, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Model m;
     const int body = cube(m);
     m.build();
-    QJsonArray faces{faceAt(m, body, {0, 0, 10})};
-    if (c.alsoBottom) faces.append(faceAt(m, body, {0, 0, 0}));
+    QJsonArray faces;
+    for (const gp_Pnt& p : c.picks) faces.append(faceAt(m, body, p));
     Feature* f = m.add("offset_faces", {{"faces", faces}, {"distance", c.distance}});
     m.build();
     ASSERT_TRUE(f->error.isEmpty()) << f->error.toStdString();
     const tvk::test::ShapeMeasure s = m.onlyBody();
     EXPECT_TRUE(s.valid);
     EXPECT_EQ(s.faces, 6);  // the side faces the prisms split are merged again
-    EXPECT_NEAR(s.dx(), 10, 1e-7);
+    EXPECT_NEAR(s.dx(), c.dx, 1e-7);
     EXPECT_NEAR(s.dz(), c.dz, 1e-7);
     EXPECT_NEAR(s.zmin, c.zmin, 1e-7);
-    EXPECT_NEAR(s.volume, 100 * c.dz, 1e-5);
+    EXPECT_NEAR(s.volume, c.dx * 10 * c.dz, 1e-5);
   }
 }
 
