@@ -10,6 +10,7 @@
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <algorithm>
 
 #include "bench/KernelBenchmarks.h"
 #include "model/Document.h"
@@ -112,10 +113,20 @@ void BM_ShellKernel(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FilletKernel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilletFeature)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShellKernel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShellFeature)->Unit(benchmark::kMillisecond);
+namespace {
+
+// On a busy machine the fastest repetition is the one least disturbed; run
+// with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
+double fastest(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
+
+}  // namespace
+
+BENCHMARK(BM_FilletKernel)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_FilletFeature)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ShellKernel)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ShellFeature)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 int main(int argc, char** argv) {
   return runKernelBenchmarks(argc, argv);
