@@ -82,8 +82,9 @@ void BM_FilletKernel(benchmark::State& state) {
   Plate plate;
   int round = 0;
   for (auto _ : state) {
+    const double radius = 1 + 1e-6 * ++round;
     BRepFilletAPI_MakeFillet fillet(plate.plateShape(), ChFi3d_Rational);
-    for (const TopoDS_Edge& e : plate.edges) fillet.Add(1 + 1e-6 * ++round, e);
+    for (const TopoDS_Edge& e : plate.edges) fillet.Add(radius, e);
     fillet.Build();
     if (!fillet.IsDone()) state.SkipWithError("fillet not done");
     benchmark::DoNotOptimize(fillet.Shape());
