@@ -86,20 +86,28 @@ gp_Ax1 subShapeAxis(const TopoDS_Shape& shape) {
 }  // namespace
 
 TopoDS_Shape resolveGeomRef(const BuildState& state, const QJsonObject& ref, int* bodyId) {
+  return GeomRefResolver(state).resolve(ref, bodyId);
+}
+
+TopoDS_Shape GeomRefResolver::resolve(const QJsonObject& ref, int* bodyId) {
   const int id = intMember(ref, "body", 0);
-  const auto body = state.bodies.find(id);
-  if (body == state.bodies.end()) throw FeatureError("Bezugskörper existiert nicht mehr");
+  const auto body = state_.bodies.find(id);
+  if (body == state_.bodies.end()) throw FeatureError("Bezugskörper existiert nicht mehr");
   if (bodyId) *bodyId = id;
   const GeomSignature sig = signatureFromJson(ref.value(QStringLiteral("sig")).toObject());
-  TopoDS_Shape found = findBySignature(body->second.shape, sig);
+  const auto kind = static_cast<GeomSignature::Kind>(sig.kind);
+  auto index = indexes_.find({id, kind});
+  if (index == indexes_.end())
+    index = indexes_.emplace(std::pair{id, kind}, SignatureIndex(body->second.shape, kind)).first;
+  TopoDS_Shape found = index->second.find(sig);
   if (found.IsNull()) throw FeatureError("Referenz (Fläche/Kante) nicht mehr gefunden – bitte neu auswählen");
   return found;
 }
 
 std::vector<TopoDS_Shape> resolveGeomRefs(ExecContext& ctx, const QString& key, int* bodyId) {
+  GeomRefResolver resolver(*ctx.state);
   std::vector<TopoDS_Shape> shapes;
-  for (const QJsonValue& item : ctx.array(key))
-    shapes.push_back(resolveGeomRef(*ctx.state, item.toObject(), bodyId));
+  for (const QJsonValue& item : ctx.array(key)) shapes.push_back(resolver.resolve(item.toObject(), bodyId));
   return shapes;
 }
 

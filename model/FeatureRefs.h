@@ -6,7 +6,11 @@
 #include <QJsonObject>
 #include <QString>
 #include <TopoDS_Shape.hxx>
+#include <map>
+#include <utility>
 #include <vector>
+
+#include "model/GeomSignature.h"
 
 class TopoDS_Wire;
 class gp_Ax1;
@@ -21,6 +25,20 @@ struct ExecContext;
 // denotes in the state; bodyId, when given, receives the body's id. Throws
 // FeatureError when the body is gone or the signature finds nothing.
 TopoDS_Shape resolveGeomRef(const BuildState& state, const QJsonObject& ref, int* bodyId = nullptr);
+
+// Resolves references one after the other as resolveGeomRef does, computing
+// the signatures of each body's faces, edges or vertices only once: a list of
+// n references to one body then costs about n + the body's sub-shapes, not
+// their product. It must not outlive the state, whose bodies it must not see changed.
+class GeomRefResolver {
+ public:
+  explicit GeomRefResolver(const BuildState& state) : state_(state) {}
+  TopoDS_Shape resolve(const QJsonObject& ref, int* bodyId = nullptr);
+
+ private:
+  const BuildState& state_;
+  std::map<std::pair<int, int>, SignatureIndex> indexes_;  // by body id and signature kind
+};
 
 // The sub-shapes of all references in the array parameter, in order; the first
 // that fails aborts the whole list. bodyId receives the body of the last one.

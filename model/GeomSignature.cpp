@@ -177,25 +177,38 @@ GeomSignature signatureFromJson(const QJsonObject& obj) {
 }
 
 TopoDS_Shape findBySignature(const TopoDS_Shape& shape, const GeomSignature& sig, double* bestScore) {
-  if (shape.IsNull()) return {};
+  return SignatureIndex(shape, static_cast<GeomSignature::Kind>(sig.kind)).find(sig, bestScore);
+}
+
+SignatureIndex::SignatureIndex(const TopoDS_Shape& shape, GeomSignature::Kind kind) : null_(shape.IsNull()) {
+  if (null_) return;
   Bnd_Box box;
   addToBox(shape, box);
-  const double scale = boxDiagonal(box).value_or(1.0);
-
+  scale_ = boxDiagonal(box).value_or(1.0);
   TopTools_IndexedMapOfShape candidates;
-  TopExp::MapShapes(shape, shapeKind(sig.kind), candidates);
-  double best = kNotFound;
-  TopoDS_Shape found;
+  TopExp::MapShapes(shape, shapeKind(kind), candidates);
+  candidates_.reserve(candidates.Extent());
+  signatures_.reserve(candidates.Extent());
   for (int i = 1; i <= candidates.Extent(); ++i) {
-    const double score = computeSignature(candidates(i)).matchScore(sig, scale);
+    candidates_.push_back(candidates(i));
+    signatures_.push_back(computeSignature(candidates(i)));
+  }
+}
+
+TopoDS_Shape SignatureIndex::find(const GeomSignature& sig, double* bestScore) const {
+  if (null_) return {};
+  double best = kNotFound;
+  std::size_t found = candidates_.size();
+  for (std::size_t i = 0; i < candidates_.size(); ++i) {
+    const double score = signatures_[i].matchScore(sig, scale_);
     // Strictly lower: among equal scores the first candidate met stays.
     if (score < best) {
       best = score;
-      found = candidates(i);
+      found = i;
     }
   }
   if (bestScore) *bestScore = best;
-  return best > kAcceptScore ? TopoDS_Shape() : found;
+  return best > kAcceptScore ? TopoDS_Shape() : candidates_[found];
 }
 
 }  // namespace tvk::model

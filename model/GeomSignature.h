@@ -5,10 +5,10 @@
 
 #include <QJsonObject>
 
+#include <TopoDS_Shape.hxx>
 #include <array>
 #include <cstdint>
-
-class TopoDS_Shape;
+#include <vector>
 
 namespace tvk::model {
 
@@ -42,5 +42,20 @@ GeomSignature signatureFromJson(const QJsonObject& obj);
 // the best score (1e18 without candidates) unless `shape` is null.
 TopoDS_Shape findBySignature(const TopoDS_Shape& shape, const GeomSignature& sig,
                              double* bestScore = nullptr);
+
+// The sub-shapes of one kind of a shape with their signatures, computed once
+// so that many signatures can be looked up in it as findBySignature does.
+class SignatureIndex {
+ public:
+  SignatureIndex(const TopoDS_Shape& shape, GeomSignature::Kind kind);
+  // As findBySignature on the indexed shape; `sig` should be of the indexed kind.
+  TopoDS_Shape find(const GeomSignature& sig, double* bestScore = nullptr) const;
+
+ private:
+  bool null_ = true;
+  double scale_ = 1;
+  std::vector<TopoDS_Shape> candidates_;
+  std::vector<GeomSignature> signatures_;
+};
 
 }  // namespace tvk::model

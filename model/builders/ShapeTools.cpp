@@ -3,13 +3,18 @@
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepLib.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
 #include <StdFail_NotDone.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Solid.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
@@ -83,6 +88,15 @@ TopoDS_Face polygonFace(const std::vector<gp_Pnt>& points) {
   // area; refuse it the way the kernel refuses other polygons it cannot fill.
   if (!BRepCheck_Analyzer(face).IsValid()) throw StdFail_NotDone("BRep_API: command not done");
   return face;
+}
+
+TopoDS_Solid solidInside(const TopoDS_Shape& shells) {
+  BRepBuilderAPI_MakeSolid maker;
+  for (TopExp_Explorer shell(shells, TopAbs_SHELL); shell.More(); shell.Next())
+    maker.Add(TopoDS::Shell(shell.Current()));
+  TopoDS_Solid solid = maker.Solid();
+  BRepLib::OrientClosedSolid(solid);
+  return solid;
 }
 
 }  // namespace tvk::model

@@ -8,6 +8,7 @@
 
 class TopoDS_Face;
 class TopoDS_Shape;
+class TopoDS_Solid;
 class gp_Pnt;
 class gp_Trsf;
 class gp_Vec;
@@ -45,5 +46,10 @@ QString formatValueComma(double value, int decimals);
 // The planar face inside the closed polygon through the points. The kernel's
 // exception passes when the points span no plane.
 TopoDS_Face polygonFace(const std::vector<gp_Pnt>& points);
+
+// The solid bounded by the closed shells of the shape, turned so that its
+// material lies inside: offset algorithms hand back bare shells, or solids
+// that are inside out.
+TopoDS_Solid solidInside(const TopoDS_Shape& shells);
 
 }  // namespace tvk::model

@@ -146,6 +146,22 @@ TEST(FeatureRefs, GeomRefListFailsAsAWholeOnItsFirstLostEntry) {
   EXPECT_EQ(found[1].ShapeType(), TopAbs_EDGE);
   EXPECT_EQ(body, 400);
 
+  // Faces and edges of one body in one list each find their own sub-shape.
+  const TopoDS_Shape& box = r.state.bodies[300].shape;
+  std::vector<TopoDS_Shape> picked;
+  QJsonArray refs;
+  for (TopExp_Explorer it(box, TopAbs_FACE); it.More(); it.Next()) {
+    picked.push_back(it.Current());
+    refs.append(Document::faceRef(300, TopoDS::Face(it.Current())));
+    const TopoDS_Shape edgeOfFace = TopExp_Explorer(it.Current(), TopAbs_EDGE).Current();
+    picked.push_back(edgeOfFace);
+    refs.append(Document::edgeRef(300, TopoDS::Edge(edgeOfFace)));
+  }
+  r.set(refs);
+  const std::vector<TopoDS_Shape> mixed = resolveGeomRefs(r.ctx, "p");
+  ASSERT_EQ(mixed.size(), picked.size());
+  for (std::size_t i = 0; i < picked.size(); ++i) EXPECT_TRUE(mixed[i].IsSame(picked[i])) << i;
+
   r.set(QJsonArray{Document::faceRef(300, face), lost});
   EXPECT_EQ(r.failure([](ExecContext& c, const QString& k) { resolveGeomRefs(c, k); }),
             "Referenz (Fläche/Kante) nicht mehr gefunden – bitte neu auswählen");

@@ -1,0 +1,134 @@
+// A fillet of radius 1 on every edge of a plate with 50 through holes, and a
+// shell of that plate open at its top, each as a feature recomputed after an
+// edit and as the bare kernel call on the same edges and faces, in one run.
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepOffsetAPI_MakeThickSolid.hxx>
+#include <QJsonArray>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <algorithm>
+
+#include "bench/KernelBenchmarks.h"
+#include "model/Document.h"
+
+namespace {
+
+using namespace tvk::model;
+
+// 200 × 100 × 10 with a grid of 10 × 5 holes of diameter 6 at 20 mm pitch.
+struct Plate {
+  Document doc;
+  int body = 0;
+  std::vector<TopoDS_Edge> edges;  // every edge but the holes' seams
+  TopoDS_Face top;
+
+  Plate() {
+    body = doc.addFeature(QStringLiteral("box"),
+                          QJsonObject{{"length", "200"}, {"width", "100"}, {"height", "10"}}, -1)
+               ->id *
+           100;
+    for (int i = 0; i < 10; ++i)
+      for (int j = 0; j < 5; ++j)
+        doc.addFeature(
+            QStringLiteral("cylinder"),
+            QJsonObject{
+                {"x", -90 + 20 * i}, {"y", -40 + 20 * j}, {"diameter", "6"}, {"height", "10"}, {"op", "cut"}},
+            -1);
+    doc.recompute();
+    const TopoDS_Shape& shape = plateShape();
+    TopTools_IndexedDataMapOfShapeListOfShape facesOfEdge;
+    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, facesOfEdge);
+    for (int i = 1; i <= facesOfEdge.Extent(); ++i)
+      if (!facesOfEdge(i).First().IsSame(facesOfEdge(i).Last()))
+        edges.push_back(TopoDS::Edge(facesOfEdge.FindKey(i)));
+    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+      const BRepAdaptor_Surface s(TopoDS::Face(it.Current()));
+      if (s.GetType() == GeomAbs_Plane && s.Plane().Location().Z() > 9.999 &&
+          s.Plane().Axis().Direction().Z() > 0.999)
+        top = TopoDS::Face(it.Current());
+    }
+  }
+  const TopoDS_Shape& plateShape() const { return doc.finalState.bodies.at(body).shape; }
+};
+
+// Each round a value never used before, so the feature always misses the cache
+// while the plate before it is taken from there.
+void featureAfterEditing(benchmark::State& state, const char* type, QJsonObject params, const char* key,
+                         double base) {
+  Plate plate;
+  Feature* f = plate.doc.addFeature(QString::fromLatin1(type), params, -1);
+  plate.doc.recompute();
+  int round = 0;
+  for (auto _ : state) {
+    f->params.insert(QLatin1String(key), base + 1e-6 * ++round);
+    benchmark::DoNotOptimize(plate.doc.recompute());
+  }
+  if (!f->error.isEmpty()) state.SkipWithError(f->error.toStdString().c_str());
+}
+
+void BM_FilletFeature(benchmark::State& state) {
+  Plate plate;
+  QJsonArray refs;
+  for (const TopoDS_Edge& e : plate.edges) refs.append(Document::edgeRef(plate.body, e));
+  featureAfterEditing(state, "fillet", {{"edges", refs}}, "radius", 1);
+  state.counters["edges"] = double(plate.edges.size());
+}
+
+void BM_FilletKernel(benchmark::State& state) {
+  Plate plate;
+  int round = 0;
+  for (auto _ : state) {
+    const double radius = 1 + 1e-6 * ++round;
+    BRepFilletAPI_MakeFillet fillet(plate.plateShape(), ChFi3d_Rational);
+    for (const TopoDS_Edge& e : plate.edges) fillet.Add(radius, e);
+    fillet.Build();
+    if (!fillet.IsDone()) state.SkipWithError("fillet not done");
+    benchmark::DoNotOptimize(fillet.Shape());
+  }
+}
+
+void BM_ShellFeature(benchmark::State& state) {
+  Plate plate;
+  featureAfterEditing(state, "shell", {{"faces", QJsonArray{Document::faceRef(plate.body, plate.top)}}},
+                      "thickness", 1);
+}
+
+void BM_ShellKernel(benchmark::State& state) {
+  Plate plate;
+  int round = 0;
+  for (auto _ : state) {
+    TopTools_ListOfShape closing;
+    closing.Append(plate.top);
+    BRepOffsetAPI_MakeThickSolid shell;
+    shell.MakeThickSolidByJoin(plate.plateShape(), closing, -(1 + 1e-6 * ++round), 1e-4, BRepOffset_Skin,
+                               Standard_True, Standard_False, GeomAbs_Arc, Standard_False);
+    shell.Build();
+    if (!shell.IsDone()) state.SkipWithError("shell not done");
+    benchmark::DoNotOptimize(shell.Shape());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// On a busy machine the fastest repetition is the one least disturbed; run
+// with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
+double fastest(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
+
+}  // namespace
+
+BENCHMARK(BM_FilletKernel)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_FilletFeature)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ShellKernel)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ShellFeature)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+int main(int argc, char** argv) {
+  return runKernelBenchmarks(argc, argv);
+}
