@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "drawing/Sheet.h"
 #include "model/Appearance.h"
 #include "model/BomRow.h"
 #include "model/BuildState.h"
@@ -28,6 +27,12 @@
 
 class TopoDS_Edge;
 class TopoDS_Face;
+
+namespace tvk::drawing {
+// Only named here; the few users of the drawing records include them, so a
+// change to them does not rebuild everything that holds a document.
+struct Sheet;
+}  // namespace tvk::drawing
 
 namespace tvk::model {
 

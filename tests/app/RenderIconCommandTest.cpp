@@ -1,6 +1,6 @@
 // tarvik --render-icon GRÖSSE:DATEI, possibly repeated.
-#include "TarvikProcess.h"
-#include "support/TestSupport.h"
+#include "tests/app/TarvikProcess.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QImage>

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "DxfFixtures.h"
+#include "tests/io/DxfFixtures.h"
 #include "io/DxfDrawing.h"
 #include "io/DxfWriter.h"
 #include "sketch/Sketch.h"

@@ -1,5 +1,5 @@
-#include "Fixtures.h"
-#include "support/TestSupport.h"
+#include "tests/io/Fixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include "io/Export.h"
 #include "io/Import.h"
@@ -453,8 +453,11 @@ TEST(ExportFront, NamesStayOnTheirLineInIgesAndObj) {
       ASSERT_EQ(r.bodies.size(), 1);
       EXPECT_EQ(r.bodies[0].name, obj ? c.obj : c.iges);
       // The colour is the line after the OBJ name.
-      if (obj) EXPECT_TRUE(tvk::test::readAll(path).contains("\nusemtl "));
-      if (!obj) EXPECT_TRUE(r.bodies[0].hasColor);
+      if (obj) {
+        EXPECT_TRUE(tvk::test::readAll(path).contains("\nusemtl "));
+      } else {
+        EXPECT_TRUE(r.bodies[0].hasColor);
+      }
       const auto m = tvk::test::meshBounds(r.bodies[0].shape);
       EXPECT_NEAR(m.min.X(), 0, 1e-3);
       EXPECT_NEAR(m.dx(), 10, 1e-3);

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
+#include "tests/model/ModelFixtures.h"
 #include "sketch/SketchEdges.h"
 
 using namespace tvk::model;

@@ -10,7 +10,7 @@
 #include <gp_Vec.hxx>
 
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
+#include "tests/model/ModelFixtures.h"
 #include "sketch/Sketch.h"
 
 using namespace tvk::model;

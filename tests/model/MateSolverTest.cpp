@@ -17,7 +17,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "AssemblyFixtures.h"
+#include "tests/model/AssemblyFixtures.h"
 #include "model/GeomSignature.h"
 #include "model/MateSolver.h"
 

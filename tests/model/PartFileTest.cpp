@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <csignal>
 
 #include "drawing/Sheet.h"
 #include "model/Document.h"
 #include "sketch/Sketch.h"
-#include "support/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace tvk::model;
 using tvk::test::TempDir;
@@ -270,15 +268,7 @@ TEST(PartFile, AFailedSaveLeavesTheFileAsItWas) {
   // disk) must not touch the existing file.
   const QString path = dir.write("teil.tvpart", "alter Inhalt");
   fill(doc);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = doc.saveDocument(path, &message);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
+  const bool written = tvk::test::withFullDisk([&] { return doc.saveDocument(path, &message); });
 
   EXPECT_FALSE(written);
   EXPECT_TRUE(message.startsWith(QStringLiteral("Die Datei kann nicht geschrieben werden: ")))

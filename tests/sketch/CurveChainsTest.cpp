@@ -18,7 +18,7 @@
 
 #include "sketch/CurveChains.h"
 #include "sketch/Sketch.h"
-#include "support/SketchFixtures.h"
+#include "tests/support/SketchFixtures.h"
 
 using namespace tvk::sketch;
 

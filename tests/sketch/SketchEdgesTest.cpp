@@ -16,7 +16,7 @@
 
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
-#include "support/SketchFixtures.h"
+#include "tests/support/SketchFixtures.h"
 
 using namespace tvk::sketch;
 

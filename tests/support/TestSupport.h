@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 class TopoDS_Shape;
 
 namespace tvk::test {
@@ -25,6 +27,10 @@ private:
 };
 
 QByteArray readAll(const QString& path);
+
+// Runs the write with the process's file size limited to 64 bytes, which
+// stands in for a disk that fills up half-way, and returns its result.
+bool withFullDisk(const std::function<bool()>& write);
 
 // A folder holding a German locale (de_DE.UTF-8) compiled for glibc, for
 // machines that have none generated: hand it over as LOCPATH. Built once per
