@@ -32,24 +32,37 @@ TEST(FullDisk, EveryWriterFailsWithItsMessageAndKeepsTheOldFile) {
       {QStringLiteral("Quader"), BRepPrimAPI_MakeBox(10, 20, 30).Shape()}};
   const std::vector<tvk::io::XlsxSheet> sheets{
       {QStringLiteral("Teile"), {{"Name", "Anzahl"}, {"Quader", 2}}, {}, {}}};
+  const auto exportTo = [&](const QString& path, QString* message) {
+    return tvk::io::exportShapes(path, bodies, {}, message);
+  };
   const Writer writers[] = {
       {"part file", "teil.tvpart",
        [&](const QString& path, QString* message) { return doc.saveDocument(path, message); },
        QStringLiteral("Die Datei kann nicht geschrieben werden: ")},
-      {"STEP export", "teil.step",
+      {"STEP export", "teil.step", exportTo, QStringLiteral("STEP-Datei konnte nicht geschrieben werden")},
+      {"IGES export", "teil.igs", exportTo, QStringLiteral("IGES-Datei konnte nicht geschrieben werden")},
+      {"STL export", "teil.stl", exportTo, QStringLiteral("STL-Datei konnte nicht geschrieben werden")},
+      {"STL text export", "teil.stl",
        [&](const QString& path, QString* message) {
-         return tvk::io::exportShapes(path, bodies, {}, message);
+         tvk::io::ExportOptions text;
+         text.binaryStl = false;
+         return tvk::io::exportShapes(path, bodies, text, message);
        },
-       QStringLiteral("STEP-Datei konnte nicht geschrieben werden")},
+       QStringLiteral("STL-Datei konnte nicht geschrieben werden")},
+      {"BREP export", "teil.brep", exportTo, QStringLiteral("BREP-Datei konnte nicht geschrieben werden")},
+      {"glTF export", "teil.glb", exportTo, QStringLiteral("glTF-Datei konnte nicht geschrieben werden")},
+      {"OBJ export", "teil.obj", exportTo, QStringLiteral("OBJ-Datei konnte nicht geschrieben werden")},
+      {"PLY export", "teil.ply", exportTo, QStringLiteral("PLY-Datei konnte nicht geschrieben werden")},
+      {"3MF export", "teil.3mf", exportTo, QStringLiteral("3MF-Datei konnte nicht geschrieben werden")},
       {"XLSX", "teile.xlsx", [&](const QString& path, QString*) { return tvk::io::saveXlsx(path, sheets); },
        QString()},
   };
   for (const Writer& w : writers) {
     SCOPED_TRACE(w.name);
-    TempDir dir;
     QString message;
     // Without the limit the writer works, and a folder that is missing fails it.
-    ASSERT_TRUE(w.write(dir.file(w.file), &message)) << message.toStdString();
+    ASSERT_TRUE(w.write(TempDir().file(w.file), &message)) << message.toStdString();
+    TempDir dir;
     EXPECT_FALSE(w.write(dir.file(QStringLiteral("fehlt/") + w.file), &message));
     EXPECT_TRUE(message.startsWith(w.message)) << message.toStdString();
 
