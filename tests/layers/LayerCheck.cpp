@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace tvk::test {
@@ -79,32 +80,55 @@ QStringList readLayerOrder(const QString& readmePath) {
   return order;
 }
 
+namespace {
+
+// Calls check(file, line, include) for every quoted include of the sources
+// below root/folder; file is relative to the root.
+template <typename Check>
+void forEachInclude(const QString& root, const QString& folder, Check check) {
+  static const QRegularExpression includeLine(QStringLiteral(R"re(^\s*#\s*include\s*"([^"]+)")re"));
+  const QDir rootDir(root);
+  QDirIterator it(rootDir.filePath(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QString relative = rootDir.relativeFilePath(path);
+    int number = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+      ++number;
+      const QRegularExpressionMatch m = includeLine.match(QString::fromUtf8(line));
+      if (m.hasMatch()) check(relative, number, m.captured(1));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<LayerViolation> testIncludeViolations(const QString& root) {
+  std::vector<LayerViolation> found;
+  forEachInclude(root, QStringLiteral("tests"), [&](const QString& file, int line, const QString& include) {
+    if (include.startsWith(QLatin1String("tests/")) || QFileInfo::exists(QDir(root).filePath(include)))
+      return;
+    found.push_back({file, line, include, QStringLiteral("test helpers are included as \"tests/…\"")});
+  });
+  return found;
+}
+
 std::vector<LayerViolation> layerViolations(const QString& root, const QStringList& folders) {
   const Order order(folders);
-  static const QRegularExpression includeLine(QStringLiteral(R"re(^\s*#\s*include\s*"([^"]+)")re"));
   std::vector<LayerViolation> found;
-  const QDir rootDir(root);
   for (const QString& folder : folders) {
     if (folder.count('/') != 1) continue;  // inner folders are walked with their library
-    QDirIterator it(rootDir.filePath(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString path = it.next();
-      const QString relative = rootDir.relativeFilePath(path);
-      const std::optional<Place> from = order.place(relative);
-      QFile file(path);
-      if (!from || !file.open(QIODevice::ReadOnly)) continue;
-      int number = 0;
-      for (const QByteArray& line : file.readAll().split('\n')) {
-        ++number;
-        const QRegularExpressionMatch m = includeLine.match(QString::fromUtf8(line));
-        if (!m.hasMatch()) continue;
-        QString reason = checkInclude(order, *from, m.captured(1));
-        if (reason.isEmpty() && !from->innerListed)
-          reason = QStringLiteral("%1 is missing from the layer table").arg(from->inner);
-        if (!reason.isEmpty()) found.push_back({relative, number, m.captured(1), reason});
-      }
-    }
+    forEachInclude(root, folder, [&](const QString& file, int line, const QString& include) {
+      const std::optional<Place> from = order.place(file);
+      if (!from) return;
+      QString reason = checkInclude(order, *from, include);
+      if (reason.isEmpty() && !from->innerListed)
+        reason = QStringLiteral("%1 is missing from the layer table").arg(from->inner);
+      if (!reason.isEmpty()) found.push_back({file, line, include, reason});
+    });
   }
   std::sort(found.begin(), found.end(), [](const LayerViolation& a, const LayerViolation& b) {
     return std::tie(a.file, a.line) < std::tie(b.file, b.line);

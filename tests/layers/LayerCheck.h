@@ -29,4 +29,9 @@ struct LayerViolation {
 // does not list.
 std::vector<LayerViolation> layerViolations(const QString& root, const QStringList& order);
 
+// Every quoted include below root/tests that names its file otherwise than
+// "tests/…" or by the path of a product file, so that a test helper never
+// passes for product code.
+std::vector<LayerViolation> testIncludeViolations(const QString& root);
+
 }  // namespace tvk::test

@@ -7,6 +7,7 @@
 
 using tvk::test::layerViolations;
 using tvk::test::readLayerOrder;
+using tvk::test::testIncludeViolations;
 
 namespace {
 
@@ -40,6 +41,7 @@ TEST(Layers, TheTreeKeepsTheReadmesLayering) {
     EXPECT_TRUE(order.contains(QString::fromUtf8(folder))) << folder;
   EXPECT_LT(order.indexOf(QStringLiteral("io/")), order.indexOf(QStringLiteral("model/")));
   EXPECT_EQ(texts(layerViolations(root, order)), "");
+  EXPECT_EQ(texts(testIncludeViolations(root)), "");
 }
 
 TEST(Layers, IncludesThatReachUpwardAreNamedWithFileAndLine) {
@@ -67,4 +69,21 @@ TEST(Layers, IncludesThatReachUpwardAreNamedWithFileAndLine) {
             "io/Reader.cpp:4: #include \"model/Document.h\": model/ lies above io/\n"
             "model/Document.cpp:2: #include \"app/view/Viewer.h\": app/ lies above model/\n"
             "model/Helper.cpp:1: #include \"tests/support/TestSupport.h\": product code reaches test code\n");
+}
+
+TEST(Layers, TestHelpersAreIncludedAsTestCode) {
+  tvk::test::TempDir tree;
+  tree.write("model/Document.h", "#pragma once\n");
+  tree.write("tests/model/Fixtures.h", "#pragma once\n");
+  tree.write("tests/model/DocumentTest.cpp",
+             "#include \"model/Document.h\"\n"
+             "#include \"tests/model/Fixtures.h\"\n"
+             "#include \"Fixtures.h\"\n"
+             "#include \"model/Fixtures.h\"\n"
+             "#include <gtest/gtest.h>\n");
+  EXPECT_EQ(
+      texts(testIncludeViolations(tree.path())),
+      "tests/model/DocumentTest.cpp:3: #include \"Fixtures.h\": test helpers are included as \"tests/…\"\n"
+      "tests/model/DocumentTest.cpp:4: #include \"model/Fixtures.h\": test helpers are included as "
+      "\"tests/…\"\n");
 }
