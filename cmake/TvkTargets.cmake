@@ -3,8 +3,18 @@
 
 set(TVK_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
+# The first target compiles the precompiled header and every later one reuses
+# it: all of them share the compiler flags that decide whether a precompiled
+# header fits (definitions that differ, such as QT_GUI_LIB, do not reach its
+# headers). The compiler warns (-Winvalid-pch) when one does not fit.
 function(tvk_use_pch target)
-  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/tvk_pch.h)
+  get_property(donor GLOBAL PROPERTY TVK_PCH_DONOR)
+  if(donor)
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  else()
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/tvk_pch.h)
+    set_property(GLOBAL PROPERTY TVK_PCH_DONOR ${target})
+  endif()
 endfunction()
 
 # tvk_library(<name> [DEPS <targets>...]) builds the library from every .cpp/.h

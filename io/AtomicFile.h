@@ -1,5 +1,6 @@
 // Writing whole files so that a failure never leaves a truncated file over
-// the previous one.
+// the previous one. Every writer of the program that produces its bytes in
+// memory goes through here.
 #pragma once
 
 #include <QByteArray>
@@ -8,8 +9,9 @@
 namespace tvk::io {
 
 // Writes bytes to a temporary file beside path and renames it over path; true
-// only when every byte was written and the rename succeeded. On failure the
-// existing file is untouched.
-bool writeFileAtomic(const QString& path, const QByteArray& bytes);
+// only when every byte reached the disk and the rename succeeded. On failure
+// the existing file is untouched, no temporary file is left, and error (when
+// given) receives the file system's reason.
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 }  // namespace tvk::io

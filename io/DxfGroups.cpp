@@ -49,6 +49,10 @@ double DxfEntity::number(int code, double fallback) const {
   return v ? dxfNumber(*v) : fallback;
 }
 
+QString dxfTooLargeText() {
+  return QStringLiteral("Die DXF-Datei ist zu groß (über 128 MB)");
+}
+
 bool readDxfGroups(const QByteArray& bytes, DxfGroupList& list, QString* error) {
   std::vector<DxfGroup>& groups = list.groups;
   groups.clear();
@@ -58,7 +62,7 @@ bool readDxfGroups(const QByteArray& bytes, DxfGroupList& list, QString* error) 
     return false;
   }
   if (bytes.size() > kMaxDxfBytes) {
-    fail(error, QStringLiteral("Die DXF-Datei ist zu groß (über 128 MB)"));
+    fail(error, dxfTooLargeText());
     return false;
   }
   list.text = bytes;  // shared, not copied

@@ -16,6 +16,9 @@ namespace tvk::io {
 inline constexpr qsizetype kMaxDxfBytes = qsizetype(128) * 1024 * 1024;
 inline constexpr qsizetype kMaxDxfGroups = 10'000'000;
 
+// The refusal of a file above kMaxDxfBytes.
+QString dxfTooLargeText();
+
 struct DxfGroup {
   int code = 0;
   QByteArray value;  // trimmed

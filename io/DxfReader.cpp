@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "io/BoundedRead.h"
 #include "io/DxfCurves.h"
 #include "io/DxfDrawing.h"
 #include "io/DxfGroups.h"
@@ -280,11 +281,16 @@ bool readDxfFile(const QString& path, DxfDrawing* drawing, QString* error) {
     fail(error, QStringLiteral("Datei nicht lesbar"));
     return false;
   }
-  // One byte more than allowed is enough to tell an oversized file.
-  const QByteArray bytes = file.read(kMaxDxfBytes + 1);
-  if (bytes.isEmpty() && file.error() != QFileDevice::NoError) {
-    fail(error, QStringLiteral("Datei nicht lesbar"));
-    return false;
+  QByteArray bytes;
+  switch (readBounded(file, kMaxDxfBytes, bytes)) {
+    case BoundedRead::Ok:
+      break;
+    case BoundedRead::TooLarge:
+      fail(error, dxfTooLargeText());
+      return false;
+    case BoundedRead::Failed:
+      fail(error, QStringLiteral("Datei nicht lesbar"));
+      return false;
   }
   return readDxf(bytes, drawing, error);
 }

@@ -34,6 +34,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <mutex>
@@ -68,6 +69,27 @@ bool writeStaged(Job& job, const char* failure, Write write) {
     return false;
   }
   return true;
+}
+
+// The kernel's STL writer does not check that its file reached the disk: a
+// disk that fills up while the writer's last block is flushed leaves a cut
+// file behind that the writer reports as written. A complete binary file is
+// exactly as long as its triangle count says; a complete text file ends with
+// its "endsolid" line.
+bool stlFileComplete(const QByteArray& path, bool binary) {
+  QFile file(QFile::decodeName(path));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  if (binary) {
+    quint32 count = 0;
+    if (!file.seek(80) || file.read(reinterpret_cast<char*>(&count), 4) != 4) return false;
+    count = qFromLittleEndian(count);
+    return file.size() == 84 + 50 * qint64(count);
+  }
+  const qint64 tail = std::min<qint64>(file.size(), 256);
+  if (!file.seek(file.size() - tail)) return false;
+  const QByteArray end = file.read(tail).trimmed();
+  const qsizetype lineStart = end.lastIndexOf('\n') + 1;
+  return end.mid(lineStart).startsWith("endsolid");
 }
 
 TopoDS_Compound compoundOf(const QList<ExportBody>& bodies) {
@@ -236,7 +258,7 @@ bool writeFile(Job& job) {
     return writeStaged(job, "STL-Datei konnte nicht geschrieben werden", [&](const QByteArray& file) {
       StlAPI_Writer writer;
       writer.ASCIIMode() = !job.options.binaryStl;
-      return writer.Write(compound, file.constData());
+      return writer.Write(compound, file.constData()) && stlFileComplete(file, job.options.binaryStl);
     });
   }
   return writeFromDocument(job);

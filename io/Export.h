@@ -6,12 +6,15 @@
 
 #include <TopoDS_Shape.hxx>
 
+#include "io/DefaultBodyColor.h"
+
 namespace tvk::io {
 
 struct ExportBody {
   QString name;
   TopoDS_Shape shape;
-  double r = 0.72, g = 0.76, b = 0.82;  // sRGB; every exported body has a colour
+  // sRGB; every exported body has a colour
+  double r = kDefaultBodyRed, g = kDefaultBodyGreen, b = kDefaultBodyBlue;
 };
 
 // The defaults are the values every caller starts from.

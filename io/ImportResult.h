@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include "io/DefaultBodyColor.h"
+
 namespace tvk::io {
 
 // Called while a long import runs with a percentage (0 to 100) and a short
@@ -22,7 +24,7 @@ struct ImportedBody {
   TopoDS_Shape shape;  // already placed: instance locations are applied
   bool hasColor = false;
   // sRGB; the defaults stand for "no colour in the file", see hasColor.
-  double r = 0.72, g = 0.76, b = 0.82;
+  double r = kDefaultBodyRed, g = kDefaultBodyGreen, b = kDefaultBodyBlue;
   // Names of the enclosing assembly instances, outermost first, joined by "/".
   QString assemblyPath;
 };

@@ -3,14 +3,16 @@
 
 #include <QString>
 
+#include "io/DefaultBodyColor.h"
+
 namespace tvk::model {
 
 // A new record is the appearance every body has until it is given another.
 struct Appearance {
   QString material = QStringLiteral("Stahl");
-  double r = 0.72;
-  double g = 0.76;
-  double b = 0.82;
+  double r = io::kDefaultBodyRed;
+  double g = io::kDefaultBodyGreen;
+  double b = io::kDefaultBodyBlue;
   double density = 7.85;  // g/cm³
 };
 

@@ -68,10 +68,6 @@ void setMessage(QString* message, const QString& text) {
   if (message) *message = text;
 }
 
-bool isNative(const QString& suffix) {
-  return suffix == QLatin1String("tvpart") || suffix == QLatin1String("tvasm");
-}
-
 // Every visible body of the file's document, after a full recompute; the
 // document's own components load through this loader one level deeper.
 std::vector<NamedShape> loadNative(const QString& path, QString& message) {
@@ -118,7 +114,7 @@ std::vector<NamedShape> importForeign(const QString& path, QString& message) {
 std::vector<NamedShape> loadUncached(const QString& path, const QString& suffix, QString& message) {
   try {
     OCC_CATCH_SIGNALS
-    if (isNative(suffix)) return loadNative(path, message);
+    if (isNativeFile(path)) return loadNative(path, message);
     if (suffix == QLatin1String("asm")) return loadSolidEdgeAssembly(path, message);
     return importForeign(path, message);
   } catch (...) {
@@ -129,6 +125,11 @@ std::vector<NamedShape> loadUncached(const QString& path, const QString& suffix,
 
 }  // namespace
 
+bool isNativeFile(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  return suffix == QLatin1String("tvpart") || suffix == QLatin1String("tvasm");
+}
+
 std::vector<NamedShape> loadComponent(const QString& path, QString* message) {
   const QFileInfo info(path);
   // Paths come from files: only regular files are read, never folders,
@@ -138,7 +139,7 @@ std::vector<NamedShape> loadComponent(const QString& path, QString* message) {
     return {};
   }
   const QString suffix = info.suffix().toLower();
-  if (!isNative(suffix) && !io::isImportable(path)) {
+  if (!isNativeFile(path) && !io::isImportable(path)) {
     setMessage(message, QStringLiteral("Unbekanntes Dateiformat .") + suffix);
     return {};
   }

@@ -11,6 +11,10 @@ class TopoDS_Shape;
 
 namespace tvk::model {
 
+// Whether the path names one of the program's own part or assembly files,
+// judged by its suffix in any case.
+bool isNativeFile(const QString& path);
+
 // The shapes of a part or assembly file, a Solid Edge assembly or any foreign
 // file the import reads, in the file's own coordinates. Never throws: a file
 // that is missing, unreadable or empty gives no shape and *message says why.

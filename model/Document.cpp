@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "drawing/Sheet.h"
 #include "model/FeatureType.h"
 #include "sketch/Sketch.h"
 

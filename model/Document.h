@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "drawing/Sheet.h"
 #include "model/Appearance.h"
 #include "model/BomRow.h"
 #include "model/BuildState.h"
@@ -29,12 +28,18 @@
 class TopoDS_Edge;
 class TopoDS_Face;
 
+namespace tvk::drawing {
+// Only named here; the few users of the drawing records include them, so a
+// change to them does not rebuild everything that holds a document.
+struct Sheet;
+}  // namespace tvk::drawing
+
 namespace tvk::model {
 
 struct MateGeom;
 
 class Document {
-public:
+ public:
   std::vector<std::unique_ptr<Feature>> features;  // build order
   std::vector<Parameter> parameters;
   std::map<int, Appearance> appearances;  // by body id

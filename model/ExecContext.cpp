@@ -10,6 +10,7 @@
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <gp_Ax3.hxx>
@@ -20,6 +21,7 @@
 #include "model/Document.h"
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
+#include "model/FeatureType.h"
 #include "sketch/ProfileRegions.h"
 
 namespace tvk::model {
@@ -30,10 +32,29 @@ namespace {
   throw FeatureError(message);
 }
 
+std::atomic<UndeclaredKeyReport> undeclaredKeyReport{nullptr};
+
+// The feature's value of the key, after telling the report when the key is
+// not one of the type's parameter definitions.
+QJsonValue declaredValue(const Feature& feature, const QString& key) {
+  if (const UndeclaredKeyReport report = undeclaredKeyReport.load(std::memory_order_relaxed)) {
+    if (const FeatureType* type = findFeatureType(feature.type)) {
+      const bool declared = std::any_of(type->params.begin(), type->params.end(),
+                                        [&](const ParamDef& def) { return def.key == key; });
+      if (!declared) report(feature.type, key);
+    }
+  }
+  return feature.params.value(key);
+}
+
 }  // namespace
 
+void setUndeclaredKeyReport(UndeclaredKeyReport report) {
+  undeclaredKeyReport.store(report, std::memory_order_relaxed);
+}
+
 double ExecContext::number(const QString& key) const {
-  const QJsonValue value = feature->params.value(key);
+  const QJsonValue value = declaredValue(*feature, key);
   if (value.isDouble()) return value.toDouble();  // a file's JSON holds finite numbers only
   const QString text = value.isString() ? value.toString().trimmed() : QString();
   if (text.isEmpty()) return 0;
@@ -55,17 +76,17 @@ std::int32_t ExecContext::integer(const QString& key) const {
 }
 
 bool ExecContext::flag(const QString& key) const {
-  const QJsonValue value = feature->params.value(key);
+  const QJsonValue value = declaredValue(*feature, key);
   return value.isBool() && value.toBool();
 }
 
 QString ExecContext::text(const QString& key) const {
-  const QJsonValue value = feature->params.value(key);
+  const QJsonValue value = declaredValue(*feature, key);
   return value.isString() ? value.toString() : QString();
 }
 
 QJsonArray ExecContext::array(const QString& key) const {
-  const QJsonValue value = feature->params.value(key);
+  const QJsonValue value = declaredValue(*feature, key);
   return value.isArray() ? value.toArray() : QJsonArray();
 }
 
@@ -125,8 +146,21 @@ TopoDS_Shape ExecContext::profile(const QString& key, gp_Ax3* plane) const {
       any = true;
     }
   };
-  for (const auto& [id, faces] : sketchFaces)
-    if (!faces.empty()) addFaces(tvk::sketch::fuseRegions(faces));
+  for (const auto& [id, faces] : sketchFaces) {
+    // Neighbouring regions become one face; faces the kernel cannot fuse are
+    // taken as they are.
+    TopoDS_Shape fused;
+    try {
+      OCC_CATCH_SIGNALS
+      fused = fuseBodies(faces);
+    } catch (...) {
+    }
+    if (fused.IsNull()) {
+      for (const TopoDS_Shape& face : faces) addFaces(face);
+    } else {
+      addFaces(fused);
+    }
+  }
   for (const TopoDS_Shape& face : looseFaces) addFaces(face);
   if (!any) fail("Das Profil enthält keinen geschlossenen Bereich");
   return result;

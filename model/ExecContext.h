@@ -36,6 +36,13 @@ struct ExecContext {
   TopoDS_Shape profile(const QString& key, gp_Ax3* plane = nullptr) const;
 };
 
+// Told about every key an executor reads that its feature's registered type
+// does not declare: such a read silently gives 0, false or nothing, so the
+// test programs install a report that fails the running test. The program
+// itself installs none, and features of unregistered types are not checked.
+using UndeclaredKeyReport = void (*)(const QString& type, const QString& key);
+void setUndeclaredKeyReport(UndeclaredKeyReport report);
+
 // The right-handed plane of a planar face: normal out of the material, origin
 // the foot of the world origin, X along world X projected (world Y when the
 // plane is nearly perpendicular to X).

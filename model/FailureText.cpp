@@ -1,6 +1,6 @@
 #include "model/FailureText.h"
 
-#include <Standard_Failure.hxx>
+#include "io/KernelGuard.h"
 
 #include <exception>
 
@@ -10,7 +10,7 @@ QString currentFailureText() {
   try {
     throw;
   } catch (const Standard_Failure& e) {
-    return QStringLiteral("Geometriefehler: %1").arg(QString::fromUtf8(e.GetMessageString()));
+    return QStringLiteral("Geometriefehler: %1").arg(io::failureText(e));
   } catch (const std::exception& e) {
     return QString::fromUtf8(e.what());
   } catch (...) {

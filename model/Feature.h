@@ -15,6 +15,10 @@ class Sketch;
 
 namespace tvk::model {
 
+// Feature ids a part file may hold: a feature's bodies are numbered
+// feature id × 100 + n, which must stay inside 32 bits.
+inline constexpr int kMaxFeatureId = 20'000'000;
+
 struct Feature {
   int id = 0;
   QString type;  // key of the feature type in the registry

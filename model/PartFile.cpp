@@ -4,11 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSet>
 #include <cmath>
 
 #include "drawing/Sheet.h"
+#include "io/AtomicFile.h"
+#include "io/BoundedRead.h"
 #include "model/Document.h"
 #include "sketch/Sketch.h"
 
@@ -27,8 +28,6 @@ constexpr qsizetype kMaxAssemblyItems = 100000;
 // Sheets, views, dimensions and notes of all drawings together: each becomes a
 // record a hundred times the size of the "{}" that stands for it in the file.
 constexpr qsizetype kMaxDrawingRecords = 1000000;
-// Bodies are numbered feature id × 100 + n, which must stay inside 32 bits.
-constexpr int kMaxId = 20000000;
 
 QJsonObject parameterToJson(const Parameter& p) {
   return {{QStringLiteral("name"), p.name},
@@ -94,7 +93,8 @@ QString checkBounds(const QJsonObject& o) {
   // has, so these names count too: otherwise a part would grow, by applying one
   // of its own variants, into a file that cannot be read again.
   QSet<QString> names;
-  for (const QJsonValue& p : parameterList) names.insert(p.toObject().value(QStringLiteral("name")).toString());
+  for (const QJsonValue& p : parameterList)
+    names.insert(p.toObject().value(QStringLiteral("name")).toString());
   for (const QJsonValue& variant : o.value(QStringLiteral("variants")).toArray()) {
     const QJsonObject values = variant.toObject().value(QStringLiteral("values")).toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -112,17 +112,18 @@ QString checkBounds(const QJsonObject& o) {
   for (const QJsonValue& sheet : sheets) {
     if (drawingRecords > kMaxDrawingRecords) break;
     const QJsonObject records = sheet.toObject();
-    for (const char* key : {"views", "dims", "notes"}) drawingRecords += records.value(QLatin1String(key)).toArray().size();
+    for (const char* key : {"views", "dims", "notes"})
+      drawingRecords += records.value(QLatin1String(key)).toArray().size();
   }
   if (drawingRecords > kMaxDrawingRecords) return tooMany("Zeichnungseinträge", kMaxDrawingRecords);
   const auto badId = [](double id) {
     return QStringLiteral("Datei beschädigt: ungültige Kennung %1").arg(id, 0, 'g', 17);
   };
   const double nextId = o.value(QStringLiteral("nextId")).toDouble(0);
-  if (nextId > kMaxId) return badId(nextId);
+  if (nextId > kMaxFeatureId) return badId(nextId);
   for (const QJsonValue& f : features) {
     const double id = f.toObject().value(QStringLiteral("id")).toDouble(0);
-    if (id > kMaxId) return badId(id);
+    if (id > kMaxFeatureId) return badId(id);
   }
   // Component ids number their bodies and mate ids share the counter.
   for (const char* key : {"components", "mates"}) {
@@ -131,7 +132,7 @@ QString checkBounds(const QJsonObject& o) {
       return tooMany(key[0] == 'c' ? "Komponenten" : "Beziehungen", kMaxAssemblyItems);
     for (const QJsonValue& item : list) {
       const double id = item.toObject().value(QStringLiteral("id")).toDouble(0);
-      if (id > kMaxId) return badId(id);
+      if (id > kMaxFeatureId) return badId(id);
     }
   }
   return {};
@@ -280,23 +281,11 @@ bool Document::fromJson(const QJsonObject& o, QString* message) {
 }
 
 bool Document::saveDocument(const QString& path, QString* message) const {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    setMessage(message,
-               QStringLiteral("Die Datei kann nicht geschrieben werden: %1").arg(file.errorString()));
-    return false;
-  }
-  const QByteArray text = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
-  // Only a complete write may replace the target. The explicit flush matters:
-  // commit() ignores a short write of buffered data (a full disk) and would
-  // replace the file with a truncated one.
-  if (file.write(text) != text.size() || !file.flush() || !file.commit()) {
-    setMessage(message,
-               QStringLiteral("Die Datei kann nicht geschrieben werden: %1").arg(file.errorString()));
-    file.cancelWriting();
-    return false;
-  }
-  return true;
+  QString reason;
+  if (io::writeFileAtomic(path, QJsonDocument(toJson()).toJson(QJsonDocument::Indented), &reason))
+    return true;
+  setMessage(message, QStringLiteral("Die Datei kann nicht geschrieben werden: %1").arg(reason));
+  return false;
 }
 
 bool Document::loadDocument(const QString& path, QString* message) {
@@ -305,16 +294,16 @@ bool Document::loadDocument(const QString& path, QString* message) {
     setMessage(message, QStringLiteral("Die Datei kann nicht geöffnet werden: %1").arg(file.errorString()));
     return false;
   }
-  // Reading one byte past the limit tells a large file from one of exactly the
-  // limit, also for devices that report no size.
-  const QByteArray bytes = file.read(kMaxFileBytes + 1);
-  if (file.error() != QFileDevice::NoError) {
-    setMessage(message, QStringLiteral("Die Datei kann nicht gelesen werden: %1").arg(file.errorString()));
-    return false;
-  }
-  if (bytes.size() > kMaxFileBytes) {
-    setMessage(message, QStringLiteral("Die Datei ist zu groß (höchstens %1 MB)").arg(kMaxFileBytes >> 20));
-    return false;
+  QByteArray bytes;
+  switch (io::readBounded(file, kMaxFileBytes, bytes)) {
+    case io::BoundedRead::Ok:
+      break;
+    case io::BoundedRead::TooLarge:
+      setMessage(message, QStringLiteral("Die Datei ist zu groß (höchstens %1 MB)").arg(kMaxFileBytes >> 20));
+      return false;
+    case io::BoundedRead::Failed:
+      setMessage(message, QStringLiteral("Die Datei kann nicht gelesen werden: %1").arg(file.errorString()));
+      return false;
   }
   QJsonParseError error;
   const QJsonDocument json = QJsonDocument::fromJson(bytes, &error);

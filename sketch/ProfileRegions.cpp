@@ -3,7 +3,6 @@
 #include <BOPAlgo_Builder.hxx>
 #include <BOPAlgo_BuilderFace.hxx>
 #include <BRepAdaptor_Curve.hxx>
-#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepClass_FaceClassifier.hxx>
@@ -16,7 +15,6 @@
 #include <GProp_GProps.hxx>
 #include <Geom_Plane.hxx>
 #include <Poly_Triangulation.hxx>
-#include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <Standard_ErrorHandler.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -228,28 +226,6 @@ std::vector<ProfileRegion> profileRegions(const Sketch& sketch, const gp_Ax3& pl
   } catch (...) {
     return {};
   }
-}
-
-TopoDS_Shape fuseRegions(const std::vector<TopoDS_Shape>& faces) {
-  if (faces.empty()) return {};
-  if (faces.size() == 1) return faces.front();
-  try {
-    OCC_CATCH_SIGNALS
-    TopTools_ListOfShape arguments, tools;
-    arguments.Append(faces.front());
-    for (std::size_t i = 1; i < faces.size(); ++i) tools.Append(faces[i]);
-    BRepAlgoAPI_Fuse fuse;
-    fuse.SetArguments(arguments);
-    fuse.SetTools(tools);
-    fuse.Build();
-    if (fuse.IsDone()) {
-      ShapeUpgrade_UnifySameDomain unify(fuse.Shape(), Standard_True, Standard_True, Standard_False);
-      unify.Build();
-      return unify.Shape();
-    }
-  } catch (...) {
-  }
-  return compoundOf(faces);
 }
 
 bool faceContains(const TopoDS_Shape& face, const gp_Ax3& plane, Vec2 p) {

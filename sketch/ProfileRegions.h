@@ -25,10 +25,6 @@ struct ProfileRegion {
 // Empty when the sketch encloses nothing or the kernel fails; never throws.
 std::vector<ProfileRegion> profileRegions(const Sketch& sketch, const gp_Ax3& plane);
 
-// Null for no face, the face itself for one, else the faces fused with their
-// common edges removed; a failed fuse gives the faces unchanged in a compound.
-TopoDS_Shape fuseRegions(const std::vector<TopoDS_Shape>& faces);
-
 // Strictly inside: a point on the boundary is not contained.
 bool faceContains(const TopoDS_Shape& face, const gp_Ax3& plane, Vec2 p);
 

@@ -20,11 +20,6 @@ namespace tvk::app {
 
 namespace {
 
-bool isNativeFile(const QString& path) {
-  const QString suffix = QFileInfo(path).suffix().toLower();
-  return suffix == QLatin1String("tvpart") || suffix == QLatin1String("tvasm");
-}
-
 QString convertGuarded(const QString& input, const QString& output) {
   OCC_CATCH_SIGNALS
   QString message;
@@ -76,7 +71,7 @@ QStringList collectBatchFiles(const QString& source, bool recursive) {
                   recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
   while (it.hasNext()) {
     const QString path = it.next();
-    if (io::isImportable(path) || isNativeFile(path)) files.append(path);
+    if (io::isImportable(path) || model::isNativeFile(path)) files.append(path);
   }
   std::sort(files.begin(), files.end());
   return files;

@@ -5,7 +5,7 @@
 #include "app/startup/WindowlessRuns.h"
 #include "io/Export.h"
 #include "io/Import.h"
-#include "model/builders/Bodies.h"
+#include "model/ShapeOps.h"
 
 #include <BRep_Tool.hxx>
 #include <Standard_ErrorHandler.hxx>

@@ -4,6 +4,7 @@
 #include "app/automation/DocumentBodies.h"
 #include "app/startup/Console.h"
 #include "app/startup/WindowlessRuns.h"
+#include "io/BoundedRead.h"
 #include "io/Export.h"
 #include "model/Document.h"
 #include "model/macro/Macro.h"
@@ -50,13 +51,16 @@ int runMacroCommand(const QString& macroPath, const QString& partPath) {
   }
   document.recompute();
   model::MacroHost host = windowlessHost(document, QFileInfo(macroPath).absolutePath());
-  // One byte past the limit tells an oversized file without reading all of it.
-  const QByteArray bytes = file.read(model::macrolimits::kMaxTextLength + 1);
+  QByteArray bytes;
+  const io::BoundedRead read = io::readBounded(file, model::macrolimits::kMaxTextLength, bytes);
   QString error;
   int line = 0;
-  if (bytes.size() > model::macrolimits::kMaxTextLength) {
+  if (read == io::BoundedRead::TooLarge) {
     error = QStringLiteral("Makro zu groß (mehr als %1 MB)").arg(model::macrolimits::kMaxTextLength >> 20);
     line = 1;
+  } else if (read == io::BoundedRead::Failed) {
+    printError(QStringLiteral("Makro nicht lesbar: ") + macroPath);
+    return 2;
   } else if (model::runMacro(document, QString::fromUtf8(bytes), &host, &error, &line)) {
     return 0;
   }

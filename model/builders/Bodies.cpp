@@ -1,7 +1,5 @@
 #include "model/builders/Bodies.h"
 
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
 #include <TopoDS_Shape.hxx>
 
 #include <climits>
@@ -54,12 +52,6 @@ void replaceBodyShape(ExecContext& ctx, int bodyId, const TopoDS_Shape& shape) {
   if (body == ctx.state->bodies.end()) throw FeatureError("Körper existiert nicht mehr");
   if (hasNoFaces(shape)) throw FeatureError("Das Ergebnis wäre leer");
   body->second.shape = shape;
-}
-
-double shapeVolume(const TopoDS_Shape& shape) {
-  GProp_GProps props;
-  BRepGProp::VolumeProperties(shape, props, Standard_False, Standard_False, Standard_False);
-  return std::abs(props.Mass());
 }
 
 }  // namespace tvk::model

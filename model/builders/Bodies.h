@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "model/Feature.h"
+
 class TopoDS_Shape;
 
 namespace tvk::model {
@@ -11,9 +13,6 @@ namespace tvk::model {
 struct BuildState;
 struct ExecContext;
 
-// Feature ids a part file may hold; feature id × 100 + 99 then stays below the
-// overflow ids.
-inline constexpr int kMaxFeatureId = 20'000'000;
 // A feature's first hundred bodies are numbered feature id × 100 + n. Its
 // further bodies, and the bodies of features whose id lies outside
 // 0 … kMaxFeatureId, take the lowest free id from here upwards, where no
@@ -31,8 +30,5 @@ int addBody(ExecContext& ctx, const TopoDS_Shape& shape, const QString& name = Q
 // Gives an existing body a new shape and keeps everything else of it. Throws
 // FeatureError when the body is gone or the shape has no face.
 void replaceBodyShape(ExecContext& ctx, int bodyId, const TopoDS_Shape& shape);
-
-// Volume in mm³, positive whatever the shape's orientation.
-double shapeVolume(const TopoDS_Shape& shape);
 
 }  // namespace tvk::model

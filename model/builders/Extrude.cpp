@@ -7,7 +7,7 @@
 #include "model/BuildState.h"
 #include "model/ExecContext.h"
 #include "model/Executors.h"
-#include "model/builders/ShapeTools.h"
+#include "model/ShapeOps.h"
 #include "model/builders/ToolBuilder.h"
 
 namespace tvk::model {

@@ -27,8 +27,8 @@
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
 #include "model/ShapeOps.h"
+#include "model/ValueText.h"
 #include "model/builders/Bodies.h"
-#include "model/builders/ShapeTools.h"
 #include "model/builders/SteelMass.h"
 
 namespace tvk::model {

@@ -25,10 +25,10 @@
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
 #include "model/ShapeOps.h"
+#include "model/ValueText.h"
 #include "model/builders/Bodies.h"
 #include "model/builders/CombineBodies.h"
 #include "model/builders/Primitives.h"
-#include "model/builders/ShapeTools.h"
 #include "model/calculators/GearGeometry.h"
 
 namespace tvk::model {

@@ -18,9 +18,9 @@
 #include "model/Executors.h"
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
+#include "model/ShapeOps.h"
 #include "model/builders/Bodies.h"
 #include "model/builders/LocalFrame.h"
-#include "model/builders/ShapeTools.h"
 #include "model/builders/VentSlots.h"
 
 namespace tvk::model {

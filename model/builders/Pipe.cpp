@@ -24,10 +24,11 @@
 #include "model/ExecContext.h"
 #include "model/Executors.h"
 #include "model/FeatureError.h"
+#include "model/ShapeOps.h"
+#include "model/ValueText.h"
 #include "model/builders/Bodies.h"
 #include "model/builders/PipeSizes.h"
 #include "model/builders/ProfileSection.h"
-#include "model/builders/ShapeTools.h"
 #include "model/builders/SketchLines.h"
 #include "model/builders/SteelMass.h"
 

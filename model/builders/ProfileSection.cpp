@@ -11,8 +11,8 @@
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 
+#include "model/ShapeOps.h"
 #include "model/builders/ProfileSizes.h"
-#include "model/builders/ShapeTools.h"
 
 namespace tvk::model {
 

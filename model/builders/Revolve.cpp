@@ -9,7 +9,7 @@
 #include "model/Executors.h"
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
-#include "model/builders/ShapeTools.h"
+#include "model/ShapeOps.h"
 #include "model/builders/ToolBuilder.h"
 
 namespace tvk::model {

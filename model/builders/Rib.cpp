@@ -24,7 +24,6 @@
 #include "model/FeatureRefs.h"
 #include "model/ShapeOps.h"
 #include "model/builders/Bodies.h"
-#include "model/builders/ShapeTools.h"
 #include "model/builders/SketchParam.h"
 #include "sketch/SketchEdges.h"
 

@@ -10,8 +10,9 @@
 #include "model/ExecContext.h"
 #include "model/Executors.h"
 #include "model/FeatureError.h"
+#include "model/ShapeOps.h"
+#include "model/ValueText.h"
 #include "model/builders/Bodies.h"
-#include "model/builders/ShapeTools.h"
 
 namespace tvk::model {
 

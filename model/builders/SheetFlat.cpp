@@ -30,7 +30,6 @@
 #include "model/FeatureRefs.h"
 #include "model/ShapeOps.h"
 #include "model/builders/Bodies.h"
-#include "model/builders/ShapeTools.h"
 
 namespace tvk::model {
 

@@ -16,7 +16,6 @@
 #include "model/ShapeOps.h"
 #include "model/builders/Bodies.h"
 #include "model/builders/PickedShapes.h"
-#include "model/builders/ShapeTools.h"
 
 namespace tvk::model {
 

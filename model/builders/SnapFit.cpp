@@ -16,9 +16,10 @@
 #include "model/Feature.h"
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
+#include "model/ShapeOps.h"
+#include "model/ValueText.h"
 #include "model/builders/CombineBodies.h"
 #include "model/builders/LocalFrame.h"
-#include "model/builders/ShapeTools.h"
 
 namespace tvk::model {
 

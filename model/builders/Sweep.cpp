@@ -16,8 +16,8 @@
 #include "model/Executors.h"
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
+#include "model/ShapeOps.h"
 #include "model/builders/CombineBodies.h"
-#include "model/builders/ShapeTools.h"
 
 namespace tvk::model {
 

@@ -21,7 +21,6 @@
 #include "model/ShapeOps.h"
 #include "model/builders/Bodies.h"
 #include "model/builders/CombineBodies.h"
-#include "model/builders/ShapeTools.h"
 
 namespace tvk::model {
 

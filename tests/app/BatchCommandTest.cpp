@@ -1,8 +1,8 @@
 // tarvik --batch QUELLE:ZIEL:FORMAT, run as a process without any display.
-#include "Fixtures.h"
-#include "TarvikProcess.h"
 #include "io/Import.h"
-#include "support/TestSupport.h"
+#include "tests/app/Fixtures.h"
+#include "tests/app/TarvikProcess.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // The batch engine inside the program: collecting, and the worker thread that
 // reports each file back to the thread that started it.
-#include "Fixtures.h"
 #include "app/automation/BatchConvert.h"
 #include "app/automation/BatchRun.h"
-#include "support/TestSupport.h"
+#include "tests/app/Fixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QEventLoop>

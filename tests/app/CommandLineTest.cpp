@@ -1,5 +1,5 @@
 // The program's own command line, run as a separate process as a user would.
-#include "TarvikProcess.h"
+#include "tests/app/TarvikProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // tarvik --convert EINGABE:AUSGABE, run as a process without any display.
-#include "Fixtures.h"
-#include "TarvikProcess.h"
-#include "support/TestSupport.h"
+#include "tests/app/Fixtures.h"
+#include "tests/app/TarvikProcess.h"
+#include "tests/support/TestSupport.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <TopoDS_Shape.hxx>

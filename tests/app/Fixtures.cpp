@@ -1,4 +1,4 @@
-#include "Fixtures.h"
+#include "tests/app/Fixtures.h"
 
 #include "io/Export.h"
 #include "model/Document.h"

@@ -1,11 +1,11 @@
 // tarvik --macro DATEI [teil.tvpart], run as a process without any display.
-#include "Fixtures.h"
-#include "TarvikProcess.h"
 #include "app/automation/DocumentBodies.h"
 #include "io/Export.h"
 #include "io/Import.h"
 #include "model/Document.h"
-#include "support/TestSupport.h"
+#include "tests/app/Fixtures.h"
+#include "tests/app/TarvikProcess.h"
+#include "tests/support/TestSupport.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 

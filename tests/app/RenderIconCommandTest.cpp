@@ -1,6 +1,6 @@
 // tarvik --render-icon GRÖSSE:DATEI, possibly repeated.
-#include "TarvikProcess.h"
-#include "support/TestSupport.h"
+#include "tests/app/TarvikProcess.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QImage>
@@ -60,9 +60,11 @@ TEST(RenderIcon, FailedWriteKeepsTheExistingFile) {
   TempDir dir;
   const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n";
   dir.write(QStringLiteral("tarvik.svg"), svg);
-  const TarvikRun r = runTarvik({QStringLiteral("--render-icon"), QStringLiteral("64:tarvik.svg")}, dir.path());
+  const TarvikRun r =
+      runTarvik({QStringLiteral("--render-icon"), QStringLiteral("64:tarvik.svg")}, dir.path());
   EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(r.err.contains(QStringLiteral("tarvik.svg konnte nicht geschrieben werden"))) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("tarvik.svg konnte nicht geschrieben werden")))
+      << r.err.toStdString();
   EXPECT_EQ(readAll(dir.file(QStringLiteral("tarvik.svg"))), svg);
 }
 

@@ -1,8 +1,8 @@
 // What the program settles before its application object exists: graphics
 // mode, the pending-start mark, the windowing platform and portable settings.
-#include "TarvikProcess.h"
 #include "app/startup/GraphicsMode.h"
-#include "support/TestSupport.h"
+#include "tests/app/TarvikProcess.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "TarvikProcess.h"
+#include "tests/app/TarvikProcess.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // The DOCX writer: package structure, paragraphs, tables, images and styles.
-#include "OoxmlTestSupport.h"
 #include "io/DocxWriter.h"
-#include "support/TestSupport.h"
+#include "tests/io/OoxmlTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

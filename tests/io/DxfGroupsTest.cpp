@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "DxfFixtures.h"
+#include "tests/io/DxfFixtures.h"
 
 namespace {
 

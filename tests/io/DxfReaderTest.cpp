@@ -7,10 +7,10 @@
 #include <numbers>
 #include <random>
 
-#include "DxfFixtures.h"
 #include "io/DxfCurves.h"
 #include "io/DxfDrawing.h"
-#include "support/TestSupport.h"
+#include "tests/io/DxfFixtures.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

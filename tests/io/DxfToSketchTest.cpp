@@ -7,10 +7,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "DxfFixtures.h"
 #include "io/DxfDrawing.h"
 #include "io/DxfWriter.h"
 #include "sketch/Sketch.h"
+#include "tests/io/DxfFixtures.h"
 
 namespace {
 
@@ -159,16 +159,33 @@ TEST(DxfToSketch, GeometryThatOverflowsStaysOut) {
       {"circle scaled to feet", {{0, "CIRCLE"}, {10, "5"}, {40, "1e307"}}, feet},
       {"bulge over a chord of infinite length",
        {{0, "LWPOLYLINE"}, {10, "-1.5e308"}, {20, "0"}, {42, "0.5"}, {10, "1.5e308"}, {20, "0"}}},
-      {"full ellipse with an overflowing minor axis",
-       {{0, "ELLIPSE"}, {11, "10"}, {21, "0"}, {40, "1e308"}}},
+      {"full ellipse with an overflowing minor axis", {{0, "ELLIPSE"}, {11, "10"}, {21, "0"}, {40, "1e308"}}},
       {"partial ellipse with an overflowing minor axis",
        {{0, "ELLIPSE"}, {11, "10"}, {21, "0"}, {40, "1e308"}, {41, "0"}, {42, "1"}}},
       {"spline with overflowing weights",
-       {{0, "SPLINE"}, {71, "1"}, {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"}, {10, "0"}, {20, "0"},
-        {10, "1e300"}, {20, "1"}, {41, "1e300"}, {41, "1e300"}}},
+       {{0, "SPLINE"},
+        {71, "1"},
+        {40, "0"},
+        {40, "0"},
+        {40, "1"},
+        {40, "1"},
+        {10, "0"},
+        {20, "0"},
+        {10, "1e300"},
+        {20, "1"},
+        {41, "1e300"},
+        {41, "1e300"}}},
       {"spline with an overflowing knot span",
-       {{0, "SPLINE"}, {71, "1"}, {40, "-1e308"}, {40, "-1e308"}, {40, "1e308"}, {40, "1e308"},
-        {10, "0"}, {20, "0"}, {10, "1"}, {20, "1"}}},
+       {{0, "SPLINE"},
+        {71, "1"},
+        {40, "-1e308"},
+        {40, "-1e308"},
+        {40, "1e308"},
+        {40, "1e308"},
+        {10, "0"},
+        {20, "0"},
+        {10, "1"},
+        {20, "1"}}},
       {"arc whose end lies beyond the largest number",
        {{0, "ARC"}, {10, "1.7e308"}, {40, "1e308"}, {50, "0"}, {51, "90"}}},
       {"arc with angles beyond the largest number of radians",

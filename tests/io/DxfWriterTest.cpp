@@ -1,7 +1,7 @@
 #include "io/DxfWriter.h"
 #include "sketch/Vec2.h"
 
-#include "DxfFixtures.h"
+#include "tests/io/DxfFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Fixtures.h"
+#include "tests/io/Fixtures.h"
 
 #include "io/Xcaf.h"
 

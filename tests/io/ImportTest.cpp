@@ -1,5 +1,5 @@
-#include "Fixtures.h"
-#include "support/TestSupport.h"
+#include "tests/io/Fixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include "io/Import.h"
 #include "io/ShapeBlob.h"

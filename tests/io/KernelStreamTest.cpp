@@ -1,8 +1,8 @@
 // The kernel's B-rep readers behind shape blobs and BREP import: every sound
 // file of every format version still reads, and hostile ones are refused
 // quickly instead of crashing or stalling the program.
-#include "Fixtures.h"
-#include "support/TestSupport.h"
+#include "tests/io/Fixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include "io/Import.h"
 #include "io/ShapeBlob.h"

@@ -1,8 +1,8 @@
 // German number texts turned into numbers, and the workbook of the table export.
-#include "OoxmlTestSupport.h"
 #include "app/ExcelExport.h"
 #include "io/TableExport.h"
-#include "support/TestSupport.h"
+#include "tests/io/OoxmlTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The XLSX writer: package structure, sheet XML, cell kinds, widths and names.
-#include "OoxmlTestSupport.h"
 #include "io/XlsxWriter.h"
-#include "support/TestSupport.h"
+#include "tests/io/OoxmlTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <limits>
 

@@ -1,8 +1,8 @@
 // The ZIP reader on sound, damaged and hostile archives.
-#include "ZipTestSupport.h"
 #include "io/ZipReader.h"
 #include "io/ZipWriter.h"
-#include "support/TestSupport.h"
+#include "tests/io/ZipTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,10 +1,10 @@
 // The ZIP writer: exact record layout, what other ZIP readers make of it, and
 // the limits of the format it refuses.
-#include "ZipTestSupport.h"
 #include "io/OoxmlPackage.h"
 #include "io/ZipReader.h"
 #include "io/ZipWriter.h"
-#include "support/TestSupport.h"
+#include "tests/io/ZipTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QJsonArray>

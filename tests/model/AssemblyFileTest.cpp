@@ -3,8 +3,8 @@
 
 #include <QJsonDocument>
 
-#include "AssemblyFixtures.h"
-#include "support/TestSupport.h"
+#include "tests/model/AssemblyFixtures.h"
+#include "tests/support/TestSupport.h"
 
 using namespace tvk::model;
 using tvk::test::box;

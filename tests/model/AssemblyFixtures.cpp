@@ -1,4 +1,4 @@
-#include "AssemblyFixtures.h"
+#include "tests/model/AssemblyFixtures.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <TopExp_Explorer.hxx>

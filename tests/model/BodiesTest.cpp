@@ -1,5 +1,7 @@
 #include "model/builders/Bodies.h"
 
+#include "model/ShapeOps.h"
+
 #include <gtest/gtest.h>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
@@ -11,8 +13,8 @@
 #include "model/ExecContext.h"
 #include "model/Feature.h"
 #include "model/FeatureError.h"
-#include "support/ExecutorOverride.h"
-#include "support/FeatureFailure.h"
+#include "tests/support/ExecutorOverride.h"
+#include "tests/support/FeatureFailure.h"
 
 using namespace tvk::model;
 using tvk::test::featureFailure;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::test::Model;

@@ -11,9 +11,9 @@
 #include "model/Feature.h"
 #include "model/FeatureError.h"
 #include "model/builders/Bodies.h"
-#include "support/ExecutorOverride.h"
-#include "support/FeatureFailure.h"
-#include "support/TestSupport.h"
+#include "tests/support/ExecutorOverride.h"
+#include "tests/support/FeatureFailure.h"
+#include "tests/support/TestSupport.h"
 
 using namespace tvk::model;
 using tvk::test::measure;

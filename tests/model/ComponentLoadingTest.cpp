@@ -11,11 +11,11 @@
 
 #include <thread>
 
-#include "AssemblyFixtures.h"
 #include "io/ShapeBlob.h"
 #include "model/ComponentLoader.h"
-#include "support/ExecutorOverride.h"
-#include "support/TestSupport.h"
+#include "tests/model/AssemblyFixtures.h"
+#include "tests/support/ExecutorOverride.h"
+#include "tests/support/TestSupport.h"
 
 using namespace tvk::model;
 using tvk::test::box;

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
 #include "sketch/SketchEdges.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::sketch::Vec2;

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
-#include "model/PickFixtures.h"
+#include "tests/model/ModelFixtures.h"
+#include "tests/model/PickFixtures.h"
 
 using namespace tvk::model;
 using tvk::test::edgeAt;

@@ -2,6 +2,7 @@
 // regions and faces, and the plane of a face.
 #include "model/ExecContext.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -20,9 +21,10 @@
 #include "model/GeomSignature.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
-#include "support/FeatureFailure.h"
-#include "support/SketchFixtures.h"
-#include "support/TestSupport.h"
+#include "tests/support/ExecutorOverride.h"
+#include "tests/support/FeatureFailure.h"
+#include "tests/support/SketchFixtures.h"
+#include "tests/support/TestSupport.h"
 
 using namespace tvk::model;
 using tvk::sketch::Vec2;
@@ -161,6 +163,37 @@ TEST(ExecContext, FlagsTextsAndArraysGiveNeutralValuesWhenMistyped) {
   EXPECT_EQ(f.ctx.text("b"), "");
   EXPECT_EQ(f.ctx.array("a").size(), 2);
   EXPECT_TRUE(f.ctx.array("s").isEmpty());
+}
+
+TEST(ExecContext, ReadingAKeyTheTypeDoesNotDeclareFailsTheTest) {
+  const std::pair<const char*, std::function<void(const ExecContext&)>> readers[] = {
+      {"number", [](const ExecContext& ctx) { ctx.number("breit"); }},
+      {"angle", [](const ExecContext& ctx) { ctx.angle("breit"); }},
+      {"integer", [](const ExecContext& ctx) { ctx.integer("breit"); }},
+      {"flag", [](const ExecContext& ctx) { ctx.flag("breit"); }},
+      {"text", [](const ExecContext& ctx) { ctx.text("breit"); }},
+      {"array", [](const ExecContext& ctx) { ctx.array("breit"); }},
+      {"profile", [](const ExecContext& ctx) { featureFailure([&] { ctx.profile("breit"); }); }},
+  };
+  Fixture f;
+  f.target.type = QStringLiteral("box");
+  for (const auto& [name, read] : readers) {
+    SCOPED_TRACE(name);
+    EXPECT_NONFATAL_FAILURE(read(f.ctx), "Feature type \"box\" reads the key \"breit\"");
+  }
+  // Declared keys pass, whatever they hold.
+  f.set("width", "40 mm");
+  EXPECT_EQ(f.ctx.number("width"), 40);
+  EXPECT_EQ(f.ctx.number("length"), 0);
+}
+
+TEST(ExecContext, AnExecutorReadingAnUndeclaredKeyFailsTheTestDuringRecompute) {
+  tvk::test::ExecutorOverride drifted(QStringLiteral("cylinder"),
+                                      [](ExecContext& ctx) { ctx.number("durchmesser"); });
+  Document doc;
+  doc.addFeature(QStringLiteral("cylinder"), {}, -1);
+  EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(doc.recompute(),
+                                         "Feature type \"cylinder\" reads the key \"durchmesser\"");
 }
 
 TEST(ExecContext, ProfileFailuresNameTheirCause) {

@@ -1,6 +1,6 @@
 #include "model/expr/Expression.h"
 
-#include "GermanLocale.h"
+#include "tests/model/GermanLocale.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <gp_Vec.hxx>
 
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
 #include "sketch/Sketch.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::sketch::Vec2;

@@ -25,8 +25,8 @@
 #include "model/FeatureError.h"
 #include "model/GeomSignature.h"
 #include "sketch/Sketch.h"
-#include "support/FeatureFailure.h"
-#include "support/SketchFixtures.h"
+#include "tests/support/FeatureFailure.h"
+#include "tests/support/SketchFixtures.h"
 
 using namespace tvk::model;
 

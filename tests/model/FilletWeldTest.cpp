@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::test::featureRef;

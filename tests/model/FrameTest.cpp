@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
 #include "sketch/Sketch.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::sketch::Vec2;

@@ -9,8 +9,9 @@
 #include <cmath>
 
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
+#include "model/ShapeOps.h"
 #include "model/builders/Bodies.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::test::isInside;

@@ -1,6 +1,6 @@
-#include "GermanLocale.h"
+#include "tests/model/GermanLocale.h"
 
-#include "support/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <clocale>
 #include <cstdlib>

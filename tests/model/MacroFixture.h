@@ -13,8 +13,8 @@
 #include "model/Document.h"
 #include "model/ExecContext.h"
 #include "model/macro/Macro.h"
-#include "support/ExecutorOverride.h"
-#include "support/TestSupport.h"
+#include "tests/support/ExecutorOverride.h"
+#include "tests/support/TestSupport.h"
 
 namespace tvk::test {
 

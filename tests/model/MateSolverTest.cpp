@@ -17,9 +17,9 @@
 #include <chrono>
 #include <cmath>
 
-#include "AssemblyFixtures.h"
 #include "model/GeomSignature.h"
 #include "model/MateSolver.h"
+#include "tests/model/AssemblyFixtures.h"
 
 using namespace tvk::model;
 using tvk::test::box;

@@ -14,8 +14,8 @@
 #include "model/Document.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
-#include "support/SketchFixtures.h"
-#include "support/TestSupport.h"
+#include "tests/support/SketchFixtures.h"
+#include "tests/support/TestSupport.h"
 
 namespace tvk::test {
 

@@ -2,7 +2,7 @@
 // the feature builders share.
 #include "model/Origin.h"
 #include "model/ShapeOps.h"
-#include "support/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>

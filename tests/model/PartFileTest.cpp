@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <csignal>
 
 #include "drawing/Sheet.h"
 #include "model/Document.h"
 #include "sketch/Sketch.h"
-#include "support/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace tvk::model;
 using tvk::test::TempDir;
@@ -157,7 +155,8 @@ TEST(PartFile, AFailedLoadLeavesTheOpenDocumentAsItWas) {
   };
   // Every element becomes a whole record in memory, many times the size of its "{}".
   const auto drawingRecords = [](const char* sheetsBefore, const char* key, int count) -> QByteArray {
-    QByteArray text = R"({"format": "Tarvik-Bauteil", "drawings": [)" + QByteArray(sheetsBefore) + "{\"" + key + "\": [";
+    QByteArray text =
+        R"({"format": "Tarvik-Bauteil", "drawings": [)" + QByteArray(sheetsBefore) + "{\"" + key + "\": [";
     for (int i = 0; i < count; ++i) text += i ? ",{}" : "{}";
     return text + "]}]}";
   };
@@ -186,7 +185,8 @@ TEST(PartFile, AFailedLoadLeavesTheOpenDocumentAsItWas) {
       {"too many sheets", manySheets, "Die Datei enthält zu viele Zeichnungseinträge (höchstens 1000000)"},
       {"too many dimensions", drawingRecords("", "dims", 1000001),
        "Die Datei enthält zu viele Zeichnungseinträge (höchstens 1000000)"},
-      {"too many records over several sheets", drawingRecords(R"({"views": [{}, {}]}, {"notes": [{}]}, )", "dims", 999997),
+      {"too many records over several sheets",
+       drawingRecords(R"({"views": [{}, {}]}, {"notes": [{}]}, )", "dims", 999997),
        "Die Datei enthält zu viele Zeichnungseinträge (höchstens 1000000)"},
       {"id beyond the body numbering", R"({"format": "Tarvik-Bauteil", "features": [{"id": 30000000}]})",
        "Datei beschädigt: ungültige Kennung 30000000"},
@@ -224,7 +224,8 @@ TEST(PartFile, AFailedLoadLeavesTheOpenDocumentAsItWas) {
   QString message;
   EXPECT_TRUE(doc.loadDocument(dir.write("varianten.tvpart", variantTable(100000)), &message))
       << message.toStdString();
-  EXPECT_TRUE(doc.loadDocument(dir.write("zeichnung.tvpart", drawingRecords("{}, ", "notes", 999998)), &message))
+  EXPECT_TRUE(
+      doc.loadDocument(dir.write("zeichnung.tvpart", drawingRecords("{}, ", "notes", 999998)), &message))
       << message.toStdString();
   EXPECT_EQ(doc.drawings.size(), 2u);
 }
@@ -270,15 +271,7 @@ TEST(PartFile, AFailedSaveLeavesTheFileAsItWas) {
   // disk) must not touch the existing file.
   const QString path = dir.write("teil.tvpart", "alter Inhalt");
   fill(doc);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = doc.saveDocument(path, &message);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
+  const bool written = tvk::test::withFullDisk([&] { return doc.saveDocument(path, &message); });
 
   EXPECT_FALSE(written);
   EXPECT_TRUE(message.startsWith(QStringLiteral("Die Datei kann nicht geschrieben werden: ")))

@@ -12,7 +12,7 @@
 #include <gp_Pnt.hxx>
 
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
+#include "tests/model/ModelFixtures.h"
 
 namespace tvk::test {
 

@@ -14,8 +14,8 @@
 #include "model/builders/ProfileSizes.h"
 #include "model/builders/SketchLines.h"
 #include "sketch/Sketch.h"
-#include "support/SketchFixtures.h"
-#include "support/TestSupport.h"
+#include "tests/support/SketchFixtures.h"
+#include "tests/support/TestSupport.h"
 
 using namespace tvk::model;
 

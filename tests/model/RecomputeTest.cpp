@@ -12,8 +12,8 @@
 #include "model/FeatureError.h"
 #include "model/StableHash.h"
 #include "sketch/Sketch.h"
-#include "support/ExecutorOverride.h"
-#include "support/TestSupport.h"
+#include "tests/support/ExecutorOverride.h"
+#include "tests/support/TestSupport.h"
 
 using namespace tvk::model;
 using tvk::test::ExecutorOverride;
@@ -121,6 +121,9 @@ TEST(Recompute, EveryFailureBecomesTheFeaturesErrorAndRestoresTheState) {
        QStringLiteral("Profil ist nicht geschlossen")},
       {"kernel failure", [] { throw Standard_Failure("BRep_API: command not done"); },
        QStringLiteral("Geometriefehler: BRep_API: command not done")},
+      // Named as import and export name it, never an empty text.
+      {"kernel failure without message", [] { throw Standard_Failure(); },
+       QStringLiteral("Geometriefehler: Standard_Failure")},
       {"standard exception", [] { throw std::out_of_range("Index außerhalb"); },
        QStringLiteral("Index außerhalb")},
       {"anything else", [] { throw 42; }, QStringLiteral("Unbekannter Fehler")},
@@ -231,7 +234,7 @@ TEST(Recompute, AChangedDimensionThatAFeatureNamesIsNeverAnsweredFromTheCache) {
     SCOPED_TRACE(c.what);
     Builders builders;
     ExecutorOverride sized{QStringLiteral("cylinder"), [](ExecContext& ctx) {
-                             const double size = ctx.number(QStringLiteral("size"));
+                             const double size = ctx.number(QStringLiteral("height"));
                              Body body;
                              body.id = ctx.feature->id * 100 + 1;
                              body.shape = BRepPrimAPI_MakeBox(size, size, size).Shape();
@@ -247,7 +250,7 @@ TEST(Recompute, AChangedDimensionThatAFeatureNamesIsNeverAnsweredFromTheCache) {
       sketch->suppressed = c.suppressed;
     };
     if (c.sketchFirst) addSketch();
-    Feature* user = doc.addFeature(QStringLiteral("cylinder"), {{"size", "2 * w"}}, -1);
+    Feature* user = doc.addFeature(QStringLiteral("cylinder"), {{"height", "2 * w"}}, -1);
     if (!c.sketchFirst) addSketch();
     doc.recompute();
     const int body = user->id * 100 + 1;

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
 #include "sketch/Sketch.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::test::Model;

@@ -7,8 +7,8 @@
 
 #include "model/BuildState.h"
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
 #include "sketch/Sketch.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::test::Model;

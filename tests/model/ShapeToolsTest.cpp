@@ -1,4 +1,4 @@
-#include "model/builders/ShapeTools.h"
+#include "model/ShapeOps.h"
 
 #include <gtest/gtest.h>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -11,8 +11,9 @@
 
 #include "model/BuildState.h"
 #include "model/FeatureError.h"
+#include "model/ValueText.h"
 #include "model/expr/Expression.h"
-#include "support/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace tvk::model;
 using tvk::test::measure;

@@ -18,9 +18,9 @@
 
 #include "model/Document.h"
 #include "model/FeatureError.h"
-#include "model/ModelFixtures.h"
 #include "model/builders/SheetFlange.h"
 #include "sketch/Sketch.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::test::Model;

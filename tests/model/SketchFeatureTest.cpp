@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
 #include "sketch/Sketch.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::sketch::Vec2;
@@ -236,7 +236,10 @@ TEST(SketchFeature, FeaturesOnASketchFollowADimensionItTakesFromAnotherSketch) {
     Feature* driven = m.sketch();
     tvk::sketch::Sketch& sk = *driven->sketch;
     const std::int32_t bottom = tvk::test::addRectangle(sk, {0, 0}, {50, 30})[0];
-    sk.findConstraint(sk.addConstraint(tvk::sketch::Distance, bottom, -1, -1, 50))->expression.assign(1, 'w');
+    tvk::sketch::Constraint* driving =
+        sk.findConstraint(sk.addConstraint(tvk::sketch::Distance, bottom, -1, -1, 50));
+    ASSERT_NE(driving, nullptr);
+    driving->expression = "w";
     Feature* extrude = m.add("extrude", {{"profile", tvk::test::wholeSketch(driven)}});
     if (!c.sourceFirst) addSource();
     m.build();

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::test::Model;

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "model/Document.h"
-#include "model/ModelFixtures.h"
 #include "sketch/Sketch.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::sketch::Vec2;

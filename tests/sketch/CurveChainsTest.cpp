@@ -9,16 +9,16 @@
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
+#include <array>
 #include <gp_Ax3.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Elips.hxx>
-#include <array>
 #include <map>
 #include <numbers>
 
 #include "sketch/CurveChains.h"
 #include "sketch/Sketch.h"
-#include "support/SketchFixtures.h"
+#include "tests/support/SketchFixtures.h"
 
 using namespace tvk::sketch;
 

@@ -10,7 +10,7 @@
 #include "sketch/ProfileRegions.h"
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
-#include "support/SketchFixtures.h"
+#include "tests/support/SketchFixtures.h"
 
 using namespace tvk::sketch;
 using tvk::test::addRectangle;
@@ -234,19 +234,6 @@ TEST(ProfileRegions, RayCountsOnlyTheArcPartOfItsCircle) {
   EXPECT_EQ(raysOf(s).count({-5, 12}), 0);  // tangent
   EXPECT_EQ(raysOf(s).count({1, 10}), 1);
   EXPECT_EQ(raysOf(s).count({-5, 20}), 0);
-}
-
-TEST(ProfileRegions, FusingAdjacentRegionsGivesOneFace) {
-  Sketch s;
-  addRectangle(s, {0, 0}, {10, 10});
-  s.addLine({5, 0}, {5, 10});
-  const std::vector<ProfileRegion> regions = profileRegions(s, gp_Ax3());
-  ASSERT_EQ(regions.size(), 2u);
-  const TopoDS_Shape fused = fuseRegions({regions[0].face, regions[1].face});
-  EXPECT_EQ(countOf(fused, TopAbs_FACE), 1);
-  EXPECT_EQ(countOf(fused, TopAbs_EDGE), 4);
-  EXPECT_TRUE(fuseRegions({regions[0].face}).IsSame(regions[0].face));
-  EXPECT_TRUE(fuseRegions({}).IsNull());
 }
 
 TEST(ProfileRegions, FaceContainsOnlyStrictlyInteriorPoints) {

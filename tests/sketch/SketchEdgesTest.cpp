@@ -16,7 +16,7 @@
 
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
-#include "support/SketchFixtures.h"
+#include "tests/support/SketchFixtures.h"
 
 using namespace tvk::sketch;
 
@@ -103,8 +103,8 @@ TEST(SketchEdges, CurvesBeyondTheKernelsReachGiveNoEdge) {
   EXPECT_FALSE(entityEdge(s, circle, kXY).IsNull());
 
   // Large but sound curves keep their edges.
-  for (const std::int32_t id : {s.addEllipse({0, 0}, {1, 0}, 0.01), s.addLine({0, 0}, {1e9, 0}),
-                                s.addCircle({-1e9, 0}, 1e6)})
+  for (const std::int32_t id :
+       {s.addEllipse({0, 0}, {1, 0}, 0.01), s.addLine({0, 0}, {1e9, 0}), s.addCircle({-1e9, 0}, 1e6)})
     EXPECT_FALSE(entityEdge(s, id, kXY).IsNull()) << "entity " << id;
 }
 

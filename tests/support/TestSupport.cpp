@@ -1,4 +1,4 @@
-#include "support/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
@@ -9,6 +9,11 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,9 +21,13 @@
 
 namespace tvk::test {
 
-TempDir::TempDir() { dir_.setAutoRemove(true); }
+TempDir::TempDir() {
+  dir_.setAutoRemove(true);
+}
 
-QString TempDir::file(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+QString TempDir::file(const QString& name) const {
+  return QDir(dir_.path()).filePath(name);
+}
 
 QString TempDir::write(const QString& name, const QByteArray& bytes) const {
   const QString path = file(name);
@@ -32,6 +41,20 @@ QByteArray readAll(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
+}
+
+bool withFullDisk(const std::function<bool()>& write) {
+  rlimit saved{};
+  EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  // Past the limit the kernel sends SIGXFSZ, which would end the process.
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool result = write();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  return result;
 }
 
 QString compiledGermanLocale() {

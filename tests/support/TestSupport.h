@@ -6,13 +6,15 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 class TopoDS_Shape;
 
 namespace tvk::test {
 
 // A scratch folder removed when the object goes out of scope.
 class TempDir {
-public:
+ public:
   TempDir();
   QString path() const { return dir_.path(); }
   // Absolute path of a file inside the folder (the file need not exist).
@@ -20,11 +22,15 @@ public:
   // Writes bytes to a file inside the folder (creating subfolders) and returns its path.
   QString write(const QString& name, const QByteArray& bytes) const;
 
-private:
+ private:
   QTemporaryDir dir_;
 };
 
 QByteArray readAll(const QString& path);
+
+// Runs the write with the process's file size limited to 64 bytes, which
+// stands in for a disk that fills up half-way, and returns its result.
+bool withFullDisk(const std::function<bool()>& write);
 
 // A folder holding a German locale (de_DE.UTF-8) compiled for glibc, for
 // machines that have none generated: hand it over as LOCPATH. Built once per
