@@ -107,8 +107,9 @@ TopoDS_Shape core(const TopoDS_Shape& body, double skin) {
   return inner;
 }
 
-void fill(ExecContext& ctx, int id, double cellSize, const std::vector<LatticeSegment>& cell,
-          const std::vector<LatticeSegment>& longEnough, const Strut& strut, double skin) {
+// Fills one body and returns the weight saving for the feature's warning.
+QString fill(ExecContext& ctx, int id, double cellSize, const std::vector<LatticeSegment>& cell,
+             const std::vector<LatticeSegment>& longEnough, const Strut& strut, double skin) {
   const TopoDS_Shape body = ctx.state->bodies.at(id).shape;
   Bnd_Box box;
   addToBox(body, box);
@@ -133,9 +134,9 @@ void fill(ExecContext& ctx, int id, double cellSize, const std::vector<LatticeSe
   const double before = shapeVolume(body);
   const double after = shapeVolume(result);
   replaceBodyShape(ctx, id, result);
-  ctx.feature->warning = QStringLiteral("Gewicht −%1 % (%2 Stäbe)")
-                             .arg(formatValueComma((1 - after / std::max(before, 1e-9)) * 100, 0))
-                             .arg(solids.size());
+  return QStringLiteral("Gewicht −%1 % (%2 Stäbe)")
+      .arg(formatValueComma((1 - after / std::max(before, 1e-9)) * 100, 0))
+      .arg(solids.size());
 }
 
 }  // namespace
@@ -164,7 +165,11 @@ void execLattice(ExecContext& ctx) {
   });
   if (longEnough.empty()) throw FeatureError("Stabdurchmesser zu groß für diese Zelle – keine Stäbe möglich");
 
-  for (const int id : ids) fill(ctx, id, cellSize, cell, longEnough, strut, skin);
+  // Set once all bodies are filled, so a failing later body leaves no
+  // warning of one that recompute undoes; the last body's text remains.
+  QString warning;
+  for (const int id : ids) warning = fill(ctx, id, cellSize, cell, longEnough, strut, skin);
+  ctx.feature->warning = warning;
 }
 
 }  // namespace tvk::model

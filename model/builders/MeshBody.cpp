@@ -18,6 +18,9 @@ void execMeshBody(ExecContext& ctx) {
   const std::vector<int> ids = bodyIdList(ctx, QStringLiteral("body"));
   if (ids.empty()) throw FeatureError("Netzkörper (STL/OBJ) wählen");
   const bool merge = ctx.flag(QStringLiteral("merge"));
+  // Set once all bodies are done: a failing later body must not leave the
+  // warning of one whose conversion recompute then undoes.
+  QString warning;
   for (const int id : ids) {
     QString message;
     int triangles = 0;
@@ -29,8 +32,9 @@ void execMeshBody(ExecContext& ctx) {
       TopExp::MapShapes(result, TopAbs_FACE, faces);
       message = QStringLiteral("%1 Dreiecke → %2 Flächen").arg(triangles).arg(faces.Extent());
     }
-    ctx.feature->warning = message;
+    warning = message;  // the last body's text remains
   }
+  ctx.feature->warning = warning;
 }
 
 }  // namespace tvk::model

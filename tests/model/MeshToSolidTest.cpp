@@ -6,16 +6,21 @@
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <OSD.hxx>
+#include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
 #include <gp_Trsf.hxx>
 
 #include <cmath>
 #include <thread>
 
 #include "model/ModelFixtures.h"
+#include "model/builders/Bodies.h"
+#include "support/ExecutorOverride.h"
 #include "support/MeshFixtures.h"
 
 using namespace tvk::model;
@@ -59,6 +64,22 @@ QString openMessage(int edges) {
   return QStringLiteral(
              "Netz ist nicht geschlossen (%1 offene Kanten) – Ergebnis ist eine Fläche, kein Volumen")
       .arg(edges);
+}
+
+// A face without surface that only carries the triangles, as mesh files are
+// imported.
+TopoDS_Shape meshFace(const TriangleMesh& mesh) {
+  Handle(Poly_Triangulation) triangulation = new Poly_Triangulation(
+      static_cast<int>(mesh.points.size()), static_cast<int>(mesh.triangles.size()), Standard_False);
+  for (std::size_t i = 0; i < mesh.points.size(); ++i)
+    triangulation->SetNode(static_cast<int>(i) + 1, mesh.points[i]);
+  for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
+    const MeshTriangle& t = mesh.triangles[i];
+    triangulation->SetTriangle(static_cast<int>(i) + 1, Poly_Triangle(t[0] + 1, t[1] + 1, t[2] + 1));
+  }
+  TopoDS_Face face;
+  BRep_Builder().MakeFace(face, triangulation);
+  return face;
 }
 
 }  // namespace
@@ -218,4 +239,48 @@ TEST(MeshBodyFeature, ConvertsBodiesInPlace) {
   m.build();
   EXPECT_EQ(none->error, QStringLiteral("Netzkörper (STL/OBJ) wählen"));
   EXPECT_EQ(gone->error, QStringLiteral("Netzkörper (STL/OBJ) wählen"));
+}
+
+TEST(MeshBodyFeature, ImportedMeshes) {
+  TriangleMesh holed = cubeMesh();
+  holed.triangles.pop_back();
+  TriangleMesh collapsed;
+  collapsed.points = {{0, 0, 0}, {1e-12, 0, 0}, {5, 5, 0}};
+  collapsed.triangles = {{0, 1, 2}};
+  // The stand-in import makes one body per mesh, ids 100, 101, 102.
+  const std::vector<TriangleMesh> meshes{cubeMesh(), holed, collapsed};
+  tvk::test::ExecutorOverride import(QStringLiteral("import"), [&](ExecContext& ctx) {
+    for (const TriangleMesh& mesh : meshes) addBody(ctx, meshFace(mesh));
+  });
+
+  struct Case {
+    const char* name;
+    QJsonArray bodies;
+    const char* warning;
+    const char* error;
+    TopAbs_ShapeEnum first;  // what body 100 holds afterwards
+  };
+  const std::string open = openMessage(3).toStdString();
+  const Case cases[] = {
+      {"closed, then open: the last body's warning", {100, 101}, open.c_str(), "", TopAbs_SOLID},
+      {"open, then closed", {101, 100}, "12 Dreiecke → 6 Flächen", "", TopAbs_SOLID},
+      {"a body of collapsed triangles fails the feature",
+       {100, 102},
+       "",
+       "Keine gültigen Dreiecke",
+       TopAbs_FACE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m;
+    m.add("import");
+    Feature* f = m.add("mesh_solid", {{"body", c.bodies}, {"merge", true}});
+    m.build();
+    EXPECT_EQ(f->error.toStdString(), c.error);
+    EXPECT_EQ(f->warning.toStdString(), c.warning);
+    EXPECT_EQ(m.state().bodies.at(100).shape.ShapeType(), c.first);
+    if (c.error[0] == 0) {
+      EXPECT_EQ(m.state().bodies.at(101).shape.ShapeType(), TopAbs_SHELL);
+    }
+  }
 }
