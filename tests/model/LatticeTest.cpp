@@ -101,6 +101,9 @@ TEST(Lattice, Refusals) {
       // Node spheres of 7.2 mm radius swallow the 10 mm edges.
       {"struts vanish in their nodes", latticeOf(100, "cubic", "10", "9", "1"),
        "Stabdurchmesser zu groß für diese Zelle – keine Stäbe möglich"},
+      // The default box is 20 mm high: no core is left inside the skin.
+      {"skin thicker than half the body", latticeOf(100, "cubic", "10", "2", "12"),
+       "Außenhaut zu dick für den Körper"},
   };
   for (const tvk::test::Refusal& c : cases) {
     SCOPED_TRACE(c.name);
