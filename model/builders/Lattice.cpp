@@ -97,8 +97,10 @@ TopoDS_Shape core(const TopoDS_Shape& body, double skin) {
   if (!offset.IsDone()) throw FeatureError("Außenhaut zu dick für den Körper");
   BRepBuilderAPI_MakeSolid solid;
   bool any = false;
-  for (TopExp_Explorer e(offset.Shape(), TopAbs_SHELL); e.More(); e.Next(), any = true)
+  for (TopExp_Explorer e(offset.Shape(), TopAbs_SHELL); e.More(); e.Next()) {
     solid.Add(TopoDS::Shell(e.Current()));
+    any = true;
+  }
   if (!any) throw FeatureError("Außenhaut zu dick für den Körper");
   TopoDS_Shape inner = solid.Solid();
   BRepClass3d_SolidClassifier classifier(inner);
@@ -119,6 +121,8 @@ QString fill(ExecContext& ctx, int id, double cellSize, const std::vector<Lattic
   if (const double count = latticeSolidCount(grid, longEnough); count > kMaxSolids) refuseCount(count);
   const std::vector<TopoDS_Shape> solids = truss(grid, cell, strut);
   if (double(solids.size()) > kMaxSolids) refuseCount(double(solids.size()));
+  // Only rounding could leave nothing after a count above zero; the fuse
+  // needs a first solid.
   if (solids.empty()) throw FeatureError("Keine Stäbe im Körper möglich – Zellgröße erhöhen");
   const TopoDS_Shape lattice = fuseInOneRun(solids, true, "Gitter konnte nicht vereinigt werden");
 
