@@ -103,6 +103,9 @@ TEST(MeshToSolid, Outcomes) {
   finned.points.emplace_back(5, -10, -10);
   finned.triangles.push_back({0, 1, 8});
 
+  TriangleMesh inward = cubeMesh();
+  for (MeshTriangle& t : inward.triangles) std::swap(t[1], t[2]);
+
   struct Case {
     const char* name;
     TriangleMesh mesh;
@@ -117,6 +120,7 @@ TEST(MeshToSolid, Outcomes) {
        QStringLiteral("Keine gültigen Dreiecke")},
       {"closed cube merged", cubeMesh(), true, TopAbs_SOLID, 6, QString::fromUtf8(kUntouched)},
       {"closed cube kept", cubeMesh(), false, TopAbs_SOLID, 12, QString::fromUtf8(kUntouched)},
+      {"normals inward: material still inside", inward, true, TopAbs_SOLID, 6, QString::fromUtf8(kUntouched)},
       {"one triangle missing, no merge", holed, true, TopAbs_SHELL, 11, openMessage(3)},
       {"an edge of three triangles", finned, true, TopAbs_SHELL, 13, openMessage(3)},
       {"unshared corners weld", unsharedCube(0.4), true, TopAbs_SOLID, 6, QString::fromUtf8(kUntouched)},
