@@ -1,0 +1,235 @@
+#include "model/builders/MeshToSolid.h"
+
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <Poly_Triangulation.hxx>
+#include <ShapeFix_Shell.hxx>
+#include <ShapeFix_Solid.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Pln.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "model/ShapeOps.h"
+
+namespace tvk::model {
+
+namespace {
+
+using WeldKey = std::array<std::int64_t, 3>;
+
+// Welding and the smallest triangle scale with the mesh: a millionth of a
+// micrometre on a 10 mm part, never below the kernel's reach.
+double weldTolerance(const std::vector<gp_Pnt>& points) {
+  double lo[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                  std::numeric_limits<double>::max()};
+  double hi[3] = {-lo[0], -lo[1], -lo[2]};
+  bool any = false;
+  for (const gp_Pnt& p : points) {
+    const double c[3] = {p.X(), p.Y(), p.Z()};
+    // A broken coordinate must not blow the cells up for all the others.
+    if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
+    for (int i = 0; i < 3; ++i) {
+      lo[i] = std::min(lo[i], c[i]);
+      hi[i] = std::max(hi[i], c[i]);
+    }
+    any = true;
+  }
+  const double diagonal =
+      any ? std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                      (hi[2] - lo[2]) * (hi[2] - lo[2]))
+          : 0.0;
+  return std::max(1e-7 * diagonal, 1e-9);
+}
+
+// The weld cell of one coordinate, rounded half away from zero; clamped so
+// that a far or broken coordinate still gives a defined key.
+std::int64_t cellOf(double value, double tol) {
+  const double q = std::round(value / tol);
+  if (std::isnan(q)) return 0;
+  return static_cast<std::int64_t>(std::clamp(q, -4e18, 4e18));
+}
+
+struct Welded {
+  std::vector<gp_Pnt> points;
+  std::vector<int> remap;  // input index → welded index
+};
+
+Welded weld(const std::vector<gp_Pnt>& input, double tol) {
+  Welded w;
+  w.remap.reserve(input.size());
+  std::map<WeldKey, int> cells;
+  for (const gp_Pnt& p : input) {
+    const WeldKey key{cellOf(p.X(), tol), cellOf(p.Y(), tol), cellOf(p.Z(), tol)};
+    const auto [it, added] = cells.try_emplace(key, static_cast<int>(w.points.size()));
+    if (added) w.points.push_back(p);
+    w.remap.push_back(it->second);
+  }
+  return w;
+}
+
+// Sides used by anything but exactly two triangles: holes, and the
+// non-manifold sides where three or more triangles meet. A triangle that
+// welding collapsed onto a line runs along its one remaining side there and
+// back, so it counts nothing; counted, it would open every meshed sphere at
+// its poles.
+int countOpenEdges(const std::vector<MeshTriangle>& triangles, const std::vector<int>& remap) {
+  std::map<std::pair<int, int>, int> sides;
+  for (const MeshTriangle& t : triangles) {
+    const int c[3] = {remap[t[0]], remap[t[1]], remap[t[2]]};
+    if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) continue;
+    for (int s = 0; s < 3; ++s) {
+      const int a = c[s], b = c[(s + 1) % 3];
+      ++sides[{std::min(a, b), std::max(a, b)}];
+    }
+  }
+  return static_cast<int>(
+      std::count_if(sides.begin(), sides.end(), [](const auto& s) { return s.second != 2; }));
+}
+
+TopoDS_Shape closedSolid(const TopoDS_Shell& shell, bool unify, double tol) {
+  BRep_Builder builder;
+  TopoDS_Solid solid;
+  builder.MakeSolid(solid);
+  for (TopExp_Explorer e(shell, TopAbs_SHELL); e.More(); e.Next()) builder.Add(solid, e.Current());
+  ShapeFix_Solid fixSolid(solid);
+  fixSolid.FixShellMode() = 0;  // the shell was repaired just before
+  fixSolid.Perform();
+  const TopoDS_Shape repaired = fixSolid.Solid();
+  if (!unify) return repaired;
+  ShapeUpgrade_UnifySameDomain merge(repaired, Standard_True, Standard_True, Standard_False);
+  merge.SetLinearTolerance(10 * tol);
+  merge.SetAngularTolerance(1e-6);
+  merge.Build();
+  return merge.Shape();
+}
+
+}  // namespace
+
+TopoDS_Edge meshEdge(MeshEdgeMap& edges, const std::vector<TopoDS_Vertex>& vertices, int a, int b) {
+  const std::pair<int, int> key{std::min(a, b), std::max(a, b)};
+  auto it = edges.find(key);
+  if (it == edges.end())
+    it = edges.emplace(key, BRepBuilderAPI_MakeEdge(vertices[key.first], vertices[key.second]).Edge()).first;
+  return a < b ? it->second : TopoDS::Edge(it->second.Reversed());
+}
+
+TopoDS_Shape meshToSolid(const std::vector<gp_Pnt>& points, const std::vector<MeshTriangle>& triangles,
+                         bool unify, QString* message) {
+  const auto report = [message](const QString& text) {
+    if (message) *message = text;
+  };
+  if (triangles.empty()) {
+    report(QStringLiteral("Keine Dreiecke"));
+    return {};
+  }
+  const double tol = weldTolerance(points);
+  const Welded w = weld(points, tol);
+
+  BRep_Builder builder;
+  std::vector<TopoDS_Vertex> vertices(w.points.size());
+  for (std::size_t i = 0; i < w.points.size(); ++i) builder.MakeVertex(vertices[i], w.points[i], tol);
+  TopoDS_Shell shell;
+  builder.MakeShell(shell);
+  MeshEdgeMap edges;
+  int faces = 0;
+  for (const MeshTriangle& t : triangles) {
+    const int a = w.remap[t[0]], b = w.remap[t[1]], c = w.remap[t[2]];
+    if (a == b || b == c || c == a) continue;
+    const gp_Pnt& pa = w.points[a];
+    const gp_Vec n = gp_Vec(pa, w.points[b]).Crossed(gp_Vec(pa, w.points[c]));
+    // Written so that a broken (not finite) normal is skipped too.
+    if (!(n.Magnitude() >= tol * tol)) continue;
+    TopoDS_Wire wire;
+    builder.MakeWire(wire);
+    builder.Add(wire, meshEdge(edges, vertices, a, b));
+    builder.Add(wire, meshEdge(edges, vertices, b, c));
+    builder.Add(wire, meshEdge(edges, vertices, c, a));
+    wire.Closed(Standard_True);
+    // The wire runs counter-clockwise about n by construction, so the face
+    // needs no inside test (which would cost ten times the rest).
+    const BRepBuilderAPI_MakeFace face(gp_Pln(pa, gp_Dir(n)), wire, Standard_False);
+    if (!face.IsDone()) continue;
+    builder.Add(shell, face.Face());
+    ++faces;
+  }
+  if (faces == 0) {
+    report(QStringLiteral("Keine gültigen Dreiecke"));
+    return {};
+  }
+  const int open = countOpenEdges(triangles, w.remap);
+
+  // The faces are built clean (three straight edges on a plane); checking
+  // each again would take most of the time on large meshes.
+  ShapeFix_Shell fixShell(shell);
+  fixShell.FixFaceMode() = 0;
+  fixShell.Perform();
+  const TopoDS_Shell repaired = fixShell.Shell();
+  if (open > 0) {
+    report(QStringLiteral(
+               "Netz ist nicht geschlossen (%1 offene Kanten) – Ergebnis ist eine Fläche, kein Volumen")
+               .arg(open));
+    return repaired;
+  }
+  return closedSolid(repaired, unify, tol);
+}
+
+TopoDS_Shape remeshToSolid(const TopoDS_Shape& shape, bool unify, QString* message, int* triangleCount) {
+  bool complete = true;
+  for (TopExp_Explorer e(shape, TopAbs_FACE); e.More() && complete; e.Next()) {
+    TopLoc_Location location;
+    complete = !BRep_Tool::Triangulation(TopoDS::Face(e.Current()), location).IsNull();
+  }
+  TopoDS_Shape source = shape;
+  if (!complete) {
+    Bnd_Box box;
+    addToBox(shape, box);
+    if (const std::optional<double> diagonal = boxDiagonal(box); diagonal && *diagonal > 0) {
+      // The mesher writes into the faces it meshes; the copy keeps them from
+      // the model states, the view and other threads that share this shape.
+      source = BRepBuilderAPI_Copy(shape, Standard_True, Standard_True).Shape();
+      BRepMesh_IncrementalMesh(source, *diagonal / 500, Standard_False, 0.3, Standard_True);
+    }
+  }
+
+  std::vector<gp_Pnt> points;
+  std::vector<MeshTriangle> triangles;
+  for (TopExp_Explorer e(source, TopAbs_FACE); e.More(); e.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(e.Current());
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
+    if (mesh.IsNull()) continue;
+    const gp_Trsf placement = location.Transformation();
+    const int base = static_cast<int>(points.size());
+    const int nodes = mesh->NbNodes();
+    for (int i = 1; i <= nodes; ++i) points.push_back(mesh->Node(i).Transformed(placement));
+    const bool reversed = face.Orientation() == TopAbs_REVERSED;
+    for (int i = 1; i <= mesh->NbTriangles(); ++i) {
+      int n[3];
+      mesh->Triangle(i).Get(n[0], n[1], n[2]);
+      // Triangulations read from files are not checked by their readers.
+      if (std::any_of(n, n + 3, [nodes](int k) { return k < 1 || k > nodes; })) continue;
+      if (reversed) std::swap(n[1], n[2]);
+      triangles.push_back({base + n[0] - 1, base + n[1] - 1, base + n[2] - 1});
+    }
+  }
+  if (triangleCount) *triangleCount = static_cast<int>(triangles.size());
+  return meshToSolid(points, triangles, unify, message);
+}
+
+}  // namespace tvk::model
