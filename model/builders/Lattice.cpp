@@ -26,9 +26,9 @@
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
 #include "model/ShapeOps.h"
+#include "model/ValueText.h"
 #include "model/builders/Bodies.h"
 #include "model/builders/LatticeCells.h"
-#include "model/builders/ShapeTools.h"
 
 namespace tvk::model {
 

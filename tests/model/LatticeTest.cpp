@@ -10,9 +10,10 @@
 #include <cmath>
 #include <set>
 
-#include "model/ModelFixtures.h"
+#include "model/ShapeOps.h"
+#include "model/ValueText.h"
 #include "model/builders/LatticeCells.h"
-#include "model/builders/ShapeTools.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::test::isInside;

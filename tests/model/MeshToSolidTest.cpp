@@ -18,10 +18,10 @@
 #include <cmath>
 #include <thread>
 
-#include "model/ModelFixtures.h"
+#include "tests/model/ModelFixtures.h"
 #include "model/builders/Bodies.h"
-#include "support/ExecutorOverride.h"
-#include "support/MeshFixtures.h"
+#include "tests/support/ExecutorOverride.h"
+#include "tests/support/MeshFixtures.h"
 
 using namespace tvk::model;
 using tvk::test::cubeMesh;
