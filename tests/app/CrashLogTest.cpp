@@ -7,6 +7,7 @@
 // own under CTest).
 #include "app/platform/CrashLog.h"
 #include "app/platform/Platform.h"
+#include "io/KernelStream.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 
@@ -242,16 +243,30 @@ TEST_F(CrashLog, JavaNoteAndTheEndOfThePreviousLog) {
 }
 
 // The dying process writes the running step from prepared buffers, then dies
-// as it would have without the note.
+// as it would have without the note: by the signal, or as the kernel's signal
+// handler ends a process whose fault nothing catches.
 TEST(CrashLogDeath, DyingProcessLeavesTheRunningStep) {
   GTEST_FLAG_SET(death_test_style, "fast");
   const struct {
     const char* step;
     void (*die)();
     const char* cause;
+    bool (*died)(int status);
   } cases[] = {
-      {"Hauptfenster aufbauen", [] { std::abort(); }, "Signal SIGABRT"},
-      {"3D-Ansicht starten", [] { std::terminate(); }, "std::terminate"},
+      {"Hauptfenster aufbauen", [] { std::abort(); }, "Signal SIGABRT",
+       [](int status) { return ::testing::KilledBySignal(SIGABRT)(status); }},
+      {"3D-Ansicht starten", [] { std::terminate(); }, "std::terminate",
+       [](int status) { return ::testing::KilledBySignal(SIGABRT)(status); }},
+      {"3D-Ansicht zeichnen", [] { std::raise(SIGSEGV); }, "Signal SIGSEGV",
+       [](int status) { return !::testing::ExitedWithCode(0)(status); }},
+      // Reading a shape blob runs the kernel on a worker thread, which must
+      // leave the handlers of the process in place.
+      {"Bauteil laden",
+       [] {
+         io::readKernelStream("x", [](std::istream&) {});
+         std::raise(SIGSEGV);
+       },
+       "Signal SIGSEGV", [](int status) { return !::testing::ExitedWithCode(0)(status); }},
   };
   for (const auto& k : cases) {
     QFile::remove(dataFile("absturz.txt"));
@@ -263,7 +278,8 @@ TEST(CrashLogDeath, DyingProcessLeavesTheRunningStep) {
           diagnostics::markStep(k.step);
           k.die();
         },
-        ::testing::KilledBySignal(SIGABRT), "");
+        k.died, "")
+        << k.cause;
     EXPECT_EQ(readAll(dataFile("absturz.txt")), QByteArray(k.step) + '\n' + QByteArray(k.cause) + '\n');
   }
   QFile::remove(dataFile("absturz.txt"));
