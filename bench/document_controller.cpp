@@ -1,7 +1,7 @@
 // One undo step and its undo on parts of 20, 200 and 1000 boxes: commit
 // (snapshot, comparison, recompute from the warm cache) followed by undo
-// (restore of the snapshot, recompute). Side by side: the snapshot alone and
-// the bare kernel boxes that an edit of the last box rebuilds.
+// (restore of the snapshot, recompute). Side by side: the snapshot alone, the
+// recompute alone and the bare kernel boxes that an edit of the last box rebuilds.
 #include "KernelBenchmarks.h"
 #include "app/shell/DocumentController.h"
 
@@ -56,6 +56,13 @@ void BM_SnapshotAndCompare(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(c.document().toJson() == c.entry(c.index()).snapshot);
 }
 
+// The recompute that commit and undo each run, without the controller.
+void BM_RecomputeAlone(benchmark::State& state) {
+  DocumentController c;
+  addBoxes(c, int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(c.document().recompute());
+}
+
 // The kernel's share of an edit of the last box: two boxes.
 void BM_BareKernelTwoBoxes(benchmark::State& state) {
   for (auto _ : state) {
@@ -69,6 +76,7 @@ void BM_BareKernelTwoBoxes(benchmark::State& state) {
 BENCHMARK(BM_CommitUndoRename)->Arg(20)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommitUndoEditLastBox)->Arg(20)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapshotAndCompare)->Arg(20)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecomputeAlone)->Arg(20)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareKernelTwoBoxes)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
