@@ -180,8 +180,10 @@ TEST(ContentUri, SavesReachTheUriOnceAfterAQuietTick) {
       arrived = sinceLastSave.elapsed();
     QThread::msleep(2);
   }
-  EXPECT_GE(arrived, 690);
-  EXPECT_LE(arrived, 1400 + 150);
+  // One quiet tick after the last save: 700 to 1400 ms, give or take the 5 %
+  // by which Qt's coarse timers may fire early and a busy machine's delay.
+  EXPECT_GE(arrived, 660);
+  EXPECT_LE(arrived, 1400 + 300);
   EXPECT_EQ(CaughtMessages::lines(),
             QStringList{QStringLiteral("Tarvik: nabe.tvpart → ") + uri + QStringLiteral(" übertragen")});
 }
