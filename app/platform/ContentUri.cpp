@@ -141,7 +141,10 @@ QString copyName(const QString& uri) {
   }
   static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|\\x{0}-\\x{1f}]"));
   name.replace(forbidden, QStringLiteral("_"));
-  return name.isEmpty() ? QStringLiteral("Datei") : name;
+  // "." and ".." would name the copy folder or the one above it.
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    return QStringLiteral("Datei");
+  return name;
 }
 
 // A folder of its own for each copy, named by the time in base 36. Two files of

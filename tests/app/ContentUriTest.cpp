@@ -116,6 +116,9 @@ TEST(ContentUri, NamesOfTheCopies) {
       {"a b.tvpart", "/a%20b.tvpart", "a b.tvpart"},
       {"x<y>z.tvpart", "/x%3Cy%3Ez.tvpart", "x_y_z.tvpart"},
       {"tab\tname", "/tab%09name", "tab_name"},
+      // Nothing left after the last ":", or a name that would point at a folder.
+      {"f:", "/f%3A", "Datei"},
+      {"g:..", "/g%3A..", "Datei"},
   };
   for (const auto& k : cases) {
     dir.write(QString::fromUtf8(k.stored), "x");
