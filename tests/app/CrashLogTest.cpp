@@ -99,6 +99,8 @@ class CrashLog : public ::testing::Test {
     qInstallMessageHandler(earlierHandler);
     qputenv("TARVIK_CRASHLOG", "1");
     diagnostics::initCrashLog();
+    // Programs the other tests start must not inherit it.
+    qunsetenv("TARVIK_CRASHLOG");
   }
 };
 
