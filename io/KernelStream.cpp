@@ -117,7 +117,9 @@ bool readKernelStream(const QByteArray& bytes, const std::function<void(std::ist
     }
   };
   std::unique_ptr<QThread> thread(QThread::create([&] {
-    OSD::SetSignal(false);
+    // Handlers already installed stay (the crash note chains to the
+    // kernel's); only signals nobody handles yet get the kernel's handler.
+    OSD::SetSignal(OSD_SignalMode_SetUnhandled, false);
     run(kStackLimit);
   }));
   thread->setStackSize(kThreadStack);

@@ -9,7 +9,9 @@ namespace tvk::app {
 BatchRun* BatchRun::start(std::vector<BatchItem> items) {
   auto* run = new BatchRun;
   QThread* thread = QThread::create([run, items = std::move(items)] {
-    OSD::SetSignal(false);
+    // Handlers already installed stay (the crash note chains to the
+    // kernel's); only signals nobody handles yet get the kernel's handler.
+    OSD::SetSignal(OSD_SignalMode_SetUnhandled, false);
     int converted = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const QString error = convertBatchItem(items[i]);
