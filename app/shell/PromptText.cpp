@@ -6,7 +6,8 @@
 
 namespace tvk::app {
 
-QString promptText(QWidget* parent, const QString& title, const QString& label, const QString& text, bool* ok) {
+QString promptText(QWidget* parent, const QString& title, const QString& label, const QString& text,
+                   bool* ok) {
   TvkDialog dialog(title, QStringLiteral("edit"), parent);
   auto* form = new QFormLayout(dialog.body);
   auto* field = new QLineEdit(text, dialog.body);

@@ -98,9 +98,10 @@ int Ribbon::addPage(const QString& title) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } "
-                                       "QScrollArea > QWidget > QWidget { background: transparent; } "
-                                       "QScrollBar:horizontal { height: 5px; }"));
+  scroll->setStyleSheet(
+      QStringLiteral("QScrollArea { background: transparent; } "
+                     "QScrollArea > QWidget > QWidget { background: transparent; } "
+                     "QScrollBar:horizontal { height: 5px; }"));
   stack->addWidget(scroll);
 
   pages.append(page);

@@ -26,6 +26,7 @@ class TvkDialog : public QDialog {
 
 // A modal one-line prompt. The text is returned whether or not the user
 // accepted; ok (may be null) says which.
-QString promptText(QWidget* parent, const QString& title, const QString& label, const QString& text, bool* ok);
+QString promptText(QWidget* parent, const QString& title, const QString& label, const QString& text,
+                   bool* ok);
 
 }  // namespace tvk::app

@@ -201,7 +201,8 @@ const QHash<QString, QString>& iconPaths() {
   static const QHash<QString, QString> table = [] {
     QHash<QString, QString> made;
     made.reserve(std::size(kIcons));
-    for (const auto& [name, markup] : kIcons) made.insert(QString::fromLatin1(name), QString::fromLatin1(markup));
+    for (const auto& [name, markup] : kIcons)
+      made.insert(QString::fromLatin1(name), QString::fromLatin1(markup));
     return made;
   }();
   return table;

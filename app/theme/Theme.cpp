@@ -44,8 +44,8 @@ QColor Theme::mix(const QColor& a, const QColor& b, double t) {
   const auto blend = [t](float x, float y) {
     return static_cast<float>(static_cast<double>(x) + (static_cast<double>(y) - x) * t);
   };
-  return QColor::fromRgbF(blend(a.redF(), b.redF()), blend(a.greenF(), b.greenF()), blend(a.blueF(), b.blueF()),
-                          blend(a.alphaF(), b.alphaF()));
+  return QColor::fromRgbF(blend(a.redF(), b.redF()), blend(a.greenF(), b.greenF()),
+                          blend(a.blueF(), b.blueF()), blend(a.alphaF(), b.alphaF()));
 }
 
 QString Theme::rgba(const QColor& c, double alpha) {
@@ -56,12 +56,12 @@ QString Theme::rgba(const QColor& c, double alpha) {
 
 void Theme::applyNamedColors(const QMap<QString, QColor>& colors) {
   const std::pair<const char*, QColor Theme::*> roles[] = {
-      {"Bg0Color", &Theme::bg0},         {"Bg1Color", &Theme::bg1},
-      {"Bg2Color", &Theme::bg2},         {"Bg3Color", &Theme::bg3},
-      {"LineColor", &Theme::line},       {"LineBrightColor", &Theme::lineBright},
-      {"TextColor", &Theme::text},       {"TextDimColor", &Theme::textDim},
+      {"Bg0Color", &Theme::bg0},           {"Bg1Color", &Theme::bg1},
+      {"Bg2Color", &Theme::bg2},           {"Bg3Color", &Theme::bg3},
+      {"LineColor", &Theme::line},         {"LineBrightColor", &Theme::lineBright},
+      {"TextColor", &Theme::text},         {"TextDimColor", &Theme::textDim},
       {"TextMuteColor", &Theme::textMute}, {"AccentColor", &Theme::accent},
-      {"Accent2Color", &Theme::accent2}, {"Accent3Color", &Theme::accent3},
+      {"Accent2Color", &Theme::accent2},   {"Accent3Color", &Theme::accent3},
   };
   for (const auto& [role, member] : roles) {
     const auto it = colors.constFind(QString::fromLatin1(role));
@@ -70,9 +70,9 @@ void Theme::applyNamedColors(const QMap<QString, QColor>& colors) {
 }
 
 void Theme::registerFonts() {
-  for (const char* file : {":/fonts/space-grotesk-latin-wght-normal.woff2",
-                           ":/fonts/space-grotesk-latin-ext-wght-normal.woff2",
-                           ":/fonts/jetbrains-mono-latin-wght-normal.woff2"}) {
+  for (const char* file :
+       {":/fonts/space-grotesk-latin-wght-normal.woff2", ":/fonts/space-grotesk-latin-ext-wght-normal.woff2",
+        ":/fonts/jetbrains-mono-latin-wght-normal.woff2"}) {
     const QString path = QString::fromLatin1(file);
     const int id = QFontDatabase::addApplicationFont(path);
     if (id < 0) continue;

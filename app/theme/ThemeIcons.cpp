@@ -49,28 +49,47 @@ QIcon renderAppIcon() {
 
 }  // namespace
 
-QPixmap Theme::iconPixmap(const QString& name, int size, const QColor& color) const {
+namespace {
+
+// The icon document of a table entry in one colour; alpha is dropped, so
+// icons are always drawn opaque.
+QByteArray iconDocument(const QString& name, const QColor& color) {
   const QHash<QString, QString>& table = iconPaths();
   QString markup = table.value(name);
   if (markup.isEmpty()) markup = table.value(QStringLiteral("info"));
-  // name() drops the alpha: icons are always drawn opaque.
-  const QString colorText = (color.isValid() ? color : text).name();
+  const QString colorText = color.name();
   markup.replace(QLatin1String("fill=\"C\""), QStringLiteral("fill=\"%1\"").arg(colorText));
-  QSvgRenderer renderer(QString::fromLatin1(kIconDocument).arg(colorText, markup).toUtf8());
-  const double ratio = screenRatio();
+  return QString::fromLatin1(kIconDocument).arg(colorText, markup).toUtf8();
+}
+
+QPixmap renderIcon(QSvgRenderer& renderer, int size, double ratio) {
   QPixmap pixmap = renderSquare(renderer, static_cast<int>(size * ratio));
   pixmap.setDevicePixelRatio(ratio);
   return pixmap;
 }
 
+}  // namespace
+
+QPixmap Theme::iconPixmap(const QString& name, int size, const QColor& color) const {
+  QSvgRenderer renderer(iconDocument(name, color.isValid() ? color : text));
+  return renderIcon(renderer, size, screenRatio());
+}
+
 QIcon Theme::icon(const QString& name, const QColor& color) const {
-  const QColor normal = color.isValid() ? color : text;
+  // Each colour's document is parsed once for all sizes, and the accent
+  // pixmap serves both hovered and checked: the same pixels as one
+  // iconPixmap call per variant, at a fraction of the cost.
+  QSvgRenderer normal(iconDocument(name, color.isValid() ? color : text));
+  QSvgRenderer active(iconDocument(name, accent));
+  QSvgRenderer disabled(iconDocument(name, textMute));
+  const double ratio = screenRatio();
   QIcon made;
   for (int size : {16, 20, 24, 32, 40}) {
-    made.addPixmap(iconPixmap(name, size, normal), QIcon::Normal, QIcon::Off);
-    made.addPixmap(iconPixmap(name, size, accent), QIcon::Active, QIcon::Off);
-    made.addPixmap(iconPixmap(name, size, accent), QIcon::Normal, QIcon::On);
-    made.addPixmap(iconPixmap(name, size, textMute), QIcon::Disabled, QIcon::Off);
+    const QPixmap accentPixmap = renderIcon(active, size, ratio);
+    made.addPixmap(renderIcon(normal, size, ratio), QIcon::Normal, QIcon::Off);
+    made.addPixmap(accentPixmap, QIcon::Active, QIcon::Off);
+    made.addPixmap(accentPixmap, QIcon::Normal, QIcon::On);
+    made.addPixmap(renderIcon(disabled, size, ratio), QIcon::Disabled, QIcon::Off);
   }
   return made;
 }

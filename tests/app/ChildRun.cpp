@@ -19,11 +19,13 @@ bool inChildRun() {
 
 void rerunCurrentTest(const QStringList& env) {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const QString filter = QStringLiteral("--gtest_filter=%1.%2")
-                             .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()));
+  const QString filter =
+      QStringLiteral("--gtest_filter=%1.%2")
+          .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()));
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QString::fromLatin1(kChildMark), QStringLiteral("1"));
-  for (const QString& entry : env) environment.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+  for (const QString& entry : env)
+    environment.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
   QProcess child;
   child.setProcessEnvironment(environment);
   child.setProcessChannelMode(QProcess::MergedChannels);

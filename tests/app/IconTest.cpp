@@ -17,6 +17,7 @@ namespace {
 using app::Theme;
 
 // Names the command table, the tree and the panels ask for.
+// clang-format off
 const char* const kNames[] = {
     "new", "open", "save", "saveas", "undo", "redo", "sketch", "finish", "cancel", "line", "polyline", "rect",
     "rect_center", "circle", "circle3", "arc", "arc_center", "point", "polygon", "slot", "trim", "offset2d",
@@ -38,6 +39,7 @@ const char* const kNames[] = {
     "sheet_flange", "sheet_flat", "timeline", "delete", "edit", "rollback", "chevron_down", "chevron_right",
     "menu", "help", "grid", "snap", "update", "thread"
 };
+// clang-format on
 
 QImage imageOf(const QPixmap& pixmap) {
   return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -61,14 +63,17 @@ TEST(Icons, TableHoldsEveryNameWithMarkupThatParses) {
   EXPECT_EQ(expected.size(), 172u);
   EXPECT_EQ(actual, expected);
   for (auto it = table.cbegin(); it != table.cend(); ++it) {
-    const QString document = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" "
-                                            "fill=\"none\" stroke=\"#000000\">%1</svg>")
-                                 .arg(QString(it.value()).replace(QLatin1String("\"C\""), QLatin1String("\"#000000\"")));
+    const QString document =
+        QStringLiteral(
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" "
+            "fill=\"none\" stroke=\"#000000\">%1</svg>")
+            .arg(QString(it.value()).replace(QLatin1String("\"C\""), QLatin1String("\"#000000\"")));
     EXPECT_TRUE(QSvgRenderer(document.toUtf8()).isValid()) << it.key().toStdString();
     // Filled areas only through the colour placeholder, so that they follow
     // the icon's colour.
     const QString markup = it.value();
-    EXPECT_EQ(markup.count(QLatin1String("fill=")), markup.count(QLatin1String("fill=\"C\""))) << it.key().toStdString();
+    EXPECT_EQ(markup.count(QLatin1String("fill=")), markup.count(QLatin1String("fill=\"C\"")))
+        << it.key().toStdString();
   }
 }
 
@@ -129,8 +134,9 @@ TEST(Icons, IconHoldsEachStateInItsColour) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(icon.availableSizes(c.mode, c.state), sizes) << c.mode << c.state;
-    const QRgb core = strongest(imageOf(icon.pixmap(QSize(24, 24), c.mode, c.state)));
-    EXPECT_EQ(QColor(core).rgb(), c.color.rgb()) << c.mode << c.state;
+    const QImage drawn = imageOf(icon.pixmap(QSize(24, 24), c.mode, c.state));
+    EXPECT_EQ(QColor(strongest(drawn)).rgb(), c.color.rgb()) << c.mode << c.state;
+    EXPECT_EQ(drawn, imageOf(theme.iconPixmap(QStringLiteral("save"), 24, c.color))) << c.mode << c.state;
   }
   EXPECT_TRUE(icon.availableSizes(QIcon::Selected, QIcon::Off).isEmpty());
   EXPECT_TRUE(icon.availableSizes(QIcon::Active, QIcon::On).isEmpty());
@@ -141,7 +147,8 @@ TEST(Icons, IconHoldsEachStateInItsColour) {
 }
 
 TEST(Icons, AppIconHoldsItsEightSizesAtRatioOne) {
-  const QList<QSize> sizes = {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {96, 96}, {128, 128}, {256, 256}};
+  const QList<QSize> sizes = {{16, 16}, {24, 24}, {32, 32},   {48, 48},
+                              {64, 64}, {96, 96}, {128, 128}, {256, 256}};
   const QIcon icon = Theme::instance().appIcon();
   EXPECT_EQ(icon.availableSizes(), sizes);
   EXPECT_DOUBLE_EQ(icon.pixmap(QSize(48, 48), 1.0).devicePixelRatio(), 1.0);

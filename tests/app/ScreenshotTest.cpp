@@ -27,10 +27,11 @@ QString screenFile(const QString& name) {
   return QStringLiteral(TVK_SCREENS_DIR "/") + name;
 }
 
-void addButtons(Ribbon& ribbon, app::RibbonGroup* group, const QList<std::pair<const char*, const char*>>& buttons,
-                bool large) {
+void addButtons(Ribbon& ribbon, app::RibbonGroup* group,
+                const QList<std::pair<const char*, const char*>>& buttons, bool large) {
   for (const auto& [icon, text] : buttons) {
-    auto* action = new QAction(Theme::instance().icon(QString::fromLatin1(icon)), QString::fromUtf8(text), &ribbon);
+    auto* action =
+        new QAction(Theme::instance().icon(QString::fromLatin1(icon)), QString::fromUtf8(text), &ribbon);
     Ribbon::makeButton(group, action, large);
   }
 }
@@ -60,7 +61,8 @@ TEST(Screens, RibbonAndPrompt) {
   addButtons(ribbon, create, {{"extrude", "Extrusion"}, {"revolve", "Rotation"}, {"hole", "Bohrung"}}, true);
   QMenu patterns;
   patterns.addAction(theme.icon(QStringLiteral("pattern_rect")), QStringLiteral("Rechteckmuster"));
-  Ribbon::makeMenuButton(create, QStringLiteral("Muster"), theme.icon(QStringLiteral("pattern_rect")), &patterns);
+  Ribbon::makeMenuButton(create, QStringLiteral("Muster"), theme.icon(QStringLiteral("pattern_rect")),
+                         &patterns);
   app::RibbonGroup* modify = ribbon.addGroup(model, QStringLiteral("Ändern"));
   addButtons(ribbon, modify, {{"fillet", "Verrundung"}, {"chamfer", "Fase"}, {"shell", "Wandstärke"}}, true);
   addButtons(ribbon, modify, {{"draft", "Formschräge"}, {"split", "Teilen"}}, false);
@@ -79,8 +81,8 @@ TEST(Screens, RibbonAndPrompt) {
     promptImage = dialog->grab().toImage();
     dialog->reject();
   });
-  app::promptText(nullptr, QStringLiteral("Körper umbenennen"), QStringLiteral("Name:"), QStringLiteral("Gehäuse"),
-                  nullptr);
+  app::promptText(nullptr, QStringLiteral("Körper umbenennen"), QStringLiteral("Name:"),
+                  QStringLiteral("Gehäuse"), nullptr);
   EXPECT_FALSE(isBlank(promptImage));
   EXPECT_EQ(promptImage.width(), 380);
   EXPECT_TRUE(promptImage.save(screenFile(QStringLiteral("prompt.png"))));

@@ -32,10 +32,9 @@ class ThemeTest : public ::testing::Test {
 
 TEST_F(ThemeTest, StyleSheetFillsEveryPlaceholderFromTheLiveColours) {
   const QString sheet = theme.styleSheet();
-  for (const char* expected :
-       {"rgba(0,229,255,0.18)", "rgba(0,229,255,0.08)", "rgba(0,229,255,0.45)", "rgba(43,255,163,0.45)",
-        "rgba(255,77,109,0.12)", "rgba(255,43,214,0.12)", "rgba(10,17,31,0.92)", "#070c17", "#7c4dff", "#ff4d6d",
-        "#00e5ff"})
+  for (const char* expected : {"rgba(0,229,255,0.18)", "rgba(0,229,255,0.08)", "rgba(0,229,255,0.45)",
+                               "rgba(43,255,163,0.45)", "rgba(255,77,109,0.12)", "rgba(255,43,214,0.12)",
+                               "rgba(10,17,31,0.92)", "#070c17", "#7c4dff", "#ff4d6d", "#00e5ff"})
     EXPECT_TRUE(sheet.contains(QString::fromUtf8(expected))) << expected;
   for (const QString& family : {theme.uiFamily, theme.monoFamily})
     EXPECT_TRUE(sheet.contains(QLatin1Char('"') + family + QLatin1Char('"'))) << family.toStdString();
@@ -53,14 +52,15 @@ TEST_F(ThemeTest, StyleSheetFillsEveryPlaceholderFromTheLiveColours) {
 
 TEST_F(ThemeTest, ApplyInstallsFontsPaletteStyleSheetAndIcon) {
   static QStringList warnings;
-  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-    if (type != QtDebugMsg) warnings << msg;
-  });
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type != QtDebugMsg) warnings << msg;
+      });
   theme.apply(*qApp);
   // The style sheet is parsed when the first widgets are polished.
   QWidget window;
   for (QWidget* w : std::initializer_list<QWidget*>{new QPushButton(&window), new QLineEdit(&window),
-                                                     new QComboBox(&window), new QTreeWidget(&window)})
+                                                    new QComboBox(&window), new QTreeWidget(&window)})
     w->ensurePolished();
   window.ensurePolished();
   qInstallMessageHandler(previous);
@@ -131,19 +131,15 @@ TEST_F(ThemeTest, NamedColoursSetOnlyKnownRolesWithValidColours) {
     QColor color;
     QColor Theme::*changed;  // null: nothing changes
   } cases[] = {
-      {"AccentColor", QColor(), nullptr},
-      {"AccentColor", QColor(QStringLiteral("keine Farbe")), nullptr},
-      {"Bg2Color", red, &Theme::bg2},
-      {"LineBrightColor", red, &Theme::lineBright},
-      {"Accent3Color", red, &Theme::accent3},
-      {"SuccessColor", red, nullptr},
-      {"DangerColor", red, nullptr},
-      {"accentcolor", red, nullptr},
+      {"AccentColor", QColor(), nullptr},     {"AccentColor", QColor(QStringLiteral("keine Farbe")), nullptr},
+      {"Bg2Color", red, &Theme::bg2},         {"LineBrightColor", red, &Theme::lineBright},
+      {"Accent3Color", red, &Theme::accent3}, {"SuccessColor", red, nullptr},
+      {"DangerColor", red, nullptr},          {"accentcolor", red, nullptr},
   };
-  QColor Theme::*const members[] = {&Theme::bg0,  &Theme::bg1,        &Theme::bg2,     &Theme::bg3,
-                                    &Theme::line, &Theme::lineBright, &Theme::text,    &Theme::textDim,
-                                    &Theme::textMute, &Theme::accent, &Theme::accent2, &Theme::accent3,
-                                    &Theme::success,  &Theme::warning, &Theme::danger};
+  QColor Theme::*const members[] = {&Theme::bg0,      &Theme::bg1,        &Theme::bg2,     &Theme::bg3,
+                                    &Theme::line,     &Theme::lineBright, &Theme::text,    &Theme::textDim,
+                                    &Theme::textMute, &Theme::accent,     &Theme::accent2, &Theme::accent3,
+                                    &Theme::success,  &Theme::warning,    &Theme::danger};
   for (const auto& c : cases) {
     theme.initPalette();
     std::vector<QColor> before;

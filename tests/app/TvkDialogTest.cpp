@@ -38,7 +38,8 @@ TEST(TvkDialog, HeaderShowsTheAccentIconAndTheTitle) {
   const QList<QLabel*> labels = header->findChildren<QLabel*>();
   ASSERT_EQ(labels.size(), 2);
   const Theme& theme = Theme::instance();
-  EXPECT_EQ(imageOf(labels[0]->pixmap()), imageOf(theme.iconPixmap(QStringLiteral("hole"), 22, theme.accent)));
+  EXPECT_EQ(imageOf(labels[0]->pixmap()),
+            imageOf(theme.iconPixmap(QStringLiteral("hole"), 22, theme.accent)));
   EXPECT_EQ(labels[1]->objectName(), QStringLiteral("PanelHeading"));
   EXPECT_EQ(labels[1]->text(), QStringLiteral("Bohrung"));
   EXPECT_EQ(dialog.body->parentWidget(), &dialog);
@@ -104,15 +105,23 @@ TEST_P(PromptText, ReturnsTheEditedTextAndWhetherItWasAccepted) {
     EXPECT_EQ(buttonNamed(dialog, QStringLiteral("OK"))->objectName(), QStringLiteral("Primary"));
     field->setText(QStringLiteral("Gehäuse"));
     switch (c.answer) {
-      case Answer::Escape: QTest::keyClick(field, Qt::Key_Escape); break;
-      case Answer::Cancel: buttonNamed(dialog, QStringLiteral("Abbrechen"))->click(); break;
-      case Answer::Ok: buttonNamed(dialog, QStringLiteral("OK"))->click(); break;
-      case Answer::ReturnInField: QTest::keyClick(field, Qt::Key_Return); break;
+      case Answer::Escape:
+        QTest::keyClick(field, Qt::Key_Escape);
+        break;
+      case Answer::Cancel:
+        buttonNamed(dialog, QStringLiteral("Abbrechen"))->click();
+        break;
+      case Answer::Ok:
+        buttonNamed(dialog, QStringLiteral("OK"))->click();
+        break;
+      case Answer::ReturnInField:
+        QTest::keyClick(field, Qt::Key_Return);
+        break;
     }
   });
   bool ok = !c.accepted;
-  const QString text =
-      app::promptText(nullptr, QStringLiteral("Umbenennen"), QStringLiteral("Name:"), QStringLiteral("Körper 1"), &ok);
+  const QString text = app::promptText(nullptr, QStringLiteral("Umbenennen"), QStringLiteral("Name:"),
+                                       QStringLiteral("Körper 1"), &ok);
   EXPECT_TRUE(seen);
   EXPECT_EQ(ok, c.accepted);
   EXPECT_EQ(text, QStringLiteral("Gehäuse"));
