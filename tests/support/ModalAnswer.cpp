@@ -7,8 +7,13 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
 
 namespace tvk::test {
 
@@ -19,6 +24,24 @@ constexpr int kMaxTries = 2000;
 
 QString plain(QString text) {
   return text.remove(QLatin1Char('&'));
+}
+
+constexpr int kGiveUpMs = 5000;
+constexpr int kLookMs = 10;
+
+void lookForDialog(std::shared_ptr<std::function<void(QDialog*)>> action, int triesLeft) {
+  QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  if (!dialog) {
+    if (triesLeft > 0)
+      QTimer::singleShot(kLookMs, [action, triesLeft] { lookForDialog(action, triesLeft - 1); });
+    else
+      ADD_FAILURE() << "no modal dialog appeared";
+    return;
+  }
+  (*action)(dialog);
+  QTimer::singleShot(kGiveUpMs, [dialog] {
+    if (dialog && dialog->isVisible()) dialog->reject();
+  });
 }
 
 }  // namespace
@@ -85,6 +108,11 @@ QString screenshotPath(const QString& fileName) {
   const QDir folder(QStringLiteral(TVK_SCREENS_DIR));
   folder.mkpath(QStringLiteral("."));
   return folder.filePath(fileName);
+}
+
+void answerNextDialog(std::function<void(QDialog*)> action) {
+  auto shared = std::make_shared<std::function<void(QDialog*)>>(std::move(action));
+  QTimer::singleShot(0, [shared] { lookForDialog(shared, kGiveUpMs / kLookMs); });
 }
 
 }  // namespace tvk::test

@@ -23,6 +23,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
+class QDialog;
 class QTimer;
 
 namespace tvk::test {
@@ -72,6 +75,13 @@ class DesktopUrls : public QObject {
  private:
   QList<QUrl> opened_;
 };
+
+// For tests that drive a dialog by hand (keys, typing) instead of one button:
+// runs the action on the next modal dialog once it is shown. A dialog that
+// does not appear within a few seconds fails the test, and one the action
+// leaves open is rejected after a few seconds, so that a failing test ends
+// instead of waiting for a user.
+void answerNextDialog(std::function<void(QDialog*)> action);
 
 // build/screens/<fileName>; the folder is created.
 QString screenshotPath(const QString& fileName);
