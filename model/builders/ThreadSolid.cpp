@@ -9,6 +9,7 @@
 #include <gp_Ax3.hxx>
 #include <gp_Vec.hxx>
 
+#include <QString>
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +20,12 @@ namespace tvk::model {
 
 TopoDS_Shape threadSolid(const gp_Ax3& axes, double baseRadius, double tipRadius, double pitch, double length,
                          bool leftHand) {
+  if (length / pitch > kMaxThreadTurns)
+    throw FeatureError(
+        QStringLiteral("Zu viele Gewindegänge für die modellierte Darstellung (höchstens %1) – "
+                       "kosmetisch darstellen")
+            .arg(kMaxThreadTurns)
+            .toStdString());
   const TopoDS_Wire helix = helixEdge(axes, baseRadius, pitch, length, leftHand);
   const double width = std::min(0.98 * pitch, 2 * std::abs(tipRadius - baseRadius) * std::tan(M_PI / 6));
   const gp_Pnt o = axes.Location();

@@ -174,6 +174,20 @@ TEST(Thread, Refusals) {
   }
 }
 
+TEST(Thread, ModelledTurnsAreBounded) {
+  // 100 mm of M2 are 250 turns: refused before anything is swept.
+  Model m;
+  Feature* rod = m.add("cylinder", {{"diameter", 2}, {"height", 100}});
+  m.build();
+  Feature* f = thread(m, {cylinderRef(m, rod->id * 100)}, {{"model", "modeled"}});
+  EXPECT_EQ(f->error,
+            "Zu viele Gewindegänge für die modellierte Darstellung (höchstens 200) – kosmetisch darstellen");
+  EXPECT_TRUE(m.state().holeMarks.empty());
+  f->params.insert("model", "cosmetic");
+  m.build();
+  EXPECT_TRUE(f->error.isEmpty()) << f->error.toStdString();
+}
+
 TEST(Thread, ModelledTurnsGoToTheirOwnBodies) {
   Model m;
   const int first = shaft(m, 10);
