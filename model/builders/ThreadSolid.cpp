@@ -26,18 +26,18 @@ TopoDS_Shape threadSolid(const gp_Ax3& axes, double baseRadius, double tipRadius
                        "kosmetisch darstellen")
             .arg(kMaxThreadTurns)
             .toStdString());
-  const TopoDS_Wire helix = helixEdge(axes, baseRadius, pitch, length, leftHand);
   const double width = std::min(0.98 * pitch, 2 * std::abs(tipRadius - baseRadius) * std::tan(M_PI / 6));
   const gp_Pnt o = axes.Location();
   const gp_Vec z(axes.Direction());
   const gp_Vec x(axes.XDirection());
-  // The base is centred on the helix's start point.
-  const TopoDS_Wire section = BRepBuilderAPI_MakePolygon(o.Translated(x * baseRadius - z * (width / 2)),
-                                                         o.Translated(x * baseRadius + z * (width / 2)),
-                                                         o.Translated(x * tipRadius), Standard_True)
-                                  .Wire();
   try {
     OCC_CATCH_SIGNALS
+    const TopoDS_Wire helix = helixEdge(axes, baseRadius, pitch, length, leftHand);
+    // The base is centred on the helix's start point.
+    const TopoDS_Wire section = BRepBuilderAPI_MakePolygon(o.Translated(x * baseRadius - z * (width / 2)),
+                                                           o.Translated(x * baseRadius + z * (width / 2)),
+                                                           o.Translated(x * tipRadius), Standard_True)
+                                    .Wire();
     // A fixed binormal along the axis keeps the section in the axial plane
     // all the way round.
     BRepOffsetAPI_MakePipeShell sweep(helix);
@@ -46,6 +46,7 @@ TopoDS_Shape threadSolid(const gp_Ax3& axes, double baseRadius, double tipRadius
     sweep.Build();
     if (sweep.IsDone() && sweep.MakeSolid()) return sweep.Shape();
   } catch (const Standard_Failure&) {
+    // A degenerate section or helix fails like a failed sweep.
   }
   throw FeatureError("Gewindegang konnte nicht erzeugt werden");
 }
