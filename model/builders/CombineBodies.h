@@ -21,8 +21,10 @@ using BoolOp = QString;
 // new body, the joined body, or the cut or intersected targets that remain.
 // Throws FeatureError for an unknown op, a tool without faces, a failing
 // Boolean and an empty intersection; a cut or intersection that reaches no
-// body only sets the feature's warning.
+// body only sets the feature's warning. Without `mergeFaces` cut and intersected bodies keep
+// the faces the Boolean left: merging the faces a helical groove splits can
+// keep the kernel busy for minutes.
 std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& tool, const BoolOp& op,
-                                   std::vector<int> targets);
+                                   std::vector<int> targets, bool mergeFaces = true);
 
 }  // namespace tvk::model

@@ -1,6 +1,7 @@
 // The helix: turns, end point and sense of rotation, on a tilted frame so that
-// the axis system is really used.
+// the axis system is really used; and the thread ridge swept along it.
 #include "model/builders/Helix.h"
+#include "model/builders/ThreadSolid.h"
 
 #include <gtest/gtest.h>
 #include <BRepAdaptor_CompCurve.hxx>
@@ -11,6 +12,9 @@
 #include <gp_Vec.hxx>
 
 #include <cmath>
+
+#include "model/FeatureError.h"
+#include "tests/support/TestSupport.h"
 
 using namespace tvk::model;
 
@@ -73,4 +77,29 @@ TEST(Helix, PartialTurnEndsAtItsAngle) {
   const Cylindrical end = inFrame(axes, curve.Value(curve.LastParameter()));
   EXPECT_NEAR(end.height, 1, 1e-6);
   EXPECT_NEAR(end.angle, M_PI / 2, 1e-6);  // a quarter turn, towards +Y
+}
+
+TEST(ThreadSolid, SweepsTheTriangleAlongTheHelix) {
+  // Four turns of an M10 × 1.5 ridge cut from outside. The section stays in
+  // the axial plane, so each turn holds its area times the circle of its
+  // centroid (not the longer helical path).
+  const double pitch = 1.5, base = 5.05, tip = 5 - 0.6134 * pitch;
+  const TopoDS_Shape turns = threadSolid(gp_Ax3(), base, tip, pitch, 4 * pitch, false);
+  const tvk::test::ShapeMeasure s = tvk::test::measure(turns);
+  EXPECT_TRUE(s.valid);
+  EXPECT_EQ(s.solids, 1);
+  const double height = base - tip;
+  const double width = 2 * height * std::tan(M_PI / 6);
+  const double centroid = base - height / 3;
+  EXPECT_NEAR(s.volume, width * height / 2 * 4 * 2 * M_PI * centroid, 1e-4 * s.volume);
+  EXPECT_NEAR(s.zmin, -width / 2, 1e-3);
+  EXPECT_NEAR(s.zmax, 4 * pitch + width / 2, 1e-3);
+
+  // Apex and base on the same radius leave no section to sweep.
+  try {
+    threadSolid(gp_Ax3(), 4, 4, pitch, 4 * pitch, false);
+    ADD_FAILURE() << "no error";
+  } catch (const FeatureError& e) {
+    EXPECT_STREQ(e.what(), "Gewindegang konnte nicht erzeugt werden");
+  }
 }
