@@ -133,14 +133,14 @@ std::vector<int> cutOrIntersect(BuildState& state, const TopoDS_Shape& tool, boo
 }  // namespace
 
 std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& toolShape, const BoolOp& op,
-                                   std::vector<int> targets) {
+                                   std::vector<int> targets, bool checkTool) {
   const bool makeNew = op.isEmpty() || op == QLatin1String("new");
   const bool cut = op == QLatin1String("cut");
   if (!makeNew && !cut && op != QLatin1String("join") && op != QLatin1String("intersect"))
     throw FeatureError(QStringLiteral("Unbekannte Operation „%1“").arg(op).toStdString());
   if (hasNoFaces(toolShape)) throw FeatureError("Das Feature erzeugt keine Geometrie");
 
-  const TopoDS_Shape tool = repaired(toolShape);
+  const TopoDS_Shape tool = checkTool ? repaired(toolShape) : toolShape;
   BuildState& state = *ctx.state;
   ToolRecord& record = state.tools[ctx.feature->id];
   record = ToolRecord{tool, op, targets};

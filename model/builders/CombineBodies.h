@@ -21,8 +21,11 @@ using BoolOp = QString;
 // new body, the joined body, or the cut or intersected targets that remain.
 // Throws FeatureError for an unknown op, a tool without faces, a failing
 // Boolean and an empty intersection; a cut or intersection that reaches no
-// body only sets the feature's warning.
+// body only sets the feature's warning. An invalid tool is repaired first;
+// checkTool false skips that check for a tool made only of rigid copies of
+// tools that were checked when they were recorded, where it would cost more
+// than the Boolean itself saves.
 std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& tool, const BoolOp& op,
-                                   std::vector<int> targets);
+                                   std::vector<int> targets, bool checkTool = true);
 
 }  // namespace tvk::model

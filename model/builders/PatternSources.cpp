@@ -72,13 +72,15 @@ void repeatFeature(ExecContext& ctx, int sourceFeature, const std::vector<gp_Trs
   // reach instead of becoming bodies of their own.
   const bool makesBody = source.op.isEmpty() || source.op == QLatin1String("new");
   const QString op = makesBody ? QStringLiteral("join") : source.op;
-  TopoDS_Shape tool = instances;
-  if (op == QLatin1String("join")) {
-    std::vector<TopoDS_Shape> solids;
-    for (TopExp_Explorer it(instances, TopAbs_SOLID); it.More(); it.Next()) solids.push_back(it.Current());
-    tool = fuseBodies(solids);
+  if (op != QLatin1String("join")) {
+    // Rigid copies of a tool that was checked when it was recorded; checking
+    // every copy again would cost about a fifth of the cut itself.
+    combineWithBodies(ctx, instances, op, targets, false);
+    return;
   }
-  combineWithBodies(ctx, tool, op, targets);
+  std::vector<TopoDS_Shape> solids;
+  for (TopExp_Explorer it(instances, TopAbs_SOLID); it.More(); it.Next()) solids.push_back(it.Current());
+  combineWithBodies(ctx, fuseBodies(solids), op, targets);
 }
 
 void repeatFeatures(ExecContext& ctx, const std::vector<gp_Trsf>& transforms) {

@@ -63,28 +63,6 @@ TEST(CombineFeature, OperationsAndTools) {
   }
 }
 
-TEST(CombineFeature, Refusals) {
-  const tvk::test::Refusal cases[] = {
-      {"no target", {{"target", QJsonArray{4711}}, {"tools", QJsonArray{200}}}, "Zielkörper auswählen"},
-      {"only the target as tool",
-       {{"target", QJsonArray{100}}, {"tools", QJsonArray{100}}},
-       "Werkzeugkörper auswählen"},
-      {"intersect of disjoint bodies",
-       {{"target", QJsonArray{100}}, {"tools", QJsonArray{300}}, {"op", "intersect"}},
-       "Das Ergebnis wäre leer"},
-  };
-  for (const tvk::test::Refusal& c : cases) {
-    SCOPED_TRACE(c.name);
-    Model m;
-    threeBoxes(m);
-    Feature* f = m.add("combine", c.params);
-    m.build();
-    EXPECT_EQ(f->error, QString::fromUtf8(c.error));
-    EXPECT_EQ(m.bodyIds(), (std::vector<int>{100, 200, 300}));
-    EXPECT_NEAR(volume(m, 100), 4000, 1e-6);
-  }
-}
-
 TEST(Split, PiecesBecomeBodiesAndMissedBodiesWarn) {
   Model m;
   threeBoxes(m);
@@ -109,20 +87,40 @@ TEST(Split, PiecesBecomeBodiesAndMissedBodiesWarn) {
   EXPECT_NEAR(half.dy(), 20, 1e-6);
 }
 
-TEST(Split, Refusals) {
-  const tvk::test::Refusal cases[] = {
-      {"no body", {{"bodies", QJsonArray()}}, "Körper auswählen"},
-      {"stale plane",
+TEST(CombineSplit, RefusalsLeaveTheBodiesAsTheyWere) {
+  struct Case {
+    const char* name;
+    const char* type;
+    QJsonObject params;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no target",
+       "combine",
+       {{"target", QJsonArray{4711}}, {"tools", QJsonArray{200}}},
+       "Zielkörper auswählen"},
+      {"only the target as tool",
+       "combine",
+       {{"target", QJsonArray{100}}, {"tools", QJsonArray{100}}},
+       "Werkzeugkörper auswählen"},
+      {"intersect of disjoint bodies",
+       "combine",
+       {{"target", QJsonArray{100}}, {"tools", QJsonArray{300}}, {"op", "intersect"}},
+       "Das Ergebnis wäre leer"},
+      {"split without a body", "split", {{"bodies", QJsonArray()}}, "Körper auswählen"},
+      {"split along a stale plane",
+       "split",
        {{"bodies", QJsonArray{100}}, {"plane", QJsonObject{{"kind", "feature"}, {"id", 99}}}},
        "Bezugsebene existiert nicht mehr"},
   };
-  for (const tvk::test::Refusal& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Model m;
     threeBoxes(m);
-    Feature* f = m.add("split", c.params);
+    Feature* f = m.add(c.type, c.params);
     m.build();
     EXPECT_EQ(f->error, QString::fromUtf8(c.error));
     EXPECT_EQ(m.bodyIds(), (std::vector<int>{100, 200, 300}));
+    EXPECT_NEAR(volume(m, 100), 4000, 1e-6);
   }
 }
