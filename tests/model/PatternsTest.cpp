@@ -294,6 +294,19 @@ TEST(Patterns, RepeatedFeaturesCombineAsTheSourceDid) {
     EXPECT_TRUE(s.valid);
     EXPECT_EQ(m.state().tools.at(grid->id).op, QStringLiteral("join"));
   }
+  // Instances out of the source body's reach become one body of their own.
+  {
+    Model m;
+    Feature* source = box(m, 0, 0, 10);
+    Feature* row =
+        m.add("pattern_rect", {{"features", ids({source->id})}, {"count1", 3}, {"spacing1", "30"}});
+    m.build();
+    ASSERT_EQ(m.bodyIds(), (std::vector<int>{100, row->id * 100}));
+    const ShapeMeasure s = measure(m.state().bodies.at(row->id * 100).shape);
+    EXPECT_EQ(s.solids, 2);
+    EXPECT_NEAR(s.xmin, 25, 1e-6);
+    EXPECT_NEAR(s.xmax, 65, 1e-6);
+  }
   // A cut cylinder repeated over a plate cuts every instance from it.
   {
     Model m;
