@@ -7,12 +7,12 @@
 #include <TopoDS_Compound.hxx>
 #include <gp_Trsf.hxx>
 
-#include <memory>
-
 #include "bench/KernelBenchmarks.h"
 #include "model/BuildState.h"
 #include "model/Document.h"
 #include "model/Feature.h"
+#include "model/Origin.h"
+#include "sketch/Sketch.h"
 
 namespace {
 
@@ -35,12 +35,14 @@ struct Plate {
         QJsonObject{
             {"x", width / 2}, {"y", depth / 2}, {"length", width}, {"width", depth}, {"height", kThickness}},
         -1);
-    hole = doc.addFeature(QStringLiteral("cylinder"),
-                          QJsonObject{{"x", kPitch / 2},
-                                      {"y", kPitch / 2},
+    // Drilled up from the plane the plate stands on, through all of it.
+    Feature* points = doc.addSketch(datumRef(OriginXY), -1);
+    points->sketch->addPoint({kPitch / 2, kPitch / 2});
+    hole = doc.addFeature(QStringLiteral("hole"),
+                          QJsonObject{{"points", QJsonObject{{"id", points->id}}},
                                       {"diameter", "5 mm"},
-                                      {"height", kThickness},
-                                      {"op", "cut"}},
+                                      {"extent", "all"},
+                                      {"flip", true}},
                           -1);
     pattern = doc.addFeature(QStringLiteral("pattern_rect"),
                              QJsonObject{{"features", QJsonArray{hole->id}},
@@ -56,9 +58,9 @@ struct Plate {
 
   TopoDS_Shape plate() const { return before.bodies.begin()->second.shape; }
 
-  // The hole's cylinder at every place of the pattern but its own.
+  // The hole's bore at every place of the pattern but its own.
   TopoDS_Shape instances() const {
-    const TopoDS_Shape cylinder = before.tools.at(hole->id).shape;
+    const TopoDS_Shape bore = before.tools.at(hole->id).shape;
     const int rows = pattern->params.value("count1").toInt();
     const int columns = pattern->params.value("count2").toInt();
     TopoDS_Compound c;
@@ -69,7 +71,7 @@ struct Plate {
         if (!i && !j) continue;
         gp_Trsf t;
         t.SetTranslation(gp_Vec(i * kPitch, j * kPitch, 0));
-        builder.Add(c, BRepBuilderAPI_Transform(cylinder, t, Standard_True).Shape());
+        builder.Add(c, BRepBuilderAPI_Transform(bore, t, Standard_True).Shape());
       }
     return c;
   }
@@ -77,7 +79,8 @@ struct Plate {
 
 void BM_PatternFeature(benchmark::State& state) {
   Plate plate(int(state.range(0)), int(state.range(1)));
-  if (!plate.pattern->error.isEmpty()) state.SkipWithError(plate.pattern->error.toUtf8().constData());
+  for (const Feature* f : {plate.hole, plate.pattern})
+    if (!f->error.isEmpty()) state.SkipWithError(f->error.toUtf8().constData());
   for (auto _ : state) {
     BuildState s = plate.before;
     plate.doc.buildFeature(*plate.pattern, s);

@@ -71,14 +71,6 @@ TopoDS_Face frameFace(const TopoDS_Shape& split, const gp_Ax3& plane) {
   return BRepBuilderAPI_MakeFace(new Geom_Plane(plane), c.x - h, c.x + h, c.y - h, c.y + h, 1e-7).Face();
 }
 
-TopoDS_Compound compoundOf(const std::vector<TopoDS_Shape>& shapes) {
-  TopoDS_Compound compound;
-  BRep_Builder builder;
-  builder.MakeCompound(compound);
-  for (const TopoDS_Shape& s : shapes) builder.Add(compound, s);
-  return compound;
-}
-
 // Meshes all regions in one call, spread over the kernel's threads, with the
 // Delabella triangulator: the default one slows down steeply on faces with
 // hundreds of holes. A face it leaves without triangles gets the default one.
@@ -195,6 +187,14 @@ std::vector<ProfileRegion> computeRegions(const Sketch& sketch, const gp_Ax3& pl
 }
 
 }  // namespace
+
+TopoDS_Compound compoundOf(const std::vector<TopoDS_Shape>& shapes) {
+  TopoDS_Compound compound;
+  BRep_Builder builder;
+  builder.MakeCompound(compound);
+  for (const TopoDS_Shape& s : shapes) builder.Add(compound, s);
+  return compound;
+}
 
 RayCrossings::RayCrossings(const std::vector<TopoDS_Shape>& edges, const gp_Ax3& plane) {
   for (const TopoDS_Shape& shape : edges) {

@@ -3,6 +3,7 @@
 // is named by a point inside it, so it survives edits that keep the point in.
 #pragma once
 
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Shape.hxx>
 #include <utility>
 #include <vector>
@@ -28,6 +29,9 @@ std::vector<ProfileRegion> profileRegions(const Sketch& sketch, const gp_Ax3& pl
 // Null for no face, the face itself for one, else the faces fused with their
 // common edges removed; a failed fuse gives the faces unchanged in a compound.
 TopoDS_Shape fuseRegions(const std::vector<TopoDS_Shape>& faces);
+
+// All shapes in one compound, as they are.
+TopoDS_Compound compoundOf(const std::vector<TopoDS_Shape>& shapes);
 
 // Strictly inside: a point on the boundary is not contained.
 bool faceContains(const TopoDS_Shape& face, const gp_Ax3& plane, Vec2 p);

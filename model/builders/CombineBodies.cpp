@@ -105,7 +105,7 @@ int join(BuildState& state, const TopoDS_Shape& tool, const std::vector<int>& ta
 }
 
 std::vector<int> cutOrIntersect(BuildState& state, const TopoDS_Shape& tool, bool cut,
-                                const std::vector<int>& targets) {
+                                const std::vector<int>& targets, bool mergeFaces) {
   std::vector<int> kept;
   for (int id : targets) {
     Body& body = state.bodies.at(id);
@@ -124,7 +124,7 @@ std::vector<int> cutOrIntersect(BuildState& state, const TopoDS_Shape& tool, boo
       state.bodies.erase(id);  // the tool took the whole body
       continue;
     }
-    body.shape = unifySameDomain(result);
+    body.shape = mergeFaces ? unifySameDomain(result) : result;
     kept.push_back(id);
   }
   return kept;
@@ -133,14 +133,14 @@ std::vector<int> cutOrIntersect(BuildState& state, const TopoDS_Shape& tool, boo
 }  // namespace
 
 std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& toolShape, const BoolOp& op,
-                                   std::vector<int> targets, bool checkTool) {
+                                   std::vector<int> targets, bool mergeFaces, ToolCheck check) {
   const bool makeNew = op.isEmpty() || op == QLatin1String("new");
   const bool cut = op == QLatin1String("cut");
   if (!makeNew && !cut && op != QLatin1String("join") && op != QLatin1String("intersect"))
     throw FeatureError(QStringLiteral("Unbekannte Operation „%1“").arg(op).toStdString());
   if (hasNoFaces(toolShape)) throw FeatureError("Das Feature erzeugt keine Geometrie");
 
-  const TopoDS_Shape tool = checkTool ? repaired(toolShape) : toolShape;
+  const TopoDS_Shape tool = check == ToolCheck::Repair ? repaired(toolShape) : toolShape;
   BuildState& state = *ctx.state;
   ToolRecord& record = state.tools[ctx.feature->id];
   record = ToolRecord{tool, op, targets};
@@ -159,7 +159,7 @@ std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& toolSha
     ctx.feature->warning = QStringLiteral("Kein Körper im Wirkbereich");
     return {};
   }
-  return cutOrIntersect(state, tool, cut, targets);
+  return cutOrIntersect(state, tool, cut, targets, mergeFaces);
 }
 
 }  // namespace tvk::model

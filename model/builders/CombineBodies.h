@@ -15,17 +15,22 @@ struct ExecContext;
 // "join", "cut" or "intersect".
 using BoolOp = QString;
 
+enum class ToolCheck { Repair, Trusted };
+
 // Combines the tool with the bodies and records it as the feature's tool.
 // `targets` are ids of existing bodies; when empty, the bodies the tool
 // reaches are found automatically. Returns the ids that carry the result: the
 // new body, the joined body, or the cut or intersected targets that remain.
 // Throws FeatureError for an unknown op, a tool without faces, a failing
 // Boolean and an empty intersection; a cut or intersection that reaches no
-// body only sets the feature's warning. An invalid tool is repaired first;
-// checkTool false skips that check for a tool made only of rigid copies of
-// tools that were checked when they were recorded, where it would cost more
-// than the Boolean itself saves.
+// body only sets the feature's warning. Without `mergeFaces` cut and intersected bodies keep
+// the faces the Boolean left: merging the faces a helical groove splits can
+// keep the kernel busy for minutes. An invalid tool is repaired first, unless
+// it is ToolCheck::Trusted: made only of rigid copies of tools that were
+// checked when they were recorded, where the check would cost a fifth of the
+// Boolean itself.
 std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& tool, const BoolOp& op,
-                                   std::vector<int> targets, bool checkTool = true);
+                                   std::vector<int> targets, bool mergeFaces = true,
+                                   ToolCheck check = ToolCheck::Repair);
 
 }  // namespace tvk::model

@@ -75,7 +75,7 @@ void repeatFeature(ExecContext& ctx, int sourceFeature, const std::vector<gp_Trs
   if (op != QLatin1String("join")) {
     // Rigid copies of a tool that was checked when it was recorded; checking
     // every copy again would cost about a fifth of the cut itself.
-    combineWithBodies(ctx, instances, op, targets, false);
+    combineWithBodies(ctx, instances, op, targets, true, ToolCheck::Trusted);
     return;
   }
   std::vector<TopoDS_Shape> solids;

@@ -3,8 +3,7 @@
 // hole marks they carry and the refusals.
 #include <gtest/gtest.h>
 
-#include <BRepPrimAPI_MakeCylinder.hxx>
-#include <gp_Ax2.hxx>
+#include <gp_Trsf.hxx>
 
 #include <cmath>
 
@@ -13,8 +12,6 @@
 #include "model/ExecContext.h"
 #include "model/Feature.h"
 #include "model/ModelFixtures.h"
-#include "model/builders/CombineBodies.h"
-#include "support/ExecutorOverride.h"
 
 using namespace tvk::model;
 using tvk::sketch::Vec2;
@@ -324,34 +321,34 @@ TEST(Patterns, RepeatedFeaturesCombineAsTheSourceDid) {
 }
 
 TEST(Patterns, RepeatedHolesCarryTheirMarks) {
-  // A stand-in hole: a Ø5 bore cut down into the plate, marked at its top.
-  tvk::test::ExecutorOverride hole(QStringLiteral("hole"), [](ExecContext& ctx) {
-    const gp_Pnt top(10, 0, 10);
-    combineWithBodies(ctx, BRepPrimAPI_MakeCylinder(gp_Ax2(top, gp::DZ().Reversed()), 2.5, 10).Shape(),
-                      QStringLiteral("cut"), {});
-    HoleMark mark;
-    mark.point = top;
-    mark.direction = gp::DZ().Reversed();
-    mark.majorDiameter = 5;
-    mark.featureId = ctx.feature->id;
-    ctx.state->holeMarks.push_back(mark);
-  });
+  // An M5 threaded hole 10 deep at (10, 0), drilled up into a 50 × 30 × 20
+  // block standing on the sketch plane, repeated four times round Z.
   Model m;
-  m.add("box", {{"length", "40"}, {"width", "40"}, {"height", "10"}});
-  Feature* bore = m.add("hole");
+  m.add("box");
+  Feature* points = m.sketch();
+  points->sketch->addPoint(Vec2{10, 0});
+  Feature* bore = m.add("hole", {{"points", QJsonObject{{"id", points->id}}},
+                                 {"thread", "M5"},
+                                 {"fit", "threaded"},
+                                 {"tip", false},
+                                 {"flip", true}});
   Feature* pattern = m.add("pattern_circ", {{"features", ids({bore->id})}, {"count", 4}});
   m.build();
+  ASSERT_TRUE(bore->error.isEmpty()) << bore->error.toStdString();
   ASSERT_TRUE(pattern->error.isEmpty()) << pattern->error.toStdString();
-  EXPECT_NEAR(m.onlyBody().volume, 40 * 40 * 10 - 4 * M_PI * 6.25 * 10, 1e-3);
+  EXPECT_NEAR(m.onlyBody().volume, 50 * 30 * 20 - 4 * M_PI * 2.1 * 2.1 * 10, 1e-3);
   const std::vector<HoleMark>& marks = m.state().holeMarks;
   ASSERT_EQ(marks.size(), 4u);
   EXPECT_EQ(marks[0].featureId, bore->id);
-  const gp_Pnt expected[] = {{0, 10, 10}, {-10, 0, 10}, {0, -10, 10}};
   for (int i = 1; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    gp_Trsf turn;
+    turn.SetRotation(gp::OZ(), i * M_PI / 2);
     EXPECT_EQ(marks[i].featureId, pattern->id);
-    EXPECT_LT(marks[i].point.Distance(expected[i - 1]), 1e-9);
-    EXPECT_TRUE(marks[i].direction.IsEqual(gp::DZ().Reversed(), 1e-12));
-    EXPECT_EQ(marks[i].majorDiameter, 5);
+    EXPECT_LT(marks[i].point.Distance(marks[0].point.Transformed(turn)), 1e-9);
+    EXPECT_TRUE(marks[i].direction.IsEqual(marks[0].direction, 1e-12));
+    EXPECT_EQ(marks[i].majorDiameter, marks[0].majorDiameter);
+    EXPECT_EQ(marks[i].label, marks[0].label);
   }
 }
 

@@ -1,0 +1,198 @@
+// The thread feature on shafts and hole walls: automatic sizes, marks, the
+// modelled turns and the refusals; and the callout text it shares with holes.
+#include <gtest/gtest.h>
+#include <BRepAdaptor_Surface.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+
+#include <cmath>
+
+#include "model/Document.h"
+#include "model/ModelFixtures.h"
+#include "model/ThreadTable.h"
+#include "model/builders/HoleLabel.h"
+
+using namespace tvk::model;
+using tvk::test::Model;
+
+namespace {
+
+// The reference of a body's cylindrical face (the one of the given radius when
+// there are several), or of its top face.
+QJsonObject cylinderRef(const Model& m, int body, double radius = 0) {
+  for (TopExp_Explorer it(m.state().bodies.at(body).shape, TopAbs_FACE); it.More(); it.Next()) {
+    const BRepAdaptor_Surface s(TopoDS::Face(it.Current()));
+    if (s.GetType() == GeomAbs_Cylinder && (radius == 0 || std::abs(s.Cylinder().Radius() - radius) < 1e-9))
+      return Document::faceRef(body, TopoDS::Face(it.Current()));
+  }
+  ADD_FAILURE() << "no cylindrical face";
+  return {};
+}
+
+QJsonObject planeRef(const Model& m, int body) {
+  for (TopExp_Explorer it(m.state().bodies.at(body).shape, TopAbs_FACE); it.More(); it.Next())
+    if (BRepAdaptor_Surface(TopoDS::Face(it.Current())).GetType() == GeomAbs_Plane)
+      return Document::faceRef(body, TopoDS::Face(it.Current()));
+  return {};
+}
+
+// A shaft standing on XY from z = 0 to 20 at (x, 0).
+int shaft(Model& m, double diameter, double x = 0) {
+  Feature* f = m.add("cylinder", {{"diameter", diameter}, {"height", 20}, {"x", x}});
+  m.build();
+  return f->id * 100;
+}
+
+// A 50 × 30 × 20 block on XY with a through hole of the diameter at its centre.
+int drilledBlock(Model& m, double diameter) {
+  Feature* block = m.add("box");
+  m.add("cylinder", {{"diameter", diameter}, {"height", 20}, {"op", "cut"}});
+  m.build();
+  return block->id * 100;
+}
+
+Feature* thread(Model& m, const QJsonArray& faces, QJsonObject params = {}) {
+  params.insert("faces", faces);
+  Feature* f = m.add("thread", params);
+  m.build();
+  return f;
+}
+
+}  // namespace
+
+TEST(HoleLabel, Texts) {
+  EXPECT_EQ(holeLabel(*findThread("M10x1.25"), 12.5, false, false), "M10x1,25 – 12,5 tief");
+  EXPECT_EQ(holeLabel(*findThread("M6"), 8, false, true), "M6-LH – 8 tief");
+  EXPECT_EQ(holeLabel(*findThread("M10"), 8, true, false), "M10 – durchgehend");
+  EXPECT_EQ(holeLabel(*findThread("M8"), 19.999, false, false), "M8 – 20 tief");
+}
+
+TEST(Thread, AutomaticSize) {
+  struct Case {
+    const char* name;
+    bool hole;
+    double diameter;
+    const char* label;  // of the mark; null when refused
+  };
+  const Case cases[] = {
+      // M10x1 and M10x1.25 share the nominal diameter but come later.
+      {"shaft 10", false, 10, "M10 – 20 tief"},
+      {"shaft 5 by its nominal diameter", false, 5, "M5 – 20 tief"},
+      {"hole 8.5 by its tap drill", true, 8.5, "M10 – durchgehend"},
+      {"hole 5 by its tap drill", true, 5, "M6 – durchgehend"},
+      {"shaft 10.5 has no close row", false, 10.5, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m;
+    const int body = c.hole ? drilledBlock(m, c.diameter) : shaft(m, c.diameter);
+    Feature* f = thread(m, {cylinderRef(m, body)});
+    if (!c.label) {
+      EXPECT_EQ(f->error, "Kein Normgewinde für ⌀10,5 mm – Größe im Feld „Gewinde“ wählen");
+      EXPECT_TRUE(m.state().holeMarks.empty());
+      continue;
+    }
+    ASSERT_TRUE(f->error.isEmpty()) << f->error.toStdString();
+    ASSERT_EQ(m.state().holeMarks.size(), 1u);
+    EXPECT_EQ(m.state().holeMarks[0].label, QString::fromUtf8(c.label));
+    EXPECT_EQ(m.state().holeMarks[0].internal, c.hole);
+  }
+}
+
+TEST(Thread, CosmeticMarksOfShaftAndHole) {
+  Model m;
+  const int shaftBody = shaft(m, 10, 40);
+  const double before = m.totalVolume();
+  Feature* f = thread(m, {cylinderRef(m, shaftBody)});
+  ASSERT_TRUE(f->error.isEmpty()) << f->error.toStdString();
+  EXPECT_NEAR(m.totalVolume(), before, 1e-6 * before);  // cosmetic: no body changes
+  ASSERT_EQ(m.state().holeMarks.size(), 1u);
+  const HoleMark& mark = m.state().holeMarks[0];
+  EXPECT_TRUE(mark.point.IsEqual(gp_Pnt(40, 0, 0), 1e-9));
+  EXPECT_TRUE(mark.direction.IsEqual(gp::DZ(), 1e-9));
+  EXPECT_DOUBLE_EQ(mark.majorDiameter, 10);
+  EXPECT_NEAR(mark.minorDiameter, 10 - 1.2269 * 1.5, 1e-12);
+  EXPECT_DOUBLE_EQ(mark.pitch, 1.5);
+  EXPECT_NEAR(mark.length, 20, 1e-9);
+  EXPECT_FALSE(mark.internal);
+  EXPECT_FALSE(mark.modeled);
+  EXPECT_EQ(mark.featureId, f->id);
+
+  // Flipped, limited and named: the thread runs down from the top, and a
+  // limit beyond the face is cut back to it.
+  f->params = {{"faces", QJsonArray{cylinderRef(m, shaftBody)}},
+               {"flip", true},
+               {"extent", "dist"},
+               {"length", "30 mm"},
+               {"size", "M10x1.25"},
+               {"leftHand", true}};
+  m.build();
+  ASSERT_EQ(m.state().holeMarks.size(), 1u);
+  const HoleMark& flipped = m.state().holeMarks[0];
+  EXPECT_TRUE(flipped.point.IsEqual(gp_Pnt(40, 0, 20), 1e-9));
+  EXPECT_TRUE(flipped.direction.IsEqual(-gp::DZ(), 1e-9));
+  EXPECT_NEAR(flipped.length, 20, 1e-9);
+  EXPECT_DOUBLE_EQ(flipped.pitch, 1.25);
+  EXPECT_TRUE(flipped.leftHand);
+  EXPECT_EQ(flipped.label, "M10x1,25-LH – 20 tief");
+
+  // In a hole the minor diameter is the bore, and a shorter thread is not through.
+  Model h;
+  const int block = drilledBlock(h, 8.5);
+  Feature* t = thread(h, {cylinderRef(h, block)}, {{"extent", "dist"}, {"length", "12.5"}});
+  ASSERT_TRUE(t->error.isEmpty()) << t->error.toStdString();
+  ASSERT_EQ(h.state().holeMarks.size(), 1u);
+  EXPECT_TRUE(h.state().holeMarks[0].internal);
+  EXPECT_NEAR(h.state().holeMarks[0].minorDiameter, 8.5, 1e-9);
+  EXPECT_EQ(h.state().holeMarks[0].label, "M10 – 12,5 tief");
+}
+
+TEST(Thread, Refusals) {
+  Model m;
+  const int body = shaft(m, 10);
+  const QJsonArray side{cylinderRef(m, body)};
+  const tvk::test::Refusal cases[] = {
+      {"no face", {}, "Zylinderfläche(n) für das Gewinde auswählen"},
+      {"planar face", {{"faces", QJsonArray{planeRef(m, body)}}}, "Gewinde nur auf zylindrischen Flächen"},
+      // The marks of earlier faces go with the failing feature.
+      {"planar face after a good one",
+       {{"faces", QJsonArray{side[0], planeRef(m, body)}}},
+       "Gewinde nur auf zylindrischen Flächen"},
+      {"size not in the table", {{"faces", side}, {"size", "M7"}}, "Unbekannte Gewindegröße"},
+      {"zero length",
+       {{"faces", side}, {"extent", "dist"}, {"length", "0"}},
+       "Gewindelänge muss größer als 0 sein"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Feature* f = m.add("thread", c.params);
+    m.build();
+    EXPECT_EQ(f->error, QString::fromUtf8(c.error));
+    EXPECT_TRUE(m.state().holeMarks.empty());
+    m.doc.removeFeature(f->id);
+  }
+}
+
+TEST(Thread, ModelledTurnsGoToTheirOwnBodies) {
+  Model m;
+  const int first = shaft(m, 10);
+  const int second = shaft(m, 10, 40);
+  const double single = M_PI * 25 * 20;
+  Feature* f = thread(m, {cylinderRef(m, first), cylinderRef(m, second)}, {{"model", "modeled"}});
+  ASSERT_TRUE(f->error.isEmpty()) << f->error.toStdString();
+  ASSERT_EQ(m.state().bodies.size(), 2u);
+  for (const auto& [id, body] : m.state().bodies) {
+    SCOPED_TRACE(id);
+    const tvk::test::ShapeMeasure s = tvk::test::measure(body.shape);
+    EXPECT_TRUE(s.valid);
+    EXPECT_EQ(s.solids, 1);
+    // The groove takes a few percent of the shaft: less than the ring between
+    // the major and the minor diameter, but clearly something.
+    const double ring = M_PI / 4 * (100 - std::pow(10 - 2 * 0.6134 * 1.5, 2)) * 20;
+    EXPECT_LT(s.volume, single - 0.2 * ring);
+    EXPECT_GT(s.volume, single - ring);
+  }
+  ASSERT_EQ(m.state().holeMarks.size(), 2u);
+  EXPECT_TRUE(m.state().holeMarks[1].modeled);
+}
