@@ -43,8 +43,9 @@ QString shapeToBlob(const TopoDS_Shape& shape) {
   return QString::fromLatin1(qCompress(raw, 6).toBase64());
 }
 
-TopoDS_Shape shapeFromBlob(const QString& text) {
+TopoDS_Shape shapeFromBlob(const QString& text, bool* unpacked) {
   const QByteArray bytes = uncompressBounded(QByteArray::fromBase64(text.toLatin1()));
+  if (unpacked) *unpacked = !bytes.isEmpty();
   if (bytes.isEmpty()) return {};
   TopoDS_Shape shape;
   bool meshesValid = true;

@@ -132,14 +132,14 @@ std::vector<int> cutOrIntersect(BuildState& state, const TopoDS_Shape& tool, boo
 }  // namespace
 
 std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& toolShape, const BoolOp& op,
-                                   std::vector<int> targets, bool mergeFaces) {
+                                   std::vector<int> targets, bool mergeFaces, ToolCheck check) {
   const bool makeNew = op.isEmpty() || op == QLatin1String("new");
   const bool cut = op == QLatin1String("cut");
   if (!makeNew && !cut && op != QLatin1String("join") && op != QLatin1String("intersect"))
     throw FeatureError(QStringLiteral("Unbekannte Operation „%1“").arg(op).toStdString());
   if (hasNoFaces(toolShape)) throw FeatureError("Das Feature erzeugt keine Geometrie");
 
-  const TopoDS_Shape tool = repaired(toolShape);
+  const TopoDS_Shape tool = check == ToolCheck::Repair ? repaired(toolShape) : toolShape;
   BuildState& state = *ctx.state;
   ToolRecord& record = state.tools[ctx.feature->id];
   record = ToolRecord{tool, op, targets};

@@ -15,6 +15,8 @@ struct ExecContext;
 // "join", "cut" or "intersect".
 using BoolOp = QString;
 
+enum class ToolCheck { Repair, Trusted };
+
 // Combines the tool with the bodies and records it as the feature's tool.
 // `targets` are ids of existing bodies; when empty, the bodies the tool
 // reaches are found automatically. Returns the ids that carry the result: the
@@ -23,8 +25,12 @@ using BoolOp = QString;
 // Boolean and an empty intersection; a cut or intersection that reaches no
 // body only sets the feature's warning. Without `mergeFaces` cut and intersected bodies keep
 // the faces the Boolean left: merging the faces a helical groove splits can
-// keep the kernel busy for minutes.
+// keep the kernel busy for minutes. An invalid tool is repaired first, unless
+// it is ToolCheck::Trusted: made only of rigid copies of tools that were
+// checked when they were recorded, where the check would cost a fifth of the
+// Boolean itself.
 std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& tool, const BoolOp& op,
-                                   std::vector<int> targets, bool mergeFaces = true);
+                                   std::vector<int> targets, bool mergeFaces = true,
+                                   ToolCheck check = ToolCheck::Repair);
 
 }  // namespace tvk::model

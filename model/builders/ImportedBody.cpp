@@ -1,0 +1,81 @@
+// The import feature: bodies read back from the shape blob the feature keeps,
+// named from its stored names, coloured once from its stored colours.
+#include <Standard_Failure.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+#include "io/ShapeBlob.h"
+#include "model/Document.h"
+#include "model/ExecContext.h"
+#include "model/Executors.h"
+#include "model/FeatureError.h"
+#include "model/builders/Bodies.h"
+
+namespace tvk::model {
+
+namespace {
+
+// What the bodies of one import share while they are added in order.
+struct ImportRun {
+  ExecContext& ctx;
+  QJsonArray names;
+  QJsonArray colors;
+  int index = 0;
+};
+
+double colourPart(const QJsonValue& value) {
+  // Colours come from files and the clipboard; the view accepts 0 … 1 only.
+  return std::clamp(value.toDouble(0), 0.0, 1.0);
+}
+
+void addImportedBody(ImportRun& run, const TopoDS_Shape& shape) {
+  const int i = run.index++;
+  const QString name = i < run.names.size() ? run.names.at(i).toString() : QString();
+  const int id = addBody(run.ctx, shape, name);
+  if (i >= run.colors.size() || !run.ctx.document) return;
+  // Recompute runs on the document it was called on, which is never const;
+  // the import is the one feature that writes into it. An entry already there,
+  // the user's own choice included, is kept.
+  auto& appearances = const_cast<Document*>(run.ctx.document)->appearances;
+  if (appearances.count(id)) return;
+  const QJsonArray rgb = run.colors.at(i).toArray();
+  if (rgb.size() != 3) return;
+  Appearance& look = appearances[id];
+  look.material = QStringLiteral("Stahl");
+  look.r = colourPart(rgb.at(0));
+  look.g = colourPart(rgb.at(1));
+  look.b = colourPart(rgb.at(2));
+  look.density = 7.85;
+}
+
+TopoDS_Shape storedShape(const ExecContext& ctx) {
+  bool unpacked = false;
+  TopoDS_Shape shape;
+  try {
+    shape = tvk::io::shapeFromBlob(ctx.text(QStringLiteral("brep")), &unpacked);
+  } catch (const Standard_Failure&) {
+    throw FeatureError("Importdaten konnten nicht gelesen werden");
+  }
+  if (!unpacked) throw FeatureError("Importdaten fehlen oder sind beschädigt");
+  if (shape.IsNull()) throw FeatureError("Importdaten konnten nicht gelesen werden");
+  return shape;
+}
+
+}  // namespace
+
+void execImportedBody(ExecContext& ctx) {
+  const TopoDS_Shape shape = storedShape(ctx);
+  ImportRun run{ctx, ctx.array(QStringLiteral("names")), ctx.array(QStringLiteral("colors"))};
+  if (shape.ShapeType() == TopAbs_COMPOUND && ctx.flag(QStringLiteral("split"))) {
+    for (TopoDS_Iterator child(shape, Standard_True, Standard_True); child.More(); child.Next())
+      addImportedBody(run, child.Value());
+  } else {
+    addImportedBody(run, shape);
+  }
+}
+
+}  // namespace tvk::model

@@ -1,9 +1,0 @@
-// Stands in for the executor until its builder exists.
-#include "model/Executors.h"
-#include "model/pending/Pending.h"
-
-namespace tvk::model {
-
-void execPatternPath(ExecContext&) { throwNotYetBuilt("Muster entlang Pfad"); }
-
-}  // namespace tvk::model
