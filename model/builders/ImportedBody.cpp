@@ -5,6 +5,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include <QJsonArray>
+#include <QJsonValue>
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 #include "model/Document.h"
 #include "model/ExecContext.h"
 #include "model/Executors.h"
+#include "model/Feature.h"
 #include "model/FeatureError.h"
 #include "model/builders/Bodies.h"
 
@@ -52,11 +54,18 @@ void addImportedBody(ImportRun& run, const TopoDS_Shape& shape) {
   look.density = 7.85;
 }
 
+// The geometry, names, colours and split flag are data the import command
+// stores beside the one user parameter ("file"), so they are read from the
+// feature's JSON as they stand, not through the parameter readers.
+QJsonValue storedData(const ExecContext& ctx, const char* key) {
+  return ctx.feature->params.value(QLatin1String(key));
+}
+
 TopoDS_Shape storedShape(const ExecContext& ctx) {
   bool unpacked = false;
   TopoDS_Shape shape;
   try {
-    shape = tvk::io::shapeFromBlob(ctx.text(QStringLiteral("brep")), &unpacked);
+    shape = tvk::io::shapeFromBlob(storedData(ctx, "brep").toString(), &unpacked);
   } catch (const Standard_Failure&) {
     throw FeatureError("Importdaten konnten nicht gelesen werden");
   }
@@ -69,8 +78,8 @@ TopoDS_Shape storedShape(const ExecContext& ctx) {
 
 void execImportedBody(ExecContext& ctx) {
   const TopoDS_Shape shape = storedShape(ctx);
-  ImportRun run{ctx, ctx.array(QStringLiteral("names")), ctx.array(QStringLiteral("colors"))};
-  if (shape.ShapeType() == TopAbs_COMPOUND && ctx.flag(QStringLiteral("split"))) {
+  ImportRun run{ctx, storedData(ctx, "names").toArray(), storedData(ctx, "colors").toArray()};
+  if (shape.ShapeType() == TopAbs_COMPOUND && storedData(ctx, "split").toBool()) {
     for (TopoDS_Iterator child(shape, Standard_True, Standard_True); child.More(); child.Next())
       addImportedBody(run, child.Value());
   } else {

@@ -11,8 +11,8 @@
 #include "model/Executors.h"
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
+#include "model/ShapeOps.h"
 #include "model/builders/Bodies.h"
-#include "model/builders/ShapeTools.h"
 
 namespace tvk::model {
 

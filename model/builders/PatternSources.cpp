@@ -14,9 +14,9 @@
 #include "model/Feature.h"
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
+#include "model/ShapeOps.h"
 #include "model/builders/Bodies.h"
 #include "model/builders/CombineBodies.h"
-#include "model/builders/ShapeTools.h"
 
 namespace tvk::model {
 

@@ -4,7 +4,7 @@
 #include "model/BuildState.h"
 #include "model/Document.h"
 #include "model/Feature.h"
-#include "model/ModelFixtures.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::test::measure;

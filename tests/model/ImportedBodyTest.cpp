@@ -11,7 +11,7 @@
 #include "io/ShapeBlob.h"
 #include "model/Document.h"
 #include "model/Feature.h"
-#include "model/ModelFixtures.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::test::measure;

@@ -11,7 +11,7 @@
 #include "model/Document.h"
 #include "model/ExecContext.h"
 #include "model/Feature.h"
-#include "model/ModelFixtures.h"
+#include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
 using tvk::sketch::Vec2;

@@ -8,9 +8,9 @@
 #include "model/Document.h"
 #include "model/ExecContext.h"
 #include "model/Feature.h"
-#include "model/ModelFixtures.h"
 #include "model/builders/Bodies.h"
-#include "support/ExecutorOverride.h"
+#include "tests/model/ModelFixtures.h"
+#include "tests/support/ExecutorOverride.h"
 
 using namespace tvk::model;
 using tvk::test::measure;
