@@ -6,6 +6,7 @@
 #include "app/startup/CommandLine.h"
 #include "app/startup/GraphicsMode.h"
 #include "app/startup/WindowlessRuns.h"
+#include "app/theme/Theme.h"
 
 #include <OSD.hxx>
 
@@ -48,6 +49,7 @@ int qMain(int argc, char** argv) {
     tvk::app::diagnostics::guiStartHook();
   if (const std::optional<int> code = tvk::app::runWindowless(parser)) return *code;
 
+  tvk::app::Theme::instance().apply(app);
   tvk::app::diagnostics::reportPreviousCrash();
   tvk::app::diagnostics::markStep("Hauptfenster aufbauen");
   QMainWindow window;
