@@ -3,6 +3,7 @@
 // bodies of the final state as one undo step.
 #include "app/dialogs/AppearanceDialog.h"
 #include "app/shell/DocumentController.h"
+#include "app/theme/Theme.h"
 #include "model/MaterialLibrary.h"
 #include "tests/app/DialogWidgets.h"
 #include "tests/app/ModalDriver.h"
@@ -79,6 +80,8 @@ TEST(AppearanceDialog, OpensForAllBodiesWithTheDefaultLook) {
   c.document().bodyNames[200] = QStringLiteral("Deckel");
   AppearanceDialog dialog(&c, 0, nullptr);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Material und Farbe"));
+  const app::Theme& theme = app::Theme::instance();
+  EXPECT_EQ(headerIcon(&dialog), theme.iconPixmap(QStringLiteral("appearance"), 22, theme.accent).toImage());
   EXPECT_EQ(dialog.size(), QSize(460, 340));
 
   QComboBox* bodies = bodyList(&dialog);

@@ -80,9 +80,7 @@ TEST(ParametersDialog, ShowsTheDocumentParametersInListOrder) {
   ParametersDialog dialog(&c, nullptr);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Parameter"));
   const Theme& theme = Theme::instance();
-  const QLabel* icon = dialog.findChild<QWidget*>(QStringLiteral("CommandHeader"))->findChild<QLabel*>();
-  EXPECT_EQ(icon->pixmap().toImage(),
-            theme.iconPixmap(QStringLiteral("parameters"), 22, theme.accent).toImage());
+  EXPECT_EQ(headerIcon(&dialog), theme.iconPixmap(QStringLiteral("parameters"), 22, theme.accent).toImage());
   EXPECT_EQ(dialog.size(), QSize(720, 480));
 
   QTableWidget* table = tableOf(&dialog);
@@ -116,8 +114,13 @@ TEST(ParametersDialog, ShowsTheDocumentParametersInListOrder) {
                            "stehen ebenfalls zur Verfügung."));
   EXPECT_TRUE(hints[0]->wordWrap());
   EXPECT_EQ(hints[1]->text(), QStringLiteral("Noch keine Skizzenbemaßungen."));
-  EXPECT_NE(buttonNamed(&dialog, QStringLiteral("Parameter hinzufügen")), nullptr);
-  EXPECT_NE(buttonNamed(&dialog, QStringLiteral("Entfernen")), nullptr);
+  for (const auto& [text, icon] :
+       {std::pair{"Parameter hinzufügen", "new"}, std::pair{"Entfernen", "delete"}}) {
+    const QPushButton* button = buttonNamed(&dialog, QString::fromUtf8(text));
+    ASSERT_NE(button, nullptr) << text;
+    EXPECT_EQ(button->icon().pixmap(16).toImage(), theme.icon(QString::fromLatin1(icon)).pixmap(16).toImage())
+        << text;
+  }
   EXPECT_NE(buttonNamed(&dialog, QStringLiteral("Abbrechen")), nullptr);
   QPushButton* apply = buttonNamed(&dialog, QStringLiteral("Übernehmen"));
   ASSERT_NE(apply, nullptr);
