@@ -28,6 +28,10 @@
 class TopoDS_Edge;
 class TopoDS_Face;
 
+namespace tvk::sketch {
+struct Constraint;
+}  // namespace tvk::sketch
+
 namespace tvk::drawing {
 // Only named here; the few users of the drawing records include them, so a
 // change to them does not rebuild everything that holds a document.
@@ -97,6 +101,9 @@ class Document {
   // Expressions on the document (DocumentParameters.cpp). Names resolve to
   // user parameters first, then to sketch dimensions, angles in degrees.
   std::optional<double> resolveVariable(const std::string& name) const;
+  // The value a sketch dimension gives expressions: lengths as stored, angles
+  // (stored in radians with the sign of their orientation) as their size in degrees.
+  static double dimensionValue(const tvk::sketch::Constraint& dimension);
   double eval(const QString& text) const;  // throws tvk::ExprError
   // On failure the message replaces *error; on success *error stays.
   std::optional<double> tryEval(const QString& text, QString* error = nullptr) const;

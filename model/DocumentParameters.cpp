@@ -29,14 +29,12 @@ void forEachDimension(const Document& doc, Visit visit) {
       for (const tvk::sketch::Constraint& constraint : feature->sketch->constraints) visit(constraint);
 }
 
-// The value a sketch dimension gives expressions. Angles are stored in radians
-// with the sign of their orientation; expressions see their size in degrees.
-double dimensionValue(const tvk::sketch::Constraint& c) {
+}  // namespace
+
+double Document::dimensionValue(const tvk::sketch::Constraint& c) {
   if (c.type == tvk::sketch::Angle) return std::abs(c.value) * 180.0 / 3.141592653589793;
   return c.value;
 }
-
-}  // namespace
 
 std::optional<double> Document::resolveVariable(const std::string& name) const {
   const QString qname = QString::fromUtf8(name.data(), qsizetype(name.size()));
@@ -205,8 +203,9 @@ class NameIndex {
   explicit NameIndex(const Document& doc) : parameters_(doc.parameters) {
     for (std::size_t i = 0; i < parameters_.size(); ++i)
       if (!first_.contains(parameters_[i].name)) first_.insert(parameters_[i].name, i);
-    forEachDimension(
-        doc, [this](const tvk::sketch::Constraint& c) { dimensions_.emplace(c.name, dimensionValue(c)); });
+    forEachDimension(doc, [this](const tvk::sketch::Constraint& c) {
+      dimensions_.emplace(c.name, Document::dimensionValue(c));
+    });
   }
 
   // Reads the parameter values as they are at the call, so values stored
