@@ -1,8 +1,8 @@
 // The icon factory: the table, recolouring, pixel density and the QIcon
 // variants that buttons show when hovered, checked or disabled.
-#include "ChildRun.h"
 #include "app/theme/IconPaths.h"
 #include "app/theme/Theme.h"
+#include "tests/app/ChildRun.h"
 
 #include <QGuiApplication>
 #include <QSvgRenderer>

@@ -1,7 +1,7 @@
 // The dialog frame and the one-line text prompt built on it.
-#include "ModalDriver.h"
 #include "app/shell/TvkDialog.h"
 #include "app/theme/Theme.h"
+#include "tests/app/ModalDriver.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
