@@ -1,15 +1,11 @@
 // Icons for every name of the table, as the command table makes them when the
 // window is built, against the bare SVG renderings the same pixmaps need.
+#include "WidgetBenchmarks.h"
 #include "app/theme/IconPaths.h"
 #include "app/theme/Theme.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QSvgRenderer>
-
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -64,10 +60,5 @@ BENCHMARK(BM_BareSvgRenderAllNames)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runWidgetBenchmarks(argc, argv);
 }

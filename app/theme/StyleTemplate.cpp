@@ -41,7 +41,8 @@ QLabel#Hint { color: %TEXTMUTE%; font-size: 11px; }
 QLabel#ErrorText { color: %DANGER%; font-size: 12px; }
 QLabel#WarnText { color: %WARNING%; font-size: 12px; }
 QTreeWidget, QTreeView, QListWidget, QTableWidget { background: transparent; border: none; outline: none; show-decoration-selected: 1; }
-QTreeWidget::item, QTreeView::item, QListWidget::item { padding: 3px 2px; border: none; color: %TEXT%; }
+/* Items take TEXT from the palette: a colour here would hide the grey that views give hidden rows. */
+QTreeWidget::item, QTreeView::item, QListWidget::item { padding: 3px 2px; border: none; }
 QTreeWidget::item:hover, QTreeView::item:hover, QListWidget::item:hover { background: %ACCENTF%; }
 QTreeWidget::item:selected, QTreeView::item:selected, QListWidget::item:selected { background: %ACCENTS%; color: %TEXT%; }
 QTreeView::branch { background: transparent; }

@@ -8,7 +8,6 @@
 #include "sketch/Sketch.h"
 #include "tests/app/ChildRun.h"
 #include "tests/support/ModalAnswer.h"
-#include "tests/support/ModalAnswer.h"
 
 #include <QApplication>
 #include <QTableWidget>
