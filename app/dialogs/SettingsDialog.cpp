@@ -12,6 +12,7 @@
 #include <QSettings>
 
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 namespace tvk::app {
