@@ -1,10 +1,15 @@
 #include "app/platform/FileDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 
 namespace tvk::app::platform {
 
 namespace {
+
+const char kLastDirKey[] = "lastDir";
 
 FileDialogOverride& override_() {
   static FileDialogOverride answer;
@@ -56,6 +61,14 @@ QString saveFileName(QWidget* parent, const QString& caption, const QString& dir
 QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
   if (override_()) return first(ask(FileDialogRequest::Directory, parent, caption, dir, {}, nullptr));
   return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
+}
+
+QString lastDir() {
+  return QSettings().value(QLatin1String(kLastDirKey), QDir::homePath()).toString();
+}
+
+void rememberDir(const QString& filePath) {
+  QSettings().setValue(QLatin1String(kLastDirKey), QFileInfo(filePath).absolutePath());
 }
 
 }  // namespace tvk::app::platform

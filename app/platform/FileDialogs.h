@@ -19,6 +19,13 @@ QString saveFileName(QWidget* parent, const QString& caption, const QString& dir
                      QString* selectedFilter = nullptr);
 QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir);
 
+// The folder of the last file the user saved or opened ("lastDir"), shared by
+// the file dialogs of the window, the table export and the DXF import; the
+// home folder until there is one.
+QString lastDir();
+// Remembers the absolute folder of filePath as lastDir.
+void rememberDir(const QString& filePath);
+
 // What a dialog was asked for, as the override sees it.
 struct FileDialogRequest {
   enum Kind { OpenFile, OpenFiles, SaveFile, Directory };

@@ -1,0 +1,113 @@
+// The dialog that tells why a foreign file brought no body.
+#include "app/dialogs/ImportInfoDialog.h"
+#include "io/ImportResult.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace tvk::test {
+namespace {
+
+using app::ImportInfoDialog;
+
+QByteArray bmp(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "BMP");
+  return bytes;
+}
+
+// The labels of the content area (the header has a heading of its own).
+QList<QLabel*> bodyLabels(ImportInfoDialog& dialog) {
+  return dialog.body->findChildren<QLabel*>();
+}
+
+QLabel* bodyLabel(ImportInfoDialog& dialog, const QString& objectName) {
+  for (QLabel* label : bodyLabels(dialog))
+    if (label->objectName() == objectName) return label;
+  return nullptr;
+}
+
+QList<QLabel*> images(ImportInfoDialog& dialog) {
+  QList<QLabel*> found;
+  for (QLabel* label : bodyLabels(dialog))
+    if (!label->pixmap().isNull()) found << label;
+  return found;
+}
+
+TEST(ImportInfoDialog, SolidEdgeFileWithPreviewAndDetails) {
+  io::ImportResult result;
+  result.format = QStringLiteral("Solid Edge Teil");
+  // Reader texts come from the file and are shown as they are.
+  result.error = QStringLiteral("Kein lesbarer Parasolid-Teil <b>gefunden</b>");
+  result.details = {QStringLiteral("Autor: M. Berg"), QStringLiteral("Version: 2024")};
+  result.preview = bmp(440, 220);
+  ImportInfoDialog dialog(result, QStringLiteral("/daten/projekt/Halter.par"), nullptr);
+
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Solid Edge Teil"));
+  EXPECT_EQ(dialog.size(), QSize(720, 320));
+  QLabel* name = bodyLabel(dialog, QStringLiteral("PanelHeading"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), QStringLiteral("Halter.par"));
+  QLabel* error = bodyLabel(dialog, QStringLiteral("WarnText"));
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->text(), result.error);
+  EXPECT_EQ(error->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(error->wordWrap());
+  QLabel* details = bodyLabel(dialog, QStringLiteral("Hint"));
+  ASSERT_NE(details, nullptr);
+  EXPECT_EQ(details->text(), QStringLiteral("Autor: M. Berg\nVersion: 2024"));
+
+  const QList<QLabel*> preview = images(dialog);
+  ASSERT_EQ(preview.size(), 1);
+  EXPECT_EQ(preview[0]->pixmap().size(), QSize(220, 110));
+  EXPECT_TRUE(preview[0]->styleSheet().contains(QStringLiteral("border:1px solid #2E4568")));
+
+  QPushButton* close = dialog.findChild<QPushButton*>();
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->text(), QStringLiteral("Schließen"));
+  EXPECT_TRUE(close->isDefault());
+  QSignalSpy accepted(&dialog, &QDialog::accepted);
+  dialog.show();
+  close->click();
+  EXPECT_EQ(accepted.count(), 1);
+}
+
+struct BareCase {
+  const char* label;
+  QByteArray preview;
+};
+
+class BareResult : public ::testing::TestWithParam<BareCase> {};
+
+// Without format, details or a decodable preview the dialog shows only the
+// name and the message.
+TEST_P(BareResult, ShowsNameAndMessageOnly) {
+  io::ImportResult result;
+  result.error = QStringLiteral("Fehler beim Lesen: Datei beschädigt");
+  result.preview = GetParam().preview;
+  ImportInfoDialog dialog(result, QStringLiteral("teil.step"), nullptr);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Import"));
+  EXPECT_TRUE(images(dialog).isEmpty());
+  EXPECT_EQ(bodyLabel(dialog, QStringLiteral("Hint")), nullptr);
+  ASSERT_EQ(bodyLabels(dialog).size(), 2);
+  EXPECT_EQ(bodyLabel(dialog, QStringLiteral("PanelHeading"))->text(), QStringLiteral("teil.step"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BareResult,
+                         ::testing::Values(BareCase{"NoPreview", {}},
+                                           BareCase{"UndecodablePreview",
+                                                    QByteArray("BM\x01\x02garbage", 11)},
+                                           BareCase{"TruncatedBmp", bmp(40, 20).left(30)}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace tvk::test
