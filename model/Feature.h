@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sketch/ProfileRegions.h"
@@ -30,6 +31,21 @@ struct Feature {
   // they belong to (Document::sketchRegions); empty means nothing cached.
   std::vector<tvk::sketch::ProfileRegion> regions;
   std::uint64_t regionKey = 0;
+  // What the recompute key last read of the feature (Recompute.cpp): the hash
+  // of its JSON form and the names its texts use. It holds while the feature
+  // has no sketch and the fields kept with it are unchanged; the parameters are
+  // kept as a shared copy, so an untouched feature compares in constant time.
+  struct KeyText {
+    bool valid = false;
+    int id = 0;
+    bool suppressed = false;
+    QString type;
+    QString name;
+    QJsonObject params;
+    std::uint64_t hash = 0;
+    std::vector<std::string> names;  // sorted, each once
+  };
+  mutable KeyText keyText;
 
   Feature() = default;
   Feature(const Feature&) = delete;

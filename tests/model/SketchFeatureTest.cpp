@@ -236,7 +236,10 @@ TEST(SketchFeature, FeaturesOnASketchFollowADimensionItTakesFromAnotherSketch) {
     Feature* driven = m.sketch();
     tvk::sketch::Sketch& sk = *driven->sketch;
     const std::int32_t bottom = tvk::test::addRectangle(sk, {0, 0}, {50, 30})[0];
-    sk.findConstraint(sk.addConstraint(tvk::sketch::Distance, bottom, -1, -1, 50))->expression = "w";
+    tvk::sketch::Constraint* follows =
+        sk.findConstraint(sk.addConstraint(tvk::sketch::Distance, bottom, -1, -1, 50));
+    ASSERT_NE(follows, nullptr);
+    follows->expression = "w";
     Feature* extrude = m.add("extrude", {{"profile", tvk::test::wholeSketch(driven)}});
     if (!c.sourceFirst) addSource();
     m.build();
