@@ -101,7 +101,7 @@ void BM_KernelSolids(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_EditParameterOfLast)->Arg(10)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LastFeatureOwnBuild)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LastFeatureOwnBuild)->Arg(10)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unchanged)->Arg(100)->Arg(400)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromScratch)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MacroAddingBoxes)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);

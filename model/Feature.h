@@ -44,6 +44,11 @@ struct Feature {
     QJsonObject params;
     std::uint64_t hash = 0;
     std::vector<std::string> names;  // sorted, each once
+    // Of those, the ones the document defines, and the hash together with
+    // the others, for the set of defined names with the hash definedFor.
+    std::uint64_t definedFor = 0;
+    std::vector<std::string> defined;
+    std::uint64_t withUndefined = 0;
   };
   mutable KeyText keyText;
 

@@ -63,7 +63,7 @@ void collectNames(const QJsonValue& value, std::vector<std::string>& names) {
 // expressions), and the hash of its JSON form. Untouched features answer from
 // what was kept the last time; a sketch is read every time, as its content
 // changes without its feature.
-const Feature::KeyText& keyText(const Feature& feature) {
+Feature::KeyText& keyText(const Feature& feature) {
   Feature::KeyText& kept = feature.keyText;
   if (!feature.sketch && kept.valid && kept.id == feature.id && kept.suppressed == feature.suppressed &&
       kept.type == feature.type && kept.name == feature.name && kept.params == feature.params)
@@ -91,10 +91,57 @@ const Feature::KeyText& keyText(const Feature& feature) {
 // and of the names their expressions use in turn, through user parameters and
 // sketch dimensions of any sketch (also a later, suppressed or rolled-back
 // one, which the chain of keys does not cover). Names resolve as expressions
-// resolve them; each is looked up once per recompute.
+// resolve them; each is looked up once until a sketch has run, which may
+// change its dimensions.
+//
+// Most texts of a feature are no expressions ("new", a plane's key) and name
+// nothing the document defines. Which names those are is worked out again
+// only when the document's set of names changes, and they enter the key as
+// unknown, so that a feature naming nothing defined costs no lookup, and
+// defining one of its names later changes its key.
 class NameValues {
  public:
-  explicit NameValues(const Document& doc) : doc_(doc) {}
+  explicit NameValues(const Document& doc) : doc_(doc) {
+    std::vector<std::string> names;
+    for (const Parameter& p : doc.parameters) names.push_back(utf8(p.name));
+    for (const auto& f : doc.features)
+      if (f->sketch)
+        for (const tvk::sketch::Constraint& c : f->sketch->constraints)
+          if (!c.name.empty()) names.push_back(c.name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    QByteArray all;
+    for (const std::string& name : names) {
+      all += QByteArray::fromStdString(name);
+      all += ';';
+    }
+    defined_ = std::unordered_set<std::string>(names.begin(), names.end());
+    epoch_ = stableHash64(all.constData(), std::size_t(all.size())) | 1;  // never the 0 of a fresh feature
+  }
+
+  // Splits the names of the feature's texts into those the document defines
+  // and the others, which go into the hash; kept with the feature while the
+  // set of defined names stays.
+  void split(Feature::KeyText& kept) const {
+    if (kept.definedFor == epoch_) return;
+    kept.defined.clear();
+    QByteArray text(reinterpret_cast<const char*>(&kept.hash), sizeof kept.hash);
+    for (const std::string& name : kept.names) {
+      if (defined_.count(name)) {
+        kept.defined.push_back(name);
+      } else {
+        text += QByteArray::fromStdString(name);
+        text += "=?;";
+      }
+    }
+    kept.withUndefined = text.size() == qsizetype(sizeof kept.hash)
+                             ? kept.hash
+                             : stableHash64(text.constData(), std::size_t(text.size()));
+    kept.definedFor = epoch_;
+  }
+
+  // Values read so far may be out of date once a sketch has run.
+  void forgetValues() { entries_.clear(); }
 
   // "name=value;" for every name reached, in name order; an unknown name
   // is written as such, so that defining it later changes the key.
@@ -156,15 +203,18 @@ class NameValues {
   }
 
   const Document& doc_;
+  std::unordered_set<std::string> defined_;
+  std::uint64_t epoch_ = 0;
   std::unordered_map<std::string, Entry> entries_;
 };
 
 std::uint64_t chainKey(const Feature& feature, NameValues& values, std::uint64_t previous) {
-  const Feature::KeyText& kept = keyText(feature);
-  std::uint64_t h = kept.hash;
-  if (!kept.names.empty()) {
+  Feature::KeyText& kept = keyText(feature);
+  values.split(kept);
+  std::uint64_t h = kept.withUndefined;
+  if (!kept.defined.empty()) {
     QByteArray text(reinterpret_cast<const char*>(&h), sizeof h);
-    text += values.text(kept.names);
+    text += values.text(kept.defined);
     h = stableHash64(text.constData(), std::size_t(text.size()));
   }
   return previous ^ (h + 0x9e3779b97f4a7c15ULL + (previous << 6) + (previous >> 2));
@@ -209,7 +259,10 @@ void evictOldResults(Document& doc, const std::vector<std::uint64_t>& used) {
   // The results of this walk become the newest, in walk order, so that the
   // oldest are those no recompute has needed for longest. Evicting only after
   // the walk means no result is dropped before the walk has taken it.
-  if (!used.empty()) {
+  const bool usedAreNewest =
+      used.size() <= cacheOrder.size() &&
+      std::equal(used.begin(), used.end(), cacheOrder.end() - std::ptrdiff_t(used.size()));
+  if (!used.empty() && !usedAreNewest) {
     std::unordered_set<std::uint64_t> now;
     now.reserve(used.size());
     std::vector<std::uint64_t> order;
@@ -265,8 +318,11 @@ int Document::recompute() {
   // nothing. States from the cache may still point at sketch objects of an
   // earlier document content (after undo); they are re-pointed before an
   // executor reads them and before they leave recompute.
+  // The running state. While cached results follow one another it is the
+  // state of the last hit, used in place: the cache evicts only after the walk.
   BuildState state;
-  bool attached = true;
+  const BuildState* hitState = nullptr;
+  const auto current = [&]() -> const BuildState& { return hitState ? *hitState : state; };
   const LiveSketches live = liveSketches(*this);
 
   snapshots.clear();
@@ -282,7 +338,7 @@ int Document::recompute() {
   // but if one did the walk would still stay inside it.
   for (std::size_t i = 0; i < features.size(); ++i) {
     Feature& f = *features[i];
-    snapshots.push_back(state);
+    snapshots.push_back(current());
     if (int(i) >= limit) {
       f.error.clear();  // a rolled-back feature keeps the warning of its last build
       continue;
@@ -299,8 +355,7 @@ int Document::recompute() {
     if (!sketch) {
       if (const auto hit = cache.find(key); hit != cache.end()) {
         used.push_back(key);
-        state = hit->second.state;
-        attached = false;
+        hitState = &hit->second.state;
         f.error = hit->second.error;
         f.warning = hit->second.warning;
         if (!f.error.isEmpty()) ++errors;
@@ -308,9 +363,9 @@ int Document::recompute() {
       }
     }
 
-    if (!attached) {
+    if (hitState) {
+      state = *std::exchange(hitState, nullptr);
       attach(state, live);
-      attached = true;
     }
     f.error.clear();
     f.warning.clear();
@@ -322,14 +377,17 @@ int Document::recompute() {
       state = std::move(before);
       ++errors;
     }
-    if (sketch) continue;
+    if (sketch) {
+      values.forgetValues();
+      continue;
+    }
     if (cache.insert_or_assign(key, CachedResult{state, f.error, f.warning}).second)
       cacheOrder.push_back(key);
     used.push_back(key);
   }
   evictOldResults(*this, used);
 
-  finalState = std::move(state);
+  finalState = hitState ? *hitState : std::move(state);
   // Into the final state, not a cached one, which must stay as it was built.
   if (!components.empty()) assembleComponents(finalState);
   attach(finalState, live);
