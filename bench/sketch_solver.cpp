@@ -96,6 +96,13 @@ void runSolves(benchmark::State& state, Sketch sketch) {
   state.counters["dof"] = last.dof;
 }
 
+// The degrees-of-freedom analysis alone, on the solved sketch: what a solve
+// spent on it when it built everything again.
+void runAnalyses(benchmark::State& state, Sketch sketch) {
+  if (!solveSketch(sketch).ok) state.SkipWithError("sketch did not solve");
+  for (auto _ : state) benchmark::DoNotOptimize(analyzeDof(sketch));
+}
+
 void BM_SolvePlacedRectangles(benchmark::State& state) {
   runSolves(state, placedGrid(int(state.range(0))));
 }
@@ -103,9 +110,18 @@ void BM_SolveChainedRectangles(benchmark::State& state) {
   runSolves(state, chainedGrid(int(state.range(0))));
 }
 
+void BM_AnalyzePlacedRectangles(benchmark::State& state) {
+  runAnalyses(state, placedGrid(int(state.range(0))));
+}
+void BM_AnalyzeChainedRectangles(benchmark::State& state) {
+  runAnalyses(state, chainedGrid(int(state.range(0))));
+}
+
 }  // namespace
 
 BENCHMARK(BM_SolvePlacedRectangles)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolveChainedRectangles)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzePlacedRectangles)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeChainedRectangles)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

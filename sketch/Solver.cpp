@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "sketch/CoupledBlocks.h"
 #include "sketch/Equations.h"
@@ -54,23 +55,24 @@ double largestMagnitude(const Eigen::VectorXd& r) {
 
 SolveResult solveSketch(Sketch& sketch, const SolveOptions& options) {
   SolveResult result;
+  Workspace ws(sketch, options.held);
+  EquationSystem& system = ws.system;
+  std::optional<CoupledBlocks> blocks;
   {
-    Workspace ws(sketch, options.held);
-    EquationSystem& system = ws.system;
     std::vector<double> x = sketch.params;
     Eigen::VectorXd r = system.residuals(x);
     double f = r.squaredNorm();
     double lambda = 1e-10;
     int k = 0;
     if (system.rowCount > 0) {
-      CoupledBlocks blocks(system, ws.columns, ws.unknowns.size());
+      blocks.emplace(system, ws.columns, ws.unknowns.size());
       Eigen::VectorXd delta;
       std::vector<double> trial;
       while (largestMagnitude(r) > 1e-9 && !ws.unknowns.empty()) {
-        blocks.differentiate(system, x, ws.columns, &r);
+        blocks->differentiate(system, x, ws.columns, &r);
         bool accepted = false;
         for (int attempt = 0; attempt < kMaxTries && !accepted; ++attempt) {
-          if (!blocks.step(r, lambda, delta) || !delta.allFinite()) {
+          if (!blocks->step(r, lambda, delta) || !delta.allFinite()) {
             lambda *= 10;
             continue;
           }
@@ -105,7 +107,16 @@ SolveResult solveSketch(Sketch& sketch, const SolveOptions& options) {
       }
     }
   }
-  result.dof = analyzeDof(sketch).dof;
+  // Without held parameters the solve's unknowns, equations and groups are
+  // those of the analysis, and the Jacobians it took where the geometry
+  // ended up need not be taken again.
+  if (options.held.empty() && blocks && !ws.unknowns.empty()) {
+    std::vector<double> at = sketch.params;
+    blocks->refresh(system, at, ws.columns);
+    result.dof = std::int32_t(ws.unknowns.size()) - blocks->rank(nullptr);
+  } else {
+    result.dof = analyzeDof(sketch).dof;
+  }
   return result;
 }
 
