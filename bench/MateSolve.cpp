@@ -1,6 +1,7 @@
-// The mate solver on a stack of N cubes, each held to the one below by three
-// mates (planar on the top face, flush on two side faces), every free cube
-// starting a little turned and shifted. The first cube is grounded.
+// The mate solver on N cubes, each held by three mates (planar on the top
+// face, flush on two side faces) either to the one below, a stack whose
+// errors pass down the whole chain, or to the grounded first cube, a star.
+// Every free cube starts a little turned and shifted.
 #include <benchmark/benchmark.h>
 
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -41,7 +42,7 @@ struct Stack {
   Document doc;
   std::vector<gp_Trsf> starts;
 
-  explicit Stack(int n) {
+  Stack(int n, bool chained) {
     const TopoDS_Shape cube = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
     const QString blob = tvk::io::shapeToBlob(cube);
     const GeomSignature top = face(cube, {5, 5, 10}, {0, 0, 1});
@@ -57,7 +58,7 @@ struct Stack {
       gp_Trsf tilt;
       tilt.SetRotation(gp_Ax1(gp_Pnt(5, 5, 5), gp_Dir(1, 2, 3)), 0.05 * (i % 5));
       gp_Trsf shift;
-      shift.SetTranslation(gp_Vec(0.5 * (i % 3), -0.4 * (i % 4), 10.0 * (i - 1) + 0.7));
+      shift.SetTranslation(gp_Vec(0.5 * (i % 3), -0.4 * (i % 4), (chained ? 10.0 * (i - 1) : 10.0) + 0.7));
       c.setPlacement(shift * tilt);
       starts.push_back(c.trsf());
       doc.components.push_back(c);
@@ -66,7 +67,7 @@ struct Stack {
         Mate m;
         m.type = QString::fromLatin1(type);
         m.value = QStringLiteral("0");
-        m.a.comp = i - 1;
+        m.a.comp = chained ? i - 1 : 1;
         m.a.sig = a;
         m.b.comp = i;
         m.b.sig = b;
@@ -83,8 +84,8 @@ struct Stack {
   }
 };
 
-void BM_MateSolve(benchmark::State& state) {
-  Stack stack(int(state.range(0)));
+void solve(benchmark::State& state, bool chained) {
+  Stack stack(int(state.range(0)), chained);
   bool solved = true;
   for (auto _ : state) {
     state.PauseTiming();
@@ -92,12 +93,20 @@ void BM_MateSolve(benchmark::State& state) {
     state.ResumeTiming();
     solved = stack.doc.solveMates(nullptr);
   }
-  if (!solved) state.SkipWithError("the stack was not solved");
+  if (!solved) state.SkipWithError("the mates were not solved");
+}
+
+void BM_MateSolveStack(benchmark::State& state) {
+  solve(state, true);
+}
+void BM_MateSolveStar(benchmark::State& state) {
+  solve(state, false);
 }
 
 }  // namespace
 
-BENCHMARK(BM_MateSolve)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MateSolveStack)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MateSolveStar)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   OSD::SetSignal(false);
