@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 class TopoDS_Shape;
@@ -24,5 +25,9 @@ using BoolOp = QString;
 // body only sets the feature's warning.
 std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& tool, const BoolOp& op,
                                    std::vector<int> targets);
+
+// How many tool shapes this process has run the kernel's shape check on, for
+// diagnostics: a shape is checked once however often it is combined.
+std::uint64_t toolShapeChecks();
 
 }  // namespace tvk::model
