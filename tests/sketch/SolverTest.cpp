@@ -399,3 +399,21 @@ TEST(Solver, TheSolvesDegreesOfFreedomAreThoseOfTheAnalysisAfterIt) {
     }
   }
 }
+
+// A sketch solved again where it stood keeps its count; any change to what the
+// equations are made of counts again, even where no parameter moved.
+TEST(Solver, ARepeatedSolveCountsAgainWhenTheEquationsChange) {
+  Sketch s;
+  const std::int32_t line = s.addLine({0, 0}, {10, 0});
+  s.addConstraint(Fixed, s.startPoint(line));
+  s.addConstraint(Horizontal, line);
+  const std::int32_t length = s.addConstraint(Distance, line, -1, -1, 10);
+  EXPECT_EQ(solveSketch(s).dof, 0);
+  EXPECT_EQ(solveSketch(s).dof, 0);
+  s.findConstraint(length)->driven = true;
+  EXPECT_EQ(solveSketch(s).dof, 1);
+  s.findConstraint(length)->driven = false;
+  s.removeConstraint(s.constraints[1].id);
+  EXPECT_EQ(solveSketch(s).dof, 1);
+  EXPECT_EQ(solveSketch(s).dof, analyzeDof(s).dof);
+}
