@@ -313,12 +313,12 @@ gp_Trsf placedTrsf(const MateSolveContext& context, const Component& component,
   gp_Trsf rotation;
   const double angle = omega.Modulus();
   if (angle > 1e-15) {
-    const Vec3& pivot = context.pivots.at(component.id);
+    const Vec3& pivot = context.pivots[k / 6];
     rotation.SetRotation(gp_Ax1(gp_Pnt(xyz(pivot)), gp_Dir(omega / angle)), angle);
   }
   gp_Trsf translation;
   translation.SetTranslation(gp_Vec(x[k + 3], x[k + 4], x[k + 5]));
-  return translation * rotation * context.bases.at(component.id);
+  return translation * rotation * context.bases[k / 6];
 }
 
 void mateResidual(const MateSolveContext& context, const ResolvedMate& mate, const std::vector<double>& x,
@@ -452,8 +452,8 @@ bool Document::solveMates(QString* message) {
     }
   for (const Component* c : free) {
     const gp_Trsf base = c->trsf();
-    context.bases[c->id] = base;
-    context.pivots[c->id] = pivotOf(*this, *c, base);
+    context.bases.push_back(base);
+    context.pivots.push_back(pivotOf(*this, *c, base));
   }
 
   std::vector<double> x(6 * free.size(), 0.0);
