@@ -96,6 +96,32 @@ void runSolves(benchmark::State& state, Sketch sketch) {
   state.counters["dof"] = last.dof;
 }
 
+// As runSolves, but every round the first dimension takes a value not used
+// before, so that no solve ends where an earlier one did.
+void runFreshSolves(benchmark::State& state, Sketch sketch) {
+  const std::vector<double> drawn = sketch.params;
+  Constraint* width = nullptr;
+  for (Constraint& c : sketch.constraints)
+    if (c.type == Distance && !width) width = &c;
+  const double value = width->value;
+  SolveResult last;
+  int round = 0;
+  for (auto _ : state) {
+    sketch.params = drawn;
+    width->value = value + 1e-6 * ++round;
+    last = solveSketch(sketch);
+    benchmark::DoNotOptimize(last);
+  }
+  if (!last.ok) state.SkipWithError("sketch did not solve");
+}
+
+// The degrees-of-freedom analysis alone, on the solved sketch: what a solve
+// spent on it when it built everything again.
+void runAnalyses(benchmark::State& state, Sketch sketch) {
+  if (!solveSketch(sketch).ok) state.SkipWithError("sketch did not solve");
+  for (auto _ : state) benchmark::DoNotOptimize(analyzeDof(sketch));
+}
+
 void BM_SolvePlacedRectangles(benchmark::State& state) {
   runSolves(state, placedGrid(int(state.range(0))));
 }
@@ -103,9 +129,26 @@ void BM_SolveChainedRectangles(benchmark::State& state) {
   runSolves(state, chainedGrid(int(state.range(0))));
 }
 
+void BM_FreshSolvePlacedRectangles(benchmark::State& state) {
+  runFreshSolves(state, placedGrid(int(state.range(0))));
+}
+void BM_FreshSolveChainedRectangles(benchmark::State& state) {
+  runFreshSolves(state, chainedGrid(int(state.range(0))));
+}
+void BM_AnalyzePlacedRectangles(benchmark::State& state) {
+  runAnalyses(state, placedGrid(int(state.range(0))));
+}
+void BM_AnalyzeChainedRectangles(benchmark::State& state) {
+  runAnalyses(state, chainedGrid(int(state.range(0))));
+}
+
 }  // namespace
 
 BENCHMARK(BM_SolvePlacedRectangles)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolveChainedRectangles)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshSolvePlacedRectangles)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshSolveChainedRectangles)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzePlacedRectangles)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeChainedRectangles)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -13,6 +13,8 @@
 #include <map>
 #include <vector>
 
+#include "model/SharedMap.h"
+
 namespace tvk::sketch {
 class Sketch;
 }
@@ -74,14 +76,15 @@ struct HoleMark {
   int featureId = 0;
 };
 
-// A plain value: copies share geometry by handle and duplicate the maps, so
-// recompute can keep one per feature cheaply.
+// A plain value: copies share geometry by handle and share each map until one
+// side writes it, so recompute keeps one per feature and one per cached result
+// at a cost that does not grow with the model.
 struct BuildState {
-  std::map<int, Body> bodies;  // ascending id order
-  std::map<int, gp_Ax3> planes;
-  std::map<int, gp_Ax1> axes;
-  std::map<int, SketchEntry> sketches;
-  std::map<int, ToolRecord> tools;
+  SharedMap<int, Body> bodies;  // ascending id order
+  SharedMap<int, gp_Ax3> planes;
+  SharedMap<int, gp_Ax1> axes;
+  SharedMap<int, SketchEntry> sketches;
+  SharedMap<int, ToolRecord> tools;
   std::vector<HoleMark> holeMarks;
   int bodyCounter = 0;  // default body names handed out so far
 

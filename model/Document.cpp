@@ -1,7 +1,8 @@
 #include "model/Document.h"
 
-#include <QSet>
+#include <QStringView>
 #include <algorithm>
+#include <vector>
 
 #include "drawing/Sheet.h"
 #include "model/FeatureType.h"
@@ -25,15 +26,25 @@ int Document::featureIndex(int id) const {
 }
 
 QString Document::uniqueFeatureName(const QString& base) const {
-  // The names are gathered once: testing every candidate against the whole
-  // list would cost the square of a long list read from a file.
-  QSet<QString> taken;
-  taken.reserve(qsizetype(features.size()));
-  for (const auto& f : features) taken.insert(f->name);
-  for (long long k = 1;; ++k) {
-    const QString candidate = base + QString::number(k);
-    if (!taken.contains(candidate)) return candidate;
+  // Only names of the form base<number> can take a candidate. Their numbers
+  // are marked in one pass that builds and hashes no strings: a macro adding
+  // features one by one pays it for each of them.
+  std::vector<char> taken(features.size() + 2, 0);
+  for (const auto& f : features) {
+    const QString& name = f->name;
+    if (name.size() <= base.size() || !name.startsWith(base)) continue;
+    const QStringView digits = QStringView(name).mid(base.size());
+    if (digits.front() == QLatin1Char('0')) continue;  // QString::number never writes one
+    bool ok = false;
+    const qulonglong k = digits.toULongLong(&ok);
+    if (ok && k < taken.size() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+          return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        }))
+      taken[std::size_t(k)] = 1;
   }
+  std::size_t k = 1;
+  while (taken[k]) ++k;
+  return base + QString::number(k);
 }
 
 Feature* Document::addFeature(const QString& type, const QJsonObject& params, int index) {

@@ -69,7 +69,9 @@ class Document {
   BuildState finalState;
   std::vector<BuildState> snapshots;  // state before each feature
   std::map<std::uint64_t, CachedResult> cache;
-  std::vector<std::uint64_t> cacheOrder;  // keys of cache in insertion order
+  // Keys of cache, the least recently used first: a recompute moves the keys
+  // it took or stored to the end in walk order.
+  std::vector<std::uint64_t> cacheOrder;
 
   Document();
   ~Document();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sketch/ProfileRegions.h"
@@ -34,6 +35,26 @@ struct Feature {
   // they belong to (Document::sketchRegions); empty means nothing cached.
   std::vector<tvk::sketch::ProfileRegion> regions;
   std::uint64_t regionKey = 0;
+  // What the recompute key last read of the feature (Recompute.cpp): the hash
+  // of its JSON form and the names its texts use. It holds while the feature
+  // has no sketch and the fields kept with it are unchanged; the parameters are
+  // kept as a shared copy, so an untouched feature compares in constant time.
+  struct KeyText {
+    bool valid = false;
+    int id = 0;
+    bool suppressed = false;
+    QString type;
+    QString name;
+    QJsonObject params;
+    std::uint64_t hash = 0;
+    std::vector<std::string> names;  // sorted, each once
+    // Of those, the ones the document defines, and the hash together with
+    // the others, for the set of defined names with the hash definedFor.
+    std::uint64_t definedFor = 0;
+    std::vector<std::string> defined;
+    std::uint64_t withUndefined = 0;
+  };
+  mutable KeyText keyText;
 
   Feature() = default;
   Feature(const Feature&) = delete;

@@ -14,9 +14,11 @@
 #include <gp_Ax3.hxx>
 #include <gp_Pln.hxx>
 
-#include <Eigen/Cholesky>
 #include <Eigen/Core>
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/Document.h"
@@ -41,6 +43,10 @@ gp_XYZ xyz(const Vec3& v) {
 Vec3 vec3(const gp_XYZ& v) {
   return {v.X(), v.Y(), v.Z()};
 }
+
+// The residuals of the mate with its sides' components placed so.
+void placedResidual(const ResolvedMate& mate, const gp_Trsf& placeA, const gp_Trsf& placeB,
+                    std::vector<double>& out);
 
 QString notSupported() {
   return QStringLiteral("Diese Kombination wird nicht unterstützt");
@@ -125,24 +131,93 @@ Eigen::Map<const Eigen::VectorXd> asEigen(const std::vector<double>& v) {
   return Eigen::Map<const Eigen::VectorXd>(v.data(), Eigen::Index(v.size()));
 }
 
+// Where one mate's residuals sit among all residuals and which variables it
+// reads: the six of each of its sides' components that has any.
+struct MateRows {
+  Eigen::Index first = 0;
+  Eigen::Index count = 0;
+  std::vector<Eigen::Index> columns;
+};
+
+std::vector<MateRows> mateRows(const MateSolveContext& context, const std::vector<ResolvedMate>& mates,
+                               const std::vector<double>& x) {
+  std::vector<MateRows> rows;
+  rows.reserve(mates.size());
+  std::vector<double> own;
+  Eigen::Index first = 0;
+  for (const ResolvedMate& m : mates) {
+    own.clear();
+    mateResidual(context, m, x, own);
+    MateRows r;
+    r.first = first;
+    r.count = Eigen::Index(own.size());
+    first += r.count;
+    for (const Component* c : {m.a.component, m.b.component}) {
+      const auto offset = context.offsets.find(c->id);
+      if (offset == context.offsets.end()) continue;
+      for (Eigen::Index k = offset->second; k < offset->second + 6; ++k)
+        if (std::find(r.columns.begin(), r.columns.end(), k) == r.columns.end()) r.columns.push_back(k);
+    }
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+using SparseMatrix = Eigen::SparseMatrix<double>;
+
+// The central-difference Jacobian. A mate's residuals depend only on the
+// variables of its two components, so each is differentiated in those alone:
+// every other entry of a column is the difference of two equal values, zero.
+// The entries are the very numbers a difference over all residuals gives.
+SparseMatrix jacobianOf(const MateSolveContext& context, const std::vector<ResolvedMate>& mates,
+                        const std::vector<MateRows>& rows, std::vector<double>& x, Eigen::Index m) {
+  std::vector<Eigen::Triplet<double>> entries;
+  std::vector<double> plus, minus;
+  // A variable moves one component; the other side keeps its placement at x,
+  // computed once per mate.
+  const auto owns = [&context](const Component* c, Eigen::Index i) {
+    const auto offset = context.offsets.find(c->id);
+    return offset != context.offsets.end() && i >= offset->second && i < offset->second + 6;
+  };
+  for (std::size_t k = 0; k < mates.size(); ++k) {
+    const MateRows& r = rows[k];
+    if (r.count == 0) continue;
+    const ResolvedMate& mate = mates[k];
+    const gp_Trsf placeA = placedTrsf(context, *mate.a.component, x);
+    const gp_Trsf placeB = placedTrsf(context, *mate.b.component, x);
+    const auto residuals = [&](Eigen::Index i, std::vector<double>& out) {
+      out.clear();
+      placedResidual(mate, owns(mate.a.component, i) ? placedTrsf(context, *mate.a.component, x) : placeA,
+                     owns(mate.b.component, i) ? placedTrsf(context, *mate.b.component, x) : placeB, out);
+    };
+    for (const Eigen::Index i : r.columns) {
+      const double h = i % 6 < 3 ? 1e-7 : 1e-6;  // radians, then millimetres
+      const double saved = x[size_t(i)];
+      x[size_t(i)] = saved + h;
+      residuals(i, plus);
+      x[size_t(i)] = saved - h;
+      residuals(i, minus);
+      x[size_t(i)] = saved;
+      for (Eigen::Index j = 0; j < r.count; ++j)
+        entries.emplace_back(r.first + j, i, (plus[size_t(j)] - minus[size_t(j)]) / (2 * h));
+    }
+  }
+  SparseMatrix jacobian(m, Eigen::Index(x.size()));
+  jacobian.setFromTriplets(entries.begin(), entries.end());
+  return jacobian;
+}
+
 // Levenberg–Marquardt with the linear system set up in the space of the
-// residuals (J Jᵀ, one row per residual) and a central-difference Jacobian.
+// residuals (J Jᵀ, one row per residual) and a central-difference Jacobian,
+// all sparse: each mate couples only its two components.
 void minimise(const MateSolveContext& context, const std::vector<ResolvedMate>& mates, std::vector<double>& x,
               std::vector<double>& r, double& w) {
   const Eigen::Index n = Eigen::Index(x.size());
+  const std::vector<MateRows> rows = mateRows(context, mates, x);
   double lambda = 1e-6;
   for (int iteration = 0; iteration < kMaxIterations && std::sqrt(w) > kConverged; ++iteration) {
     const Eigen::Index m = Eigen::Index(r.size());
-    Eigen::MatrixXd jacobian(m, n);
-    for (Eigen::Index i = 0; i < n; ++i) {
-      const double h = i % 6 < 3 ? 1e-7 : 1e-6;  // radians, then millimetres
-      std::vector<double> plus = x, minus = x;
-      plus[size_t(i)] += h;
-      minus[size_t(i)] -= h;
-      jacobian.col(i) =
-          (asEigen(allResiduals(context, mates, plus)) - asEigen(allResiduals(context, mates, minus))) /
-          (2 * h);
-    }
+    const SparseMatrix jacobian = jacobianOf(context, mates, rows, x, m);
     // The step is −Jᵀ (J Jᵀ + λcI)⁻¹ r = −(Jᵀ J + λcI)⁻¹ Jᵀ r, with c one plus
     // the mean of the diagonal of J Jᵀ so that λ is measured against the size
     // of the Jacobian. The damping must be the same for every residual: a
@@ -151,21 +226,25 @@ void minimise(const MateSolveContext& context, const std::vector<ResolvedMate>& 
     // from a solution it could reach. Both forms give the same step; the one
     // in the variables is far smaller when many mates act on few components,
     // which would otherwise cost the cube of the residual count.
-    const double scale = 1.0 + (m > 0 ? jacobian.rowwise().squaredNorm().mean() : 0.0);
+    const double scale = 1.0 + (m > 0 ? jacobian.squaredNorm() / double(m) : 0.0);
     const bool inVariables = m > n;
-    const Eigen::MatrixXd a = inVariables ? Eigen::MatrixXd(jacobian.transpose() * jacobian)
-                                          : Eigen::MatrixXd(jacobian * jacobian.transpose());
+    const SparseMatrix a = inVariables ? SparseMatrix(jacobian.transpose() * jacobian)
+                                       : SparseMatrix(jacobian * jacobian.transpose());
     const Eigen::VectorXd rhs =
         inVariables ? Eigen::VectorXd(jacobian.transpose() * asEigen(r)) : Eigen::VectorXd(asEigen(r));
+    SparseMatrix identity(a.rows(), a.cols());
+    identity.setIdentity();
+    Eigen::SimplicialLDLT<SparseMatrix> ldlt;
+    ldlt.analyzePattern(SparseMatrix(a + identity));  // the damped matrices share it
     bool accepted = false;
     for (int attempt = 0; attempt < kMaxTries && !accepted; ++attempt) {
-      Eigen::MatrixXd damped = a;
-      damped.diagonal().array() += lambda * scale;
-      // LDLT treats pivots at or below the smallest normal double as zero.
-      const Eigen::VectorXd y = damped.ldlt().solve(rhs);
-      const Eigen::VectorXd step =
-          inVariables ? Eigen::VectorXd(-y) : Eigen::VectorXd(-(jacobian.transpose() * y));
-      if (!step.allFinite()) {
+      ldlt.factorize(SparseMatrix(a + identity * (lambda * scale)));
+      Eigen::VectorXd step;
+      if (ldlt.info() == Eigen::Success) {
+        const Eigen::VectorXd y = ldlt.solve(rhs);
+        step = inVariables ? Eigen::VectorXd(-y) : Eigen::VectorXd(-(jacobian.transpose() * y));
+      }
+      if (ldlt.info() != Eigen::Success || !step.allFinite()) {
         lambda *= 10;
         continue;
       }
@@ -234,18 +313,24 @@ gp_Trsf placedTrsf(const MateSolveContext& context, const Component& component,
   gp_Trsf rotation;
   const double angle = omega.Modulus();
   if (angle > 1e-15) {
-    const Vec3& pivot = context.pivots.at(component.id);
+    const Vec3& pivot = context.pivots[k / 6];
     rotation.SetRotation(gp_Ax1(gp_Pnt(xyz(pivot)), gp_Dir(omega / angle)), angle);
   }
   gp_Trsf translation;
   translation.SetTranslation(gp_Vec(x[k + 3], x[k + 4], x[k + 5]));
-  return translation * rotation * context.bases.at(component.id);
+  return translation * rotation * context.bases[k / 6];
 }
 
 void mateResidual(const MateSolveContext& context, const ResolvedMate& mate, const std::vector<double>& x,
                   std::vector<double>& out) {
-  const gp_Trsf placeA = placedTrsf(context, *mate.a.component, x);
-  const gp_Trsf placeB = placedTrsf(context, *mate.b.component, x);
+  placedResidual(mate, placedTrsf(context, *mate.a.component, x), placedTrsf(context, *mate.b.component, x),
+                 out);
+}
+
+namespace {
+
+void placedResidual(const ResolvedMate& mate, const gp_Trsf& placeA, const gp_Trsf& placeB,
+                    std::vector<double>& out) {
   const gp_XYZ pA = gp_Pnt(xyz(mate.a.point)).Transformed(placeA).XYZ();
   const gp_XYZ pB = gp_Pnt(xyz(mate.b.point)).Transformed(placeB).XYZ();
   const gp_XYZ dA = gp_Vec(xyz(mate.a.direction)).Transformed(placeA).XYZ();
@@ -294,6 +379,8 @@ void mateResidual(const MateSolveContext& context, const ResolvedMate& mate, con
     mate.mate->error = notSupported();
   }
 }
+
+}  // namespace
 
 bool Document::resolveMateRef(const MateRef& ref, MateGeom* out, QString* message) const {
   const auto fail = [message](const QString& text) {
@@ -365,8 +452,8 @@ bool Document::solveMates(QString* message) {
     }
   for (const Component* c : free) {
     const gp_Trsf base = c->trsf();
-    context.bases[c->id] = base;
-    context.pivots[c->id] = pivotOf(*this, *c, base);
+    context.bases.push_back(base);
+    context.pivots.push_back(pivotOf(*this, *c, base));
   }
 
   std::vector<double> x(6 * free.size(), 0.0);

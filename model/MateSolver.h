@@ -35,9 +35,10 @@ struct ResolvedMate {
 
 // What the residuals need besides the variables; lives for one solve.
 struct MateSolveContext {
-  std::map<int, int> offsets;                   // component id → first of its six variables
-  std::map<int, std::array<double, 3>> pivots;  // component id → rotation centre in assembly coordinates
-  std::map<int, gp_Trsf> bases;                 // component id → placement at the start of the solve
+  std::map<int, int> offsets;  // component id → first of its six variables
+  // By free component, in the order of their variables (offset / 6):
+  std::vector<std::array<double, 3>> pivots;  // rotation centre in assembly coordinates
+  std::vector<gp_Trsf> bases;                 // placement at the start of the solve
 };
 
 // The placement of a component for the variables x: its base rotated by the

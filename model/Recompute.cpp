@@ -1,13 +1,19 @@
 // Recompute of a document's features with the bounded result cache.
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
+#include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "model/Document.h"
 #include "model/ExecContext.h"
@@ -23,77 +29,255 @@ namespace tvk::model {
 namespace {
 
 constexpr std::uint64_t kFirstKey = 0x51ed270b;
-constexpr std::size_t kCacheSize = 400;
+// The cache holds at least this many results, and two per non-sketch feature
+// of longer documents: room for the results the document uses now and as
+// many again for those of edits, so that an unchanged recompute of any
+// document hits and an edit evicts none of the results the next one needs.
+constexpr std::size_t kMinCacheSize = 400;
+constexpr std::size_t kCachePerFeature = 2;
 
 bool isSketch(const Feature& feature) {
   return feature.type == QLatin1String("sketch");
 }
 
-// Values only, six decimals: an expression rewritten to the same value, or a
-// change below the sixth decimal, keeps every key. Qt's conversion ignores the
-// process locale.
-QByteArray parameterText(const std::vector<Parameter>& parameters) {
-  QByteArray text;
-  for (const Parameter& p : parameters) {
-    text += p.name.toUtf8();
-    text += '=';
-    text += QByteArray::number(p.value, 'f', 6);
-    text += ';';
-  }
-  return text;
+std::string utf8(const QString& text) {
+  return text.toUtf8().toStdString();
 }
 
-// The names of the dimensions of all sketches, suppressed and rolled-back ones
-// included, as expressions find them.
-std::unordered_set<std::string> dimensionNames(const Document& doc) {
-  std::unordered_set<std::string> names;
-  for (const auto& f : doc.features)
-    if (f->sketch)
-      for (const tvk::sketch::Constraint& c : f->sketch->constraints)
-        if (!c.name.empty()) names.insert(c.name);
-  return names;
+void collectNames(const std::string& expression, std::vector<std::string>& names) {
+  for (std::string& name : tvk::expressionNames(expression)) names.push_back(std::move(name));
 }
 
-void appendNamedDimensions(const Document& doc, const std::string& expression,
-                           const std::unordered_set<std::string>& dimensions, QByteArray& text) {
-  for (const std::string& name : tvk::expressionNames(expression)) {
-    if (!dimensions.count(name)) continue;
-    const std::optional<double> v = doc.resolveVariable(name);
-    text += '|' + QByteArray::fromStdString(name) + '=' + QByteArray::number(v.value_or(0), 'f', 6) + ';';
-  }
-}
-
-void appendNamedDimensions(const Document& doc, const QJsonValue& value,
-                           const std::unordered_set<std::string>& dimensions, QByteArray& text) {
+void collectNames(const QJsonValue& value, std::vector<std::string>& names) {
   if (value.isString()) {
-    appendNamedDimensions(doc, value.toString().toStdString(), dimensions, text);
+    collectNames(utf8(value.toString()), names);
   } else if (value.isArray()) {
-    for (const QJsonValue& item : value.toArray()) appendNamedDimensions(doc, item, dimensions, text);
+    for (const QJsonValue& item : value.toArray()) collectNames(item, names);
   } else if (value.isObject()) {
     const QJsonObject object = value.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it)
-      appendNamedDimensions(doc, it.value(), dimensions, text);
+    for (auto it = object.begin(); it != object.end(); ++it) collectNames(it.value(), names);
   }
 }
 
-// Expressions may name a dimension of any sketch, also of one after the
-// feature, suppressed or past the rollback, whose content the chain does not
-// cover; the values of the dimensions a feature names belong to its key, so
-// that a changed dimension is never answered by a result built with the old one.
-// A sketch names them also in its dimensions' expressions: it always runs, but
-// the features after it chain on its key and would keep its old shape.
-std::uint64_t chainKey(const Document& doc, const Feature& feature, const QByteArray& parameters,
-                       const std::unordered_set<std::string>& dimensions, std::uint64_t previous) {
-  QByteArray text = QJsonDocument(feature.toJson()).toJson(QJsonDocument::Compact);
-  text += parameters;
-  if (!dimensions.empty()) {
-    appendNamedDimensions(doc, feature.params, dimensions, text);
-    if (feature.sketch)
-      for (const tvk::sketch::Constraint& c : feature.sketch->constraints)
-        if (!c.expression.empty()) appendNamedDimensions(doc, c.expression, dimensions, text);
+// The names the feature's texts use (its parameters, and a sketch's dimension
+// expressions), and the hash of its JSON form. Untouched features answer from
+// what was kept the last time; a sketch is read every time, as its content
+// changes without its feature.
+Feature::KeyText& keyText(const Feature& feature) {
+  Feature::KeyText& kept = feature.keyText;
+  if (!feature.sketch && kept.valid && kept.id == feature.id && kept.suppressed == feature.suppressed &&
+      kept.type == feature.type && kept.name == feature.name && kept.params == feature.params)
+    return kept;
+  const QByteArray json = QJsonDocument(feature.toJson()).toJson(QJsonDocument::Compact);
+  std::vector<std::string> names;
+  collectNames(QJsonValue(feature.params), names);
+  if (feature.sketch)
+    for (const tvk::sketch::Constraint& c : feature.sketch->constraints)
+      if (!c.expression.empty()) collectNames(c.expression, names);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  kept = Feature::KeyText{!feature.sketch,
+                          feature.id,
+                          feature.suppressed,
+                          feature.type,
+                          feature.name,
+                          feature.params,
+                          stableHash64(json.constData(), std::size_t(json.size())),
+                          std::move(names)};
+  return kept;
+}
+
+// The values a feature's key depends on: those of the names its texts use,
+// and of the names their expressions use in turn, through user parameters and
+// sketch dimensions of any sketch (also a later, suppressed or rolled-back
+// one, which the chain of keys does not cover). Names resolve as expressions
+// resolve them; each is looked up once until a sketch has run, which may
+// change its dimensions.
+//
+// Most texts of a feature are no expressions ("new", a plane's key) and name
+// nothing the document defines. Which names those are is worked out again
+// only when the document's set of names changes, and they enter the key as
+// unknown, so that a feature naming nothing defined costs no lookup, and
+// defining one of its names later changes its key.
+class NameValues {
+ public:
+  explicit NameValues(const Document& doc) : doc_(doc) {
+    std::vector<std::string> names;
+    for (const Parameter& p : doc.parameters) names.push_back(utf8(p.name));
+    for (const auto& f : doc.features)
+      if (f->sketch)
+        for (const tvk::sketch::Constraint& c : f->sketch->constraints)
+          if (!c.name.empty()) names.push_back(c.name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    QByteArray all;
+    for (const std::string& name : names) {
+      all += QByteArray::fromStdString(name);
+      all += ';';
+    }
+    defined_ = std::unordered_set<std::string>(names.begin(), names.end());
+    epoch_ = stableHash64(all.constData(), std::size_t(all.size())) | 1;  // never the 0 of a fresh feature
   }
-  const std::uint64_t h = stableHash64(text.constData(), std::size_t(text.size()));
+
+  // Splits the names of the feature's texts into those the document defines
+  // and the others, which go into the hash; kept with the feature while the
+  // set of defined names stays.
+  void split(Feature::KeyText& kept) const {
+    if (kept.definedFor == epoch_) return;
+    kept.defined.clear();
+    QByteArray text(reinterpret_cast<const char*>(&kept.hash), sizeof kept.hash);
+    for (const std::string& name : kept.names) {
+      if (defined_.count(name)) {
+        kept.defined.push_back(name);
+      } else {
+        text += QByteArray::fromStdString(name);
+        text += "=?;";
+      }
+    }
+    kept.withUndefined = text.size() == qsizetype(sizeof kept.hash)
+                             ? kept.hash
+                             : stableHash64(text.constData(), std::size_t(text.size()));
+    kept.definedFor = epoch_;
+  }
+
+  // Values read so far may be out of date once a sketch has run.
+  void forgetValues() { entries_.clear(); }
+
+  // "name=value;" for every name reached, in name order; an unknown name
+  // is written as such, so that defining it later changes the key.
+  QByteArray text(const std::vector<std::string>& names) {
+    std::set<std::string> reached;
+    std::vector<std::string> work(names.begin(), names.end());
+    while (!work.empty()) {
+      std::string name = std::move(work.back());
+      work.pop_back();
+      if (!reached.insert(name).second) continue;
+      const Entry& entry = lookup(name);
+      work.insert(work.end(), entry.uses.begin(), entry.uses.end());
+    }
+    QByteArray out;
+    for (const std::string& name : reached) {
+      out += QByteArray::fromStdString(name);
+      out += '=';
+      const std::optional<double> value = lookup(name).value;
+      out += value ? QByteArray::number(*value, 'f', 6) : QByteArrayLiteral("?");
+      out += ';';
+    }
+    return out;
+  }
+
+ private:
+  struct Entry {
+    std::optional<double> value;
+    std::vector<std::string> uses;  // names of the expression that gives the value
+  };
+
+  const Entry& lookup(const std::string& name) {
+    if (const auto it = entries_.find(name); it != entries_.end()) return it->second;
+    Entry entry;
+    entry.value = doc_.resolveVariable(name);
+    if (entry.value) {
+      // The same lookup order as resolveVariable: parameters first.
+      const QString qname = QString::fromStdString(name);
+      const Parameter* parameter = nullptr;
+      for (const Parameter& p : doc_.parameters)
+        if (p.name == qname) {
+          parameter = &p;
+          break;
+        }
+      if (parameter) {
+        collectNames(utf8(parameter->expr), entry.uses);
+      } else if (const tvk::sketch::Constraint* c = firstDimension(name); c && !c->expression.empty()) {
+        collectNames(c->expression, entry.uses);
+      }
+    }
+    return entries_.emplace(name, std::move(entry)).first->second;
+  }
+
+  const tvk::sketch::Constraint* firstDimension(const std::string& name) const {
+    for (const auto& f : doc_.features)
+      if (f->sketch)
+        for (const tvk::sketch::Constraint& c : f->sketch->constraints)
+          if (c.name == name) return &c;
+    return nullptr;
+  }
+
+  const Document& doc_;
+  std::unordered_set<std::string> defined_;
+  std::uint64_t epoch_ = 0;
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+std::uint64_t chainKey(const Feature& feature, NameValues& values, std::uint64_t previous) {
+  Feature::KeyText& kept = keyText(feature);
+  values.split(kept);
+  std::uint64_t h = kept.withUndefined;
+  if (!kept.defined.empty()) {
+    QByteArray text(reinterpret_cast<const char*>(&h), sizeof h);
+    text += values.text(kept.defined);
+    h = stableHash64(text.constData(), std::size_t(text.size()));
+  }
   return previous ^ (h + 0x9e3779b97f4a7c15ULL + (previous << 6) + (previous >> 2));
+}
+
+// The sketch of the first feature of each id, null for one without.
+using LiveSketches = std::unordered_map<int, tvk::sketch::Sketch*>;
+
+LiveSketches liveSketches(const Document& doc) {
+  LiveSketches live;
+  for (const auto& f : doc.features) live.emplace(f->id, f->sketch.get());
+  return live;
+}
+
+// Points the state's sketch entries at the live sketches and drops the others;
+// a state that already does so is left alone, still shared with its copies.
+void attach(BuildState& state, const LiveSketches& live) {
+  const auto current = [&](const auto& entry) {
+    const auto it = live.find(entry.first);
+    return it != live.end() && it->second && it->second == entry.second.sketch;
+  };
+  const auto& entries = std::as_const(state.sketches);
+  if (std::all_of(entries.begin(), entries.end(), current)) return;
+  for (auto it = state.sketches.begin(); it != state.sketches.end();) {
+    const auto found = live.find(it->first);
+    if (found != live.end() && found->second) {
+      it->second.sketch = found->second;
+      ++it;
+    } else {
+      it = state.sketches.erase(it);
+    }
+  }
+}
+
+// Moves the keys a recompute used to the end of the cache order and evicts the
+// oldest beyond the capacity.
+void evictOldResults(Document& doc, const std::vector<std::uint64_t>& used) {
+  std::vector<std::uint64_t>& cacheOrder = doc.cacheOrder;
+  const auto features =
+      std::count_if(doc.features.begin(), doc.features.end(), [](const auto& f) { return !isSketch(*f); });
+  const std::size_t capacity = std::max(kMinCacheSize, kCachePerFeature * std::size_t(features));
+  // The results of this walk become the newest, in walk order, so that the
+  // oldest are those no recompute has needed for longest. Evicting only after
+  // the walk means no result is dropped before the walk has taken it.
+  const bool usedAreNewest =
+      used.size() <= cacheOrder.size() &&
+      std::equal(used.begin(), used.end(), cacheOrder.end() - std::ptrdiff_t(used.size()));
+  if (!used.empty() && !usedAreNewest) {
+    std::unordered_set<std::uint64_t> now;
+    now.reserve(used.size());
+    std::vector<std::uint64_t> order;
+    order.reserve(cacheOrder.size());
+    for (const std::uint64_t k : used) now.insert(k);
+    for (const std::uint64_t k : cacheOrder)
+      if (!now.count(k)) order.push_back(k);
+    for (const std::uint64_t k : used)
+      if (now.erase(k)) order.push_back(k);
+    cacheOrder = std::move(order);
+  }
+  if (cacheOrder.size() <= capacity) return;
+  const std::size_t excess = cacheOrder.size() - capacity;
+  for (std::size_t k = 0; k < excess; ++k) doc.cache.erase(cacheOrder[k]);
+  cacheOrder.erase(cacheOrder.begin(), cacheOrder.begin() + std::ptrdiff_t(excess));
 }
 
 // Runs the executor with kernel faults (signals included) turned into
@@ -112,7 +296,8 @@ QString runExecutor(const Document& doc, Feature& feature, BuildState& state) {
 }  // namespace
 
 std::uint64_t Document::featureKey(const Feature& feature, std::uint64_t previous) const {
-  return chainKey(*this, feature, parameterText(parameters), dimensionNames(*this), previous);
+  NameValues values(*this);
+  return chainKey(feature, values, previous);
 }
 
 void Document::buildFeature(Feature& feature, BuildState& state) const {
@@ -128,31 +313,32 @@ int Document::recompute() {
     if (f->sketch && !f->sketch->dimensionNameGenerator)
       f->sketch->dimensionNameGenerator = dimensionNameGenerator();
 
+  // Copies of the state share their maps until written, so the snapshots,
+  // the copy kept against a failure and the cache entries cost next to
+  // nothing. States from the cache may still point at sketch objects of an
+  // earlier document content (after undo); they are re-pointed before an
+  // executor reads them and before they leave recompute.
   // The running state. While cached results follow one another it is the
-  // state of the last hit, used in place instead of copied at every feature.
+  // state of the last hit, used in place: the cache evicts only after the walk.
   BuildState state;
   const BuildState* hitState = nullptr;
   const auto current = [&]() -> const BuildState& { return hitState ? *hitState : state; };
+  const LiveSketches live = liveSketches(*this);
 
-  // The snapshots of the last recompute are overwritten in place, which
-  // reuses their storage; the list is cut to one entry per feature at the end.
-  std::size_t snapshotCount = 0;
+  snapshots.clear();
+  snapshots.reserve(features.size());
   int errors = 0;
   const int n = int(features.size());
   const int limit = (rollback >= 0 && rollback < n) ? rollback : n;
-  const QByteArray parameters = parameterText(this->parameters);
-  const std::unordered_set<std::string> dimensions = dimensionNames(*this);
+  NameValues values(*this);
   std::uint64_t key = kFirstKey;
+  std::vector<std::uint64_t> used;  // keys of results this walk took or stored, in walk order
 
   // The size is read on every round: an executor must not change the list,
   // but if one did the walk would still stay inside it.
   for (std::size_t i = 0; i < features.size(); ++i) {
     Feature& f = *features[i];
-    if (snapshotCount < snapshots.size())
-      snapshots[snapshotCount] = current();
-    else
-      snapshots.push_back(current());
-    ++snapshotCount;
+    snapshots.push_back(current());
     if (int(i) >= limit) {
       f.error.clear();  // a rolled-back feature keeps the warning of its last build
       continue;
@@ -162,15 +348,13 @@ int Document::recompute() {
       f.warning.clear();
       continue;
     }
-    key = chainKey(*this, f, parameters, dimensions, key);
+    key = chainKey(f, values, key);
     // Sketches always run on their live sketch object, but their key still
     // chains, so an unchanged sketch lets the features after it hit.
     const bool sketch = isSketch(f);
     if (!sketch) {
       if (const auto hit = cache.find(key); hit != cache.end()) {
-        // Re-pointing the cached state itself is safe: a hit means the same
-        // sketch features were built before it, so entries are only re-pointed.
-        attachSketches(hit->second.state);
+        used.push_back(key);
         hitState = &hit->second.state;
         f.error = hit->second.error;
         f.warning = hit->second.warning;
@@ -179,8 +363,10 @@ int Document::recompute() {
       }
     }
 
-    // Taken over before the cache may evict the entry it points to.
-    if (hitState) state = *std::exchange(hitState, nullptr);
+    if (hitState) {
+      state = *std::exchange(hitState, nullptr);
+      attach(state, live);
+    }
     f.error.clear();
     f.warning.clear();
     BuildState before = state;
@@ -191,34 +377,25 @@ int Document::recompute() {
       state = std::move(before);
       ++errors;
     }
-    if (sketch) continue;
+    if (sketch) {
+      values.forgetValues();
+      continue;
+    }
     if (cache.insert_or_assign(key, CachedResult{state, f.error, f.warning}).second)
       cacheOrder.push_back(key);
-    if (cacheOrder.size() > kCacheSize) {
-      // Eviction follows insertion, not use.
-      cache.erase(cacheOrder.front());
-      cacheOrder.erase(cacheOrder.begin());
-    }
+    used.push_back(key);
   }
+  evictOldResults(*this, used);
 
-  snapshots.resize(snapshotCount);
   finalState = hitState ? *hitState : std::move(state);
   // Into the final state, not a cached one, which must stay as it was built.
   if (!components.empty()) assembleComponents(finalState);
-  attachSketches(finalState);
+  attach(finalState, live);
   return errors;
 }
 
 void Document::attachSketches(BuildState& state) const {
-  for (auto it = state.sketches.begin(); it != state.sketches.end();) {
-    const Feature* f = findFeature(it->first);
-    if (f && f->sketch) {
-      it->second.sketch = f->sketch.get();
-      ++it;
-    } else {
-      it = state.sketches.erase(it);
-    }
-  }
+  attach(state, liveSketches(*this));
 }
 
 BuildState Document::stateBefore(int position) const {

@@ -139,6 +139,8 @@ CoupledBlocks::CoupledBlocks(const EquationSystem& system, const ColumnLookup& c
       g.rows.push_back(block.firstRow + i);
     }
   }
+  paramOf_.assign(unknownCount, -1);
+  for (const auto& [param, col] : columns) paramOf_[std::size_t(col)] = param;
   localCol_.assign(unknownCount, -1);
   for (std::size_t col = 0; col < unknownCount; ++col) {
     if (!touched[col]) continue;
@@ -155,28 +157,52 @@ void CoupledBlocks::differentiate(EquationSystem& system, std::vector<double>& x
   for (Group& g : groups_) {
     g.current = !residual || std::any_of(g.rows.begin(), g.rows.end(),
                                          [&](std::int32_t r) { return (*residual)[r] != 0; });
-    if (!g.current) continue;
-    const auto rows = Eigen::Index(g.rows.size());
-    const auto cols = Eigen::Index(g.cols.size());
-    if (!g.sparse) {
-      g.j.setZero(rows, cols);
-      for (std::int32_t b : g.blocks)
-        system.differentiateBlock(
-            x, system.blocks[b], columns,
-            [&](std::int32_t row, std::int32_t col, double v) { g.j(localRow_[row], localCol_[col]) = v; });
-      g.a.noalias() = g.j * g.j.transpose();
-    } else {
-      std::vector<Eigen::Triplet<double>> entries;
-      for (std::int32_t b : g.blocks)
-        system.differentiateBlock(x, system.blocks[b], columns,
-                                  [&](std::int32_t row, std::int32_t col, double v) {
-                                    entries.emplace_back(localRow_[row], localCol_[col], v);
-                                  });
-      g.js.resize(rows, cols);
-      g.js.setFromTriplets(entries.begin(), entries.end());
-      g.as = g.js * g.js.transpose();
-    }
+    if (g.current) differentiateGroup(g, system, x, columns);
   }
+}
+
+void CoupledBlocks::refresh(EquationSystem& system, std::vector<double>& x, const ColumnLookup& columns) {
+  // A group's rows read only its own unknowns and parameters that are no
+  // unknowns and never move, so a Jacobian taken at the same values of its
+  // unknowns is the very one differentiating again would give.
+  for (Group& g : groups_) {
+    g.current = true;
+    if (!takenAt(g, x)) differentiateGroup(g, system, x, columns);
+  }
+}
+
+bool CoupledBlocks::takenAt(const Group& g, const std::vector<double>& x) const {
+  if (!g.differentiated) return false;
+  for (std::size_t i = 0; i < g.cols.size(); ++i)
+    if (g.at[i] != x[std::size_t(paramOf_[std::size_t(g.cols[i])])]) return false;
+  return true;
+}
+
+void CoupledBlocks::differentiateGroup(Group& g, EquationSystem& system, std::vector<double>& x,
+                                       const ColumnLookup& columns) {
+  const auto rows = Eigen::Index(g.rows.size());
+  const auto cols = Eigen::Index(g.cols.size());
+  if (!g.sparse) {
+    g.j.setZero(rows, cols);
+    for (std::int32_t b : g.blocks)
+      system.differentiateBlock(
+          x, system.blocks[b], columns,
+          [&](std::int32_t row, std::int32_t col, double v) { g.j(localRow_[row], localCol_[col]) = v; });
+    g.a.noalias() = g.j * g.j.transpose();
+  } else {
+    std::vector<Eigen::Triplet<double>> entries;
+    for (std::int32_t b : g.blocks)
+      system.differentiateBlock(x, system.blocks[b], columns,
+                                [&](std::int32_t row, std::int32_t col, double v) {
+                                  entries.emplace_back(localRow_[row], localCol_[col], v);
+                                });
+    g.js.resize(rows, cols);
+    g.js.setFromTriplets(entries.begin(), entries.end());
+    g.as = g.js * g.js.transpose();
+  }
+  g.at.resize(g.cols.size());
+  for (std::size_t i = 0; i < g.cols.size(); ++i) g.at[i] = x[std::size_t(paramOf_[std::size_t(g.cols[i])])];
+  g.differentiated = true;
 }
 
 bool CoupledBlocks::step(const Eigen::VectorXd& residual, double lambda, Eigen::VectorXd& delta) const {

@@ -34,6 +34,10 @@ class CoupledBlocks {
   void differentiate(EquationSystem& system, std::vector<double>& x, const ColumnLookup& columns,
                      const Eigen::VectorXd* residual = nullptr);
 
+  // Differentiates at x the groups whose Jacobian was not taken at these
+  // values of their unknowns, so that all of them hold the Jacobian at x.
+  void refresh(EquationSystem& system, std::vector<double>& x, const ColumnLookup& columns);
+
   // The damped minimum-norm step −Jᵀ·(J·Jᵀ + λ·(diag(J·Jᵀ) + 1))⁻¹·r over all
   // unknowns; false when a sparse factorisation fails.
   bool step(const Eigen::VectorXd& residual, double lambda, Eigen::VectorXd& delta) const;
@@ -54,15 +58,22 @@ class CoupledBlocks {
     std::vector<std::int32_t> cols;
     bool sparse = false;
     bool current = false;
+    bool differentiated = false;
+    std::vector<double> at;  // the values of cols at which j or js was taken
     Eigen::MatrixXd j, a;
     Eigen::SparseMatrix<double> js, as;
   };
+
+  void differentiateGroup(Group& g, EquationSystem& system, std::vector<double>& x,
+                          const ColumnLookup& columns);
+  bool takenAt(const Group& g, const std::vector<double>& x) const;
 
   const EquationSystem& system_;
   std::size_t unknownCount_;
   std::vector<Group> groups_;
   std::vector<std::int32_t> localRow_;  // global row to its row in its group
   std::vector<std::int32_t> localCol_;  // unknown column to its column in its group
+  std::vector<std::int32_t> paramOf_;   // unknown column to its parameter
 };
 
 }  // namespace tvk::sketch

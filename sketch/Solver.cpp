@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "sketch/CoupledBlocks.h"
 #include "sketch/Equations.h"
@@ -50,27 +54,86 @@ double largestMagnitude(const Eigen::VectorXd& r) {
   return r.size() ? r.cwiseAbs().maxCoeff() : 0.0;
 }
 
+// Everything the count of degrees of freedom depends on, as bytes: every
+// parameter's value, the entities and the constraints' types, references,
+// values and whether they are driven. Names, expressions and label places
+// play no part.
+std::string analysisKey(const Sketch& sketch) {
+  std::string key;
+  const auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  const auto putAll = [&key, &put](const auto& values) {
+    put(values.size());
+    key.append(reinterpret_cast<const char*>(values.data()), sizeof(values[0]) * values.size());
+  };
+  key.reserve(sizeof(double) * sketch.params.size() + 48 * sketch.entities.size() +
+              40 * sketch.constraints.size());
+  putAll(sketch.params);
+  put(sketch.entities.size());
+  for (const Entity& e : sketch.entities) {
+    for (const std::int32_t v : {e.id, e.kind, e.point0, e.point1, e.point2, e.param0, e.param1}) put(v);
+    for (const bool b : {e.construction, e.closed}) put(b);
+    putAll(e.splinePoints);
+  }
+  put(sketch.constraints.size());
+  for (const Constraint& c : sketch.constraints) {
+    for (const std::int32_t v : {c.id, c.type, c.a, c.b, c.c}) put(v);
+    put(c.value);
+    put(c.driven);
+  }
+  return key;
+}
+
+// The counts of the sketches a thread analysed last. Recompute solves every
+// sketch again, mostly where it already stood: the count of a sketch whose
+// equations and parameters are what they were is the one found then.
+class KnownCounts {
+ public:
+  std::optional<std::int32_t> find(const std::string& key) const {
+    const std::size_t hash = std::hash<std::string>{}(key);
+    for (const Entry& e : entries_)
+      if (e.hash == hash && e.key == key) return e.dof;
+    return std::nullopt;
+  }
+  void remember(std::string key, std::int32_t dof) {
+    const std::size_t hash = std::hash<std::string>{}(key);
+    entries_.push_back({hash, std::move(key), dof});
+    if (entries_.size() > kRemembered) entries_.pop_front();
+  }
+
+ private:
+  static constexpr std::size_t kRemembered = 16;
+  struct Entry {
+    std::size_t hash;
+    std::string key;
+    std::int32_t dof;
+  };
+  std::deque<Entry> entries_;
+};
+
+thread_local KnownCounts knownCounts;
+
 }  // namespace
 
 SolveResult solveSketch(Sketch& sketch, const SolveOptions& options) {
   SolveResult result;
+  Workspace ws(sketch, options.held);
+  EquationSystem& system = ws.system;
+  std::optional<CoupledBlocks> blocks;
   {
-    Workspace ws(sketch, options.held);
-    EquationSystem& system = ws.system;
     std::vector<double> x = sketch.params;
     Eigen::VectorXd r = system.residuals(x);
     double f = r.squaredNorm();
     double lambda = 1e-10;
     int k = 0;
     if (system.rowCount > 0) {
-      CoupledBlocks blocks(system, ws.columns, ws.unknowns.size());
+      blocks.emplace(system, ws.columns, ws.unknowns.size());
       Eigen::VectorXd delta;
       std::vector<double> trial;
       while (largestMagnitude(r) > 1e-9 && !ws.unknowns.empty()) {
-        blocks.differentiate(system, x, ws.columns, &r);
+        blocks->differentiate(system, x, ws.columns, &r);
         bool accepted = false;
         for (int attempt = 0; attempt < kMaxTries && !accepted; ++attempt) {
-          if (!blocks.step(r, lambda, delta) || !delta.allFinite()) {
+          if (!blocks->step(r, lambda, delta) || !delta.allFinite()) {
             lambda *= 10;
             continue;
           }
@@ -105,7 +168,22 @@ SolveResult solveSketch(Sketch& sketch, const SolveOptions& options) {
       }
     }
   }
-  result.dof = analyzeDof(sketch).dof;
+  std::string key = analysisKey(sketch);
+  if (const std::optional<std::int32_t> known = knownCounts.find(key)) {
+    result.dof = *known;
+    return result;
+  }
+  // Without held parameters the solve's unknowns, equations and groups are
+  // those of the analysis, and the Jacobians it took where the geometry
+  // ended up need not be taken again.
+  if (options.held.empty() && blocks && !ws.unknowns.empty()) {
+    std::vector<double> at = sketch.params;
+    blocks->refresh(system, at, ws.columns);
+    result.dof = std::int32_t(ws.unknowns.size()) - blocks->rank(nullptr);
+  } else {
+    result.dof = analyzeDof(sketch).dof;
+  }
+  knownCounts.remember(std::move(key), result.dof);
   return result;
 }
 

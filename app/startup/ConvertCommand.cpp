@@ -8,6 +8,7 @@
 #include "model/ShapeOps.h"
 
 #include <BRep_Tool.hxx>
+#include <OSD.hxx>
 #include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
@@ -15,7 +16,12 @@
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <thread>
+#include <vector>
 
 namespace tvk::app {
 
@@ -57,6 +63,42 @@ QString bodyLine(const io::ImportedBody& body) {
            QString::number(volumeOf(body.shape), 'f', 1));
 }
 
+// The report's lines of all bodies, measured on several threads: measuring
+// only reads the shapes, also those that instances of one part share. What a
+// measure throws is thrown here, as if it had been measured here.
+QStringList bodyLines(const QList<io::ImportedBody>& bodies) {
+  std::vector<QString> lines(std::size_t(bodies.size()));
+  std::vector<std::exception_ptr> failures(lines.size());
+  std::atomic<std::size_t> next{0};
+  const auto measure = [&] {
+    for (std::size_t i; (i = next++) < lines.size();) {
+      try {
+        lines[i] = bodyLine(bodies[qsizetype(i)]);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  };
+  const std::size_t threadCount =
+      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), lines.size());
+  const std::size_t helpers = threadCount > 0 ? threadCount - 1 : 0;
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  for (std::size_t t = 0; t < helpers; ++t)
+    threads.emplace_back([&] {
+      OSD::SetSignal(false);
+      measure();
+    });
+  measure();
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  QStringList out;
+  out.reserve(qsizetype(lines.size()));
+  for (QString& line : lines) out.append(std::move(line));
+  return out;
+}
+
 }  // namespace
 
 int runConvertCommand(const QString& value) {
@@ -90,7 +132,7 @@ int runConvertCommand(const QString& value) {
   }
   printLine(
       QStringLiteral("%1: %2 Körper → %3").arg(result.format, QString::number(result.bodies.size()), output));
-  for (const io::ImportedBody& body : result.bodies) printLine(bodyLine(body));
+  for (const QString& line : bodyLines(result.bodies)) printLine(line);
   if (!result.note.isEmpty()) printLine(QStringLiteral("Hinweis: ") + result.note);
   return 0;
 }

@@ -10,10 +10,14 @@
 #include <ShapeFix_Shape.hxx>
 #include <Standard_ErrorHandler.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TopoDS_TShape.hxx>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 
 #include "model/BuildState.h"
 #include "model/ExecContext.h"
@@ -30,8 +34,36 @@ namespace {
 // shapes this close to each other touch.
 constexpr double kReach = 1e-6;
 
+// How many tool shapes each thread remembers as checked.
+constexpr std::size_t kRememberedTools = 64;
+
+std::atomic<std::uint64_t> toolChecks{0};
+
+// The kernel's shape check of a tool, once per shape: a tool that comes back
+// (one a builder keeps, a body combined again) is answered from the last
+// check. A shape is the same when its own topology, placement and orientation
+// are; holding the topology keeps it from being freed and its address reused.
+bool passesCheck(const TopoDS_Shape& tool) {
+  struct Checked {
+    Handle(TopoDS_TShape) topology;
+    TopLoc_Location location;
+    TopAbs_Orientation orientation;
+    bool valid;
+  };
+  thread_local std::deque<Checked> recent;
+  for (const Checked& c : recent)
+    if (c.topology == tool.TShape() && c.location.IsEqual(tool.Location()) &&
+        c.orientation == tool.Orientation())
+      return c.valid;
+  ++toolChecks;
+  const bool valid = BRepCheck_Analyzer(tool, Standard_True, Standard_False).IsValid();
+  recent.push_back({tool.TShape(), tool.Location(), tool.Orientation(), valid});
+  if (recent.size() > kRememberedTools) recent.pop_front();
+  return valid;
+}
+
 TopoDS_Shape repaired(const TopoDS_Shape& tool) {
-  if (BRepCheck_Analyzer(tool, Standard_True, Standard_False).IsValid()) return tool;
+  if (passesCheck(tool)) return tool;
   ShapeFix_Shape fix(tool);
   fix.Perform();
   return fix.Shape();
@@ -130,6 +162,10 @@ std::vector<int> cutOrIntersect(BuildState& state, const TopoDS_Shape& tool, boo
 }
 
 }  // namespace
+
+std::uint64_t toolShapeChecks() {
+  return toolChecks.load();
+}
 
 std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& toolShape, const BoolOp& op,
                                    std::vector<int> targets, bool mergeFaces, ToolCheck check) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 class TopoDS_Shape;
@@ -32,5 +33,9 @@ enum class ToolCheck { Repair, Trusted };
 std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& tool, const BoolOp& op,
                                    std::vector<int> targets, bool mergeFaces = true,
                                    ToolCheck check = ToolCheck::Repair);
+
+// How many tool shapes this process has run the kernel's shape check on, for
+// diagnostics: a shape is checked once however often it is combined.
+std::uint64_t toolShapeChecks();
 
 }  // namespace tvk::model

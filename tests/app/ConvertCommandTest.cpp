@@ -1,4 +1,5 @@
 // tarvik --convert EINGABE:AUSGABE, run as a process without any display.
+#include "io/Export.h"
 #include "tests/app/Fixtures.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/TestSupport.h"
@@ -55,6 +56,31 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"OpenFace", false, true,
                     "  box: 1 Flächen, 0 Schalen, 0 Volumen, 4 offene Kanten, Volumen 0.0 mm³"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Bodies are measured side by side; the report still lists them in the
+// file's order, each with its own measures.
+TEST(ConvertReport, ListsManyBodiesInTheFilesOrder) {
+  TempDir dir;
+  QList<io::ExportBody> bodies;
+  QStringList expected{QStringLiteral("STEP: 12 Körper → teile.stl")};
+  for (int i = 1; i <= 12; ++i) {
+    io::ExportBody body;
+    body.name = QStringLiteral("Teil%1").arg(i);
+    body.shape = makeBox(i, 10, 10);
+    bodies.append(body);
+    expected.append(
+        QStringLiteral("  Teil%1: 6 Flächen, 1 Schalen, 1 Volumen, 0 offene Kanten, Volumen %2.0 mm³")
+            .arg(i)
+            .arg(100 * i));
+  }
+  ASSERT_TRUE(io::exportShapes(dir.file(QStringLiteral("teile.step")), bodies));
+  TarvikCall call;
+  call.args = {QStringLiteral("--convert"), QStringLiteral("teile.step:teile.stl")};
+  call.workDir = dir.path();
+  const TarvikRun r = runTarvik(call);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(r.outLines(), expected);
+}
 
 struct FailureCase {
   const char* label;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS_Compound.hxx>
+#include <gp_Trsf.hxx>
 
 #include "model/BuildState.h"
 #include "model/Document.h"
@@ -93,6 +95,21 @@ TEST_F(Combine, RefusesWithoutGeometryOrWithAnUnknownOp) {
   EXPECT_EQ(failure(cube(5), "Join"), "Unbekannte Operation „Join“");
   EXPECT_TRUE(state.tools.empty());
   EXPECT_NEAR(volume(100), 1000, 1e-6);
+}
+
+// The kernel's check runs once per tool shape, however often it is combined;
+// a copy placed elsewhere is another shape.
+TEST_F(Combine, ChecksEachToolShapeOnce) {
+  const TopoDS_Shape tool = cube(0);
+  const std::uint64_t before = toolShapeChecks();
+  combineWithBodies(ctx, tool, QStringLiteral("new"), {});
+  combineWithBodies(ctx, tool, QStringLiteral("new"), {});
+  EXPECT_EQ(toolShapeChecks(), before + 1);
+  gp_Trsf shift;
+  shift.SetTranslation(gp_Vec(50, 0, 0));
+  combineWithBodies(ctx, tool.Moved(TopLoc_Location(shift)), QStringLiteral("new"), {});
+  EXPECT_EQ(toolShapeChecks(), before + 2);
+  EXPECT_EQ(ids(), (std::vector<int>{500, 501, 502}));
 }
 
 TEST_F(Combine, NewIgnoresTargetsButRecordsThem) {

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "model/Document.h"
 #include "model/ExecContext.h"
@@ -185,7 +187,9 @@ TEST(Recompute, UnchangedFeaturesComeFromTheCacheButSketchesAlwaysRun) {
   EXPECT_EQ(doc.finalState.sketches.at(sketch->id).sketch, sketch->sketch.get());
 }
 
-TEST(Recompute, KeysChangeWithTheFeatureAndEveryLaterOneAndWithParameterValuesOnly) {
+// A feature's key covers the values its texts name, through parameters that
+// name others, not those of parameters it does not use.
+TEST(Recompute, KeysChangeWithTheFeatureAndEveryLaterOneAndWithTheValuesItNames) {
   struct Case {
     const char* what;
     std::function<void(Document&)> edit;
@@ -203,7 +207,11 @@ TEST(Recompute, KeysChangeWithTheFeatureAndEveryLaterOneAndWithParameterValuesOn
        0},
       {"value within the sixth decimal", [](Document& d) { d.parameters[0].expr = "10.0000001"; }, 0},
       {"same value, other expression", [](Document& d) { d.parameters[0].expr = "5 * 2"; }, 0},
-      {"another value", [](Document& d) { d.parameters[0].expr = "10.000001"; }, 4},
+      {"value the second names", [](Document& d) { d.parameters[0].expr = "10.000001"; }, 3},
+      {"value the last names through another", [](Document& d) { d.parameters[1].expr = "3"; }, 1},
+      {"value nothing names", [](Document& d) { d.parameters[3].expr = "7"; }, 0},
+      {"a name the last uses comes into being",
+       [](Document& d) { d.parameters.push_back(parameter("Q", "1")); }, 1},
       {"suppress the third", [](Document& d) { d.features[2]->suppressed = true; }, 1},
   };
   for (const Case& c : cases) {
@@ -211,13 +219,54 @@ TEST(Recompute, KeysChangeWithTheFeatureAndEveryLaterOneAndWithParameterValuesOn
     Builders builders;
     Document doc;
     doc.parameters.push_back(parameter("L", "10"));
+    doc.parameters.push_back(parameter("K", "2"));
+    doc.parameters.push_back(parameter("M", "K * 2"));
+    doc.parameters.push_back(parameter("N", "5"));
     for (const char* name : {"A", "B", "C", "D"}) addBox(doc, name);
+    doc.features[1]->params.insert("size", "L / 2");
+    doc.features[3]->params.insert("size", "M + Q");
     doc.recompute();
     const std::size_t before = doc.cacheOrder.size();
     ASSERT_EQ(before, 4u);
     c.edit(doc);
     doc.recompute();
     EXPECT_EQ(doc.cacheOrder.size() - before, c.newKeys);
+  }
+}
+
+// Which executors a parameter edit runs again: every feature after one that
+// uses it, since each builds on the ones before, and none for an unused one.
+TEST(Recompute, AParameterEditRebuildsItsUsersAndEverythingAfterThemOnly) {
+  struct Case {
+    const char* what;
+    int parameter;
+    std::vector<int> rebuilt;  // positions
+  };
+  const Case cases[] = {
+      {"used by the first", 0, {0, 1, 2, 3}},
+      {"used by the third through another", 1, {2, 3}},
+      {"used by the last", 3, {3}},
+      {"used by nothing", 4, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Builders builders;
+    Document doc;
+    for (const char* name : {"A", "B", "C", "D", "E"}) doc.parameters.push_back(parameter(name, "1"));
+    doc.parameters[2].expr = "B + 1";
+    for (int i = 0; i < 4; ++i) addBox(doc);
+    doc.features[0]->params.insert("size", "A");
+    doc.features[2]->params.insert("size", "C * 2");
+    doc.features[3]->params.insert("size", "D");
+    doc.recompute();
+    const std::map<int, int> runsBefore = builders.runs;
+    doc.parameters[std::size_t(c.parameter)].expr = "4";
+    doc.recompute();
+    std::vector<int> rebuilt;
+    for (int i = 0; i < 4; ++i)
+      if (builders.runs[doc.features[std::size_t(i)]->id] != runsBefore.at(doc.features[std::size_t(i)]->id))
+        rebuilt.push_back(i);
+    EXPECT_EQ(rebuilt, c.rebuilt);
   }
 }
 
@@ -301,6 +350,56 @@ TEST(Recompute, TheCacheKeepsTheLast400ResultsInInsertionOrder) {
   doc.clearCache();
   EXPECT_TRUE(doc.cache.empty());
   EXPECT_TRUE(doc.cacheOrder.empty());
+}
+
+// A long document keeps room for a result of every feature and as many again,
+// and the results a recompute takes count as new: editing the last feature
+// over and over never evicts the results of the others.
+TEST(Recompute, TheCacheKeepsWhatALongDocumentUses) {
+  Builders builders;
+  Document doc;
+  for (int i = 0; i < 450; ++i) addBox(doc);
+  doc.addFeature(QStringLiteral("sketch"), {}, -1);
+  doc.recompute();
+  EXPECT_EQ(doc.cacheOrder.size(), 450u);
+  const std::uint64_t firstKey = doc.cacheOrder.front();
+  const int runs = builders.total();
+
+  Feature* last = doc.features[449].get();
+  std::uint64_t firstVariant = 0;
+  for (int i = 1; i <= 1000; ++i) {
+    last->name = QStringLiteral("Variante %1").arg(i);
+    doc.recompute();
+    if (i == 1) firstVariant = doc.cacheOrder.back();
+  }
+  EXPECT_EQ(builders.total(), runs + 2000);  // the last box and the sketch, each time
+  EXPECT_EQ(doc.cacheOrder.size(), 900u);
+  EXPECT_EQ(doc.cache.size(), 900u);
+  EXPECT_EQ(doc.cache.count(firstKey), 1u);
+  EXPECT_EQ(doc.cache.count(firstVariant), 0u);
+}
+
+// Copies of the state share their maps until one side writes, and a write
+// never shows in the other copy, however the entry was found.
+TEST(Recompute, StateCopiesShareTheirMapsUntilWritten) {
+  Builders builders;
+  Document doc;
+  for (int i = 0; i < 3; ++i) addBox(doc);
+  doc.recompute();
+  const BuildState& cached = doc.cache.at(doc.cacheOrder.back()).state;
+  EXPECT_TRUE(doc.finalState.bodies.sharesWith(cached.bodies));
+  EXPECT_TRUE(doc.snapshots[2].bodies.sharesWith(doc.cache.at(doc.cacheOrder[1]).state.bodies));
+
+  BuildState copy = cached;
+  const std::vector<int> ids = bodyIds(cached);
+  copy.bodies.at(ids[0]).name = "anders";
+  copy.bodies.erase(std::as_const(copy).bodies.find(ids[1]));
+  copy.bodies[7].name = "neu";
+  EXPECT_FALSE(copy.bodies.sharesWith(cached.bodies));
+  EXPECT_EQ(bodyIds(cached), ids);
+  EXPECT_EQ(cached.bodies.at(ids[0]).name, doc.features[0]->name);
+  EXPECT_EQ(bodyIds(copy), (std::vector<int>{7, ids[0], ids[2]}));
+  EXPECT_EQ(bodyIds(doc.finalState), ids);
 }
 
 TEST(Recompute, RolledBackFeaturesKeepTheirWarningsAndShareOneSnapshot) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "sketch/Equations.h"
 #include "sketch/Sketch.h"
@@ -334,4 +335,85 @@ TEST(Solver, LargeCoupledSketchesSolveAndAnalyseLikeSmallOnes) {
       }
     }
   }
+}
+
+// The solve counts the degrees of freedom with the Jacobians it already took
+// where they still hold; the count must be the one a separate analysis of the
+// sketch as the solve left it gives, also for groups the solve never had to
+// move, for a solve that fails and for groups large enough to stay sparse.
+TEST(Solver, TheSolvesDegreesOfFreedomAreThoseOfTheAnalysisAfterIt) {
+  struct Case {
+    const char* what;
+    std::function<Sketch()> make;
+    bool ok;
+    int dof;  // -1: whatever the analysis says
+  };
+  const Case cases[] = {
+      {"one group met from the start, one moved",
+       [] {
+         Sketch s;
+         s.addConstraint(Horizontal, s.addLine({0, 5}, {10, 5}));
+         s.addConstraint(Horizontal, s.addLine({0, 0}, {10, 1}));
+         return s;
+       },
+       true, 6},
+      {"contradictory",
+       [] {
+         Sketch s;
+         const std::int32_t line = s.addLine({0, 0}, {10, 1});
+         s.addConstraint(Horizontal, line);
+         s.addConstraint(Vertical, line);
+         s.addConstraint(Distance, line, -1, -1, 10);
+         return s;
+       },
+       false, -1},
+      // Left where it was drawn, where the length's derivative is no number:
+      // the Jacobians of the solve's last steps, taken elsewhere, do not count.
+      {"contradictory from a degenerate start",
+       [] {
+         Sketch s;
+         const std::int32_t line = s.addLine({3, 3}, {3, 3});
+         s.addConstraint(Horizontal, line);
+         s.addConstraint(Vertical, line);
+         s.addConstraint(Distance, line, -1, -1, 10);
+         return s;
+       },
+       false, -1},
+      {"a ladder that stays sparse", [] { return Ladder(30).sketch; }, true, 0},
+      {"a ladder with one rail free",
+       [] {
+         Ladder ladder(30);
+         ladder.sketch.removeConstraint(ladder.railLengths[7]);
+         return ladder.sketch;
+       },
+       true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sketch s = c.make();
+    const SolveResult r = solveSketch(s);
+    EXPECT_EQ(r.ok, c.ok);
+    EXPECT_EQ(r.dof, analyzeDof(s).dof);
+    if (c.dof >= 0) {
+      EXPECT_EQ(r.dof, c.dof);
+    }
+  }
+}
+
+// A sketch solved again where it stood keeps its count; any change to what the
+// equations are made of counts again, even where no parameter moved.
+TEST(Solver, ARepeatedSolveCountsAgainWhenTheEquationsChange) {
+  Sketch s;
+  const std::int32_t line = s.addLine({0, 0}, {10, 0});
+  s.addConstraint(Fixed, s.startPoint(line));
+  s.addConstraint(Horizontal, line);
+  const std::int32_t length = s.addConstraint(Distance, line, -1, -1, 10);
+  EXPECT_EQ(solveSketch(s).dof, 0);
+  EXPECT_EQ(solveSketch(s).dof, 0);
+  s.findConstraint(length)->driven = true;
+  EXPECT_EQ(solveSketch(s).dof, 1);
+  s.findConstraint(length)->driven = false;
+  s.removeConstraint(s.constraints[1].id);
+  EXPECT_EQ(solveSketch(s).dof, 1);
+  EXPECT_EQ(solveSketch(s).dof, analyzeDof(s).dof);
 }

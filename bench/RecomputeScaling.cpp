@@ -1,0 +1,116 @@
+// How recompute grows with the length of the history: N boxes and cylinders,
+// each a new body, the last one's height given by the parameter P. Measured:
+// a recompute after editing P, the last feature's own build, a recompute with
+// nothing changed, a recompute from scratch, and a macro that adds N boxes one
+// feature line at a time (each line recomputes). The bare kernel making the
+// same solids is measured beside them.
+#include <benchmark/benchmark.h>
+
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <OSD.hxx>
+#include <gp_Ax2.hxx>
+
+#include "model/Document.h"
+#include "model/macro/Macro.h"
+
+namespace {
+
+using namespace tvk::model;
+
+constexpr double kSpacing = 60;  // apart from each other: every solid stays a body of its own
+
+QString mm(double value) {
+  return QStringLiteral("%1 mm").arg(value);
+}
+
+struct History {
+  Document doc;
+
+  explicit History(int n) {
+    Parameter p;
+    p.name = "P";
+    p.expr = "20 mm";
+    doc.parameters.push_back(p);
+    for (int i = 0; i < n; ++i) {
+      QJsonObject params{{"x", mm(kSpacing * i)}};
+      if (i + 1 == n) params.insert("height", "P");
+      doc.addFeature(i % 2 ? QStringLiteral("cylinder") : QStringLiteral("box"), params, -1);
+    }
+    if (doc.recompute() != 0) throw std::runtime_error("a feature failed");
+  }
+};
+
+void BM_EditParameterOfLast(benchmark::State& state) {
+  History h(int(state.range(0)));
+  int round = 0;
+  for (auto _ : state) {
+    h.doc.parameters[0].expr = mm(20 + 0.001 * ++round);  // never seen before: always a miss
+    benchmark::DoNotOptimize(h.doc.recompute());
+  }
+  if (!h.doc.features.back()->error.isEmpty()) state.SkipWithError("the last feature failed");
+}
+
+void BM_LastFeatureOwnBuild(benchmark::State& state) {
+  History h(int(state.range(0)));
+  Feature& last = *h.doc.features.back();
+  const BuildState before = h.doc.stateBefore(int(h.doc.features.size()) - 1);
+  for (auto _ : state) {
+    BuildState s = before;
+    h.doc.buildFeature(last, s);
+    benchmark::DoNotOptimize(s);
+  }
+}
+
+void BM_Unchanged(benchmark::State& state) {
+  History h(int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(h.doc.recompute());
+}
+
+void BM_FromScratch(benchmark::State& state) {
+  History h(int(state.range(0)));
+  for (auto _ : state) {
+    h.doc.clearCache();
+    benchmark::DoNotOptimize(h.doc.recompute());
+  }
+}
+
+void BM_MacroAddingBoxes(benchmark::State& state) {
+  QString text;
+  for (int i = 0; i < state.range(0); ++i) text += QStringLiteral("feature box x=%1\n").arg(kSpacing * i);
+  for (auto _ : state) {
+    Document doc;
+    MacroHost host;
+    QString error;
+    if (!runMacro(doc, text, &host, &error, nullptr)) state.SkipWithError(error.toStdString().c_str());
+  }
+}
+
+// The same solids straight from the kernel.
+void BM_KernelSolids(benchmark::State& state) {
+  for (auto _ : state)
+    for (int i = 0; i < state.range(0); ++i) {
+      const gp_Ax2 frame(gp_Pnt(kSpacing * i, 0, 0), gp::DZ());
+      if (i % 2)
+        benchmark::DoNotOptimize(BRepPrimAPI_MakeCylinder(frame, 15, 40).Shape());
+      else
+        benchmark::DoNotOptimize(BRepPrimAPI_MakeBox(frame, 50, 30, 20).Shape());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_EditParameterOfLast)->Arg(10)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LastFeatureOwnBuild)->Arg(10)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unchanged)->Arg(100)->Arg(400)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromScratch)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MacroAddingBoxes)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelSolids)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  OSD::SetSignal(false);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
