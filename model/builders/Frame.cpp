@@ -30,6 +30,7 @@
 #include "model/builders/ProfileSection.h"
 #include "model/builders/ProfileSizes.h"
 #include "model/builders/SketchLines.h"
+#include "model/builders/SketchParam.h"
 #include "model/builders/SteelMass.h"
 
 namespace tvk::model {
@@ -209,7 +210,7 @@ class FrameBuilder {
 
 void execFrame(ExecContext& ctx) {
   const SketchEntry& sketch =
-      resolveSketchRef(ctx, QStringLiteral("sketch"), "Skizze mit den Stabachsen (Linien) wählen");
+      referencedSketch(ctx, QStringLiteral("sketch"), "Skizze mit den Stabachsen (Linien) wählen");
   std::vector<LineSegment> segments = sketchLineSegments(sketch);
   if (segments.empty()) throw FeatureError("Die Skizze enthält keine Linien");
   FrameBuilder(ctx, std::move(segments), sketch.plane.Direction()).build();
