@@ -123,7 +123,7 @@ void execThread(ExecContext& ctx) {
     mark.point = start;
     mark.direction = direction;
     mark.majorDiameter = row.diameter;
-    mark.minorDiameter = internal ? 2 * radius : row.diameter - 1.2269 * row.pitch;
+    mark.minorDiameter = internal ? 2 * radius : row.diameter - kExternalMinorByPitch * row.pitch;
     mark.pitch = row.pitch;
     mark.length = length;
     mark.internal = internal;
@@ -141,8 +141,8 @@ void execThread(ExecContext& ctx) {
     const double nominal = row.diameter / 2;
     addTurns(turns, bodyId,
              internal ? threadSolid(axes, radius - 0.05, nominal, row.pitch, length + row.pitch, leftHand)
-                      : threadSolid(axes, nominal + 0.05, nominal - 0.6134 * row.pitch, row.pitch,
-                                    length + row.pitch, leftHand));
+                      : threadSolid(axes, nominal + 0.05, nominal - kExternalDepthByPitch * row.pitch,
+                                    row.pitch, length + row.pitch, leftHand));
   }
 
   // The grooves' faces stay as the cut leaves them; merging them is what the
