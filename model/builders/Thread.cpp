@@ -139,10 +139,12 @@ void execThread(ExecContext& ctx) {
     // beyond its start.
     const gp_Ax3 axes(start.Translated(gp_Vec(direction) * -row.pitch), direction, gp_Dir(across));
     const double nominal = row.diameter / 2;
-    addTurns(turns, bodyId,
-             internal ? threadSolid(axes, radius - 0.05, nominal, row.pitch, length + row.pitch, leftHand)
-                      : threadSolid(axes, nominal + 0.05, nominal - kExternalDepthByPitch * row.pitch,
-                                    row.pitch, length + row.pitch, leftHand));
+    addTurns(
+        turns, bodyId,
+        internal
+            ? threadSolid(axes, radius - kThreadBaseOverlap, nominal, row.pitch, length + row.pitch, leftHand)
+            : threadSolid(axes, nominal + kThreadBaseOverlap, nominal - kExternalDepthByPitch * row.pitch,
+                          row.pitch, length + row.pitch, leftHand));
   }
 
   // The grooves' faces stay as the cut leaves them; merging them is what the
