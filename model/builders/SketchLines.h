@@ -1,5 +1,5 @@
-// The straight lines in a sketch, for the
-// features that follow sketch lines (frames and pipes).
+// The straight lines in a sketch, for the features that follow sketch lines
+// (frames and pipes).
 #pragma once
 
 #include <gp_Pnt.hxx>
