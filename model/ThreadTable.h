@@ -20,6 +20,13 @@ struct ThreadSize {
   double countersinkDiameter;
 };
 
+// The ISO metric profile by the pitch P: an external thread's minor diameter
+// is d − 1.2269·P, its flank depth 0.6134·P; an internal thread's minor
+// diameter is D − 1.0825·P.
+inline constexpr double kExternalMinorByPitch = 1.2269;
+inline constexpr double kExternalDepthByPitch = 0.6134;
+inline constexpr double kInternalMinorByPitch = 1.0825;
+
 // Coarse threads M1.6 to M36, then the fine threads.
 const std::vector<ThreadSize>& threadTable();
 

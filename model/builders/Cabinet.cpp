@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <gp_Ax2.hxx>
 #include <gp_Ax3.hxx>
-#include <gp_Vec.hxx>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +15,7 @@
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
 #include "model/builders/Bodies.h"
+#include "model/builders/LocalFrame.h"
 
 namespace tvk::model {
 
@@ -28,18 +28,13 @@ constexpr int kMaxShelves = 100;
 // from the front, c up from the floor.
 class PanelMaker {
  public:
-  PanelMaker(ExecContext& ctx, const gp_Ax3& plane, double x, double y, QString material)
-      : ctx_(ctx),
-        origin_(plane.Location().Translated(gp_Vec(plane.XDirection()) * x + gp_Vec(plane.YDirection()) * y)),
-        plane_(plane),
-        material_(std::move(material)) {}
+  PanelMaker(ExecContext& ctx, const LocalFrame& frame, QString material)
+      : ctx_(ctx), frame_(frame), material_(std::move(material)) {}
 
   void operator()(const QString& name, double a, double b, double c, double ex, double ey, double ez,
                   const char* edges, const char* grain) const {
-    const gp_Pnt corner = origin_.Translated(
-        gp_Vec(plane_.XDirection()) * a + gp_Vec(plane_.YDirection()) * b + gp_Vec(plane_.Direction()) * c);
-    const gp_Ax2 frame(corner, plane_.Direction(), plane_.XDirection());
-    const int id = addBody(ctx_, BRepPrimAPI_MakeBox(frame, ex, ey, ez).Shape(), name);
+    const gp_Ax2 axes(frame_.at(a, b, c), frame_.n, frame_.x);
+    const int id = addBody(ctx_, BRepPrimAPI_MakeBox(axes, ex, ey, ez).Shape(), name);
     std::array<double, 3> sizes{ex, ey, ez};
     std::sort(sizes.begin(), sizes.end());
     ctx_.state->bodies.at(id).info = QJsonObject{
@@ -55,8 +50,7 @@ class PanelMaker {
 
  private:
   ExecContext& ctx_;
-  gp_Pnt origin_;
-  gp_Ax3 plane_;
+  LocalFrame frame_;
   QString material_;
 };
 
@@ -76,8 +70,7 @@ void execCabinet(ExecContext& ctx) {
   if (shelves > kMaxShelves)
     throw FeatureError(QStringLiteral("Zu viele Fachböden (höchstens %1)").arg(kMaxShelves).toStdString());
 
-  const PanelMaker panel(ctx, plane, ctx.number(QStringLiteral("x")), ctx.number(QStringLiteral("y")),
-                         ctx.text(QStringLiteral("material")));
+  const PanelMaker panel(ctx, offsetFrame(ctx, plane), ctx.text(QStringLiteral("material")));
   const double inner = w - 2 * t;
   const double deep = d - back;
   panel(QStringLiteral("Seite links"), 0, 0, plinth, t, deep, h - plinth, "vorn", "längs");

@@ -17,6 +17,7 @@
 #include "model/FeatureRefs.h"
 #include "model/builders/CombineBodies.h"
 #include "model/builders/Helix.h"
+#include "model/builders/LocalFrame.h"
 
 namespace tvk::model {
 
@@ -57,8 +58,7 @@ void execCoil(ExecContext& ctx) {
     throw FeatureError("Steigung muss größer als die Drahtstärke sein (sonst berühren sich die Windungen)");
 
   const gp_Dir v = ctx.flag(QStringLiteral("flip")) ? axis.Direction().Reversed() : axis.Direction();
-  const gp_XYZ seed = std::abs(v.X()) < 0.9 ? gp_XYZ(1, 0, 0) : gp_XYZ(0, 1, 0);
-  const gp_Dir x(seed - v.XYZ() * v.XYZ().Dot(seed));
+  const gp_Dir x = perpendicularTo(v);
   const gp_Ax3 frame(axis.Location(), v, x);
   const TopoDS_Wire spine =
       helixEdge(frame, diameter / 2, pitch, height, ctx.flag(QStringLiteral("leftHand")));

@@ -4,12 +4,8 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepPrimAPI_MakeHalfSpace.hxx>
-#include <BRep_Tool.hxx>
 #include <QJsonObject>
-#include <TopExp_Explorer.hxx>
-#include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
-#include <TopoDS_Vertex.hxx>
 #include <gp_Ax1.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
@@ -17,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "model/BuildState.h"
@@ -29,7 +24,9 @@
 #include "model/builders/Bodies.h"
 #include "model/builders/ProfileSection.h"
 #include "model/builders/ProfileSizes.h"
+#include "model/builders/ShapeExtent.h"
 #include "model/builders/SketchLines.h"
+#include "model/builders/SketchParam.h"
 #include "model/builders/SteelMass.h"
 
 namespace tvk::model {
@@ -169,6 +166,7 @@ class FrameBuilder {
     }
 
     const double mass = steelMass(shapeVolume(bar));
+    // The long-point length of a mitred bar: its extent along the member.
     const double cutLength = miter_ ? extentAlong(bar, seg.start, d) : length + a.extension + b.extension;
 
     const QString name =
@@ -179,18 +177,6 @@ class FrameBuilder {
         {"length", cutLength},  {"angleA", a.cutAngle},
         {"angleB", b.cutAngle}, {"mass", mass},
     };
-  }
-
-  // The long-point length of a bar: its extent along the member's direction.
-  static double extentAlong(const TopoDS_Shape& bar, const gp_Pnt& origin, const gp_Vec& d) {
-    double lo = std::numeric_limits<double>::max();
-    double hi = std::numeric_limits<double>::lowest();
-    for (TopExp_Explorer it(bar, TopAbs_VERTEX); it.More(); it.Next()) {
-      const double s = gp_Vec(origin, BRep_Tool::Pnt(TopoDS::Vertex(it.Current()))).Dot(d);
-      lo = std::min(lo, s);
-      hi = std::max(hi, s);
-    }
-    return hi - lo;
   }
 
   ExecContext& ctx_;
@@ -209,7 +195,7 @@ class FrameBuilder {
 
 void execFrame(ExecContext& ctx) {
   const SketchEntry& sketch =
-      resolveSketchRef(ctx, QStringLiteral("sketch"), "Skizze mit den Stabachsen (Linien) wählen");
+      referencedSketch(ctx, QStringLiteral("sketch"), "Skizze mit den Stabachsen (Linien) wählen");
   std::vector<LineSegment> segments = sketchLineSegments(sketch);
   if (segments.empty()) throw FeatureError("Die Skizze enthält keine Linien");
   FrameBuilder(ctx, std::move(segments), sketch.plane.Direction()).build();

@@ -30,6 +30,7 @@
 #include "model/builders/CombineBodies.h"
 #include "model/builders/Primitives.h"
 #include "model/calculators/GearGeometry.h"
+#include "sketch/SketchEdges.h"
 
 namespace tvk::model {
 
@@ -41,9 +42,7 @@ constexpr int kMaxTeeth = 400;
 constexpr int kFlankSteps = 14;
 
 gp_Pnt placed(const gp_Ax3& frame, double cosine, double sine, tvk::sketch::Vec2 p) {
-  const double u = p.x * cosine - p.y * sine;
-  const double v = p.x * sine + p.y * cosine;
-  return frame.Location().Translated(gp_Vec(frame.XDirection()) * u + gp_Vec(frame.YDirection()) * v);
+  return tvk::sketch::planeToWorld(frame, {p.x * cosine - p.y * sine, p.x * sine + p.y * cosine});
 }
 
 void addEdge(BRepBuilderAPI_MakeWire& wire, const TopoDS_Edge& edge) {

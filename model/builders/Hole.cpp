@@ -24,6 +24,9 @@
 #include "model/ThreadTable.h"
 #include "model/builders/CombineBodies.h"
 #include "model/builders/HoleLabel.h"
+#include "model/builders/LocalFrame.h"
+#include "model/builders/SketchParam.h"
+#include "model/builders/SketchPoints.h"
 #include "model/builders/ThreadSolid.h"
 #include "sketch/ProfileRegions.h"
 #include "sketch/Sketch.h"
@@ -42,22 +45,13 @@ constexpr double kLead = 0.05;
 // Free points of the sketch (construction points too); only when there are
 // none, the centres of its circles that are not construction geometry.
 std::vector<gp_Pnt> holePoints(const SketchEntry& entry) {
-  const tvk::sketch::Sketch& sketch = *entry.sketch;
-  std::vector<gp_Pnt> points;
-  for (const tvk::sketch::Entity& e : sketch.entities)
-    if (e.kind == tvk::sketch::Point && !e.owned)
-      points.push_back(tvk::sketch::planeToWorld(entry.plane, sketch.pointPos(e.id)));
+  std::vector<gp_Pnt> points = sketchFreePoints(entry);
   if (!points.empty()) return points;
+  const tvk::sketch::Sketch& sketch = *entry.sketch;
   for (const tvk::sketch::Entity& e : sketch.entities)
     if (e.kind == tvk::sketch::Circle && !e.construction)
       points.push_back(tvk::sketch::planeToWorld(entry.plane, sketch.anchorPoint(e.id)));
   return points;
-}
-
-// A direction perpendicular to the axis, the same for every hole of a feature.
-gp_Dir radialOf(const gp_Dir& axis) {
-  const gp_Vec e = std::abs(axis.X()) < 0.9 ? gp_Vec(1, 0, 0) : gp_Vec(0, 1, 0);
-  return gp_Dir(e - gp_Vec(axis) * e.Dot(gp_Vec(axis)));
 }
 
 struct Section {
@@ -87,7 +81,7 @@ std::vector<std::pair<double, double>> halfSection(const Section& s) {
 }
 
 TopoDS_Shape holeTool(const gp_Pnt& p, const gp_Dir& axis, const Section& section) {
-  const gp_Vec radial(radialOf(axis));
+  const gp_Vec radial(perpendicularTo(axis));
   std::vector<gp_Pnt> points;
   for (const auto& [rho, z] : halfSection(section))
     points.push_back(p.Translated(radial * rho + gp_Vec(axis) * z));
@@ -112,13 +106,11 @@ double throughValue(const BuildState& state, const gp_Pnt& p, const gp_Dir& axis
 }  // namespace
 
 void execHole(ExecContext& ctx) {
-  const int sketchId = ctx.feature->params.value(QStringLiteral("points")).toObject().value("id").toInt(0);
-  const auto entry = ctx.state->sketches.find(sketchId);
-  if (entry == ctx.state->sketches.end() || !entry->second.sketch)
-    throw FeatureError("Skizze mit den Bohrungspunkten auswählen");
-  const std::vector<gp_Pnt> points = holePoints(entry->second);
+  const SketchEntry& entry =
+      referencedSketch(ctx, QStringLiteral("points"), "Skizze mit den Bohrungspunkten auswählen");
+  const std::vector<gp_Pnt> points = holePoints(entry);
   if (points.empty()) throw FeatureError("Die Skizze enthält keine Punkte für Bohrungen");
-  const gp_Ax3& plane = entry->second.plane;
+  const gp_Ax3& plane = entry.plane;
 
   const double freeDiameter = ctx.number(QStringLiteral("diameter"));
   const ThreadSize* row = findThread(ctx.text(QStringLiteral("thread")));
@@ -179,8 +171,8 @@ void execHole(ExecContext& ctx) {
     if (!modeled) continue;
     // The turns start one pitch above the face and reach the thread's length
     // below it, from just inside the drilled wall out to the nominal diameter.
-    const gp_Ax3 axes(points[i].Translated(gp_Vec(axis) * -row->pitch), axis, radialOf(axis));
-    turns.push_back(threadSolid(axes, row->tapDrill / 2 - 0.05, row->diameter / 2, row->pitch,
+    const gp_Ax3 axes(points[i].Translated(gp_Vec(axis) * -row->pitch), axis, perpendicularTo(axis));
+    turns.push_back(threadSolid(axes, row->tapDrill / 2 - kThreadBaseOverlap, row->diameter / 2, row->pitch,
                                 length + row->pitch, leftHand));
   }
   // The turns go only into the bodies the holes were cut from; left to their

@@ -46,12 +46,11 @@ void addImportedBody(ImportRun& run, const TopoDS_Shape& shape) {
   if (appearances.count(id)) return;
   const QJsonArray rgb = run.colors.at(i).toArray();
   if (rgb.size() != 3) return;
+  // A new record starts as steel with the default density; only the colour is the file's.
   Appearance& look = appearances[id];
-  look.material = QStringLiteral("Stahl");
   look.r = colourPart(rgb.at(0));
   look.g = colourPart(rgb.at(1));
   look.b = colourPart(rgb.at(2));
-  look.density = 7.85;
 }
 
 // The geometry, names, colours and split flag are data the import command

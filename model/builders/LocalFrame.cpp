@@ -7,6 +7,8 @@
 #include <gp_Ax3.hxx>
 #include <gp_Vec.hxx>
 
+#include <cmath>
+
 #include "model/ExecContext.h"
 
 namespace tvk::model {
@@ -35,6 +37,11 @@ TopoDS_Shape localBox(const LocalFrame& frame, double a, double b, double c, dou
 TopoDS_Shape localCylinder(const LocalFrame& frame, double a, double b, double c, double radius,
                            double height) {
   return BRepPrimAPI_MakeCylinder(gp_Ax2(frame.at(a, b, c), frame.n, frame.x), radius, height).Shape();
+}
+
+gp_Dir perpendicularTo(const gp_Dir& axis) {
+  const gp_XYZ seed = std::abs(axis.X()) < 0.9 ? gp_XYZ(1, 0, 0) : gp_XYZ(0, 1, 0);
+  return gp_Dir(seed - axis.XYZ() * axis.XYZ().Dot(seed));
 }
 
 }  // namespace tvk::model

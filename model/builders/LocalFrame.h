@@ -30,4 +30,8 @@ TopoDS_Shape localBox(const LocalFrame& frame, double a, double b, double c, dou
 TopoDS_Shape localCylinder(const LocalFrame& frame, double a, double b, double c, double radius,
                            double height);
 
+// A direction at right angles to `axis`, the same for equal axes: X, or Y for
+// an axis near X, less its part along the axis.
+gp_Dir perpendicularTo(const gp_Dir& axis);
+
 }  // namespace tvk::model

@@ -30,6 +30,7 @@
 #include "model/builders/PipeSizes.h"
 #include "model/builders/ProfileSection.h"
 #include "model/builders/SketchLines.h"
+#include "model/builders/SketchParam.h"
 #include "model/builders/SteelMass.h"
 
 namespace tvk::model {
@@ -129,7 +130,7 @@ CentreLine centreLine(const std::deque<gp_Pnt>& pts, double radius) {
 
 void execPipe(ExecContext& ctx) {
   const SketchEntry& sketch =
-      resolveSketchRef(ctx, QStringLiteral("sketch"), "Skizze mit dem Leitungsverlauf (Linienzug) wählen");
+      referencedSketch(ctx, QStringLiteral("sketch"), "Skizze mit dem Leitungsverlauf (Linienzug) wählen");
   const std::vector<LineSegment> segments = sketchLineSegments(sketch);
   if (segments.empty()) throw FeatureError("Die Skizze enthält keine Linien");
   const PipeSize& size = sizeRow(ctx.text(QStringLiteral("size")));

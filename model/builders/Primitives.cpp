@@ -16,6 +16,7 @@
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
 #include "model/builders/CombineBodies.h"
+#include "model/builders/LocalFrame.h"
 
 namespace tvk::model {
 
@@ -32,12 +33,8 @@ void combine(ExecContext& ctx, const TopoDS_Shape& solid) {
 }  // namespace
 
 gp_Ax3 planeParam(ExecContext& ctx) {
-  const gp_Ax3 plane = resolvePlaneRef(ctx, QStringLiteral("plane"));
-  const double x = ctx.number(QStringLiteral("x"));
-  const double y = ctx.number(QStringLiteral("y"));
-  const gp_Pnt p =
-      plane.Location().Translated(gp_Vec(plane.XDirection()) * x + gp_Vec(plane.YDirection()) * y);
-  return gp_Ax3(p, plane.Direction(), plane.XDirection());
+  const LocalFrame frame = offsetFrame(ctx, resolvePlaneRef(ctx, QStringLiteral("plane")));
+  return gp_Ax3(frame.origin, frame.n, frame.x);
 }
 
 void execBox(ExecContext& ctx) {

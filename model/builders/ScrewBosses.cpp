@@ -20,8 +20,7 @@
 #include "model/ShapeOps.h"
 #include "model/builders/CombineBodies.h"
 #include "model/builders/SketchParam.h"
-#include "sketch/Sketch.h"
-#include "sketch/SketchEdges.h"
+#include "model/builders/SketchPoints.h"
 
 namespace tvk::model {
 
@@ -29,15 +28,6 @@ namespace {
 
 // More ribs than this only pile up on the post's rim.
 constexpr int kMaxRibsPerBoss = 64;
-
-// Free points only: ends and centres of curves belong to their curve.
-std::vector<gp_Pnt> bossPoints(const SketchEntry& entry) {
-  std::vector<gp_Pnt> points;
-  for (const sketch::Entity& e : entry.sketch->entities)
-    if (e.kind == sketch::Point && !e.owned)
-      points.push_back(sketch::planeToWorld(entry.plane, entry.sketch->pointPos(e.id)));
-  return points;
-}
 
 // A triangular plate standing on the plane beside the post, `thickness` thick
 // and centred on the plane through the axis and `radial`.
@@ -57,7 +47,7 @@ TopoDS_Shape supportRib(const gp_Ax2& frame, const gp_Dir& radial, double r, dou
 void execDomes(ExecContext& ctx) {
   const SketchEntry& entry =
       referencedSketch(ctx, QStringLiteral("points"), "Skizze mit den Dompunkten wählen");
-  const std::vector<gp_Pnt> points = bossPoints(entry);
+  const std::vector<gp_Pnt> points = sketchFreePoints(entry);
   if (points.empty()) throw FeatureError("Die Skizze enthält keine Punkte");
 
   const double height = ctx.number(QStringLiteral("height"));

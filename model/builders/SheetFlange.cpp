@@ -8,20 +8,18 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
-#include <BRep_Tool.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
+#include <gp.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Vec.hxx>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "model/BuildState.h"
@@ -32,6 +30,7 @@
 #include "model/ShapeOps.h"
 #include "model/ValueText.h"
 #include "model/builders/Bodies.h"
+#include "model/builders/ShapeExtent.h"
 
 namespace tvk::model {
 
@@ -73,17 +72,6 @@ TopoDS_Face flangeSection(const Section& p, double thickness, double r, double a
   wire.Add(line(o0, innerArc ? i0 : i1));
   if (!wire.IsDone()) throw FeatureError("Laschenquerschnitt konnte nicht gebildet werden");
   return BRepBuilderAPI_MakeFace(wire.Wire(), Standard_True).Face();
-}
-
-// Spread of the face's vertices along a direction.
-double extentAlong(const TopoDS_Face& face, const gp_Dir& direction) {
-  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-  for (TopExp_Explorer it(face, TopAbs_VERTEX); it.More(); it.Next()) {
-    const double d = gp_Vec(BRep_Tool::Pnt(TopoDS::Vertex(it.Current())).XYZ()).Dot(gp_Vec(direction));
-    lo = std::min(lo, d);
-    hi = std::max(hi, d);
-  }
-  return hi - lo;
 }
 
 }  // namespace
@@ -142,8 +130,8 @@ void execSheetFlange(ExecContext& ctx) {
     const gp_Dir n1 = outwardNormal(f1), n2 = outwardNormal(f2);
     // The narrow side face is the one exactly one sheet thick across the
     // other face's plane.
-    const bool firstIsSide =
-        std::abs(extentAlong(f1, n2) - thickness) < std::max(thickness, 1.0) * 1e-4 + 1e-6;
+    const bool firstIsSide = std::abs(extentAlong(f1, gp::Origin(), gp_Vec(n2)) - thickness) <
+                             std::max(thickness, 1.0) * 1e-4 + 1e-6;
     const gp_Dir main = firstIsSide ? n2 : n1;
     const gp_Dir side = firstIsSide ? n1 : n2;
     if (std::abs(main.Dot(side)) > 1e-6) throw FeatureError("Laschen nur an rechtwinkligen Blechkanten");

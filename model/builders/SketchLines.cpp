@@ -1,22 +1,10 @@
 #include "model/builders/SketchLines.h"
 
-#include <QJsonObject>
-
 #include "model/BuildState.h"
-#include "model/ExecContext.h"
-#include "model/Feature.h"
-#include "model/FeatureError.h"
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
 
 namespace tvk::model {
-
-const SketchEntry& resolveSketchRef(const ExecContext& ctx, const QString& key, const char* message) {
-  const int id = ctx.feature->params.value(key).toObject().value(QStringLiteral("id")).toInt(0);
-  const auto it = ctx.state->sketches.find(id);
-  if (it == ctx.state->sketches.end() || !it->second.sketch) throw FeatureError(message);
-  return it->second;
-}
 
 std::vector<LineSegment> sketchLineSegments(const SketchEntry& entry) {
   std::vector<LineSegment> segments;

@@ -27,6 +27,7 @@
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
 #include "model/ShapeOps.h"
+#include "model/ThreadTable.h"
 #include "model/ValueText.h"
 #include "model/builders/Bodies.h"
 #include "model/builders/Primitives.h"
@@ -98,7 +99,7 @@ TopoDS_Shape modelPart(const QString& standard, const StandardPartSize& s, doubl
   if (standard == QLatin1String("iso4032")) {
     thread = {0, s.nutHeight, true};
     return cut(hexPrism(s.hexWidth, s.nutHeight, 0),
-               zCylinder(d / 2 - 0.6134 * s.pitch, -0.01, s.nutHeight + 0.02));
+               zCylinder(d / 2 - kExternalDepthByPitch * s.pitch, -0.01, s.nutHeight + 0.02));
   }
   if (standard == QLatin1String("iso7089"))
     return cut(zCylinder(s.washerOuter / 2, 0, s.washerThickness),
@@ -186,7 +187,8 @@ void execStandardPart(ExecContext& ctx) {
   mark.point = gp_Pnt(0, 0, thread.start).Transformed(toWorld);
   mark.direction = gp::DZ().Transformed(toWorld);
   mark.majorDiameter = row->nominal;
-  mark.minorDiameter = row->nominal - (thread.internal ? 1.0825 : 1.2269) * row->pitch;
+  mark.minorDiameter =
+      row->nominal - (thread.internal ? kInternalMinorByPitch : kExternalMinorByPitch) * row->pitch;
   mark.pitch = row->pitch;
   mark.length = thread.length;
   mark.internal = thread.internal;

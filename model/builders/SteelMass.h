@@ -2,9 +2,9 @@
 // whatever material the body is given later.
 #pragma once
 
-namespace tvk::model {
+#include "model/Appearance.h"
 
-inline constexpr double kSteelDensity = 7.85;  // g/cm³
+namespace tvk::model {
 
 // Grams of steel in a volume given in mm³.
 inline double steelMass(double volumeMm3) {

@@ -123,7 +123,7 @@ void execThread(ExecContext& ctx) {
     mark.point = start;
     mark.direction = direction;
     mark.majorDiameter = row.diameter;
-    mark.minorDiameter = internal ? 2 * radius : row.diameter - 1.2269 * row.pitch;
+    mark.minorDiameter = internal ? 2 * radius : row.diameter - kExternalMinorByPitch * row.pitch;
     mark.pitch = row.pitch;
     mark.length = length;
     mark.internal = internal;
@@ -139,10 +139,12 @@ void execThread(ExecContext& ctx) {
     // beyond its start.
     const gp_Ax3 axes(start.Translated(gp_Vec(direction) * -row.pitch), direction, gp_Dir(across));
     const double nominal = row.diameter / 2;
-    addTurns(turns, bodyId,
-             internal ? threadSolid(axes, radius - 0.05, nominal, row.pitch, length + row.pitch, leftHand)
-                      : threadSolid(axes, nominal + 0.05, nominal - 0.6134 * row.pitch, row.pitch,
-                                    length + row.pitch, leftHand));
+    addTurns(
+        turns, bodyId,
+        internal
+            ? threadSolid(axes, radius - kThreadBaseOverlap, nominal, row.pitch, length + row.pitch, leftHand)
+            : threadSolid(axes, nominal + kThreadBaseOverlap, nominal - kExternalDepthByPitch * row.pitch,
+                          row.pitch, length + row.pitch, leftHand));
   }
 
   // The grooves' faces stay as the cut leaves them; merging them is what the

@@ -10,6 +10,10 @@ namespace tvk::model {
 // a minute already, while the cosmetic thread serves any length.
 inline constexpr int kMaxThreadTurns = 200;
 
+// How far the base of the turns stands off the wall they are cut into, on its
+// open side, so that the cut leaves no skin on the wall.
+inline constexpr double kThreadBaseOverlap = 0.05;
+
 // A ridge of 60° triangular section wound along the helix of `baseRadius`
 // about the main direction of `axes`, from its origin up by `length`. The
 // triangle's base lies on `baseRadius`, its apex on `tipRadius` (either may be

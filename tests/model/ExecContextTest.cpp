@@ -21,6 +21,7 @@
 #include "model/GeomSignature.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "tests/model/ModelFixtures.h"
 #include "tests/support/ExecutorOverride.h"
 #include "tests/support/FeatureFailure.h"
 #include "tests/support/SketchFixtures.h"
@@ -29,6 +30,7 @@
 using namespace tvk::model;
 using tvk::sketch::Vec2;
 using tvk::test::featureFailure;
+using tvk::test::regionRef;
 
 namespace {
 
@@ -85,10 +87,6 @@ struct Fixture {
     return faceRef(200, [](const BRepAdaptor_Surface& s) { return s.GetType() == GeomAbs_Cylinder; });
   }
 };
-
-QJsonObject regionItem(const Feature* sketch, double u, double v) {
-  return {{"kind", "region"}, {"sketch", sketch->id}, {"pt", QJsonArray{u, v}}};
-}
 
 int faceCount(const TopoDS_Shape& s) {
   int n = 0;
@@ -209,7 +207,7 @@ TEST(ExecContext, ProfileFailuresNameTheirCause) {
       {"sketch past the rollback",
        [](Fixture& f) {
          f.state.sketches.erase(f.ring->id);
-         return QJsonArray{regionItem(f.ring, 110, 10)};
+         return QJsonArray{regionRef(f.ring, 110, 10)};
        },
        false, "Skizze des Profils fehlt"},
       {"not a sketch",
@@ -217,16 +215,16 @@ TEST(ExecContext, ProfileFailuresNameTheirCause) {
          return QJsonArray{QJsonObject{{"kind", "sketch"}, {"id", 4711}}};
        },
        false, "Skizze des Profils fehlt"},
-      {"point outside every region", [](Fixture& f) { return QJsonArray{regionItem(f.ring, 50, 50)}; }, false,
+      {"point outside every region", [](Fixture& f) { return QJsonArray{regionRef(f.ring, 50, 50)}; }, false,
        "Profilbereich existiert nicht mehr – bitte neu auswählen"},
-      {"point on a boundary", [](Fixture& f) { return QJsonArray{regionItem(f.squares, 10, 5)}; }, false,
+      {"point on a boundary", [](Fixture& f) { return QJsonArray{regionRef(f.squares, 10, 5)}; }, false,
        "Profilbereich existiert nicht mehr – bitte neu auswählen"},
       {"sketch without regions",
        [](Fixture& f) {
          Feature* open = f.doc.addSketch(datumRef(OriginXY), -1);
          open->sketch->addLine(Vec2{0, 0}, Vec2{5, 5});
          f.place(open, gp_Ax3());
-         return QJsonArray{regionItem(open, 1, 1)};
+         return QJsonArray{regionRef(open, 1, 1)};
        },
        false, "Profilbereich existiert nicht mehr – bitte neu auswählen"},
       {"only unknown kinds",
@@ -262,8 +260,8 @@ TEST(ExecContext, ProfileFailuresNameTheirCause) {
 TEST(ExecContext, RegionsOfOneSketchFuseAndSketchesComeInIdOrder) {
   Fixture f;
   // The ring first, then both squares with a face item between them.
-  f.set("profile", QJsonArray{regionItem(f.ring, 102, 2), regionItem(f.squares, 5, 5), f.boxTop(),
-                              regionItem(f.squares, 15, 5)});
+  f.set("profile", QJsonArray{regionRef(f.ring, 102, 2), regionRef(f.squares, 5, 5), f.boxTop(),
+                              regionRef(f.squares, 15, 5)});
   gp_Ax3 plane(gp_Pnt(9, 9, 9), gp_Dir(1, 0, 0), gp_Dir(0, 1, 0));
   const TopoDS_Shape profile = f.ctx.profile("profile", &plane);
   ASSERT_EQ(faceCount(profile), 3);
@@ -296,7 +294,7 @@ TEST(ExecContext, FaceItemsGiveTheirFacesAndPlane) {
   f.set("profile", QJsonArray{f.cylinderSide()});
   EXPECT_EQ(faceCount(f.ctx.profile("profile")), 1);  // without a plane asked, any face passes
 
-  f.set("profile", QJsonArray{f.boxTop(), regionItem(f.ring, 102, 2)});
+  f.set("profile", QJsonArray{f.boxTop(), regionRef(f.ring, 102, 2)});
   gp_Ax3 plane;
   EXPECT_EQ(faceCount(f.ctx.profile("profile", &plane)), 2);
   EXPECT_TRUE(plane.Location().IsEqual(gp_Pnt(0, 0, 20), 1e-9));

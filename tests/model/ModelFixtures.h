@@ -63,8 +63,15 @@ struct Refusal {
   const char* error;
 };
 
+inline constexpr double kPi = 3.14159265358979323846;
+
 inline QJsonObject sketchRef(const tvk::model::Feature* sketch) {
   return {{"kind", "sketch"}, {"id", sketch->id}};
+}
+
+// The filled region of the sketch that holds the point (u, v) of its plane.
+inline QJsonObject regionRef(const tvk::model::Feature* sketch, double u, double v) {
+  return {{"kind", "region"}, {"sketch", sketch->id}, {"pt", QJsonArray{u, v}}};
 }
 
 // A profile made of every filled region of a sketch.

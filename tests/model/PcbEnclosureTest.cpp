@@ -15,11 +15,11 @@
 #include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
+using tvk::test::kPi;
 using tvk::test::Model;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 enum Part { Base = 0, Lid = 1, Board = 2 };
 
 // A point that must (or must not) lie in the material of one of the bodies.

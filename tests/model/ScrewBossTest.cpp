@@ -11,12 +11,11 @@
 #include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
+using tvk::test::kPi;
 using tvk::test::Model;
 using tvk::test::sketchRef;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // A sketch on XY with free points at the given u positions (v = 0), and a
 // boss feature on it.

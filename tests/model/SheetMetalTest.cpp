@@ -23,12 +23,11 @@
 #include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
+using tvk::test::kPi;
 using tvk::test::Model;
 using tvk::test::wholeSketch;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Both end points of a straight edge of the body, in either order.
 QJsonObject edgeRef(const Model& m, int body, const gp_Pnt& a, const gp_Pnt& b) {

@@ -9,11 +9,10 @@
 #include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
+using tvk::test::kPi;
 using tvk::test::Model;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Side area of the hook: the beam plus the nose land and the lead-in ramp.
 double hookVolume(double length, double t, double width, double undercut, double leadDegrees) {

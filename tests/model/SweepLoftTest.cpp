@@ -11,6 +11,8 @@
 using namespace tvk::model;
 using tvk::sketch::Vec2;
 using tvk::test::Model;
+using tvk::test::regionRef;
+using tvk::test::sketchRef;
 using tvk::test::wholeSketch;
 
 namespace {
@@ -18,14 +20,6 @@ namespace {
 // A sketch on the XZ plane (u along X, v along Z) holding one line or arc.
 Feature* pathSketch(Model& m) {
   return m.sketch(datumRef(OriginXZ));
-}
-
-QJsonObject sketchRef(const Feature* sketch) {
-  return {{"kind", "sketch"}, {"id", sketch->id}};
-}
-
-QJsonObject regionRef(const Feature* sketch, double u, double v) {
-  return {{"kind", "region"}, {"sketch", sketch->id}, {"pt", QJsonArray{u, v}}};
 }
 
 // The square of side a centred on the origin, in a sketch lifted by z.

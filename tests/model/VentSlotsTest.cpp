@@ -12,11 +12,11 @@
 #include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
+using tvk::test::kPi;
 using tvk::test::Model;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kPlate = 100 * 60 * 3;
 
 // Volume of one slot of the given size through the 3 mm plate.
