@@ -54,8 +54,15 @@ qint64 signatureOf(const QString& path) {
 class SaveSync : public QObject {
  public:
   explicit SaveSync(QObject* parent) : QObject(parent) {
+    // Each tick is armed anew when the previous one is done, so that ticks a
+    // busy machine delays are never caught up in a burst: a copy counts as
+    // unchanged only after a whole tick has really passed.
+    timer_.setSingleShot(true);
     timer_.setInterval(kWriteBackMs);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { writeBack(); });
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+      writeBack();
+      timer_.start();
+    });
   }
 
   void watch(const QString& copy, const QString& uri) {
