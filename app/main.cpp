@@ -6,6 +6,7 @@
 #include "app/startup/CommandLine.h"
 #include "app/startup/GraphicsMode.h"
 #include "app/startup/WindowlessRuns.h"
+#include "app/theme/Theme.h"
 
 #include <OSD.hxx>
 
@@ -45,6 +46,7 @@ int qMain(int argc, char** argv) {
 
   if (const std::optional<int> code = tvk::app::runWindowless(parser)) return *code;
 
+  tvk::app::Theme::instance().apply(app);
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Tarvik"));
   window.resize(1600, 980);

@@ -1,0 +1,203 @@
+#include "app/shell/Ribbon.h"
+
+#include "app/shell/RibbonGroup.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace tvk::app {
+
+namespace {
+
+constexpr int kPageHeight = 84;
+constexpr int kCompactPageHeight = 46;
+constexpr int kLargeIcon = 26;
+constexpr int kSmallIcon = 20;
+constexpr int kMinLargeWidth = 52;
+constexpr int kCompactWidth = 44;
+constexpr int kTextPadding = 14;
+constexpr int kMenuTextPadding = 22;  // room for the menu arrow
+constexpr int kHiddenTab = -1;
+constexpr int kPendingTab = -2;
+
+const char* const kLarge = "large";
+
+// Measured in the font the style sheet gives the button, which is the one
+// it draws its caption in.
+int captionWidth(QToolButton* button, int padding) {
+  button->ensurePolished();
+  return std::max(kMinLargeWidth, button->fontMetrics().horizontalAdvance(button->text()) + padding);
+}
+
+QToolButton* newButton(RibbonGroup* group, bool large) {
+  auto* button = new QToolButton(group);
+  button->setObjectName(QStringLiteral("RibbonButton"));
+  button->setProperty(kLarge, large);
+  button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+  const int icon = large ? kLargeIcon : kSmallIcon;
+  button->setIconSize(QSize(icon, icon));
+  button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  return button;
+}
+
+}  // namespace
+
+Ribbon::Ribbon(QWidget* parent)
+    : QWidget(parent), tabBar(new QTabBar(this)), stack(new QStackedWidget(this)), corner(new QWidget(this)) {
+  setObjectName(QStringLiteral("Ribbon"));
+  setAttribute(Qt::WA_StyledBackground);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(8, 0, 8, 0);
+  column->setSpacing(0);
+
+  auto* top = new QHBoxLayout;
+  top->setSpacing(0);
+  tabBar->setObjectName(QStringLiteral("RibbonTabs"));
+  tabBar->setDrawBase(false);
+  tabBar->setExpanding(false);
+  top->addWidget(tabBar);
+  top->addStretch(1);
+  auto* cornerRow = new QHBoxLayout(corner);
+  cornerRow->setContentsMargins(0, 0, 0, 0);
+  top->addWidget(corner);
+  column->addLayout(top);
+
+  stack->setFixedHeight(kPageHeight);
+  column->addWidget(stack);
+
+  connect(tabBar, &QTabBar::currentChanged, this, &Ribbon::onTabChanged);
+}
+
+void Ribbon::onTabChanged(int tab) {
+  for (int page = 0; page < tabOf.size(); ++page) {
+    if (tabOf[page] != tab) continue;
+    stack->setCurrentIndex(page);
+    Q_EMIT pageChanged(page);
+  }
+}
+
+int Ribbon::addPage(const QString& title) {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("RibbonPage"));
+  auto* row = new QHBoxLayout(page);
+  row->setContentsMargins(0, 2, 0, 2);
+  row->setSpacing(0);
+
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(page);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->setStyleSheet(
+      QStringLiteral("QScrollArea { background: transparent; } "
+                     "QScrollArea > QWidget > QWidget { background: transparent; } "
+                     "QScrollBar:horizontal { height: 5px; }"));
+  stack->addWidget(scroll);
+
+  pages.append(page);
+  titles.append(title);
+  tabOf.append(kPendingTab);
+  updateTabs();
+  return static_cast<int>(pages.size()) - 1;
+}
+
+void Ribbon::updateTabs() {
+  const QSignalBlocker quiet(tabBar);
+  const int current = stack->currentIndex();
+  while (tabBar->count() > 0) tabBar->removeTab(tabBar->count() - 1);
+  for (int page = 0; page < pages.size(); ++page) {
+    if (tabOf[page] == kHiddenTab) continue;
+    tabOf[page] = tabBar->addTab(titles[page].toUpper());
+  }
+  if (current < 0 || tabOf[current] == kHiddenTab) {
+    const auto first = std::find_if(tabOf.cbegin(), tabOf.cend(), [](int tab) { return tab >= 0; });
+    if (first == tabOf.cend()) return;
+    tabBar->setCurrentIndex(*first);
+    stack->setCurrentIndex(static_cast<int>(first - tabOf.cbegin()));
+  } else {
+    tabBar->setCurrentIndex(tabOf[current]);
+  }
+}
+
+RibbonGroup* Ribbon::addGroup(int page, const QString& title) {
+  QLayout* row = pages[page]->layout();
+  if (row->count() > 0) {
+    auto* separator = new QFrame;
+    separator->setObjectName(QStringLiteral("GroupSep"));
+    separator->setFrameShape(QFrame::VLine);
+    row->addWidget(separator);
+  }
+  auto* group = new RibbonGroup(title);
+  row->addWidget(group);
+  return group;
+}
+
+void Ribbon::addStretch(int page) {
+  static_cast<QBoxLayout*>(pages[page]->layout())->addStretch(1);
+}
+
+QToolButton* Ribbon::makeButton(RibbonGroup* group, QAction* action, bool large) {
+  QToolButton* button = newButton(group, large);
+  button->setDefaultAction(action);
+  button->setAutoRaise(true);
+  if (large) button->setMinimumWidth(captionWidth(button, kTextPadding));
+  group->row->addWidget(button);
+  return button;
+}
+
+QToolButton* Ribbon::makeMenuButton(RibbonGroup* group, const QString& text, const QIcon& icon, QMenu* menu) {
+  QToolButton* button = newButton(group, true);
+  button->setAutoRaise(false);
+  button->setText(text);
+  button->setIcon(icon);
+  button->setMenu(menu);
+  button->setPopupMode(QToolButton::InstantPopup);
+  button->setMinimumWidth(captionWidth(button, kMenuTextPadding));
+  group->row->addWidget(button);
+  return button;
+}
+
+void Ribbon::setPageVisible(int page, bool visible) {
+  tabOf[page] = visible ? kPendingTab : kHiddenTab;
+  updateTabs();
+}
+
+void Ribbon::setCurrentPage(int page) {
+  if (page < 0 || page >= pages.size() || tabOf[page] < 0) return;
+  tabBar->setCurrentIndex(tabOf[page]);
+  stack->setCurrentIndex(page);
+}
+
+int Ribbon::currentPage() const {
+  return stack->currentIndex();
+}
+
+void Ribbon::setCompact(bool on) {
+  if (on == compact) return;
+  compact = on;
+  stack->setFixedHeight(on ? kCompactPageHeight : kPageHeight);
+  for (QToolButton* button : findChildren<QToolButton*>(QStringLiteral("RibbonButton"))) {
+    if (!button->property(kLarge).toBool()) continue;
+    if (on) {
+      button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+      if (button->toolTip().isEmpty()) button->setToolTip(button->text());
+      button->setMinimumWidth(kCompactWidth);
+    } else {
+      button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+      button->setMinimumWidth(captionWidth(button, kTextPadding));
+    }
+  }
+  for (QLabel* caption : findChildren<QLabel*>(QStringLiteral("GroupLabel"))) caption->setVisible(!on);
+}
+
+}  // namespace tvk::app

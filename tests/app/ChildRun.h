@@ -1,0 +1,17 @@
+// Runs the current test once more in a process of its own, for cases that
+// need the application object made differently (another scale factor, a real
+// X display).
+#pragma once
+
+#include <QStringList>
+
+namespace tvk::test {
+
+// True inside the process that rerunCurrentTest started.
+bool inChildRun();
+
+// Reruns the current test with the extra NAME=value entries and expects it to
+// pass there; the child's output is shown when it does not.
+void rerunCurrentTest(const QStringList& env);
+
+}  // namespace tvk::test

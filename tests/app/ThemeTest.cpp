@@ -1,0 +1,156 @@
+// The theme: style sheet, palette, fonts, colour texts and blending.
+#include "app/theme/Theme.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace tvk::test {
+namespace {
+
+using app::Theme;
+
+// Every test leaves the one theme with its default colours and the families
+// it found.
+class ThemeTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    theme.initPalette();
+    theme.uiFamily = uiFamily;
+    theme.monoFamily = monoFamily;
+  }
+  Theme& theme = Theme::instance();
+  const QString uiFamily = theme.uiFamily;
+  const QString monoFamily = theme.monoFamily;
+};
+
+TEST_F(ThemeTest, StyleSheetFillsEveryPlaceholderFromTheLiveColours) {
+  const QString sheet = theme.styleSheet();
+  for (const char* expected : {"rgba(0,229,255,0.18)", "rgba(0,229,255,0.08)", "rgba(0,229,255,0.45)",
+                               "rgba(43,255,163,0.45)", "rgba(255,77,109,0.12)", "rgba(255,43,214,0.12)",
+                               "rgba(10,17,31,0.92)", "#070c17", "#7c4dff", "#ff4d6d", "#00e5ff"})
+    EXPECT_TRUE(sheet.contains(QString::fromUtf8(expected))) << expected;
+  for (const QString& family : {theme.uiFamily, theme.monoFamily})
+    EXPECT_TRUE(sheet.contains(QLatin1Char('"') + family + QLatin1Char('"'))) << family.toStdString();
+  theme.uiFamily = QStringLiteral("Space Grotesk");
+  EXPECT_TRUE(theme.styleSheet().contains(QStringLiteral("font-family: \"Space Grotesk\"")));
+  const QRegularExpressionMatch left = QRegularExpression(QStringLiteral("%[A-Z0-9]+%")).match(sheet);
+  EXPECT_FALSE(left.hasMatch()) << left.captured().toStdString();
+
+  theme.applyNamedColors({{QStringLiteral("AccentColor"), QColor(0x11, 0x22, 0x33)}});
+  const QString recoloured = theme.styleSheet();
+  EXPECT_TRUE(recoloured.contains(QStringLiteral("#112233")));
+  EXPECT_TRUE(recoloured.contains(QStringLiteral("rgba(17,34,51,0.45)")));
+  EXPECT_FALSE(recoloured.contains(QStringLiteral("#00e5ff")));
+}
+
+TEST_F(ThemeTest, ApplyInstallsFontsPaletteStyleSheetAndIcon) {
+  static QStringList warnings;
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type != QtDebugMsg) warnings << msg;
+      });
+  theme.apply(*qApp);
+  // The style sheet is parsed when the first widgets are polished.
+  QWidget window;
+  for (QWidget* w : std::initializer_list<QWidget*>{new QPushButton(&window), new QLineEdit(&window),
+                                                    new QComboBox(&window), new QTreeWidget(&window)})
+    w->ensurePolished();
+  window.ensurePolished();
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+
+  const QFont font = QApplication::font();
+  EXPECT_EQ(font.pixelSize(), 13);
+  EXPECT_EQ(font.weight(), QFont::Normal);
+  const QPalette palette = QApplication::palette();
+  EXPECT_EQ(palette.color(QPalette::Active, QPalette::Highlight), Theme::mix(theme.bg2, theme.accent, 0.35));
+  EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::Text), theme.textMute);
+  EXPECT_EQ(palette.color(QPalette::Active, QPalette::Text), theme.text);
+  EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::Window), theme.bg0);
+  EXPECT_EQ(QGuiApplication::windowIcon().cacheKey(), theme.appIcon().cacheKey());
+
+  // The embedded files were read: the fonts resolve to the families the
+  // files report, not to a substitute. (The variable Space Grotesk names
+  // itself after its default instance.)
+  EXPECT_TRUE(theme.uiFamily.startsWith(QStringLiteral("Space Grotesk"))) << theme.uiFamily.toStdString();
+  EXPECT_EQ(theme.monoFamily, QStringLiteral("JetBrains Mono"));
+  EXPECT_EQ(QFontInfo(theme.uiFont(13, QFont::Normal)).family(), theme.uiFamily);
+  EXPECT_EQ(QFontInfo(theme.monoFont(12)).family(), theme.monoFamily);
+  EXPECT_EQ(QFontInfo(theme.capsFont(10)).family(), theme.uiFamily);
+}
+
+TEST_F(ThemeTest, FontsCarryTheirSizeWeightAndSpacing) {
+  const QFont ui = theme.uiFont(15, QFont::Bold);
+  EXPECT_EQ(ui.pixelSize(), 15);
+  EXPECT_EQ(ui.weight(), QFont::Bold);
+  EXPECT_EQ(ui.hintingPreference(), QFont::PreferNoHinting);
+  const QFont caps = theme.capsFont(10);
+  EXPECT_EQ(caps.weight(), QFont::DemiBold);
+  EXPECT_EQ(caps.letterSpacingType(), QFont::AbsoluteSpacing);
+  EXPECT_NEAR(caps.letterSpacing(), 1.2, 1.0 / 64);  // kept in 1/64 px
+  EXPECT_EQ(theme.monoFont(12).pixelSize(), 12);
+}
+
+TEST_F(ThemeTest, ColourTextsUseTheGivenAlphaOnly) {
+  const struct {
+    QColor color;
+    double alpha;
+    const char* text;
+  } cases[] = {
+      {theme.danger, 1.0, "rgba(255,77,109,1)"},
+      {theme.accent, 0.45, "rgba(0,229,255,0.45)"},
+      {QColor(255, 77, 109, 20), 0.08, "rgba(255,77,109,0.08)"},
+      {QColor(0, 0, 0), 0.0, "rgba(0,0,0,0)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Theme::rgba(c.color, c.alpha), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST_F(ThemeTest, MixBlendsEveryChannelAlphaIncluded) {
+  const QColor black = QColor::fromRgbF(0, 0, 0, 1);
+  const QColor clearWhite = QColor::fromRgbF(1, 1, 1, 0);
+  const QColor half = Theme::mix(black, clearWhite, 0.5);
+  // QColor keeps 16 bits per channel.
+  EXPECT_NEAR(half.alphaF(), 0.5, 1e-4);
+  EXPECT_NEAR(half.redF(), 0.5, 1e-4);
+  EXPECT_EQ(Theme::mix(theme.bg2, theme.accent, 0.0), theme.bg2);
+  EXPECT_EQ(Theme::mix(theme.bg2, theme.accent, 1.0), theme.accent);
+  EXPECT_EQ(Theme::mix(theme.bg0, theme.bg1, 0.4).name(), QStringLiteral("#070c17"));
+}
+
+TEST_F(ThemeTest, NamedColoursSetOnlyKnownRolesWithValidColours) {
+  const QColor red(255, 0, 0);
+  const struct {
+    const char* role;
+    QColor color;
+    QColor Theme::*changed;  // null: nothing changes
+  } cases[] = {
+      {"AccentColor", QColor(), nullptr},     {"AccentColor", QColor(QStringLiteral("keine Farbe")), nullptr},
+      {"Bg2Color", red, &Theme::bg2},         {"LineBrightColor", red, &Theme::lineBright},
+      {"Accent3Color", red, &Theme::accent3}, {"SuccessColor", red, nullptr},
+      {"DangerColor", red, nullptr},          {"accentcolor", red, nullptr},
+  };
+  QColor Theme::*const members[] = {&Theme::bg0,      &Theme::bg1,        &Theme::bg2,     &Theme::bg3,
+                                    &Theme::line,     &Theme::lineBright, &Theme::text,    &Theme::textDim,
+                                    &Theme::textMute, &Theme::accent,     &Theme::accent2, &Theme::accent3,
+                                    &Theme::success,  &Theme::warning,    &Theme::danger};
+  for (const auto& c : cases) {
+    theme.initPalette();
+    std::vector<QColor> before;
+    for (auto member : members) before.push_back(theme.*member);
+    theme.applyNamedColors({{QString::fromLatin1(c.role), c.color}});
+    for (size_t i = 0; i < std::size(members); ++i) {
+      const QColor expected = members[i] == c.changed ? c.color : before[i];
+      EXPECT_EQ(theme.*members[i], expected) << c.role << " member " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tvk::test
