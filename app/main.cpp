@@ -44,9 +44,14 @@ int qMain(int argc, char** argv) {
   parser.process(app);
   if (parser.isSet(QStringLiteral("test-crash"))) qputenv("TARVIK_TEST_CRASH", "1");
 
+  if (!parser.isSet(QStringLiteral("convert")) && !parser.isSet(QStringLiteral("batch")) &&
+      !parser.isSet(QStringLiteral("macro")))
+    tvk::app::diagnostics::guiStartHook();
   if (const std::optional<int> code = tvk::app::runWindowless(parser)) return *code;
 
   tvk::app::Theme::instance().apply(app);
+  tvk::app::diagnostics::reportPreviousCrash();
+  tvk::app::diagnostics::markStep("Hauptfenster aufbauen");
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Tarvik"));
   window.resize(1600, 980);

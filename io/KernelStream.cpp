@@ -117,7 +117,9 @@ bool readKernelStream(const QByteArray& bytes, const std::function<void(std::ist
     }
   };
   std::unique_ptr<QThread> thread(QThread::create([&] {
-    OSD::SetSignal(false);
+    // The process-wide handlers stay as start-up set them (the crash note
+    // chains to them); only this thread's floating-point traps are set.
+    OSD::SetThreadLocalSignal(OSD_SignalMode_Set, false);
     run(kStackLimit);
   }));
   thread->setStackSize(kThreadStack);

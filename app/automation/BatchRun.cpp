@@ -9,7 +9,9 @@ namespace tvk::app {
 BatchRun* BatchRun::start(std::vector<BatchItem> items) {
   auto* run = new BatchRun;
   QThread* thread = QThread::create([run, items = std::move(items)] {
-    OSD::SetSignal(false);
+    // The process-wide handlers stay as start-up set them (the crash note
+    // chains to them); only this thread's floating-point traps are set.
+    OSD::SetThreadLocalSignal(OSD_SignalMode_Set, false);
     int converted = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const QString error = convertBatchItem(items[i]);

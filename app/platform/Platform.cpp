@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -52,6 +53,13 @@ void detectPortableRoot() {
   rootOnce();
 }
 
+void initSettingsLocation() {
+  const QString root = portableRoot();
+  if (root.isEmpty()) return;
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root);
+}
+
 QString dataFolder() {
   QString folder = portableRoot();
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -59,11 +67,21 @@ QString dataFolder() {
   return folder;
 }
 
-void initSettingsLocation() {
+QString scratchFolder() {
   const QString root = portableRoot();
-  if (root.isEmpty()) return;
-  QSettings::setDefaultFormat(QSettings::IniFormat);
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root);
+  const QString folder = root.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                                        : QDir(root).filePath(QStringLiteral("Zwischenspeicher"));
+  QDir().mkpath(folder);
+  return folder;
+}
+
+bool compactMode() {
+  // qEnvironmentVariableIntValue reads a word, and an unset variable, as 0.
+  return qEnvironmentVariableIntValue("TARVIK_COMPACT") != 0;
+}
+
+QString deviceName() {
+  return QSysInfo::machineHostName();
 }
 
 }  // namespace tvk::app::platform

@@ -1,4 +1,4 @@
-#include "ChildRun.h"
+#include "tests/app/ChildRun.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // The icon factory: the table, recolouring, pixel density and the QIcon
 // variants that buttons show when hovered, checked or disabled.
-#include "ChildRun.h"
+#include "tests/app/ChildRun.h"
 #include "app/theme/IconPaths.h"
 #include "app/theme/Theme.h"
 

@@ -1,5 +1,5 @@
 // The dialog frame and the one-line text prompt built on it.
-#include "ModalDriver.h"
+#include "tests/app/ModalDriver.h"
 #include "app/shell/TvkDialog.h"
 #include "app/theme/Theme.h"
 

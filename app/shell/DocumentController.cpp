@@ -1,0 +1,148 @@
+#include "app/shell/DocumentController.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace tvk::app {
+
+namespace {
+
+const QString kOpenLabel = QStringLiteral("Öffnen");
+
+}  // namespace
+
+DocumentController::DocumentController(QObject* parent)
+    : QObject(parent), document_(std::make_unique<model::Document>()) {
+  resetHistory();
+}
+
+DocumentController::~DocumentController() = default;
+
+QString DocumentController::title() const {
+  if (!path_.isEmpty()) return QFileInfo(path_).completeBaseName();
+  if (!document_->name.isEmpty()) return document_->name;
+  return QStringLiteral("Unbenannt");
+}
+
+void DocumentController::resetHistory() {
+  history_.clear();
+  history_.push_back({document_->toJson(), kOpenLabel});
+  index_ = 0;
+  savedIndex_ = 0;
+  modified_ = false;
+}
+
+void DocumentController::rebuild() {
+  QElapsedTimer clock;
+  clock.start();
+  document_->recompute();
+  rebuildMs_ = double(clock.nsecsElapsed()) / 1e6;
+  Q_EMIT changed();
+}
+
+void DocumentController::newDocument() {
+  document_ = std::make_unique<model::Document>();
+  path_.clear();
+  resetHistory();
+  rebuild();
+  Q_EMIT structureChanged();
+  Q_EMIT titleChanged();
+}
+
+bool DocumentController::openFile(const QString& path, QString* error) {
+  auto loaded = std::make_unique<model::Document>();
+  if (!loaded->loadDocument(path, error)) return false;
+  document_ = std::move(loaded);
+  path_ = path;
+  resetHistory();
+  rebuild();
+  Q_EMIT structureChanged();
+  Q_EMIT titleChanged();
+  return true;
+}
+
+bool DocumentController::saveFile(const QString& path, QString* error) {
+  if (!document_->saveDocument(path, error)) return false;
+  path_ = path;
+  savedIndex_ = index_;
+  modified_ = false;
+  Q_EMIT titleChanged();
+  return true;
+}
+
+bool DocumentController::revokeRelease(const QString& label) {
+  QJsonObject approval = document_->approval;
+  if (approval.value(QStringLiteral("status")).toString() != QLatin1String("released")) return false;
+  if (label.startsWith(QLatin1String("Freigabe")) || label.startsWith(QLatin1String("Anmerkung")))
+    return false;
+  const QString revision = approval.value(QStringLiteral("revision")).toString();
+  approval.insert(QStringLiteral("status"), QStringLiteral("draft"));
+  QJsonArray history = approval.value(QStringLiteral("history")).toArray();
+  history.append(QJsonObject{
+      {QStringLiteral("rev"), revision},
+      {QStringLiteral("date"), QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))},
+      {QStringLiteral("by"), qEnvironmentVariable("USER")},
+      {QStringLiteral("status"), QStringLiteral("draft")},
+      {QStringLiteral("note"), QString(QStringLiteral("Geändert nach Freigabe: ") + label)},
+  });
+  approval.insert(QStringLiteral("history"), history);
+  document_->approval = approval;
+  Q_EMIT releaseRevoked(revision);
+  return true;
+}
+
+void DocumentController::commit(const QString& label) {
+  QJsonObject snapshot = document_->toJson();
+  if (index_ >= 0 && snapshot == history_[std::size_t(index_)].snapshot) {
+    rebuild();
+    return;
+  }
+  if (revokeRelease(label)) snapshot = document_->toJson();
+  history_.erase(history_.begin() + index_ + 1, history_.end());
+  if (savedIndex_ > index_) savedIndex_ = -1;
+  history_.push_back({std::move(snapshot), label});
+  if (int(history_.size()) > kMaxHistory) {
+    history_.erase(history_.begin());
+    // A negative position stays negative: no entry is the saved one.
+    savedIndex_ = savedIndex_ >= 0 ? savedIndex_ - 1 : -1;
+  }
+  index_ = int(history_.size()) - 1;
+  modified_ = index_ != savedIndex_;
+  rebuild();
+  Q_EMIT structureChanged();
+  Q_EMIT titleChanged();
+}
+
+void DocumentController::restore(int i) {
+  if (i < 0 || i >= entryCount()) return;
+  document_->fromJson(history_[std::size_t(i)].snapshot);
+  index_ = i;
+  modified_ = index_ != savedIndex_;
+  rebuild();
+  Q_EMIT structureChanged();
+  Q_EMIT titleChanged();
+}
+
+void DocumentController::revert() {
+  restore(index_);
+}
+
+void DocumentController::undo() {
+  if (index_ > 0) restore(index_ - 1);
+}
+
+void DocumentController::redo() {
+  if (canRedo()) restore(index_ + 1);
+}
+
+QString DocumentController::undoLabel() const {
+  return index_ >= 1 ? history_[std::size_t(index_)].label : QString();
+}
+
+QString DocumentController::redoLabel() const {
+  return canRedo() ? history_[std::size_t(index_ + 1)].label : QString();
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,92 @@
+// Owner of the open document and of everything the user interface needs to
+// know about it beyond its content: file, modified flag, the time of the last
+// recompute and the undo history. Every edit ends in commit(label): one undo
+// step with a German label. GUI thread only; signal handlers run inside the
+// emitting call and see the history already updated.
+#pragma once
+
+#include "model/Document.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tvk::app {
+
+class DocumentController : public QObject {
+  Q_OBJECT
+
+ public:
+  // One state of the document: what the native file would hold, and the edit
+  // that led to it (shown as "Rückgängig: <label>").
+  struct UndoEntry {
+    QJsonObject snapshot;
+    QString label;
+  };
+
+  // The history keeps at most this many states, dropping the oldest.
+  static constexpr int kMaxHistory = 200;
+
+  explicit DocumentController(QObject* parent = nullptr);
+  ~DocumentController() override;
+
+  model::Document& document() const { return *document_; }
+  const QString& path() const { return path_; }
+  bool modified() const { return modified_; }
+  double rebuildMs() const { return rebuildMs_; }
+  int index() const { return index_; }
+  int savedIndex() const { return savedIndex_; }
+  int entryCount() const { return int(history_.size()); }
+  const UndoEntry& entry(int i) const { return history_.at(std::size_t(i)); }
+  bool canUndo() const { return index_ > 0; }
+  bool canRedo() const { return index_ + 1 < entryCount(); }
+
+  // The file's name without folder and last suffix, else the model name, else "Unbenannt".
+  QString title() const;
+
+  void newDocument();
+  // Replaces the document by the file's; on failure nothing changes and the
+  // reason is in *error.
+  bool openFile(const QString& path, QString* error = nullptr);
+  // Writes the document atomically; saving is no undo step.
+  bool saveFile(const QString& path, QString* error = nullptr);
+
+  // Records the document as it is now under the label. An unchanged document
+  // only rebuilds. An edit of a released document sets it back to draft with a
+  // note in its approval history, unless the label begins with "Freigabe" or
+  // "Anmerkung" (the approval and review tools themselves).
+  void commit(const QString& label);
+  // Timed recompute, then changed: a live result without an undo step.
+  void rebuild();
+  // Throws away the edits since the last commit.
+  void revert();
+  void restore(int i);
+  void undo();
+  void redo();
+  QString undoLabel() const;
+  QString redoLabel() const;
+
+ Q_SIGNALS:
+  void changed();
+  void structureChanged();
+  void titleChanged();
+  void releaseRevoked(const QString& revision);
+
+ private:
+  void resetHistory();
+  // Sets the document back to draft and notes why; false when it was not released.
+  bool revokeRelease(const QString& label);
+
+  std::unique_ptr<model::Document> document_;
+  std::vector<UndoEntry> history_;
+  int index_ = -1;
+  int savedIndex_ = -1;
+  QString path_;
+  bool modified_ = false;
+  double rebuildMs_ = 0;
+};
+
+}  // namespace tvk::app

@@ -1,0 +1,115 @@
+// Where the program keeps its files (installed and portable), the compact
+// switch, and the file dialogs answered through their override.
+#include "app/platform/FileDialogs.h"
+#include "app/platform/Platform.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace tvk::test {
+namespace {
+
+namespace platform = app::platform;
+
+TEST(Platform, InstalledFoldersAreTheStandardOnesAndExist) {
+  ASSERT_TRUE(platform::portableRoot().isEmpty());
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  QDir(data).removeRecursively();
+  QDir(cache).removeRecursively();
+  EXPECT_EQ(platform::dataFolder(), data);
+  EXPECT_EQ(platform::scratchFolder(), cache);
+  EXPECT_TRUE(QFileInfo(data).isDir());
+  EXPECT_TRUE(QFileInfo(cache).isDir());
+  EXPECT_FALSE(platform::deviceName().isEmpty());
+}
+
+// Runs in a copy of this test program that lies beside "portable.txt"; the
+// test below starts it and tells it the expected root.
+TEST(PlatformPortable, FoldersLieInsideTheRoot) {
+  const QString root = qEnvironmentVariable("TVK_EXPECTED_PORTABLE_ROOT");
+  if (root.isEmpty()) GTEST_SKIP() << "started by Platform.PortableCopyFindsItsRoot";
+  EXPECT_EQ(platform::portableRoot(), root);
+  EXPECT_EQ(platform::dataFolder(), root);
+  EXPECT_EQ(platform::scratchFolder(), root + QStringLiteral("/Zwischenspeicher"));
+  EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Zwischenspeicher")).isDir());
+}
+
+TEST(Platform, PortableCopyFindsItsRoot) {
+  TempDir dir;
+  const QString program = dir.file(QStringLiteral("bin/tests"));
+  QDir().mkpath(dir.file(QStringLiteral("bin")));
+  ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+  dir.write(QStringLiteral("bin/portable.txt"), {});
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(
+      QStringLiteral("TVK_EXPECTED_PORTABLE_ROOT"),
+      QFileInfo(dir.file(QStringLiteral("bin"))).canonicalFilePath() + QStringLiteral("/Tarvik-Daten"));
+  child.setProcessEnvironment(env);
+  child.start(program, {QStringLiteral("--gtest_filter=PlatformPortable.*")});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const QString output = QString::fromUtf8(child.readAllStandardOutput());
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("[       OK ] PlatformPortable.FoldersLieInsideTheRoot")))
+      << output.toStdString();
+}
+
+TEST(Platform, CompactModeWantsANonZeroInteger) {
+  const struct {
+    const char* value;  // null: unset
+    bool compact;
+  } cases[] = {{nullptr, false}, {"0", false}, {"ja", false}, {"", false},
+               {"1", true},      {"-1", true}, {"2", true}};
+  for (const auto& k : cases) {
+    if (k.value)
+      qputenv("TARVIK_COMPACT", k.value);
+    else
+      qunsetenv("TARVIK_COMPACT");
+    EXPECT_EQ(platform::compactMode(), k.compact) << (k.value ? k.value : "unset");
+  }
+  qunsetenv("TARVIK_COMPACT");
+}
+
+TEST(FileDialogs, OverrideAnswersAllFourKinds) {
+  QList<platform::FileDialogRequest> asked;
+  platform::setFileDialogOverride([&asked](const platform::FileDialogRequest& r) {
+    asked << r;
+    if (r.selectedFilter) *r.selectedFilter = QStringLiteral("STEP (*.step)");
+    return r.kind == platform::FileDialogRequest::OpenFiles
+               ? QStringList{QStringLiteral("/a.step"), QStringLiteral("/b.step")}
+               : QStringList{QStringLiteral("/gewählt")};
+  });
+  QString filter;
+  EXPECT_EQ(platform::openFileName(nullptr, QStringLiteral("Öffnen"), QStringLiteral("/start"),
+                                   QStringLiteral("STEP (*.step)"), &filter),
+            QStringLiteral("/gewählt"));
+  EXPECT_EQ(filter, QStringLiteral("STEP (*.step)"));
+  EXPECT_EQ(platform::openFileNames(nullptr, {}, {}, {}).size(), 2);
+  EXPECT_EQ(platform::saveFileName(nullptr, QStringLiteral("Speichern"), QStringLiteral("/x.tvpart"), {}),
+            QStringLiteral("/gewählt"));
+  EXPECT_EQ(platform::existingDirectory(nullptr, QStringLiteral("Ordner"), QStringLiteral("/d")),
+            QStringLiteral("/gewählt"));
+  ASSERT_EQ(asked.size(), 4);
+  EXPECT_EQ(asked[0].kind, platform::FileDialogRequest::OpenFile);
+  EXPECT_EQ(asked[0].caption, QStringLiteral("Öffnen"));
+  EXPECT_EQ(asked[0].dir, QStringLiteral("/start"));
+  EXPECT_EQ(asked[2].kind, platform::FileDialogRequest::SaveFile);
+  EXPECT_EQ(asked[3].kind, platform::FileDialogRequest::Directory);
+  EXPECT_EQ(asked[3].dir, QStringLiteral("/d"));
+
+  // A cancelled dialog answers nothing.
+  platform::setFileDialogOverride([](const platform::FileDialogRequest&) { return QStringList(); });
+  EXPECT_TRUE(platform::openFileName(nullptr, {}, {}, {}).isEmpty());
+  platform::setFileDialogOverride({});
+}
+
+}  // namespace
+}  // namespace tvk::test
