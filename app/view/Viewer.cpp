@@ -234,7 +234,8 @@ void Viewer::displayViewCube() {
 
 void Viewer::setBackgroundGradient(const Quantity_Color& top, const Quantity_Color& bottom) {
   view->SetBgGradientColors(top, bottom, Aspect_GradientFillMethod_Vertical, false);
-  update();
+  // The kernel redraws a new background only into an invalidated view.
+  requestRedraw();
 }
 
 Aspect_Drawable Viewer::nativeWindow() {
@@ -302,13 +303,8 @@ void Viewer::paintGL() {
     initializeGL();
     return;
   }
-  Handle(OpenGl_Context) gl = glContextOf(view);
-  Handle(OpenGl_FrameBuffer) frameBuffer = gl->DefaultFrameBuffer();
-  if (frameBuffer.IsNull()) {
-    frameBuffer = new QtFrameBuffer();
-    gl->SetDefaultFrameBuffer(frameBuffer);
-  }
-  if (!frameBuffer->InitWrapper(gl)) return;
+  const Handle(OpenGl_FrameBuffer) frameBuffer = wrapQtFramebuffer();
+  if (frameBuffer.IsNull()) return;
 
   const Graphic3d_Vec2i frameSize = frameBuffer->GetVPSize();
   Handle(Aspect_NeutralWindow) neutral = Handle(Aspect_NeutralWindow)::DownCast(view->Window());
@@ -331,6 +327,16 @@ void Viewer::paintGL() {
     QSettings().remove(QStringLiteral("glStartPending"));
     diagnostics::markStep("Bereit");
   }
+}
+
+Handle(OpenGl_FrameBuffer) Viewer::wrapQtFramebuffer() {
+  const Handle(OpenGl_Context) gl = glContextOf(view);
+  Handle(OpenGl_FrameBuffer) frameBuffer = gl->DefaultFrameBuffer();
+  if (frameBuffer.IsNull()) {
+    frameBuffer = new QtFrameBuffer();
+    gl->SetDefaultFrameBuffer(frameBuffer);
+  }
+  return frameBuffer->InitWrapper(gl) ? frameBuffer : Handle(OpenGl_FrameBuffer)();
 }
 
 void Viewer::handleViewRedraw(const Handle(AIS_InteractiveContext) & ctx, const Handle(V3d_View) & v) {
@@ -436,6 +442,7 @@ void Viewer::switchLights() {
 }
 
 void Viewer::setClipPlane(const gp_Pln* plane) {
+  const bool changed = plane || !clipPlane.IsNull();
   if (!clipPlane.IsNull()) {
     view->RemoveClipPlane(clipPlane);
     clipPlane.Nullify();
@@ -449,7 +456,11 @@ void Viewer::setClipPlane(const gp_Pln* plane) {
     clipPlane->SetCappingHatchOn();
     view->AddClipPlane(clipPlane);
   }
-  update();
+  // A section changes what the kernel draws: only an invalidated view shows it.
+  if (changed)
+    requestRedraw();
+  else
+    update();
 }
 
 }  // namespace tvk::app

@@ -10,6 +10,7 @@
 #include <AIS_ViewController.hxx>
 #include <AIS_ViewCube.hxx>
 #include <Graphic3d_ClipPlane.hxx>
+#include <OpenGl_FrameBuffer.hxx>
 #include <Standard_Version.hxx>
 #include <V3d_DirectionalLight.hxx>
 #include <V3d_TypeOfOrientation.hxx>
@@ -173,6 +174,9 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   void rebuildGroundPlane();
   void switchLights();
   Aspect_Drawable nativeWindow();
+  // The kernel's default framebuffer wraps the one Qt has bound; null when
+  // that fails.
+  Handle(OpenGl_FrameBuffer) wrapQtFramebuffer();
   Graphic3d_Vec2i devicePoint(const QPointF& pos) const;
   void panDevicePixels(double dx, double dy);
   void onLongPress();

@@ -187,6 +187,12 @@ QImage Viewer::grabImage() {
 QImage Viewer::renderImage(int width, int height) {
   if (view.IsNull() || width <= 0 || height <= 0 || view->Window().IsNull()) return grabImage();
   makeCurrent();
+  // Qt may have replaced its framebuffer since the last frame; the kernel
+  // binds it again when the dump is done.
+  if (wrapQtFramebuffer().IsNull()) {
+    doneCurrent();
+    return grabImage();
+  }
   const bool hideCube = viewCubeVisible && context->IsDisplayed(viewCube);
   if (hideCube) context->Erase(viewCube, false);
 
