@@ -3,8 +3,6 @@
 #include "app/view/Viewer.h"
 #include "tests/view/ViewerFixtures.h"
 
-#include <AIS_AnimationCamera.hxx>
-
 #include <QJsonArray>
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include "app/view/Viewer.h"
 
+#include <AIS_AnimationCamera.hxx>
 #include <AIS_Shape.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 

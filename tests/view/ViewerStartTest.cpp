@@ -4,7 +4,6 @@
 #include "app/view/Viewer.h"
 #include "tests/view/ViewerFixtures.h"
 
-#include <AIS_AnimationCamera.hxx>
 #include <Graphic3d_TransformPers.hxx>
 #include <Prs3d_Drawer.hxx>
 #include <V3d_Light.hxx>
