@@ -4,6 +4,7 @@
 #include "app/view/Viewer.h"
 #include "tests/view/ViewerFixtures.h"
 
+#include <QDateTime>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QSignalSpy>
@@ -212,8 +213,10 @@ TEST_F(ViewerTouch, DoubleTapFitsAllOnlyWhenQuick) {
   for (const auto& [gapMs, fits] : {std::pair{300, true}, std::pair{400, false}}) {
     viewer.AbortViewAnimation();
     tap(QPoint(300, 300));
-    viewer.lastTapTime -= gapMs;  // as if the first tap lay that far back
-    tap(QPoint(320, 300));
+    QTest::touchEvent(&viewer, device).press(0, QPoint(320, 300));
+    // As if the first tap lay that far back when the second one ends.
+    viewer.lastTapTime = QDateTime::currentMSecsSinceEpoch() - gapMs;
+    QTest::touchEvent(&viewer, device).release(0, QPoint(320, 300));
     EXPECT_EQ(!viewer.ViewAnimation()->IsStopped(), fits) << gapMs;
     EXPECT_EQ(viewer.lastTapTime == 0, fits) << gapMs;
     viewer.lastTapTime = 0;
