@@ -9,6 +9,7 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
