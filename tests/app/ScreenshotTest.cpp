@@ -74,6 +74,16 @@ TEST(Screens, RibbonAndPrompt) {
   const QImage ribbonImage = ribbon.grab().toImage();
   EXPECT_FALSE(isBlank(ribbonImage));
   EXPECT_TRUE(ribbonImage.save(screenFile(QStringLiteral("ribbon.png"))));
+  ribbon.setCompact(true);
+  QApplication::processEvents();
+  ribbon.resize(980, ribbon.sizeHint().height());
+  // The scroll area shrinks the page once the buttons' new sizes have
+  // travelled up the layouts.
+  QWidget* page = create->parentWidget();
+  EXPECT_TRUE(QTest::qWaitFor([page] { return page->height() <= 48; }, 2000)) << page->height();
+  const QImage compactImage = ribbon.grab().toImage();
+  EXPECT_LT(compactImage.height(), ribbonImage.height());
+  EXPECT_TRUE(compactImage.save(screenFile(QStringLiteral("ribbon-compact.png"))));
 
   QImage promptImage;
   answerNextDialog([&](QDialog* dialog) {
