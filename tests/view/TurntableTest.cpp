@@ -212,6 +212,12 @@ TEST_F(Turntable, FailuresBecomeGermanMessages) {
   }
   EXPECT_EQ(render(dir.file(QStringLiteral("fehlt/a.gif")), 2),
             QStringLiteral("GIF konnte nicht geschrieben werden"));
+  QString full;
+  EXPECT_FALSE(withFullDisk([&] {
+    full = render(dir.file(QStringLiteral("voll")), 2);
+    return full.isEmpty();
+  }));
+  EXPECT_EQ(full, QStringLiteral("Bilder konnten nicht gespeichert werden"));
   const QString file = dir.write(QStringLiteral("datei"), "kein Ordner");
   EXPECT_EQ(render(file + QStringLiteral("/bilder"), 2),
             QStringLiteral("Bilder konnten nicht gespeichert werden"));
