@@ -1,0 +1,34 @@
+// The turntable video dialog: format, size, duration and rendering, then the
+// output path; it shows the progress of the render and its outcome.
+#pragma once
+
+#include "app/shell/TvkDialog.h"
+
+class QComboBox;
+class QProgressBar;
+class QSpinBox;
+
+namespace tvk::app {
+
+class MainWindowPending;
+
+class TurntableDialog : public TvkDialog {
+  Q_OBJECT
+
+ public:
+  TurntableDialog(MainWindowPending* window, QWidget* parent);
+
+  // Asks for the output path and renders; success closes the dialog with a
+  // toast, a failure stays in the progress bar.
+  void start();
+
+ private:
+  MainWindowPending* window_;
+  QComboBox* format_;
+  QComboBox* size_;
+  QSpinBox* seconds_;
+  QComboBox* rendering_;
+  QProgressBar* progress_;
+};
+
+}  // namespace tvk::app
