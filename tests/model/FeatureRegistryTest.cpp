@@ -5,7 +5,6 @@
 #include "model/ChoiceLists.h"
 #include "model/FeatureError.h"
 #include "model/FeatureType.h"
-#include "model/pending/Pending.h"
 
 using namespace tvk::model;
 
@@ -75,13 +74,4 @@ TEST(FeatureRegistry, OpChoicesAreTheFourBooleanOperations) {
   EXPECT_EQ(opChoices(), (QStringList{"new=Neuer Körper", "join=Verbinden", "cut=Ausschneiden",
                                       "intersect=Schneiden"}));
   EXPECT_EQ(findFeatureType(QStringLiteral("extrude"))->params[6].choices, opChoices());
-}
-
-TEST(FeatureRegistry, StandInExecutorNamesItsType) {
-  try {
-    throwNotYetBuilt("Lasche");
-    FAIL() << "no exception";
-  } catch (const FeatureError& e) {
-    EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("„Lasche“")), -1) << e.what();
-  }
 }
