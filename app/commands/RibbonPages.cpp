@@ -164,14 +164,14 @@ void MainWindow::buildRibbon() {
       }
     }
     ribbon->addStretch(index);
-    if (title == QLatin1String("Volumenkörper")) solidPage = index;
-    if (title == QLatin1String("Skizze")) {
+    if (title == QStringLiteral("Volumenkörper")) solidPage = index;
+    if (title == QStringLiteral("Skizze")) {
       sketchPage = index;
       ribbon->setPageVisible(index, false);
     }
-    if (title == QLatin1String("Prüfen")) checkPage = index;
-    if (title == QLatin1String("Ausgabe")) outputPage = index;
-    if (title == QLatin1String("Baugruppe")) assemblyPage = index;
+    if (title == QStringLiteral("Prüfen")) checkPage = index;
+    if (title == QStringLiteral("Ausgabe")) outputPage = index;
+    if (title == QStringLiteral("Baugruppe")) assemblyPage = index;
   }
   ribbon->setCurrentPage(solidPage);
 }
