@@ -8,6 +8,7 @@
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
 #include "app/view/GrabWidgetImage.h"
+#include "app/view/ScenePending.h"
 #include "model/FeatureType.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/WindowFixtures.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 
 namespace tvk::app {
 namespace {
@@ -410,6 +412,42 @@ TEST(MainWindowActions, SecondActionUnderOneIdReplacesTheEntry) {
   EXPECT_EQ(window->actions.value(QStringLiteral("t_twice")), second);
   EXPECT_TRUE(window->QWidget::actions().contains(first));
   EXPECT_TRUE(window->QWidget::actions().contains(second));
+}
+
+TEST(MainWindowWiring, KeysEndPickPlaneModeAndThePanel) {
+  auto window = shownWindow();
+  window->setProperty("pickPlane", true);
+  window->statusLabel->setText(QStringLiteral("Ebene oder Fläche für die Skizze wählen"));
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_FALSE(window->property("pickPlane").toBool());
+  EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Bereit"));
+  EXPECT_EQ(window->scene->selectionFilter, 51);
+  EXPECT_FALSE(window->scene->originVisible);
+
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    window->commandPanel->open(7);
+    window->timeline->activeFeatureId = 7;
+    window->layoutOverlays();
+    QTest::keyClick(window.get(), key);
+    EXPECT_EQ(window->commandPanel->featureId, 0);
+    EXPECT_TRUE(window->commandPanel->isHidden());
+    EXPECT_EQ(window->timeline->activeFeatureId, 0);
+  }
+}
+
+TEST(MainWindowWiring, ModelTreeOriginSwitchReachesSceneAndTree) {
+  auto window = shownWindow();
+  Q_EMIT window->browser->originToggled(true);
+  EXPECT_TRUE(window->scene->originVisible);
+  const auto originTip = [&] {
+    for (QTreeWidgetItemIterator it(window->browser); *it; ++it)
+      if ((*it)->data(0, Browser::kKindRole).toInt() == Browser::OriginFolder) return (*it)->toolTip(1);
+    return QString();
+  };
+  EXPECT_EQ(originTip(), QStringLiteral("Ausblenden"));
+  Q_EMIT window->browser->originToggled(false);
+  EXPECT_FALSE(window->scene->originVisible);
+  EXPECT_EQ(originTip(), QStringLiteral("Einblenden"));
 }
 
 TEST(MainWindowScreens, WindowWithTwoBoxesAndAToast) {
