@@ -351,6 +351,8 @@ TEST(MainWindowCompact, SetVariableFollowsTheWindowHeight) {
   EXPECT_FALSE(window->timeline->isVisible());
   EXPECT_FALSE(window->statusBar()->isVisible());
   EXPECT_TRUE(compactRibbon());
+  QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
+  EXPECT_TRUE(grabWidgetImage(window.get()).save(QStringLiteral(TVK_SCREENS_DIR "/main-window-compact.png")));
   window->resize(1200, 700);
   EXPECT_TRUE(window->timeline->isVisible());
   EXPECT_TRUE(window->statusBar()->isVisible());
