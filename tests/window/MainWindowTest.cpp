@@ -120,6 +120,34 @@ TEST(MainWindowLayout, DefaultSizeWithoutStoredGeometry) {
   EXPECT_EQ(window->size(), QSize(1500, 920));
 }
 
+TEST(MainWindowLayout, SettingsAreRestoredAndTheGeometryStoredOnClose) {
+  auto first = shownWindow();
+  first->resize(1300, 800);
+  first->close();
+  EXPECT_TRUE(QSettings().contains(QStringLiteral("geometry")));
+  first.reset();
+
+  QSettings settings;
+  settings.setValue(QStringLiteral("recent"), QStringList{QStringLiteral("/tmp/a.tvpart")});
+  struct Case {
+    const char* nav;
+    const char* touchpad;
+    int style;
+    bool orbit;
+  };
+  for (const Case& c : {Case{"fusion", "zoom", 1, false}, Case{"Fusion", "rotate", 0, true}}) {
+    SCOPED_TRACE(c.nav);
+    settings.setValue(QStringLiteral("nav"), QString::fromLatin1(c.nav));
+    settings.setValue(QStringLiteral("touchpad"), QString::fromLatin1(c.touchpad));
+    settings.sync();
+    MainWindow window;
+    EXPECT_EQ(window.viewer->navigationStyle, c.style);
+    EXPECT_EQ(window.viewer->touchpadOrbit, c.orbit);
+    EXPECT_EQ(window.recentFiles, QStringList{QStringLiteral("/tmp/a.tvpart")});
+    EXPECT_EQ(window.size(), QSize(1300, 800));
+  }
+}
+
 TEST(MainWindowRibbon, NinePagesOfGroupsAndButtons) {
   auto window = shownWindow();
   Ribbon* ribbon = window->ribbon;
