@@ -480,6 +480,25 @@ TEST(MainWindowWiring, ModelTreeOriginSwitchReachesSceneAndTree) {
   EXPECT_EQ(originTip(), QStringLiteral("Einblenden"));
 }
 
+TEST(MainWindowWiring, ComponentEyeFlipsItsHiddenFlagInOneStep) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  model::Component component;
+  component.id = 5;
+  component.name = QStringLiteral("Welle");
+  controller->document().components.push_back(component);
+  controller->commit(QStringLiteral("Komponente einfügen"));
+  const int steps = controller->index();
+
+  Q_EMIT window->browser->toggleVisible(Browser::ComponentRow, 5);
+  EXPECT_TRUE(controller->document().findComponent(5)->hidden);
+  EXPECT_EQ(controller->index(), steps + 1);
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Komponente ein-/ausblenden"));
+  // An unknown component changes nothing.
+  Q_EMIT window->browser->toggleVisible(Browser::ComponentRow, 6);
+  EXPECT_EQ(controller->index(), steps + 1);
+}
+
 TEST(MainWindowScreens, WindowWithTwoBoxesAndAToast) {
   auto window = shownWindow();
   DocumentController* controller = window->documentController;
