@@ -3,7 +3,9 @@
 // then the command line decides between a windowless job and the window.
 #include "app/platform/CrashLog.h"
 #include "app/platform/Platform.h"
+#include "app/shell/MainWindow.h"
 #include "app/startup/CommandLine.h"
+#include "app/startup/CommandLineActionsPending.h"
 #include "app/startup/GraphicsMode.h"
 #include "app/startup/WindowlessRuns.h"
 #include "app/theme/Theme.h"
@@ -12,7 +14,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QMainWindow>
+#include <QTimer>
 
 int qMain(int argc, char** argv) {
   tvk::app::platform::initSettingsLocation();
@@ -52,10 +54,13 @@ int qMain(int argc, char** argv) {
   tvk::app::Theme::instance().apply(app);
   tvk::app::diagnostics::reportPreviousCrash();
   tvk::app::diagnostics::markStep("Hauptfenster aufbauen");
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Tarvik"));
-  window.resize(1600, 980);
+  tvk::app::MainWindow window;
+  if (parser.isSet(QStringLiteral("screenshot"))) {
+    const QStringList parts = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
+    if (parts.size() == 2) window.resize(parts[0].toInt(), parts[1].toInt());
+  }
   window.show();
+  QTimer::singleShot(50, &window, [&parser, &window] { tvk::app::runCommandLineActions(parser, &window); });
   return app.exec();
 }
 

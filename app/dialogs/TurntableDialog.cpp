@@ -3,7 +3,7 @@
 #include "app/dialogs/TurntableRender.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindowPending.h"
+#include "app/shell/MainWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,7 +26,7 @@ const char kLastDirKey[] = "lastDir";
 
 }  // namespace
 
-TurntableDialog::TurntableDialog(MainWindowPending* window, QWidget* parent)
+TurntableDialog::TurntableDialog(MainWindow* window, QWidget* parent)
     : TvkDialog(QStringLiteral("Drehteller-Video"), QStringLiteral("turntable"), parent),
       window_(window),
       format_(new QComboBox(body)),

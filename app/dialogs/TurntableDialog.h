@@ -10,20 +10,20 @@ class QSpinBox;
 
 namespace tvk::app {
 
-class MainWindowPending;
+class MainWindow;
 
 class TurntableDialog : public TvkDialog {
   Q_OBJECT
 
  public:
-  TurntableDialog(MainWindowPending* window, QWidget* parent);
+  TurntableDialog(MainWindow* window, QWidget* parent);
 
   // Asks for the output path and renders; success closes the dialog with a
   // toast, a failure stays in the progress bar.
   void start();
 
  private:
-  MainWindowPending* window_;
+  MainWindow* window_;
   QComboBox* format_;
   QComboBox* size_;
   QSpinBox* seconds_;

@@ -1,6 +1,6 @@
 #include "app/dialogs/TurntableRender.h"
 
-#include "app/shell/MainWindowPending.h"
+#include "app/shell/MainWindow.h"
 #include "app/view/AnimatedGif.h"
 #include "app/view/ScenePending.h"
 #include "app/view/Viewer.h"
@@ -128,7 +128,7 @@ QString runFfmpeg(const QString& framesDir, const QString& outputPath) {
 
 }  // namespace
 
-QString renderTurntable(MainWindowPending* window, const QString& path, QSize size, int seconds,
+QString renderTurntable(MainWindow* window, const QString& path, QSize size, int seconds,
                         bool raytraced, const std::function<void(int done, int total)>& progress) {
   const QString framesFailed = QStringLiteral("Bilder konnten nicht gespeichert werden");
   if (seconds < kMinSeconds || seconds > kMaxSeconds)

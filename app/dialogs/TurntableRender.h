@@ -11,7 +11,7 @@
 
 namespace tvk::app {
 
-class MainWindowPending;
+class MainWindow;
 
 // The lower-cased suffix decides: "gif" a GIF file, "mp4" an MP4 file,
 // anything else a folder of frames "bild_0000.png" … at that path. GIFs run
@@ -19,7 +19,7 @@ class MainWindowPending;
 // back before the output is written. Returns an empty text on success, else
 // the German reason. progress (may be empty) hears (done, total) after each
 // frame and may process events.
-QString renderTurntable(MainWindowPending* window, const QString& path, QSize size, int seconds,
+QString renderTurntable(MainWindow* window, const QString& path, QSize size, int seconds,
                         bool raytraced, const std::function<void(int done, int total)>& progress);
 
 }  // namespace tvk::app

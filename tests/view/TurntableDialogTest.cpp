@@ -1,7 +1,7 @@
 // The turntable dialog's fields and buttons, with and without ffmpeg on the
 // search path.
 #include "app/dialogs/TurntableDialog.h"
-#include "app/shell/MainWindowPending.h"
+#include "app/shell/MainWindow.h"
 #include "app/theme/Theme.h"
 #include "tests/support/FakeProgram.h"
 
@@ -42,7 +42,7 @@ Field* field(const TurntableDialog& dialog, const QString& label) {
 
 TEST(TurntableDialog, RowsButtonsAndDefaults) {
   FakeProgram ffmpeg(QStringLiteral("ffmpeg"), 0);
-  app::MainWindowPending window;
+  app::MainWindow window;
   TurntableDialog dialog(&window, &window);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Drehteller-Video"));
   const QList<QLabel*> header =
@@ -94,7 +94,7 @@ TEST(TurntableDialog, RowsButtonsAndDefaults) {
 TEST(TurntableDialog, WithoutFfmpegOffersNoMp4AndSaysHowToGetIt) {
   TempDir empty;
   ScopedPath path(empty.path());
-  app::MainWindowPending window;
+  app::MainWindow window;
   TurntableDialog dialog(&window, &window);
   EXPECT_EQ(
       entries(field<QComboBox>(dialog, QStringLiteral("Format"))),

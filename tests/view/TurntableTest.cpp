@@ -5,7 +5,7 @@
 #include "app/dialogs/TurntableRender.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindowPending.h"
+#include "app/shell/MainWindow.h"
 #include "app/theme/Theme.h"
 #include "app/view/ScenePending.h"
 #include "app/view/Viewer.h"
@@ -65,7 +65,7 @@ class Turntable : public ::testing::Test {
     });
   }
 
-  app::MainWindowPending window;
+  app::MainWindow window;
   TempDir dir;
 };
 

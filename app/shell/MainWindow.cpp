@@ -1,0 +1,373 @@
+#include "app/shell/MainWindow.h"
+
+#include "app/panel/AnalysisPanelPending.h"
+#include "app/panel/CamPanelPending.h"
+#include "app/panel/CommandPanelPending.h"
+#include "app/panel/SimulationPanelPending.h"
+#include "app/platform/Platform.h"
+#include "app/shell/DocumentController.h"
+#include "app/shell/Ribbon.h"
+#include "app/theme/Theme.h"
+#include "app/tree/Browser.h"
+#include "app/tree/Timeline.h"
+#include "app/view/AnnotationOverlayPending.h"
+#include "app/view/ScenePending.h"
+#include "app/view/Viewer.h"
+#include "model/FeatureType.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace tvk::app {
+
+namespace {
+
+constexpr int kDefaultWidth = 1500;
+constexpr int kDefaultHeight = 920;
+// Room the default size leaves on a small screen for the frame and the task bar.
+constexpr int kScreenMarginX = 40;
+constexpr int kScreenMarginY = 60;
+constexpr int kTitleBarHeight = 42;
+constexpr int kSidePanelMinWidth = 210;
+// Below this window height a compact layout drops the timeline and the status bar.
+constexpr int kCompactHeight = 560;
+// Distance of the floating panels from the view's edges.
+constexpr int kOverlayMargin = 14;
+
+QToolButton* titleButton(QWidget* bar, const QString& icon, const QString& tip) {
+  auto* button = new QToolButton(bar);
+  button->setObjectName(QStringLiteral("TitleButton"));
+  button->setIcon(Theme::instance().icon(icon, Theme::instance().textDim));
+  button->setIconSize(QSize(18, 18));
+  button->setToolTip(tip);
+  bar->layout()->addWidget(button);
+  return button;
+}
+
+// Height of a panel over a view of height `height`: at most `cap`, at least
+// `floor`, less the margins above and below.
+int panelHeight(int height, int cap, int floor) {
+  return std::max(std::min(height, cap), floor) - 2 * kOverlayMargin;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+  documentController = new DocumentController(this);
+  setAcceptDrops(true);
+  setWindowIcon(Theme::instance().appIcon());
+
+  buildUi();
+  buildActions();
+  buildRibbon();
+  loadSettings();
+
+  connect(documentController, &DocumentController::changed, this, &MainWindow::onDocumentChanged);
+  connect(documentController, &DocumentController::structureChanged, this, &MainWindow::onStructureChanged);
+  connect(documentController, &DocumentController::titleChanged, this, &MainWindow::updateTitle);
+  connect(viewer, &Viewer::initialized, this, &MainWindow::onViewerInitialized);
+  connect(viewer, &Viewer::selectionChanged, this, &MainWindow::onSelectionChanged);
+  connect(viewer, &Viewer::contextMenuAt, this, &MainWindow::showViewerContextMenu);
+  connect(commandPanel, &CommandPanelPending::finished, this, &MainWindow::onCommandPanelFinished);
+
+  documentController->newDocument();
+  updateTitle();
+  refreshStatus();
+
+  if (!QSettings().contains(QStringLiteral("geometry"))) {
+    int width = kDefaultWidth;
+    int height = kDefaultHeight;
+    if (QScreen* s = screen()) {
+      const QRect avail = s->availableGeometry();
+      width = std::min(kDefaultWidth, avail.width() - kScreenMarginX);
+      height = std::min(kDefaultHeight, avail.height() - kScreenMarginY);
+    }
+    resize(width, height);
+  }
+}
+
+// The sketch editor, the one object the window deletes itself, comes with
+// sketch mode; everything else goes with the Qt parent tree.
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildUi() {
+  auto* central = new QWidget;
+  central->setObjectName(QStringLiteral("Central"));
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(buildTitleBar(), 0);
+  ribbon = new Ribbon;
+  column->addWidget(ribbon, 0);
+
+  auto* splitter = new QSplitter(Qt::Horizontal);
+  splitter->setHandleWidth(1);
+  splitter->setChildrenCollapsible(false);
+  column->addWidget(splitter, 1);
+  timeline = new Timeline(DocumentSource::of(documentController));
+  column->addWidget(timeline, 0);
+
+  auto* side = new QWidget;
+  side->setObjectName(QStringLiteral("SidePanel"));
+  side->setAttribute(Qt::WA_StyledBackground);
+  auto* sideColumn = new QVBoxLayout(side);
+  sideColumn->setContentsMargins(0, 0, 0, 0);
+  sideColumn->setSpacing(0);
+  auto* panelTitle = new QLabel(QStringLiteral("BROWSER"));
+  panelTitle->setObjectName(QStringLiteral("PanelTitle"));
+  sideColumn->addWidget(panelTitle);
+  browser = new Browser(DocumentSource::of(documentController));
+  sideColumn->addWidget(browser, 1);
+  side->setMinimumWidth(kSidePanelMinWidth);
+  if (platform::compactMode()) side->hide();
+  splitter->addWidget(side);
+
+  viewerContainer = new QWidget;
+  auto* viewColumn = new QVBoxLayout(viewerContainer);
+  viewColumn->setContentsMargins(0, 0, 0, 0);
+  viewer = new Viewer(viewerContainer);
+  viewColumn->addWidget(viewer);
+  viewerContainer->installEventFilter(this);
+  splitter->addWidget(viewerContainer);
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({250, 1200});
+
+  setCentralWidget(central);
+  scene = new ScenePending(
+      viewer, [controller = documentController]() -> model::Document& { return controller->document(); },
+      this);
+
+  annotationOverlay = new AnnotationOverlayPending(this, viewer);
+  annotationOverlay->setGeometry(QRect(QPoint(0, 0), viewer->size()));
+  annotationOverlay->show();
+  connect(viewer, &QOpenGLWidget::frameSwapped, annotationOverlay, qOverload<>(&QWidget::update));
+  connect(viewer, &QOpenGLWidget::resized, annotationOverlay,
+          [this] { annotationOverlay->setGeometry(QRect(QPoint(0, 0), viewer->size())); });
+
+  connect(documentController, &DocumentController::releaseRevoked, this, &MainWindow::onReleaseRevoked);
+
+  commandPanel = new CommandPanelPending(viewerContainer);
+  auto* shadow = new QGraphicsDropShadowEffect(commandPanel);
+  shadow->setBlurRadius(28);
+  shadow->setOffset(0, 6);
+  shadow->setColor(QColor(0, 0, 0, 150));
+  commandPanel->setGraphicsEffect(shadow);
+
+  floatingBar = buildViewOverlay(viewerContainer);
+
+  statusBar()->setSizeGripEnabled(false);
+  statusLabel = new QLabel(QStringLiteral("Bereit"));
+  statusBar()->addWidget(statusLabel, 1);
+  selectionLabel = new QLabel;
+  statusBar()->addPermanentWidget(selectionLabel);
+  badge = new QLabel(QStringLiteral("mm"));
+  badge->setObjectName(QStringLiteral("Badge"));
+  statusBar()->addPermanentWidget(badge);
+
+  connect(browser, &Browser::toggleVisible, this, &MainWindow::onBrowserToggleVisible);
+  connect(browser, &Browser::originToggled, this, &MainWindow::onBrowserOriginToggled);
+  connect(browser, &Browser::editRequested, this, &MainWindow::onBrowserEditRequested);
+  connect(browser, &Browser::contextRequested, this, &MainWindow::showBrowserContextMenu);
+  connect(browser, &Browser::bodySelected, this, &MainWindow::onBrowserBodySelected);
+  connect(timeline, &Timeline::editRequested, this, &MainWindow::editFeature);
+  connect(timeline, &Timeline::selected, this, &MainWindow::onTimelineSelected);
+  connect(timeline, &Timeline::rollbackRequested, this, &MainWindow::rollbackTo);
+  connect(timeline, &Timeline::contextRequested, this, &MainWindow::showTimelineContextMenu);
+}
+
+QWidget* MainWindow::buildTitleBar() {
+  auto* bar = new QWidget;
+  bar->setObjectName(QStringLiteral("TitleBar"));
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setFixedHeight(kTitleBarHeight);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(10, 0, 10, 0);
+  row->setSpacing(4);
+
+  auto* logo = new QLabel;
+  logo->setPixmap(Theme::instance().appIcon().pixmap(24, 24));
+  row->addWidget(logo);
+  auto* brand = new QLabel(QStringLiteral("TVK"));
+  brand->setObjectName(QStringLiteral("Brand"));
+  auto* brandAccent = new QLabel(QStringLiteral("/CAD"));
+  brandAccent->setObjectName(QStringLiteral("BrandAccent"));
+  row->addWidget(brand);
+  row->addWidget(brandAccent);
+  if (platform::compactMode()) {
+    brand->hide();
+    brandAccent->hide();
+  }
+  row->addSpacing(14);
+
+  QToolButton* file = titleButton(bar, QStringLiteral("menu"), QStringLiteral("Datei"));
+  file->setPopupMode(QToolButton::InstantPopup);
+  file->setProperty("fileMenu", true);
+  QToolButton* save = titleButton(bar, QStringLiteral("save"), QStringLiteral("Speichern (Strg+S)"));
+  connect(save, &QToolButton::clicked, this, &MainWindow::onTitleSave);
+  titleButton(bar, QStringLiteral("undo"), QStringLiteral("Rückgängig (Strg+Z)"))
+      ->setProperty("act", QStringLiteral("undo"));
+  titleButton(bar, QStringLiteral("redo"), QStringLiteral("Wiederholen (Strg+Y)"))
+      ->setProperty("act", QStringLiteral("redo"));
+
+  row->addStretch(1);
+  docTitle = new QLabel;
+  docTitle->setObjectName(QStringLiteral("DocTitle"));
+  row->addWidget(docTitle);
+  row->addStretch(1);
+
+  titleButton(bar, QStringLiteral("parameters"), QStringLiteral("Parameter (Strg+P)"))
+      ->setProperty("act", QStringLiteral("parameters"));
+  titleButton(bar, QStringLiteral("settings"), QStringLiteral("Einstellungen"))
+      ->setProperty("act", QStringLiteral("settings"));
+  titleButton(bar, QStringLiteral("help"), QStringLiteral("Hilfe und Info"))
+      ->setProperty("act", QStringLiteral("about"));
+  return bar;
+}
+
+void MainWindow::loadSettings() {
+  QSettings settings;
+  recentFiles = settings.value(QStringLiteral("recent")).toStringList();
+  viewer->setNavigationStyle(settings.value(QStringLiteral("nav"), QStringLiteral("solidedge")).toString() ==
+                                     QLatin1String("fusion")
+                                 ? 1
+                                 : 0);
+  viewer->touchpadOrbit = settings.value(QStringLiteral("touchpad"), QStringLiteral("rotate")).toString() !=
+                          QLatin1String("zoom");
+  restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+}
+
+void MainWindow::updateTitle() {
+  const QString title = documentController->title();
+  const bool modified = documentController->modified();
+  docTitle->setText(QStringLiteral("<span style='color:%1'>%2</span>%3")
+                        .arg(Theme::instance().text.name(), title.toHtmlEscaped(),
+                             modified ? QStringLiteral(" \u2022") : QString()));
+  setWindowTitle(QStringLiteral("%1%2 – Tarvik").arg(title, modified ? QStringLiteral(" *") : QString()));
+}
+
+void MainWindow::refreshStatus() {
+  const bool editing = sketchEditor != nullptr;
+  const bool blocked = busy();
+  // The sketch editor's own history takes over undo and redo in sketch mode;
+  // it comes with the editor.
+  if (QAction* undo = actions.value(QStringLiteral("undo"))) {
+    undo->setEnabled(!editing && !blocked && documentController->canUndo());
+    const QString label = documentController->undoLabel();
+    undo->setToolTip(label.isEmpty() ? QStringLiteral("Rückgängig") : QStringLiteral("Rückgängig: ") + label);
+  }
+  if (QAction* redo = actions.value(QStringLiteral("redo")))
+    redo->setEnabled(!editing && !blocked && documentController->canRedo());
+
+  const bool creating = !editing && !blocked;
+  for (const model::FeatureType& type : model::featureRegistry())
+    if (QAction* action = actions.value(QStringLiteral("f_") + type.key)) action->setEnabled(creating);
+  if (QAction* sketch = actions.value(QStringLiteral("sketch"))) sketch->setEnabled(creating);
+
+  int failing = 0;
+  for (const auto& feature : documentController->document().features)
+    if (!feature->error.isEmpty()) ++failing;
+  if (failing > 0) {
+    badge->setObjectName(QStringLiteral("BadgeDanger"));
+    badge->setText(QStringLiteral("%1 Fehler").arg(failing));
+  } else {
+    badge->setObjectName(QStringLiteral("Badge"));
+    badge->setText(QStringLiteral("mm · g"));
+  }
+  badge->style()->unpolish(badge);
+  badge->style()->polish(badge);
+}
+
+void MainWindow::layoutOverlays() {
+  if (!viewerContainer) return;
+  const int width = viewerContainer->width();
+  const int height = viewerContainer->height();
+  if (floatingBar) {
+    floatingBar->adjustSize();
+    floatingBar->move((width - floatingBar->width()) / 2, height - floatingBar->height() - kOverlayMargin);
+    floatingBar->raise();
+  }
+  if (hud) {
+    hud->adjustSize();
+    hud->move(kOverlayMargin, kOverlayMargin);
+    hud->raise();
+  }
+  if (commandPanel) {
+    commandPanel->setFixedHeight(panelHeight(height, 668, 288));
+    const bool underHud = hud && hud->isVisible();
+    commandPanel->move(kOverlayMargin, underHud ? hud->height() + 24 : kOverlayMargin);
+    commandPanel->raise();
+  }
+  if (simulationPanel) {
+    simulationPanel->setFixedHeight(panelHeight(height, 788, 328));
+    simulationPanel->move(kOverlayMargin, kOverlayMargin);
+    simulationPanel->raise();
+    simulationPanel->placeLegend();
+  }
+  if (camPanel) {
+    camPanel->setFixedHeight(panelHeight(height, 848, 348));
+    camPanel->move(kOverlayMargin, kOverlayMargin);
+    camPanel->raise();
+  }
+  if (analysisPanel) {
+    analysisPanel->setFixedHeight(panelHeight(height, 588, 328));
+    analysisPanel->move(kOverlayMargin, kOverlayMargin);
+    analysisPanel->raise();
+    analysisPanel->placeInViewer();
+  }
+  if (toast && toast->isVisible()) {
+    toast->adjustSize();
+    toast->move((width - toast->width()) / 2, 18);
+    toast->raise();
+  }
+}
+
+QAction* MainWindow::makeAction(const QString& id, const QString& text, const QString& icon,
+                                std::function<void()> callback, QKeySequence shortcut,
+                                const QString& tooltip) {
+  auto* action = new QAction(Theme::instance().icon(icon), text, this);
+  if (!shortcut.isEmpty()) {
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+  }
+  if (!tooltip.isEmpty())
+    action->setToolTip(tooltip);
+  else if (shortcut.isEmpty())
+    action->setToolTip(text);
+  else
+    action->setToolTip(QStringLiteral("%1 (%2)").arg(text, shortcut.toString(QKeySequence::NativeText)));
+  connect(action, &QAction::triggered, this, [callback = std::move(callback)] {
+    if (callback) callback();
+  });
+  addAction(action);
+  actions.insert(id, action);
+  return action;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == viewerContainer && event->type() == QEvent::Resize) layoutOverlays();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // Set at all, even to 0: the layout then follows the window's height.
+  if (!qEnvironmentVariableIsSet("TARVIK_COMPACT")) return;
+  const bool roomy = height() >= kCompactHeight;
+  ribbon->setCompact(!roomy);
+  timeline->setVisible(roomy);
+  statusBar()->setVisible(roomy);
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,151 @@
+// The one top-level window of the interactive program: title bar, ribbon,
+// model tree beside the 3D view, timeline and status bar, with the panels,
+// bars and the toast floating over the view. It owns the document controller
+// and every long-lived widget of the shell; commands reach it through the
+// actions registered by id.
+//
+// The command table (buildActions) and the ribbon pages filled from it
+// (buildRibbon) are members whose bodies live with the commands, in a folder
+// above this one: the window calls them, but includes nothing of them.
+#pragma once
+
+#include <QJsonObject>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QTimer;
+class QToolButton;
+
+namespace tvk::app {
+
+class AnalysisPanelPending;
+class AnnotationOverlayPending;
+class Browser;
+class CamPanelPending;
+class CommandPanelPending;
+class DocumentController;
+class Ribbon;
+class ScenePending;
+class SimulationPanelPending;
+class SketchEditor;
+class Timeline;
+class Viewer;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  void buildUi();
+  QWidget* buildTitleBar();
+  // The floating view bar, the sketch-mode bar and the toast over the view.
+  QFrame* buildViewOverlay(QWidget* container);
+  // The command table: one action per command id, the title-bar links and the file menu.
+  void buildActions();
+  // The ribbon's pages, groups and buttons on the actions of the command table.
+  void buildRibbon();
+  void loadSettings();
+  void updateTitle();
+  void refreshStatus();
+  void layoutOverlays();
+
+  QAction* makeAction(const QString& id, const QString& text, const QString& icon,
+                      std::function<void()> callback, QKeySequence shortcut = {},
+                      const QString& tooltip = {});
+
+  // A short message 18 px below the top of the view; warnings stay longer.
+  void showToast(const QString& text, bool warning);
+
+  // Scene rebuild, model tree, timeline, then the status.
+  void refreshAll();
+  void setStatusText(const QString& text);
+  // Cancels the command panel when it edits a feature and discards a sketch being edited.
+  void cancelEditing();
+  // The command panel edits a feature or the mate panel is open.
+  bool busy() const;
+
+  // Handlers of the wiring table.
+  void onDocumentChanged();
+  void onStructureChanged();
+  void onReleaseRevoked(const QString& revision);
+  void onViewerInitialized();
+  void onSelectionChanged();
+  void onCommandPanelFinished();
+  void onBrowserToggleVisible(int kind, int id);
+  void onBrowserOriginToggled(bool on);
+  void onBrowserEditRequested(int kind, int id);
+  void onBrowserBodySelected(int id);
+  void onTimelineSelected(int featureId);
+  void onTitleSave();
+
+  // Sketch mode and feature editing; filled in with the sketch editor and the
+  // command panel.
+  void startSketch(const QJsonObject& reference);
+  void finishSketch(bool keep);
+  void createFeature(const QString& type, const QJsonObject& params);
+  void editFeature(int featureId);
+  void editSketch(int featureId);
+  void rollbackTo(int position);
+  void toggleHidden(int id);
+  void showViewerContextMenu(const QPoint& globalPos);
+  void showBrowserContextMenu(int kind, int id, const QPoint& globalPos);
+  void showTimelineContextMenu(int featureId, const QPoint& globalPos);
+  void showParametersDialog();
+  void showAppearanceDialog(int bodyId);
+
+  DocumentController* documentController = nullptr;
+  Viewer* viewer = nullptr;
+  ScenePending* scene = nullptr;
+  Ribbon* ribbon = nullptr;
+  Browser* browser = nullptr;
+  Timeline* timeline = nullptr;
+  CommandPanelPending* commandPanel = nullptr;
+  SimulationPanelPending* simulationPanel = nullptr;
+  AnalysisPanelPending* analysisPanel = nullptr;
+  CamPanelPending* camPanel = nullptr;
+  // The sketch editor lives in a folder above this one; outside sketch mode,
+  // and until that editor exists, the pointer stays null.
+  SketchEditor* sketchEditor = nullptr;
+  // The open mate panel, written by the mate command; null when none.
+  QPointer<QWidget> matePanel;
+  QWidget* viewerContainer = nullptr;
+  QToolButton* orbitButton = nullptr;
+  QFrame* floatingBar = nullptr;
+  QFrame* hud = nullptr;
+  QLabel* hudLabel = nullptr;
+  QFrame* toast = nullptr;
+  QLabel* docTitle = nullptr;
+  QLabel* statusLabel = nullptr;
+  QLabel* selectionLabel = nullptr;
+  QLabel* badge = nullptr;
+  QMap<QString, QAction*> actions;
+  int solidPage = 0;
+  int sketchPage = 0;
+  int checkPage = 0;
+  int outputPage = 0;
+  int assemblyPage = 0;
+  bool sectionActive = false;
+  QStringList recentFiles;
+  AnnotationOverlayPending* annotationOverlay = nullptr;
+  // Created on the first toast and shared by all later ones.
+  QTimer* toastTimer = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+};
+
+}  // namespace tvk::app

@@ -1,0 +1,49 @@
+#include "app/startup/CommandLineActionsPending.h"
+
+#include "app/shell/MainWindow.h"
+#include "app/startup/Console.h"
+#include "app/view/GrabWidgetImage.h"
+#include "app/view/Viewer.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace tvk::app {
+
+namespace {
+
+constexpr int kScreenshotDelayMs = 2200;
+constexpr int kFramePollMs = 50;
+// A view that has not drawn by then never will; the picture is taken anyway.
+constexpr qint64 kFrameWaitMs = 30000;
+
+void grabWhenDrawn(MainWindow* window, const QString& path, const QElapsedTimer& waiting) {
+  if (!window->viewer->firstFrameDone && waiting.elapsed() < kFrameWaitMs) {
+    QTimer::singleShot(kFramePollMs, window,
+                       [window, path, waiting] { grabWhenDrawn(window, path, waiting); });
+    return;
+  }
+  const bool saved = grabWidgetImage(window).save(path);
+  if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER"));
+  // No window closes and no setting is written back: the run only made a picture.
+  ::_exit(saved ? 0 : 3);
+}
+
+}  // namespace
+
+void takeScreenshotAndExit(MainWindow* window, const QString& path) {
+  QElapsedTimer waiting;
+  waiting.start();
+  grabWhenDrawn(window, path, waiting);
+}
+
+void runCommandLineActions(const QCommandLineParser& parser, MainWindow* window) {
+  if (!parser.isSet(QStringLiteral("screenshot"))) return;
+  const QString path = parser.value(QStringLiteral("screenshot"));
+  QTimer::singleShot(kScreenshotDelayMs, window, [window, path] { takeScreenshotAndExit(window, path); });
+}
+
+}  // namespace tvk::app

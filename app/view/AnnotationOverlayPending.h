@@ -1,0 +1,20 @@
+// Stand-in for the overlay that paints 3D annotations and comment labels over
+// the view: transparent to the eye and to the mouse until those tools exist.
+#pragma once
+
+#include <QWidget>
+
+namespace tvk::app {
+
+class Viewer;
+
+class AnnotationOverlayPending : public QWidget {
+  Q_OBJECT
+
+ public:
+  AnnotationOverlayPending(QWidget* window, Viewer* viewer);
+
+  Viewer* viewer;
+};
+
+}  // namespace tvk::app

@@ -1,0 +1,90 @@
+// The program started with its window on the X server: --screenshot writes the
+// window and ends the run, --size sets the window for it, and a start that
+// never drew a frame makes the next one render in software.
+#include "tests/app/TarvikProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tvk::test {
+namespace {
+
+// A run on this test's X server with its own settings folder.
+TarvikRun runWithWindow(const QTemporaryDir& home, const QStringList& args) {
+  TarvikCall call;
+  call.args = args;
+  call.workDir = home.path();
+  call.configHome = home.filePath(QStringLiteral("config"));
+  call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
+              QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")};
+  return runTarvik(call);
+}
+
+bool startPending(const QTemporaryDir& home) {
+  QSettings settings(settingsFile(home.filePath(QStringLiteral("config"))), QSettings::IniFormat);
+  return settings.value(QStringLiteral("glStartPending"), false).toBool();
+}
+
+TEST(InteractiveStart, ScreenshotWritesTheWindowAtTheGivenSize) {
+  QTemporaryDir home;
+  const QString png = home.filePath(QStringLiteral("s.png"));
+  const TarvikRun run = runWithWindow(
+      home, {QStringLiteral("--screenshot"), png, QStringLiteral("--size"), QStringLiteral("1280x800")});
+  ASSERT_EQ(run.code, 0) << run.err.toStdString();
+  const QImage image(png);
+  EXPECT_EQ(image.size(), QSize(1280, 800));
+  // The drawn view cleared the mark of a start in progress.
+  EXPECT_TRUE(QFile::exists(settingsFile(home.filePath(QStringLiteral("config")))));
+  EXPECT_FALSE(startPending(home));
+}
+
+TEST(InteractiveStart, SizeOnlyAppliesWithTwoParts) {
+  struct Case {
+    QStringList size;
+    QSize expected;
+  };
+  for (const Case& c : {Case{{}, QSize(1600, 980)},
+                        Case{{QStringLiteral("--size"), QStringLiteral("800x600x2")}, QSize(1500, 920)}}) {
+    SCOPED_TRACE(c.size.join(QLatin1Char(' ')).toStdString());
+    QTemporaryDir home;
+    const QString png = home.filePath(QStringLiteral("s.png"));
+    const TarvikRun run = runWithWindow(home, QStringList{QStringLiteral("--screenshot"), png} + c.size);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(QImage(png).size(), c.expected);
+  }
+}
+
+TEST(InteractiveStart, UnwritableScreenshotFailsWithStatus3) {
+  QTemporaryDir home;
+  const QString png = home.filePath(QStringLiteral("fehlt/s.png"));
+  const TarvikRun run = runWithWindow(home, {QStringLiteral("--screenshot"), png});
+  EXPECT_EQ(run.code, 3);
+  EXPECT_TRUE(run.err.contains(QStringLiteral("Bildschirmfoto: FEHLER\n"))) << run.err.toStdString();
+  EXPECT_FALSE(QFile::exists(png));
+}
+
+TEST(InteractiveStart, CrashBeforeTheFirstFrameMakesTheNextStartRenderInSoftware) {
+  QTemporaryDir home;
+  const QString png = home.filePath(QStringLiteral("x.png"));
+  const TarvikRun crashed =
+      runWithWindow(home, {QStringLiteral("--test-crash"), QStringLiteral("--screenshot"), png});
+  EXPECT_EQ(crashed.code, -1);  // ended by a signal, not by an exit status
+  EXPECT_FALSE(QFile::exists(png));
+  EXPECT_TRUE(startPending(home));
+
+  const TarvikRun next = runWithWindow(home, {QStringLiteral("--screenshot"), png});
+  EXPECT_EQ(next.code, 0) << next.err.toStdString();
+  EXPECT_TRUE(next.err.contains(
+      QStringLiteral("Tarvik: Software-Rendering (Mesa llvmpipe) – Absturz beim letzten Start\n")))
+      << next.err.toStdString();
+  EXPECT_TRUE(QFile::exists(png));
+  EXPECT_FALSE(startPending(home));
+}
+
+}  // namespace
+}  // namespace tvk::test

@@ -1,0 +1,526 @@
+// The main window: what it is built of, how it shows the document's title and
+// state, where the floating widgets sit, the toast, the compact layout, the
+// action factory and the ribbon's content.
+#include "app/panel/CommandPanelPending.h"
+#include "app/shell/DocumentController.h"
+#include "app/shell/Ribbon.h"
+#include "app/shell/RibbonGroup.h"
+#include "app/tree/Browser.h"
+#include "app/tree/Timeline.h"
+#include "app/view/GrabWidgetImage.h"
+#include "app/view/ScenePending.h"
+#include "model/FeatureType.h"
+#include "tests/support/TestSupport.h"
+#include "tests/window/WindowFixtures.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidgetItemIterator>
+
+namespace tvk::app {
+namespace {
+
+using test::shownWindow;
+
+QLabel* label(QWidget* root, const char* name) {
+  return root->findChild<QLabel*>(QString::fromLatin1(name));
+}
+
+TEST(MainWindowLayout, CentralWidgetHoldsTitleBarRibbonSplitterAndTimeline) {
+  auto window = shownWindow();
+  QWidget* central = window->centralWidget();
+  ASSERT_EQ(central->objectName(), QStringLiteral("Central"));
+  QLayout* column = central->layout();
+  ASSERT_EQ(column->count(), 4);
+  QWidget* bar = column->itemAt(0)->widget();
+  EXPECT_EQ(bar->objectName(), QStringLiteral("TitleBar"));
+  EXPECT_EQ(bar->height(), 42);
+  EXPECT_EQ(column->itemAt(1)->widget(), window->ribbon);
+  auto* splitter = qobject_cast<QSplitter*>(column->itemAt(2)->widget());
+  ASSERT_NE(splitter, nullptr);
+  EXPECT_EQ(column->itemAt(3)->widget(), window->timeline);
+
+  ASSERT_EQ(splitter->count(), 2);
+  QWidget* side = splitter->widget(0);
+  EXPECT_EQ(side->objectName(), QStringLiteral("SidePanel"));
+  EXPECT_GE(side->width(), 210);
+  EXPECT_TRUE(side->isVisible());
+  EXPECT_EQ(side->layout()->itemAt(0)->widget(), label(side, "PanelTitle"));
+  EXPECT_EQ(label(side, "PanelTitle")->text(), QStringLiteral("BROWSER"));
+  EXPECT_EQ(side->layout()->itemAt(1)->widget(), window->browser);
+  EXPECT_EQ(splitter->widget(1), window->viewerContainer);
+  EXPECT_EQ(window->viewer->parentWidget(), window->viewerContainer);
+  EXPECT_GT(window->viewer->width(), splitter->widget(0)->width());
+
+  EXPECT_EQ(label(bar, "Brand")->text(), QStringLiteral("TVK"));
+  EXPECT_EQ(label(bar, "BrandAccent")->text(), QStringLiteral("/CAD"));
+
+  EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Bereit"));
+  EXPECT_TRUE(window->selectionLabel->text().isEmpty());
+  EXPECT_EQ(window->badge->objectName(), QStringLiteral("Badge"));
+  EXPECT_EQ(window->badge->text(), QStringLiteral("mm · g"));
+}
+
+TEST(MainWindowLayout, TitleButtonsCarryTheirToolTipsAndCommands) {
+  auto window = shownWindow();
+  QWidget* bar = window->findChild<QWidget*>(QStringLiteral("TitleBar"));
+  const QList<QToolButton*> buttons =
+      bar->findChildren<QToolButton*>(QStringLiteral("TitleButton"), Qt::FindDirectChildrenOnly);
+  struct Expected {
+    const char* tip;
+    const char* act;
+  };
+  const std::vector<Expected> expected = {
+      {"Datei", ""},
+      {"Speichern (Strg+S)", ""},
+      {"Rückgängig (Strg+Z)", "undo"},
+      {"Wiederholen (Strg+Y)", "redo"},
+      {"Parameter (Strg+P)", "parameters"},
+      {"Einstellungen", "settings"},
+      {"Hilfe und Info", "about"},
+  };
+  ASSERT_EQ(buttons.size(), qsizetype(expected.size()));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].tip);
+    EXPECT_EQ(buttons[qsizetype(i)]->toolTip(), QString::fromUtf8(expected[i].tip));
+    EXPECT_EQ(buttons[qsizetype(i)]->property("act").toString(), QString::fromLatin1(expected[i].act));
+    EXPECT_EQ(buttons[qsizetype(i)]->iconSize(), QSize(18, 18));
+  }
+  // Left of the title the file, save, undo and redo buttons; right of it the rest.
+  EXPECT_LT(buttons[3]->x(), window->docTitle->x());
+  EXPECT_GT(buttons[4]->x(), window->docTitle->x());
+
+  QToolButton* file = buttons[0];
+  EXPECT_TRUE(file->property("fileMenu").toBool());
+  EXPECT_EQ(file->popupMode(), QToolButton::InstantPopup);
+  ASSERT_NE(file->menu(), nullptr);
+  EXPECT_TRUE(file->menu()->actions().contains(window->actions.value(QStringLiteral("save"))));
+  EXPECT_TRUE(file->menu()->actions().contains(window->actions.value(QStringLiteral("quit"))));
+
+  // A button with "act" triggers the action of that id.
+  int triggered = 0;
+  QObject::connect(window->actions.value(QStringLiteral("settings")), &QAction::triggered,
+                   [&] { ++triggered; });
+  buttons[5]->click();
+  EXPECT_EQ(triggered, 1);
+}
+
+TEST(MainWindowLayout, DefaultSizeWithoutStoredGeometry) {
+  auto window = shownWindow();
+  // 1500 × 920 fits the test screen of 1920 × 1080 with room to spare.
+  EXPECT_EQ(window->size(), QSize(1500, 920));
+}
+
+TEST(MainWindowLayout, SettingsAreRestoredAndTheGeometryStoredOnClose) {
+  auto first = shownWindow();
+  first->resize(1300, 800);
+  first->close();
+  EXPECT_TRUE(QSettings().contains(QStringLiteral("geometry")));
+  first.reset();
+
+  QSettings settings;
+  settings.setValue(QStringLiteral("recent"), QStringList{QStringLiteral("/tmp/a.tvpart")});
+  struct Case {
+    const char* nav;
+    const char* touchpad;
+    int style;
+    bool orbit;
+  };
+  for (const Case& c : {Case{"fusion", "zoom", 1, false}, Case{"Fusion", "rotate", 0, true}}) {
+    SCOPED_TRACE(c.nav);
+    settings.setValue(QStringLiteral("nav"), QString::fromLatin1(c.nav));
+    settings.setValue(QStringLiteral("touchpad"), QString::fromLatin1(c.touchpad));
+    settings.sync();
+    MainWindow window;
+    EXPECT_EQ(window.viewer->navigationStyle, c.style);
+    EXPECT_EQ(window.viewer->touchpadOrbit, c.orbit);
+    EXPECT_EQ(window.recentFiles, QStringList{QStringLiteral("/tmp/a.tvpart")});
+    EXPECT_EQ(window.size(), QSize(1300, 800));
+  }
+}
+
+TEST(MainWindowRibbon, NinePagesOfGroupsAndButtons) {
+  auto window = shownWindow();
+  Ribbon* ribbon = window->ribbon;
+  EXPECT_EQ(ribbon->findChildren<RibbonGroup*>().size(), 47);
+  const QList<QToolButton*> buttons = ribbon->findChildren<QToolButton*>(QStringLiteral("RibbonButton"));
+  EXPECT_EQ(buttons.size(), 144);
+  int small = 0, menus = 0, menuActions = 0, bound = 0;
+  for (QToolButton* button : buttons) {
+    if (!button->property("large").toBool()) ++small;
+    if (button->menu()) {
+      ++menus;
+      menuActions += int(button->menu()->actions().size());
+      for (QAction* action : button->menu()->actions()) EXPECT_NE(action, nullptr);
+    } else if (button->defaultAction()) {
+      ++bound;
+      EXPECT_EQ(window->actions.key(button->defaultAction()).isEmpty(), false);
+    }
+  }
+  EXPECT_EQ(bound, 140);
+  EXPECT_EQ(small, 12);
+  EXPECT_EQ(menus, 4);
+  EXPECT_EQ(menuActions, 20);
+
+  int blankCaptions = 0;
+  for (QLabel* caption : ribbon->findChildren<QLabel*>(QStringLiteral("GroupLabel")))
+    if (caption->text() == QStringLiteral(" ")) ++blankCaptions;
+  EXPECT_EQ(blankCaptions, 1);
+
+  auto* tabs = ribbon->findChild<QTabBar*>(QStringLiteral("RibbonTabs"));
+  QStringList titles;
+  for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
+  EXPECT_EQ(titles, QStringList({"VOLUMENKÖRPER", "BAUGRUPPE", "PRÜFEN", "SIMULATION", "WERKZEUGE",
+                                 "INDUSTRIE", "FERTIGUNG", "AUSGABE"}));
+  EXPECT_EQ(ribbon->currentPage(), window->solidPage);
+  EXPECT_EQ(window->solidPage, 0);
+  EXPECT_EQ(window->sketchPage, 1);
+  EXPECT_EQ(window->assemblyPage, 2);
+  EXPECT_EQ(window->checkPage, 3);
+  EXPECT_EQ(window->outputPage, 8);
+}
+
+TEST(MainWindowRibbon, ButtonsShowTheCommandTableActions) {
+  auto window = shownWindow();
+  const QList<QToolButton*> buttons =
+      window->ribbon->findChildren<QToolButton*>(QStringLiteral("RibbonButton"));
+  QAction* extrude = window->actions.value(QStringLiteral("f_extrude"));
+  auto extrudeButton = std::find_if(buttons.begin(), buttons.end(),
+                                    [&](QToolButton* b) { return b->defaultAction() == extrude; });
+  ASSERT_NE(extrudeButton, buttons.end());
+  EXPECT_TRUE((*extrudeButton)->isEnabled());
+  extrude->setEnabled(false);
+  EXPECT_FALSE((*extrudeButton)->isEnabled());
+
+  auto primitives = std::find_if(buttons.begin(), buttons.end(),
+                                 [](QToolButton* b) { return b->text() == QStringLiteral("Grundkörper"); });
+  ASSERT_NE(primitives, buttons.end());
+  ASSERT_NE((*primitives)->menu(), nullptr);
+  EXPECT_EQ((*primitives)->menu()->actions().value(0), window->actions.value(QStringLiteral("f_box")));
+}
+
+TEST(MainWindowTitle, ShowsTheFileNameAndTheModifiedMark) {
+  auto window = shownWindow();
+  QTemporaryDir dir;
+  const QString path = QDir(dir.path()).filePath(QStringLiteral("Nabe.alt.tvpart"));
+  DocumentController* controller = window->documentController;
+  ASSERT_TRUE(controller->saveFile(path));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Nabe.alt – Tarvik"));
+  EXPECT_EQ(window->docTitle->text(), QStringLiteral("<span style='color:#e6edf7'>Nabe.alt</span>"));
+
+  controller->document().addFeature(QStringLiteral("box"), {}, -1);
+  controller->commit(QStringLiteral("Quader erstellen"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Nabe.alt * – Tarvik"));
+  EXPECT_EQ(window->docTitle->text(), QStringLiteral("<span style='color:#e6edf7'>Nabe.alt</span> •"));
+
+  ASSERT_TRUE(controller->saveFile(path));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Nabe.alt – Tarvik"));
+}
+
+TEST(MainWindowTitle, EscapesMarkupInTheDocumentName) {
+  auto window = shownWindow();
+  window->documentController->document().name = QStringLiteral("a<b>&c");
+  window->updateTitle();
+  EXPECT_EQ(window->docTitle->text(), QStringLiteral("<span style='color:#e6edf7'>a&lt;b&gt;&amp;c</span>"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("a<b>&c – Tarvik"));
+}
+
+TEST(MainWindowStatus, BadgeCountsFailingFeatures) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  model::Document& doc = controller->document();
+  for (int i = 0; i < 3; ++i)
+    doc.addFeature(QStringLiteral("box"), {{QStringLiteral("length"), QStringLiteral("3 *")}}, -1);
+  doc.addFeature(QStringLiteral("box"), {}, -1);
+  controller->commit(QStringLiteral("Quader erstellen"));
+  EXPECT_EQ(window->badge->objectName(), QStringLiteral("BadgeDanger"));
+  EXPECT_EQ(window->badge->text(), QStringLiteral("3 Fehler"));
+
+  for (auto& feature : doc.features) feature->params[QStringLiteral("length")] = QStringLiteral("30 mm");
+  controller->commit(QStringLiteral("Quader ändern"));
+  EXPECT_EQ(window->badge->objectName(), QStringLiteral("Badge"));
+  EXPECT_EQ(window->badge->text(), QStringLiteral("mm · g"));
+}
+
+TEST(MainWindowStatus, UndoFollowsTheHistoryAndThePanel) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  QAction* undo = window->actions.value(QStringLiteral("undo"));
+  QAction* redo = window->actions.value(QStringLiteral("redo"));
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_EQ(undo->toolTip(), QStringLiteral("Rückgängig"));
+
+  controller->document().addFeature(QStringLiteral("box"), {}, -1);
+  controller->commit(QStringLiteral("Quader erstellen"));
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_FALSE(redo->isEnabled());
+  EXPECT_EQ(undo->toolTip(), QStringLiteral("Rückgängig: Quader erstellen"));
+
+  undo->trigger();
+  EXPECT_EQ(controller->document().features.size(), 0u);
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_TRUE(redo->isEnabled());
+  redo->trigger();
+  EXPECT_EQ(controller->document().features.size(), 1u);
+
+  // While the panel edits a feature nothing may start another edit.
+  window->commandPanel->open(controller->document().features.front()->id);
+  window->refreshStatus();
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_FALSE(redo->isEnabled());
+  EXPECT_FALSE(window->actions.value(QStringLiteral("sketch"))->isEnabled());
+  int featureActions = 0;
+  for (const model::FeatureType& type : model::featureRegistry()) {
+    QAction* action = window->actions.value(QStringLiteral("f_") + type.key);
+    if (!action) continue;
+    ++featureActions;
+    EXPECT_FALSE(action->isEnabled()) << type.key.toStdString();
+  }
+  EXPECT_EQ(featureActions, int(model::featureRegistry().size()) - 1);  // all but the sketch
+  undo->trigger();
+  EXPECT_EQ(controller->document().features.size(), 1u);
+
+  window->commandPanel->apply();
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_TRUE(window->actions.value(QStringLiteral("f_extrude"))->isEnabled());
+  EXPECT_TRUE(window->commandPanel->isHidden());
+}
+
+TEST(MainWindowOverlays, PanelsBarAndToastArePlacedOverTheView) {
+  auto window = shownWindow();
+  window->showToast(QStringLiteral("Hinweis"), false);
+  struct Case {
+    int height;
+    int panel;
+  };
+  for (const Case c : {Case{700, 640}, Case{600, 572}, Case{250, 260}, Case{200, 260}}) {
+    SCOPED_TRACE(c.height);
+    window->viewerContainer->resize(900, c.height);
+    EXPECT_EQ(window->commandPanel->height(), c.panel);
+    EXPECT_EQ(window->commandPanel->pos(), QPoint(14, 14));
+    QFrame* bar = window->floatingBar;
+    EXPECT_EQ(bar->x(), (900 - bar->width()) / 2);
+    EXPECT_EQ(bar->y(), c.height - bar->height() - 14);
+    EXPECT_EQ(window->toast->x(), (900 - window->toast->width()) / 2);
+    EXPECT_EQ(window->toast->y(), 18);
+  }
+  // Below a visible sketch-mode bar the panel moves down.
+  window->hud->show();
+  window->layoutOverlays();
+  EXPECT_EQ(window->commandPanel->y(), window->hud->height() + 24);
+}
+
+TEST(MainWindowToast, WarningAndNormalToastShareOneTimer) {
+  auto window = shownWindow();
+  auto* text = window->toast->findChild<QLabel*>(QStringLiteral("ToastText"));
+  window->showToast(QStringLiteral("a"), true);
+  EXPECT_TRUE(window->toast->isVisible());
+  EXPECT_EQ(text->text(), QStringLiteral("a"));
+  EXPECT_TRUE(window->toast->styleSheet().contains(QStringLiteral("#ff4d6d")));
+  ASSERT_NE(window->toastTimer, nullptr);
+  EXPECT_EQ(window->toastTimer->interval(), 4200);
+  QTimer* timer = window->toastTimer;
+
+  QTest::qWait(300);
+  window->showToast(QStringLiteral("b"), false);
+  EXPECT_EQ(text->text(), QStringLiteral("b"));
+  EXPECT_TRUE(window->toast->styleSheet().contains(QStringLiteral("#00e5ff")));
+  EXPECT_EQ(window->toastTimer, timer);
+  EXPECT_EQ(timer->interval(), 2800);
+  EXPECT_GT(timer->remainingTime(), 2600);
+  EXPECT_TRUE(timer->isSingleShot());
+
+  // The timer hides the toast.
+  timer->setInterval(1);
+  timer->start();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->toast->isHidden(); }, 1000));
+}
+
+TEST(MainWindowToast, LongTextWrapsWithin560Pixels) {
+  auto window = shownWindow();
+  auto* text = window->toast->findChild<QLabel*>(QStringLiteral("ToastText"));
+  window->showToast(QStringLiteral("Ein sehr langer Hinweis ").repeated(12), false);
+  window->showToast(QStringLiteral("Kurz"), false);
+  const int oneLine = window->toast->height();
+  window->showToast(QStringLiteral("Ein sehr langer Hinweis ").repeated(12), false);
+  EXPECT_LE(text->width(), 560);
+  EXPECT_GT(window->toast->height(), oneLine * 2);
+  EXPECT_LE(window->toast->width(), 560 + 28 + 2);
+}
+
+TEST(MainWindowToast, RevokedReleaseWarns) {
+  auto window = shownWindow();
+  Q_EMIT window->documentController->releaseRevoked(QStringLiteral("D"));
+  auto* text = window->toast->findChild<QLabel*>(QStringLiteral("ToastText"));
+  EXPECT_EQ(text->text(),
+            QStringLiteral("Freigegebener Stand (Rev. D) wurde geändert – Freigabe zurückgenommen"));
+  EXPECT_EQ(window->toastTimer->interval(), 4200);
+}
+
+TEST(MainWindowCompact, SetVariableFollowsTheWindowHeight) {
+  test::EnvGuard compact("TARVIK_COMPACT", "0");
+  auto window = shownWindow();
+  // "0" is no compact mode while building.
+  EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("SidePanel"))->isVisible());
+  const auto compactRibbon = [&] {
+    auto* button = window->ribbon->findChild<QToolButton*>(QStringLiteral("RibbonButton"));
+    return button->toolButtonStyle() == Qt::ToolButtonIconOnly;
+  };
+  window->resize(1200, 500);
+  EXPECT_FALSE(window->timeline->isVisible());
+  EXPECT_FALSE(window->statusBar()->isVisible());
+  EXPECT_TRUE(compactRibbon());
+  QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
+  EXPECT_TRUE(grabWidgetImage(window.get()).save(QStringLiteral(TVK_SCREENS_DIR "/main-window-compact.png")));
+  window->resize(1200, 700);
+  EXPECT_TRUE(window->timeline->isVisible());
+  EXPECT_TRUE(window->statusBar()->isVisible());
+  EXPECT_FALSE(compactRibbon());
+}
+
+TEST(MainWindowCompact, WithoutVariableResizingChangesNothing) {
+  test::EnvGuard compact("TARVIK_COMPACT", nullptr);
+  auto window = shownWindow();
+  window->resize(1200, 500);
+  EXPECT_TRUE(window->timeline->isVisible());
+  EXPECT_TRUE(window->statusBar()->isVisible());
+  auto* button = window->ribbon->findChild<QToolButton*>(QStringLiteral("RibbonButton"));
+  EXPECT_NE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+}
+
+TEST(MainWindowCompact, CompactModeHidesSidePanelAndBrand) {
+  test::EnvGuard compact("TARVIK_COMPACT", "1");
+  auto window = shownWindow();
+  EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("SidePanel"))->isVisible());
+  EXPECT_FALSE(window->findChild<QLabel*>(QStringLiteral("Brand"))->isVisible());
+  EXPECT_FALSE(window->findChild<QLabel*>(QStringLiteral("BrandAccent"))->isVisible());
+}
+
+TEST(MainWindowActions, ToolTipRulesOfTheFactory) {
+  auto window = shownWindow();
+  struct Case {
+    const char* tooltip;
+    QKeySequence shortcut;
+    QString expected;
+  };
+  const QString withKey = QStringLiteral("Suchen (%1)")
+                              .arg(QKeySequence(QStringLiteral("Ctrl+K")).toString(QKeySequence::NativeText));
+  for (const Case& c :
+       {Case{"Eigener Tipp", QKeySequence(QStringLiteral("Ctrl+K")), QStringLiteral("Eigener Tipp")},
+        Case{"", {}, QStringLiteral("Suchen")}, Case{"", QKeySequence(QStringLiteral("Ctrl+K")), withKey}}) {
+    SCOPED_TRACE(c.expected.toStdString());
+    int calls = 0;
+    QAction* action = window->makeAction(
+        QStringLiteral("t_probe"), QStringLiteral("Suchen"), QStringLiteral("search"), [&calls] { ++calls; },
+        c.shortcut, QString::fromUtf8(c.tooltip));
+    EXPECT_EQ(action->toolTip(), c.expected);
+    EXPECT_EQ(action->shortcut(), c.shortcut);
+    if (!c.shortcut.isEmpty()) {
+      EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut);
+    }
+    action->trigger();
+    EXPECT_EQ(calls, 1);
+  }
+  EXPECT_EQ(withKey, QStringLiteral("Suchen (Ctrl+K)"));
+}
+
+TEST(MainWindowActions, SecondActionUnderOneIdReplacesTheEntry) {
+  auto window = shownWindow();
+  QAction* first =
+      window->makeAction(QStringLiteral("t_twice"), QStringLiteral("Eins"), QStringLiteral("info"), {});
+  QAction* second =
+      window->makeAction(QStringLiteral("t_twice"), QStringLiteral("Zwei"), QStringLiteral("info"), {});
+  EXPECT_EQ(window->actions.value(QStringLiteral("t_twice")), second);
+  EXPECT_TRUE(window->QWidget::actions().contains(first));
+  EXPECT_TRUE(window->QWidget::actions().contains(second));
+}
+
+TEST(MainWindowWiring, KeysEndPickPlaneModeAndThePanel) {
+  auto window = shownWindow();
+  window->setProperty("pickPlane", true);
+  window->statusLabel->setText(QStringLiteral("Ebene oder Fläche für die Skizze wählen"));
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_FALSE(window->property("pickPlane").toBool());
+  EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Bereit"));
+  EXPECT_EQ(window->scene->selectionFilter, 51);
+  EXPECT_FALSE(window->scene->originVisible);
+
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    window->commandPanel->open(7);
+    window->timeline->activeFeatureId = 7;
+    window->layoutOverlays();
+    QTest::keyClick(window.get(), key);
+    EXPECT_EQ(window->commandPanel->featureId, 0);
+    EXPECT_TRUE(window->commandPanel->isHidden());
+    EXPECT_EQ(window->timeline->activeFeatureId, 0);
+  }
+}
+
+TEST(MainWindowWiring, ModelTreeOriginSwitchReachesSceneAndTree) {
+  auto window = shownWindow();
+  Q_EMIT window->browser->originToggled(true);
+  EXPECT_TRUE(window->scene->originVisible);
+  const auto originTip = [&] {
+    for (QTreeWidgetItemIterator it(window->browser); *it; ++it)
+      if ((*it)->data(0, Browser::kKindRole).toInt() == Browser::OriginFolder) return (*it)->toolTip(1);
+    return QString();
+  };
+  EXPECT_EQ(originTip(), QStringLiteral("Ausblenden"));
+  Q_EMIT window->browser->originToggled(false);
+  EXPECT_FALSE(window->scene->originVisible);
+  EXPECT_EQ(originTip(), QStringLiteral("Einblenden"));
+}
+
+TEST(MainWindowWiring, ComponentEyeFlipsItsHiddenFlagInOneStep) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  model::Component component;
+  component.id = 5;
+  component.name = QStringLiteral("Welle");
+  controller->document().components.push_back(component);
+  controller->commit(QStringLiteral("Komponente einfügen"));
+  const int steps = controller->index();
+
+  Q_EMIT window->browser->toggleVisible(Browser::ComponentRow, 5);
+  EXPECT_TRUE(controller->document().findComponent(5)->hidden);
+  EXPECT_EQ(controller->index(), steps + 1);
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Komponente ein-/ausblenden"));
+  // An unknown component changes nothing.
+  Q_EMIT window->browser->toggleVisible(Browser::ComponentRow, 6);
+  EXPECT_EQ(controller->index(), steps + 1);
+}
+
+TEST(MainWindowScreens, WindowWithTwoBoxesAndAToast) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  controller->document().addFeature(QStringLiteral("box"), {}, -1);
+  controller->document().addFeature(
+      QStringLiteral("box"),
+      {{QStringLiteral("x"), QStringLiteral("80 mm")}, {QStringLiteral("height"), QStringLiteral("45 mm")}},
+      -1);
+  controller->commit(QStringLiteral("Quader erstellen"));
+  window->viewer->fitAll(false);
+  window->showToast(QStringLiteral("Zwei Quader erstellt"), false);
+  const QImage image = grabWidgetImage(window.get());
+  ASSERT_EQ(image.size(), window->size() * window->devicePixelRatio());
+  QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
+  ASSERT_TRUE(image.save(QStringLiteral(TVK_SCREENS_DIR "/main-window.png")));
+
+  // The boxes are lighter than the view's dark background around them.
+  const QRect view(window->viewer->mapTo(window.get(), QPoint(0, 0)), window->viewer->size());
+  const QRgb centre = image.pixel(view.center());
+  EXPECT_GT(qGray(centre), qGray(image.pixel(view.left() + 20, view.bottom() - 80)) + 30);
+  EXPECT_EQ(window->browser->topLevelItemCount(), 1);
+}
+
+}  // namespace
+}  // namespace tvk::app

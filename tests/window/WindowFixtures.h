@@ -1,0 +1,48 @@
+// The main window shown on the X server with its 3D view drawn, built fresh
+// for each test on empty settings.
+#pragma once
+
+#include "app/shell/MainWindow.h"
+#include "app/theme/Theme.h"
+#include "app/view/Viewer.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tvk::test {
+
+inline std::unique_ptr<app::MainWindow> shownWindow() {
+  static const bool themed = [] {
+    app::Theme::instance().apply(*qApp);
+    return true;
+  }();
+  Q_UNUSED(themed);
+  QSettings().clear();
+  auto window = std::make_unique<app::MainWindow>();
+  window->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->viewer->firstFrameDone; }, 10000));
+  return window;
+}
+
+// Sets or removes an environment variable for the life of the object.
+class EnvGuard {
+ public:
+  EnvGuard(const char* name, const char* value) : name_(name) {
+    if (value)
+      qputenv(name, value);
+    else
+      qunsetenv(name);
+  }
+  ~EnvGuard() { qunsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+}  // namespace tvk::test
