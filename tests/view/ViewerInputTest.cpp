@@ -212,7 +212,9 @@ class ViewerTouch : public ViewerInput {
 };
 
 TEST_F(ViewerTouch, DoubleTapFitsAllOnlyWhenQuick) {
-  for (const auto& [gapMs, fits] : {std::pair{300, true}, std::pair{400, false}}) {
+  // The quick case keeps 100 ms from the limit of 349 ms, so that a loaded
+  // machine pausing the test between the two lines below cannot tip it.
+  for (const auto& [gapMs, fits] : {std::pair{250, true}, std::pair{400, false}}) {
     viewer.AbortViewAnimation();
     tap(QPoint(300, 300));
     QTest::touchEvent(&viewer, device).press(0, QPoint(320, 300));
