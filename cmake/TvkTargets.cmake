@@ -43,10 +43,11 @@ function(tvk_library name)
   tvk_use_pch(${name})
 endfunction()
 
-# tvk_tests(<folder-name> DEPS <targets>... [GUI]) builds tests/<folder> into
-# one program and registers every test case with CTest.
+# tvk_tests(<folder-name> DEPS <targets>... [GUI | GL]) builds tests/<folder>
+# into one program and registers every test case with CTest. GUI programs run
+# their widgets offscreen, GL programs on the X server (the 3D view).
 function(tvk_tests name)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;GL" "" "DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${name})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT srcs)
@@ -55,7 +56,9 @@ function(tvk_tests name)
   set(exe tvk_test_${name})
   add_executable(${exe} ${srcs})
   target_compile_options(${exe} PRIVATE ${TVK_WARNINGS})
-  if(ARG_GUI)
+  if(ARG_GL)
+    target_link_libraries(${exe} PRIVATE tvk_test_main_gl)
+  elseif(ARG_GUI)
     target_link_libraries(${exe} PRIVATE tvk_test_main_gui)
   else()
     target_link_libraries(${exe} PRIVATE tvk_test_main)

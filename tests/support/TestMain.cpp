@@ -25,10 +25,17 @@ int main(int argc, char** argv) {
   }
   setenv("HOME", root.constData(), 1);
   setenv("XDG_RUNTIME_DIR", root.constData(), 1);
+#ifdef TVK_TEST_GL
+  // The 3D view needs OpenGL from a real X server (Xvfb with Mesa).
+  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+#else
   // Widget tests run without a display unless a test asks for a real one.
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#endif
 
   ::testing::InitGoogleMock(&argc, argv);
+  // Listing the tests at build time needs no display.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 #ifdef TVK_TEST_GUI
   QApplication app(argc, argv);
 #else

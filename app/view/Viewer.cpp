@@ -1,0 +1,466 @@
+#include "app/view/Viewer.h"
+
+#include "app/platform/CrashLog.h"
+#include "app/theme/Theme.h"
+#include "app/view/OcctColor.h"
+
+#include <Aspect_DisplayConnection.hxx>
+#include <Aspect_NeutralWindow.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <Graphic3d_BSDF.hxx>
+#include <Graphic3d_MaterialAspect.hxx>
+#include <Graphic3d_TransformPers.hxx>
+#include <OpenGl_Context.hxx>
+#include <OpenGl_FrameBuffer.hxx>
+#include <OpenGl_GraphicDriver.hxx>
+#include <OpenGl_View.hxx>
+#include <OpenGl_Window.hxx>
+#include <Prs3d_ShadingAspect.hxx>
+#include <TopoDS_Shape.hxx>
+#include <V3d_AmbientLight.hxx>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tvk::app {
+
+namespace {
+
+// Makes the kernel draw into the framebuffer object QOpenGLWidget renders to,
+// telling it that this target is no sRGB buffer.
+class QtFrameBuffer : public OpenGl_FrameBuffer {
+  DEFINE_STANDARD_RTTI_INLINE(QtFrameBuffer, OpenGl_FrameBuffer)
+ public:
+  void BindBuffer(const Handle(OpenGl_Context) & gl) override {
+    OpenGl_FrameBuffer::BindBuffer(gl);
+    gl->SetFrameBufferSRGB(true, false);
+  }
+  void BindDrawBuffer(const Handle(OpenGl_Context) & gl) override {
+    OpenGl_FrameBuffer::BindDrawBuffer(gl);
+    gl->SetFrameBufferSRGB(true, false);
+  }
+  void BindReadBuffer(const Handle(OpenGl_Context) & gl) override { OpenGl_FrameBuffer::BindReadBuffer(gl); }
+};
+
+constexpr int kViewCubeSize = 58;
+constexpr int kViewCubeCornerOffset = 90;
+constexpr int kMsaaSamples = 4;
+constexpr int kPathTracingFrames = 96;
+
+Handle(OpenGl_Context) glContextOf(const Handle(V3d_View) & view) {
+  Handle(OpenGl_View) glView = Handle(OpenGl_View)::DownCast(view->View());
+  return glView->GlWindow()->GetGlContext();
+}
+
+QString glString(QOpenGLFunctions* gl, GLenum name) {
+  const auto* text = reinterpret_cast<const char*>(gl->glGetString(name));
+  return text ? QString::fromLatin1(text) : QString();
+}
+
+// Nobody could close a message box on the offscreen platform or in a run that
+// ends by itself once its image or file is written.
+bool runsUnattended() {
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return true;
+  static const QStringList ending = {QStringLiteral("screenshot"), QStringLiteral("render"),
+                                     QStringLiteral("turntable"), QStringLiteral("drawing-export"),
+                                     QStringLiteral("instructions")};
+  for (const QString& arg : QCoreApplication::arguments()) {
+    QString name = arg;
+    while (name.startsWith(QLatin1Char('-'))) name.remove(0, 1);
+    if (name.size() != arg.size() && ending.contains(name.section(QLatin1Char('='), 0, 0))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Viewer::Viewer(QWidget* parent) : QOpenGLWidget(parent) {
+  setUpScene();
+  setUpViewCube();
+  applyMouseGestures();
+  SetRotationMode(AIS_RotationMode_PickLast);
+  SetAllowDragging(false);
+  SetStickToRayOnZoom(true);
+  SetStickToRayOnRotation(true);
+
+  setMouseTracking(true);
+  setAttribute(Qt::WA_AcceptTouchEvents);
+  longPressTimer = new QTimer(this);
+  longPressTimer->setSingleShot(true);
+  longPressTimer->setInterval(550);
+  connect(longPressTimer, &QTimer::timeout, this, &Viewer::onLongPress);
+  setBackgroundRole(QPalette::NoRole);
+  setFocusPolicy(Qt::StrongFocus);
+  setUpdatesEnabled(true);
+  setUpdateBehavior(QOpenGLWidget::NoPartialUpdate);
+  QSurfaceFormat format;
+  format.setDepthBufferSize(24);
+  format.setStencilBufferSize(8);
+  format.setVersion(4, 5);
+  format.setProfile(QSurfaceFormat::CoreProfile);
+  setFormat(format);
+}
+
+void Viewer::setUpScene() {
+  // The OpenGL context always comes from Qt, which also swaps the buffers.
+  Handle(Aspect_DisplayConnection) display = new Aspect_DisplayConnection();
+  Handle(OpenGl_GraphicDriver) driver = new OpenGl_GraphicDriver(display, false);
+  driver->ChangeOptions().buffersNoSwap = true;
+  driver->ChangeOptions().buffersOpaqueAlpha = true;
+  driver->ChangeOptions().useSystemBuffer = false;
+
+  v3dViewer = new V3d_Viewer(driver);
+  v3dViewer->SetDefaultShadingModel(Graphic3d_TypeOfShadingModel_Phong);
+  v3dViewer->AddLight(new V3d_AmbientLight(Quantity_Color(0.3, 0.33, 0.4, Quantity_TOC_RGB)));
+  Handle(V3d_DirectionalLight) key =
+      new V3d_DirectionalLight(gp_Dir(-0.25, 0.35, -1), Quantity_NOC_WHITE, true);
+  key->SetIntensity(0.55f);
+  v3dViewer->AddLight(key);
+  Handle(V3d_DirectionalLight) fill =
+      new V3d_DirectionalLight(gp_Dir(-0.4, -0.6, -1), Quantity_Color(0.8, 0.86, 1.0, Quantity_TOC_RGB));
+  fill->SetIntensity(0.45f);
+  v3dViewer->AddLight(fill);
+  Handle(V3d_DirectionalLight) rim =
+      new V3d_DirectionalLight(gp_Dir(0.6, 0.8, 0.3), Quantity_Color(0.55, 0.85, 1.0, Quantity_TOC_RGB));
+  rim->SetIntensity(0.1f);
+  v3dViewer->AddLight(rim);
+  v3dViewer->SetLightOn();
+
+  const Theme& theme = Theme::instance();
+  const Quantity_Color accent = toOcctColor(theme.accent, Quantity_TOC_sRGB);
+  const Quantity_Color accent3 = toOcctColor(theme.accent3, Quantity_TOC_sRGB);
+  context = new AIS_InteractiveContext(v3dViewer);
+  context->SetPixelTolerance(6);
+  context->SetAutomaticHilight(true);
+  const Handle(Prs3d_Drawer)& dynamic = context->HighlightStyle(Prs3d_TypeOfHighlight_Dynamic);
+  dynamic->SetColor(accent);
+  dynamic->SetDisplayMode(1);
+  dynamic->SetTransparency(0.15f);
+  const Handle(Prs3d_Drawer)& localDynamic = context->HighlightStyle(Prs3d_TypeOfHighlight_LocalDynamic);
+  localDynamic->SetColor(accent);
+  localDynamic->SetTransparency(0.25f);
+  const Handle(Prs3d_Drawer)& selected = context->HighlightStyle(Prs3d_TypeOfHighlight_Selected);
+  selected->SetColor(accent3);
+  selected->SetDisplayMode(1);
+  const Handle(Prs3d_Drawer)& localSelected = context->HighlightStyle(Prs3d_TypeOfHighlight_LocalSelected);
+  localSelected->SetColor(accent3);
+  localSelected->SetTransparency(0.1f);
+
+  view = v3dViewer->CreateView();
+  view->SetImmediateUpdate(false);
+  Graphic3d_RenderingParams& params = view->ChangeRenderingParams();
+  params.NbMsaaSamples = kMsaaSamples;
+  params.IsAntialiasingEnabled = true;
+  params.ToShowStats = false;
+  params.Resolution = static_cast<unsigned int>(std::lround(96.0 * devicePixelRatioF()));
+  view->SetShadingModel(Graphic3d_TypeOfShadingModel_Phong);
+  setBackgroundGradient(toOcctColor(Theme::mix(theme.bg2, theme.bg3, 0.35), Quantity_TOC_sRGB),
+                        toOcctColor(theme.bg0, Quantity_TOC_sRGB));
+}
+
+void Viewer::setUpViewCube() {
+  const Theme& theme = Theme::instance();
+  const Quantity_Color accent = toOcctColor(theme.accent, Quantity_TOC_sRGB);
+  viewCube = new AIS_ViewCube();
+  viewCube->SetViewAnimation(ViewAnimation());
+  viewCube->SetAutoStartAnimation(true);
+  viewCube->SetFixedAnimationLoop(false);
+  viewCube->SetSize(kViewCubeSize);
+  viewCube->SetBoxColor(toOcctColor(Theme::mix(theme.bg2, theme.bg3, 0.6), Quantity_TOC_sRGB));
+  viewCube->SetBoxTransparency(0.15);
+  viewCube->SetFontHeight(13);
+  viewCube->SetTextColor(accent);
+  viewCube->SetBoxSideLabel(V3d_Xpos, "RECHTS");
+  viewCube->SetBoxSideLabel(V3d_Ypos, "HINTEN");
+  viewCube->SetBoxSideLabel(V3d_Zpos, "OBEN");
+  viewCube->SetBoxSideLabel(V3d_Xneg, "LINKS");
+  viewCube->SetBoxSideLabel(V3d_Yneg, "VORNE");
+  viewCube->SetBoxSideLabel(V3d_Zneg, "UNTEN");
+  viewCube->SetDrawAxes(true);
+  viewCube->SetAxesLabels("X", "Y", "Z");
+  viewCube->SetBoxEdgeGap(0);
+  viewCube->SetRoundRadius(0.1);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int offset = static_cast<int>(kViewCubeCornerOffset * (screen ? screen->devicePixelRatio() : 1.0));
+  viewCube->SetTransformPersistence(new Graphic3d_TransformPers(
+      Graphic3d_TMF_TriedronPers, Aspect_TOTP_RIGHT_UPPER, Graphic3d_Vec2i(offset)));
+  const Handle(Prs3d_Drawer)& hover = viewCube->DynamicHilightAttributes();
+  hover->SetColor(accent);
+  if (!hover->ShadingAspect().IsNull()) hover->ShadingAspect()->SetColor(accent);
+}
+
+Viewer::~Viewer() {
+  makeCurrent();
+  context->RemoveAll(false);
+  view->Remove();
+  doneCurrent();
+  shadowLight.Nullify();
+  groundPlane.Nullify();
+  clipPlane.Nullify();
+  viewCube.Nullify();
+  context.Nullify();
+  view.Nullify();
+  v3dViewer.Nullify();
+}
+
+void Viewer::requestRedraw() {
+  if (!view.IsNull()) view->Invalidate();
+  pathTracingFrames = 0;
+  update();
+}
+
+void Viewer::setViewCubeVisible(bool on) {
+  viewCubeVisible = on;
+  if (on)
+    displayViewCube();
+  else
+    context->Remove(viewCube, false);
+  update();
+}
+
+void Viewer::displayViewCube() {
+  context->Display(viewCube, 0, 0, false);
+}
+
+void Viewer::setBackgroundGradient(const Quantity_Color& top, const Quantity_Color& bottom) {
+  view->SetBgGradientColors(top, bottom, Aspect_GradientFillMethod_Vertical, false);
+  // The kernel redraws a new background only into an invalidated view.
+  requestRedraw();
+}
+
+Aspect_Drawable Viewer::nativeWindow() {
+  return static_cast<Aspect_Drawable>(window()->winId());
+}
+
+void Viewer::initializeGL() {
+  diagnostics::markStep("3D-Ansicht starten");
+  // The test of the crash report: a fault the crash note records.
+  if (qEnvironmentVariableIsSet("TARVIK_TEST_CRASH")) std::abort();
+
+  if (QOpenGLContext* current = QOpenGLContext::currentContext()) {
+    QOpenGLFunctions* gl = current->functions();
+    diagnostics::log(QStringLiteral("OpenGL: %1 | %2 | %3")
+                         .arg(glString(gl, GL_VENDOR), glString(gl, GL_RENDERER), glString(gl, GL_VERSION)));
+  }
+  const qreal ratio = devicePixelRatioF();
+  const int width = static_cast<int>(this->width() * ratio);
+  const int height = static_cast<int>(this->height() * ratio);
+  const Aspect_Drawable native = nativeWindow();
+
+  Handle(OpenGl_Context) gl = new OpenGl_Context();
+  if (!gl->Init(true)) {
+    failOpenGl();
+    return;
+  }
+  Handle(Aspect_NeutralWindow) neutral = Handle(Aspect_NeutralWindow)::DownCast(view->Window());
+  const bool first = neutral.IsNull();
+  if (first) {
+    neutral = new Aspect_NeutralWindow();
+    neutral->SetVirtual(true);
+  }
+  neutral->SetNativeHandle(native);
+  neutral->SetSize(width, height);
+  view->SetWindow(neutral, gl->RenderingContext());
+  diagnostics::markStep("3D-Ansicht zeichnen");
+
+  if (first) {
+    if (viewCubeVisible) displayViewCube();
+    Q_EMIT initialized();
+  }
+}
+
+void Viewer::failOpenGl() {
+  const QString text = QStringLiteral(
+      "OpenGL konnte nicht initialisiert werden.\nBitte Grafiktreiber prüfen (OpenGL 3.3 oder neuer).");
+  if (runsUnattended()) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+  } else {
+    QMessageBox::critical(nullptr, QStringLiteral("Tarvik"), text, QMessageBox::Ok);
+  }
+  QCoreApplication::exit(1);
+}
+
+void Viewer::paintGL() {
+  if (view->Window().IsNull()) return;
+  diagnostics::markPainting(true);
+  struct PaintingEnds {
+    ~PaintingEnds() { diagnostics::markPainting(false); }
+  } paintingEnds;
+
+  // Qt recreates the native window, for example when a screen goes away.
+  if (view->Window()->NativeHandle() != nativeWindow()) {
+    initializeGL();
+    return;
+  }
+  const Handle(OpenGl_FrameBuffer) frameBuffer = wrapQtFramebuffer();
+  if (frameBuffer.IsNull()) return;
+
+  const Graphic3d_Vec2i frameSize = frameBuffer->GetVPSize();
+  Handle(Aspect_NeutralWindow) neutral = Handle(Aspect_NeutralWindow)::DownCast(view->Window());
+  Graphic3d_Vec2i windowSize;
+  neutral->Size(windowSize.x(), windowSize.y());
+  if (frameSize != windowSize) {
+    neutral->SetSize(frameSize.x(), frameSize.y());
+    view->MustBeResized();
+    view->Invalidate();
+  }
+  view->InvalidateImmediate();
+  FlushViewEvents(context, view, true);
+
+  if (renderMode == 2 && pathTracingFrames < kPathTracingFrames) {
+    ++pathTracingFrames;
+    QTimer::singleShot(0, this, [this] { update(); });
+  }
+  if (!firstFrameDone) {
+    firstFrameDone = true;
+    QSettings().remove(QStringLiteral("glStartPending"));
+    diagnostics::markStep("Bereit");
+  }
+}
+
+Handle(OpenGl_FrameBuffer) Viewer::wrapQtFramebuffer() {
+  const Handle(OpenGl_Context) gl = glContextOf(view);
+  Handle(OpenGl_FrameBuffer) frameBuffer = gl->DefaultFrameBuffer();
+  if (frameBuffer.IsNull()) {
+    frameBuffer = new QtFrameBuffer();
+    gl->SetDefaultFrameBuffer(frameBuffer);
+  }
+  return frameBuffer->InitWrapper(gl) ? frameBuffer : Handle(OpenGl_FrameBuffer)();
+}
+
+void Viewer::handleViewRedraw(const Handle(AIS_InteractiveContext) & ctx, const Handle(V3d_View) & v) {
+  AIS_ViewController::handleViewRedraw(ctx, v);
+  // A running camera animation asks for its next frame.
+  if (toAskNextFrame()) update();
+}
+
+void Viewer::OnSelectionChanged(const Handle(AIS_InteractiveContext) &, const Handle(V3d_View) &) {
+  Q_EMIT selectionChanged();
+}
+
+void Viewer::ProcessFocus(bool activated) {
+  // No button may stay logically pressed when the release goes elsewhere.
+  if (!activated) ResetViewInput();
+}
+
+void Viewer::closeEvent(QCloseEvent* event) {
+  QOpenGLWidget::closeEvent(event);
+}
+
+void Viewer::setRenderMode(int mode, bool shadows, bool reflections) {
+  renderMode = mode;
+  if (!groundPlane.IsNull()) {
+    context->Remove(groundPlane, false);
+    groundPlane.Nullify();
+  }
+  if (mode > 0) rebuildGroundPlane();
+  if (shadowLight.IsNull()) {
+    shadowLight = new V3d_DirectionalLight(gp_Dir(-0.35, -0.45, -1), Quantity_NOC_WHITE, false);
+    shadowLight->SetIntensity(0.9f);
+    shadowLight->SetSmoothAngle(0.06f);
+    v3dViewer->AddLight(shadowLight);
+  }
+  switchLights();
+
+  Graphic3d_RenderingParams& params = view->ChangeRenderingParams();
+  if (mode > 0) {
+    params.Method = Graphic3d_RM_RAYTRACING;
+    params.RaytracingDepth = 4;
+    params.IsShadowEnabled = shadows;
+    params.IsReflectionEnabled = reflections;
+    params.IsAntialiasingEnabled = true;
+    params.IsTransparentShadowEnabled = true;
+    params.SamplesPerPixel = mode == 2 ? 1 : 0;
+    params.ToneMappingMethod = Graphic3d_ToneMappingMethod_Filmic;
+    params.Exposure = 0.0f;
+    params.WhitePoint = 1.0f;
+    params.CoherentPathTracingMode = false;
+    params.IsGlobalIlluminationEnabled = mode == 2;
+  } else {
+    params.Method = Graphic3d_RM_RASTERIZATION;
+    params.IsGlobalIlluminationEnabled = false;
+  }
+  requestRedraw();
+}
+
+void Viewer::rebuildGroundPlane() {
+  const Bnd_Box box = view->View()->MinMaxValues(false);
+  if (box.IsVoid()) return;
+  double xmin, ymin, zmin, xmax, ymax, zmax;
+  box.Get(xmin, ymin, zmin, xmax, ymax, zmax);
+  const double extent = std::max({xmax - xmin, ymax - ymin, zmax - zmin});
+  const double half = extent < 10.0 ? 30.0 : 3.0 * extent;
+  const gp_Pln plane(gp_Pnt((xmin + xmax) / 2, (ymin + ymax) / 2, zmin - 0.01), gp::DZ());
+  const TopoDS_Shape face = BRepBuilderAPI_MakeFace(plane, -half, half, -half, half).Shape();
+  groundPlane = new AIS_Shape(face);
+
+  Graphic3d_MaterialAspect material(Graphic3d_NameOfMaterial_UserDefined);
+  const Quantity_Color diffuse(0.92, 0.93, 0.95, Quantity_TOC_sRGB);
+  material.SetDiffuseColor(diffuse);
+  material.SetAmbientColor(Quantity_Color(diffuse.Rgb() * 0.6f));
+  material.SetSpecularColor(Quantity_Color(0.02, 0.02, 0.02, Quantity_TOC_RGB));
+  material.SetShininess(0.05f);
+  material.SetTransparency(0.0f);
+  material.SetBSDF(Graphic3d_BSDF::CreateDiffuse(Graphic3d_Vec3(0.75f, 0.76f, 0.78f)));
+  groundPlane->SetMaterial(material);
+  groundPlane->Attributes()->SetFaceBoundaryDraw(false);
+  // Never pickable: no selection mode at all.
+  context->Display(groundPlane, AIS_Shaded, -1, false);
+  context->Deactivate(groundPlane);
+}
+
+void Viewer::switchLights() {
+  for (V3d_ListOfLightIterator it(v3dViewer->DefinedLightIterator()); it.More(); it.Next()) {
+    const Handle(V3d_Light)& light = it.Value();
+    if (light == shadowLight) continue;
+    // The ray-traced modes light the scene from above with the shadow light;
+    // a head light and light from below would flatten the shadows.
+    const bool fromBelow =
+        light->Type() == Graphic3d_TypeOfLightSource_Directional && light->Direction().Z() > 0;
+    const bool on = renderMode == 0 || !(light->IsHeadlight() || fromBelow);
+    if (on)
+      v3dViewer->SetLightOn(light);
+    else
+      v3dViewer->SetLightOff(light);
+  }
+  if (renderMode > 0)
+    v3dViewer->SetLightOn(shadowLight);
+  else
+    v3dViewer->SetLightOff(shadowLight);
+  view->UpdateLights();
+}
+
+void Viewer::setClipPlane(const gp_Pln* plane) {
+  const bool changed = plane || !clipPlane.IsNull();
+  if (!clipPlane.IsNull()) {
+    view->RemoveClipPlane(clipPlane);
+    clipPlane.Nullify();
+  }
+  if (plane) {
+    clipPlane = new Graphic3d_ClipPlane(*plane);
+    clipPlane->SetCapping(true);
+    clipPlane->SetCappingColor(toOcctColor(Theme::instance().accent3, Quantity_TOC_sRGB));
+    clipPlane->SetUseObjectMaterial(false);
+    clipPlane->SetCappingHatch(Aspect_HS_DIAGONAL_45);
+    clipPlane->SetCappingHatchOn();
+    view->AddClipPlane(clipPlane);
+  }
+  // A section changes what the kernel draws: only an invalidated view shows it.
+  if (changed)
+    requestRedraw();
+  else
+    update();
+}
+
+}  // namespace tvk::app

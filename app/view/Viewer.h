@@ -1,0 +1,191 @@
+// The interactive 3D view: the kernel's viewer, view and interactive context
+// rendered with OpenGL into a Qt OpenGL widget, which is at the same time the
+// kernel's view controller for navigation, highlighting and picking. The scene
+// and every panel put their presentations into `context` and then call
+// requestRedraw.
+#pragma once
+
+#include <AIS_InteractiveContext.hxx>
+#include <AIS_Shape.hxx>
+#include <AIS_ViewController.hxx>
+#include <AIS_ViewCube.hxx>
+#include <Graphic3d_ClipPlane.hxx>
+#include <OpenGl_FrameBuffer.hxx>
+#include <Standard_Version.hxx>
+#include <V3d_DirectionalLight.hxx>
+#include <V3d_TypeOfOrientation.hxx>
+#include <V3d_View.hxx>
+#include <V3d_Viewer.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Pln.hxx>
+#include <gp_Pnt.hxx>
+
+#include <QEvent>
+#include <QImage>
+#include <QJsonObject>
+#include <QOpenGLWidget>
+#include <QPoint>
+#include <QPointF>
+
+class QTimer;
+class QTouchEvent;
+
+namespace tvk::app {
+
+class InputHandler;
+
+class Viewer : public QOpenGLWidget, public AIS_ViewController {
+  Q_OBJECT
+
+ public:
+  // Builds the whole scene environment; no OpenGL call happens before Qt
+  // calls initializeGL.
+  explicit Viewer(QWidget* parent = nullptr);
+  ~Viewer() override;
+
+  // After any change of camera or presentations: invalidates the view, starts
+  // the path-tracing accumulation anew and schedules a repaint.
+  void requestRedraw();
+  // 0 rasterised, 1 ray traced, 2 path traced. The caller rebuilds the scene
+  // afterwards: body edges are shown only in mode 0.
+  void setRenderMode(int mode, bool shadows, bool reflections);
+  // A plane becomes the single capped section plane; null removes it.
+  void setClipPlane(const gp_Pln* plane);
+  void setViewCubeVisible(bool on);
+  void setBackgroundGradient(const Quantity_Color& top, const Quantity_Color& bottom);
+
+  // Navigation and input.
+  void applyMouseGestures();
+  // 0 orbits with the middle button, 1 pans with it.
+  void setNavigationStyle(int style);
+  // Left-button drags orbit (touchpads); left clicks do nothing.
+  void setPanMode(bool on);
+  // Steps of π/400 radians about the camera's up and right axes through the
+  // gravity point.
+  void orbitBy(double dx, double dy);
+  // Logical pixels; positive dy moves the scene up.
+  void panBy(double dx, double dy);
+  // Relative; factors of 0 or below are ignored.
+  void zoomBy(double factor);
+  // Hands a synthetic mouse event straight to the view's own handlers.
+  void sendMouseEvent(QEvent::Type type, const QPointF& pos, Qt::MouseButton button,
+                      Qt::MouseButtons buttons);
+  void resetTouchState();
+  void handleTouch(QTouchEvent* event);
+
+  // Camera, views and images.
+  void fitAll(bool animate);
+  void setStandardView(V3d_TypeOfOrientation orientation, bool animate);
+  // Looks perpendicularly onto the plane, from at least 50 mm.
+  void setCamera(const gp_Ax3& plane, bool animate);
+  void setPerspective(bool on);
+  bool isPerspective() const;
+  QJsonObject cameraToJson() const;
+  // A record with a degenerate up direction or eye equal to centre is ignored.
+  void cameraFromJson(const QJsonObject& record, bool animate);
+  // The point of the plane under the widget position; false leaves `point`.
+  bool pointOnPlane(const QPoint& widgetPos, const gp_Pln& plane, gp_Pnt& point) const;
+  QPoint projectToWidget(const gp_Pnt& point) const;
+  // The model length of one logical pixel.
+  double pixelSize() const;
+  // The frame as shown, with the view cube.
+  QImage grabImage();
+  // An offscreen rendering of the given pixel size without the view cube; the
+  // shown frame when that is impossible.
+  QImage renderImage(int width, int height);
+
+  // Controller callbacks.
+  void handleViewRedraw(const Handle(AIS_InteractiveContext) & ctx, const Handle(V3d_View) & v) override;
+  void OnSelectionChanged(const Handle(AIS_InteractiveContext) & ctx, const Handle(V3d_View) & v) override;
+#if OCC_VERSION_HEX >= 0x070700
+  void OnSubviewChanged(const Handle(AIS_InteractiveContext) &, const Handle(V3d_View) &,
+                        const Handle(V3d_View) &) override {}
+#endif
+
+  // Window listener: the widget receives its events from Qt, not from here.
+  void ProcessExpose() override {}
+  void ProcessConfigure(bool) override {}
+  void ProcessInput() override {}
+  void ProcessFocus(bool activated) override;
+  void ProcessClose() override {}
+
+  // The kernel side. The scene, the panels and the editors work on these
+  // directly. `context` hides QOpenGLWidget::context(), which the view itself
+  // reaches by its full name.
+  Handle(V3d_Viewer) v3dViewer;
+  Handle(V3d_View) view;
+  Handle(AIS_InteractiveContext) context;
+  Handle(AIS_ViewCube) viewCube;
+  Handle(Graphic3d_ClipPlane) clipPlane;
+  Handle(AIS_Shape) groundPlane;
+  Handle(V3d_DirectionalLight) shadowLight;
+
+  // The editor that currently takes over the input, not owned; written
+  // directly by the sketch editor.
+  InputHandler* inputHandler = nullptr;
+  int navigationStyle = 0;
+  bool viewCubeVisible = true;
+  bool firstFrameDone = false;
+  bool panMode = false;
+  int renderMode = 0;
+  // Frames requested since the last change while path tracing.
+  int pathTracingFrames = 0;
+  // Two-finger scrolling orbits (true) or zooms; written by the main window.
+  bool touchpadOrbit = true;
+
+  // Mouse capture and touch gestures.
+  QPoint pressPos;
+  Qt::MouseButton pressButton = Qt::NoButton;
+  bool dragStarted = false;
+  // 0 none, 1 left press in pan mode, 2 right press.
+  int capturedButton = 0;
+  QPointF touchStart, touchLast, pinchCentre, lastTapPos;
+  qint64 lastTapTime = 0;  // ms since the epoch, 0 = none
+  double pinchDistance = 0;
+  bool touchMoved = false, touchForwarding = false, twoFingerActive = false, longPressFired = false;
+  QTimer* longPressTimer = nullptr;
+
+ Q_SIGNALS:
+  void selectionChanged();
+  void hovered();
+  void contextMenuAt(QPoint globalPos);
+  void initialized();
+
+ protected:
+  bool event(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void initializeGL() override;
+  void resizeGL(int, int) override {}
+  void paintGL() override;
+  // The OpenGL context cannot be used: tells the user why, then ends the run
+  // with exit code 1.
+  void failOpenGl();
+
+ private:
+  void setUpScene();
+  void setUpViewCube();
+  void displayViewCube();
+  void rebuildGroundPlane();
+  void switchLights();
+  Aspect_Drawable nativeWindow();
+  // The kernel's default framebuffer wraps the one Qt has bound; null when
+  // that fails.
+  Handle(OpenGl_FrameBuffer) wrapQtFramebuffer();
+  Graphic3d_Vec2i devicePoint(const QPointF& pos) const;
+  void panDevicePixels(double dx, double dy);
+  void onLongPress();
+  void tap(const QPointF& pos);
+  // Animates from `start` to the view's current camera.
+  void animateCamera(const Handle(Graphic3d_Camera) & start, double seconds);
+  // Animated from the camera before `change`, or a plain redraw.
+  template <typename Change>
+  void changeCamera(bool animate, double seconds, Change change);
+};
+
+}  // namespace tvk::app

@@ -1,0 +1,237 @@
+// Camera operations of the view: fitting, standard views, looking at a plane,
+// camera records, the mapping between widget pixels and model space, images.
+#include "app/view/Viewer.h"
+
+#include <AIS_AnimationCamera.hxx>
+#include <AIS_ListOfInteractive.hxx>
+#include <Image_PixMap.hxx>
+#include <IntAna_IntConicQuad.hxx>
+#include <V3d_ImageDumpOptions.hxx>
+#include <gp_Lin.hxx>
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tvk::app {
+
+namespace {
+
+constexpr double kFitMargin = 0.12;
+// The view of an empty document: 260 mm around the origin.
+constexpr double kEmptyViewSize = 260.0;
+constexpr double kMinPlaneDistance = 50.0;
+constexpr double kFitSeconds = 0.35;
+constexpr double kStandardViewSeconds = 0.4;
+constexpr double kRecordSeconds = 0.4;
+constexpr double kPlaneSeconds = 0.45;
+
+Handle(Graphic3d_Camera) copyOf(const Handle(Graphic3d_Camera) & camera) {
+  Handle(Graphic3d_Camera) copy = new Graphic3d_Camera();
+  copy->Copy(camera);
+  return copy;
+}
+
+QJsonArray toArray(double x, double y, double z) {
+  return QJsonArray{x, y, z};
+}
+
+gp_XYZ fromArray(const QJsonValue& value) {
+  const QJsonArray array = value.toArray();
+  return gp_XYZ(array.at(0).toDouble(), array.at(1).toDouble(), array.at(2).toDouble());
+}
+
+}  // namespace
+
+void Viewer::animateCamera(const Handle(Graphic3d_Camera) & start, double seconds) {
+  Handle(Graphic3d_Camera) end = copyOf(view->Camera());
+  view->Camera()->Copy(start);
+  const Handle(AIS_AnimationCamera)& animation = ViewAnimation();
+  animation->SetView(view);
+  animation->SetCameraStart(start);
+  animation->SetCameraEnd(end);
+  animation->SetOwnDuration(seconds);
+  animation->StartTimer(0.0, 1.0, true);
+  update();
+}
+
+template <typename Change>
+void Viewer::changeCamera(bool animate, double seconds, Change change) {
+  const Handle(Graphic3d_Camera) start = animate ? copyOf(view->Camera()) : Handle(Graphic3d_Camera)();
+  change();
+  if (animate)
+    animateCamera(start, seconds);
+  else
+    requestRedraw();
+}
+
+void Viewer::fitAll(bool animate) {
+  if (view->Window().IsNull()) return;
+  const Bnd_Box box = view->View()->MinMaxValues(false);
+  if (box.IsVoid() || box.SquareExtent() < 1e-6) {
+    AIS_ListOfInteractive shown;
+    context->DisplayedObjects(shown);
+    const bool onlyCube =
+        std::all_of(shown.cbegin(), shown.cend(),
+                    [this](const Handle(AIS_InteractiveObject) & o) { return o == viewCube; });
+    if (onlyCube) {
+      view->Camera()->SetCenter(gp::Origin());
+      view->SetSize(kEmptyViewSize);
+      view->ZFitAll(1.0);
+      requestRedraw();
+      return;
+    }
+  }
+  changeCamera(animate, kFitSeconds, [this] {
+    view->FitAll(kFitMargin, false);
+    view->ZFitAll(1.0);
+  });
+}
+
+void Viewer::setStandardView(V3d_TypeOfOrientation orientation, bool animate) {
+  changeCamera(animate, kStandardViewSeconds, [this, orientation] {
+    view->SetProj(orientation, false);
+    view->FitAll(kFitMargin, false);
+    view->ZFitAll(1.0);
+  });
+}
+
+void Viewer::setCamera(const gp_Ax3& plane, bool animate) {
+  changeCamera(animate, kPlaneSeconds, [this, &plane] {
+    const Handle(Graphic3d_Camera)& camera = view->Camera();
+    const gp_XYZ normal = plane.Direction().XYZ();
+    const gp_XYZ centre = camera->Center().XYZ();
+    const double height = (centre - plane.Location().XYZ()).Dot(normal);
+    const gp_XYZ onPlane = centre - height * normal;
+    const double distance = std::max(camera->Distance(), kMinPlaneDistance);
+    camera->SetEyeAndCenter(gp_Pnt(onPlane + distance * normal), gp_Pnt(onPlane));
+    camera->SetUp(plane.YDirection());
+    view->ZFitAll(1.0);
+  });
+}
+
+void Viewer::setPerspective(bool on) {
+  view->Camera()->SetProjectionType(on ? Graphic3d_Camera::Projection_Perspective
+                                       : Graphic3d_Camera::Projection_Orthographic);
+  view->ZFitAll(1.0);
+  requestRedraw();
+}
+
+bool Viewer::isPerspective() const {
+  return view->Camera()->ProjectionType() == Graphic3d_Camera::Projection_Perspective;
+}
+
+QJsonObject Viewer::cameraToJson() const {
+  const Handle(Graphic3d_Camera)& camera = view->Camera();
+  const gp_Pnt eye = camera->Eye();
+  const gp_Pnt centre = camera->Center();
+  const gp_Dir up = camera->Up();
+  return QJsonObject{{QStringLiteral("eye"), toArray(eye.X(), eye.Y(), eye.Z())},
+                     {QStringLiteral("center"), toArray(centre.X(), centre.Y(), centre.Z())},
+                     {QStringLiteral("up"), toArray(up.X(), up.Y(), up.Z())},
+                     {QStringLiteral("scale"), camera->Scale()},
+                     {QStringLiteral("perspective"), isPerspective()}};
+}
+
+void Viewer::cameraFromJson(const QJsonObject& record, bool animate) {
+  const gp_XYZ up = fromArray(record.value(QStringLiteral("up")));
+  const gp_XYZ eye = fromArray(record.value(QStringLiteral("eye")));
+  const gp_XYZ centre = fromArray(record.value(QStringLiteral("center")));
+  if (up.Modulus() < 1e-9 || (centre - eye).Modulus() < 1e-9) return;
+  const QJsonValue scale = record.value(QStringLiteral("scale"));
+  const bool perspective = record.value(QStringLiteral("perspective")).toBool(false);
+
+  const Handle(Graphic3d_Camera) start = animate ? copyOf(view->Camera()) : Handle(Graphic3d_Camera)();
+  const Handle(Graphic3d_Camera)& camera = view->Camera();
+  camera->SetProjectionType(perspective ? Graphic3d_Camera::Projection_Perspective
+                                        : Graphic3d_Camera::Projection_Orthographic);
+  camera->SetEyeAndCenter(gp_Pnt(eye), gp_Pnt(centre));
+  camera->SetUp(gp_Dir(up));
+  if (scale.isDouble() && scale.toDouble() > 0) camera->SetScale(scale.toDouble());
+  view->ZFitAll(1.0);
+  if (animate)
+    animateCamera(start, kRecordSeconds);
+  else
+    requestRedraw();
+}
+
+bool Viewer::pointOnPlane(const QPoint& widgetPos, const gp_Pln& plane, gp_Pnt& point) const {
+  const Graphic3d_Vec2i device = devicePoint(QPointF(widgetPos));
+  double px = 0, py = 0, pz = 0, dx = 0, dy = 0, dz = 0;
+  view->ConvertWithProj(device.x(), device.y(), px, py, pz, dx, dy, dz);
+  const gp_Vec direction(dx, dy, dz);
+  if (direction.Magnitude() < gp::Resolution()) return false;
+  const IntAna_IntConicQuad hit(gp_Lin(gp_Pnt(px, py, pz), gp_Dir(direction)), plane, 1e-9);
+  if (!hit.IsDone() || hit.IsInQuadric() || hit.IsParallel() || hit.NbPoints() < 1) return false;
+  point = hit.Point(1);
+  return true;
+}
+
+QPoint Viewer::projectToWidget(const gp_Pnt& point) const {
+  int x = 0, y = 0;
+  view->Convert(point.X(), point.Y(), point.Z(), x, y);
+  const qreal ratio = devicePixelRatioF();
+  return QPoint(static_cast<int>(x / ratio), static_cast<int>(y / ratio));
+}
+
+double Viewer::pixelSize() const {
+  return view->Convert(1) * devicePixelRatioF();
+}
+
+QImage Viewer::grabImage() {
+  return grabFramebuffer();
+}
+
+QImage Viewer::renderImage(int width, int height) {
+  if (view.IsNull() || width <= 0 || height <= 0 || view->Window().IsNull()) return grabImage();
+  makeCurrent();
+  // Qt may have replaced its framebuffer since the last frame; the kernel
+  // binds it again when the dump is done.
+  if (wrapQtFramebuffer().IsNull()) {
+    doneCurrent();
+    return grabImage();
+  }
+  const bool hideCube = viewCubeVisible && context->IsDisplayed(viewCube);
+  if (hideCube) context->Erase(viewCube, false);
+
+  Image_PixMap pixels;
+  V3d_ImageDumpOptions options;
+  options.Width = width;
+  options.Height = height;
+  options.BufferType = Graphic3d_BT_RGB;
+  options.StereoOptions = V3d_SDO_MONO;
+  options.TileSize = 0;
+  options.ToAdjustAspect = true;
+  const bool rendered = view->ToPixMap(pixels, options);
+
+  QImage image;
+  if (rendered) {
+    image = QImage(width, height, QImage::Format_RGB888);
+    image.fill(Qt::black);
+    const int columns = std::min<int>(width, static_cast<int>(pixels.SizeX()));
+    const int rows = std::min<int>(height, static_cast<int>(pixels.SizeY()));
+    for (int row = 0; row < rows; ++row) {
+      uchar* line = image.scanLine(row);
+      if (pixels.Format() == Image_Format_RGB) {
+        // Eight bits per channel already are the rounded values.
+        std::memcpy(line, pixels.Row(row), static_cast<size_t>(columns) * 3);
+        continue;
+      }
+      for (int column = 0; column < columns; ++column) {
+        const Quantity_ColorRGBA colour = pixels.PixelColor(column, row, false);
+        const NCollection_Vec4<float>& rgba = colour;
+        for (int channel = 0; channel < 3; ++channel)
+          line[column * 3 + channel] =
+              static_cast<uchar>(std::clamp(rgba[channel], 0.0f, 1.0f) * 255.0f + 0.5f);
+      }
+    }
+  }
+  if (hideCube) displayViewCube();
+  doneCurrent();
+  requestRedraw();
+  return rendered ? image : grabImage();
+}
+
+}  // namespace tvk::app

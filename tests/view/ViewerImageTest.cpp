@@ -1,0 +1,103 @@
+// The frames of the view: the background gradient, the view cube in its
+// corner, offscreen renderings without the cube, and the screenshot.
+#include "app/theme/Theme.h"
+#include "app/view/OcctColor.h"
+#include "app/view/Viewer.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/view/ViewerFixtures.h"
+
+#include <AIS_ListOfInteractive.hxx>
+
+#include <gtest/gtest.h>
+
+namespace tvk::app {
+namespace {
+
+using test::countNear;
+using test::showViewer;
+
+// Pixels in the cube's corner that differ from the background there.
+int cubePixels(const QImage& image) {
+  const QRect corner(image.width() - 150, 30, 120, 120);
+  const QRgb background = image.pixel(image.width() - 150, 30);
+  return corner.width() * corner.height() - countNear(image, corner, background, 12);
+}
+
+int cubesDisplayed(const Viewer& viewer) {
+  AIS_ListOfInteractive shown;
+  viewer.context->DisplayedObjects(shown);
+  int cubes = 0;
+  for (const Handle(AIS_InteractiveObject) & object : shown) cubes += object == viewer.viewCube ? 1 : 0;
+  return cubes;
+}
+
+TEST(ViewerImage, EmptyViewShowsTheGradientAndTheCubeInItsCorner) {
+  Viewer viewer;
+  showViewer(viewer);
+  const QImage frame = viewer.grabImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(frame.size(), QSize(800, 600));
+  const Theme& theme = Theme::instance();
+  // The software renderer lifts dark sRGB colours a little: each end is
+  // compared with the same colour drawn as a plain background.
+  const auto drawnAs = [&viewer](const QColor& colour) {
+    const Quantity_Color occt = toOcctColor(colour, Quantity_TOC_sRGB);
+    viewer.setBackgroundGradient(occt, occt);
+    return viewer.grabImage().pixel(20, 300);
+  };
+  const QRgb top = drawnAs(Theme::mix(theme.bg2, theme.bg3, 0.35));
+  const QRgb bottom = drawnAs(theme.bg0);
+  EXPECT_GT(test::channelDistance(top, bottom), 8);
+  EXPECT_LE(test::channelDistance(frame.pixel(20, 0), top), 8);
+  EXPECT_LE(test::channelDistance(frame.pixel(20, 599), bottom), 8);
+  EXPECT_LE(test::channelDistance(top, Theme::mix(theme.bg2, theme.bg3, 0.35).rgb()), 12);
+  // Centred 90 px from the top right corner.
+  const QRect around(710 - 20, 90 - 20, 40, 40);
+  EXPECT_GT(around.width() * around.height() - countNear(frame, around, frame.pixel(690, 150), 12), 200);
+  EXPECT_GT(cubePixels(frame), 500);
+
+  viewer.setViewCubeVisible(false);
+  EXPECT_EQ(cubePixels(viewer.grabImage().convertToFormat(QImage::Format_RGB32)), 0);
+  EXPECT_EQ(cubesDisplayed(viewer), 0);
+  viewer.setViewCubeVisible(true);
+  viewer.setViewCubeVisible(true);
+  EXPECT_EQ(cubesDisplayed(viewer), 1);
+  EXPECT_GT(cubePixels(viewer.grabImage().convertToFormat(QImage::Format_RGB32)), 500);
+}
+
+TEST(ViewerImage, RenderingLeavesTheCubeOutAndPutsItBack) {
+  {
+    Viewer unshown;
+    const QImage early = unshown.renderImage(640, 480);
+    EXPECT_EQ(early.size(), unshown.grabImage().size()) << "before the first frame: the shown frame";
+  }
+  Viewer viewer;
+  showViewer(viewer);
+  test::addBox(viewer, 20);
+  viewer.setStandardView(V3d_XposYnegZpos, false);
+
+  const QImage image = viewer.renderImage(1920, 1080);
+  EXPECT_EQ(image.size(), QSize(1920, 1080));
+  EXPECT_EQ(image.format(), QImage::Format_RGB888);
+  EXPECT_EQ(cubePixels(image.convertToFormat(QImage::Format_RGB32)), 0);
+  EXPECT_EQ(cubesDisplayed(viewer), 1);
+  EXPECT_GT(cubePixels(viewer.grabImage().convertToFormat(QImage::Format_RGB32)), 500);
+
+  const QImage shown = viewer.grabImage();
+  EXPECT_EQ(viewer.renderImage(0, 480), shown);
+  EXPECT_EQ(viewer.renderImage(640, -1).size(), shown.size());
+}
+
+TEST(ViewerImage, ScreenshotOfABoxInTheIsometricView) {
+  Viewer viewer;
+  showViewer(viewer, QSize(900, 640));
+  test::addBox(viewer, 40);
+  viewer.setStandardView(V3d_XposYnegZpos, false);
+  const QImage frame = viewer.grabImage();
+  ASSERT_TRUE(frame.save(test::screenshotPath(QStringLiteral("viewer.png"))));
+  // The box fills the middle of the frame.
+  const QRgb centre = frame.pixel(450, 320);
+  EXPECT_GT(test::channelDistance(centre, frame.pixel(450, 5)), 20);
+}
+
+}  // namespace
+}  // namespace tvk::app
