@@ -1,9 +1,5 @@
 // The icon factory: the table, recolouring, pixel density and the QIcon
 // variants that buttons show when hovered, checked or disabled.
-<<<<<<< HEAD
-=======
-#include "tests/app/ChildRun.h"
->>>>>>> issue-35
 #include "app/theme/IconPaths.h"
 #include "app/theme/Theme.h"
 #include "tests/app/ChildRun.h"

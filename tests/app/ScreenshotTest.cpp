@@ -1,10 +1,5 @@
 // Pictures of the themed ribbon and the text prompt, rendered on an X server
 // (Xvfb under scripts/test) and kept in build/screens/ for a look by eye.
-<<<<<<< HEAD
-=======
-#include "tests/app/ChildRun.h"
-#include "tests/app/ModalDriver.h"
->>>>>>> issue-35
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonGroup.h"
 #include "app/shell/TvkDialog.h"

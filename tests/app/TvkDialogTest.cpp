@@ -1,8 +1,4 @@
 // The dialog frame and the one-line text prompt built on it.
-<<<<<<< HEAD
-=======
-#include "tests/app/ModalDriver.h"
->>>>>>> issue-35
 #include "app/shell/TvkDialog.h"
 #include "app/theme/Theme.h"
 #include "tests/support/ModalAnswer.h"
