@@ -88,7 +88,7 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   QPoint projectToWidget(const gp_Pnt& point) const;
   // The model length of one logical pixel.
   double pixelSize() const;
-  // The frame as shown, with the view cube.
+  // The frame as shown, with the view cube; null while the view is not shown.
   QImage grabImage();
   // An offscreen rendering of the given pixel size without the view cube; the
   // shown frame when that is impossible.

@@ -181,6 +181,10 @@ double Viewer::pixelSize() const {
 }
 
 QImage Viewer::grabImage() {
+  // A view that is not shown has no frame; grabbing one would set up OpenGL
+  // on a window that is not mapped, which the kernel cannot draw into once
+  // the view is shown.
+  if (!isVisible()) return QImage();
   return grabFramebuffer();
 }
 

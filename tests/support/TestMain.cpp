@@ -36,6 +36,10 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
   // Listing the tests at build time needs no display.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+#ifdef TVK_TEST_GL
+  // As the program does: OpenGL contexts of recreated windows share resources.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+#endif
 #ifdef TVK_TEST_GUI
   QApplication app(argc, argv);
 #else

@@ -65,12 +65,8 @@ TEST(ViewerImage, EmptyViewShowsTheGradientAndTheCubeInItsCorner) {
 }
 
 TEST(ViewerImage, RenderingLeavesTheCubeOutAndPutsItBack) {
-  {
-    Viewer unshown;
-    const QImage early = unshown.renderImage(640, 480);
-    EXPECT_EQ(early.size(), unshown.grabImage().size()) << "before the first frame: the shown frame";
-  }
   Viewer viewer;
+  EXPECT_TRUE(viewer.renderImage(640, 480).isNull()) << "before the first frame: the shown frame, none";
   showViewer(viewer);
   test::addBox(viewer, 20);
   viewer.setStandardView(V3d_XposYnegZpos, false);

@@ -4,9 +4,12 @@
 #include "app/view/Viewer.h"
 #include "tests/view/ViewerFixtures.h"
 
+#include <QDateTime>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -212,8 +215,10 @@ TEST_F(ViewerTouch, DoubleTapFitsAllOnlyWhenQuick) {
   for (const auto& [gapMs, fits] : {std::pair{300, true}, std::pair{400, false}}) {
     viewer.AbortViewAnimation();
     tap(QPoint(300, 300));
-    viewer.lastTapTime -= gapMs;  // as if the first tap lay that far back
-    tap(QPoint(320, 300));
+    QTest::touchEvent(&viewer, device).press(0, QPoint(320, 300));
+    // As if the first tap lay that far back when the second one ends.
+    viewer.lastTapTime = QDateTime::currentMSecsSinceEpoch() - gapMs;
+    QTest::touchEvent(&viewer, device).release(0, QPoint(320, 300));
     EXPECT_EQ(!viewer.ViewAnimation()->IsStopped(), fits) << gapMs;
     EXPECT_EQ(viewer.lastTapTime == 0, fits) << gapMs;
     viewer.lastTapTime = 0;
@@ -241,6 +246,87 @@ TEST_F(ViewerTouch, SpreadingTwoFingersZoomsIn) {
   QTest::touchEvent(&viewer, device).move(0, QPoint(300, 300)).move(1, QPoint(500, 300));
   QTest::touchEvent(&viewer, device).release(0, QPoint(300, 300)).release(1, QPoint(500, 300));
   EXPECT_NEAR(viewScale(viewer), scale / 2, 1e-6 * scale);
+}
+
+// An editor that notes what reaches it and takes the left button.
+struct RecordingHandler : InputHandler {
+  QStringList seen;
+  bool note(const char* what, QMouseEvent* event) {
+    seen << QStringLiteral("%1 %2,%3")
+                .arg(QLatin1String(what))
+                .arg(event->position().x())
+                .arg(event->position().y());
+    return true;
+  }
+  bool mousePress(QMouseEvent* e) override { return note("press", e); }
+  bool mouseMove(QMouseEvent* e) override { return e->buttons() & Qt::LeftButton ? note("drag", e) : true; }
+  bool mouseRelease(QMouseEvent* e) override { return note("release", e); }
+  bool mouseDoubleClick(QMouseEvent* e) override { return note("double", e); }
+  bool keyPress(QKeyEvent*) override { return false; }
+};
+
+TEST_F(ViewerTouch, FingerDragsGoToTheEditorExceptInPanMode) {
+  RecordingHandler handler;
+  viewer.inputHandler = &handler;
+  for (const bool pan : {false, true}) {
+    viewer.setPanMode(pan);
+    handler.seen.clear();
+    const gp_Dir before = viewDirection(viewer);
+    QTest::touchEvent(&viewer, device).press(0, QPoint(200, 200));
+    QTest::touchEvent(&viewer, device).move(0, QPoint(220, 200));
+    QTest::touchEvent(&viewer, device).move(0, QPoint(260, 210));
+    QTest::touchEvent(&viewer, device).release(0, QPoint(260, 210));
+    flush(viewer);
+    if (pan) {
+      EXPECT_TRUE(handler.seen.isEmpty()) << handler.seen.join(QLatin1Char('|')).toStdString();
+      EXPECT_TRUE(turned(before));
+    } else {
+      EXPECT_EQ(handler.seen,
+                QStringList({QStringLiteral("press 200,200"), QStringLiteral("drag 220,200"),
+                             QStringLiteral("drag 260,210"), QStringLiteral("release 260,210")}));
+      EXPECT_FALSE(turned(before));
+    }
+  }
+  viewer.setPanMode(false);
+  viewer.inputHandler = nullptr;
+}
+
+TEST_F(ViewerTouch, FingerOnAnOverlayBelongsToIt) {
+  QWidget overlay(&viewer);
+  overlay.setGeometry(10, 10, 80, 60);
+  overlay.show();
+  QTest::touchEvent(&viewer, device).press(0, QPoint(30, 30));
+  EXPECT_FALSE(viewer.longPressTimer->isActive());
+  QTest::touchEvent(&viewer, device).release(0, QPoint(30, 30));
+  QTest::touchEvent(&viewer, device).press(0, QPoint(300, 300));
+  EXPECT_TRUE(viewer.longPressTimer->isActive());
+  QTest::touchEvent(&viewer, device).release(0, QPoint(300, 300));
+}
+
+void nativeGesture(Viewer& viewer, Qt::NativeGestureType type, qreal value, QPointF delta = {}) {
+  const QPointF at(300, 200);
+  QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                            QPointF(viewer.mapToGlobal(at.toPoint())), value, delta);
+  QCoreApplication::sendEvent(&viewer, &event);
+}
+
+TEST_F(ViewerInput, NativeGesturesZoomOrbitRollAndFit) {
+  double scale = viewScale(viewer);
+  nativeGesture(viewer, Qt::ZoomNativeGesture, 0.5);
+  EXPECT_NEAR(viewScale(viewer), scale / 1.5, 1e-9 * scale);
+
+  gp_Dir before = viewDirection(viewer);
+  nativeGesture(viewer, Qt::PanNativeGesture, 0, QPointF(20, 0));
+  EXPECT_NEAR(viewDirection(viewer).Angle(before), 20 * M_PI / 400, 1e-9);
+
+  before = viewDirection(viewer);
+  const gp_Dir up = viewer.view->Camera()->Up();
+  nativeGesture(viewer, Qt::RotateNativeGesture, 90);
+  EXPECT_TRUE(viewDirection(viewer).IsEqual(before, 1e-9));
+  EXPECT_NEAR(viewer.view->Camera()->Up().Angle(up), M_PI / 2, 1e-9);
+
+  nativeGesture(viewer, Qt::SmartZoomNativeGesture, 0);
+  EXPECT_FALSE(viewer.ViewAnimation()->IsStopped()) << "fits all, animated";
 }
 
 }  // namespace

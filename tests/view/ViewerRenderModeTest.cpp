@@ -31,7 +31,7 @@ std::vector<Handle(V3d_Light)> tableLights(const Viewer& viewer) {
 
 TEST(ViewerRenderMode, RayTracingGetsAGroundPlaneAndItsOwnLight) {
   Viewer viewer;
-  showViewer(viewer, QSize(320, 240));
+  showViewer(viewer, QSize(480, 360));
   viewer.setRenderMode(1, true, false);
   EXPECT_TRUE(viewer.groundPlane.IsNull()) << "an empty scene has nothing to stand on";
 
@@ -74,8 +74,7 @@ TEST(ViewerRenderMode, RayTracingGetsAGroundPlaneAndItsOwnLight) {
   EXPECT_FALSE(lightIsOn(viewer, lights[3])) << "light from below";
   ASSERT_FALSE(viewer.shadowLight.IsNull());
   EXPECT_TRUE(lightIsOn(viewer, viewer.shadowLight));
-  const QImage rayTraced = viewer.grabImage();
-  EXPECT_FALSE(rayTraced.isNull());
+  ASSERT_TRUE(viewer.grabImage().save(test::screenshotPath(QStringLiteral("viewer-raytraced.png"))));
 
   const Handle(V3d_DirectionalLight) shadow = viewer.shadowLight;
   viewer.setRenderMode(0, false, false);
