@@ -40,8 +40,8 @@ void Scene::addUnpickable(const Handle(AIS_InteractiveObject) & object, int mode
 
 void Scene::displayPickable(const Handle(AIS_InteractiveObject) & object, int mode) {
   // No selection mode yet: the filter decides them at the end of the rebuild.
-  // Shown without one, the object is unknown to the selection manager until
-  // it is loaded, and activating a mode later would compute it in vain.
+  // Shown without one, the object is unknown to the selection manager, and a
+  // mode activated later would not make it pickable; loading registers it.
   viewer->context->Display(object, mode, -1, false);
   viewer->context->Load(object, -1);
 }
