@@ -2,22 +2,18 @@
 // offscreen image of 1920 × 1080, each beside the bare kernel call doing the
 // same drawing. Needs an X server: xvfb-run -a build/bench/bench_viewer_redraw
 #include "app/view/Viewer.h"
+#include "bench/ViewerBench.h"
 
 #include <AIS_Shape.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <Image_PixMap.hxx>
-#include <OSD.hxx>
 #include <V3d_ImageDumpOptions.hxx>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -32,19 +28,13 @@ class BenchViewer : public Viewer {
 
 std::unique_ptr<BenchViewer> shownViewer(int boxes) {
   auto viewer = std::make_unique<BenchViewer>();
-  viewer->resize(1280, 800);
-  viewer->show();
   for (int i = 0; i < boxes; ++i) {
     const gp_Pnt corner(15.0 * (i % 32), 15.0 * (i / 32), 0);
     viewer->context->Display(new AIS_Shape(BRepPrimAPI_MakeBox(corner, 10, 10, 10).Shape()), AIS_Shaded, 0,
                              false);
   }
   viewer->setStandardView(V3d_XposYnegZpos, false);
-  QElapsedTimer clock;
-  clock.start();
-  while (!(viewer->windowHandle() && viewer->windowHandle()->isExposed() && viewer->firstFrameDone) &&
-         clock.elapsed() < 10000)
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  tvk::bench::showViewer(*viewer);
   return viewer;
 }
 
@@ -99,11 +89,5 @@ BENCHMARK(BM_KernelToPixMap1920)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  OSD::SetSignal(false);
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tvk::bench::runViewerBenchmarks(argc, argv);
 }

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QTreeWidget>
 
-#include "app/tree/DocumentSource.h"
+#include "app/view/DocumentSource.h"
 
 namespace tvk::app {
 

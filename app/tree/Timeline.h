@@ -12,7 +12,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/tree/DocumentSource.h"
+#include "app/view/DocumentSource.h"
 
 namespace tvk::app {
 

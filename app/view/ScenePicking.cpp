@@ -1,0 +1,162 @@
+// What can be picked, and what a pick was: the selection filter switches the
+// kernel's selection modes of every presentation, and the owner map turns the
+// context's selected and detected owners back into model entities.
+#include "app/view/Scene.h"
+#include "app/view/Viewer.h"
+
+#include <StdSelect_BRepOwner.hxx>
+#include <TColStd_ListOfInteger.hxx>
+
+#include <algorithm>
+#include <vector>
+
+namespace tvk::app {
+
+namespace {
+
+// A change of these bits rebuilds the presentations: used and hidden
+// sketches are drawn only while their items can be picked, and regions exist
+// only while they can be picked.
+constexpr int kRebuildingBits =
+    Scene::PickPlanes | Scene::PickRegions | Scene::PickCurves | Scene::PickPoints;
+
+// The kernel's selection modes of a shape presentation.
+constexpr int kWholeMode = 0;
+constexpr int kVertexMode = 1;
+constexpr int kEdgeMode = 2;
+constexpr int kFaceMode = 4;
+
+bool ownerKindPickable(int kind, int filter) {
+  switch (kind) {
+    case 5:
+    case 7:
+      return filter & Scene::PickPlanes;
+    case 6:
+    case 8:
+      return filter & Scene::PickAxes;
+    case 9:
+      return filter & Scene::PickRegions;
+    case 10:
+      return filter & (Scene::PickAxes | Scene::PickCurves);
+    case 11:
+      return filter & Scene::PickPoints;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void Scene::setSelectionFilter(int mask) {
+  if (mask == selectionFilter) return;
+  const int changed = mask ^ selectionFilter;
+  selectionFilter = mask;
+  viewer->context->ClearSelected(false);
+  if (changed & kRebuildingBits) {
+    rebuild();
+    return;
+  }
+  activateSelectionModes();
+  viewer->requestRedraw();
+}
+
+void Scene::activateSelectionModes() {
+  const Handle(AIS_InteractiveContext)& context = viewer->context;
+  // Switching the modes of an object off and on again rebuilds its part of
+  // the selector's trees; objects whose modes are already right keep theirs.
+  const auto apply = [&context](const Handle(AIS_InteractiveObject) & object, const std::vector<int>& modes) {
+    TColStd_ListOfInteger active;
+    context->ActivatedModes(object, active);
+    std::vector<int> current(active.begin(), active.end());
+    std::sort(current.begin(), current.end());
+    std::vector<int> wanted = modes;
+    std::sort(wanted.begin(), wanted.end());
+    if (current == wanted) return;
+    context->SetSelectionModeActive(object, -1, false, AIS_SelectionModesConcurrency_GlobalOrLocal, false);
+    for (const int mode : modes)
+      context->SetSelectionModeActive(object, mode, true, AIS_SelectionModesConcurrency_GlobalOrLocal, false);
+  };
+
+  // Under GlobalOrLocal the whole-body mode switches the others off.
+  std::vector<int> bodyModes;
+  if (selectionFilter & PickBodies) {
+    bodyModes = {kWholeMode};
+  } else {
+    const std::pair<int, int> localModes[] = {
+        {PickFaces, kFaceMode}, {PickEdges, kEdgeMode}, {PickVertices, kVertexMode}};
+    for (const auto& [bit, mode] : localModes)
+      if (selectionFilter & bit) bodyModes.push_back(mode);
+  }
+  for (const auto& [id, object] : bodyObjects) apply(object, bodyModes);
+
+  for (const Handle(AIS_InteractiveObject) & object : extras) {
+    const auto owner = owners.find(object.get());
+    if (owner == owners.end()) continue;
+    apply(object, ownerKindPickable(owner->second.kind, selectionFilter) ? std::vector<int>{kWholeMode}
+                                                                         : std::vector<int>{});
+  }
+}
+
+Pick Scene::toPick(const Handle(SelectMgr_EntityOwner) & owner) const {
+  Pick pick;
+  if (owner.IsNull()) return pick;
+  const Handle(AIS_InteractiveObject) object = Handle(AIS_InteractiveObject)::DownCast(owner->Selectable());
+  const auto entry = owners.find(object.get());
+  if (object.IsNull() || entry == owners.end()) return pick;
+  pick.kind = entry->second.kind;
+  pick.id = entry->second.id;
+  pick.entity = entry->second.entity;
+  pick.u = entry->second.u;
+  pick.v = entry->second.v;
+
+  const Handle(StdSelect_BRepOwner) brep = Handle(StdSelect_BRepOwner)::DownCast(owner);
+  if (pick.kind != 4 || brep.IsNull() || !brep->HasShape()) return pick;
+  pick.shape = brep->Shape();
+  switch (pick.shape.ShapeType()) {
+    case TopAbs_FACE:
+      pick.kind = 1;
+      break;
+    case TopAbs_EDGE:
+      pick.kind = 2;
+      break;
+    case TopAbs_VERTEX:
+      pick.kind = 3;
+      break;
+    default:
+      break;
+  }
+  return pick;
+}
+
+QList<Pick> Scene::selection() const {
+  QList<Pick> picks;
+  const Handle(AIS_InteractiveContext)& context = viewer->context;
+  for (context->InitSelected(); context->MoreSelected(); context->NextSelected()) {
+    const Pick pick = toPick(context->SelectedOwner());
+    if (pick.kind != 0) picks.append(pick);
+  }
+  return picks;
+}
+
+Pick Scene::detected() const {
+  const Handle(AIS_InteractiveContext)& context = viewer->context;
+  return context->HasDetected() ? toPick(context->DetectedOwner()) : Pick();
+}
+
+void Scene::clearSelection() {
+  viewer->context->ClearSelected(false);
+  viewer->requestRedraw();
+}
+
+void Scene::highlightBody(int bodyId, bool on) {
+  const auto it = bodyObjects.find(bodyId);
+  if (it == bodyObjects.end()) return;
+  const Handle(AIS_InteractiveContext)& context = viewer->context;
+  if (on)
+    context->HilightWithColor(it->second, context->HighlightStyle(Prs3d_TypeOfHighlight_Selected), false);
+  else
+    context->Unhilight(it->second, false);
+  viewer->requestRedraw();
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,91 @@
+// The sketches of the final build state: curves, free points and, while
+// regions can be picked, the profile regions. A sketch that a feature uses or
+// that the user hid is drawn only while its items can be picked.
+#include "app/theme/Theme.h"
+#include "app/view/OcctColor.h"
+#include "app/view/Scene.h"
+#include "app/view/Viewer.h"
+#include "model/Document.h"
+#include "sketch/Sketch.h"
+#include "sketch/SketchEdges.h"
+
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <Prs3d_PointAspect.hxx>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace tvk::app {
+
+namespace {
+
+constexpr double kCurveWidth = 1.8;
+constexpr double kConstructionWidth = 1.2;
+constexpr double kPointWidth = 1.0;
+constexpr double kPointScale = 2.2;
+constexpr double kRegionTransparency = 0.78;
+
+}  // namespace
+
+void Scene::collectSketchRefs(const QJsonValue& value, std::set<int>& used) {
+  if (value.isArray()) {
+    for (const QJsonValue& element : value.toArray()) collectSketchRefs(element, used);
+    return;
+  }
+  if (!value.isObject()) return;
+  const QJsonObject object = value.toObject();
+  const QString kind = object.value(QLatin1String("kind")).toString();
+  if (kind == QLatin1String("sketch"))
+    used.insert(object.value(QLatin1String("id")).toInt());
+  else if (kind == QLatin1String("region") || kind == QLatin1String("sketchline"))
+    used.insert(object.value(QLatin1String("sketch")).toInt());
+  for (const QJsonValue& member : object)
+    if (member.isObject() || member.isArray()) collectSketchRefs(member, used);
+}
+
+void Scene::buildSketches() {
+  const model::Document& doc = document();
+  std::set<int> used;
+  for (const auto& feature : doc.features)
+    if (feature->type != QLatin1String("sketch")) collectSketchRefs(feature->params, used);
+
+  const bool itemsPickable = selectionFilter & (PickRegions | PickCurves | PickPoints);
+  const Theme& theme = Theme::instance();
+  const Quantity_Color curveColor = toOcctColor(theme.accent);
+  const Quantity_Color constructionColor = toOcctColor(Theme::mix(theme.textMute, theme.warning, 0.5));
+
+  for (const auto& [id, entry] : doc.finalState.sketches) {
+    if (id == editedSketch || !entry.sketch) continue;
+    if ((isHidden(id) || used.contains(id)) && !itemsPickable) continue;
+    const sketch::Sketch& sketch = *entry.sketch;
+
+    for (const sketch::Entity& entity : sketch.entities) {
+      if (entity.kind == sketch::Point) {
+        // Line ends and centres belong to their curves.
+        if (entity.owned) continue;
+        const TopoDS_Shape vertex =
+            BRepBuilderAPI_MakeVertex(sketch::planeToWorld(entry.plane, sketch.pointPos(entity.id))).Shape();
+        Handle(AIS_Shape) point = makeEdgeObject(vertex, curveColor, kPointWidth, Aspect_TOL_SOLID);
+        point->Attributes()->SetPointAspect(
+            new Prs3d_PointAspect(Aspect_TOM_O_POINT, curveColor, kPointScale));
+        addOwned(point, AIS_WireFrame, {11, id, entity.id});
+        continue;
+      }
+      const TopoDS_Shape edge = sketch::entityEdge(sketch, entity.id, entry.plane);
+      if (edge.IsNull()) continue;
+      const Handle(AIS_Shape) curve =
+          entity.construction ? makeEdgeObject(edge, constructionColor, kConstructionWidth, Aspect_TOL_DASH)
+                              : makeEdgeObject(edge, curveColor, kCurveWidth, Aspect_TOL_SOLID);
+      addOwned(curve, AIS_WireFrame, {10, id, entity.id});
+    }
+
+    if (!(selectionFilter & PickRegions)) continue;
+    model::Feature* feature = doc.findFeature(id);
+    if (!feature) continue;
+    for (const sketch::ProfileRegion& region : doc.sketchRegions(*feature, entry.plane))
+      addOwned(makeShapeObject(region.face, curveColor, kRegionTransparency, false), AIS_Shaded,
+               {9, id, 0, region.point.x, region.point.y});
+  }
+}
+
+}  // namespace tvk::app
