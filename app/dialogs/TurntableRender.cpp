@@ -2,7 +2,7 @@
 
 #include "app/shell/MainWindow.h"
 #include "app/view/AnimatedGif.h"
-#include "app/view/ScenePending.h"
+#include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "io/AtomicFile.h"
 
@@ -57,12 +57,12 @@ bool saveFrame(const QImage& frame, const QString& path) {
 // they were before the render.
 struct BorrowedView {
   Viewer* viewer;
-  ScenePending* scene;
+  Scene* scene;
   Handle(Graphic3d_Camera) camera;
   int mode;
   bool shadows, reflections;
 
-  BorrowedView(Viewer* v, ScenePending* s) : viewer(v), scene(s), camera(new Graphic3d_Camera) {
+  BorrowedView(Viewer* v, Scene* s) : viewer(v), scene(s), camera(new Graphic3d_Camera) {
     camera->Copy(viewer->view->Camera());
     mode = viewer->renderMode;
     const Graphic3d_RenderingParams& params = viewer->view->RenderingParams();
@@ -128,8 +128,8 @@ QString runFfmpeg(const QString& framesDir, const QString& outputPath) {
 
 }  // namespace
 
-QString renderTurntable(MainWindow* window, const QString& path, QSize size, int seconds,
-                        bool raytraced, const std::function<void(int done, int total)>& progress) {
+QString renderTurntable(MainWindow* window, const QString& path, QSize size, int seconds, bool raytraced,
+                        const std::function<void(int done, int total)>& progress) {
   const QString framesFailed = QStringLiteral("Bilder konnten nicht gespeichert werden");
   if (seconds < kMinSeconds || seconds > kMaxSeconds)
     return QStringLiteral("Die Dauer muss zwischen %1 und %2 s liegen").arg(kMinSeconds).arg(kMaxSeconds);

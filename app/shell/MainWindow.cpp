@@ -11,7 +11,7 @@
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
 #include "app/view/AnnotationOverlayPending.h"
-#include "app/view/ScenePending.h"
+#include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/FeatureType.h"
 
@@ -145,9 +145,7 @@ void MainWindow::buildUi() {
   splitter->setSizes({250, 1200});
 
   setCentralWidget(central);
-  scene = new ScenePending(
-      viewer, [controller = documentController]() -> model::Document& { return controller->document(); },
-      this);
+  scene = new Scene(viewer, DocumentSource::of(documentController), this);
 
   annotationOverlay = new AnnotationOverlayPending(this, viewer);
   annotationOverlay->setGeometry(QRect(QPoint(0, 0), viewer->size()));

@@ -34,7 +34,7 @@ class CamPanelPending;
 class CommandPanelPending;
 class DocumentController;
 class Ribbon;
-class ScenePending;
+class Scene;
 class SimulationPanelPending;
 class SketchEditor;
 class Timeline;
@@ -106,7 +106,7 @@ class MainWindow : public QMainWindow {
 
   DocumentController* documentController = nullptr;
   Viewer* viewer = nullptr;
-  ScenePending* scene = nullptr;
+  Scene* scene = nullptr;
   Ribbon* ribbon = nullptr;
   Browser* browser = nullptr;
   Timeline* timeline = nullptr;

@@ -6,7 +6,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
-#include "app/view/ScenePending.h"
+#include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 
 #include <QCloseEvent>
@@ -20,7 +20,6 @@ namespace tvk::app {
 namespace {
 
 constexpr int kBodyHighlightMs = 900;
-constexpr int kDefaultSelectionFilter = 51;
 
 }  // namespace
 
@@ -143,7 +142,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     if (property("pickPlane").toBool()) {
       setProperty("pickPlane", false);
-      scene->setSelectionFilter(kDefaultSelectionFilter);
+      scene->setSelectionFilter(Scene::kDefaultFilter);
       scene->setOriginVisible(false);
       setStatusText(QStringLiteral("Bereit"));
     } else if (commandPanel->featureId != 0) {

@@ -7,7 +7,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/theme/Theme.h"
-#include "app/view/ScenePending.h"
+#include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "tests/support/FakeProgram.h"
 #include "tests/support/GifFile.h"
@@ -127,7 +127,7 @@ TEST_F(Turntable, CameraAndRenderModeAreGivenBack) {
     SCOPED_TRACE(n);
     viewer().setRenderMode(c.mode, c.shadows, c.reflections);
     std::vector<int> modesAtRebuild;
-    const auto connection = QObject::connect(window.scene, &app::ScenePending::rebuilt,
+    const auto connection = QObject::connect(window.scene, &app::Scene::rebuilt,
                                              [&] { modesAtRebuild.push_back(viewer().renderMode); });
     const QString path = dir.file(QStringLiteral("bilder%1").arg(n++));
     ASSERT_EQ(render(path, 2, c.raytraced), QString());

@@ -8,7 +8,7 @@
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
 #include "app/view/GrabWidgetImage.h"
-#include "app/view/ScenePending.h"
+#include "app/view/Scene.h"
 #include "model/FeatureType.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/WindowFixtures.h"
@@ -517,8 +517,13 @@ TEST(MainWindowScreens, WindowWithTwoBoxesAndAToast) {
 
   // The boxes are lighter than the view's dark background around them.
   const QRect view(window->viewer->mapTo(window.get(), QPoint(0, 0)), window->viewer->size());
-  const QRgb centre = image.pixel(view.center());
-  EXPECT_GT(qGray(centre), qGray(image.pixel(view.left() + 20, view.bottom() - 80)) + 30);
+  const int background = qGray(image.pixel(view.left() + 20, view.bottom() - 80));
+  int lighter = 0;
+  for (int y = view.top(); y <= view.bottom(); y += 4)
+    for (int x = view.left(); x <= view.right(); x += 4)
+      lighter += qGray(image.pixel(x, y)) > background + 30;
+  // Fitted to the view, two boxes cover well over a tenth of it.
+  EXPECT_GT(lighter, view.width() * view.height() / 16 / 10);
   EXPECT_EQ(window->browser->topLevelItemCount(), 1);
 }
 
