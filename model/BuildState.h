@@ -23,18 +23,18 @@ namespace tvk::model {
 
 // One flange built on a sheet-metal body, kept for unfolding.
 struct SheetFlange {
-  gp_Pnt start;        // point of the flange edge at its first parameter
-  gp_Dir direction;    // along the edge
-  gp_Dir outward;      // in which the flange leaves the plate
+  gp_Pnt start;      // point of the flange edge at its first parameter
+  gp_Dir direction;  // along the edge
+  gp_Dir outward;    // in which the flange leaves the plate
   double edgeLength = 0;
-  double angle = 0;    // bend angle in radians
+  double angle = 0;  // bend angle in radians
   double flatLength = 0;
   bool onBase = false;  // the edge lies on one of the plate's large faces
 };
 
 struct Body {
-  int id = 0;     // feature id × 100 + n
-  QString name;   // given while building; the document may show a user name instead
+  int id = 0;    // feature id × 100 + n
+  QString name;  // given while building; the document may show a user name instead
   TopoDS_Shape shape;
   int owner = 0;  // feature that created the body; never changes
   bool isSheet = false;

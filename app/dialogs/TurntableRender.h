@@ -19,7 +19,7 @@ class MainWindow;
 // back before the output is written. Returns an empty text on success, else
 // the German reason. progress (may be empty) hears (done, total) after each
 // frame and may process events.
-QString renderTurntable(MainWindow* window, const QString& path, QSize size, int seconds,
-                        bool raytraced, const std::function<void(int done, int total)>& progress);
+QString renderTurntable(MainWindow* window, const QString& path, QSize size, int seconds, bool raytraced,
+                        const std::function<void(int done, int total)>& progress);
 
 }  // namespace tvk::app

@@ -10,13 +10,13 @@ using namespace tvk::model;
 
 TEST(FeatureRegistry, HoldsTheTypesInRegistryOrder) {
   const QStringList keys = {
-      "sketch",     "extrude",      "revolve",      "sweep",       "loft",       "hole",         "thread",
-      "gear",       "stdpart",      "rib",          "text",        "coil",       "box",          "cylinder",
-      "sphere",     "torus",        "fillet",       "chamfer",     "shell",      "draft",        "thicken",
-      "delete_faces", "offset_faces", "scale",      "combine",     "split",      "move",         "pattern_rect",
-      "pattern_circ", "pattern_path", "mirror",     "plane",       "axis",       "sheet_base",   "sheet_flange",
-      "sheet_flat", "frame",        "pipe",         "boss",        "snaphook",   "vents",        "weld",
-      "cabinet",    "mesh_solid",   "lattice",      "enclosure",   "import"};
+      "sketch",       "extrude",      "revolve", "sweep",     "loft",     "hole",       "thread",
+      "gear",         "stdpart",      "rib",     "text",      "coil",     "box",        "cylinder",
+      "sphere",       "torus",        "fillet",  "chamfer",   "shell",    "draft",      "thicken",
+      "delete_faces", "offset_faces", "scale",   "combine",   "split",    "move",       "pattern_rect",
+      "pattern_circ", "pattern_path", "mirror",  "plane",     "axis",     "sheet_base", "sheet_flange",
+      "sheet_flat",   "frame",        "pipe",    "boss",      "snaphook", "vents",      "weld",
+      "cabinet",      "mesh_solid",   "lattice", "enclosure", "import"};
   const auto& registry = featureRegistry();
   ASSERT_EQ(registry.size(), 47u);
   std::set<QString> seen;
@@ -37,8 +37,8 @@ TEST(FeatureRegistry, CategoriesAppearInMenuOrder) {
   for (const FeatureType& t : featureRegistry())
     if (categories.isEmpty() || categories.back() != t.category) categories << t.category;
   EXPECT_EQ(categories, (QStringList{"Skizze", "Erstellen", "Grundkörper", "Ändern", "Muster", "Konstruktion",
-                                     "Blech", "Profile", "Kunststoff", "Schweißen", "Möbel", "Netz", "Leichtbau",
-                                     "Elektronik", "Einfügen"}));
+                                     "Blech", "Profile", "Kunststoff", "Schweißen", "Möbel", "Netz",
+                                     "Leichtbau", "Elektronik", "Einfügen"}));
 }
 
 TEST(FeatureRegistry, LookupIsExactAndSharesTheRegistry) {
@@ -54,12 +54,12 @@ TEST(FeatureRegistry, LookupIsExactAndSharesTheRegistry) {
 }
 
 TEST(FeatureRegistry, SharedTargetsEndExactlyTheTypesThatCreateBodies) {
-  const std::set<QString> expected = {"extrude", "revolve", "sweep", "loft",   "gear",   "text",
+  const std::set<QString> expected = {"extrude", "revolve", "sweep",    "loft",   "gear",  "text",
                                       "coil",    "box",     "cylinder", "sphere", "torus", "thicken"};
   for (const FeatureType& t : featureRegistry()) {
     SCOPED_TRACE(t.key.toStdString());
-    const bool shared = !t.params.empty() && t.params.back().key == "targets" &&
-                        t.params.back().condition == "op!=new";
+    const bool shared =
+        !t.params.empty() && t.params.back().key == "targets" && t.params.back().condition == "op!=new";
     EXPECT_EQ(shared, expected.count(t.key) == 1);
     if (!shared) continue;
     const ParamDef& targets = t.params.back();
@@ -71,7 +71,7 @@ TEST(FeatureRegistry, SharedTargetsEndExactlyTheTypesThatCreateBodies) {
 }
 
 TEST(FeatureRegistry, OpChoicesAreTheFourBooleanOperations) {
-  EXPECT_EQ(opChoices(), (QStringList{"new=Neuer Körper", "join=Verbinden", "cut=Ausschneiden",
-                                      "intersect=Schneiden"}));
+  EXPECT_EQ(opChoices(),
+            (QStringList{"new=Neuer Körper", "join=Verbinden", "cut=Ausschneiden", "intersect=Schneiden"}));
   EXPECT_EQ(findFeatureType(QStringLiteral("extrude"))->params[6].choices, opChoices());
 }

@@ -18,8 +18,8 @@
 #include <cmath>
 #include <thread>
 
-#include "tests/model/ModelFixtures.h"
 #include "model/builders/Bodies.h"
+#include "tests/model/ModelFixtures.h"
 #include "tests/support/ExecutorOverride.h"
 #include "tests/support/MeshFixtures.h"
 
