@@ -155,8 +155,9 @@ class SharedMap {
   SharedMap(const SharedMap& other) : root_(other.root_), size_(other.size_) {}
   SharedMap(SharedMap&& other) noexcept
       : root_(std::move(other.root_)), size_(std::exchange(other.size_, 0)) {}
+  // Assigning the nodes a map already holds (a snapshot taken again) costs nothing.
   SharedMap& operator=(const SharedMap& other) {
-    if (this != &other) {
+    if (root_ != other.root_) {
       root_ = other.root_;
       size_ = other.size_;
       flat_.reset();
