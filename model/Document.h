@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/Appearance.h"
@@ -68,7 +69,9 @@ class Document {
   int nextId = 0;  // the last id handed out
   BuildState finalState;
   std::vector<BuildState> snapshots;  // state before each feature
-  std::map<std::uint64_t, CachedResult> cache;
+  // By key, which is a hash already: a walk over a long history looks up
+  // every feature's key.
+  std::unordered_map<std::uint64_t, CachedResult> cache;
   // Keys of cache, the least recently used first: a recompute moves the keys
   // it took or stored to the end in walk order.
   std::vector<std::uint64_t> cacheOrder;

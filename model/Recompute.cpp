@@ -323,10 +323,24 @@ int Document::recompute() {
   BuildState state;
   const BuildState* hitState = nullptr;
   const auto current = [&]() -> const BuildState& { return hitState ? *hitState : state; };
-  const LiveSketches live = liveSketches(*this);
+  // Most states hold no sketch: the table is made for the first that does.
+  std::optional<LiveSketches> live;
+  const auto attachLive = [&](BuildState& s) {
+    if (s.sketches.empty()) return;
+    if (!live) live = liveSketches(*this);
+    attach(s, *live);
+  };
 
-  snapshots.clear();
-  snapshots.reserve(features.size());
+  // The snapshots are overwritten in place: most equal the ones they replace,
+  // which costs nothing, and a long history keeps its vector.
+  std::size_t taken = 0;
+  const auto snapshot = [&] {
+    if (taken < snapshots.size())
+      snapshots[taken] = current();
+    else
+      snapshots.push_back(current());
+    ++taken;
+  };
   int errors = 0;
   const int n = int(features.size());
   const int limit = (rollback >= 0 && rollback < n) ? rollback : n;
@@ -338,7 +352,7 @@ int Document::recompute() {
   // but if one did the walk would still stay inside it.
   for (std::size_t i = 0; i < features.size(); ++i) {
     Feature& f = *features[i];
-    snapshots.push_back(current());
+    snapshot();
     if (int(i) >= limit) {
       f.error.clear();  // a rolled-back feature keeps the warning of its last build
       continue;
@@ -365,7 +379,7 @@ int Document::recompute() {
 
     if (hitState) {
       state = *std::exchange(hitState, nullptr);
-      attach(state, live);
+      attachLive(state);
     }
     f.error.clear();
     f.warning.clear();
@@ -385,12 +399,13 @@ int Document::recompute() {
       cacheOrder.push_back(key);
     used.push_back(key);
   }
+  snapshots.erase(snapshots.begin() + std::ptrdiff_t(taken), snapshots.end());
   evictOldResults(*this, used);
 
   finalState = hitState ? *hitState : std::move(state);
   // Into the final state, not a cached one, which must stay as it was built.
   if (!components.empty()) assembleComponents(finalState);
-  attach(finalState, live);
+  attachLive(finalState);
   return errors;
 }
 

@@ -111,7 +111,7 @@ TopoDS_Shape fuseInOneRun(const std::vector<TopoDS_Shape>& shapes, bool parallel
   return unifySameDomain(fuse.Shape());
 }
 
-double throughLength(const std::map<int, Body>& bodies, const gp_Pnt& from) {
+double throughLength(const SharedMap<int, Body>& bodies, const gp_Pnt& from) {
   Bnd_Box box;
   for (const auto& [id, body] : bodies) addToBox(body.shape, box);
   if (box.IsVoid()) return 1000.0;

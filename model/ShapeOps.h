@@ -4,11 +4,12 @@
 // model/builders/.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <vector>
 
 #include <TopAbs_Orientation.hxx>
+
+#include "model/SharedMap.h"
 
 class Bnd_Box;
 class TopoDS_Face;
@@ -64,7 +65,7 @@ TopoDS_Shape fuseInOneRun(const std::vector<TopoDS_Shape>& shapes, bool parallel
 
 // A length that carries a prism starting at `from` through every body of the
 // model in either direction; 1000 when there is no geometry.
-double throughLength(const std::map<int, Body>& bodies, const gp_Pnt& from);
+double throughLength(const SharedMap<int, Body>& bodies, const gp_Pnt& from);
 
 // The profile swept straight along the vector.
 TopoDS_Shape makePrism(const TopoDS_Shape& profile, const gp_Vec& vector);

@@ -35,7 +35,7 @@ namespace tvk::model {
 
 namespace {
 
-using Bodies = std::map<int, Body>;
+using Bodies = SharedMap<int, Body>;
 
 // Outward normals of the planar faces of all bodies on which the edge's ends
 // lie, without repeats.

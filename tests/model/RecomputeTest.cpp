@@ -294,8 +294,10 @@ TEST(Recompute, AChangedDimensionThatAFeatureNamesIsNeverAnsweredFromTheCache) {
     const auto addSketch = [&] {
       sketch = doc.addFeature(QStringLiteral("sketch"), {}, -1);
       const std::int32_t line = sketch->sketch->addLine({0, 0}, {10, 0});
-      sketch->sketch->addConstraint(tvk::sketch::Distance, line, -1, -1, 5);
-      sketch->sketch->constraints.back().name = "w";
+      tvk::sketch::Constraint* width = sketch->sketch->findConstraint(
+          sketch->sketch->addConstraint(tvk::sketch::Distance, line, -1, -1, 5));
+      ASSERT_NE(width, nullptr);
+      width->name = std::string("w");
       sketch->suppressed = c.suppressed;
     };
     if (c.sketchFirst) addSketch();
