@@ -86,7 +86,7 @@ QStringList bodyLines(const QList<io::ImportedBody>& bodies) {
   threads.reserve(helpers);
   for (std::size_t t = 0; t < helpers; ++t)
     threads.emplace_back([&] {
-      OSD::SetSignal(false);
+      OSD::SetSignal(OSD_SignalMode_SetUnhandled, false);
       measure();
     });
   measure();
