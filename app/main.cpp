@@ -5,7 +5,10 @@
 #include "app/platform/Platform.h"
 #include "app/startup/CommandLine.h"
 #include "app/startup/GraphicsMode.h"
+#include "app/startup/KernelMessages.h"
 #include "app/startup/WindowlessRuns.h"
+
+#include "io/WriteFailure.h"
 
 #include <OSD.hxx>
 
@@ -14,9 +17,11 @@
 #include <QMainWindow>
 
 int qMain(int argc, char** argv) {
+  if (tvk::app::argumentsAskWindowless(argc, argv)) tvk::app::quietWindowlessRun();
   tvk::app::platform::initSettingsLocation();
   tvk::app::preferX11OnWayland();
   OSD::SetSignal(OSD_SignalMode_Set, false);
+  tvk::io::reportOversizeWritesAsErrors();
   const tvk::app::GraphicsDecision graphics = tvk::app::decideGraphicsMode(argc, argv);
   tvk::app::useHeadlessPlatform(argc, argv);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);

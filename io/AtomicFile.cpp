@@ -1,17 +1,25 @@
 #include "io/AtomicFile.h"
 
+#include "io/WriteFailure.h"
+
 #include <QSaveFile>
+
+#include <cerrno>
 
 namespace tvk::io {
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes) {
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* cause) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
+  errno = 0;
+  const auto fail = [&] {
+    if (cause) *cause = writeFailureCause(errno, path, bytes.size());
     file.cancelWriting();
     return false;
-  }
-  return file.commit();
+  };
+  if (!file.open(QIODevice::WriteOnly)) return fail();
+  if (file.write(bytes) != bytes.size() || !file.flush()) return fail();
+  if (!file.commit()) return fail();
+  return true;
 }
 
 }  // namespace tvk::io

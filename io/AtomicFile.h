@@ -9,7 +9,7 @@ namespace tvk::io {
 
 // Writes bytes to a temporary file beside path and renames it over path; true
 // only when every byte was written and the rename succeeded. On failure the
-// existing file is untouched.
-bool writeFileAtomic(const QString& path, const QByteArray& bytes);
+// existing file is untouched and cause (when given) says why, in German.
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* cause = nullptr);
 
 }  // namespace tvk::io

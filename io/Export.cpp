@@ -7,6 +7,7 @@
 #include "io/ShapeTransform.h"
 #include "io/StagedOutput.h"
 #include "io/ThreeMf.h"
+#include "io/WriteFailure.h"
 #include "io/Xcaf.h"
 
 #include <BRepMesh_IncrementalMesh.hxx>
@@ -36,6 +37,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <optional>
 
@@ -63,11 +65,27 @@ template <typename Write>
 bool writeStaged(Job& job, const char* failure, Write write) {
   StagedOutput staged(job.path);
   const QByteArray file = QFile::encodeName(staged.stagedPath());
+  errno = 0;
   if (!staged.ok() || !guarded([&] { return write(file); }) || !staged.commit()) {
-    if (job.error.isEmpty()) job.error = QString::fromUtf8(failure);
+    // The writers report no reason; what they left behind and the system's
+    // last error tell it.
+    const int error = errno;
+    if (job.error.isEmpty())
+      job.error = QStringLiteral("%1: %2").arg(
+          QString::fromUtf8(failure),
+          writeFailureCause(error, job.path, QFileInfo(staged.stagedPath()).size()));
     return false;
   }
   return true;
+}
+
+// A writer of whole files in memory, with the cause of a failure.
+bool writeWhole(Job& job, const char* failure, const QByteArray& bytes) {
+  QString cause;
+  if (!bytes.isEmpty() && writeFileAtomic(job.path, bytes, &cause)) return true;
+  job.error = QString::fromUtf8(failure);
+  if (!cause.isEmpty()) job.error += QStringLiteral(": ") + cause;
+  return false;
 }
 
 TopoDS_Compound compoundOf(const QList<ExportBody>& bodies) {
@@ -195,9 +213,8 @@ bool writeGltf(Job& job, const Handle(TDocStd_Document) & document) {
 }
 
 bool writePly(Job& job, const Handle(TDocStd_Document) & document) {
-  if (writeFileAtomic(job.path, plyFile(document, fileMetadata(job.options)))) return true;
-  job.error = QStringLiteral("PLY-Datei konnte nicht geschrieben werden");
-  return false;
+  return writeWhole(job, "PLY-Datei konnte nicht geschrieben werden",
+                    plyFile(document, fileMetadata(job.options)));
 }
 
 bool writeFromDocument(Job& job) {
@@ -227,10 +244,7 @@ bool writeFile(Job& job) {
     });
   }
   if (job.suffix == QLatin1String("3mf")) {
-    const QByteArray package = threeMfPackage(job.bodies);
-    if (!package.isEmpty() && writeFileAtomic(job.path, package)) return true;
-    job.error = QStringLiteral("3MF-Datei konnte nicht geschrieben werden");
-    return false;
+    return writeWhole(job, "3MF-Datei konnte nicht geschrieben werden", threeMfPackage(job.bodies));
   }
   if (job.suffix == QLatin1String("stl")) {
     return writeStaged(job, "STL-Datei konnte nicht geschrieben werden", [&](const QByteArray& file) {

@@ -6,9 +6,11 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSet>
+#include <cerrno>
 #include <cmath>
 
 #include "drawing/Sheet.h"
+#include "io/WriteFailure.h"
 #include "model/Document.h"
 #include "sketch/Sketch.h"
 
@@ -94,7 +96,8 @@ QString checkBounds(const QJsonObject& o) {
   // has, so these names count too: otherwise a part would grow, by applying one
   // of its own variants, into a file that cannot be read again.
   QSet<QString> names;
-  for (const QJsonValue& p : parameterList) names.insert(p.toObject().value(QStringLiteral("name")).toString());
+  for (const QJsonValue& p : parameterList)
+    names.insert(p.toObject().value(QStringLiteral("name")).toString());
   for (const QJsonValue& variant : o.value(QStringLiteral("variants")).toArray()) {
     const QJsonObject values = variant.toObject().value(QStringLiteral("values")).toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -112,7 +115,8 @@ QString checkBounds(const QJsonObject& o) {
   for (const QJsonValue& sheet : sheets) {
     if (drawingRecords > kMaxDrawingRecords) break;
     const QJsonObject records = sheet.toObject();
-    for (const char* key : {"views", "dims", "notes"}) drawingRecords += records.value(QLatin1String(key)).toArray().size();
+    for (const char* key : {"views", "dims", "notes"})
+      drawingRecords += records.value(QLatin1String(key)).toArray().size();
   }
   if (drawingRecords > kMaxDrawingRecords) return tooMany("Zeichnungseinträge", kMaxDrawingRecords);
   const auto badId = [](double id) {
@@ -280,19 +284,16 @@ bool Document::fromJson(const QJsonObject& o, QString* message) {
 }
 
 bool Document::saveDocument(const QString& path, QString* message) const {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    setMessage(message,
-               QStringLiteral("Die Datei kann nicht geschrieben werden: %1").arg(file.errorString()));
-    return false;
-  }
   const QByteArray text = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
+  QSaveFile file(path);
+  errno = 0;
   // Only a complete write may replace the target. The explicit flush matters:
   // commit() ignores a short write of buffered data (a full disk) and would
   // replace the file with a truncated one.
-  if (file.write(text) != text.size() || !file.flush() || !file.commit()) {
-    setMessage(message,
-               QStringLiteral("Die Datei kann nicht geschrieben werden: %1").arg(file.errorString()));
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
+      !file.commit()) {
+    setMessage(message, QStringLiteral("Die Datei kann nicht geschrieben werden: %1")
+                            .arg(io::writeFailureCause(errno, path, text.size())));
     file.cancelWriting();
     return false;
   }

@@ -1,0 +1,19 @@
+// Why writing a file failed, worded for the user: a full disk, the file-size
+// limit or missing permission each have their own German text, instead of the
+// system's English one (or none, where the failure surfaced late).
+#pragma once
+
+#include <QString>
+
+namespace tvk::io {
+
+// The cause of a failed write of about `bytes` bytes to path, from the system
+// error code taken right after the failure (0 when there is none); where the
+// code says nothing specific, the target's folder and the limits are looked at.
+QString writeFailureCause(int error, const QString& path, qint64 bytes);
+
+// Makes a write past the process's file-size limit fail like any other write
+// error; by default the system ends the process for it. Called once at start.
+void reportOversizeWritesAsErrors();
+
+}  // namespace tvk::io
