@@ -4,10 +4,9 @@
 #include <mutex>
 
 #if defined(Q_OS_UNIX)
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <cstdio>
 #endif
 
 namespace tvk::io {
@@ -30,13 +29,18 @@ Ceiling& ceiling() {
 }
 
 // The address space the process holds now; -1 where the system does not say.
+// Read with plain system calls: every blob of a part file passes here.
 qint64 addressSpaceInUse() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (!statm) return -1;
-  unsigned long long pages = 0;
-  const bool read = std::fscanf(statm, "%llu", &pages) == 1;
-  std::fclose(statm);
-  return read ? qint64(pages) * qint64(sysconf(_SC_PAGESIZE)) : -1;
+  const int file = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return -1;
+  char text[64];
+  const ssize_t length = read(file, text, sizeof text - 1);
+  close(file);
+  if (length <= 0) return -1;
+  qint64 pages = 0;
+  for (ssize_t i = 0; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
+    pages = pages * 10 + (text[i] - '0');
+  return pages * qint64(sysconf(_SC_PAGESIZE));
 }
 
 void applyCeiling(Ceiling& c) {
