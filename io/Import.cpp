@@ -6,6 +6,7 @@
 #include "io/KernelGuard.h"
 #include "io/KernelStream.h"
 #include "io/MeshCheck.h"
+#include "io/NumberRange.h"
 #include "io/ProgressBridge.h"
 #include "io/ReferenceDepth.h"
 #include "io/StepInstanceNames.h"
@@ -71,7 +72,16 @@ bool sessionReferencesBounded(const Handle(XSControl_WorkSession) & session) {
   return !session->ComputeGraph() || referencesBounded(session->Graph());
 }
 
+QString numbersOutOfRange(const char* format) {
+  return QStringLiteral("Die %1-Datei enthält Zahlen außerhalb des darstellbaren Bereichs")
+      .arg(QLatin1String(format));
+}
+
 void readStep(Job& job) {
+  if (!exponentsFinite(job.path)) {
+    job.result.error = numbersOutOfRange("STEP");
+    return;
+  }
   STEPControl_Controller::Init();
   STEPCAFControl_Reader reader;
   reader.SetColorMode(Standard_True);
@@ -94,6 +104,10 @@ void readStep(Job& job) {
 }
 
 void readIges(Job& job) {
+  if (!exponentsFinite(job.path)) {
+    job.result.error = numbersOutOfRange("IGES");
+    return;
+  }
   IGESControl_Controller::Init();
   IGESCAFControl_Reader reader;
   if (reader.ReadFile(job.file.constData()) != IFSelect_RetDone) {

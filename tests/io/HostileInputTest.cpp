@@ -1,5 +1,6 @@
 // Files that declare or nest far more than their bytes hold fail fast with a
 // German message, and the memory they cost stays bounded.
+#include "Fixtures.h"
 #include "support/HostileFiles.h"
 #include "support/TestSupport.h"
 
@@ -60,6 +61,11 @@ TEST(HostileInput, ImportRefusesWhatTheFileCannotHold) {
       {"kurz.stl", QByteArray(40, '\0'), "Die STL-Datei ist zu kurz für eine binäre STL-Datei"},
       {"zyklisch.step", tvk::test::cyclicStep(),
        "Die STEP-Datei enthält zyklische oder zu tief verschachtelte Verweise (mehr als 1000 Ebenen)"},
+      // Infinite numbers send the transfer into endless loops.
+      {"unendlich.step", tvk::test::cyclicStep().replace("(0.,0.,0.)", "(0.,-1.2E715,0.)"),
+       "Die STEP-Datei enthält Zahlen außerhalb des darstellbaren Bereichs"},
+      {"unendlich.igs", tvk::test::igesWithoutEntities().replace("1.E-06,1000.", "1.E-06,1.0D400"),
+       "Die IGES-Datei enthält Zahlen außerhalb des darstellbaren Bereichs"},
   };
   for (const Case& c : cases) {
     const tvk::io::ImportResult result =
