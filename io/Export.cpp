@@ -60,16 +60,17 @@ bool isOneOf(const QString& suffix, std::initializer_list<const char*> names) {
 }
 
 // Runs a kernel writer that opens the file by name on the staged path, and
-// moves the result over the target only when it reports success.
+// moves the result over the target only when it succeeded.
 template <typename Write>
 bool writeStaged(Job& job, const char* failure, Write write) {
   StagedOutput staged(job.path);
   const QByteArray file = QFile::encodeName(staged.stagedPath());
   errno = 0;
-  if (!staged.ok() || !guarded([&] { return write(file); }) || !staged.commit()) {
-    // The writers report no reason; what they left behind and the system's
-    // last error tell it.
-    const int error = errno;
+  const bool written = staged.ok() && guarded([&] { return write(file); });
+  // The writers report no reason, and some report success although the data
+  // did not reach the disk; the system's last error tells both.
+  const int error = errno;
+  if (!written || lostWriteError(error) || !staged.commit()) {
     if (job.error.isEmpty())
       job.error = QStringLiteral("%1: %2").arg(
           QString::fromUtf8(failure),

@@ -70,6 +70,20 @@ QString writeFailureCause(int error, const QString& path, qint64 bytes) {
   return QStringLiteral("Ein-/Ausgabefehler");
 }
 
+bool lostWriteError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EFBIG:
+    case EIO:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return true;
+    default:
+      return false;
+  }
+}
+
 void reportOversizeWritesAsErrors() {
 #ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);

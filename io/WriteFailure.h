@@ -12,6 +12,11 @@ namespace tvk::io {
 // code says nothing specific, the target's folder and the limits are looked at.
 QString writeFailureCause(int error, const QString& path, qint64 bytes);
 
+// Whether the system error code says that data did not reach the disk (full,
+// over the size limit, an I/O error). Some of the kernel's writers report
+// success after such an error; the code left behind still tells.
+bool lostWriteError(int error);
+
 // Makes a write past the process's file-size limit fail like any other write
 // error; by default the system ends the process for it. Called once at start.
 void reportOversizeWritesAsErrors();

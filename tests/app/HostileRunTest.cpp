@@ -100,6 +100,20 @@ TEST(HostileRun, SaveOverFileSizeLimitNamesTheCauseAndKeepsTheFile) {
       << run.err.toStdString();
   EXPECT_EQ(readAll(target), kPrevious);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no scratch file left
+
+  // The kernel's writers, staged beside the target, fail the same way.
+  ASSERT_TRUE(writeBrep(dir.file(QStringLiteral("box.brep")), makeBox(10, 20, 30)));
+  const QString stl = dir.write(QStringLiteral("box.stl"), kPrevious);
+  call.args = {QStringLiteral("--convert"), QStringLiteral("box.brep:box.stl")};
+  call.workDir = dir.path();
+  const TarvikRun export_ = runTarvik(call);
+  EXPECT_EQ(export_.code, 1);
+  EXPECT_EQ(export_.err,
+            QStringLiteral("Fehler: STL-Datei konnte nicht geschrieben werden: die Datei überschreitet die "
+                           "erlaubte Dateigröße\n"));
+  EXPECT_EQ(readAll(stl), kPrevious);
+  EXPECT_TRUE(
+      QDir(dir.path()).entryList({QStringLiteral(".tarvik-export-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 // The full file system is a small one of its own, mounted in a namespace of
@@ -112,13 +126,16 @@ TEST(HostileRun, SaveOnFullDiskNamesTheCauseAndKeepsTheFile) {
   ASSERT_TRUE(QDir().mkpath(mount));
   const QString previous = dir.write(QStringLiteral("vorher.tvpart"), kPrevious);
   const QString target = mount + QStringLiteral("/teil.tvpart");
+  ASSERT_TRUE(writeBrep(dir.file(QStringLiteral("box.brep")), makeBox(10, 20, 30)));
   const QString script = QStringLiteral(
       "mount -t tmpfs -o size=128k none \"$1\" || exit 77\n"
       "cp \"$2\" \"$1/teil.tvpart\"\n"
       "cat /dev/zero > \"$1/fuell\" 2>/dev/null\n"
       "\"$3\" --macro \"$4\"\n"
       "echo \"code $?\"\n"
-      "cmp -s \"$2\" \"$1/teil.tvpart\" && echo gleich\n");
+      "cmp -s \"$2\" \"$1/teil.tvpart\" && echo gleich\n"
+      "\"$3\" --convert \"$5:$1/box.stl\"\n"
+      "test -e \"$1/box.stl\" || echo \"kein box.stl\"\n");
   TarvikCall call;
   call.program = unshare;
   call.args = {QStringLiteral("--user"),
@@ -131,13 +148,18 @@ TEST(HostileRun, SaveOnFullDiskNamesTheCauseAndKeepsTheFile) {
                mount,
                previous,
                QStringLiteral(TVK_TARVIK_EXE),
-               savingMacro(dir, target)};
+               savingMacro(dir, target),
+               dir.file(QStringLiteral("box.brep"))};
   const TarvikRun run = runTarvik(call);
   if (run.code == 77 || run.code == 1)
     GTEST_SKIP() << "kein eigenes Dateisystem möglich: " << run.err.toStdString();
   EXPECT_TRUE(run.err.contains(QStringLiteral("der Datenträger ist voll"))) << run.err.toStdString();
   EXPECT_TRUE(run.out.contains(QStringLiteral("code 3"))) << run.out.toStdString();
   EXPECT_TRUE(run.out.contains(QStringLiteral("gleich"))) << run.out.toStdString();
+  EXPECT_TRUE(
+      run.err.contains(QStringLiteral("STL-Datei konnte nicht geschrieben werden: der Datenträger ist voll")))
+      << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("kein box.stl"))) << run.out.toStdString();
 }
 
 // What a killed export leaves is the scratch folder of a process that has
