@@ -68,6 +68,8 @@ TEST(HostileRun, CraftedFilesEndWithGermanMessageInBoundedMemory) {
     TarvikCall call;
     call.args = c.args;
     call.addressSpaceLimit = kAddressSpace;
+    // Qt reports a missing runtime folder when it starts.
+    call.env = {QStringLiteral("XDG_RUNTIME_DIR=")};
     QElapsedTimer clock;
     clock.start();
     const TarvikRun run = runTarvik(call);
