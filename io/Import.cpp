@@ -82,6 +82,10 @@ void readStep(Job& job) {
     job.result.error = numbersOutOfRange("STEP");
     return;
   }
+  if (!stepReferencesBounded(job.path)) {
+    job.result.error = cyclicReferences("STEP");
+    return;
+  }
   STEPControl_Controller::Init();
   STEPCAFControl_Reader reader;
   reader.SetColorMode(Standard_True);
@@ -89,10 +93,6 @@ void readStep(Job& job) {
   reader.SetLayerMode(Standard_True);
   if (reader.ReadFile(job.file.constData()) != IFSelect_RetDone) {
     job.result.error = QStringLiteral("STEP-Datei konnte nicht gelesen werden");
-    return;
-  }
-  if (!sessionReferencesBounded(reader.Reader().WS())) {
-    job.result.error = cyclicReferences("STEP");
     return;
   }
   if (!reader.Transfer(job.document, job.bridge->Start())) {

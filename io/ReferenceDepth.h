@@ -1,7 +1,11 @@
 // Checking the references between the entities of a STEP or IGES file before
-// the kernel transfers them: the transfer follows them by recursion, so a
-// reference cycle or a very long chain would overflow any stack.
+// the kernel follows them: its reader checks and transfers them by recursion,
+// so a reference cycle or a very long chain would overflow any stack.
 #pragma once
+
+#include <QString>
+
+#include <vector>
 
 class Interface_Graph;
 
@@ -11,8 +15,16 @@ namespace tvk::io {
 // dozens of levels included, stay far below it.
 inline constexpr int kMaxReferenceDepth = 1000;
 
-// Whether no entity of the graph reaches itself through its references and
-// no chain of references is longer than kMaxReferenceDepth.
+// Whether no entity reaches itself through its references and no chain of
+// references is longer than kMaxReferenceDepth. Entity i refers to refs[i].
+bool chainsBounded(const std::vector<std::vector<int>>& refs);
+
+// The same for the entities of a parsed model.
 bool referencesBounded(const Interface_Graph& graph);
+
+// The same for the instances of a STEP file, read from its text before the
+// kernel parses it: the kernel's parser already checks some entities by
+// following their references. True for a file that cannot be read.
+bool stepReferencesBounded(const QString& path);
 
 }  // namespace tvk::io

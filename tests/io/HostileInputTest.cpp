@@ -61,6 +61,13 @@ TEST(HostileInput, ImportRefusesWhatTheFileCannotHold) {
       {"kurz.stl", QByteArray(40, '\0'), "Die STL-Datei ist zu kurz für eine binäre STL-Datei"},
       {"zyklisch.step", tvk::test::cyclicStep(),
        "Die STEP-Datei enthält zyklische oder zu tief verschachtelte Verweise (mehr als 1000 Ebenen)"},
+      // The kernel's parser checks edge loops by following their edges.
+      {"kante.step",
+       tvk::test::cyclicStep()
+           .replace("#20=MAPPED_ITEM('',#21,#11);", "#20=EDGE_LOOP('',(#21));")
+           .replace("#21=REPRESENTATION_MAP(#11,#22);", "#21=ORIENTED_EDGE('',*,*,#21,.T.);")
+           .replace("(#11,#20),#30);\n#11", "(#11),#30);\n#11"),
+       "Die STEP-Datei enthält zyklische oder zu tief verschachtelte Verweise (mehr als 1000 Ebenen)"},
       // Infinite numbers send the transfer into endless loops.
       {"unendlich.step", tvk::test::cyclicStep().replace("(0.,0.,0.)", "(0.,-1.2E715,0.)"),
        "Die STEP-Datei enthält Zahlen außerhalb des darstellbaren Bereichs"},
