@@ -71,10 +71,11 @@ bool writeStaged(Job& job, const char* failure, Write write) {
   // did not reach the disk; the system's last error tells both.
   const int error = errno;
   if (!written || lostWriteError(error) || !staged.commit()) {
-    if (job.error.isEmpty())
-      job.error = QStringLiteral("%1: %2").arg(
-          QString::fromUtf8(failure),
-          writeFailureCause(error, job.path, QFileInfo(staged.stagedPath()).size()));
+    if (job.error.isEmpty()) {
+      const QString cause = writeFailureCause(error, job.path, QFileInfo(staged.stagedPath()).size());
+      job.error = QString::fromUtf8(failure);
+      if (!cause.isEmpty()) job.error += QStringLiteral(": ") + cause;
+    }
     return false;
   }
   return true;

@@ -82,9 +82,16 @@ void readStep(Job& job) {
     job.result.error = numbersOutOfRange("STEP");
     return;
   }
-  if (!stepReferencesBounded(job.path)) {
-    job.result.error = cyclicReferences("STEP");
-    return;
+  switch (stepReferences(job.path)) {
+    case StepReferences::Sound:
+      break;
+    case StepReferences::CyclicOrDeep:
+      job.result.error = cyclicReferences("STEP");
+      return;
+    case StepReferences::Dangling:
+      job.result.error =
+          QStringLiteral("Die STEP-Datei verweist auf Einträge, die sie nicht enthält; sie ist beschädigt");
+      return;
   }
   STEPControl_Controller::Init();
   STEPCAFControl_Reader reader;

@@ -30,6 +30,11 @@ class StepScanner {
     return std::move(refs_);
   }
 
+  // Whether every instance referred to is defined.
+  bool allDefined() const {
+    return std::all_of(defined_.begin(), defined_.end(), [](bool d) { return d; });
+  }
+
  private:
   void step(char c) {
     if (inComment_) {
@@ -79,6 +84,7 @@ class StepScanner {
     const int index = indexOf(id_);
     if (c == '=') {
       current_ = index;
+      defined_[std::size_t(index)] = true;
     } else if (current_ >= 0) {
       refs_[std::size_t(current_)].push_back(index);
     }
@@ -90,11 +96,13 @@ class StepScanner {
     const int index = int(refs_.size());
     index_.insert(id, index);
     refs_.emplace_back();
+    defined_.push_back(false);
     return index;
   }
 
   QHash<qint64, int> index_;
   std::vector<std::vector<int>> refs_;
+  std::vector<bool> defined_;
   int current_ = -1;
   qint64 id_ = 0;
   int digits_ = 0;
@@ -159,12 +167,13 @@ bool referencesBounded(const Interface_Graph& graph) {
   return chainsBounded(refs);
 }
 
-bool stepReferencesBounded(const QString& path) {
+StepReferences stepReferences(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return true;
+  if (!file.open(QIODevice::ReadOnly)) return StepReferences::Sound;
   StepScanner scanner;
   for (QByteArray chunk = file.read(kChunk); !chunk.isEmpty(); chunk = file.read(kChunk)) scanner.feed(chunk);
-  return chainsBounded(scanner.finish());
+  if (!chainsBounded(scanner.finish())) return StepReferences::CyclicOrDeep;
+  return scanner.allDefined() ? StepReferences::Sound : StepReferences::Dangling;
 }
 
 }  // namespace tvk::io

@@ -22,9 +22,13 @@ bool chainsBounded(const std::vector<std::vector<int>>& refs);
 // The same for the entities of a parsed model.
 bool referencesBounded(const Interface_Graph& graph);
 
+enum class StepReferences { Sound, CyclicOrDeep, Dangling };
+
 // The same for the instances of a STEP file, read from its text before the
 // kernel parses it: the kernel's parser already checks some entities by
-// following their references. True for a file that cannot be read.
-bool stepReferencesBounded(const QString& path);
+// following their references. A reference to an instance the file does not
+// define is refused, too: the parser resolves it unpredictably, and the check
+// of an edge loop then recursed without end. Sound for a file that cannot be read.
+StepReferences stepReferences(const QString& path);
 
 }  // namespace tvk::io

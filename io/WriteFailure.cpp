@@ -67,7 +67,7 @@ QString writeFailureCause(int error, const QString& path, qint64 bytes) {
   const QStorageInfo storage(folder);
   if (storage.isValid() && storage.bytesAvailable() <= std::max<qint64>(bytes, 0)) return diskFull();
   if (error != 0) return QString::fromLocal8Bit(std::strerror(error));
-  return QStringLiteral("Ein-/Ausgabefehler");
+  return {};
 }
 
 bool lostWriteError(int error) {

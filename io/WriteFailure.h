@@ -10,6 +10,7 @@ namespace tvk::io {
 // The cause of a failed write of about `bytes` bytes to path, from the system
 // error code taken right after the failure (0 when there is none); where the
 // code says nothing specific, the target's folder and the limits are looked at.
+// Empty when nothing tells a cause (a writer that refused its data).
 QString writeFailureCause(int error, const QString& path, qint64 bytes);
 
 // Whether the system error code says that data did not reach the disk (full,

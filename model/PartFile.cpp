@@ -292,8 +292,9 @@ bool Document::saveDocument(const QString& path, QString* message) const {
   // replace the file with a truncated one.
   if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
       !file.commit()) {
+    const QString cause = io::writeFailureCause(errno, path, text.size());
     setMessage(message, QStringLiteral("Die Datei kann nicht geschrieben werden: %1")
-                            .arg(io::writeFailureCause(errno, path, text.size())));
+                            .arg(cause.isEmpty() ? file.errorString() : cause));
     file.cancelWriting();
     return false;
   }

@@ -68,6 +68,11 @@ TEST(HostileInput, ImportRefusesWhatTheFileCannotHold) {
            .replace("#21=REPRESENTATION_MAP(#11,#22);", "#21=ORIENTED_EDGE('',*,*,#21,.T.);")
            .replace("(#11,#20),#30);\n#11", "(#11),#30);\n#11"),
        "Die STEP-Datei enthält zyklische oder zu tief verschachtelte Verweise (mehr als 1000 Ebenen)"},
+      {"verweis.step",
+       tvk::test::cyclicStep()
+           .replace("#22=SHAPE_REPRESENTATION('',(#11,#20),#30);", "#22=SHAPE_REPRESENTATION('',(#11),#30);")
+           .replace("#12=CARTESIAN_POINT", "#19=CARTESIAN_POINT"),
+       "Die STEP-Datei verweist auf Einträge, die sie nicht enthält; sie ist beschädigt"},
       // Infinite numbers send the transfer into endless loops.
       {"unendlich.step", tvk::test::cyclicStep().replace("(0.,0.,0.)", "(0.,-1.2E715,0.)"),
        "Die STEP-Datei enthält Zahlen außerhalb des darstellbaren Bereichs"},
