@@ -15,8 +15,8 @@ constexpr qint64 kChunk = 1 << 20;
 // Instance numbers of more digits than this are no numbers a file can hold.
 constexpr int kMaxIdDigits = 18;
 
-// Reads the instances of a STEP file and what each refers to. Strings and
-// comments are skipped; "#12 = …" starts instance 12, every other "#n" inside
+// Reads the instances of a STEP file and what each refers to. The header,
+// strings and comments are skipped; "#12 = …" starts instance 12, every other "#n" inside
 // it is a reference.
 class StepScanner {
  public:
@@ -37,6 +37,15 @@ class StepScanner {
 
  private:
   void step(char c) {
+    // Instances live in the data section only. A damaged header (a stray
+    // quote) must not put the string state out of step for the data; the
+    // kernel's parser, too, starts afresh there.
+    if (!inData_) {
+      static constexpr char kData[] = "DATA;";
+      dataMatched_ = c == kData[dataMatched_] ? dataMatched_ + 1 : (c == kData[0] ? 1 : 0);
+      if (kData[dataMatched_] == '\0') inData_ = true;
+      return;
+    }
     if (inComment_) {
       if (previous_ == '*' && c == '/') inComment_ = false;
       previous_ = c;
@@ -110,6 +119,8 @@ class StepScanner {
   bool pendingId_ = false;
   bool inString_ = false;
   bool inComment_ = false;
+  bool inData_ = false;
+  std::size_t dataMatched_ = 0;
   char previous_ = 0;
 };
 
