@@ -7,8 +7,11 @@
 #include "app/startup/CommandLine.h"
 #include "app/startup/CommandLineActionsPending.h"
 #include "app/startup/GraphicsMode.h"
+#include "app/startup/KernelMessages.h"
 #include "app/startup/WindowlessRuns.h"
 #include "app/theme/Theme.h"
+
+#include "io/WriteFailure.h"
 
 #include <OSD.hxx>
 
@@ -17,9 +20,11 @@
 #include <QTimer>
 
 int qMain(int argc, char** argv) {
+  if (tvk::app::argumentsAskWindowless(argc, argv)) tvk::app::quietWindowlessRun();
   tvk::app::platform::initSettingsLocation();
   tvk::app::preferX11OnWayland();
   OSD::SetSignal(OSD_SignalMode_Set, false);
+  tvk::io::reportOversizeWritesAsErrors();
   const tvk::app::GraphicsDecision graphics = tvk::app::decideGraphicsMode(argc, argv);
   tvk::app::useHeadlessPlatform(argc, argv);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);

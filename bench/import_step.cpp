@@ -8,6 +8,7 @@
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BinTools.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <Quantity_Color.hxx>
 #include <STEPCAFControl_Reader.hxx>
@@ -28,6 +29,9 @@
 #include "KernelBenchmarks.h"
 
 #include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -140,8 +144,45 @@ void BM_BlobsOfAllBodies(benchmark::State& state) {
   }
 }
 
+std::vector<QString> blobsOfAllBodies() {
+  tvk::io::ImportResult result;
+  {
+    const tvk::io::XcafScope scope;
+    readDocument(scope);
+    tvk::io::collectXcafBodies(scope.document(), result);
+  }
+  std::vector<QString> blobs;
+  for (const auto& body : result.bodies) blobs.push_back(tvk::io::shapeToBlob(body.shape));
+  return blobs;
+}
+
+// Reading the blobs back, as loading a part file with imported bodies does.
+void BM_BodiesFromBlobs(benchmark::State& state) {
+  const std::vector<QString> blobs = blobsOfAllBodies();
+  for (auto _ : state) {
+    for (const QString& blob : blobs) benchmark::DoNotOptimize(tvk::io::shapeFromBlob(blob));
+  }
+}
+
+// The bare kernel read of the same B-rep bytes, without decoding and guards.
+void BM_KernelBinaryReadOfAllBodies(benchmark::State& state) {
+  std::vector<std::string> raws;
+  for (const QString& blob : blobsOfAllBodies())
+    raws.push_back(qUncompress(QByteArray::fromBase64(blob.toLatin1())).toStdString());
+  for (auto _ : state) {
+    for (const std::string& raw : raws) {
+      std::istringstream stream(raw, std::ios::in | std::ios::binary);
+      TopoDS_Shape shape;
+      BinTools::Read(shape, stream);
+      benchmark::DoNotOptimize(shape);
+    }
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_BodiesFromBlobs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelBinaryReadOfAllBodies)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportShapes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelReadAndTransfer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrontEndWalk)->Unit(benchmark::kMillisecond);

@@ -1,18 +1,29 @@
 #include "io/AtomicFile.h"
 
+#include "io/WriteFailure.h"
+
 #include <QSaveFile>
+
+#include <cerrno>
 
 namespace tvk::io {
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* cause) {
   QSaveFile file(path);
-  // The explicit flush matters: commit() ignores a short write of buffered
-  // data (a full disk) and would replace the file with a truncated one.
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() && file.commit())
-    return true;
-  if (error) *error = file.errorString();
-  file.cancelWriting();
-  return false;
+  errno = 0;
+  const auto fail = [&] {
+    if (cause) {
+      // The system's own text where nothing tells a cause of ours.
+      *cause = writeFailureCause(errno, path, bytes.size());
+      if (cause->isEmpty()) *cause = file.errorString();
+    }
+    file.cancelWriting();
+    return false;
+  };
+  if (!file.open(QIODevice::WriteOnly)) return fail();
+  if (file.write(bytes) != bytes.size() || !file.flush()) return fail();
+  if (!file.commit()) return fail();
+  return true;
 }
 
 }  // namespace tvk::io

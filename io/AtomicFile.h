@@ -9,9 +9,10 @@
 namespace tvk::io {
 
 // Writes bytes to a temporary file beside path and renames it over path; true
-// only when every byte reached the disk and the rename succeeded. On failure
-// the existing file is untouched, no temporary file is left, and error (when
-// given) receives the file system's reason.
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// only when every byte was written and the rename succeeded. On failure the
+// existing file is untouched and cause (when given) says why: in German where
+// the system tells a cause of its own (disk full, size limit, permission),
+// else in the system's words.
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* cause = nullptr);
 
 }  // namespace tvk::io

@@ -7,6 +7,7 @@
 #include "io/ShapeTransform.h"
 #include "io/StagedOutput.h"
 #include "io/ThreeMf.h"
+#include "io/WriteFailure.h"
 #include "io/Xcaf.h"
 
 #include <BRepMesh_IncrementalMesh.hxx>
@@ -37,6 +38,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <optional>
 
@@ -59,13 +61,22 @@ bool isOneOf(const QString& suffix, std::initializer_list<const char*> names) {
 }
 
 // Runs a kernel writer that opens the file by name on the staged path, and
-// moves the result over the target only when it reports success.
+// moves the result over the target only when it succeeded.
 template <typename Write>
 bool writeStaged(Job& job, const char* failure, Write write) {
   StagedOutput staged(job.path);
   const QByteArray file = QFile::encodeName(staged.stagedPath());
-  if (!staged.ok() || !guarded([&] { return write(file); }) || !staged.commit()) {
-    if (job.error.isEmpty()) job.error = QString::fromUtf8(failure);
+  errno = 0;
+  const bool written = staged.ok() && guarded([&] { return write(file); });
+  // The writers report no reason, and some report success although the data
+  // did not reach the disk; the system's last error tells both.
+  const int error = errno;
+  if (!written || lostWriteError(error) || !staged.commit()) {
+    if (job.error.isEmpty()) {
+      const QString cause = writeFailureCause(error, job.path, QFileInfo(staged.stagedPath()).size());
+      job.error = QString::fromUtf8(failure);
+      if (!cause.isEmpty()) job.error += QStringLiteral(": ") + cause;
+    }
     return false;
   }
   return true;
@@ -90,6 +101,15 @@ bool stlFileComplete(const QByteArray& path, bool binary) {
   const QByteArray end = file.read(tail).trimmed();
   const qsizetype lineStart = end.lastIndexOf('\n') + 1;
   return end.mid(lineStart).startsWith("endsolid");
+}
+
+// A writer of whole files in memory, with the cause of a failure.
+bool writeWhole(Job& job, const char* failure, const QByteArray& bytes) {
+  QString cause;
+  if (!bytes.isEmpty() && writeFileAtomic(job.path, bytes, &cause)) return true;
+  job.error = QString::fromUtf8(failure);
+  if (!cause.isEmpty()) job.error += QStringLiteral(": ") + cause;
+  return false;
 }
 
 TopoDS_Compound compoundOf(const QList<ExportBody>& bodies) {
@@ -217,9 +237,8 @@ bool writeGltf(Job& job, const Handle(TDocStd_Document) & document) {
 }
 
 bool writePly(Job& job, const Handle(TDocStd_Document) & document) {
-  if (writeFileAtomic(job.path, plyFile(document, fileMetadata(job.options)))) return true;
-  job.error = QStringLiteral("PLY-Datei konnte nicht geschrieben werden");
-  return false;
+  return writeWhole(job, "PLY-Datei konnte nicht geschrieben werden",
+                    plyFile(document, fileMetadata(job.options)));
 }
 
 bool writeFromDocument(Job& job) {
@@ -249,10 +268,7 @@ bool writeFile(Job& job) {
     });
   }
   if (job.suffix == QLatin1String("3mf")) {
-    const QByteArray package = threeMfPackage(job.bodies);
-    if (!package.isEmpty() && writeFileAtomic(job.path, package)) return true;
-    job.error = QStringLiteral("3MF-Datei konnte nicht geschrieben werden");
-    return false;
+    return writeWhole(job, "3MF-Datei konnte nicht geschrieben werden", threeMfPackage(job.bodies));
   }
   if (job.suffix == QLatin1String("stl")) {
     return writeStaged(job, "STL-Datei konnte nicht geschrieben werden", [&](const QByteArray& file) {

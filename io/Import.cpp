@@ -6,7 +6,9 @@
 #include "io/KernelGuard.h"
 #include "io/KernelStream.h"
 #include "io/MeshCheck.h"
+#include "io/NumberRange.h"
 #include "io/ProgressBridge.h"
+#include "io/ReferenceDepth.h"
 #include "io/StepInstanceNames.h"
 #include "io/Xcaf.h"
 
@@ -24,11 +26,14 @@
 #include <STEPControl_Controller.hxx>
 #include <TDocStd_Document.hxx>
 #include <TopoDS_Face.hxx>
+#include <XSControl_WorkSession.hxx>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QtEndian>
 
+#include <atomic>
 #include <cctype>
 #include <optional>
 
@@ -55,7 +60,39 @@ void addFileBody(Job& job, const TopoDS_Shape& shape) {
   job.result.ok = true;
 }
 
+QString cyclicReferences(const char* format) {
+  return QStringLiteral(
+             "Die %1-Datei enthält zyklische oder zu tief verschachtelte Verweise (mehr als %2 Ebenen)")
+      .arg(QLatin1String(format))
+      .arg(kMaxReferenceDepth);
+}
+
+// The work session keeps the graph it computes here for the transfer.
+bool sessionReferencesBounded(const Handle(XSControl_WorkSession) & session) {
+  return !session->ComputeGraph() || referencesBounded(session->Graph());
+}
+
+QString numbersOutOfRange(const char* format) {
+  return QStringLiteral("Die %1-Datei enthält Zahlen außerhalb des darstellbaren Bereichs")
+      .arg(QLatin1String(format));
+}
+
 void readStep(Job& job) {
+  if (!exponentsFinite(job.path)) {
+    job.result.error = numbersOutOfRange("STEP");
+    return;
+  }
+  switch (stepReferences(job.path)) {
+    case StepReferences::Sound:
+      break;
+    case StepReferences::CyclicOrDeep:
+      job.result.error = cyclicReferences("STEP");
+      return;
+    case StepReferences::Dangling:
+      job.result.error =
+          QStringLiteral("Die STEP-Datei verweist auf Einträge, die sie nicht enthält; sie ist beschädigt");
+      return;
+  }
   STEPControl_Controller::Init();
   STEPCAFControl_Reader reader;
   reader.SetColorMode(Standard_True);
@@ -74,10 +111,18 @@ void readStep(Job& job) {
 }
 
 void readIges(Job& job) {
+  if (!exponentsFinite(job.path)) {
+    job.result.error = numbersOutOfRange("IGES");
+    return;
+  }
   IGESControl_Controller::Init();
   IGESCAFControl_Reader reader;
   if (reader.ReadFile(job.file.constData()) != IFSelect_RetDone) {
     job.result.error = QStringLiteral("IGES-Datei konnte nicht gelesen werden");
+    return;
+  }
+  if (!sessionReferencesBounded(reader.WS())) {
+    job.result.error = cyclicReferences("IGES");
     return;
   }
   // The transfer reports failure for files that still hold usable shapes, so
@@ -86,7 +131,38 @@ void readIges(Job& job) {
   collectXcafBodies(job.document, job.result);
 }
 
+constexpr qint64 kStlHeaderBytes = 84;
+constexpr qint64 kStlFacetBytes = 50;
+
+// The kernel reads a file as binary STL unless it begins with "solid" and a
+// header of text, and sizes its tables by the facet count in the header. A
+// binary file needs 84 + 50 bytes per facet it declares; one that declares
+// more than it holds is refused before those tables are made.
+std::optional<QString> binaryStlTooShort(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;  // the reader words that itself
+  const QByteArray head = file.read(kStlHeaderBytes);
+  const QByteArray text = head.trimmed();
+  const bool looksAscii = text.startsWith("solid") && std::all_of(head.begin(), head.end(), [](char c) {
+                            const auto u = static_cast<unsigned char>(c);
+                            return u >= 0x20 || std::isspace(u);
+                          });
+  if (looksAscii) return std::nullopt;
+  const qint64 size = file.size();
+  if (head.size() < kStlHeaderBytes)
+    return QStringLiteral("Die STL-Datei ist zu kurz für eine binäre STL-Datei");
+  const qint64 declared = qFromLittleEndian<quint32>(head.constData() + 80);
+  if (kStlHeaderBytes + kStlFacetBytes * declared <= size) return std::nullopt;
+  return QStringLiteral("Die STL-Datei ist beschädigt: sie kündigt %1 Dreiecke an, hat aber nur Platz für %2")
+      .arg(declared)
+      .arg((size - kStlHeaderBytes) / kStlFacetBytes);
+}
+
 void readStl(Job& job) {
+  if (const std::optional<QString> refused = binaryStlTooShort(job.path)) {
+    job.result.error = *refused;
+    return;
+  }
   const Handle(Poly_Triangulation) mesh =
       RWStl::ReadFile(job.file.constData(), M_PI / 2.0, job.bridge->Start());
   if (mesh.IsNull() || mesh->NbTriangles() == 0) {
@@ -136,11 +212,16 @@ void readBrep(Job& job) {
   if (!bytes.isEmpty() && !std::isspace(static_cast<unsigned char>(bytes.back()))) bytes.append('\n');
   TopoDS_Shape shape;
   bool meshesValid = true;
-  const bool finished = readKernelStream(bytes, [&](std::istream& stream) {
+  const KernelRead outcome = readKernelStream(bytes, [&](std::istream& stream) {
     BRepTools::Read(shape, stream, BRep_Builder());
     meshesValid = meshNodesValid(shape);
   });
-  if (!finished || shape.IsNull() || !meshesValid) {
+  if (outcome == KernelRead::OverBudget) {
+    job.result.error =
+        QStringLiteral("Die BREP-Datei verlangt mehr Speicher, als ihre Größe zulässt; sie ist beschädigt");
+    return;
+  }
+  if (outcome != KernelRead::Done || shape.IsNull() || !meshesValid) {
     job.result.error = unreadable;
     return;
   }
@@ -194,20 +275,21 @@ struct Branch {
   const char* suffixes[4];  // unused places stay null
   const char* label;        // null where the reader names the format itself
   bool mesh;
-  bool xcaf;  // reads through an XCAF document
+  bool xcaf;    // reads through an XCAF document
+  bool kernel;  // a kernel reader that opens the file itself
   void (*read)(Job&);
 };
 
 const Branch kBranches[] = {
-    {{"step", "stp"}, "STEP", false, true, readStep},
-    {{"iges", "igs"}, "IGES", false, true, readIges},
-    {{"stl"}, "STL", true, false, readStl},
-    {{"obj"}, "OBJ", true, true, readMeshScene},
-    {{"gltf", "glb"}, "glTF", true, true, readMeshScene},
-    {{"brep", "brp"}, "BREP", false, false, readBrep},
-    {{"x_b", "xmt_bin", "x_t", "xmt_txt"}, "Parasolid", false, false, readParasolidFile},
-    {{"par", "psm", "asm"}, nullptr, false, false, readSolidEdgeFile},
-    {{"f3d", "f3z"}, nullptr, false, false, readFusionFile},
+    {{"step", "stp"}, "STEP", false, true, true, readStep},
+    {{"iges", "igs"}, "IGES", false, true, true, readIges},
+    {{"stl"}, "STL", true, false, true, readStl},
+    {{"obj"}, "OBJ", true, true, true, readMeshScene},
+    {{"gltf", "glb"}, "glTF", true, true, true, readMeshScene},
+    {{"brep", "brp"}, "BREP", false, false, false, readBrep},
+    {{"x_b", "xmt_bin", "x_t", "xmt_txt"}, "Parasolid", false, false, false, readParasolidFile},
+    {{"par", "psm", "asm"}, nullptr, false, false, false, readSolidEdgeFile},
+    {{"f3d", "f3z"}, nullptr, false, false, false, readFusionFile},
 };
 
 const Branch* branchFor(const QString& suffix) {
@@ -217,6 +299,31 @@ const Branch* branchFor(const QString& suffix) {
     }
   }
   return nullptr;
+}
+
+// The kernel's readers run on the reader thread, with its large stack and
+// under a memory budget by the file's size; progress reaches the caller on its
+// own thread.
+void readOnKernelThread(const Branch& branch, Job& job) {
+  std::atomic<int> percent{-1};
+  int shown = -1;
+  if (job.progress) job.bridge = newProgressBridge([&](int value, const QString&) { percent = value; });
+  const KernelRead outcome = runKernelReader(
+      QFileInfo(job.path).size(), [&] { branch.read(job); },
+      [&] {
+        const int value = percent;
+        if (value < 0 || value == shown) return;
+        shown = value;
+        job.progress(value, QString());
+      });
+  if (outcome == KernelRead::Done) return;
+  job.result.ok = false;
+  job.result.bodies.clear();
+  job.result.error =
+      outcome == KernelRead::OverBudget
+          ? QStringLiteral("Die %1-Datei verlangt mehr Speicher, als ihre Größe zulässt; sie ist beschädigt")
+                .arg(job.result.format)
+          : job.result.format + QStringLiteral("-Datei konnte nicht gelesen werden");
 }
 
 }  // namespace
@@ -265,7 +372,11 @@ ImportResult importShapes(const QString& path, const ProgressCallback& progress)
     job.document = scope->document();
   }
   try {
-    guarded([&] { branch->read(job); });
+    if (branch->kernel) {
+      readOnKernelThread(*branch, job);
+    } else {
+      guarded([&] { branch->read(job); });
+    }
   } catch (const Standard_Failure& failure) {
     result.ok = false;
     result.error = QStringLiteral("Fehler beim Lesen: %1").arg(failureText(failure));

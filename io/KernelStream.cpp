@@ -1,15 +1,20 @@
 #include "io/KernelStream.h"
 
 #include "io/KernelGuard.h"
+#include "io/MemoryBudget.h"
 
 #include <OSD.hxx>
+#include <Standard_OutOfMemory.hxx>
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <ios>
 #include <memory>
+#include <new>
 #include <streambuf>
 
 #if defined(_MSC_VER)
@@ -27,6 +32,9 @@ constexpr std::uintptr_t kFallbackStackLimit = 256u << 10;
 // Bytes handed over per step; between two checks the reader can nest at most a
 // few hundred levels, which stays far inside the margin above.
 constexpr std::ptrdiff_t kWindow = 1024;
+
+// How often the waiting caller hears of the reader.
+constexpr int kWaitStep = 50;
 
 // Thrown through the reader's frames, which catch only the kernel's failures.
 struct Stop {};
@@ -93,27 +101,28 @@ class GuardedBuffer : public std::streambuf {
   std::uintptr_t stackLimit_;
 };
 
-}  // namespace
-
-bool readKernelStream(const QByteArray& bytes, const std::function<void(std::istream&)>& read) {
+// Runs read (given the frame where the thread's stack starts and how far below
+// it the reader may go) on a thread with the large stack, under the budget.
+KernelRead runGuarded(qint64 inputBytes, const std::function<void(std::uintptr_t, std::uintptr_t)>& read,
+                      const std::function<void()>& whileWaiting) {
   std::exception_ptr failure;
-  bool stopped = false;
+  KernelRead outcome = KernelRead::Done;
   bool ran = false;
   const auto run = [&](std::uintptr_t stackLimit) {
     ran = true;
+    const MemoryBudget budget(readerBudget(inputBytes));
     try {
-      GuardedBuffer buffer(bytes.constData(), bytes.constData() + bytes.size(), stackPosition(), stackLimit);
-      std::istream stream(&buffer);
-      // A failed read ends the reading here: the text readers would read on
-      // through counts with a stream that yields nothing, for minutes, and
-      // fill what they allocated for them. What the buffer throws passes, too.
-      stream.exceptions(std::ios_base::badbit | std::ios_base::failbit);
-      guarded([&] { read(stream); });
-    } catch (const Standard_Failure&) {
-      failure = std::current_exception();
+      guarded([&] { read(stackPosition(), stackLimit); });
+    } catch (const Standard_OutOfMemory&) {
+      outcome = KernelRead::OverBudget;
+    } catch (const std::bad_alloc&) {
+      outcome = KernelRead::OverBudget;
+    } catch (const Stop&) {
+      outcome = KernelRead::Stopped;
+    } catch (const std::ios_base::failure&) {
+      outcome = KernelRead::Stopped;
     } catch (...) {
-      // Stop, the stream's failure (of either library ABI) or memory refused.
-      stopped = true;
+      failure = std::current_exception();
     }
   };
   std::unique_ptr<QThread> thread(QThread::create([&] {
@@ -124,12 +133,46 @@ bool readKernelStream(const QByteArray& bytes, const std::function<void(std::ist
   }));
   thread->setStackSize(kThreadStack);
   thread->start();
-  thread->wait();
+  while (!thread->wait(QDeadlineTimer(kWaitStep))) {
+    if (whileWaiting) whileWaiting();
+  }
+  if (whileWaiting) whileWaiting();
   // Where no such thread can be made, the caller's own stack serves, with
   // the room every thread has.
   if (!ran) run(kFallbackStackLimit);
   if (failure) std::rethrow_exception(failure);
-  return !stopped;
+  return outcome;
+}
+
+}  // namespace
+
+KernelRead readKernelStream(const QByteArray& bytes, const std::function<void(std::istream&)>& read) {
+  try {
+    return runGuarded(bytes.size(),
+                      [&](std::uintptr_t stackTop, std::uintptr_t stackLimit) {
+                        GuardedBuffer buffer(bytes.constData(), bytes.constData() + bytes.size(), stackTop,
+                                             stackLimit);
+                        std::istream stream(&buffer);
+                        // A failed read ends the reading here: the text readers would read
+                        // on through counts with a stream that yields nothing, for minutes,
+                        // and fill what they allocated for them. What the buffer throws
+                        // passes, too.
+                        stream.exceptions(std::ios_base::badbit | std::ios_base::failbit);
+                        read(stream);
+                      },
+                      {});
+  } catch (const Standard_Failure&) {
+    throw;
+  } catch (...) {
+    // The stream's failure of the other library ABI.
+    return KernelRead::Stopped;
+  }
+}
+
+KernelRead runKernelReader(qint64 inputBytes, const std::function<void()>& read,
+                           const std::function<void()>& whileWaiting) {
+  return runGuarded(
+      inputBytes, [&](std::uintptr_t, std::uintptr_t) { read(); }, whileWaiting);
 }
 
 }  // namespace tvk::io

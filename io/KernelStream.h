@@ -12,12 +12,26 @@
 
 namespace tvk::io {
 
+enum class KernelRead {
+  Done,
+  // Its nesting used more of the stack than any sound file needs, it read past
+  // the end of the bytes or found something else than it asked for.
+  Stopped,
+  // It asked for more memory than readerBudget grants data of its size.
+  OverBudget,
+};
+
 // Runs read on a stream over the bytes, on a thread of its own with a large
-// stack. False when the reader had to be stopped: its nesting used more of
-// that stack than any sound file needs, it read past the end of the bytes or
-// found something else than it asked for, or memory was refused.
-// Failures of the reader and faults inside it reach the caller as the
-// kernel's Standard_Failure.
-bool readKernelStream(const QByteArray& bytes, const std::function<void(std::istream&)>& read);
+// stack and under the memory budget of the bytes' size. Failures of the reader
+// and faults inside it reach the caller as the kernel's Standard_Failure.
+KernelRead readKernelStream(const QByteArray& bytes, const std::function<void(std::istream&)>& read);
+
+// Runs a kernel reader that opens its file itself the same way: on the large
+// stack, under the budget of inputBytes and the signal guard. The caller's
+// thread calls whileWaiting every few milliseconds until the reader ends, so
+// that progress reaches it there. Other failures than the budget's reach the
+// caller as they were thrown.
+KernelRead runKernelReader(qint64 inputBytes, const std::function<void()>& read,
+                           const std::function<void()>& whileWaiting = {});
 
 }  // namespace tvk::io

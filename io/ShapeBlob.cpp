@@ -51,12 +51,26 @@ TopoDS_Shape shapeFromBlob(const QString& text, bool* unpacked) {
   bool meshesValid = true;
   // The check walks the whole shape, which damaged data may have broken, so
   // it runs under the reader's guard, too.
-  const bool finished = readKernelStream(bytes, [&](std::istream& stream) {
-    BinTools::Read(shape, stream);
-    meshesValid = meshNodesValid(shape);
-  });
-  if (!finished)
-    throw Standard_Failure("Die B-rep-Daten sind zu tief verschachtelt oder brechen vorzeitig ab");
+  KernelRead outcome = KernelRead::Done;
+  try {
+    outcome = readKernelStream(bytes, [&](std::istream& stream) {
+      BinTools::Read(shape, stream);
+      meshesValid = meshNodesValid(shape);
+    });
+  } catch (const Standard_Failure&) {
+    // The kernel's reader catches a refused allocation itself and fails
+    // later for another reason, in English; a count beyond the data is the
+    // likely cause either way.
+    outcome = KernelRead::OverBudget;
+  }
+  switch (outcome) {
+    case KernelRead::Done:
+      break;
+    case KernelRead::Stopped:
+      throw Standard_Failure("Die B-rep-Daten sind zu tief verschachtelt oder brechen vorzeitig ab");
+    case KernelRead::OverBudget:
+      throw Standard_Failure("Die B-rep-Daten sind beschädigt: sie nennen mehr Elemente, als sie enthalten");
+  }
   if (!meshesValid) throw Standard_Failure("Die Netze der B-rep-Daten nennen fehlende Knoten");
   return shape;
 }

@@ -21,7 +21,8 @@ bool isBlank(const Handle(TCollection_HAsciiString) & text) {
 
 }  // namespace
 
-void dropNumberedInstanceNames(const STEPCAFControl_Reader& reader, const Handle(TDocStd_Document) & document) {
+void dropNumberedInstanceNames(const STEPCAFControl_Reader& reader,
+                               const Handle(TDocStd_Document) & document) {
   const Handle(XSControl_WorkSession) session = reader.Reader().WS();
   if (session.IsNull() || session->Model().IsNull()) return;
   const Handle(Interface_InterfaceModel) model = session->Model();

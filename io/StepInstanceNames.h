@@ -12,6 +12,7 @@ namespace tvk::io {
 // the instance's identifier, which writers number 1, 2, … (or NAUO1, …); such
 // names are taken away, so that the instance is called after its part. Runs
 // after the reader's transfer into the document.
-void dropNumberedInstanceNames(const STEPCAFControl_Reader& reader, const Handle(TDocStd_Document) & document);
+void dropNumberedInstanceNames(const STEPCAFControl_Reader& reader,
+                               const Handle(TDocStd_Document) & document);
 
 }  // namespace tvk::io

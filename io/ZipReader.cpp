@@ -134,9 +134,26 @@ bool ZipReader::open(const QString& path, QString* error) {
   return false;
 }
 
+bool ZipReader::openNested(const ZipReader& outer, const Entry& entry, qint64 maxSize, QString* error) {
+  if (outer.depth_ >= kMaxNesting) {
+    if (error)
+      *error = QStringLiteral("Die ZIP-Archive sind zu tief ineinander verschachtelt (mehr als %1 Ebenen).")
+                   .arg(kMaxNesting);
+    return false;
+  }
+  const QByteArray bytes = outer.readEntry(entry, maxSize, error);
+  if (bytes.isEmpty() && entry.uncompressedSize != 0) return false;
+  const bool parsed = parse(bytes, error);
+  inflated_ = outer.inflated_;
+  depth_ = outer.depth_ + 1;
+  return parsed;
+}
+
 bool ZipReader::parse(const QByteArray& bytes, QString* error) {
   bytes_ = bytes;
   entries.clear();
+  inflated_ = std::make_shared<std::atomic<qint64>>(0);
+  depth_ = 0;
   const auto fail = [&](const char* message) {
     entries.clear();
     if (error) *error = QString::fromUtf8(message);
@@ -210,6 +227,16 @@ QByteArray ZipReader::readEntry(const Entry& entry, qint64 maxSize, QString* err
     return QByteArray();
   };
   if (qint64(entry.uncompressedSize) > maxSize) return fail("Der ZIP-Eintrag „%1“ ist größer als erlaubt.");
+  const qint64 budgetLeft = kInflateBudget - inflated_->load();
+  const auto overBudget = [&] {
+    if (error)
+      *error =
+          QStringLiteral("Das ZIP-Archiv entpackt zu mehr als %1 GiB; beim Eintrag „%2“ wurde abgebrochen.")
+              .arg(kInflateBudget >> 30)
+              .arg(entry.name);
+    return QByteArray();
+  };
+  if (qint64(entry.uncompressedSize) > budgetLeft) return overBudget();
 
   const qint64 n = bytes_.size();
   const char* p = bytes_.constData();
@@ -226,8 +253,8 @@ QByteArray ZipReader::readEntry(const Entry& entry, qint64 maxSize, QString* err
   } else if (entry.method == 8) {
     // A sound entry inflates to exactly its declared size; one that declares
     // nothing still gets a fixed bound.
-    const qint64 limit =
-        entry.uncompressedSize > 0 ? qint64(entry.uncompressedSize) : std::min(maxSize, kUndeclaredSizeLimit);
+    const qint64 limit = entry.uncompressedSize > 0 ? qint64(entry.uncompressedSize)
+                                                    : std::min({maxSize, kUndeclaredSizeLimit, budgetLeft});
     InflateEnd end;
     out = inflateStream(p + start, entry.compressedSize, -15, entry.uncompressedSize, limit, end);
     switch (end) {
@@ -236,6 +263,7 @@ QByteArray ZipReader::readEntry(const Entry& entry, qint64 maxSize, QString* err
       case InflateEnd::Truncated:
         return fail("Der ZIP-Eintrag „%1“ ist unvollständig.");
       case InflateEnd::TooLarge:
+        if (entry.uncompressedSize == 0 && limit == budgetLeft) return overBudget();
         if (entry.uncompressedSize == 0) return fail("Der ZIP-Eintrag „%1“ ist größer als erlaubt.");
         return fail("Der ZIP-Eintrag „%1“ ist beschädigt.");
       case InflateEnd::Corrupt:
@@ -252,6 +280,7 @@ QByteArray ZipReader::readEntry(const Entry& entry, qint64 maxSize, QString* err
   }
   if (crc32_z(0, reinterpret_cast<const Bytef*>(out.constData()), size_t(out.size())) != entry.crc32)
     return fail("Der ZIP-Eintrag „%1“ hat eine falsche Prüfsumme.");
+  *inflated_ += out.size();
   return out;
 }
 

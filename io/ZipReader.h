@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
+
 namespace tvk {
 
 // Inflates size bytes at data with zlib (windowBits -15: raw deflate, 15: zlib
@@ -42,8 +45,12 @@ class ZipReader {
   // a German message.
   bool open(const QString& path, QString* error = nullptr);
   // Takes bytes as the archive (also the bytes of a nested archive) and lists
-  // its central directory.
+  // its central directory. A new archive starts a new inflate budget.
   bool parse(const QByteArray& bytes, QString* error = nullptr);
+  // Opens the entry of outer as an archive nested in it. Its entries draw on
+  // the inflate budget of the outermost archive, and no more than
+  // kMaxNesting archives may be opened inside each other.
+  bool openNested(const ZipReader& outer, const Entry& entry, qint64 maxSize, QString* error = nullptr);
 
   QStringList names() const;
   // Case-sensitive, whole-name comparison.
@@ -60,9 +67,16 @@ class ZipReader {
   // Inflated size allowed for a deflated entry that declares size 0 (which no
   // sound writer produces, but which must not cost unbounded memory).
   static constexpr qint64 kUndeclaredSizeLimit = 256ll << 20;
+  // All bytes read from the entries of one archive and the archives nested in
+  // it: entries may share their compressed data, so a small archive could
+  // otherwise inflate to its entry bound many thousand times over.
+  static constexpr qint64 kInflateBudget = 2ll << 30;
+  static constexpr int kMaxNesting = 4;
 
  private:
   QByteArray bytes_;
+  std::shared_ptr<std::atomic<qint64>> inflated_ = std::make_shared<std::atomic<qint64>>(0);
+  int depth_ = 0;  // archives this one is nested in
 };
 
 }  // namespace tvk

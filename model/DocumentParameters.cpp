@@ -115,9 +115,12 @@ class NameGraph {
     const std::vector<int> component = components();
     std::vector<bool> circular;
     circular.reserve(parameters_.size());
-    for (const auto& [node, names] : parameters_)
-      circular.push_back(std::any_of(names.begin(), names.end(),
-                                     [&](int name) { return component[name] == component[node]; }));
+    for (const auto& [node, names] : parameters_) {
+      // A copy: clang 14 lets no lambda capture a structured binding.
+      const int own = component[node];
+      circular.push_back(
+          std::any_of(names.begin(), names.end(), [&](int name) { return component[name] == own; }));
+    }
     return circular;
   }
 

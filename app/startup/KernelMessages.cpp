@@ -2,14 +2,17 @@
 
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
-#include <Message_PrinterOStream.hxx>
+
+#include <QtGlobal>
+
+#include <iostream>
 
 namespace tvk::app {
 
-void sendKernelMessagesToStandardError() {
-  const Handle(Message_Messenger)& messenger = Message::DefaultMessenger();
-  messenger->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
-  messenger->AddPrinter(new Message_PrinterOStream("cerr", Standard_False, Message_Fail));
+void quietWindowlessRun() {
+  Message::DefaultMessenger()->ChangePrinters().Clear();
+  for (std::ostream* stream : {&std::cout, &std::cerr, &std::clog}) stream->setstate(std::ios_base::badbit);
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 }
 
 }  // namespace tvk::app

@@ -1,10 +1,14 @@
-// The geometry kernel reports progress and statistics on standard output;
-// windowless runs keep that stream for their own result lines.
+// Windowless runs speak German on both streams: their own result lines on
+// standard output, their errors on standard error, nothing else. The geometry
+// kernel reports progress, statistics and caught exceptions in English, some
+// through its messenger and some straight to the C++ streams, and Qt prints
+// notices such as the one about a missing runtime folder.
 #pragma once
 
 namespace tvk::app {
 
-// Only the kernel's failures are still shown, on standard error.
-void sendKernelMessagesToStandardError();
+// Silences all of those for the rest of the process. The program's own lines
+// go through the C streams and stay.
+void quietWindowlessRun();
 
 }  // namespace tvk::app

@@ -14,6 +14,10 @@ namespace tvk::app {
 // True when the command line asks for one of the windowless runs.
 bool asksWindowless(const QCommandLineParser& parser);
 
+// The same, judged from the raw arguments before the application object
+// exists (and prints its first notices).
+bool argumentsAskWindowless(int argc, char** argv);
+
 // The first windowless run the command line asks for (macro, batch, convert,
 // render-icon in this priority); empty when the program shall show its window.
 std::optional<int> runWindowless(const QCommandLineParser& parser);

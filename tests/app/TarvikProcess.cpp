@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QProcess>
 
+#include <sys/resource.h>
+
 namespace tvk::test {
 
 QStringList TarvikRun::outLines() const {
@@ -25,6 +27,17 @@ TarvikRun runTarvik(const TarvikCall& call) {
   QProcess process;
   process.setProcessEnvironment(env);
   if (!call.workDir.isEmpty()) process.setWorkingDirectory(call.workDir);
+  if (call.addressSpaceLimit > 0 || call.fileSizeLimit > 0) {
+    process.setChildProcessModifier([&call] {
+      const auto limit = [](int resource, qint64 bytes) {
+        if (bytes <= 0) return;
+        const rlimit value{rlim_t(bytes), rlim_t(bytes)};
+        setrlimit(resource, &value);
+      };
+      limit(RLIMIT_AS, call.addressSpaceLimit);
+      limit(RLIMIT_FSIZE, call.fileSizeLimit);
+    });
+  }
   process.start(call.program.isEmpty() ? QStringLiteral(TVK_TARVIK_EXE) : call.program, call.args);
   TarvikRun run;
   if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) return run;
@@ -39,6 +52,12 @@ TarvikRun runTarvik(const QStringList& args, const QString& workDir) {
   call.args = args;
   call.workDir = workDir;
   return runTarvik(call);
+}
+
+long peakChildKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_maxrss;
 }
 
 QString settingsFile(const QString& configHome) {

@@ -23,9 +23,14 @@ struct TarvikCall {
   QString configHome;  // XDG_CONFIG_HOME of the run; empty: the test's
   QStringList env;     // extra NAME=value entries
   QString program;     // empty: the program under test
+  // Limits of the run's address space and of the files it writes (bytes); 0: none.
+  qint64 addressSpaceLimit = 0;
+  qint64 fileSizeLimit = 0;
 };
 
 TarvikRun runTarvik(const TarvikCall& call);
+// The largest resident size (KiB) any finished run of this test program reached.
+long peakChildKilobytes();
 TarvikRun runTarvik(const QStringList& args, const QString& workDir = {});
 
 // Settings the program wrote below a settings folder given as configHome.

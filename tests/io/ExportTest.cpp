@@ -78,7 +78,7 @@ TEST(ExportFront, ErrorsAreGermanAndLeaveNoFile) {
       {"x.xyz", true, "Unbekanntes Exportformat .xyz"},
       {"x.STP.bak", true, "Unbekanntes Exportformat .bak"},
       {"ohne", true, "Unbekanntes Exportformat ."},
-      // A target that cannot be written gives the message of its format.
+      // A target that cannot be written gives the message of its format and the cause.
       {"fehlt/x.brep", true, "BREP-Datei konnte nicht geschrieben werden"},
       {"fehlt/x.brp", true, "BREP-Datei konnte nicht geschrieben werden"},
       {"fehlt/x.3mf", true, "3MF-Datei konnte nicht geschrieben werden"},
@@ -94,7 +94,14 @@ TEST(ExportFront, ErrorsAreGermanAndLeaveNoFile) {
     QString error = QStringLiteral("unverändert");
     const QList<ExportBody> bodies = c.withBodies ? QList<ExportBody>{box("A", 0)} : QList<ExportBody>{};
     EXPECT_FALSE(exportShapes(dir.file(c.name), bodies, {}, &error)) << c.name;
-    EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.name;
+    if (QByteArray(c.name).startsWith("fehlt/")) {
+      const QString folder = QDir::toNativeSeparators(dir.file(QStringLiteral("fehlt")));
+      EXPECT_EQ(error,
+                QString::fromUtf8(c.error) + QStringLiteral(": der Ordner „%1“ existiert nicht").arg(folder))
+          << c.name;
+    } else {
+      EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.name;
+    }
     EXPECT_FALSE(QFile::exists(dir.file(c.name))) << c.name;
   }
   EXPECT_FALSE(exportShapes(dir.file("x.xyz"), {box("A", 0)}));  // no error text asked for

@@ -278,3 +278,54 @@ TEST(Inflate, LimitsAndTruncation) {
 }
 
 }  // namespace
+
+// Entries that share one deflated stream inflate it again each time; the
+// archive's budget ends that however many entries the directory lists.
+TEST(ZipReader, OverlappingEntriesStopAtTheArchiveBudget) {
+  constexpr qint64 kEntryBytes = qint64(64) << 20;
+  QByteArray zip = oneEntryArchive(QByteArray(kEntryBytes, '\0'), true, QStringLiteral("a"));
+  const qint64 end = zip.size() - 22;
+  const qint64 directory = centralRecord(zip);
+  const QByteArray record = zip.mid(directory, end - directory);
+  constexpr int kCopies = 40;
+  QByteArray records;
+  for (int i = 0; i < kCopies; ++i) records += record;
+  QByteArray endRecord = zip.mid(end);
+  setLe16(endRecord, 8, kCopies);
+  setLe16(endRecord, 10, kCopies);
+  setLe32(endRecord, 12, quint32(records.size()));
+  zip = zip.left(directory) + records + endRecord;
+
+  tvk::ZipReader reader;
+  ASSERT_TRUE(reader.parse(zip));
+  ASSERT_EQ(reader.entries.size(), kCopies);
+  int read = 0;
+  QString error;
+  for (const tvk::ZipReader::Entry& entry : reader.entries) {
+    if (reader.readEntry(entry, kEntryBytes, &error).size() != kEntryBytes) break;
+    ++read;
+  }
+  EXPECT_EQ(read, tvk::ZipReader::kInflateBudget / kEntryBytes);
+  EXPECT_EQ(error, QString::fromUtf8(
+                       "Das ZIP-Archiv entpackt zu mehr als 2 GiB; beim Eintrag „a“ wurde abgebrochen."));
+  // The next archive starts with a full budget.
+  ASSERT_TRUE(reader.parse(zip));
+  EXPECT_EQ(reader.readEntry(reader.entries[0], kEntryBytes).size(), kEntryBytes);
+}
+
+TEST(ZipReader, NestingIsBounded) {
+  QByteArray archive = oneEntryArchive("innen", false, QStringLiteral("kern.txt"));
+  constexpr int kLevels = tvk::ZipReader::kMaxNesting + 2;
+  for (int i = 0; i < kLevels; ++i) archive = oneEntryArchive(archive, true, QStringLiteral("innen.zip"));
+  std::vector<tvk::ZipReader> readers(1);
+  ASSERT_TRUE(readers[0].parse(archive));
+  QString error;
+  for (int depth = 1; depth <= kLevels; ++depth) {
+    tvk::ZipReader inner;
+    if (!inner.openNested(readers.back(), readers.back().entries[0], 1 << 20, &error)) break;
+    readers.push_back(std::move(inner));
+  }
+  EXPECT_EQ(int(readers.size()), tvk::ZipReader::kMaxNesting + 1);
+  EXPECT_EQ(error,
+            QString::fromUtf8("Die ZIP-Archive sind zu tief ineinander verschachtelt (mehr als 4 Ebenen)."));
+}

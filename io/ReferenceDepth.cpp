@@ -1,0 +1,190 @@
+#include "io/ReferenceDepth.h"
+
+#include <Interface_EntityIterator.hxx>
+#include <Interface_Graph.hxx>
+
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+
+namespace tvk::io {
+namespace {
+
+constexpr qint64 kChunk = 1 << 20;
+// Instance numbers of more digits than this are no numbers a file can hold.
+constexpr int kMaxIdDigits = 18;
+
+// Reads the instances of a STEP file and what each refers to. The header,
+// strings and comments are skipped; "#12 = …" starts instance 12, every other "#n" inside
+// it is a reference.
+class StepScanner {
+ public:
+  void feed(const QByteArray& chunk) {
+    for (const char c : chunk) step(c);
+  }
+
+  // Instances numbered densely in order of first mention.
+  std::vector<std::vector<int>> finish() {
+    endNumber(';');
+    return std::move(refs_);
+  }
+
+  // Whether every instance referred to is defined.
+  bool allDefined() const {
+    return std::all_of(defined_.begin(), defined_.end(), [](bool d) { return d; });
+  }
+
+ private:
+  void step(char c) {
+    // Instances live in the data section only. A damaged header (a stray
+    // quote) must not put the string state out of step for the data; the
+    // kernel's parser, too, starts afresh there.
+    if (!inData_) {
+      static constexpr char kData[] = "DATA;";
+      dataMatched_ = c == kData[dataMatched_] ? dataMatched_ + 1 : (c == kData[0] ? 1 : 0);
+      if (kData[dataMatched_] == '\0') inData_ = true;
+      return;
+    }
+    if (inComment_) {
+      if (previous_ == '*' && c == '/') inComment_ = false;
+      previous_ = c;
+      return;
+    }
+    if (inString_) {
+      if (c == '\'') inString_ = false;
+      previous_ = c;
+      return;
+    }
+    if (readingId_) {
+      if (c >= '0' && c <= '9') {
+        if (++digits_ <= kMaxIdDigits) id_ = id_ * 10 + (c - '0');
+        previous_ = c;
+        return;
+      }
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        previous_ = c;
+        pendingId_ = true;
+        readingId_ = false;
+        return;
+      }
+      endNumber(c);
+    } else if (pendingId_ && c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      endNumber(c);
+    }
+    if (c == '\'') {
+      inString_ = true;
+    } else if (previous_ == '/' && c == '*') {
+      inComment_ = true;
+    } else if (c == '#') {
+      readingId_ = true;
+      id_ = 0;
+      digits_ = 0;
+    }
+    previous_ = c;
+  }
+
+  // A number after '#' ended at c: a definition when c is '=', else a reference.
+  void endNumber(char c) {
+    if (!readingId_ && !pendingId_) return;
+    readingId_ = false;
+    pendingId_ = false;
+    if (digits_ == 0) return;
+    const int index = indexOf(id_);
+    if (c == '=') {
+      current_ = index;
+      defined_[std::size_t(index)] = true;
+    } else if (current_ >= 0) {
+      refs_[std::size_t(current_)].push_back(index);
+    }
+  }
+
+  int indexOf(qint64 id) {
+    const auto found = index_.constFind(id);
+    if (found != index_.constEnd()) return *found;
+    const int index = int(refs_.size());
+    index_.insert(id, index);
+    refs_.emplace_back();
+    defined_.push_back(false);
+    return index;
+  }
+
+  QHash<qint64, int> index_;
+  std::vector<std::vector<int>> refs_;
+  std::vector<bool> defined_;
+  int current_ = -1;
+  qint64 id_ = 0;
+  int digits_ = 0;
+  bool readingId_ = false;
+  bool pendingId_ = false;
+  bool inString_ = false;
+  bool inComment_ = false;
+  bool inData_ = false;
+  std::size_t dataMatched_ = 0;
+  char previous_ = 0;
+};
+
+}  // namespace
+
+bool chainsBounded(const std::vector<std::vector<int>>& refs) {
+  constexpr int kUnseen = 0;
+  constexpr int kOnPath = -1;
+  // Per entity: unseen, on the current path, or the length of the longest
+  // chain starting there.
+  std::vector<int> height(refs.size(), kUnseen);
+  struct Frame {
+    int entity;
+    std::size_t next = 0;
+    int longest = 0;
+  };
+  std::vector<Frame> path;
+  for (int root = 0; root < int(refs.size()); ++root) {
+    if (height[std::size_t(root)] != kUnseen) continue;
+    height[std::size_t(root)] = kOnPath;
+    path.push_back({root});
+    while (!path.empty()) {
+      Frame& top = path.back();
+      const std::vector<int>& shareds = refs[std::size_t(top.entity)];
+      if (top.next < shareds.size()) {
+        const int child = shareds[top.next++];
+        if (height[std::size_t(child)] == kOnPath) return false;
+        if (height[std::size_t(child)] != kUnseen) {
+          top.longest = std::max(top.longest, height[std::size_t(child)]);
+          continue;
+        }
+        if (int(path.size()) >= kMaxReferenceDepth) return false;
+        height[std::size_t(child)] = kOnPath;
+        path.push_back({child});
+        continue;
+      }
+      const int done = top.longest + 1;
+      height[std::size_t(top.entity)] = done;
+      path.pop_back();
+      if (done > kMaxReferenceDepth) return false;
+      if (!path.empty()) path.back().longest = std::max(path.back().longest, done);
+    }
+  }
+  return true;
+}
+
+bool referencesBounded(const Interface_Graph& graph) {
+  std::vector<std::vector<int>> refs(std::size_t(graph.Size()));
+  for (int entity = 1; entity <= graph.Size(); ++entity) {
+    for (Interface_EntityIterator it = graph.Shareds(graph.Entity(entity)); it.More(); it.Next()) {
+      const int number = graph.EntityNumber(it.Value());
+      if (number > 0) refs[std::size_t(entity - 1)].push_back(number - 1);
+    }
+  }
+  return chainsBounded(refs);
+}
+
+StepReferences stepReferences(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return StepReferences::Sound;
+  StepScanner scanner;
+  for (QByteArray chunk = file.read(kChunk); !chunk.isEmpty(); chunk = file.read(kChunk)) scanner.feed(chunk);
+  if (!chainsBounded(scanner.finish())) return StepReferences::CyclicOrDeep;
+  return scanner.allDefined() ? StepReferences::Sound : StepReferences::Dangling;
+}
+
+}  // namespace tvk::io

@@ -1,0 +1,34 @@
+// Checking the references between the entities of a STEP or IGES file before
+// the kernel follows them: its reader checks and transfers them by recursion,
+// so a reference cycle or a very long chain would overflow any stack.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+class Interface_Graph;
+
+namespace tvk::io {
+
+// Longest chain of references a file may hold; sound files, assemblies nested
+// dozens of levels included, stay far below it.
+inline constexpr int kMaxReferenceDepth = 1000;
+
+// Whether no entity reaches itself through its references and no chain of
+// references is longer than kMaxReferenceDepth. Entity i refers to refs[i].
+bool chainsBounded(const std::vector<std::vector<int>>& refs);
+
+// The same for the entities of a parsed model.
+bool referencesBounded(const Interface_Graph& graph);
+
+enum class StepReferences { Sound, CyclicOrDeep, Dangling };
+
+// The same for the instances of a STEP file, read from its text before the
+// kernel parses it: the kernel's parser already checks some entities by
+// following their references. A reference to an instance the file does not
+// define is refused, too: the parser resolves it unpredictably, and the check
+// of an edge loop then recursed without end. Sound for a file that cannot be read.
+StepReferences stepReferences(const QString& path);
+
+}  // namespace tvk::io

@@ -1,0 +1,74 @@
+#include "tests/support/HostileFiles.h"
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BinTools.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TopoDS_Edge.hxx>
+
+#include <QtEndian>
+
+#include <sstream>
+
+namespace tvk::test {
+
+QString blobClaimingPoles(quint32 poles) {
+  constexpr int kPoles = 37;
+  constexpr int kKnots = kPoles - 2;
+  TColgp_Array1OfPnt points(1, kPoles);
+  for (int i = 1; i <= kPoles; ++i) points(i) = gp_Pnt(i, (i * i) % 7, 0);
+  TColStd_Array1OfReal knots(1, kKnots);
+  TColStd_Array1OfInteger mults(1, kKnots);
+  for (int i = 1; i <= kKnots; ++i) {
+    knots(i) = i;
+    mults(i) = (i == 1 || i == kKnots) ? 4 : 1;
+  }
+  const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(new Geom_BSplineCurve(points, knots, mults, 3)).Edge();
+  std::ostringstream stream(std::ios::out | std::ios::binary);
+  BinTools::Write(edge, stream, Standard_False, Standard_False, BinTools_FormatVersion_VERSION_4);
+  QByteArray bytes = QByteArray::fromStdString(stream.str());
+  // The curve's counts follow each other as little-endian integers.
+  QByteArray counts(8, '\0');
+  qToLittleEndian<qint32>(kPoles, counts.data());
+  qToLittleEndian<qint32>(kKnots, counts.data() + 4);
+  const qsizetype at = bytes.indexOf(counts);
+  if (at < 0) return {};
+  qToLittleEndian<quint32>(poles, bytes.data() + at);
+  return QString::fromLatin1(qCompress(bytes, 6).toBase64());
+}
+
+QByteArray stlClaimingFacets(quint32 facets) {
+  QByteArray bytes(80, '\0');
+  QByteArray count(4, '\0');
+  qToLittleEndian<quint32>(facets, count.data());
+  return bytes + count + QByteArray(4012, '\x01');
+}
+
+QByteArray cyclicStep() {
+  return QByteArrayLiteral(
+      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+      "FILE_NAME('zyklisch','2024-01-01T00:00:00',(''),(''),'','','');\n"
+      "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+      "#1=APPLICATION_CONTEXT('automotive design');\n"
+      "#2=APPLICATION_PROTOCOL_DEFINITION('international standard','automotive_design',2000,#1);\n"
+      "#3=PRODUCT_CONTEXT('',#1,'mechanical');\n#4=PRODUCT('p','p','',(#3));\n"
+      "#5=PRODUCT_DEFINITION_FORMATION('','',#4);\n"
+      "#6=PRODUCT_DEFINITION_CONTEXT('part definition',#1,'design');\n"
+      "#7=PRODUCT_DEFINITION('design','',#5,#6);\n#8=PRODUCT_DEFINITION_SHAPE('','',#7);\n"
+      "#9=SHAPE_DEFINITION_REPRESENTATION(#8,#10);\n#10=SHAPE_REPRESENTATION('',(#11,#20),#30);\n"
+      "#11=AXIS2_PLACEMENT_3D('',#12,#13,#14);\n#12=CARTESIAN_POINT('',(0.,0.,0.));\n"
+      "#13=DIRECTION('',(0.,0.,1.));\n#14=DIRECTION('',(1.,0.,0.));\n"
+      "#20=MAPPED_ITEM('',#21,#11);\n#21=REPRESENTATION_MAP(#11,#22);\n"
+      "#22=SHAPE_REPRESENTATION('',(#11,#20),#30);\n"
+      "#30=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#34)) "
+      "GLOBAL_UNIT_ASSIGNED_CONTEXT((#31,#32,#33)) REPRESENTATION_CONTEXT('',''));\n"
+      "#31=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+      "#32=(NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.));\n"
+      "#33=(NAMED_UNIT(*) SI_UNIT($,.STERADIAN.) SOLID_ANGLE_UNIT());\n"
+      "#34=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#31,'distance_accuracy_value','');\n"
+      "ENDSEC;\nEND-ISO-10303-21;\n");
+}
+
+}  // namespace tvk::test
