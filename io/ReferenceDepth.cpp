@@ -20,6 +20,12 @@ constexpr int kMaxIdDigits = 18;
 // it is a reference.
 class StepScanner {
  public:
+  // Without strings, every quote is an ordinary character: a stray quote
+  // then cannot hide the references after it, as it does from the reading
+  // that honours strings while the kernel's parser, recovering from the
+  // error, still follows them.
+  explicit StepScanner(bool honourStrings) : honourStrings_(honourStrings) {}
+
   void feed(const QByteArray& chunk) {
     for (const char c : chunk) step(c);
   }
@@ -72,7 +78,7 @@ class StepScanner {
     } else if (pendingId_ && c != ' ' && c != '\t' && c != '\r' && c != '\n') {
       endNumber(c);
     }
-    if (c == '\'') {
+    if (c == '\'' && honourStrings_) {
       inString_ = true;
     } else if (previous_ == '/' && c == '*') {
       inComment_ = true;
@@ -120,6 +126,7 @@ class StepScanner {
   bool inString_ = false;
   bool inComment_ = false;
   bool inData_ = false;
+  bool honourStrings_ = true;
   std::size_t dataMatched_ = 0;
   char previous_ = 0;
 };
@@ -181,9 +188,16 @@ bool referencesBounded(const Interface_Graph& graph) {
 StepReferences stepReferences(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return StepReferences::Sound;
-  StepScanner scanner;
-  for (QByteArray chunk = file.read(kChunk); !chunk.isEmpty(); chunk = file.read(kChunk)) scanner.feed(chunk);
-  if (!chainsBounded(scanner.finish())) return StepReferences::CyclicOrDeep;
+  StepScanner scanner(true);
+  StepScanner unquoted(false);
+  for (QByteArray chunk = file.read(kChunk); !chunk.isEmpty(); chunk = file.read(kChunk)) {
+    scanner.feed(chunk);
+    unquoted.feed(chunk);
+  }
+  // A cycle either reading finds is refused; names inside strings would only
+  // add references, so undefined ones count in the reading with strings only.
+  if (!chainsBounded(scanner.finish()) || !chainsBounded(unquoted.finish()))
+    return StepReferences::CyclicOrDeep;
   return scanner.allDefined() ? StepReferences::Sound : StepReferences::Dangling;
 }
 

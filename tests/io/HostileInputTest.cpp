@@ -68,6 +68,15 @@ TEST(HostileInput, ImportRefusesWhatTheFileCannotHold) {
            .replace("#21=REPRESENTATION_MAP(#11,#22);", "#21=ORIENTED_EDGE('',*,*,#21,.T.);")
            .replace("(#11,#20),#30);\n#11", "(#11),#30);\n#11"),
        "Die STEP-Datei enthält zyklische oder zu tief verschachtelte Verweise (mehr als 1000 Ebenen)"},
+      // A stray quote before the cycle must not hide it: the kernel's parser
+      // recovers from the broken string and follows the references after it.
+      {"anfuehrung.step",
+       tvk::test::cyclicStep()
+           .replace("#4=PRODUCT('p','p','',(#3));", "#4=PRODUCT('p','p','',(#3)');")
+           .replace("#20=MAPPED_ITEM('',#21,#11);", "#20=EDGE_LOOP('',(#21));")
+           .replace("#21=REPRESENTATION_MAP(#11,#22);", "#21=ORIENTED_EDGE('',*,*,#21,.T.);")
+           .replace("(#11,#20),#30);\n#11", "(#11),#30);\n#11"),
+       "Die STEP-Datei enthält zyklische oder zu tief verschachtelte Verweise (mehr als 1000 Ebenen)"},
       {"verweis.step",
        tvk::test::cyclicStep()
            .replace("#22=SHAPE_REPRESENTATION('',(#11,#20),#30);", "#22=SHAPE_REPRESENTATION('',(#11),#30);")
