@@ -31,7 +31,7 @@ class AnalysisPanelPending;
 class AnnotationOverlayPending;
 class Browser;
 class CamPanelPending;
-class CommandPanelPending;
+class CommandPanel;
 class DocumentController;
 class Ribbon;
 class ScenePending;
@@ -95,6 +95,10 @@ class MainWindow : public QMainWindow {
   void finishSketch(bool keep);
   void createFeature(const QString& type, const QJsonObject& params);
   void editFeature(int featureId);
+  // Refused while a sketch or feature is being edited.
+  void deleteFeature(int featureId);
+  // A view along a main axis turns isometric, so that profiles are not seen edge-on.
+  void turnFromAxisView();
   void editSketch(int featureId);
   void rollbackTo(int position);
   void toggleHidden(int id);
@@ -110,7 +114,7 @@ class MainWindow : public QMainWindow {
   Ribbon* ribbon = nullptr;
   Browser* browser = nullptr;
   Timeline* timeline = nullptr;
-  CommandPanelPending* commandPanel = nullptr;
+  CommandPanel* commandPanel = nullptr;
   SimulationPanelPending* simulationPanel = nullptr;
   AnalysisPanelPending* analysisPanel = nullptr;
   CamPanelPending* camPanel = nullptr;

@@ -2,18 +2,23 @@
 // timeline or the command panel report something, and its keys.
 #include "app/shell/MainWindow.h"
 
-#include "app/panel/CommandPanelPending.h"
+#include "app/panel/CommandPanel.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/NewFeatureDefaults.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
 #include "app/view/ScenePending.h"
 #include "app/view/Viewer.h"
+
+#include "model/Document.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSettings>
 #include <QTimer>
+
+#include <cmath>
 
 namespace tvk::app {
 
@@ -71,6 +76,10 @@ void MainWindow::onViewerInitialized() {
 }
 
 void MainWindow::onSelectionChanged() {
+  if (commandPanel->featureId != 0 && matePanel.isNull()) {
+    commandPanel->acceptSelection();
+    return;
+  }
   // Until the scene translates picks into model entities, the label counts them.
   const int count = viewer->context->NbSelected();
   if (count == 0)
@@ -177,12 +186,69 @@ void MainWindow::finishSketch(bool keep) {
 }
 
 void MainWindow::createFeature(const QString& type, const QJsonObject& params) {
-  Q_UNUSED(type);
-  Q_UNUSED(params);
+  if (sketchEditor || commandPanel->featureId != 0) return;
+  model::Document& document = documentController->document();
+  // The 3D view's picks reach the window with the scene; until then nothing is selected.
+  const QJsonObject filled = newFeatureParams(document, type, params, {});
+  scene->clearSelection();
+  if (type == QLatin1String("extrude") || type == QLatin1String("revolve") || type == QLatin1String("hole"))
+    turnFromAxisView();
+  model::Feature* feature = document.addFeature(type, filled, -1);
+  documentController->rebuild();
+  commandPanel->edit(feature->id, true);
+  timeline->activeFeatureId = feature->id;
+  timeline->update();
+  refreshStatus();
+  layoutOverlays();
+}
+
+void MainWindow::turnFromAxisView() {
+  if (viewer->view.IsNull()) return;
+  double dx = 0, dy = 0, dz = 0;
+  viewer->view->Proj(dx, dy, dz);
+  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (length <= 0) return;
+  // Looking straight along a main axis, a profile or a hole point is seen edge-on.
+  constexpr double kAxisView = 0.99;
+  if (std::abs(dx / length) > kAxisView || std::abs(dy / length) > kAxisView ||
+      std::abs(dz / length) > kAxisView)
+    viewer->setStandardView(V3d_XposYnegZpos, true);
 }
 
 void MainWindow::editFeature(int featureId) {
-  Q_UNUSED(featureId);
+  const model::Feature* feature = documentController->document().findFeature(featureId);
+  if (!feature || sketchEditor || commandPanel->featureId != 0) return;
+  if (feature->type == QLatin1String("sketch")) {
+    editSketch(featureId);
+    return;
+  }
+  commandPanel->edit(featureId, false);
+  timeline->activeFeatureId = featureId;
+  timeline->update();
+  refreshStatus();
+  layoutOverlays();
+}
+
+void MainWindow::deleteFeature(int featureId) {
+  // A sketch or feature being edited would outlive its own deletion.
+  if (sketchEditor || commandPanel->featureId != 0) return;
+  model::Document& document = documentController->document();
+  const model::Feature* feature = document.findFeature(featureId);
+  if (!feature) return;
+  const QString name = feature->name;
+  document.removeFeature(featureId);
+  documentController->commit(name + QStringLiteral(" löschen"));
+  int failing = 0;
+  for (const auto& f : document.features)
+    if (!f->error.isEmpty()) ++failing;
+  if (failing > 0)
+    showToast(
+        QStringLiteral("%1 gelöscht – %2 abhängige(s) Feature(s) haben jetzt Fehler (Rückgängig mit Strg+Z)")
+            .arg(name)
+            .arg(failing),
+        true);
+  else
+    showToast(name + QStringLiteral(" gelöscht"), false);
 }
 
 void MainWindow::editSketch(int featureId) {
@@ -190,11 +256,23 @@ void MainWindow::editSketch(int featureId) {
 }
 
 void MainWindow::rollbackTo(int position) {
-  Q_UNUSED(position);
+  if (sketchEditor || commandPanel->featureId != 0) return;
+  documentController->document().rollback = position;
+  documentController->commit(QStringLiteral("Zeitachse verschieben"));
 }
 
 void MainWindow::toggleHidden(int id) {
-  Q_UNUSED(id);
+  model::Document& document = documentController->document();
+  bool hidden = false;
+  if (const auto it = document.hidden.find(id); it != document.hidden.end()) {
+    hidden = it->second;
+  } else {
+    // Sketches count as hidden until the user shows them.
+    const model::Feature* feature = document.findFeature(id);
+    hidden = feature && feature->type == QLatin1String("sketch");
+  }
+  document.hidden[id] = !hidden;
+  documentController->commit(hidden ? QStringLiteral("Einblenden") : QStringLiteral("Ausblenden"));
 }
 
 void MainWindow::showViewerContextMenu(const QPoint& globalPos) {
