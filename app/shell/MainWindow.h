@@ -36,7 +36,8 @@ class DocumentController;
 class Ribbon;
 class ScenePending;
 class SimulationPanelPending;
-class SketchEditor;
+class SketchEditorPending;
+struct Pick;
 class Timeline;
 class Viewer;
 
@@ -93,6 +94,14 @@ class MainWindow : public QMainWindow {
   // command panel.
   void startSketch(const QJsonObject& reference);
   void finishSketch(bool keep);
+  // The first pick in pick-plane mode: a planar face, a datum plane or an
+  // origin plane starts the sketch; a curved face is refused with a warning.
+  void takePlanePick(const Pick& pick);
+  // Sketch ribbon pages on or off.
+  void setSketchRibbon(bool on);
+  // Creating and deleting the editor live beside it, one folder up.
+  void openSketchEditor(int featureId);
+  int closeSketchEditor();
   void createFeature(const QString& type, const QJsonObject& params);
   void editFeature(int featureId);
   // Refused while a sketch or feature is being edited.
@@ -120,7 +129,7 @@ class MainWindow : public QMainWindow {
   CamPanelPending* camPanel = nullptr;
   // The sketch editor lives in a folder above this one; outside sketch mode,
   // and until that editor exists, the pointer stays null.
-  SketchEditor* sketchEditor = nullptr;
+  SketchEditorPending* sketchEditor = nullptr;
   // The open mate panel, written by the mate command; null when none.
   QPointer<QWidget> matePanel;
   QWidget* viewerContainer = nullptr;

@@ -5,12 +5,19 @@
 #include "app/panel/CommandPanel.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/NewFeatureDefaults.h"
+#include "app/shell/Ribbon.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
 #include "app/view/ScenePending.h"
 #include "app/view/Viewer.h"
 
+#include "app/view/Pick.h"
 #include "model/Document.h"
+#include "model/ExecContext.h"
+#include "model/Origin.h"
+#include "sketch/Sketch.h"
+
+#include <TopoDS.hxx>
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -26,6 +33,8 @@ namespace {
 
 constexpr int kBodyHighlightMs = 900;
 constexpr int kDefaultSelectionFilter = 51;
+// Faces and planes: what a sketch can lie on.
+constexpr int kPickPlaneFilter = 17;
 
 }  // namespace
 
@@ -175,14 +184,110 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-// The road of modelling: sketches, features, rollback and hiding come with
-// the sketch editor and the command panel; until then these do nothing.
+void MainWindow::setSketchRibbon(bool on) {
+  ribbon->setPageVisible(sketchPage, on);
+  ribbon->setPageVisible(solidPage, !on);
+  ribbon->setPageVisible(assemblyPage, !on);
+  ribbon->setCurrentPage(on ? sketchPage : solidPage);
+}
+
 void MainWindow::startSketch(const QJsonObject& reference) {
-  Q_UNUSED(reference);
+  if (sketchEditor || commandPanel->featureId != 0) return;
+  if (reference.isEmpty()) {
+    setProperty("pickPlane", true);
+    scene->setSelectionFilter(kPickPlaneFilter);
+    scene->setOriginVisible(true);
+    if (documentController->document().finalState.bodies.empty()) viewer->fitAll(true);
+    showToast(QStringLiteral("Ebene oder ebene Fläche für die Skizze wählen"), false);
+    setStatusText(QStringLiteral("Skizze: Ebene oder ebene Fläche anklicken · Esc bricht ab"));
+    return;
+  }
+  scene->setOriginVisible(false);
+  model::Feature* sketch = documentController->document().addSketch(reference, -1);
+  documentController->rebuild();
+  editSketch(sketch->id);
+  setProperty("newSketch", sketch->id);
+}
+
+void MainWindow::takePlanePick(const Pick& pick) {
+  QJsonObject reference;
+  if (pick.kind == 1) {
+    bool planar = true;
+    try {
+      model::planeOfFace(pick.shape);
+    } catch (...) {
+      planar = false;
+    }
+    if (!planar) {
+      showToast(QStringLiteral("Bitte eine ebene Fläche wählen"), true);
+      scene->clearSelection();
+      return;
+    }
+    reference = model::Document::faceRef(pick.id, TopoDS::Face(pick.shape));
+  } else if (pick.kind == 7) {
+    reference = QJsonObject{{"kind", "feature"}, {"id", pick.id}};
+  } else if (pick.kind == 5) {
+    reference = model::datumRef(pick.id);
+  } else {
+    return;
+  }
+  setProperty("pickPlane", false);
+  scene->clearSelection();
+  startSketch(reference);
+}
+
+void MainWindow::editSketch(int featureId) {
+  model::Document& document = documentController->document();
+  const int index = document.featureIndex(featureId);
+  if (sketchEditor || commandPanel->featureId != 0 || index < 0) return;
+  setProperty("savedRollback", document.rollback);
+  setProperty("newSketch", 0);
+  document.rollback = index + 1 < int(document.features.size()) ? index + 1 : -1;
+  documentController->rebuild();
+  scene->editedSketch = featureId;
+  scene->setOriginVisible(false);
+  scene->setSelectionFilter(0);
+  scene->rebuild();
+  openSketchEditor(featureId);
+  setSketchRibbon(true);
+  hud->show();
+  setStatusText(
+      QStringLiteral("Skizze: L Linie · R Rechteck · C Kreis · A Bogen · D Bemaßung · T Stutzen · X "
+                     "Konstruktion · Enter beendet"));
+  timeline->activeFeatureId = featureId;
+  timeline->update();
+  refreshStatus();
+  layoutOverlays();
+  viewer->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::finishSketch(bool keep) {
-  Q_UNUSED(keep);
+  if (!sketchEditor) return;
+  const int featureId = closeSketchEditor();
+  model::Document& document = documentController->document();
+  document.rollback = property("savedRollback").toInt();
+  scene->editedSketch = 0;
+  hud->hide();
+  setSketchRibbon(false);
+  scene->setSelectionFilter(kDefaultSelectionFilter);
+  const model::Feature* feature = document.findFeature(featureId);
+  const bool isNew = property("newSketch").toInt() == featureId;
+  // Only a sketch this start created goes away when it ends empty; one the
+  // user emptied is an edit like any other.
+  const bool emptyNew = isNew && feature && feature->sketch && feature->sketch->entities.empty();
+  if (!keep || emptyNew) {
+    documentController->revert();
+  } else {
+    documentController->commit(feature ? feature->name + QStringLiteral(" bearbeiten")
+                                       : QStringLiteral("Skizze"));
+    if (isNew) showToast(QStringLiteral("Skizze fertig – mit E extrudieren"), false);
+  }
+  setProperty("newSketch", 0);
+  timeline->activeFeatureId = 0;
+  timeline->update();
+  setStatusText(QStringLiteral("Bereit"));
+  refreshStatus();
+  layoutOverlays();
 }
 
 void MainWindow::createFeature(const QString& type, const QJsonObject& params) {
@@ -249,10 +354,6 @@ void MainWindow::deleteFeature(int featureId) {
         true);
   else
     showToast(name + QStringLiteral(" gelöscht"), false);
-}
-
-void MainWindow::editSketch(int featureId) {
-  Q_UNUSED(featureId);
 }
 
 void MainWindow::rollbackTo(int position) {
