@@ -4,6 +4,9 @@
 #include "app/panel/CommandPanel.h"
 #include "app/shell/DocumentController.h"
 #include "model/FeatureType.h"
+#include "model/Origin.h"
+#include "sketch/Sketch.h"
+#include "tests/support/SketchFixtures.h"
 
 #include <TopExp_Explorer.hxx>
 
@@ -35,6 +38,7 @@ struct PanelFixture {
   QList<Pick> picks;
   int filter = 51;
   int rebuilds = 0;
+  QList<TopoDS_Shape> highlighted;
   std::unique_ptr<CommandPanel> panel;
 
   PanelFixture() {
@@ -50,6 +54,7 @@ struct PanelFixture {
     host.setSelectionFilter = [this](int mask) { filter = mask; };
     host.selection = [this] { return picks; };
     host.clearSelection = [this] { picks.clear(); };
+    host.showFeaturePreview = [this](const QList<TopoDS_Shape>& shapes) { highlighted = shapes; };
     panel = std::make_unique<CommandPanel>(std::move(host));
   }
 
@@ -374,6 +379,53 @@ TEST(CommandPanelPicking, TimelineClicksToggleFeatureIdsButNotTheEditedOne) {
   EXPECT_EQ(f.feature(pattern).params.value("features").toArray(), QJsonArray{box});
   f.panel->toggleFeature(box);
   EXPECT_EQ(f.feature(pattern).params.value("features").toArray(), QJsonArray());
+}
+
+TEST(CommandPanelPicking, BodiesAreStoredAsPlainIdsAndToggled) {
+  PanelFixture f;
+  f.committed("box");
+  const int pattern = f.added("pattern_rect", {{"source", "bodies"}});
+  f.panel->edit(pattern, true);
+  EXPECT_EQ(f.panel->pickKey, QStringLiteral("bodies"));
+  EXPECT_EQ(f.filter, 8);
+  const model::Body& body = firstBody(f.doc());
+  f.picks = {Pick{1, body.id, 0, firstSub(body.shape, TopAbs_FACE)}};  // a face counts as its body
+  f.panel->acceptSelection();
+  EXPECT_EQ(f.feature(pattern).params.value("bodies").toArray(), QJsonArray{body.id});
+  EXPECT_EQ(f.panel->selectButtons.at(QStringLiteral("bodies"))->text(), f.doc().bodyName(body.id));
+  f.picks = {Pick{4, body.id}};
+  f.panel->acceptSelection();
+  EXPECT_EQ(f.feature(pattern).params.value("bodies").toArray(), QJsonArray());
+}
+
+TEST(CommandPanelPicking, ARegionStaysHighlightedWhileARegionHoldsItsPoint) {
+  PanelFixture f;
+  model::Feature* sketch = f.doc().addSketch(model::datumRef(model::OriginXY), -1);
+  addRectangle(*sketch->sketch, {0, 0}, {20, 10});
+  const int sketchId = sketch->id;
+  f.controller.commit(QStringLiteral("Skizze"));
+  const QJsonObject region{{"kind", "region"}, {"sketch", sketchId}, {"pt", QJsonArray{5, 5}}};
+  const int extrude = f.added("extrude", {{"profile", QJsonArray{region}}});
+  f.panel->edit(extrude, true);
+  f.panel->setPickKey(QStringLiteral("profile"));
+  EXPECT_EQ(f.filter, 65);
+  ASSERT_EQ(f.highlighted.size(), 1);
+
+  // The sketch grows: the point is still inside.
+  model::Feature& s = f.feature(sketchId);
+  s.sketch->entities.clear();
+  s.sketch->constraints.clear();
+  addRectangle(*s.sketch, {-5, -5}, {40, 30});
+  f.panel->preview();
+  EXPECT_EQ(f.highlighted.size(), 1);
+
+  // It moves away from the point: nothing left to show, the reference stays.
+  s.sketch->entities.clear();
+  s.sketch->constraints.clear();
+  addRectangle(*s.sketch, {50, 50}, {60, 60});
+  f.panel->preview();
+  EXPECT_TRUE(f.highlighted.isEmpty());
+  EXPECT_EQ(f.feature(extrude).params.value("profile").toArray(), QJsonArray{region});
 }
 
 }  // namespace
