@@ -68,8 +68,19 @@ TEST(FeatureEditing, NewExtrudeTakesTheSketchProfileAndCommitsOnOk) {
   EXPECT_EQ(window->timeline->activeFeatureId, 0);
   EXPECT_EQ(controller->document().finalState.bodies.size(), 1u);
 
-  // A second extrude finds the sketch in use.
+  // A second extrude finds the sketch in use; the oblique view stays as it is.
+  double before[3] = {};
+  EXPECT_TRUE(QTest::qWaitFor(  // the turn to the isometric view has ended
+      [&] {
+        window->viewer->view->Proj(before[0], before[1], before[2]);
+        return std::abs(before[2] - 1 / std::sqrt(3.0)) < 1e-6;
+      },
+      3000));
   window->createFeature(QStringLiteral("extrude"), {});
+  QTest::qWait(400);
+  double after[3] = {};
+  window->viewer->view->Proj(after[0], after[1], after[2]);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[i], before[i], 1e-9);
   EXPECT_FALSE(controller->document().features.back()->params.contains("profile"));
   QTest::keyClick(window.get(), Qt::Key_Escape);
   EXPECT_EQ(controller->document().features.size(), 2u);
