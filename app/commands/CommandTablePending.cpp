@@ -299,7 +299,15 @@ void MainWindow::buildActions() {
   adjust("f_pattern_circ", "Kreis", "Kreismuster");
   adjust("f_combine", "Boolesch", "Körper kombinieren (verbinden, ausschneiden, schneiden)");
 
-  for (const Command& c : otherCommands()) add(c);
+  for (const Command& c : otherCommands()) {
+    const QLatin1String id(c.id);
+    if (id == QLatin1String("sk_finish"))
+      add(c, [this] { finishSketch(true); });
+    else if (id == QLatin1String("sk_cancel"))
+      add(c, [this] { finishSketch(false); });
+    else
+      add(c);
+  }
 
   const QList<QToolButton*> buttons = findChildren<QToolButton*>(QStringLiteral("TitleButton"));
   for (QToolButton* button : buttons) {

@@ -2,7 +2,7 @@
 
 #include "app/panel/AnalysisPanelPending.h"
 #include "app/panel/CamPanelPending.h"
-#include "app/panel/CommandPanelPending.h"
+#include "app/panel/CommandPanel.h"
 #include "app/panel/SimulationPanelPending.h"
 #include "app/platform/Platform.h"
 #include "app/shell/DocumentController.h"
@@ -79,7 +79,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   connect(viewer, &Viewer::initialized, this, &MainWindow::onViewerInitialized);
   connect(viewer, &Viewer::selectionChanged, this, &MainWindow::onSelectionChanged);
   connect(viewer, &Viewer::contextMenuAt, this, &MainWindow::showViewerContextMenu);
-  connect(commandPanel, &CommandPanelPending::finished, this, &MainWindow::onCommandPanelFinished);
+  connect(commandPanel, &CommandPanel::finished, this, &MainWindow::onCommandPanelFinished);
 
   documentController->newDocument();
   updateTitle();
@@ -156,7 +156,16 @@ void MainWindow::buildUi() {
 
   connect(documentController, &DocumentController::releaseRevoked, this, &MainWindow::onReleaseRevoked);
 
-  commandPanel = new CommandPanelPending(viewerContainer);
+  PanelHost host;
+  host.document = [this]() -> model::Document& { return documentController->document(); };
+  host.commit = [this](const QString& label) { documentController->commit(label); };
+  host.revert = [this] { documentController->revert(); };
+  host.rebuild = [this] { documentController->rebuild(); };
+  host.sceneRebuild = [this] { scene->rebuild(); };
+  host.setSelectionFilter = [this](int mask) { scene->setSelectionFilter(mask); };
+  host.clearSelection = [this] { scene->clearSelection(); };
+  host.redraw = [this] { viewer->requestRedraw(); };
+  commandPanel = new CommandPanel(std::move(host), viewerContainer);
   auto* shadow = new QGraphicsDropShadowEffect(commandPanel);
   shadow->setBlurRadius(28);
   shadow->setOffset(0, 6);

@@ -31,12 +31,13 @@ class AnalysisPanelPending;
 class AnnotationOverlayPending;
 class Browser;
 class CamPanelPending;
-class CommandPanelPending;
+class CommandPanel;
 class DocumentController;
 class Ribbon;
 class Scene;
 class SimulationPanelPending;
-class SketchEditor;
+class SketchEditorPending;
+struct Pick;
 class Timeline;
 class Viewer;
 
@@ -93,8 +94,20 @@ class MainWindow : public QMainWindow {
   // command panel.
   void startSketch(const QJsonObject& reference);
   void finishSketch(bool keep);
+  // The first pick in pick-plane mode: a planar face, a datum plane or an
+  // origin plane starts the sketch; a curved face is refused with a warning.
+  void takePlanePick(const Pick& pick);
+  // Sketch ribbon pages on or off.
+  void setSketchRibbon(bool on);
+  // Creating and deleting the editor live beside it, one folder up.
+  void openSketchEditor(int featureId);
+  int closeSketchEditor();
   void createFeature(const QString& type, const QJsonObject& params);
   void editFeature(int featureId);
+  // Refused while a sketch or feature is being edited.
+  void deleteFeature(int featureId);
+  // A view along a main axis turns isometric, so that profiles are not seen edge-on.
+  void turnFromAxisView();
   void editSketch(int featureId);
   void rollbackTo(int position);
   void toggleHidden(int id);
@@ -110,13 +123,13 @@ class MainWindow : public QMainWindow {
   Ribbon* ribbon = nullptr;
   Browser* browser = nullptr;
   Timeline* timeline = nullptr;
-  CommandPanelPending* commandPanel = nullptr;
+  CommandPanel* commandPanel = nullptr;
   SimulationPanelPending* simulationPanel = nullptr;
   AnalysisPanelPending* analysisPanel = nullptr;
   CamPanelPending* camPanel = nullptr;
   // The sketch editor lives in a folder above this one; outside sketch mode,
   // and until that editor exists, the pointer stays null.
-  SketchEditor* sketchEditor = nullptr;
+  SketchEditorPending* sketchEditor = nullptr;
   // The open mate panel, written by the mate command; null when none.
   QPointer<QWidget> matePanel;
   QWidget* viewerContainer = nullptr;

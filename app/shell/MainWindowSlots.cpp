@@ -2,18 +2,30 @@
 // timeline or the command panel report something, and its keys.
 #include "app/shell/MainWindow.h"
 
-#include "app/panel/CommandPanelPending.h"
+#include "app/panel/CommandPanel.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/NewFeatureDefaults.h"
+#include "app/shell/Ribbon.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
+
+#include "app/view/Pick.h"
+#include "model/Document.h"
+#include "model/ExecContext.h"
+#include "model/Origin.h"
+#include "sketch/Sketch.h"
+
+#include <TopoDS.hxx>
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSettings>
 #include <QTimer>
+
+#include <cmath>
 
 namespace tvk::app {
 
@@ -70,6 +82,10 @@ void MainWindow::onViewerInitialized() {
 }
 
 void MainWindow::onSelectionChanged() {
+  if (commandPanel->featureId != 0 && matePanel.isNull()) {
+    commandPanel->acceptSelection();
+    return;
+  }
   // Until the scene translates picks into model entities, the label counts them.
   const int count = viewer->context->NbSelected();
   if (count == 0)
@@ -165,35 +181,196 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-// The road of modelling: sketches, features, rollback and hiding come with
-// the sketch editor and the command panel; until then these do nothing.
+void MainWindow::setSketchRibbon(bool on) {
+  ribbon->setPageVisible(sketchPage, on);
+  ribbon->setPageVisible(solidPage, !on);
+  ribbon->setPageVisible(assemblyPage, !on);
+  ribbon->setCurrentPage(on ? sketchPage : solidPage);
+}
+
 void MainWindow::startSketch(const QJsonObject& reference) {
-  Q_UNUSED(reference);
+  if (sketchEditor || commandPanel->featureId != 0) return;
+  if (reference.isEmpty()) {
+    setProperty("pickPlane", true);
+    scene->setSelectionFilter(Scene::PickFaces | Scene::PickPlanes);  // what a sketch can lie on
+    scene->setOriginVisible(true);
+    if (documentController->document().finalState.bodies.empty()) viewer->fitAll(true);
+    showToast(QStringLiteral("Ebene oder ebene Fläche für die Skizze wählen"), false);
+    setStatusText(QStringLiteral("Skizze: Ebene oder ebene Fläche anklicken · Esc bricht ab"));
+    return;
+  }
+  scene->setOriginVisible(false);
+  model::Feature* sketch = documentController->document().addSketch(reference, -1);
+  documentController->rebuild();
+  editSketch(sketch->id);
+  setProperty("newSketch", sketch->id);
 }
 
-void MainWindow::finishSketch(bool keep) {
-  Q_UNUSED(keep);
-}
-
-void MainWindow::createFeature(const QString& type, const QJsonObject& params) {
-  Q_UNUSED(type);
-  Q_UNUSED(params);
-}
-
-void MainWindow::editFeature(int featureId) {
-  Q_UNUSED(featureId);
+void MainWindow::takePlanePick(const Pick& pick) {
+  QJsonObject reference;
+  if (pick.kind == 1) {
+    bool planar = true;
+    try {
+      model::planeOfFace(pick.shape);
+    } catch (...) {
+      planar = false;
+    }
+    if (!planar) {
+      showToast(QStringLiteral("Bitte eine ebene Fläche wählen"), true);
+      scene->clearSelection();
+      return;
+    }
+    reference = model::Document::faceRef(pick.id, TopoDS::Face(pick.shape));
+  } else if (pick.kind == 7) {
+    reference = QJsonObject{{"kind", "feature"}, {"id", pick.id}};
+  } else if (pick.kind == 5) {
+    reference = model::datumRef(pick.id);
+  } else {
+    return;
+  }
+  setProperty("pickPlane", false);
+  scene->clearSelection();
+  startSketch(reference);
 }
 
 void MainWindow::editSketch(int featureId) {
-  Q_UNUSED(featureId);
+  model::Document& document = documentController->document();
+  const int index = document.featureIndex(featureId);
+  if (sketchEditor || commandPanel->featureId != 0 || index < 0) return;
+  setProperty("savedRollback", document.rollback);
+  setProperty("newSketch", 0);
+  document.rollback = index + 1 < int(document.features.size()) ? index + 1 : -1;
+  documentController->rebuild();
+  scene->editedSketch = featureId;
+  scene->setOriginVisible(false);
+  scene->setSelectionFilter(0);
+  scene->rebuild();
+  openSketchEditor(featureId);
+  setSketchRibbon(true);
+  hud->show();
+  setStatusText(
+      QStringLiteral("Skizze: L Linie · R Rechteck · C Kreis · A Bogen · D Bemaßung · T Stutzen · X "
+                     "Konstruktion · Enter beendet"));
+  timeline->activeFeatureId = featureId;
+  timeline->update();
+  refreshStatus();
+  layoutOverlays();
+  viewer->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::finishSketch(bool keep) {
+  if (!sketchEditor) return;
+  const int featureId = closeSketchEditor();
+  model::Document& document = documentController->document();
+  document.rollback = property("savedRollback").toInt();
+  scene->editedSketch = 0;
+  hud->hide();
+  setSketchRibbon(false);
+  scene->setSelectionFilter(Scene::kDefaultFilter);
+  const model::Feature* feature = document.findFeature(featureId);
+  const bool isNew = property("newSketch").toInt() == featureId;
+  // Only a sketch this start created goes away when it ends empty; one the
+  // user emptied is an edit like any other.
+  const bool emptyNew = isNew && feature && feature->sketch && feature->sketch->entities.empty();
+  if (!keep || emptyNew) {
+    documentController->revert();
+  } else {
+    documentController->commit(feature ? feature->name + QStringLiteral(" bearbeiten")
+                                       : QStringLiteral("Skizze"));
+    if (isNew) showToast(QStringLiteral("Skizze fertig – mit E extrudieren"), false);
+  }
+  setProperty("newSketch", 0);
+  timeline->activeFeatureId = 0;
+  timeline->update();
+  setStatusText(QStringLiteral("Bereit"));
+  refreshStatus();
+  layoutOverlays();
+}
+
+void MainWindow::createFeature(const QString& type, const QJsonObject& params) {
+  if (sketchEditor || commandPanel->featureId != 0) return;
+  model::Document& document = documentController->document();
+  // The 3D view's picks reach the window with the scene; until then nothing is selected.
+  const QJsonObject filled = newFeatureParams(document, type, params, {});
+  scene->clearSelection();
+  if (type == QLatin1String("extrude") || type == QLatin1String("revolve") || type == QLatin1String("hole"))
+    turnFromAxisView();
+  model::Feature* feature = document.addFeature(type, filled, -1);
+  documentController->rebuild();
+  commandPanel->edit(feature->id, true);
+  timeline->activeFeatureId = feature->id;
+  timeline->update();
+  refreshStatus();
+  layoutOverlays();
+}
+
+void MainWindow::turnFromAxisView() {
+  if (viewer->view.IsNull()) return;
+  double dx = 0, dy = 0, dz = 0;
+  viewer->view->Proj(dx, dy, dz);
+  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (length <= 0) return;
+  // Looking straight along a main axis, a profile or a hole point is seen edge-on.
+  constexpr double kAxisView = 0.99;
+  if (std::abs(dx / length) > kAxisView || std::abs(dy / length) > kAxisView ||
+      std::abs(dz / length) > kAxisView)
+    viewer->setStandardView(V3d_XposYnegZpos, true);
+}
+
+void MainWindow::editFeature(int featureId) {
+  const model::Feature* feature = documentController->document().findFeature(featureId);
+  if (!feature || sketchEditor || commandPanel->featureId != 0) return;
+  if (feature->type == QLatin1String("sketch")) {
+    editSketch(featureId);
+    return;
+  }
+  commandPanel->edit(featureId, false);
+  timeline->activeFeatureId = featureId;
+  timeline->update();
+  refreshStatus();
+  layoutOverlays();
+}
+
+void MainWindow::deleteFeature(int featureId) {
+  // A sketch or feature being edited would outlive its own deletion.
+  if (sketchEditor || commandPanel->featureId != 0) return;
+  model::Document& document = documentController->document();
+  const model::Feature* feature = document.findFeature(featureId);
+  if (!feature) return;
+  const QString name = feature->name;
+  document.removeFeature(featureId);
+  documentController->commit(name + QStringLiteral(" löschen"));
+  int failing = 0;
+  for (const auto& f : document.features)
+    if (!f->error.isEmpty()) ++failing;
+  if (failing > 0)
+    showToast(
+        QStringLiteral("%1 gelöscht – %2 abhängige(s) Feature(s) haben jetzt Fehler (Rückgängig mit Strg+Z)")
+            .arg(name)
+            .arg(failing),
+        true);
+  else
+    showToast(name + QStringLiteral(" gelöscht"), false);
 }
 
 void MainWindow::rollbackTo(int position) {
-  Q_UNUSED(position);
+  if (sketchEditor || commandPanel->featureId != 0) return;
+  documentController->document().rollback = position;
+  documentController->commit(QStringLiteral("Zeitachse verschieben"));
 }
 
 void MainWindow::toggleHidden(int id) {
-  Q_UNUSED(id);
+  model::Document& document = documentController->document();
+  bool hidden = false;
+  if (const auto it = document.hidden.find(id); it != document.hidden.end()) {
+    hidden = it->second;
+  } else {
+    // Sketches count as hidden until the user shows them.
+    const model::Feature* feature = document.findFeature(id);
+    hidden = feature && feature->type == QLatin1String("sketch");
+  }
+  document.hidden[id] = !hidden;
+  documentController->commit(hidden ? QStringLiteral("Einblenden") : QStringLiteral("Ausblenden"));
 }
 
 void MainWindow::showViewerContextMenu(const QPoint& globalPos) {

@@ -1,7 +1,7 @@
 // The main window: what it is built of, how it shows the document's title and
 // state, where the floating widgets sit, the toast, the compact layout, the
 // action factory and the ribbon's content.
-#include "app/panel/CommandPanelPending.h"
+#include "app/panel/CommandPanel.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonGroup.h"
@@ -273,7 +273,7 @@ TEST(MainWindowStatus, UndoFollowsTheHistoryAndThePanel) {
   EXPECT_EQ(controller->document().features.size(), 1u);
 
   // While the panel edits a feature nothing may start another edit.
-  window->commandPanel->open(controller->document().features.front()->id);
+  window->commandPanel->edit(controller->document().features.front()->id, false);
   window->refreshStatus();
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_FALSE(redo->isEnabled());
@@ -454,9 +454,11 @@ TEST(MainWindowWiring, KeysEndPickPlaneModeAndThePanel) {
   EXPECT_EQ(window->scene->selectionFilter, 51);
   EXPECT_FALSE(window->scene->originVisible);
 
+  const int box = window->documentController->document().addFeature(QStringLiteral("box"), {}, -1)->id;
+  window->documentController->commit(QStringLiteral("Quader erstellen"));
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-    window->commandPanel->open(7);
-    window->timeline->activeFeatureId = 7;
+    window->commandPanel->edit(box, false);
+    window->timeline->activeFeatureId = box;
     window->layoutOverlays();
     QTest::keyClick(window.get(), key);
     EXPECT_EQ(window->commandPanel->featureId, 0);

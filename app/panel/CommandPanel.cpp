@@ -1,0 +1,429 @@
+#include "app/panel/CommandPanel.h"
+
+#include "app/theme/Theme.h"
+#include "model/Document.h"
+#include "model/FeatureType.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+
+namespace tvk::app {
+
+namespace {
+
+constexpr int kPanelWidth = 340;
+constexpr int kIconSize = 22;
+
+template <typename F, typename... A>
+void call(const F& f, A&&... args) {
+  if (f) f(std::forward<A>(args)...);
+}
+
+QString colorSheet(const QColor& c) {
+  return QStringLiteral("color: %1;").arg(c.name());
+}
+
+void repolish(QWidget* w) {
+  w->style()->unpolish(w);
+  w->style()->polish(w);
+}
+
+QString valueText(const QJsonValue& v) {
+  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 6);
+  return v.toVariant().toString();
+}
+
+QString placeholderFor(model::ParamKind kind) {
+  if (kind == model::ParamKind::Angle) return QStringLiteral("Winkel");
+  if (kind == model::ParamKind::Integer) return QStringLiteral("Anzahl");
+  return QStringLiteral("Wert");
+}
+
+}  // namespace
+
+CommandPanel::CommandPanel(PanelHost panelHost, QWidget* parent)
+    : QFrame(parent), host(std::move(panelHost)) {
+  setObjectName(QStringLiteral("CommandPanel"));
+  setAttribute(Qt::WA_StyledBackground);
+  setFixedWidth(kPanelWidth);
+  const Theme& theme = Theme::instance();
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 10);
+  column->setSpacing(0);
+
+  auto* header = new QWidget;
+  header->setObjectName(QStringLiteral("CommandHeader"));
+  header->setAttribute(Qt::WA_StyledBackground);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(14, 10, 10, 10);
+  iconLabel = new QLabel;
+  headerRow->addWidget(iconLabel);
+  titleLabel = new QLabel;
+  titleLabel->setObjectName(QStringLiteral("PanelHeading"));
+  headerRow->addWidget(titleLabel, 1);
+  auto* close = new QToolButton;
+  close->setObjectName(QStringLiteral("TitleButton"));
+  close->setIcon(theme.icon(QStringLiteral("cancel")));
+  close->setToolTip(QStringLiteral("Abbrechen (Esc)"));
+  connect(close, &QToolButton::clicked, this, &CommandPanel::cancel);
+  headerRow->addWidget(close);
+  column->addWidget(header);
+
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* fields = new QWidget;
+  fields->setAttribute(Qt::WA_StyledBackground);
+  fields->setStyleSheet(QStringLiteral("background: transparent;"));
+  fieldsLayout = new QVBoxLayout(fields);
+  fieldsLayout->setContentsMargins(14, 12, 14, 6);
+  fieldsLayout->setSpacing(8);
+  scroll->setWidget(fields);
+  column->addWidget(scroll, 1);
+
+  hintLabel = new QLabel;
+  hintLabel->setWordWrap(true);
+  hintLabel->setContentsMargins(14, 4, 14, 4);
+  column->addWidget(hintLabel);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(14, 6, 14, 0);
+  buttons->addStretch();
+  auto* cancelButton = new QPushButton(QStringLiteral("Abbrechen"));
+  connect(cancelButton, &QPushButton::clicked, this, &CommandPanel::cancel);
+  buttons->addWidget(cancelButton);
+  okButton = new QPushButton(QStringLiteral("OK"));
+  okButton->setObjectName(QStringLiteral("Primary"));
+  okButton->setDefault(true);
+  connect(okButton, &QPushButton::clicked, this, &CommandPanel::apply);
+  buttons->addWidget(okButton);
+  column->addLayout(buttons);
+
+  previewTimer.setSingleShot(true);
+  previewTimer.setInterval(kPreviewDelayMs);
+  connect(&previewTimer, &QTimer::timeout, this, &CommandPanel::preview);
+  hide();
+}
+
+model::Feature* CommandPanel::currentFeature() const {
+  if (featureId == 0 || !host.document) return nullptr;
+  return host.document().findFeature(featureId);
+}
+
+int CommandPanel::featureIndex() const {
+  const auto& features = host.document().features;
+  for (std::size_t i = 0; i < features.size(); ++i)
+    if (features[i]->id == featureId) return int(i);
+  return -1;
+}
+
+int CommandPanel::rollbackIncluding() const {
+  if (savedRollback < 0) return -1;
+  return std::max(savedRollback, featureIndex() + 1);
+}
+
+const model::ParamDef* CommandPanel::definition(const QString& key) const {
+  const model::Feature* feature = currentFeature();
+  const model::FeatureType* type = feature ? model::findFeatureType(feature->type) : nullptr;
+  if (!type) return nullptr;
+  for (const model::ParamDef& d : type->params)
+    if (d.key == key) return &d;
+  return nullptr;
+}
+
+void CommandPanel::edit(int id, bool created) {
+  featureId = id;
+  isNew = created;
+  savedRollback = host.document().rollback;
+  model::Feature* feature = currentFeature();
+  // Nothing to edit: the panel stays idle, so OK cannot commit an edit of nothing.
+  if (!feature) {
+    featureId = 0;
+    return;
+  }
+  const Theme& theme = Theme::instance();
+  titleLabel->setText(feature->name);
+  const model::FeatureType* type = model::findFeatureType(feature->type);
+  iconLabel->setPixmap(theme.iconPixmap(type ? type->icon : QStringLiteral("info"), kIconSize, theme.accent));
+  pickKey.clear();
+  buildFields();
+  setPickKey(nextEmptySelection(QString()));
+  show();
+  raise();
+  preview();
+}
+
+void CommandPanel::buildFields() {
+  model::Feature* feature = currentFeature();
+  if (!feature) return;
+  if (form) form->deleteLater();
+  selectButtons.clear();
+  form = new QWidget;
+  auto* layout = new QFormLayout(form);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  layout->setHorizontalSpacing(10);
+  layout->setVerticalSpacing(9);
+  layout->setRowWrapPolicy(QFormLayout::DontWrapRows);
+  layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  const model::FeatureType* type = model::findFeatureType(feature->type);
+  if (!type) {
+    form->hide();
+  } else {
+    const Theme& theme = Theme::instance();
+    for (const model::ParamDef& d : type->params) {
+      if (!model::conditionHolds(d, feature->params)) continue;
+      if (feature->type == QLatin1String("import") && d.key == QLatin1String("file")) continue;
+      auto* label = new QLabel(d.label);
+      label->setStyleSheet(colorSheet(theme.textDim));
+      const QJsonValue value = feature->params.value(d.key);
+      const QString key = d.key;
+      QWidget* field = nullptr;
+      switch (d.kind) {
+        case model::ParamKind::Length:
+        case model::ParamKind::Angle:
+        case model::ParamKind::Number:
+        case model::ParamKind::Integer: {
+          auto* edit = new QLineEdit(valueText(value));
+          edit->setObjectName(QStringLiteral("ValueEdit"));
+          edit->setPlaceholderText(placeholderFor(d.kind));
+          edit->setToolTip(QStringLiteral("Zahl, Einheit oder Ausdruck – z. B. „25“, „1 in“, „Breite/2“"));
+          connect(edit, &QLineEdit::textEdited, this, [this, edit, key](const QString& text) {
+            QString error;
+            const std::optional<double> result = host.document().tryEval(text, &error);
+            edit->setProperty("invalid", !result.has_value());
+            repolish(edit);
+            edit->setToolTip(result ? QStringLiteral("= %1").arg(QString::number(*result, 'g', 6)) : error);
+            if (result) setParam(key, text);
+          });
+          field = edit;
+          break;
+        }
+        case model::ParamKind::Bool: {
+          auto* box = new QCheckBox;
+          box->setChecked(value.toBool());
+          connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
+            setParam(key, on);
+            buildFields();
+          });
+          field = box;
+          break;
+        }
+        case model::ParamKind::Choice: {
+          auto* combo = new QComboBox;
+          combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+          combo->setMinimumContentsLength(6);
+          const QString current = valueText(value);
+          int currentIndex = 0;
+          for (const QString& choice : d.choices) {
+            const qsizetype eq = choice.indexOf(QLatin1Char('='));
+            const QString choiceKey = eq < 0 ? choice : choice.left(eq);
+            combo->addItem(eq < 0 ? choice : choice.mid(eq + 1), choiceKey);
+            if (choiceKey == current) currentIndex = combo->count() - 1;
+          }
+          combo->setCurrentIndex(currentIndex);
+          connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, combo, key] {
+            setParam(key, combo->currentData().toString());
+            // The combo box is still inside its own signal: rebuild once it returned.
+            QTimer::singleShot(0, this, &CommandPanel::buildFields);
+          });
+          field = combo;
+          break;
+        }
+        case model::ParamKind::Text: {
+          auto* edit = new QLineEdit(valueText(value));
+          connect(edit, &QLineEdit::textEdited, this,
+                  [this, key](const QString& text) { setParam(key, text); });
+          field = edit;
+          break;
+        }
+        default:
+          field = selectionRow(d);
+          break;
+      }
+      layout->addRow(label, field);
+    }
+  }
+  fieldsLayout->insertWidget(0, form);
+  if (fieldsLayout->count() < 2) fieldsLayout->addStretch();
+  updateHint();
+}
+
+QWidget* CommandPanel::selectionRow(const model::ParamDef& d) {
+  static const char* const icons[] = {"sketch", "display_shaded", "fillet",   "body",  "plane",
+                                      "axis",   "sweep",          "timeline", "point", "point"};
+  const Theme& theme = Theme::instance();
+  const int kind = int(d.kind);
+  const QJsonValue value = currentFeature()->params.value(d.key);
+  const bool filled = (value.isArray() && !value.toArray().isEmpty()) ||
+                      (value.isObject() && !value.toObject().isEmpty()) ||
+                      (!value.isArray() && !value.isObject() && !value.isNull() && !value.isUndefined());
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+  auto* button = new QPushButton(selectionCaption(d));
+  button->setObjectName(QStringLiteral("SelectButton"));
+  button->setCheckable(true);
+  button->setMinimumWidth(60);
+  button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  button->setChecked(d.key == pickKey);
+  button->setProperty("filled", filled);
+  button->setIcon(theme.icon(QString::fromLatin1(icons[kind - int(model::ParamKind::Profile)])));
+  button->setToolTip(d.kind == model::ParamKind::Features
+                         ? QStringLiteral("Features in der Zeitachse anklicken")
+                         : QStringLiteral("Im Modell auswählen"));
+  const QString key = d.key;
+  connect(button, &QPushButton::clicked, this, [this, key] { setPickKey(pickKey == key ? QString() : key); });
+  layout->addWidget(button, 1);
+  if (filled) {
+    auto* clear = new QToolButton;
+    clear->setObjectName(QStringLiteral("TitleButton"));
+    clear->setIcon(theme.icon(QStringLiteral("cancel"), theme.textDim));
+    clear->setToolTip(QStringLiteral("Auswahl leeren"));
+    const bool single = d.kind == model::ParamKind::Plane || d.kind == model::ParamKind::Axis ||
+                        d.kind == model::ParamKind::PointSketch || d.kind == model::ParamKind::LineSketch;
+    connect(clear, &QToolButton::clicked, this, [this, key, single] {
+      setParam(key, single ? QJsonValue(QJsonObject()) : QJsonValue(QJsonArray()));
+      setPickKey(key);
+      // The clear button belongs to the row being replaced: rebuild after its click.
+      QTimer::singleShot(0, this, &CommandPanel::buildFields);
+    });
+    layout->addWidget(clear);
+  }
+  selectButtons[d.key] = button;
+  return row;
+}
+
+void CommandPanel::setParam(const QString& key, const QJsonValue& value) {
+  model::Feature* feature = currentFeature();
+  if (!feature || feature->params.value(key) == value) return;
+  feature->params.insert(key, value);
+  schedulePreview();
+}
+
+void CommandPanel::schedulePreview() {
+  previewTimer.start();
+}
+
+void CommandPanel::preview() {
+  if (featureId == 0) return;
+  model::Document& document = host.document();
+  const int i = featureIndex();
+  if (pickKey.isEmpty() && document.rollback >= 0 && document.rollback <= i)
+    document.rollback = rollbackIncluding();
+  call(host.rebuild);
+  busy = true;
+  call(host.sceneRebuild);
+  highlightReferences();
+  if (!pickKey.isEmpty()) {
+    const int remembered = document.rollback;
+    document.rollback = i + 1;
+    document.recompute();
+    const model::BuildState built = document.finalState;
+    model::Feature* feature = currentFeature();
+    const QString error = feature ? feature->error : QString();
+    const QString warning = feature ? feature->warning : QString();
+    document.rollback = remembered;
+    document.recompute();
+    // The feature is not built while its references are picked; what its own
+    // build said still decides the hint and whether OK may commit it.
+    if (feature) {
+      feature->error = error;
+      feature->warning = warning;
+    }
+    const auto tool = built.tools.find(featureId);
+    if (feature && feature->error.isEmpty() && tool != built.tools.end())
+      call(host.showBooleanPreview, tool->second.shape, tool->second.op);
+    call(host.redraw);
+  }
+  busy = false;
+  updateHint();
+}
+
+void CommandPanel::updateHint() {
+  const model::Feature* feature = currentFeature();
+  if (!feature) return;
+  const Theme& theme = Theme::instance();
+  if (!feature->error.isEmpty()) {
+    hintLabel->setText(feature->error);
+    hintLabel->setStyleSheet(colorSheet(theme.danger));
+    okButton->setEnabled(!isNew);
+  } else if (!feature->warning.isEmpty()) {
+    hintLabel->setText(feature->warning);
+    hintLabel->setStyleSheet(colorSheet(theme.warning));
+    okButton->setEnabled(true);
+  } else if (const model::ParamDef* d = pickKey.isEmpty() ? nullptr : definition(pickKey)) {
+    hintLabel->setText(
+        QStringLiteral("Auswahl: %1 – im Modell anklicken (Strg/Umschalt für mehrere)").arg(d->label));
+    hintLabel->setStyleSheet(colorSheet(theme.accent3));
+    okButton->setEnabled(true);
+  } else {
+    hintLabel->clear();
+    okButton->setEnabled(true);
+  }
+}
+
+void CommandPanel::apply() {
+  if (featureId == 0) return;
+  // Changes still waiting for their preview decide whether the feature builds.
+  if (previewTimer.isActive()) {
+    previewTimer.stop();
+    preview();
+  }
+  model::Feature* feature = currentFeature();
+  model::Document& document = host.document();
+  const int before = document.rollback;
+  const int including = rollbackIncluding();
+  document.rollback = including >= 0 && including < int(document.features.size()) ? including : -1;
+  if (isNew && document.rollback != before) call(host.rebuild);
+  // A new feature that cannot be built is never committed, whichever way OK is reached.
+  if (feature && isNew && !feature->error.isEmpty()) {
+    updateHint();
+    document.rollback = before;
+    return;
+  }
+  const QString name = feature ? feature->name : QString();
+  featureId = 0;
+  previewTimer.stop();
+  call(host.clearBooleanPreview);
+  call(host.setSelectionFilter, kDefaultFilter);
+  call(host.commit, name + (isNew ? QStringLiteral(" erstellen") : QStringLiteral(" bearbeiten")));
+  hide();
+  Q_EMIT finished();
+}
+
+void CommandPanel::cancel() {
+  if (featureId == 0) return;
+  featureId = 0;
+  previewTimer.stop();
+  call(host.clearBooleanPreview);
+  call(host.setSelectionFilter, kDefaultFilter);
+  call(host.revert);
+  hide();
+  Q_EMIT finished();
+}
+
+void CommandPanel::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    apply();
+  else if (event->key() == Qt::Key_Escape)
+    cancel();
+  else
+    QFrame::keyPressEvent(event);
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,98 @@
+#include "app/shell/NewFeatureDefaults.h"
+
+#include "model/Document.h"
+#include "model/FeatureType.h"
+
+#include <TopoDS.hxx>
+
+#include <QJsonArray>
+
+namespace tvk::app {
+
+namespace {
+
+// Features built now: up to the rollback position, or all of them.
+int builtCount(const model::Document& document) {
+  const int n = int(document.features.size());
+  return document.rollback >= 0 && document.rollback < n ? document.rollback : n;
+}
+
+int lastSketchIndex(const model::Document& document, int count) {
+  for (int i = count - 1; i >= 0; --i)
+    if (document.features[std::size_t(i)]->type == QLatin1String("sketch")) return i;
+  return -1;
+}
+
+QJsonArray unusedProfile(const model::Document& document) {
+  const int count = builtCount(document);
+  const int s = lastSketchIndex(document, count);
+  if (s < 0) return {};
+  model::Feature& sketch = *document.features[std::size_t(s)];
+  const model::BuildState& built = document.finalState;
+  const auto entry = built.sketches.find(sketch.id);
+  if (entry == built.sketches.end()) return {};
+  for (int i = s + 1; i < count; ++i)
+    if (refersToSketch(document.features[std::size_t(i)]->params, sketch.id)) return {};
+  QJsonArray regions;
+  for (const sketch::ProfileRegion& region : document.sketchRegions(sketch, entry->second.plane))
+    if (region.filled)
+      regions.append(QJsonObject{
+          {"kind", "region"}, {"sketch", sketch.id}, {"pt", QJsonArray{region.point.x, region.point.y}}});
+  return regions;
+}
+
+}  // namespace
+
+bool refersToSketch(const QJsonValue& value, int sketchId) {
+  if (value.isArray()) {
+    for (const QJsonValue& v : value.toArray())
+      if (refersToSketch(v, sketchId)) return true;
+    return false;
+  }
+  if (!value.isObject()) return false;
+  const QJsonObject object = value.toObject();
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if ((it.key() == QLatin1String("sketch") || it.key() == QLatin1String("id")) && it.value().isDouble() &&
+        it.value().toDouble() == sketchId)
+      return true;
+    if (refersToSketch(it.value(), sketchId)) return true;
+  }
+  return false;
+}
+
+QJsonObject newFeatureParams(const model::Document& document, const QString& type, QJsonObject params,
+                             const QList<Pick>& selection) {
+  const model::FeatureType* definition = model::findFeatureType(type);
+  if (definition) {
+    for (const model::ParamDef& d : definition->params)
+      if (d.key == QLatin1String("op") && !document.finalState.bodies.empty() &&
+          !params.contains(QLatin1String("op")) && type != QLatin1String("combine"))
+        params.insert(QStringLiteral("op"), QStringLiteral("join"));
+  }
+  if (definition && !selection.isEmpty()) {
+    QJsonArray faces;
+    QJsonArray edges;
+    for (const Pick& pick : selection) {
+      if (pick.kind == 1) faces.append(model::Document::faceRef(pick.id, TopoDS::Face(pick.shape)));
+      if (pick.kind == 2) edges.append(model::Document::edgeRef(pick.id, TopoDS::Edge(pick.shape)));
+    }
+    for (const model::ParamDef& d : definition->params) {
+      if (d.kind == model::ParamKind::Faces && !faces.isEmpty()) params.insert(d.key, faces);
+      if (d.kind == model::ParamKind::Edges && !edges.isEmpty()) params.insert(d.key, edges);
+    }
+  }
+  if ((type == QLatin1String("extrude") || type == QLatin1String("revolve")) &&
+      !params.contains(QLatin1String("profile"))) {
+    const QJsonArray profile = unusedProfile(document);
+    if (!profile.isEmpty()) params.insert(QStringLiteral("profile"), profile);
+  }
+  if (type == QLatin1String("hole") && !params.contains(QLatin1String("points"))) {
+    const int s = lastSketchIndex(document, builtCount(document));
+    if (s >= 0)
+      params.insert(QStringLiteral("points"),
+                    QJsonObject{{"kind", "sketch"}, {"id", document.features[std::size_t(s)]->id}});
+  }
+  return params;
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,165 @@
+// Creating, editing, deleting, hiding and rolling back features from the main
+// window, each as one undo step, and the feature panel over the 3D view.
+#include "app/panel/CommandPanel.h"
+#include "app/shell/DocumentController.h"
+#include "app/tree/Timeline.h"
+#include "app/view/GrabWidgetImage.h"
+#include "app/view/Viewer.h"
+#include "model/Origin.h"
+#include "sketch/Sketch.h"
+#include "tests/support/SketchFixtures.h"
+#include "tests/window/WindowFixtures.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace tvk::test {
+namespace {
+
+using app::DocumentController;
+
+QString toastText(app::MainWindow& window) {
+  return window.toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text();
+}
+
+// A committed sketch holding a closed rectangle; its id.
+int committedRectangle(DocumentController& controller) {
+  model::Feature* s = controller.document().addSketch(model::datumRef(model::OriginXY), -1);
+  addRectangle(*s->sketch, {0, 0}, {40, 25});
+  const int id = s->id;
+  controller.commit(QStringLiteral("Skizze"));
+  return id;
+}
+
+TEST(FeatureEditing, NewExtrudeTakesTheSketchProfileAndCommitsOnOk) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  const int sketch = committedRectangle(*controller);
+  window->viewer->setStandardView(V3d_Zpos, false);
+  window->createFeature(QStringLiteral("extrude"), {});
+  ASSERT_EQ(controller->document().features.size(), 2u);
+  const model::Feature& extrude = *controller->document().features.back();
+  EXPECT_EQ(extrude.params.value("profile").toArray().first().toObject().value("sketch").toInt(), sketch);
+  EXPECT_EQ(window->commandPanel->featureId, extrude.id);
+  EXPECT_TRUE(window->commandPanel->isVisible());
+  EXPECT_EQ(window->timeline->activeFeatureId, extrude.id);
+  // The top view looked at the profile edge-on; it turned isometric.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        double dx = 0, dy = 0, dz = 0;
+        window->viewer->view->Proj(dx, dy, dz);
+        return std::abs(dz) < 0.9;
+      },
+      3000));
+
+  // A second command waits for the panel.
+  window->createFeature(QStringLiteral("box"), {});
+  EXPECT_EQ(controller->document().features.size(), 2u);
+  window->rollbackTo(0);
+  EXPECT_EQ(controller->document().rollback, -1);
+
+  QTest::keyClick(window.get(), Qt::Key_Return);
+  EXPECT_EQ(controller->undoLabel(), extrude.name + QStringLiteral(" erstellen"));
+  EXPECT_EQ(window->commandPanel->featureId, 0);
+  EXPECT_EQ(window->timeline->activeFeatureId, 0);
+  EXPECT_EQ(controller->document().finalState.bodies.size(), 1u);
+
+  // A second extrude finds the sketch in use; the oblique view stays as it is.
+  double before[3] = {};
+  EXPECT_TRUE(QTest::qWaitFor(  // the turn to the isometric view has ended
+      [&] {
+        window->viewer->view->Proj(before[0], before[1], before[2]);
+        return std::abs(before[2] - 1 / std::sqrt(3.0)) < 1e-6;
+      },
+      3000));
+  window->createFeature(QStringLiteral("extrude"), {});
+  QTest::qWait(400);
+  double after[3] = {};
+  window->viewer->view->Proj(after[0], after[1], after[2]);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[i], before[i], 1e-9);
+  EXPECT_FALSE(controller->document().features.back()->params.contains("profile"));
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_EQ(controller->document().features.size(), 2u);
+}
+
+TEST(FeatureEditing, DeletingWarnsAboutDependentsAndUndoRestoresBoth) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  const int sketch = committedRectangle(*controller);
+  window->createFeature(QStringLiteral("extrude"), {});
+  window->commandPanel->apply();
+  const QString sketchName = controller->document().findFeature(sketch)->name;
+
+  window->deleteFeature(sketch);
+  EXPECT_EQ(controller->undoLabel(), sketchName + QStringLiteral(" löschen"));
+  EXPECT_EQ(
+      toastText(*window),
+      sketchName +
+          QStringLiteral(" gelöscht – 1 abhängige(s) Feature(s) haben jetzt Fehler (Rückgängig mit Strg+Z)"));
+  window->actions.value(QStringLiteral("undo"))->trigger();
+  EXPECT_EQ(controller->document().features.size(), 2u);
+  EXPECT_TRUE(controller->document().features.back()->error.isEmpty());
+
+  window->deleteFeature(12345);  // nothing to delete: no step
+  EXPECT_EQ(controller->redoLabel(), sketchName + QStringLiteral(" löschen"));
+
+  const int box = controller->document().addFeature(QStringLiteral("box"), {}, -1)->id;
+  controller->commit(QStringLiteral("Quader erstellen"));
+  const QString boxName = controller->document().findFeature(box)->name;
+  window->editFeature(box);
+  window->deleteFeature(box);  // refused while it is edited
+  EXPECT_NE(controller->document().findFeature(box), nullptr);
+  window->commandPanel->cancel();
+  window->deleteFeature(box);
+  EXPECT_EQ(toastText(*window), boxName + QStringLiteral(" gelöscht"));
+}
+
+TEST(FeatureEditing, HidingShowingAndTheRollbackAreUndoSteps) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  const int sketch = committedRectangle(*controller);
+  controller->document().addFeature(QStringLiteral("box"), {}, -1);
+  controller->commit(QStringLiteral("Quader erstellen"));
+  const int body = controller->document().finalState.bodies.begin()->first;
+
+  window->toggleHidden(body);
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Ausblenden"));
+  EXPECT_TRUE(controller->document().hidden.at(body));
+  window->toggleHidden(body);
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Einblenden"));
+  EXPECT_FALSE(controller->document().hidden.at(body));
+  window->toggleHidden(sketch);  // sketches start hidden
+  EXPECT_FALSE(controller->document().hidden.at(sketch));
+
+  window->rollbackTo(1);
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Zeitachse verschieben"));
+  EXPECT_EQ(controller->document().rollback, 1);
+}
+
+TEST(FeatureEditing, PanelOnAnExtrudeScreenshot) {
+  auto window = shownWindow();
+  window->resize(1400, 860);
+  DocumentController* controller = window->documentController;
+  controller->document().addFeature(QStringLiteral("box"), {}, -1);
+  controller->commit(QStringLiteral("Quader erstellen"));
+  model::Feature* s = controller->document().addSketch(model::datumRef(model::OriginXZ), -1);
+  addRectangle(*s->sketch, {-10, 5}, {10, 15});
+  controller->commit(QStringLiteral("Skizze"));
+  window->createFeature(QStringLiteral("extrude"), {{"distance", "45 mm"}});
+  window->viewer->fitAll(false);
+  QTest::qWait(300);
+  const QImage image = grabWidgetImage(window.get());
+  QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
+  ASSERT_TRUE(image.save(QStringLiteral(TVK_SCREENS_DIR "/command-panel.png")));
+  EXPECT_EQ(window->commandPanel->titleLabel->text(), controller->document().features.back()->name);
+  EXPECT_EQ(
+      window->commandPanel->form->findChildren<QLineEdit*>(QStringLiteral("ValueEdit")).value(0)->text(),
+      QStringLiteral("45 mm"));
+}
+
+}  // namespace
+}  // namespace tvk::test

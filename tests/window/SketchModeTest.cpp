@@ -1,0 +1,122 @@
+// Sketch mode in the main window: picking a plane, editing with the sketch
+// pages and the HUD, and finishing as one undo step or none.
+#include "app/shell/DocumentController.h"
+#include "app/shell/Ribbon.h"
+#include "app/sketcher/SketchEditorPending.h"
+#include "app/tree/Timeline.h"
+#include "app/view/GrabWidgetImage.h"
+#include "app/view/Pick.h"
+#include "app/view/Scene.h"
+#include "app/view/Viewer.h"
+#include "model/Origin.h"
+#include "sketch/Sketch.h"
+#include "tests/support/SketchFixtures.h"
+#include "tests/window/WindowFixtures.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace tvk::test {
+namespace {
+
+using app::DocumentController;
+
+QString toastText(app::MainWindow& window) {
+  return window.toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text();
+}
+
+TEST(SketchMode, PickPlaneModeStartsASketchOnThePickedPlaneOrLeavesOnEsc) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  const int entries = controller->entryCount();
+  window->actions.value(QStringLiteral("sketch"))->trigger();
+  EXPECT_TRUE(window->property("pickPlane").toBool());
+  EXPECT_EQ(window->scene->selectionFilter, 17);
+  EXPECT_TRUE(window->scene->originVisible);
+  EXPECT_EQ(toastText(*window), QStringLiteral("Ebene oder ebene Fläche für die Skizze wählen"));
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_FALSE(window->property("pickPlane").toBool());
+  EXPECT_EQ(window->scene->selectionFilter, 51);
+  EXPECT_EQ(controller->entryCount(), entries);
+  EXPECT_TRUE(controller->document().features.empty());
+
+  window->startSketch({});
+  window->takePlanePick(app::Pick{6, -12});  // an axis: ignored
+  EXPECT_TRUE(window->property("pickPlane").toBool());
+  window->takePlanePick(app::Pick{5, -2});
+  EXPECT_FALSE(window->property("pickPlane").toBool());
+  ASSERT_EQ(controller->document().features.size(), 1u);
+  const model::Feature& sketch = *controller->document().features.front();
+  EXPECT_EQ(sketch.params.value("plane").toObject(), model::datumRef(-2));
+  ASSERT_NE(window->sketchEditor, nullptr);
+  EXPECT_EQ(window->property("newSketch").toInt(), sketch.id);
+}
+
+TEST(SketchMode, EditingShowsTheSketchPagesAndFinishingCommitsOnlyWhatIsKept) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  const int entries = controller->entryCount();
+
+  // An empty new sketch vanishes without a trace.
+  window->startSketch(model::datumRef(model::OriginXY));
+  ASSERT_NE(window->sketchEditor, nullptr);
+  EXPECT_EQ(window->ribbon->currentPage(), window->sketchPage);
+  for (const int hidden : {window->solidPage, window->assemblyPage}) {
+    window->ribbon->setCurrentPage(hidden);  // ignored for hidden pages
+    EXPECT_EQ(window->ribbon->currentPage(), window->sketchPage);
+  }
+  EXPECT_TRUE(window->hud->isVisible());
+  EXPECT_EQ(window->scene->selectionFilter, 0);
+  EXPECT_EQ(window->viewer->inputHandler, window->sketchEditor);
+  EXPECT_EQ(window->timeline->activeFeatureId, controller->document().features.front()->id);
+  EXPECT_EQ(window->sketchEditor->statusText(), QStringLiteral("Leer – Werkzeug wählen und zeichnen"));
+  window->actions.value(QStringLiteral("sk_finish"))->trigger();
+  EXPECT_EQ(window->sketchEditor, nullptr);
+  EXPECT_EQ(window->viewer->inputHandler, nullptr);
+  EXPECT_TRUE(controller->document().features.empty());
+  EXPECT_EQ(controller->entryCount(), entries);
+  EXPECT_EQ(window->ribbon->currentPage(), window->solidPage);
+  EXPECT_FALSE(window->hud->isVisible());
+
+  // A new sketch with a rectangle is committed with a hint what comes next.
+  window->startSketch(model::datumRef(model::OriginXY));
+  model::Feature& sketch = *controller->document().features.front();
+  addRectangle(*sketch.sketch, {0, 0}, {30, 20});
+  window->finishSketch(true);
+  EXPECT_EQ(controller->undoLabel(), sketch.name + QStringLiteral(" bearbeiten"));
+  EXPECT_EQ(toastText(*window), QStringLiteral("Skizze fertig – mit E extrudieren"));
+
+  // Editing it again commits without the hint; an existing sketch emptied is kept.
+  window->showToast(QStringLiteral("anders"), false);
+  window->editSketch(sketch.id);
+  EXPECT_EQ(window->sketchEditor->statusText(), QStringLiteral("8 Freiheitsgrade offen"));
+  controller->document().features.front()->sketch->entities.clear();
+  controller->document().features.front()->sketch->constraints.clear();
+  window->finishSketch(true);
+  EXPECT_EQ(toastText(*window), QStringLiteral("anders"));
+  ASSERT_EQ(controller->document().features.size(), 1u);
+  EXPECT_EQ(controller->entryCount(), entries + 2);
+}
+
+TEST(SketchMode, CancelDiscardsTheEditsAndTheScreenshotShowsTheMode) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  controller->document().addFeature(QStringLiteral("box"), {}, -1);
+  controller->commit(QStringLiteral("Quader erstellen"));
+  window->startSketch(model::datumRef(model::OriginXY));
+  addRectangle(*controller->document().features.back()->sketch, {10, 10}, {40, 25});
+  window->viewer->fitAll(false);
+  QTest::qWait(300);
+  QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
+  ASSERT_TRUE(grabWidgetImage(window.get()).save(QStringLiteral(TVK_SCREENS_DIR "/sketch-mode.png")));
+
+  window->actions.value(QStringLiteral("sk_cancel"))->trigger();
+  EXPECT_EQ(controller->document().features.size(), 1u);
+  EXPECT_EQ(window->sketchEditor, nullptr);
+}
+
+}  // namespace
+}  // namespace tvk::test
