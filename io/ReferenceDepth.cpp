@@ -23,7 +23,7 @@ class StepScanner {
   // Without strings, every quote is an ordinary character: a stray quote
   // then cannot hide the references after it, as it does from the reading
   // that honours strings while the kernel's parser, recovering from the
-  // error, still follows them.
+  // broken record, still follows them.
   explicit StepScanner(bool honourStrings) : honourStrings_(honourStrings) {}
 
   void feed(const QByteArray& chunk) {
@@ -86,8 +86,19 @@ class StepScanner {
       readingId_ = true;
       id_ = 0;
       digits_ = 0;
+      beforeHash_ = lastMark_;
     }
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') lastMark_ = c;
     previous_ = c;
+  }
+
+  // Without strings, only what stands where the syntax puts an instance
+  // counts: a definition at the start of a record, a reference between the
+  // separators of a parameter list. A "#12" inside a name is then ignored.
+  bool inItsPlace(char c) const {
+    if (honourStrings_) return true;
+    if (c == '=') return beforeHash_ == ';' || beforeHash_ == '/' || beforeHash_ == 0;
+    return (beforeHash_ == '(' || beforeHash_ == ',') && (c == ',' || c == ')');
   }
 
   // A number after '#' ended at c: a definition when c is '=', else a reference.
@@ -95,7 +106,7 @@ class StepScanner {
     if (!readingId_ && !pendingId_) return;
     readingId_ = false;
     pendingId_ = false;
-    if (digits_ == 0) return;
+    if (digits_ == 0 || !inItsPlace(c)) return;
     const int index = indexOf(id_);
     if (c == '=') {
       current_ = index;
@@ -127,6 +138,8 @@ class StepScanner {
   bool inComment_ = false;
   bool inData_ = false;
   bool honourStrings_ = true;
+  char lastMark_ = 0;    // the last character that is no blank
+  char beforeHash_ = 0;  // lastMark_ when the current '#' came
   std::size_t dataMatched_ = 0;
   char previous_ = 0;
 };
@@ -194,11 +207,10 @@ StepReferences stepReferences(const QString& path) {
     scanner.feed(chunk);
     unquoted.feed(chunk);
   }
-  // A cycle either reading finds is refused; names inside strings would only
-  // add references, so undefined ones count in the reading with strings only.
+  // What either reading finds is refused.
   if (!chainsBounded(scanner.finish()) || !chainsBounded(unquoted.finish()))
     return StepReferences::CyclicOrDeep;
-  return scanner.allDefined() ? StepReferences::Sound : StepReferences::Dangling;
+  return scanner.allDefined() && unquoted.allDefined() ? StepReferences::Sound : StepReferences::Dangling;
 }
 
 }  // namespace tvk::io

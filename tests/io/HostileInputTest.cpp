@@ -77,6 +77,12 @@ TEST(HostileInput, ImportRefusesWhatTheFileCannotHold) {
            .replace("#21=REPRESENTATION_MAP(#11,#22);", "#21=ORIENTED_EDGE('',*,*,#21,.T.);")
            .replace("(#11,#20),#30);\n#11", "(#11),#30);\n#11"),
        "Die STEP-Datei enthält zyklische oder zu tief verschachtelte Verweise (mehr als 1000 Ebenen)"},
+      {"anfuehrung-verweis.step",
+       tvk::test::cyclicStep()
+           .replace("#4=PRODUCT('p','p','',(#3));", "#4=PRODUCT('p','p','',(#3)');")
+           .replace("#22=SHAPE_REPRESENTATION('',(#11,#20),#30);", "#22=SHAPE_REPRESENTATION('',(#11),#30);")
+           .replace("#12=CARTESIAN_POINT", "#19=CARTESIAN_POINT"),
+       "Die STEP-Datei verweist auf Einträge, die sie nicht enthält; sie ist beschädigt"},
       {"verweis.step",
        tvk::test::cyclicStep()
            .replace("#22=SHAPE_REPRESENTATION('',(#11,#20),#30);", "#22=SHAPE_REPRESENTATION('',(#11),#30);")
