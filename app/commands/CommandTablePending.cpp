@@ -2,6 +2,7 @@
 // the title bar use is registered with its text, icon, shortcut and tool tip;
 // undo and redo reach the document controller, the other commands do nothing
 // until their implementations exist.
+#include "app/commands/CommandWiring.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/theme/Theme.h"
@@ -342,6 +343,9 @@ void MainWindow::buildActions() {
     put("quit");
     button->setMenu(menu);
   }
+  wireFileCommands(*this);
+  wireSketchCommands(*this);
+  wireWindowCommands(*this);
 }
 
 }  // namespace tvk::app

@@ -1,0 +1,7 @@
+#include "app/commands/CommandWiring.h"
+
+namespace tvk::app {
+
+void wireFileCommands(MainWindow&) {}
+
+}  // namespace tvk::app
