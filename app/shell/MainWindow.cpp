@@ -310,6 +310,7 @@ void MainWindow::refreshStatus() {
   }
   badge->style()->unpolish(badge);
   badge->style()->polish(badge);
+  refreshSketchStatus();
 }
 
 void MainWindow::layoutOverlays() {

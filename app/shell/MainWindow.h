@@ -161,6 +161,9 @@ class MainWindow : public QMainWindow {
   void lookAtSelection();
   // The sketch-mode entries of the 3D view's menu; defined with the sketch editor.
   void fillSketchContextMenu(QMenu* menu, const QPoint& globalPos);
+  // In sketch mode: the sketch-mode bar's text, undo and redo from the
+  // editor's history; defined with the sketch editor.
+  void refreshSketchStatus();
   void renameBody(int bodyId);
   // The export dialog for this one body.
   void exportBody(int bodyId);

@@ -6,6 +6,7 @@
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
 #include "app/sketcher/SketchEditorPending.h"
+#include "app/theme/Theme.h"
 #include "app/tree/Browser.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Scene.h"
@@ -297,6 +298,21 @@ TEST(SketchModeBar, FinishesTheSketchAndShowsOnlyInSketchMode) {
 
   window->startSketch(model::datumRef(model::OriginXY));
   EXPECT_TRUE(hud->isVisible());
+  const app::Theme& theme = app::Theme::instance();
+  const QString name = window->documentController->document().features.back()->name;
+  const QString text = QStringLiteral(
+      "<b>%1</b> &nbsp;<span style='color:%2'>%3</span><br><span style='color:%4;font-size:11px'></span>");
+  EXPECT_EQ(window->hudLabel->text(),
+            text.arg(name, theme.success.name(), QStringLiteral("Leer – Werkzeug wählen und zeichnen"),
+                     theme.textMute.name()));
+  // Open degrees of freedom turn the state to the accent colour.
+  window->sketchEditor->dof = 3;
+  QAction* undo = window->actions.value(QStringLiteral("undo"));
+  EXPECT_FALSE(undo->isEnabled());
+  window->sketchEditor->undoStack.append(QJsonObject());  // the editor's own history decides
+  Q_EMIT window->sketchEditor->changed();
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_TRUE(window->hudLabel->text().contains(QStringLiteral("color:") + theme.accent.name()));
   finish->click();
   EXPECT_EQ(window->sketchEditor, nullptr);
   EXPECT_TRUE(hud->isHidden());
