@@ -167,8 +167,13 @@ QJsonObject Document::toJson() const {
   o.insert(QStringLiteral("bodyNames"), names);
 
   QJsonObject hiddenBodies;
-  for (const auto& [body, isHidden] : hidden)
-    if (isHidden) hiddenBodies.insert(QString::number(body), true);
+  for (const auto& [id, isHidden] : hidden) {
+    // Sketches without an entry count as hidden, so a shown one keeps its
+    // false; for everything else false is the default and goes unwritten.
+    const Feature* feature = isHidden ? nullptr : findFeature(id);
+    if (isHidden || (feature && feature->type == QLatin1String("sketch")))
+      hiddenBodies.insert(QString::number(id), isHidden);
+  }
   o.insert(QStringLiteral("hidden"), hiddenBodies);
 
   o.insert(QStringLiteral("rollback"), rollback);

@@ -163,7 +163,23 @@ void MainWindow::buildUi() {
   host.rebuild = [this] { documentController->rebuild(); };
   host.sceneRebuild = [this] { scene->rebuild(); };
   host.setSelectionFilter = [this](int mask) { scene->setSelectionFilter(mask); };
+  host.selection = [this] { return scene->selection(); };
   host.clearSelection = [this] { scene->clearSelection(); };
+  host.showBooleanPreview = [this](const TopoDS_Shape& shape, const QString& mode) {
+    scene->showBooleanPreview(shape, mode);
+  };
+  host.clearBooleanPreview = [this] { scene->clearBooleanPreview(); };
+  host.showFeaturePreview = [this](const QList<TopoDS_Shape>& shapes) {
+    // The scene draws faces translucent and everything else as lines.
+    QList<Pick> picks;
+    for (const TopoDS_Shape& shape : shapes) {
+      Pick pick;
+      pick.kind = shape.ShapeType() == TopAbs_FACE ? 1 : 2;
+      pick.shape = shape;
+      picks.append(pick);
+    }
+    scene->showFeaturePreview(picks);
+  };
   host.redraw = [this] { viewer->requestRedraw(); };
   commandPanel = new CommandPanel(std::move(host), viewerContainer);
   auto* shadow = new QGraphicsDropShadowEffect(commandPanel);
@@ -294,6 +310,7 @@ void MainWindow::refreshStatus() {
   }
   badge->style()->unpolish(badge);
   badge->style()->polish(badge);
+  refreshSketchStatus();
 }
 
 void MainWindow::layoutOverlays() {

@@ -22,6 +22,7 @@
 class QAction;
 class QFrame;
 class QLabel;
+class QMenu;
 class QTimer;
 class QToolButton;
 
@@ -153,6 +154,31 @@ class MainWindow : public QMainWindow {
   AnnotationOverlayPending* annotationOverlay = nullptr;
   // Created on the first toast and shared by all later ones.
   QTimer* toastTimer = nullptr;
+
+  // View bar and context menus (MainWindowOverlay.cpp, MainWindowMenus.cpp).
+  // The camera onto the sketch plane in sketch mode, else onto the plane of
+  // the first selected face; a curved face or none changes nothing.
+  void lookAtSelection();
+  // The sketch-mode entries of the 3D view's menu; defined with the sketch editor.
+  void fillSketchContextMenu(QMenu* menu, const QPoint& globalPos);
+  // In sketch mode: the sketch-mode bar's text, undo and redo from the
+  // editor's history; defined with the sketch editor.
+  void refreshSketchStatus();
+  void renameBody(int bodyId);
+  // The export dialog for this one body.
+  void exportBody(int bodyId);
+  // Its mates first, then the component, as one undo step.
+  void removeComponent(int componentId);
+  // Built by the commands that own them (MainWindowPendingOps.cpp until then).
+  void showSavedViewsMenu(QMenu* menu);
+  void toggleSectionView();
+  void showMeasurePanel();
+  void showMassDialog();
+  void toggleComponentFixed(int componentId);
+  void moveComponent(int componentId);
+  void exportBodies();
+  // What those stand-ins were asked for, one line per call.
+  QStringList pendingCalls;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,14 +1,27 @@
 // The widgets floating over the 3D view that the window builds itself: the
-// view bar's frame, the sketch-mode bar and the toast.
+// view bar, the sketch-mode bar and the toast.
 #include "app/shell/MainWindow.h"
 
+#include "app/platform/Platform.h"
+#include "app/shell/DocumentController.h"
+#include "app/shell/FacePlane.h"
 #include "app/theme/Theme.h"
+#include "app/view/Pick.h"
+#include "app/view/Scene.h"
+#include "app/view/Viewer.h"
+#include "model/Document.h"
+
+#include <V3d_TypeOfOrientation.hxx>
 
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QTimer>
 #include <QToolButton>
+
+#include <functional>
+#include <tuple>
 
 namespace tvk::app {
 
@@ -17,18 +30,84 @@ namespace {
 constexpr int kToastMs = 2800;
 constexpr int kWarningToastMs = 4200;
 constexpr int kToastTextWidth = 560;
+constexpr int kBarIconSize = 20;
 
 }  // namespace
 
 QFrame* MainWindow::buildViewOverlay(QWidget* container) {
-  // The view bar's buttons come with the view commands; its frame is placed
-  // from the start.
+  const Theme& theme = Theme::instance();
   auto* bar = new QFrame(container);
   bar->setObjectName(QStringLiteral("FloatingBar"));
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(6, 4, 6, 4);
   barRow->setSpacing(2);
-  bar->hide();
+  const auto barButton = [&](const QString& icon, const QString& tip, bool checkable,
+                             std::function<void()> effect) {
+    auto* button = new QToolButton(bar);
+    button->setIcon(theme.icon(icon, theme.textDim));
+    button->setIconSize(QSize(kBarIconSize, kBarIconSize));
+    button->setToolTip(tip);
+    button->setCheckable(checkable);
+    if (effect) connect(button, &QToolButton::clicked, this, std::move(effect));
+    barRow->addWidget(button);
+    return button;
+  };
+  const auto separator = [&] {
+    auto* line = new QFrame(bar);
+    line->setObjectName(QStringLiteral("BarSep"));
+    barRow->addWidget(line);
+  };
+  const auto standardView = [this](V3d_TypeOfOrientation orientation) {
+    return [this, orientation] { viewer->setStandardView(orientation, true); };
+  };
+
+  barButton(QStringLiteral("fit"), QStringLiteral("Alles zeigen (F)"), false,
+            [this] { viewer->fitAll(true); });
+  separator();
+  barButton(QStringLiteral("view_iso"), QStringLiteral("Isometrisch (0)"), false,
+            standardView(V3d_XposYnegZpos));
+  const bool compact = platform::compactMode();
+  for (const auto& [icon, tip, orientation] :
+       {std::tuple{"view_front", "Vorne (1)", V3d_Yneg}, std::tuple{"view_top", "Oben (7)", V3d_Zpos},
+        std::tuple{"view_right", "Rechts (3)", V3d_Xpos}})
+    barButton(QString::fromLatin1(icon), QString::fromUtf8(tip), false, standardView(orientation))
+        ->setVisible(!compact);
+  barButton(QStringLiteral("look_at"), QStringLiteral("Senkrecht auf Auswahl / Skizze"), false,
+            [this] { lookAtSelection(); });
+  separator();
+
+  QToolButton* display =
+      barButton(QStringLiteral("display_shaded"), QStringLiteral("Darstellung"), false, {});
+  display->setPopupMode(QToolButton::InstantPopup);
+  auto* displayMenu = new QMenu(display);
+  for (const auto& [icon, text, mode] :
+       {std::tuple{"display_shaded", "Schattiert mit Kanten", 0}, std::tuple{"body", "Schattiert", 1},
+        std::tuple{"display_wire", "Drahtmodell", 2}})
+    connect(displayMenu->addAction(theme.icon(QString::fromLatin1(icon)), QString::fromUtf8(text)),
+            &QAction::triggered, this, [this, mode = mode] { scene->setDisplayMode(mode); });
+  displayMenu->addSeparator();
+  QAction* perspective =
+      displayMenu->addAction(theme.icon(QStringLiteral("perspective")), QStringLiteral("Perspektive"));
+  perspective->setCheckable(true);
+  connect(perspective, &QAction::toggled, this, [this](bool on) { viewer->setPerspective(on); });
+  display->setMenu(displayMenu);
+
+  barButton(QStringLiteral("section"), QStringLiteral("Schnittansicht"), true,
+            [this] { toggleSectionView(); });
+  barButton(QStringLiteral("measure"), QStringLiteral("Messen (M)"), false, [this] { showMeasurePanel(); });
+  separator();
+  orbitButton = barButton(QStringLiteral("orbit"),
+                          QStringLiteral("Drehen mit linker Maustaste (für Touchpads)\nImmer möglich: rechte "
+                                         "Maustaste ziehen, Zwei-Finger-Wischen, Pfeiltasten"),
+                          true, {});
+  connect(orbitButton, &QToolButton::toggled, this, [this](bool on) { viewer->setPanMode(on); });
+
+  QToolButton* views =
+      barButton(QStringLiteral("views"), QStringLiteral("Gespeicherte Ansichten"), false, {});
+  views->setPopupMode(QToolButton::InstantPopup);
+  auto* viewsMenu = new QMenu(views);
+  connect(viewsMenu, &QMenu::aboutToShow, this, [this, viewsMenu] { showSavedViewsMenu(viewsMenu); });
+  views->setMenu(viewsMenu);
 
   hud = new QFrame(container);
   hud->setObjectName(QStringLiteral("Hud"));
@@ -80,6 +159,24 @@ void MainWindow::showToast(const QString& text, bool warning) {
     connect(toastTimer, &QTimer::timeout, toast, &QWidget::hide);
   }
   toastTimer->start(warning ? kWarningToastMs : kToastMs);
+}
+
+}  // namespace tvk::app
+
+namespace tvk::app {
+
+void MainWindow::lookAtSelection() {
+  if (sketchEditor) {
+    const model::BuildState& built = documentController->document().finalState;
+    if (const auto entry = built.sketches.find(scene->editedSketch); entry != built.sketches.end())
+      viewer->setCamera(entry->second.plane, true);
+    return;
+  }
+  for (const Pick& pick : scene->selection()) {
+    if (pick.kind != 1) continue;
+    if (const std::optional<gp_Ax3> plane = planeOfPlanarFace(pick.shape)) viewer->setCamera(*plane, true);
+    return;
+  }
 }
 
 }  // namespace tvk::app

@@ -4,6 +4,7 @@
 
 #include "app/panel/CommandPanel.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/FacePlane.h"
 #include "app/shell/NewFeatureDefaults.h"
 #include "app/shell/Ribbon.h"
 #include "app/tree/Browser.h"
@@ -209,13 +210,7 @@ void MainWindow::startSketch(const QJsonObject& reference) {
 void MainWindow::takePlanePick(const Pick& pick) {
   QJsonObject reference;
   if (pick.kind == 1) {
-    bool planar = true;
-    try {
-      model::planeOfFace(pick.shape);
-    } catch (...) {
-      planar = false;
-    }
-    if (!planar) {
+    if (!planeOfPlanarFace(pick.shape)) {
       showToast(QStringLiteral("Bitte eine ebene Fläche wählen"), true);
       scene->clearSelection();
       return;
@@ -290,8 +285,7 @@ void MainWindow::finishSketch(bool keep) {
 void MainWindow::createFeature(const QString& type, const QJsonObject& params) {
   if (sketchEditor || commandPanel->featureId != 0) return;
   model::Document& document = documentController->document();
-  // The 3D view's picks reach the window with the scene; until then nothing is selected.
-  const QJsonObject filled = newFeatureParams(document, type, params, {});
+  const QJsonObject filled = newFeatureParams(document, type, params, scene->selection());
   scene->clearSelection();
   if (type == QLatin1String("extrude") || type == QLatin1String("revolve") || type == QLatin1String("hole"))
     turnFromAxisView();
@@ -371,21 +365,6 @@ void MainWindow::toggleHidden(int id) {
   }
   document.hidden[id] = !hidden;
   documentController->commit(hidden ? QStringLiteral("Einblenden") : QStringLiteral("Ausblenden"));
-}
-
-void MainWindow::showViewerContextMenu(const QPoint& globalPos) {
-  Q_UNUSED(globalPos);
-}
-
-void MainWindow::showBrowserContextMenu(int kind, int id, const QPoint& globalPos) {
-  Q_UNUSED(kind);
-  Q_UNUSED(id);
-  Q_UNUSED(globalPos);
-}
-
-void MainWindow::showTimelineContextMenu(int featureId, const QPoint& globalPos) {
-  Q_UNUSED(featureId);
-  Q_UNUSED(globalPos);
 }
 
 void MainWindow::showParametersDialog() {}

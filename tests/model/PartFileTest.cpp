@@ -105,6 +105,20 @@ TEST(PartFile, EverythingStoredSurvivesARoundTrip) {
   EXPECT_EQ(read.appearances.at(201).material, QStringLiteral("Aluminium"));
 }
 
+// Sketches count as hidden without an entry: a shown one must keep its false
+// through saving and through the undo history's snapshots.
+TEST(PartFile, AShownSketchKeepsItsFalseEntry) {
+  Document doc;
+  ASSERT_TRUE(doc.fromJson(parse(R"({"format": "Tarvik-Bauteil", "version": 1, "nextId": 5,
+      "features": [{"id": 3, "type": "sketch"}, {"id": 4, "type": "box"}],
+      "hidden": {"3": false, "4": false, "401": false, "5": true}})")));
+  const QJsonObject written = doc.toJson().value("hidden").toObject();
+  EXPECT_EQ(written, (QJsonObject{{"3", false}, {"5", true}}));
+  Document read;
+  ASSERT_TRUE(read.fromJson(doc.toJson()));
+  EXPECT_EQ(read.hidden.at(3), false);
+}
+
 TEST(PartFile, ReadingTakesDefaultsAndRepairsIds) {
   Document doc;
   ASSERT_TRUE(doc.fromJson(parse(R"({"format": "Tarvik-Bauteil",

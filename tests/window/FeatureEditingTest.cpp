@@ -2,13 +2,21 @@
 // window, each as one undo step, and the feature panel over the 3D view.
 #include "app/panel/CommandPanel.h"
 #include "app/shell/DocumentController.h"
+#include "app/theme/Theme.h"
 #include "app/tree/Timeline.h"
 #include "app/view/GrabWidgetImage.h"
+#include "app/view/OcctColor.h"
+#include "app/view/Scene.h"
 #include "app/view/Viewer.h"
+#include "model/Document.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/WindowFixtures.h"
+
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
+#include <TopoDS.hxx>
 
 #include <QDir>
 #include <QJsonArray>
@@ -33,6 +41,28 @@ int committedRectangle(DocumentController& controller) {
   const int id = s->id;
   controller.commit(QStringLiteral("Skizze"));
   return id;
+}
+
+// Moves onto the point and adds what lies there to the selection, as a
+// Shift click does; what was detected.
+app::Pick addToSelection(app::MainWindow& window, const gp_Pnt& point) {
+  const QPoint at = window.viewer->projectToWidget(point);
+  window.viewer->context->MoveTo(at.x(), at.y(), window.viewer->view, false);
+  const app::Pick detected = window.scene->detected();
+  window.viewer->context->SelectDetected(AIS_SelectionScheme_XOR);
+  return detected;
+}
+
+// The presentations of the scene drawn in the colour, that no pick reaches.
+int unownedInColor(const app::Scene& scene, const QColor& color) {
+  const Quantity_Color wanted = app::toOcctColor(color, Quantity_TOC_sRGB);
+  int count = 0;
+  for (const Handle(AIS_InteractiveObject) & object : scene.extras) {
+    Quantity_Color shown;
+    object->Color(shown);
+    if (!scene.owners.contains(object.get()) && shown.Distance(wanted) < 1e-5) ++count;
+  }
+  return count;
 }
 
 TEST(FeatureEditing, NewExtrudeTakesTheSketchProfileAndCommitsOnOk) {
@@ -133,11 +163,68 @@ TEST(FeatureEditing, HidingShowingAndTheRollbackAreUndoSteps) {
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Einblenden"));
   EXPECT_FALSE(controller->document().hidden.at(body));
   window->toggleHidden(sketch);  // sketches start hidden
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Einblenden"));
   EXPECT_FALSE(controller->document().hidden.at(sketch));
+  window->actions.value(QStringLiteral("undo"))->trigger();
+  EXPECT_FALSE(controller->document().hidden.contains(sketch));
+  window->actions.value(QStringLiteral("redo"))->trigger();
+  EXPECT_FALSE(controller->document().hidden.at(sketch)) << "the shown state survives the snapshot";
 
   window->rollbackTo(1);
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Zeitachse verschieben"));
   EXPECT_EQ(controller->document().rollback, 1);
+}
+
+TEST(FeatureEditing, PickedFacesAndEdgesFillTheNewFeatureAndTheSelectionIsCleared) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  controller->document().addFeature(QStringLiteral("box"), {}, -1);
+  controller->commit(QStringLiteral("Quader erstellen"));
+  window->viewer->setStandardView(V3d_XposYnegZpos, false);
+  window->viewer->fitAll(false);
+  QTest::qWait(100);
+  const int bodyId = controller->document().finalState.bodies.begin()->first;
+  Bnd_Box box;
+  BRepBndLib::Add(controller->document().finalState.bodies.begin()->second.shape, box);
+  const gp_Pnt lo = box.CornerMin(), hi = box.CornerMax();
+  const double cx = (lo.X() + hi.X()) / 2, cy = (lo.Y() + hi.Y()) / 2, cz = (lo.Z() + hi.Z()) / 2;
+  EXPECT_EQ(addToSelection(*window, gp_Pnt(cx, cy, hi.Z())).kind, 1);
+  EXPECT_EQ(addToSelection(*window, gp_Pnt(hi.X(), cy, cz)).kind, 1);
+  const app::Pick edge = addToSelection(*window, gp_Pnt(cx, lo.Y(), hi.Z()));
+  ASSERT_EQ(edge.kind, 2);
+  ASSERT_EQ(window->scene->selection().size(), 3);
+
+  window->createFeature(QStringLiteral("fillet"), {});
+  const model::Feature& fillet = *controller->document().features.back();
+  EXPECT_EQ(fillet.params.value("edges").toArray(),
+            QJsonArray{model::Document::edgeRef(bodyId, TopoDS::Edge(edge.shape))});
+  EXPECT_TRUE(window->scene->selection().isEmpty());
+  EXPECT_EQ(window->viewer->context->NbSelected(), 0);
+  window->commandPanel->cancel();
+}
+
+TEST(FeatureEditing, PickingShowsTheReferencesAndTheResultInTheScene) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  committedRectangle(*controller);
+  window->createFeature(QStringLiteral("extrude"), {});
+  window->commandPanel->apply();
+  const int extrude = controller->document().features.back()->id;
+  app::Scene* scene = window->scene;
+  const QColor& highlight = app::Theme::instance().accent3;
+
+  window->editFeature(extrude);
+  EXPECT_EQ(unownedInColor(*scene, highlight), 0);
+  window->commandPanel->setPickKey(QStringLiteral("profile"));
+  EXPECT_EQ(unownedInColor(*scene, highlight), 1) << "the profile region";
+  window->commandPanel->preview();
+  ASSERT_FALSE(scene->booleanPreview.IsNull());
+  EXPECT_TRUE(window->viewer->context->IsDisplayed(scene->booleanPreview));
+  EXPECT_EQ(unownedInColor(*scene, highlight), 1) << "highlighted again after the scene rebuild";
+
+  window->commandPanel->cancel();
+  EXPECT_TRUE(scene->booleanPreview.IsNull());
+  EXPECT_EQ(unownedInColor(*scene, highlight), 0);
 }
 
 TEST(FeatureEditing, PanelOnAnExtrudeScreenshot) {

@@ -1,0 +1,133 @@
+#include "app/shell/CommandSearch.h"
+
+#include "app/theme/Theme.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace tvk::app {
+
+namespace {
+
+constexpr int kWidth = 520;
+constexpr int kHeight = 400;
+constexpr int kTopOffset = 90;
+constexpr int kMargin = 10;
+constexpr int kListMinHeight = 320;
+
+// The text as the menu shows it: "&&" is a literal "&", any other "&" marks a mnemonic.
+QString shownText(const QString& text) {
+  QString shown;
+  shown.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != QLatin1Char('&')) {
+      shown.append(text[i]);
+    } else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+      shown.append(QLatin1Char('&'));
+      ++i;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+CommandSearch::CommandSearch(const QMap<QString, QAction*>* commands, QWidget* parent)
+    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("CommandSearch"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  searchField = new QLineEdit(this);
+  searchField->setPlaceholderText(QStringLiteral("Befehl suchen … (z. B. Gewinde, Zahnrad, Zeichnung)"));
+  column->addWidget(searchField);
+  resultList = new QListWidget(this);
+  resultList->setMinimumHeight(kListMinHeight);
+  column->addWidget(resultList);
+
+  if (commands)
+    for (QAction* action : *commands)
+      if (action && !action->text().isEmpty()) actions.append(action);
+  std::stable_sort(actions.begin(), actions.end(), [](const QAction* a, const QAction* b) {
+    return QString::localeAwareCompare(a->text(), b->text()) < 0;
+  });
+
+  connect(searchField, &QLineEdit::textChanged, this, &CommandSearch::refilter);
+  connect(resultList, &QListWidget::itemActivated, this, [this] { activateCurrent(); });
+  searchField->installEventFilter(this);
+  refilter({});
+
+  resize(kWidth, kHeight);
+  if (parent) move(parent->mapToGlobal(QPoint((parent->width() - width()) / 2, kTopOffset)));
+  const Theme& theme = Theme::instance();
+  setStyleSheet(
+      QStringLiteral("QDialog#CommandSearch { background: %1; border: 1px solid %2; border-radius: 10px; }")
+          .arg(theme.bg1.name(), theme.accent.name()));
+  searchField->setFocus();
+}
+
+CommandSearch::~CommandSearch() = default;
+
+void CommandSearch::refilter(const QString& text) {
+  resultList->clear();
+  const QString needle = text.trimmed();
+  QListWidgetItem* first = nullptr;
+  for (QAction* action : actions) {
+    const QString label = shownText(action->text());
+    const QString searched = label + QLatin1Char(' ') + action->toolTip();
+    if (!needle.isEmpty() && !searched.contains(needle, Qt::CaseInsensitive)) continue;
+    const QKeySequence shortcut = action->shortcut();
+    const QString shown =
+        shortcut.isEmpty()
+            ? label
+            : QStringLiteral("%1    (%2)").arg(label, shortcut.toString(QKeySequence::NativeText));
+    auto* item = new QListWidgetItem(action->icon(), shown, resultList);
+    item->setData(Qt::UserRole, QVariant::fromValue(static_cast<QObject*>(action)));
+    if (!action->isEnabled()) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+    if (!first && action->isEnabled()) first = item;
+  }
+  if (first)
+    resultList->setCurrentItem(first);
+  else
+    resultList->setCurrentRow(-1);
+}
+
+void CommandSearch::activateCurrent() {
+  QListWidgetItem* item = resultList->currentItem();
+  if (!item || !(item->flags() & Qt::ItemIsEnabled)) return;
+  auto* action = qobject_cast<QAction*>(item->data(Qt::UserRole).value<QObject*>());
+  close();
+  // The command runs once the popup has gone, so that it may open dialogs of its own.
+  if (action) QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+}
+
+bool CommandSearch::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != searchField || event->type() != QEvent::KeyPress)
+    return QDialog::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  switch (key) {
+    case Qt::Key_Escape:
+      close();
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      activateCurrent();
+      return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      const int row = resultList->currentRow() + (key == Qt::Key_Up ? -1 : 1);
+      if (row >= 0 && row < resultList->count()) resultList->setCurrentRow(row);
+      return true;
+    }
+    default:
+      return QDialog::eventFilter(watched, event);
+  }
+}
+
+}  // namespace tvk::app

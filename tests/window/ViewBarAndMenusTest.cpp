@@ -1,0 +1,628 @@
+// The view bar, the sketch-mode bar and the context menus of the 3D view, the
+// model tree and the timeline, with the edits their entries make; menus are
+// read while they are open and closed again by a zero-delay timer.
+#include "app/panel/CommandPanel.h"
+#include "app/platform/ProgramLauncher.h"
+#include "app/shell/CommandSearch.h"
+#include "app/shell/DocumentController.h"
+#include "app/sketcher/SketchEditorPending.h"
+#include "app/theme/Theme.h"
+#include "app/tree/Browser.h"
+#include "app/view/GrabWidgetImage.h"
+#include "app/view/Scene.h"
+#include "app/view/Viewer.h"
+#include "model/Document.h"
+#include "model/Origin.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/window/WindowFixtures.h"
+
+#include <AIS_AnimationCamera.hxx>
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
+
+#include <QBoxLayout>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tvk::test {
+namespace {
+
+using app::Browser;
+using app::DocumentController;
+using app::MainWindow;
+
+const QString kSeparator = QStringLiteral("---");
+
+// One line per entry: kSeparator, "@id" for an action of the command table,
+// else the text with " ✓" when ticked; a submenu as "title: a | b ✓ | c".
+QString describe(const MainWindow& window, QAction* action) {
+  if (action->isSeparator()) return kSeparator;
+  if (QMenu* sub = action->menu()) {
+    QStringList inner;
+    for (QAction* entry : sub->actions()) inner.append(describe(window, entry));
+    return sub->title() + QStringLiteral(": ") + inner.join(QStringLiteral(" | "));
+  }
+  const QString id = window.actions.key(action);
+  if (!id.isEmpty()) return QLatin1Char('@') + id;
+  return action->text() + (action->isChecked() ? QStringLiteral(" ✓") : QString());
+}
+
+QAction* findEntry(QMenu& menu, const QString& text) {
+  for (QAction* action : menu.actions()) {
+    if (action->text() == text) return action;
+    if (action->menu())
+      if (QAction* inner = findEntry(*action->menu(), text)) return inner;
+  }
+  return nullptr;
+}
+
+struct MenuSeen {
+  bool shown = false;
+  QStringList entries;
+};
+
+// Calls `open`, which runs a menu modally; reads the open popup on a
+// zero-delay timer, closes it and then triggers the entry `choose` (when
+// given), as a click on it does. `whileOpen` sees the open menu.
+MenuSeen probeMenu(MainWindow& window, const std::function<void()>& open, const QString& choose = {},
+                   const std::function<void(QMenu&)>& whileOpen = {}) {
+  MenuSeen seen;
+  bool fired = false;
+  QTimer::singleShot(0, &window, [&] {
+    fired = true;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    seen.shown = true;
+    for (QAction* action : menu->actions()) seen.entries.append(describe(window, action));
+    if (whileOpen) whileOpen(*menu);
+    QAction* chosen = choose.isEmpty() ? nullptr : findEntry(*menu, choose);
+    EXPECT_TRUE(choose.isEmpty() || chosen) << "no entry " << choose.toStdString();
+    menu->close();
+    if (chosen) chosen->trigger();
+  });
+  open();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, 2000));
+  return seen;
+}
+
+MenuSeen viewerMenu(MainWindow& window, const QString& choose = {}) {
+  return probeMenu(
+      window, [&] { window.showViewerContextMenu(window.viewer->mapToGlobal(QPoint(40, 40))); }, choose);
+}
+
+MenuSeen browserMenu(MainWindow& window, int kind, int id, const QString& choose = {}) {
+  return probeMenu(
+      window, [&] { window.showBrowserContextMenu(kind, id, window.mapToGlobal(QPoint(60, 200))); }, choose);
+}
+
+MenuSeen timelineMenu(MainWindow& window, int featureId, const QString& choose = {}) {
+  return probeMenu(
+      window, [&] { window.showTimelineContextMenu(featureId, window.mapToGlobal(QPoint(300, 600))); },
+      choose);
+}
+
+QStringList withStandard(QStringList front) {
+  front << QStringLiteral("@sketch") << QStringLiteral("@f_extrude") << QStringLiteral("@f_fillet")
+        << kSeparator << QStringLiteral("@fit") << QStringLiteral("@view_iso") << QStringLiteral("@measure");
+  return front;
+}
+
+// Adds a feature and commits it; its id.
+int committed(DocumentController& controller, const QString& type, const QJsonObject& params = {}) {
+  const int id = controller.document().addFeature(type, params, -1)->id;
+  controller.commit(type + QStringLiteral(" erstellen"));
+  return id;
+}
+
+Bnd_Box boundsOf(const TopoDS_Shape& shape) {
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box);
+  return box;
+}
+
+// Moves the mouse onto the model point as the view does; the detected pick's kind.
+int hoverAt(MainWindow& window, const gp_Pnt& point) {
+  window.viewer->setStandardView(V3d_XposYnegZpos, false);
+  window.viewer->fitAll(false);
+  const QPoint at = window.viewer->projectToWidget(point);
+  window.viewer->context->MoveTo(at.x(), at.y(), window.viewer->view, false);
+  return window.scene->detected().kind;
+}
+
+// A point on the side of a Z cylinder with these bounds, facing the isometric
+// view and away from its seam.
+gp_Pnt sidePoint(const Bnd_Box& bounds) {
+  const gp_Pnt lo = bounds.CornerMin(), hi = bounds.CornerMax();
+  const double r = (hi.X() - lo.X()) / 2;
+  return gp_Pnt((lo.X() + hi.X()) / 2 + r * M_SQRT1_2, (lo.Y() + hi.Y()) / 2 - r * M_SQRT1_2,
+                (lo.Z() + hi.Z()) / 2);
+}
+
+// The camera's viewing direction, normalised.
+gp_Dir viewDirection(const MainWindow& window) {
+  double dx = 0, dy = 0, dz = 0;
+  window.viewer->view->Proj(dx, dy, dz);
+  return gp_Dir(dx, dy, dz);
+}
+
+TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
+  auto window = shownWindow();
+  QStringList items;
+  QLayout* row = window->floatingBar->layout();
+  for (int i = 0; i < row->count(); ++i) {
+    QWidget* item = row->itemAt(i)->widget();
+    if (item->objectName() == QLatin1String("BarSep"))
+      items.append(kSeparator);
+    else
+      items.append(item->toolTip());
+  }
+  EXPECT_EQ(items,
+            (QStringList{
+                QStringLiteral("Alles zeigen (F)"),
+                kSeparator,
+                QStringLiteral("Isometrisch (0)"),
+                QStringLiteral("Vorne (1)"),
+                QStringLiteral("Oben (7)"),
+                QStringLiteral("Rechts (3)"),
+                QStringLiteral("Senkrecht auf Auswahl / Skizze"),
+                kSeparator,
+                QStringLiteral("Darstellung"),
+                QStringLiteral("Schnittansicht"),
+                QStringLiteral("Messen (M)"),
+                kSeparator,
+                QStringLiteral("Drehen mit linker Maustaste (für Touchpads)\nImmer möglich: rechte Maustaste "
+                               "ziehen, Zwei-Finger-Wischen, Pfeiltasten"),
+                QStringLiteral("Gespeicherte Ansichten"),
+            }));
+  EXPECT_TRUE(window->floatingBar->isVisible());
+  for (int i = 0; i < row->count(); ++i)
+    if (auto* button = qobject_cast<QToolButton*>(row->itemAt(i)->widget())) {
+      EXPECT_EQ(button->iconSize(), QSize(20, 20));
+      EXPECT_TRUE(button->isVisible()) << button->toolTip().toStdString();
+    }
+
+  // The stand-ins behind section, measuring and saved views are reached.
+  const auto button = [&](int index) { return qobject_cast<QToolButton*>(row->itemAt(index)->widget()); };
+  EXPECT_TRUE(button(9)->isCheckable());
+  button(9)->click();
+  button(10)->click();
+  QMenu* views = button(13)->menu();
+  ASSERT_NE(views, nullptr);
+  Q_EMIT views->aboutToShow();
+  EXPECT_EQ(window->pendingCalls,
+            (QStringList{QStringLiteral("toggleSectionView"), QStringLiteral("showMeasurePanel"),
+                         QStringLiteral("showSavedViewsMenu")}));
+  EXPECT_TRUE(views->isEmpty());
+
+  // The orbit button holds the view's left-button orbit mode.
+  EXPECT_EQ(window->orbitButton, button(12));
+  window->orbitButton->click();
+  EXPECT_TRUE(window->viewer->panMode);
+  EXPECT_EQ(window->viewer->cursor().shape(), Qt::OpenHandCursor);
+  window->orbitButton->click();
+  EXPECT_FALSE(window->viewer->panMode);
+
+  // The display menu sets the scene's mode and the projection.
+  QMenu* display = button(8)->menu();
+  ASSERT_NE(display, nullptr);
+  EXPECT_EQ(button(8)->popupMode(), QToolButton::InstantPopup);
+  for (const auto& [text, mode] :
+       {std::pair{"Drahtmodell", 2}, std::pair{"Schattiert", 1}, std::pair{"Schattiert mit Kanten", 0}}) {
+    findEntry(*display, QString::fromUtf8(text))->trigger();
+    EXPECT_EQ(window->scene->displayMode, mode) << text;
+  }
+  QAction* perspective = findEntry(*display, QStringLiteral("Perspektive"));
+  EXPECT_FALSE(perspective->isChecked());
+  perspective->trigger();
+  EXPECT_TRUE(window->viewer->isPerspective());
+  perspective->trigger();
+  EXPECT_FALSE(window->viewer->isPerspective());
+}
+
+TEST(ViewBar, CompactModeHidesThreeStandardViews) {
+  EnvGuard compact("TARVIK_COMPACT", "1");
+  auto window = shownWindow();
+  QStringList hidden;
+  QLayout* row = window->floatingBar->layout();
+  for (int i = 0; i < row->count(); ++i)
+    if (row->itemAt(i)->widget()->isHidden()) hidden.append(row->itemAt(i)->widget()->toolTip());
+  EXPECT_EQ(hidden, (QStringList{QStringLiteral("Vorne (1)"), QStringLiteral("Oben (7)"),
+                                 QStringLiteral("Rechts (3)")}));
+  EXPECT_TRUE(window->orbitButton->isVisible());
+}
+
+TEST(ViewBar, LookAtTurnsToTheSketchOrAPlanarFaceOnly) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  committed(*controller, QStringLiteral("box"));
+  const int cylinder = committed(*controller, QStringLiteral("cylinder"), {{"x", "200 mm"}});
+  const model::BuildState& built = controller->document().finalState;
+  const auto lookAt = [&] {
+    window->lookAtSelection();
+    // The turn is animated; it must be over before the next view is set.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->viewer->ViewAnimation()->IsStopped(); }, 5000));
+  };
+
+  // The box's front face (normal −Y) picked in the isometric view.
+  const Bnd_Box box = boundsOf(built.bodies.begin()->second.shape);
+  const gp_Pnt lo = box.CornerMin(), hi = box.CornerMax();
+  ASSERT_EQ(hoverAt(*window, gp_Pnt((lo.X() + hi.X()) / 2, lo.Y(), (lo.Z() + hi.Z()) / 2)), 1);
+  window->viewer->context->SelectDetected();
+  ASSERT_EQ(window->scene->selection().size(), 1);
+  lookAt();
+  EXPECT_TRUE(viewDirection(*window).IsParallel(gp_Dir(0, 1, 0), 1e-3))
+      << viewDirection(*window).X() << " " << viewDirection(*window).Y() << " " << viewDirection(*window).Z();
+
+  // A cylinder's side changes nothing.
+  window->scene->clearSelection();
+  const int cylinderBody = std::prev(built.bodies.end())->first;
+  ASSERT_EQ(cylinderBody / 100, cylinder);
+  const Bnd_Box round = boundsOf(built.bodies.at(cylinderBody).shape);
+  ASSERT_EQ(hoverAt(*window, sidePoint(round)), 1);
+  window->viewer->context->SelectDetected();
+  const gp_Dir before = viewDirection(*window);
+  lookAt();
+  EXPECT_TRUE(viewDirection(*window).IsEqual(before, 1e-9));
+
+  // In sketch mode the sketch plane (XZ) decides, whatever was selected.
+  window->startSketch(model::datumRef(model::OriginXZ));
+  ASSERT_NE(window->sketchEditor, nullptr);
+  window->viewer->setStandardView(V3d_XposYnegZpos, false);
+  lookAt();
+  EXPECT_TRUE(viewDirection(*window).IsParallel(gp_Dir(0, 1, 0), 1e-3));
+  window->finishSketch(false);
+}
+
+TEST(SketchModeBar, FinishesTheSketchAndShowsOnlyInSketchMode) {
+  auto window = shownWindow();
+  QFrame* hud = window->hud;
+  EXPECT_EQ(hud->objectName(), QStringLiteral("Hud"));
+  EXPECT_TRUE(hud->isHidden());
+  auto* finish = hud->findChild<QToolButton*>(QStringLiteral("FinishSketch"));
+  ASSERT_NE(finish, nullptr);
+  EXPECT_EQ(finish->text(), QStringLiteral("SKIZZE BEENDEN"));
+  EXPECT_EQ(finish->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  EXPECT_EQ(window->hudLabel->textFormat(), Qt::RichText);
+  EXPECT_FALSE(hud->findChildren<QLabel*>().first()->pixmap().isNull()) << "the sketch icon";
+
+  window->startSketch(model::datumRef(model::OriginXY));
+  EXPECT_TRUE(hud->isVisible());
+  const app::Theme& theme = app::Theme::instance();
+  const QString name = window->documentController->document().features.back()->name;
+  const QString text = QStringLiteral(
+      "<b>%1</b> &nbsp;<span style='color:%2'>%3</span><br><span style='color:%4;font-size:11px'></span>");
+  EXPECT_EQ(window->hudLabel->text(),
+            text.arg(name, theme.success.name(), QStringLiteral("Leer – Werkzeug wählen und zeichnen"),
+                     theme.textMute.name()));
+  // Open degrees of freedom turn the state to the accent colour.
+  window->sketchEditor->dof = 3;
+  QAction* undo = window->actions.value(QStringLiteral("undo"));
+  EXPECT_FALSE(undo->isEnabled());
+  window->sketchEditor->undoStack.append(QJsonObject());  // the editor's own history decides
+  Q_EMIT window->sketchEditor->changed();
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_TRUE(window->hudLabel->text().contains(QStringLiteral("color:") + theme.accent.name()));
+  finish->click();
+  EXPECT_EQ(window->sketchEditor, nullptr);
+  EXPECT_TRUE(hud->isHidden());
+}
+
+TEST(ViewerMenu, EntriesFollowWhatLiesUnderTheCursor) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  EXPECT_EQ(viewerMenu(*window).entries, withStandard({}));
+
+  // The origin's XY plane, in front of the other two at this point.
+  window->scene->setOriginVisible(true);
+  ASSERT_EQ(hoverAt(*window, gp_Pnt(20, -20, 0)), 5);
+  EXPECT_EQ(viewerMenu(*window, QStringLiteral("Skizze auf XY-Ebene")).entries,
+            withStandard({QStringLiteral("Skizze auf XY-Ebene")}));
+  ASSERT_NE(window->sketchEditor, nullptr);
+  EXPECT_EQ(controller->document().features.back()->params.value("plane").toObject(),
+            model::datumRef(model::OriginXY));
+  window->finishSketch(false);
+  window->scene->setOriginVisible(false);
+
+  const int box = committed(*controller, QStringLiteral("box"));
+  committed(*controller, QStringLiteral("cylinder"), {{"x", "200 mm"}});
+  const model::BuildState& built = controller->document().finalState;
+  const int boxBody = built.bodies.begin()->first;
+  const Bnd_Box bounds = boundsOf(built.bodies.at(boxBody).shape);
+  const gp_Pnt lo = bounds.CornerMin(), hi = bounds.CornerMax();
+  const gp_Pnt top((lo.X() + hi.X()) / 2, (lo.Y() + hi.Y()) / 2, hi.Z());
+  ASSERT_EQ(hoverAt(*window, top), 1);
+  const QStringList onFace{QStringLiteral("Material und Farbe …"), QStringLiteral("Körper ausblenden"),
+                           kSeparator};
+  EXPECT_EQ(viewerMenu(*window, QStringLiteral("Körper ausblenden")).entries,
+            withStandard(QStringList{QStringLiteral("Skizze auf Fläche")} + onFace));
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Ausblenden"));
+  EXPECT_TRUE(controller->document().hidden.at(boxBody));
+  window->actions.value(QStringLiteral("undo"))->trigger();
+
+  // A planar face starts a sketch on itself.
+  ASSERT_EQ(hoverAt(*window, top), 1);
+  viewerMenu(*window, QStringLiteral("Skizze auf Fläche"));
+  ASSERT_NE(window->sketchEditor, nullptr);
+  const QJsonObject plane = controller->document().features.back()->params.value("plane").toObject();
+  EXPECT_EQ(plane.value("kind").toString(), QStringLiteral("face"));
+  EXPECT_EQ(plane.value("body").toInt(), boxBody);
+  window->finishSketch(false);
+
+  const int cylinderBody = std::prev(built.bodies.end())->first;
+  const Bnd_Box round = boundsOf(built.bodies.at(cylinderBody).shape);
+  ASSERT_EQ(hoverAt(*window, sidePoint(round)), 1);
+  EXPECT_EQ(viewerMenu(*window).entries, withStandard(onFace));
+
+  // With the panel open only its two buttons.
+  window->editFeature(box);
+  EXPECT_EQ(viewerMenu(*window, QStringLiteral("Abbrechen")).entries,
+            (QStringList{QStringLiteral("OK"), QStringLiteral("Abbrechen")}));
+  EXPECT_EQ(window->commandPanel->featureId, 0);
+  window->createFeature(QStringLiteral("sphere"), {});
+  const QString sphere = controller->document().features.back()->name;
+  viewerMenu(*window, QStringLiteral("OK"));
+  EXPECT_EQ(controller->undoLabel(), sphere + QStringLiteral(" erstellen"));
+}
+
+TEST(ViewerMenu, SketchModeOffersToolsSelectionEntriesAndTheDimensionDisplay) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  window->startSketch(model::datumRef(model::OriginXY));
+  ASSERT_NE(window->sketchEditor, nullptr);
+  const QStringList tools{QStringLiteral("@sk_line"),      QStringLiteral("@sk_rect"),
+                          QStringLiteral("@sk_circle"),    QStringLiteral("@sk_arc3"),
+                          QStringLiteral("@sk_dimension"), QStringLiteral("@sk_trim")};
+  const QString display =
+      QStringLiteral("Maße anzeigen als: Wert ✓ | Name (d1, d2 …) | Name = Wert / Formel");
+  const QStringList head{QStringLiteral("Skizze beenden"), kSeparator};
+  EXPECT_EQ(viewerMenu(*window, QStringLiteral("Name (d1, d2 …)")).entries,
+            head + tools + (QStringList{kSeparator, display, QStringLiteral("Skizze verwerfen")}));
+  EXPECT_EQ(window->sketchEditor->dimDisplayMode(), 1);
+
+  window->sketchEditor->selectedEntities = {1};
+  const QStringList selected{
+      kSeparator, QStringLiteral("@sk_construction"), QStringLiteral("Löschen"),
+      QStringLiteral("Maße anzeigen als: Wert | Name (d1, d2 …) ✓ | Name = Wert / Formel"),
+      QStringLiteral("Skizze verwerfen")};
+  EXPECT_EQ(viewerMenu(*window).entries, head + tools + selected);
+  const std::size_t withSketch = controller->document().features.size();
+  viewerMenu(*window, QStringLiteral("Skizze verwerfen"));
+  EXPECT_EQ(window->sketchEditor, nullptr);
+  EXPECT_EQ(controller->document().features.size(), withSketch - 1);
+}
+
+TEST(BrowserMenu, BodyEntriesRenameAndExportOneBody) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  committed(*controller, QStringLiteral("box"));
+  const int body = controller->document().finalState.bodies.begin()->first;
+  const QString original = controller->document().bodyName(body);
+  EXPECT_EQ(
+      browserMenu(*window, Browser::BodyRow, body).entries,
+      (QStringList{QStringLiteral("Material und Farbe …"), QStringLiteral("Umbenennen …"),
+                   QStringLiteral("Als STEP/STL exportieren …"), QStringLiteral("Masseeigenschaften")}));
+
+  // Blank or cancelled prompts change nothing.
+  for (const auto& [button, text] : {std::pair{"OK", "   "}, std::pair{"Abbrechen", "Welle"}}) {
+    ModalAnswer answer(QString::fromLatin1(button), QString::fromLatin1(text));
+    browserMenu(*window, Browser::BodyRow, body, QStringLiteral("Umbenennen …"));
+    EXPECT_TRUE(answer.seen().shown);
+    EXPECT_EQ(controller->document().bodyName(body), original);
+    EXPECT_EQ(controller->undoLabel(), QStringLiteral("box erstellen"));
+  }
+  {
+    ModalAnswer answer(QStringLiteral("OK"), QStringLiteral("  Welle "));
+    browserMenu(*window, Browser::BodyRow, body, QStringLiteral("Umbenennen …"));
+    EXPECT_EQ(answer.seen().title, QStringLiteral("Körper umbenennen"));
+  }
+  EXPECT_EQ(controller->document().bodyName(body), QStringLiteral("Welle"));
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Körper umbenennen"));
+
+  browserMenu(*window, Browser::BodyRow, body, QStringLiteral("Als STEP/STL exportieren …"));
+  browserMenu(*window, Browser::BodyRow, body, QStringLiteral("Masseeigenschaften"));
+  EXPECT_EQ(window->pendingCalls,
+            (QStringList{QStringLiteral("exportBodies %1").arg(body), QStringLiteral("showMassDialog")}));
+  EXPECT_EQ(window->property("exportBody").toInt(), 0);
+}
+
+TEST(BrowserMenu, RowsOfOtherKinds) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  EXPECT_EQ(browserMenu(*window, Browser::ParametersRow, 0).entries,
+            QStringList{QStringLiteral("Parameter bearbeiten …")});
+  for (const int kind : {Browser::DocumentRow, Browser::BodiesFolder, Browser::OriginAxisRow})
+    EXPECT_FALSE(browserMenu(*window, kind, 0).shown) << kind;
+
+  EXPECT_EQ(browserMenu(*window, Browser::OriginPlaneRow, model::OriginXZ,
+                        QStringLiteral("Skizze auf dieser Ebene"))
+                .entries,
+            QStringList{QStringLiteral("Skizze auf dieser Ebene")});
+  ASSERT_NE(window->sketchEditor, nullptr);
+  const model::Feature& sketch = *controller->document().features.back();
+  EXPECT_EQ(sketch.params.value("plane").toObject(), model::datumRef(model::OriginXZ));
+  window->finishSketch(false);
+
+  const int sketchId = committed(*controller, QStringLiteral("sketch"));
+  EXPECT_EQ(browserMenu(*window, Browser::SketchRow, sketchId).entries.value(0),
+            QStringLiteral("Skizze bearbeiten"));
+  const int datum = committed(*controller, QStringLiteral("plane"));
+  EXPECT_EQ(browserMenu(*window, Browser::DatumPlaneRow, datum).entries.value(0),
+            QStringLiteral("Feature bearbeiten"));
+}
+
+TEST(BrowserMenu, ComponentsAndMates) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  model::Document& document = controller->document();
+  document.folder = QDir::tempPath();
+  model::Component fixed;
+  fixed.id = 50;
+  fixed.name = QStringLiteral("Welle");
+  fixed.path = QStringLiteral("teile/welle.tvpart");
+  fixed.grounded = true;
+  model::Component loose;
+  loose.id = 51;
+  loose.name = QStringLiteral("Lager");
+  loose.hidden = true;
+  document.components = {fixed, loose};
+  model::Mate between, other;
+  between.id = 60;
+  between.a.comp = 51;
+  between.b.comp = 50;
+  other.id = 61;
+  other.a.comp = 51;
+  other.b.comp = 52;
+  document.mates = {between, other};
+  document.nextId = 70;
+  controller->commit(QStringLiteral("Baugruppe"));
+
+  QString program;
+  QStringList arguments;
+  app::platform::setProgramLauncher([&](const QString& p, const QStringList& a) {
+    program = p;
+    arguments = a;
+    return true;
+  });
+  EXPECT_EQ(
+      browserMenu(*window, Browser::ComponentRow, 50, QStringLiteral("In neuem Fenster öffnen")).entries,
+      (QStringList{QStringLiteral("Fixierung lösen"), QStringLiteral("Bewegen …"),
+                   QStringLiteral("Ausblenden"), QStringLiteral("In neuem Fenster öffnen"), kSeparator,
+                   QStringLiteral("Entfernen")}));
+  app::platform::setProgramLauncher({});
+  EXPECT_EQ(program, QCoreApplication::applicationFilePath());
+  EXPECT_EQ(arguments, QStringList{QDir(QDir::tempPath()).filePath(QStringLiteral("teile/welle.tvpart"))});
+
+  EXPECT_EQ(browserMenu(*window, Browser::ComponentRow, 51, QStringLiteral("Fixieren")).entries,
+            (QStringList{QStringLiteral("Fixieren"), QStringLiteral("Bewegen …"),
+                         QStringLiteral("Einblenden"), kSeparator, QStringLiteral("Entfernen")}));
+  browserMenu(*window, Browser::ComponentRow, 51, QStringLiteral("Bewegen …"));
+  EXPECT_EQ(window->pendingCalls,
+            (QStringList{QStringLiteral("toggleComponentFixed 51"), QStringLiteral("moveComponent 51")}));
+  browserMenu(*window, Browser::ComponentRow, 51, QStringLiteral("Einblenden"));
+  EXPECT_FALSE(controller->document().findComponent(51)->hidden);
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Komponente ein-/ausblenden"));
+  EXPECT_FALSE(browserMenu(*window, Browser::ComponentRow, 99).shown);
+
+  EXPECT_EQ(browserMenu(*window, Browser::MateRow, 61, QStringLiteral("Unterdrücken / aktivieren")).entries,
+            (QStringList{QStringLiteral("Unterdrücken / aktivieren"), QStringLiteral("Löschen")}));
+  EXPECT_TRUE(controller->document().mates.back().suppressed);
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Beziehung unterdrücken"));
+
+  // Removing the shaft takes the mate that names it along, in one step.
+  browserMenu(*window, Browser::ComponentRow, 50, QStringLiteral("Entfernen"));
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Komponente entfernen"));
+  ASSERT_EQ(controller->document().components.size(), 1u);
+  ASSERT_EQ(controller->document().mates.size(), 1u);
+  EXPECT_EQ(controller->document().mates.front().id, 61);
+  window->actions.value(QStringLiteral("undo"))->trigger();
+  EXPECT_EQ(controller->document().components.size(), 2u);
+  EXPECT_EQ(controller->document().mates.size(), 2u);
+
+  browserMenu(*window, Browser::MateRow, 61, QStringLiteral("Löschen"));
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Beziehung löschen"));
+  ASSERT_EQ(controller->document().mates.size(), 1u);
+  EXPECT_EQ(controller->document().mates.front().id, 60);
+}
+
+TEST(TimelineMenu, EditRollbackSuppressRenameAndDelete) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  const int sketch = committed(*controller, QStringLiteral("sketch"));
+  const int box = committed(*controller, QStringLiteral("box"));
+  committed(*controller, QStringLiteral("cylinder"));
+  EXPECT_FALSE(timelineMenu(*window, 12345).shown);
+  EXPECT_EQ(timelineMenu(*window, sketch).entries.value(0), QStringLiteral("Skizze bearbeiten"));
+  EXPECT_EQ(timelineMenu(*window, box, QStringLiteral("Zeitachse hierher zurückrollen")).entries,
+            (QStringList{QStringLiteral("Feature bearbeiten"),
+                         QStringLiteral("Zeitachse hierher zurückrollen"), QStringLiteral("Unterdrücken"),
+                         QStringLiteral("Umbenennen …"), kSeparator, QStringLiteral("Löschen")}));
+  EXPECT_EQ(controller->document().rollback, 2);
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Zeitachse verschieben"));
+
+  timelineMenu(*window, box, QStringLiteral("Unterdrücken"));
+  EXPECT_TRUE(controller->document().findFeature(box)->suppressed);
+  EXPECT_EQ(timelineMenu(*window, box, QStringLiteral("Unterdrückung aufheben")).entries.value(2),
+            QStringLiteral("Unterdrückung aufheben"));
+  EXPECT_FALSE(controller->document().findFeature(box)->suppressed);
+  EXPECT_EQ(window->actions.value(QStringLiteral("undo"))->toolTip(),
+            QStringLiteral("Rückgängig: Unterdrückung aufheben"));
+
+  {
+    ModalAnswer answer(QStringLiteral("OK"), QStringLiteral(" Grundplatte  "));
+    timelineMenu(*window, box, QStringLiteral("Umbenennen …"));
+    EXPECT_EQ(answer.seen().title, QStringLiteral("Umbenennen"));
+  }
+  EXPECT_EQ(controller->document().findFeature(box)->name, QStringLiteral("Grundplatte"));
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Umbenennen"));
+  {
+    ModalAnswer answer(QStringLiteral("OK"), QStringLiteral("  "));
+    timelineMenu(*window, box, QStringLiteral("Umbenennen …"));
+  }
+  EXPECT_EQ(controller->document().findFeature(box)->name, QStringLiteral("Grundplatte"));
+
+  timelineMenu(*window, box, QStringLiteral("Feature bearbeiten"));
+  EXPECT_EQ(window->commandPanel->featureId, box);
+  window->commandPanel->cancel();
+  timelineMenu(*window, box, QStringLiteral("Löschen"));
+  EXPECT_EQ(controller->document().findFeature(box), nullptr);
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Grundplatte löschen"));
+}
+
+// The window's picture with a popup of its own drawn where it stands.
+QImage withPopup(MainWindow& window, QWidget& popup) {
+  QImage image = grabWidgetImage(&window);
+  QPainter painter(&image);
+  painter.drawPixmap(window.mapFromGlobal(popup.mapToGlobal(QPoint(0, 0))), popup.grab());
+  return image;
+}
+
+TEST(ViewBarAndMenusScreens, BarMenuAndCommandSearch) {
+  auto window = shownWindow();
+  window->resize(1400, 860);
+  DocumentController* controller = window->documentController;
+  committed(*controller, QStringLiteral("box"));
+  window->viewer->fitAll(false);
+  QTest::qWait(300);
+  QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
+  ASSERT_TRUE(grabWidgetImage(window.get()).save(QStringLiteral(TVK_SCREENS_DIR "/view-bar.png")));
+
+  const model::BuildState& built = controller->document().finalState;
+  const Bnd_Box bounds = boundsOf(built.bodies.begin()->second.shape);
+  const gp_Pnt lo = bounds.CornerMin(), hi = bounds.CornerMax();
+  const gp_Pnt top((lo.X() + hi.X()) / 2, (lo.Y() + hi.Y()) / 2, hi.Z());
+  ASSERT_EQ(hoverAt(*window, top), 1);
+  window->viewer->fitAll(false);
+  QTest::qWait(200);
+  const QPoint at = window->viewer->projectToWidget(top);
+  window->viewer->context->MoveTo(at.x(), at.y(), window->viewer->view, true);
+  bool saved = false;
+  probeMenu(
+      *window, [&] { window->showViewerContextMenu(window->viewer->mapToGlobal(at)); }, {},
+      [&](QMenu& menu) {
+        QTest::qWait(100);
+        saved = withPopup(*window, menu).save(QStringLiteral(TVK_SCREENS_DIR "/context-menu.png"));
+      });
+  EXPECT_TRUE(saved);
+
+  QPointer<app::CommandSearch> search = new app::CommandSearch(&window->actions, window.get());
+  search->show();
+  QTest::keyClicks(search->searchField, QStringLiteral("skizze"));
+  QTest::qWait(100);
+  EXPECT_GT(search->resultList->count(), 1);
+  EXPECT_TRUE(withPopup(*window, *search).save(QStringLiteral(TVK_SCREENS_DIR "/command-search.png")));
+  search->close();
+}
+
+}  // namespace
+}  // namespace tvk::test
