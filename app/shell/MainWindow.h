@@ -154,6 +154,11 @@ class MainWindow : public QMainWindow {
   // Created on the first toast and shared by all later ones.
   QTimer* toastTimer = nullptr;
 
+  // The sketch editor's own history, for the enabled state of undo and redo
+  // while a sketch is edited; defined beside the editor, one folder up.
+  bool sketchCanUndo() const;
+  bool sketchCanRedo() const;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

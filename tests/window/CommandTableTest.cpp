@@ -5,6 +5,7 @@
 #include "app/commands/TitleBarWiring.h"
 #include "app/panel/CommandPanel.h"
 #include "app/shell/DocumentController.h"
+#include "app/sketcher/SketchEditorPending.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
@@ -376,12 +377,24 @@ TEST(CommandTable, SketchCommandsActOnTheSketchOnly) {
   controller->commit(QStringLiteral("Quader erstellen"));
   window->startSketch(model::datumRef(-1));
   ASSERT_NE(window->sketchEditor, nullptr);
-  // Undo, redo and delete belong to the editor: the document's history stays.
-  for (const char* id : {"undo", "redo", "delete"}) window->actions.value(QString::fromLatin1(id))->trigger();
+  // Undo and redo follow the editor's history, not the document's.
+  QAction* undo = window->actions.value(QStringLiteral("undo"));
+  QAction* redo = window->actions.value(QStringLiteral("redo"));
+  EXPECT_FALSE(undo->isEnabled());
+  window->sketchEditor->undoStack.append(QJsonObject{});
+  window->refreshStatus();
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_FALSE(redo->isEnabled());
+  window->sketchEditor->redoStack.append(QJsonObject{});
+  window->refreshStatus();
+  EXPECT_TRUE(redo->isEnabled());
+  // They and delete act on the editor: the document's history stays.
+  for (QAction* action : {undo, redo, window->actions.value(QStringLiteral("delete"))}) action->trigger();
   EXPECT_EQ(controller->index(), 1);
   EXPECT_EQ(controller->document().features.size(), 2u);
   window->actions.value(QStringLiteral("sk_cancel"))->trigger();
   EXPECT_EQ(window->sketchEditor, nullptr);
+  EXPECT_TRUE(undo->isEnabled());
   EXPECT_EQ(controller->document().features.size(), 1u);
 }
 
