@@ -3,13 +3,11 @@
 // then the command line decides between a windowless job and the window.
 #include "app/platform/CrashLog.h"
 #include "app/platform/Platform.h"
-#include "app/shell/MainWindow.h"
 #include "app/startup/CommandLine.h"
-#include "app/startup/CommandLineActionsPending.h"
 #include "app/startup/GraphicsMode.h"
+#include "app/startup/InteractiveRun.h"
 #include "app/startup/KernelMessages.h"
 #include "app/startup/WindowlessRuns.h"
-#include "app/theme/Theme.h"
 
 #include "io/WriteFailure.h"
 
@@ -17,7 +15,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QTimer>
 
 int qMain(int argc, char** argv) {
   if (tvk::app::argumentsAskWindowless(argc, argv)) tvk::app::quietWindowlessRun();
@@ -56,17 +53,7 @@ int qMain(int argc, char** argv) {
     tvk::app::diagnostics::guiStartHook();
   if (const std::optional<int> code = tvk::app::runWindowless(parser)) return *code;
 
-  tvk::app::Theme::instance().apply(app);
-  tvk::app::diagnostics::reportPreviousCrash();
-  tvk::app::diagnostics::markStep("Hauptfenster aufbauen");
-  tvk::app::MainWindow window;
-  if (parser.isSet(QStringLiteral("screenshot"))) {
-    const QStringList parts = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
-    if (parts.size() == 2) window.resize(parts[0].toInt(), parts[1].toInt());
-  }
-  window.show();
-  QTimer::singleShot(50, &window, [&parser, &window] { tvk::app::runCommandLineActions(parser, &window); });
-  return app.exec();
+  return tvk::app::runInteractive(app, parser);
 }
 
 int main(int argc, char** argv) {

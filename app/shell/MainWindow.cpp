@@ -283,15 +283,14 @@ void MainWindow::updateTitle() {
 void MainWindow::refreshStatus() {
   const bool editing = sketchEditor != nullptr;
   const bool blocked = busy();
-  // The sketch editor's own history takes over undo and redo in sketch mode;
-  // it comes with the editor.
+  // The sketch editor's own history takes over undo and redo in sketch mode.
   if (QAction* undo = actions.value(QStringLiteral("undo"))) {
-    undo->setEnabled(!editing && !blocked && documentController->canUndo());
+    undo->setEnabled(editing ? sketchCanUndo() : !blocked && documentController->canUndo());
     const QString label = documentController->undoLabel();
     undo->setToolTip(label.isEmpty() ? QStringLiteral("Rückgängig") : QStringLiteral("Rückgängig: ") + label);
   }
   if (QAction* redo = actions.value(QStringLiteral("redo")))
-    redo->setEnabled(!editing && !blocked && documentController->canRedo());
+    redo->setEnabled(editing ? sketchCanRedo() : !blocked && documentController->canRedo());
 
   const bool creating = !editing && !blocked;
   for (const model::FeatureType& type : model::featureRegistry())

@@ -161,8 +161,8 @@ class MainWindow : public QMainWindow {
   void lookAtSelection();
   // The sketch-mode entries of the 3D view's menu; defined with the sketch editor.
   void fillSketchContextMenu(QMenu* menu, const QPoint& globalPos);
-  // In sketch mode: the sketch-mode bar's text, undo and redo from the
-  // editor's history; defined with the sketch editor.
+  // In sketch mode: the sketch-mode bar's text; defined with the sketch
+  // editor.
   void refreshSketchStatus();
   void renameBody(int bodyId);
   // The export dialog for this one body.
@@ -179,6 +179,10 @@ class MainWindow : public QMainWindow {
   void exportBodies();
   // What those stand-ins were asked for, one line per call.
   QStringList pendingCalls;
+  // The sketch editor's own history, for the enabled state of undo and redo
+  // while a sketch is edited; defined beside the editor, one folder up.
+  bool sketchCanUndo() const;
+  bool sketchCanRedo() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

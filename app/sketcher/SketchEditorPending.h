@@ -33,6 +33,9 @@ class SketchEditorPending : public QObject, public InputHandler {
   int dimDisplayMode() const;
   void setDimDisplayMode(int mode);
   void deleteSelection() {}
+  // The editor's own history; the stand-in records nothing to step through.
+  void undo() {}
+  void redo() {}
   void takeOverEdges() {}
 
   bool mousePress(QMouseEvent*) override { return false; }

@@ -1,6 +1,6 @@
 // What the window shows of the sketch editor while it lives: the sketch-mode
-// bar's text and undo and redo following the editor's own history. It lives
-// with the editor because the window below this folder cannot see it.
+// bar's text. It lives with the editor because the window below this folder
+// cannot see it.
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/sketcher/SketchEditorPending.h"
@@ -14,10 +14,6 @@ namespace tvk::app {
 
 void MainWindow::refreshSketchStatus() {
   if (!sketchEditor) return;
-  if (QAction* undo = actions.value(QStringLiteral("undo")))
-    undo->setEnabled(!sketchEditor->undoStack.isEmpty());
-  if (QAction* redo = actions.value(QStringLiteral("redo")))
-    redo->setEnabled(!sketchEditor->redoStack.isEmpty());
   const model::Feature* sketch = documentController->document().findFeature(sketchEditor->featureId);
   const Theme& theme = Theme::instance();
   const bool open = sketchEditor->dof > 0 || sketchEditor->conflicts > 0;

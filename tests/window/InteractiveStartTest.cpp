@@ -2,8 +2,10 @@
 // window and ends the run, --size sets the window for it, and a start that
 // never drew a frame makes the next one render in software.
 #include "tests/app/TarvikProcess.h"
+#include "tests/support/ModalAnswer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QSettings>
@@ -66,6 +68,40 @@ TEST(InteractiveStart, UnwritableScreenshotFailsWithStatus3) {
   EXPECT_EQ(run.code, 3);
   EXPECT_TRUE(run.err.contains(QStringLiteral("Bildschirmfoto: FEHLER\n"))) << run.err.toStdString();
   EXPECT_FALSE(QFile::exists(png));
+}
+
+TEST(InteractiveStart, CommandOpensThePanelForTheScreenshot) {
+  QTemporaryDir home;
+  const QString png = screenshotPath(QStringLiteral("command-box.png"));
+  QFile::remove(png);
+  const TarvikRun run = runWithWindow(
+      home, {QStringLiteral("--command"), QStringLiteral("box"), QStringLiteral("--screenshot"), png});
+  ASSERT_EQ(run.code, 0) << run.err.toStdString();
+  EXPECT_EQ(QImage(png).size(), QSize(1600, 980));
+}
+
+TEST(InteractiveStart, CrashLogNamesTheStepOfBuildingTheWindow) {
+  QTemporaryDir home;
+  const QString png = home.filePath(QStringLiteral("s.png"));
+  TarvikCall call;
+  call.args = {QStringLiteral("--screenshot"), png};
+  call.workDir = home.path();
+  call.configHome = home.filePath(QStringLiteral("config"));
+  call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
+              QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1"), QStringLiteral("TARVIK_CRASHLOG=1"),
+              QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data"))};
+  const TarvikRun run = runTarvik(call);
+  ASSERT_EQ(run.code, 0) << run.err.toStdString();
+  QDirIterator it(home.filePath(QStringLiteral("data")), {QStringLiteral("protokoll.txt")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  ASSERT_TRUE(it.hasNext());
+  QFile log(it.next());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  const QString building = QStringLiteral("Schritt: Hauptfenster aufbauen");
+  EXPECT_EQ(text.count(building), 1) << text.toStdString();
+  // The window is built before its view draws.
+  EXPECT_GT(text.indexOf(QStringLiteral("Schritt: Bereit")), text.indexOf(building)) << text.toStdString();
 }
 
 TEST(InteractiveStart, CrashBeforeTheFirstFrameMakesTheNextStartRenderInSoftware) {

@@ -1,16 +1,19 @@
-// Stand-in for the command table: every command id the ribbon, the menus and
-// the title bar use is registered with its text, icon, shortcut and tool tip;
-// undo and redo reach the document controller, the other commands do nothing
-// until their implementations exist.
+// The command table: every command of the window as one action under its id,
+// registered in a fixed order with its text, icon, shortcut and tool tip. The
+// callbacks of undo, redo, delete, sketch and feature creation, finishing a
+// sketch, the command search and the camera are connected here; the other groups connect theirs in
+// files of their own once the table stands.
 #include "app/commands/CommandWiring.h"
+#include "app/commands/TitleBarWiring.h"
+#include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
-#include "app/theme/Theme.h"
+#include "app/sketcher/SketchEditorPending.h"
+#include "app/view/Viewer.h"
 #include "model/FeatureType.h"
 
 #include <QAction>
-#include <QMenu>
-#include <QToolButton>
+#include <QHash>
 
 namespace tvk::app {
 
@@ -28,8 +31,9 @@ QString text(const char* utf8) {
   return utf8 ? QString::fromUtf8(utf8) : QString();
 }
 
-// In the order the table registers them, features apart.
-const std::vector<Command>& fileCommands() {
+// In the order the table registers them: those before the feature commands,
+// then those after them.
+const std::vector<Command>& commandsBeforeFeatures() {
   static const std::vector<Command> table = {
       {"new", "Neu", nullptr, QKeySequence::New, nullptr},
       {"open", "Öffnen …", nullptr, QKeySequence::Open, nullptr},
@@ -50,7 +54,7 @@ const std::vector<Command>& fileCommands() {
   return table;
 }
 
-const std::vector<Command>& otherCommands() {
+const std::vector<Command>& commandsAfterFeatures() {
   static const std::vector<Command> table = {
       {"sk_line", "Linie", "line", {}, "Linie (L)"},
       {"sk_rect", "Rechteck", "rect", {}, "Rechteck über zwei Ecken (R)"},
@@ -252,97 +256,93 @@ const std::vector<Command>& otherCommands() {
   return table;
 }
 
+// Looks that the registry does not give its feature commands. Shortcuts set
+// here leave the tool tip as the registry's label made it.
+struct FeatureLook {
+  const char* id;
+  const char* text;     // null: the registry's label
+  const char* tooltip;  // null: unchanged
+  const char* shortcut;
+};
+
+const std::vector<FeatureLook>& featureLooks() {
+  static const std::vector<FeatureLook> table = {
+      {"f_extrude", nullptr, "Extrusion (E) – Profil linear austragen", "E"},
+      {"f_revolve", nullptr, "Rotation – Profil um eine Achse drehen", nullptr},
+      {"f_hole", nullptr, nullptr, "H"},
+      {"f_fillet", nullptr, nullptr, "Shift+F"},
+      {"f_pattern_rect", "Rechteck", "Rechteckmuster", nullptr},
+      {"f_pattern_circ", "Kreis", "Kreismuster", nullptr},
+      {"f_combine", "Boolesch", "Körper kombinieren (verbinden, ausschneiden, schneiden)", nullptr},
+  };
+  return table;
+}
+
 }  // namespace
 
 void MainWindow::buildActions() {
-  const auto add = [this](const Command& c, std::function<void()> callback = {}) {
+  // The sketch editor has a history of its own while it lives; outside it, a
+  // feature open in the panel is settled by its own Return and Esc.
+  const auto undo = [this] {
+    if (sketchEditor)
+      sketchEditor->undo();
+    else if (!busy())
+      documentController->undo();
+  };
+  const auto redo = [this] {
+    if (sketchEditor)
+      sketchEditor->redo();
+    else if (!busy())
+      documentController->redo();
+  };
+  const auto view = [this](V3d_TypeOfOrientation orientation) {
+    return [this, orientation] { viewer->setStandardView(orientation, true); };
+  };
+  const QHash<QString, std::function<void()>> callbacks = {
+      {QStringLiteral("undo"), undo},
+      {QStringLiteral("redo"), redo},
+      {QStringLiteral("sketch"), [this] { startSketch({}); }},
+      {QStringLiteral("sk_finish"), [this] { finishSketch(true); }},
+      {QStringLiteral("sk_cancel"), [this] { finishSketch(false); }},
+      {QStringLiteral("fit"), [this] { viewer->fitAll(true); }},
+      // The popup deletes itself when it closes.
+      {QStringLiteral("cmd_search"), [this] { (new CommandSearch(&actions, this))->show(); }},
+      {QStringLiteral("view_iso"), view(V3d_XposYnegZpos)},
+      {QStringLiteral("view_front"), view(V3d_Yneg)},
+      {QStringLiteral("view_top"), view(V3d_Zpos)},
+      {QStringLiteral("view_right"), view(V3d_Xpos)},
+      // Outside a sketch the key deletes nothing: features go through the
+      // model tree and the timeline, bodies through their features.
+      {QStringLiteral("delete"),
+       [this] {
+         if (sketchEditor) sketchEditor->deleteSelection();
+       }},
+  };
+  const auto add = [this, &callbacks](const Command& c) {
     const QString id = QString::fromLatin1(c.id);
-    makeAction(id, text(c.text), c.icon ? QString::fromLatin1(c.icon) : id, std::move(callback), c.shortcut,
+    makeAction(id, text(c.text), c.icon ? QString::fromLatin1(c.icon) : id, callbacks.value(id), c.shortcut,
                text(c.tooltip));
   };
-  for (const Command& c : fileCommands()) {
-    const QLatin1String id(c.id);
-    if (id == QLatin1String("undo"))
-      add(c, [this] {
-        if (!sketchEditor && !busy()) documentController->undo();
-      });
-    else if (id == QLatin1String("redo"))
-      add(c, [this] {
-        if (!sketchEditor && !busy()) documentController->redo();
-      });
-    else if (id == QLatin1String("sketch"))
-      add(c, [this] { startSketch({}); });
-    else
-      add(c);
-  }
+
+  for (const Command& c : commandsBeforeFeatures()) add(c);
 
   for (const model::FeatureType& type : model::featureRegistry()) {
     if (type.key == QLatin1String("sketch")) continue;
     makeAction(QStringLiteral("f_") + type.key, type.label, type.icon,
                [this, key = type.key] { createFeature(key, {}); });
   }
-  const auto adjust = [this](const char* id, const char* label, const char* tooltip) {
-    QAction* action = actions.value(QString::fromLatin1(id));
-    if (!action) return;
-    if (label) action->setText(text(label));
-    if (tooltip) action->setToolTip(text(tooltip));
-  };
-  adjust("f_extrude", nullptr, "Extrusion (E) – Profil linear austragen");
-  if (QAction* extrude = actions.value(QStringLiteral("f_extrude")))
-    extrude->setShortcut(QKeySequence(QStringLiteral("E")));
-  adjust("f_revolve", nullptr, "Rotation – Profil um eine Achse drehen");
-  if (QAction* hole = actions.value(QStringLiteral("f_hole")))
-    hole->setShortcut(QKeySequence(QStringLiteral("H")));
-  if (QAction* fillet = actions.value(QStringLiteral("f_fillet")))
-    fillet->setShortcut(QKeySequence(QStringLiteral("Shift+F")));
-  if (QAction* import = actions.value(QStringLiteral("f_import"))) import->setVisible(false);
-  adjust("f_pattern_rect", "Rechteck", "Rechteckmuster");
-  adjust("f_pattern_circ", "Kreis", "Kreismuster");
-  adjust("f_combine", "Boolesch", "Körper kombinieren (verbinden, ausschneiden, schneiden)");
-
-  for (const Command& c : otherCommands()) {
-    const QLatin1String id(c.id);
-    if (id == QLatin1String("sk_finish"))
-      add(c, [this] { finishSketch(true); });
-    else if (id == QLatin1String("sk_cancel"))
-      add(c, [this] { finishSketch(false); });
-    else
-      add(c);
+  for (const FeatureLook& look : featureLooks()) {
+    QAction* action = actions.value(QString::fromLatin1(look.id));
+    if (look.text) action->setText(text(look.text));
+    if (look.tooltip) action->setToolTip(text(look.tooltip));
+    if (look.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(look.shortcut)));
   }
+  // Foreign files come in through "import", which builds the same feature.
+  actions.value(QStringLiteral("f_import"))->setVisible(false);
 
-  const QList<QToolButton*> buttons = findChildren<QToolButton*>(QStringLiteral("TitleButton"));
-  for (QToolButton* button : buttons) {
-    const QString act = button->property("act").toString();
-    if (!act.isEmpty())
-      connect(button, &QToolButton::clicked, this, [this, act] {
-        if (QAction* action = actions.value(act)) action->trigger();
-      });
-    if (!button->property("fileMenu").toBool()) continue;
-    auto* menu = new QMenu(button);
-    const auto put = [this, menu](const char* id) {
-      menu->addAction(actions.value(QString::fromLatin1(id)));
-    };
-    for (const char* id : {"new", "open", "save", "saveas"}) put(id);
-    menu->addSeparator();
-    menu->addMenu(Theme::instance().icon(QStringLiteral("open")), QStringLiteral("Zuletzt geöffnet"));
-    menu->addSeparator();
-    put("import");
-    put("export");
-    menu->addSeparator();
-    QMenu* examples =
-        menu->addMenu(Theme::instance().icon(QStringLiteral("component")), QStringLiteral("Beispiele"));
-    for (const char* name : {"Lagerbock", "Flansch", "Gehäuse"}) examples->addAction(text(name));
-    examples->addSeparator();
-    for (const char* name :
-         {"Blechwinkel mit Abwicklung", "Gestell aus Profilen", "Möbelkorpus", "Elektronikgehäuse"})
-      examples->addAction(text(name));
-    menu->addSeparator();
-    put("updates");
-    put("about");
-    menu->addSeparator();
-    put("quit");
-    button->setMenu(menu);
-  }
+  for (const Command& c : commandsAfterFeatures()) add(c);
+
+  wireTitleBarAndFileMenu(*this);
   wireFileCommands(*this);
   wireSketchCommands(*this);
   wireWindowCommands(*this);

@@ -1,11 +1,10 @@
-#include "app/startup/CommandLineActionsPending.h"
+#include "app/startup/CommandLineActions.h"
 
 #include "app/shell/MainWindow.h"
 #include "app/startup/Console.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Viewer.h"
 
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -40,9 +39,10 @@ void takeScreenshotAndExit(MainWindow* window, const QString& path) {
   grabWhenDrawn(window, path, waiting);
 }
 
-void runCommandLineActions(const QCommandLineParser& parser, MainWindow* window) {
-  if (!parser.isSet(QStringLiteral("screenshot"))) return;
-  const QString path = parser.value(QStringLiteral("screenshot"));
+void runScreenshotStep(const CommandLineActions& cli) {
+  if (!cli.isSet(QStringLiteral("screenshot"))) return;
+  MainWindow* window = cli.window();
+  const QString path = cli.value(QStringLiteral("screenshot"));
   QTimer::singleShot(kScreenshotDelayMs, window, [window, path] { takeScreenshotAndExit(window, path); });
 }
 

@@ -1,0 +1,71 @@
+#include "app/commands/TitleBarWiring.h"
+
+#include "app/shell/MainWindow.h"
+#include "app/theme/Theme.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+
+namespace tvk::app {
+
+namespace {
+
+struct Example {
+  const char* text;
+  const char* key;  // the example model it builds
+};
+
+// The examples of parts first, then those of the industry features.
+const Example kPartExamples[] = {{"Lagerbock", "bracket"}, {"Flansch", "flange"}, {"Gehäuse", "housing"}};
+const Example kIndustryExamples[] = {{"Blechwinkel mit Abwicklung", "sheet"},
+                                     {"Gestell aus Profilen", "frame"},
+                                     {"Möbelkorpus", "cabinet"},
+                                     {"Elektronikgehäuse", "enclosure"}};
+
+void addExamples(QMenu* menu, const Example* begin, const Example* end) {
+  for (const Example* e = begin; e != end; ++e)
+    menu->addAction(QString::fromUtf8(e->text))->setData(QString::fromLatin1(e->key));
+}
+
+QMenu* buildFileMenu(MainWindow& window, QToolButton* owner) {
+  auto* menu = new QMenu(owner);
+  const auto put = [&window, menu](const char* id) {
+    menu->addAction(window.actions.value(QString::fromLatin1(id)));
+  };
+  for (const char* id : {"new", "open", "save", "saveas"}) put(id);
+  menu->addSeparator();
+  // Filled with the recent files each time it opens.
+  QMenu* recent =
+      menu->addMenu(Theme::instance().icon(QStringLiteral("open")), QStringLiteral("Zuletzt geöffnet"));
+  recent->setObjectName(QLatin1String(kRecentMenuName));
+  menu->addSeparator();
+  put("import");
+  put("export");
+  menu->addSeparator();
+  QMenu* examples =
+      menu->addMenu(Theme::instance().icon(QStringLiteral("component")), QStringLiteral("Beispiele"));
+  examples->setObjectName(QLatin1String(kExamplesMenuName));
+  addExamples(examples, std::begin(kPartExamples), std::end(kPartExamples));
+  examples->addSeparator();
+  addExamples(examples, std::begin(kIndustryExamples), std::end(kIndustryExamples));
+  menu->addSeparator();
+  put("updates");
+  put("about");
+  menu->addSeparator();
+  put("quit");
+  return menu;
+}
+
+}  // namespace
+
+void wireTitleBarAndFileMenu(MainWindow& window) {
+  for (QToolButton* button : window.findChildren<QToolButton*>()) {
+    // A disabled command ignores the trigger, so its button does nothing either.
+    if (QAction* action = window.actions.value(button->property("act").toString()))
+      QObject::connect(button, &QToolButton::clicked, action, &QAction::trigger);
+    if (button->property("fileMenu").toBool()) button->setMenu(buildFileMenu(window, button));
+  }
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,36 @@
+#include "app/startup/CommandLineActions.h"
+
+#include "app/startup/CommandLine.h"
+
+#include <QCommandLineParser>
+
+namespace tvk::app {
+
+CommandLineActions::CommandLineActions(const QCommandLineParser& parser, MainWindow* window)
+    : parser_(parser), window_(window) {}
+
+bool CommandLineActions::isSet(const QString& option) const {
+  return commandLineActionOptions().contains(option) && parser_.isSet(option);
+}
+
+QString CommandLineActions::value(const QString& option) const {
+  return commandLineActionOptions().contains(option) ? parser_.value(option) : QString();
+}
+
+QStringList CommandLineActions::positionalArguments() const {
+  return parser_.positionalArguments();
+}
+
+int commandLineNumber(const QString& text) {
+  bool ok = false;
+  const int n = text.toInt(&ok, 10);
+  return ok ? n : 0;
+}
+
+void runCommandLineActions(const QCommandLineParser& parser, MainWindow* window) {
+  const CommandLineActions cli(parser, window);
+  runCommandStep(cli);
+  runScreenshotStep(cli);
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,52 @@
+// What the command line asks of the shown window: 50 ms after the window
+// appears, the options handed over to it are carried out one step after the
+// other; some steps end the process.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QCommandLineParser;
+
+namespace tvk::app {
+
+class MainWindow;
+
+// The command line as the steps see it: the parser and the window, with only
+// the options handed over to the steps answering.
+class CommandLineActions {
+ public:
+  CommandLineActions(const QCommandLineParser& parser, MainWindow* window);
+
+  MainWindow* window() const { return window_; }
+  // False for an option that is not handed over, whatever the command line says.
+  bool isSet(const QString& option) const;
+  // The last value given; empty for an option that is not handed over.
+  QString value(const QString& option) const;
+  QStringList positionalArguments() const;
+
+ private:
+  const QCommandLineParser& parser_;
+  MainWindow* window_;
+};
+
+// Runs the steps in their fixed order.
+void runCommandLineActions(const QCommandLineParser& parser, MainWindow* window);
+
+// A number in an option's value: base 10, 0 for text that is not a number or
+// lies outside the int range.
+int commandLineNumber(const QString& text);
+
+// The steps, each doing nothing when its option is absent.
+// --command TYP opens a new feature of that type in the panel; "edit:N" opens
+// the N-th feature that is not a sketch.
+void runCommandStep(const CommandLineActions& cli);
+// --screenshot: writes the window as a PNG once its 3D view has drawn, then
+// ends the process.
+void runScreenshotStep(const CommandLineActions& cli);
+
+// Writes the window as a PNG once its 3D view has drawn, then ends the process
+// at once: status 0, or 3 with "Bildschirmfoto: FEHLER" when the file cannot be written.
+void takeScreenshotAndExit(MainWindow* window, const QString& path);
+
+}  // namespace tvk::app

@@ -1,0 +1,46 @@
+#include "app/startup/InteractiveRun.h"
+
+#include "app/platform/CrashLog.h"
+#include "app/platform/TouchSupportPending.h"
+#include "app/shell/MainWindow.h"
+#include "app/startup/CommandLineActions.h"
+#include "app/startup/WindowPlacement.h"
+#include "app/theme/Theme.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+namespace tvk::app {
+
+namespace {
+
+constexpr int kCommandLineActionsDelayMs = 50;
+
+// --size BxH applies only to a screenshot; anything but two parts leaves the size alone.
+void applyScreenshotSize(MainWindow& window, const QCommandLineParser& parser) {
+  const QStringList parts = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
+  if (parts.size() == 2) window.resize(commandLineNumber(parts[0]), commandLineNumber(parts[1]));
+}
+
+}  // namespace
+
+void scheduleCommandLineActions(const QCommandLineParser& parser, MainWindow& window) {
+  QTimer::singleShot(kCommandLineActionsDelayMs, &window,
+                     [&parser, &window] { runCommandLineActions(parser, &window); });
+}
+
+int runInteractive(QApplication& app, const QCommandLineParser& parser) {
+  Theme::instance().apply(app);
+  platform::installTouchSupport();
+  diagnostics::reportPreviousCrash();
+  diagnostics::markStep("Hauptfenster aufbauen");
+  MainWindow window;
+  const bool screenshot = parser.isSet(QStringLiteral("screenshot"));
+  if (screenshot) applyScreenshotSize(window, parser);
+  showPlaced(window, screenshot);
+  scheduleCommandLineActions(parser, window);
+  return app.exec();
+}
+
+}  // namespace tvk::app

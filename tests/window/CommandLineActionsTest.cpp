@@ -1,0 +1,114 @@
+// What the command line asks of the shown window: --command opens a feature in
+// the panel, once per start, and the steps see only the options handed to them.
+#include "app/panel/CommandPanel.h"
+#include "app/shell/DocumentController.h"
+#include "app/startup/CommandLine.h"
+#include "app/startup/CommandLineActions.h"
+#include "app/startup/InteractiveRun.h"
+#include "model/Document.h"
+#include "model/Origin.h"
+#include "tests/window/WindowFixtures.h"
+
+#include <QCommandLineParser>
+#include <QLabel>
+
+namespace tvk::app {
+namespace {
+
+using test::shownWindow;
+
+// A parser as the start-up builds it, on these arguments.
+std::unique_ptr<QCommandLineParser> parsed(const QStringList& args) {
+  auto parser = std::make_unique<QCommandLineParser>();
+  setupCommandLine(*parser);
+  EXPECT_TRUE(parser->parse(QStringList{QStringLiteral("tarvik")} + args))
+      << parser->errorText().toStdString();
+  return parser;
+}
+
+QString panelTitle(const MainWindow& window) {
+  const model::Feature* feature =
+      window.documentController->document().findFeature(window.commandPanel->featureId);
+  return feature ? feature->name : QString();
+}
+
+TEST(CommandLineActions, CommandOpensANewFeatureInThePanel) {
+  auto window = shownWindow();
+  const auto parser = parsed({QStringLiteral("--command"), QStringLiteral("box")});
+  runCommandLineActions(*parser, window.get());
+  EXPECT_EQ(panelTitle(*window), QStringLiteral("Quader1"));
+  EXPECT_TRUE(window->commandPanel->isVisible());
+  EXPECT_EQ(window->documentController->document().features.size(), 1u);
+}
+
+TEST(CommandLineActions, UnknownTypeOpensAFeatureThatShowsItsError) {
+  auto window = shownWindow();
+  const auto parser = parsed({QStringLiteral("--command"), QStringLiteral("gibtsnicht")});
+  runCommandLineActions(*parser, window.get());
+  const model::Document& document = window->documentController->document();
+  ASSERT_EQ(document.features.size(), 1u);
+  EXPECT_EQ(document.features.front()->type, QStringLiteral("gibtsnicht"));
+  EXPECT_FALSE(document.features.front()->error.isEmpty());
+  EXPECT_EQ(window->commandPanel->featureId, document.features.front()->id);
+}
+
+TEST(CommandLineActions, EditCountsTheFeaturesThatAreNoSketches) {
+  struct Case {
+    const char* value;
+    int opened;  // index into the features; -1: none
+  };
+  for (const Case& c : {Case{"edit:1", 1}, Case{"edit:2", 3}, Case{"edit:3", -1}, Case{"edit:0", -1},
+                        Case{"edit:x", -1}, Case{"edit:99999999999", -1}}) {
+    SCOPED_TRACE(c.value);
+    auto window = shownWindow();
+    model::Document& document = window->documentController->document();
+    document.addSketch(model::datumRef(-1), -1);
+    document.addFeature(QStringLiteral("box"), {}, -1);
+    document.addSketch(model::datumRef(-2), -1);
+    document.addFeature(QStringLiteral("cylinder"), {}, -1);
+    window->documentController->commit(QStringLiteral("Vorlage"));
+    runCommandLineActions(*parsed({QStringLiteral("--command"), QString::fromLatin1(c.value)}), window.get());
+    EXPECT_EQ(window->commandPanel->featureId,
+              c.opened < 0 ? 0 : document.features[std::size_t(c.opened)]->id);
+    EXPECT_EQ(document.features.size(), 4u);
+  }
+}
+
+TEST(CommandLineActions, EditOnAnEmptyDocumentDoesNothing) {
+  auto window = shownWindow();
+  runCommandLineActions(*parsed({QStringLiteral("--command"), QStringLiteral("edit:1")}), window.get());
+  EXPECT_EQ(window->commandPanel->featureId, 0);
+  EXPECT_TRUE(window->documentController->document().features.empty());
+  EXPECT_EQ(window->documentController->entryCount(), 1);
+}
+
+TEST(CommandLineActions, RunOnceFiftyMillisecondsAfterTheStart) {
+  auto window = shownWindow();
+  const auto parser = parsed({QStringLiteral("--command"), QStringLiteral("box")});
+  scheduleCommandLineActions(*parser, *window);
+  EXPECT_EQ(window->commandPanel->featureId, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->commandPanel->featureId != 0; }, 2000));
+  // Once cancelled, the box stays gone: nothing runs the actions a second time.
+  window->commandPanel->cancel();
+  QTest::qWait(300);
+  EXPECT_TRUE(window->documentController->document().features.empty());
+  EXPECT_EQ(window->commandPanel->featureId, 0);
+}
+
+TEST(CommandLineActions, StepsSeeOnlyTheOptionsHandedToThem) {
+  auto window = shownWindow();
+  const auto parser =
+      parsed({QStringLiteral("--size"), QStringLiteral("800x600"), QStringLiteral("--command"),
+              QStringLiteral("box"), QStringLiteral("teil.tvpart")});
+  const CommandLineActions cli(*parser, window.get());
+  EXPECT_TRUE(cli.isSet(QStringLiteral("command")));
+  EXPECT_EQ(cli.value(QStringLiteral("command")), QStringLiteral("box"));
+  EXPECT_FALSE(cli.isSet(QStringLiteral("size")));
+  EXPECT_TRUE(cli.value(QStringLiteral("size")).isEmpty());
+  EXPECT_FALSE(cli.isSet(QStringLiteral("screenshot")));
+  EXPECT_EQ(cli.positionalArguments(), QStringList{QStringLiteral("teil.tvpart")});
+  EXPECT_EQ(commandLineActionOptions().size(), 17);
+}
+
+}  // namespace
+}  // namespace tvk::app
