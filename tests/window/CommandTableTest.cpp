@@ -379,6 +379,13 @@ TEST(CommandTable, SearchCommandOpensThePopupOverTheTable) {
   EXPECT_EQ(window->findChild<CommandSearch*>(QStringLiteral("CommandSearch")), nullptr);
 }
 
+TEST(CommandTable, QuitClosesTheWindow) {
+  auto window = shownWindow();
+  ASSERT_TRUE(window->isVisible());
+  window->actions.value(QStringLiteral("quit"))->trigger();
+  EXPECT_FALSE(window->isVisible());
+}
+
 TEST(CommandTable, SketchCommandsActOnTheSketchOnly) {
   auto window = shownWindow();
   DocumentController* controller = window->documentController;
