@@ -7,6 +7,7 @@
 #include "app/startup/CommandLine.h"
 #include "app/startup/CommandLineActionsPending.h"
 #include "app/startup/GraphicsMode.h"
+#include "app/startup/PendingFile.h"
 #include "app/startup/KernelMessages.h"
 #include "app/startup/WindowlessRuns.h"
 #include "app/theme/Theme.h"
@@ -65,6 +66,7 @@ int qMain(int argc, char** argv) {
     if (parts.size() == 2) window.resize(parts[0].toInt(), parts[1].toInt());
   }
   window.show();
+  tvk::app::openPendingFileOnActivation(&window);
   QTimer::singleShot(50, &window, [&parser, &window] { tvk::app::runCommandLineActions(parser, &window); });
   return app.exec();
 }

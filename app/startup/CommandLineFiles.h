@@ -1,0 +1,14 @@
+// The files the command line brings to the shown window: the one the
+// operating system handed over, then the first file named on the command line.
+#pragma once
+
+class QCommandLineParser;
+
+namespace tvk::app {
+
+class MainWindow;
+
+// Opens without asking; further positional arguments are ignored.
+void openCommandLineFiles(const QCommandLineParser& parser, MainWindow* window);
+
+}  // namespace tvk::app
