@@ -13,6 +13,8 @@
 #include "io/ImportResult.h"
 #include "model/Document.h"
 
+#include <BRepBuilderAPI_Copy.hxx>
+
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -128,7 +130,12 @@ void MainWindow::exportBodies() {
       continue;
     }
     const model::Appearance look = document.appearance(id);
-    bodies.append({document.bodyName(id), body.shape, look.r, look.g, look.b});
+    // A copy without the triangulation the view or an earlier export left on
+    // the body: the writer meshes it anew, so the mesh quality alone decides.
+    const TopoDS_Shape shape = body.shape.IsNull()
+                                   ? body.shape
+                                   : BRepBuilderAPI_Copy(body.shape, Standard_True, Standard_False).Shape();
+    bodies.append({document.bodyName(id), shape, look.r, look.g, look.b});
   }
 
   io::ExportOptions options;
