@@ -90,7 +90,7 @@ TEST(UnsavedChanges, ClosingAModifiedDocumentAsksAndFollowsTheAnswer) {
     commitBox(*window->documentController);
     FileDialogAnswers files(QString{});
     ModalAnswer answer(QString::fromUtf8(c.answer));
-    window->close();
+    window->actions.value(QStringLiteral("quit"))->trigger();
     EXPECT_EQ(answer.seen().title, QStringLiteral("Tarvik"));
     EXPECT_EQ(answer.seen().text, kAskText);
     EXPECT_EQ(answer.seen().buttons.size(), 3);
