@@ -8,10 +8,14 @@
 
 namespace tvk::app {
 
-void openCommandLineFiles(const QCommandLineParser& parser, MainWindow* window) {
-  openPendingFile(window);
+void openPositionalFile(const QCommandLineParser& parser, MainWindow* window) {
   const QStringList files = parser.positionalArguments();
   if (!files.isEmpty()) window->openFile(QFileInfo(files.first()).absoluteFilePath());
+}
+
+void openCommandLineFiles(const QCommandLineParser& parser, MainWindow* window) {
+  openPendingFile(window);
+  openPositionalFile(parser, window);
 }
 
 }  // namespace tvk::app

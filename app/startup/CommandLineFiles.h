@@ -8,7 +8,11 @@ namespace tvk::app {
 
 class MainWindow;
 
-// Opens without asking; further positional arguments are ignored.
+// The first positional argument, made absolute, opened without asking;
+// further positional arguments are ignored.
+void openPositionalFile(const QCommandLineParser& parser, MainWindow* window);
+
+// The handed-over file, then the positional one.
 void openCommandLineFiles(const QCommandLineParser& parser, MainWindow* window);
 
 }  // namespace tvk::app

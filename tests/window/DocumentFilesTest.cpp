@@ -108,6 +108,7 @@ TEST(UnsavedChanges, SaveAnsweredByACancelledSaveAsKeepsTheWindow) {
   commitBox(*window->documentController);
   FileDialogAnswers files(QString{});
   ModalAnswer answer(QStringLiteral("Speichern"));
+  answer.screenshot(QStringLiteral("unsaved-changes.png"));
   window->close();
   EXPECT_TRUE(answer.seen().shown);
   ASSERT_EQ(files.requests.size(), 1);
@@ -284,6 +285,7 @@ TEST(Saving, FailedSaveAsChangesNothingButShowsTheReason) {
 
   FileDialogAnswers files(fixture.dir.file(QStringLiteral("fehlt/gruppe.tvasm")));
   ModalAnswer answer(QStringLiteral("OK"));
+  answer.screenshot(QStringLiteral("save-failed.png"));
   EXPECT_FALSE(window->saveAs());
   EXPECT_EQ(answer.seen().title, QStringLiteral("Tarvik"));
   EXPECT_TRUE(answer.seen().text.startsWith(QStringLiteral("Speichern fehlgeschlagen:\n")))
