@@ -301,8 +301,6 @@ void MainWindow::buildActions() {
   const QHash<QString, std::function<void()>> callbacks = {
       {QStringLiteral("undo"), undo},
       {QStringLiteral("redo"), redo},
-      // Closing asks about unsaved changes, as the window's close button does.
-      {QStringLiteral("quit"), [this] { close(); }},
       {QStringLiteral("sketch"), [this] { startSketch({}); }},
       {QStringLiteral("sk_finish"), [this] { finishSketch(true); }},
       {QStringLiteral("sk_cancel"), [this] { finishSketch(false); }},

@@ -20,11 +20,18 @@
 #include <functional>
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QFrame;
+class QMenu;
 class QLabel;
 class QMenu;
 class QTimer;
 class QToolButton;
+
+namespace tvk::io {
+struct ImportResult;
+}
 
 namespace tvk::app {
 
@@ -176,19 +183,51 @@ class MainWindow : public QMainWindow {
   void showMassDialog();
   void toggleComponentFixed(int componentId);
   void moveComponent(int componentId);
-  void exportBodies();
   // What those stand-ins were asked for, one line per call.
   QStringList pendingCalls;
   // The sketch editor's own history, for the enabled state of undo and redo
   // while a sketch is edited; defined beside the editor, one folder up.
   bool sketchCanUndo() const;
   bool sketchCanRedo() const;
+  // Document files: the question about unsaved changes, saving, opening by
+  // suffix, the recent files, dropped files, importing and exporting bodies
+  // (MainWindowFiles.cpp, MainWindowExchange.cpp).
+  // True when the caller may replace or close the document.
+  bool confirmDiscard();
+  bool save();
+  // False when the dialog was cancelled or the file could not be written.
+  bool saveAs();
+  void openDialog();
+  // Opens without asking: native files replace the document, foreign files
+  // become a new document with their bodies when the import succeeds.
+  bool openFile(const QString& path);
+  void addRecentFile(const QString& path);
+  // Keeps the window's geometry for the next start.
+  void saveGeometry();
+  // The submenu "Zuletzt geöffnet" as it shows the recent files now.
+  void fillRecentMenu(QMenu* menu);
+  // Commits a sketch being edited and a feature open in the panel.
+  void closeBusyEditors();
+  // Empty path: asks for the file.
+  void importFile(const QString& path);
+  // The visible bodies, or only the one named by the property "exportBody".
+  void exportBodies();
+  // Reads a foreign file with a progress dialog that shows only when it takes long.
+  io::ImportResult readForeignFile(const QString& path);
+  // The bodies of a successful import as one feature and one undo step.
+  void addImportedBodies(const io::ImportResult& result, const QString& path);
+  // Tells why a foreign file brought no bodies; lives with the dialogs.
+  void showImportFailure(const io::ImportResult& result, const QString& path);
+  // Rebuilds a Solid Edge assembly as an assembly document.
+  bool openSolidEdgeAssembly(const QString& path);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 };
 
 }  // namespace tvk::app

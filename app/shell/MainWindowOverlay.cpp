@@ -151,6 +151,9 @@ void MainWindow::showToast(const QString& text, bool warning) {
   toast->setStyleSheet(QStringLiteral("QFrame#Toast { border-color: %1; } QLabel { color: %2; }")
                            .arg((warning ? theme.danger : theme.accent).name(), theme.text.name()));
   label->setMaximumWidth(kToastTextWidth);
+  // A wrapping label would otherwise break even a short message into two lines.
+  label->setMinimumWidth(
+      label->fontMetrics().boundingRect(QRect(0, 0, kToastTextWidth, 0), Qt::TextWordWrap, text).width());
   toast->show();
   layoutOverlays();
   if (!toastTimer) {

@@ -32,8 +32,4 @@ void MainWindow::moveComponent(int componentId) {
   pendingCalls.append(QStringLiteral("moveComponent %1").arg(componentId));
 }
 
-void MainWindow::exportBodies() {
-  pendingCalls.append(QStringLiteral("exportBodies %1").arg(property("exportBody").toInt()));
-}
-
 }  // namespace tvk::app

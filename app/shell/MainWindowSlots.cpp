@@ -23,7 +23,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSettings>
 #include <QTimer>
 
 #include <cmath>
@@ -177,8 +176,11 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // Asking about unsaved changes comes with the file commands.
-  QSettings().setValue(QStringLiteral("geometry"), saveGeometry());
+  if (!confirmDiscard()) {
+    event->ignore();
+    return;
+  }
+  saveGeometry();
   QMainWindow::closeEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #include "app/startup/CommandLineActions.h"
 
 #include "app/startup/CommandLine.h"
+#include "app/startup/CommandLineFiles.h"
 
 #include <QCommandLineParser>
 
@@ -29,6 +30,7 @@ int commandLineNumber(const QString& text) {
 
 void runCommandLineActions(const QCommandLineParser& parser, MainWindow* window) {
   const CommandLineActions cli(parser, window);
+  openCommandLineFiles(parser, window);
   runCommandStep(cli);
   runScreenshotStep(cli);
 }

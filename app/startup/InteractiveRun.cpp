@@ -4,6 +4,7 @@
 #include "app/platform/TouchSupportPending.h"
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
+#include "app/startup/PendingFile.h"
 #include "app/startup/WindowPlacement.h"
 #include "app/theme/Theme.h"
 
@@ -39,6 +40,7 @@ int runInteractive(QApplication& app, const QCommandLineParser& parser) {
   const bool screenshot = parser.isSet(QStringLiteral("screenshot"));
   if (screenshot) applyScreenshotSize(window, parser);
   showPlaced(window, screenshot);
+  openPendingFileOnActivation(&window);
   scheduleCommandLineActions(parser, window);
   return app.exec();
 }

@@ -14,6 +14,7 @@
 #include "model/Document.h"
 #include "model/Origin.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/window/FileFixtures.h"
 #include "tests/window/WindowFixtures.h"
 
 #include <AIS_AnimationCamera.hxx>
@@ -429,11 +430,20 @@ TEST(BrowserMenu, BodyEntriesRenameAndExportOneBody) {
   EXPECT_EQ(controller->document().bodyName(body), QStringLiteral("Welle"));
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Körper umbenennen"));
 
-  browserMenu(*window, Browser::BodyRow, body, QStringLiteral("Als STEP/STL exportieren …"));
-  browserMenu(*window, Browser::BodyRow, body, QStringLiteral("Masseeigenschaften"));
-  EXPECT_EQ(window->pendingCalls,
-            (QStringList{QStringLiteral("exportBodies %1").arg(body), QStringLiteral("showMassDialog")}));
+  {
+    // The export asks for its file while "exportBody" names this body; cancelled here.
+    int namedWhileAsking = 0;
+    FileDialogAnswers files([&](const app::platform::FileDialogRequest&) {
+      namedWhileAsking = window->property("exportBody").toInt();
+      return QString();
+    });
+    browserMenu(*window, Browser::BodyRow, body, QStringLiteral("Als STEP/STL exportieren …"));
+    EXPECT_EQ(files.requests.size(), 1);
+    EXPECT_EQ(namedWhileAsking, body);
+  }
   EXPECT_EQ(window->property("exportBody").toInt(), 0);
+  browserMenu(*window, Browser::BodyRow, body, QStringLiteral("Masseeigenschaften"));
+  EXPECT_EQ(window->pendingCalls, QStringList{QStringLiteral("showMassDialog")});
 }
 
 TEST(BrowserMenu, RowsOfOtherKinds) {

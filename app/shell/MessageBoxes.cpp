@@ -1,0 +1,40 @@
+#include "app/shell/MessageBoxes.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tvk::app {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Tarvik");
+
+}  // namespace
+
+void showWarningBox(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, kTitle, text, QMessageBox::Ok, parent);
+  // File names and reader messages are shown as they are, never as markup.
+  box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+  box.exec();
+}
+
+SaveChanges askSaveChanges(QWidget* parent, const QString& title) {
+  QMessageBox box(QMessageBox::NoIcon, kTitle, QStringLiteral("Änderungen an „%1“ speichern?").arg(title),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Save)->setText(QStringLiteral("Speichern"));
+  box.button(QMessageBox::Discard)->setText(QStringLiteral("Nicht speichern"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return SaveChanges::Save;
+    case QMessageBox::Discard:
+      return SaveChanges::Discard;
+    default:
+      return SaveChanges::Cancel;
+  }
+}
+
+}  // namespace tvk::app
