@@ -154,6 +154,27 @@ class MainWindow : public QMainWindow {
   // Created on the first toast and shared by all later ones.
   QTimer* toastTimer = nullptr;
 
+  // Side panels, measuring, section view, interference and the dialogs of the
+  // document. The panels need a body, except the simulation panel, which
+  // opens anyway after its warning.
+  QWidget* openCamPanel();
+  QWidget* openAnalysisPanel(int mode);
+  SimulationPanelPending* openSimulationPanel();
+  void onViewerResized();
+  void showSettingsDialog();
+  void showAboutDialog();
+  void showMassDialog();
+  // Opens the measuring panel, or closes it when it is open.
+  void showMeasurePanel();
+  // Switches the section plane on at the selected face or the model's middle, or off.
+  void toggleSectionView();
+  void checkInterference();
+  // Warning toast for a command whose operation this version does not have yet.
+  void showNotAvailable(const QString& commandText);
+  // Hands the 3D selection to the sketch editor's projection tool when that
+  // tool is active; false otherwise. Defined with the editor, one folder up.
+  bool sketchTakesSelection();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

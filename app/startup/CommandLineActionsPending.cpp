@@ -1,5 +1,6 @@
 #include "app/startup/CommandLineActionsPending.h"
 
+#include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/startup/Console.h"
 #include "app/view/GrabWidgetImage.h"
@@ -41,6 +42,15 @@ void takeScreenshotAndExit(MainWindow* window, const QString& path) {
 }
 
 void runCommandLineActions(const QCommandLineParser& parser, MainWindow* window) {
+  // Until the window opens files itself: the part file named on the command
+  // line, shown whole.
+  if (const QStringList files = parser.positionalArguments(); !files.isEmpty()) {
+    QString error;
+    if (window->documentController->openFile(files.front(), &error))
+      window->viewer->fitAll(false);
+    else
+      printError(QStringLiteral("Datei konnte nicht geöffnet werden: %1").arg(error));
+  }
   if (!parser.isSet(QStringLiteral("screenshot"))) return;
   const QString path = parser.value(QStringLiteral("screenshot"));
   QTimer::singleShot(kScreenshotDelayMs, window, [window, path] { takeScreenshotAndExit(window, path); });
