@@ -71,4 +71,26 @@ QString interferenceLine(const QString& first, const QString& second, double vol
   return QStringLiteral("%1 ↔ %2: %3 mm³").arg(first, second, formatGrouped(volume, 3));
 }
 
+namespace {
+
+QString uncheckedText(int unchecked) {
+  return QStringLiteral("%1 Paare nicht prüfbar").arg(unchecked);
+}
+
+}  // namespace
+
+QStringList interferenceReport(const InterferenceResult& result, const std::function<QString(int)>& name) {
+  QStringList lines;
+  if (result.hits.empty()) return lines;
+  for (const InterferenceHit& hit : result.hits)
+    lines << interferenceLine(name(hit.first), name(hit.second), hit.volume);
+  if (result.unchecked > 0) lines << uncheckedText(result.unchecked);
+  return lines;
+}
+
+QString noInterferenceText(int unchecked) {
+  const QString none = QStringLiteral("Keine Kollisionen gefunden");
+  return unchecked > 0 ? QStringLiteral("%1 (%2)").arg(none, uncheckedText(unchecked)) : none;
+}
+
 }  // namespace tvk::model

@@ -8,6 +8,7 @@
 #include <TopoDS_Compound.hxx>
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -50,5 +51,11 @@ InterferenceResult findInterferences(const SharedMap<int, Body>& bodies,
 
 // "A ↔ B: 1.234,568 mm³".
 QString interferenceLine(const QString& first, const QString& second, double volume);
+
+// The lines of the collision report, bodies named by `name`, with the count of
+// unchecked pairs last when there are any; empty without hits.
+QStringList interferenceReport(const InterferenceResult& result, const std::function<QString(int)>& name);
+// The message when nothing collides, naming unchecked pairs.
+QString noInterferenceText(int unchecked);
 
 }  // namespace tvk::model

@@ -79,18 +79,13 @@ void MainWindow::checkInterference() {
   const model::InterferenceResult result = model::findInterferences(document.finalState.bodies);
   QApplication::restoreOverrideCursor();
 
-  const QString unchecked = QStringLiteral("%1 Paare nicht prüfbar").arg(result.unchecked);
-  if (result.hits.empty()) {
+  const QStringList lines =
+      model::interferenceReport(result, [&document](int id) { return document.bodyName(id); });
+  if (lines.isEmpty()) {
     scene->clearBooleanPreview();
-    showToast(result.unchecked > 0 ? QStringLiteral("Keine Kollisionen gefunden (%1)").arg(unchecked)
-                                   : QStringLiteral("Keine Kollisionen gefunden"),
-              false);
+    showToast(model::noInterferenceText(result.unchecked), false);
     return;
   }
-  QStringList lines;
-  for (const model::InterferenceHit& hit : result.hits)
-    lines << model::interferenceLine(document.bodyName(hit.first), document.bodyName(hit.second), hit.volume);
-  if (result.unchecked > 0) lines << unchecked;
   scene->showBooleanPreview(result.common, QStringLiteral("cut"));
   QMessageBox::information(this, QStringLiteral("Kollisionen"), lines.join(QLatin1Char('\n')));
 }

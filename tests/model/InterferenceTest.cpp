@@ -83,6 +83,16 @@ TEST(Interference, PairsTheKernelCannotCheckAreCountedNotPassedAsFree) {
   ASSERT_EQ(result.hits.size(), 1u);
   EXPECT_EQ(result.hits[0].first, 201);
   EXPECT_EQ(result.hits[0].second, 301);
+
+  const auto name = [](int id) { return QStringLiteral("K%1").arg(id); };
+  EXPECT_EQ(interferenceReport(result, name), (QStringList{QStringLiteral("K201 ↔ K301: 700,000 mm³"),
+                                                           QStringLiteral("2 Paare nicht prüfbar")}));
+  InterferenceResult none;
+  EXPECT_TRUE(interferenceReport(none, name).isEmpty());
+  EXPECT_EQ(noInterferenceText(0), QStringLiteral("Keine Kollisionen gefunden"));
+  none.unchecked = 3;
+  EXPECT_TRUE(interferenceReport(none, name).isEmpty());
+  EXPECT_EQ(noInterferenceText(3), QStringLiteral("Keine Kollisionen gefunden (3 Paare nicht prüfbar)"));
 }
 
 }  // namespace

@@ -16,10 +16,14 @@
 #include <Graphic3d_ClipPlane.hxx>
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +106,58 @@ TEST(WindowDialogs, ParametersWaitWhileASketchIsEdited) {
   EXPECT_FALSE(answer.seen().shown);
 }
 
+TEST(WindowDialogs, MaterialPreselectsTheBodyOfAPickedFaceOrEdgeOnly) {
+  auto window = shownWindow();
+  const int box = addBox(*window, 0, 0, 20);
+  window->viewer->setStandardView(V3d_XposYnegZpos, false);
+  window->viewer->fitAll(false);
+  flush(*window->viewer);
+  const QString name = window->documentController->document().bodyName(box);
+  struct Case {
+    int filter;  // what the click may pick
+    QString preselected;
+  };
+  for (const Case& c :
+       {Case{51, name}, Case{4, QStringLiteral("Alle Körper")}, Case{0, QStringLiteral("Alle Körper")}}) {
+    SCOPED_TRACE(c.filter);
+    window->scene->setSelectionFilter(c.filter);
+    if (c.filter != 0) clickPoint(*window->viewer, c.filter == 4 ? gp_Pnt(10, -10, 20) : gp_Pnt(0, -10, 10));
+    EXPECT_EQ(window->scene->selection().isEmpty(), c.filter == 0);
+    QString shown;
+    answerNextDialog([&](QDialog* dialog) {
+      shown = dialog->findChild<QComboBox*>(QStringLiteral("bodyList"))->currentText();
+      dialog->reject();
+    });
+    window->actions.value(QStringLiteral("appearance"))->trigger();
+    EXPECT_EQ(shown, c.preselected);
+  }
+}
+
+TEST(WindowDialogs, AcceptedSettingsApplyAtOnce) {
+  auto window = shownWindow();
+  QSettings().setValue(QStringLiteral("recent"), QStringList{QStringLiteral("/tmp/a.tvpart")});
+  {
+    ModalAnswer cancel(QStringLiteral("Abbrechen"));
+    window->actions.value(QStringLiteral("settings"))->trigger();
+    ASSERT_TRUE(cancel.seen().shown);
+  }
+  EXPECT_TRUE(window->recentFiles.isEmpty());
+  ModalAnswer save(QStringLiteral("Speichern"));
+  window->actions.value(QStringLiteral("settings"))->trigger();
+  ASSERT_TRUE(save.seen().shown);
+  EXPECT_EQ(window->recentFiles, QStringList{QStringLiteral("/tmp/a.tvpart")});
+}
+
+TEST(WindowDialogs, EditingAReleasedDocumentWarnsThatTheReleaseIsWithdrawn) {
+  auto window = shownWindow();
+  app::DocumentController* controller = window->documentController;
+  controller->document().approval = QJsonObject{{"status", "released"}, {"revision", "B"}};
+  addBox(*window, 0, 0, 10);
+  EXPECT_EQ(toastText(*window),
+            QStringLiteral("Freigegebener Stand (Rev. B) wurde geändert – Freigabe zurückgenommen"));
+  EXPECT_EQ(controller->document().approval.value("status").toString(), QStringLiteral("draft"));
+}
+
 TEST(WindowInterference, OverlapsAreListedInIdOrderWithTheirCommonPartShown) {
   auto window = shownWindow();
   app::DocumentController* controller = window->documentController;
@@ -125,11 +181,21 @@ TEST(WindowInterference, OverlapsAreListedInIdOrderWithTheirCommonPartShown) {
   EXPECT_FALSE(window->scene->booleanPreview.IsNull());
 }
 
+// Window shortcuts need the active window; test programs running beside this
+// one on the same X server may take the focus away, so it is won back first.
+bool pressUntil(app::MainWindow& window, Qt::Key key, const std::function<bool()>& done) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window, 1000)) continue;
+    QTest::keyClick(&window, key);
+    if (QTest::qWaitFor(done, 2000)) return true;
+  }
+  return false;
+}
+
 TEST(WindowViews, NumberKeysTurnToTheStandardViewsAlsoInSketchMode) {
   auto window = shownWindow();
   addBox(*window, 0, 0, 20);
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   struct Case {
     Qt::Key key;
     gp_Dir direction;  // of the camera's view
@@ -140,9 +206,8 @@ TEST(WindowViews, NumberKeysTurnToTheStandardViewsAlsoInSketchMode) {
     for (const Case& c : {Case{Qt::Key_1, gp_Dir(0, 1, 0)}, Case{Qt::Key_7, gp_Dir(0, 0, -1)},
                           Case{Qt::Key_3, gp_Dir(-1, 0, 0)}, Case{Qt::Key_0, gp_Dir(-s, s, -s)}}) {
       SCOPED_TRACE(c.key);
-      QTest::keyClick(window.get(), c.key);
-      EXPECT_TRUE(
-          QTest::qWaitFor([&] { return viewDirection(*window->viewer).IsEqual(c.direction, 1e-6); }, 3000));
+      EXPECT_TRUE(pressUntil(*window, c.key,
+                             [&] { return viewDirection(*window->viewer).IsEqual(c.direction, 1e-6); }));
     }
   }
 }
