@@ -48,6 +48,7 @@ void MainWindow::showMeasurePanel() {
   panel = new MeasurePanelPending(this, viewerContainer);
   scene->setSelectionFilter(kMeasureFilter);
   panel->updateSelection(currentPicks(*scene));
+  panel->adjustSize();
   panel->move(viewerContainer->width() - panel->width() - kMeasureMargin, kMeasureTop);
   panel->show();
   panel->raise();
