@@ -3,9 +3,15 @@
 // a file of its own, once the table is built.
 #pragma once
 
+#include <functional>
+
 namespace tvk::app {
 
 class MainWindow;
+
+// Runs the function when the command is triggered; a command missing from the
+// table is left alone.
+void connectCommand(MainWindow& window, const char* id, std::function<void()> run);
 
 // New, open, save, save as, import, export, recent files.
 void wireFileCommands(MainWindow& window);

@@ -1,4 +1,5 @@
 #include "app/commands/CommandWiring.h"
+#include "app/commands/TitleBarWiring.h"
 
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
@@ -12,27 +13,6 @@
 #include <functional>
 
 namespace tvk::app {
-
-namespace {
-
-void connectCommand(MainWindow& window, const char* id, std::function<void()> run) {
-  if (QAction* action = window.actions.value(QString::fromLatin1(id)))
-    QObject::connect(action, &QAction::triggered, &window, std::move(run));
-}
-
-// The submenu of the title bar's file menu that lists the recent files.
-QMenu* recentFilesMenu(MainWindow& window) {
-  const QList<QToolButton*> buttons = window.findChildren<QToolButton*>();
-  for (QToolButton* button : buttons) {
-    if (!button->property("fileMenu").toBool() || !button->menu()) continue;
-    const QList<QAction*> entries = button->menu()->actions();
-    for (QAction* entry : entries)
-      if (entry->menu() && entry->text() == QStringLiteral("Zuletzt geöffnet")) return entry->menu();
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 void wireFileCommands(MainWindow& window) {
   MainWindow* w = &window;
@@ -49,7 +29,7 @@ void wireFileCommands(MainWindow& window) {
   connectCommand(window, "export", [w] { w->exportBodies(); });
   // Closing asks about unsaved changes.
   connectCommand(window, "quit", [w] { w->close(); });
-  if (QMenu* recent = recentFilesMenu(window))
+  if (QMenu* recent = window.findChild<QMenu*>(QLatin1String(kRecentMenuName)))
     QObject::connect(recent, &QMenu::aboutToShow, w, [w, recent] { w->fillRecentMenu(recent); });
 }
 

@@ -1,7 +1,184 @@
+// Assembly, measuring, calculator, analysis, tool, simulation, dialog and
+// view commands: each calls one operation of the window or opens one panel
+// or dialog. Operations this version does not have yet say so after their own
+// precondition.
 #include "app/commands/CommandWiring.h"
+#include "app/commands/OutputWritersPending.h"
+#include "app/dialogs/TurntableDialog.h"
+#include "app/panel/SimulationPanelPending.h"
+#include "app/platform/FileDialogs.h"
+#include "app/shell/DocumentController.h"
+#include "app/shell/MainWindow.h"
+#include "app/tree/Browser.h"
+#include "app/view/Scene.h"
+#include "app/view/Viewer.h"
+#include "model/Document.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <functional>
 
 namespace tvk::app {
 
-void wireWindowCommands(MainWindow&) {}
+namespace {
+
+QString commandText(MainWindow& window, const char* id) {
+  const QAction* action = window.actions.value(QString::fromLatin1(id));
+  return action ? action->text() : QString::fromLatin1(id);
+}
+
+void wireNotAvailable(MainWindow& window, const char* id) {
+  connectCommand(window, id, [&window, id] { window.showNotAvailable(commandText(window, id)); });
+}
+
+// The component picked in the 3D view, else the one marked in the model tree; 0 for none.
+int selectedComponent(MainWindow& window) {
+  for (const Pick& pick : window.scene->selection())
+    if (pick.kind >= 1 && pick.kind <= 4 && pick.id >= Scene::kComponentBodyBase)
+      return (pick.id - Scene::kComponentBodyBase) / 1000;
+  if (const QTreeWidgetItem* item = window.browser->currentItem();
+      item && item->data(0, Qt::UserRole).toInt() == Browser::ComponentRow)
+    return item->data(0, Qt::UserRole + 1).toInt();
+  return 0;
+}
+
+// Asks where to save beside the last folder used, under the document's title
+// with the suffix; empty when cancelled. A chosen file becomes the last folder.
+QString askSavePath(MainWindow& window, const QString& caption, const QString& suffix,
+                    const QString& filter) {
+  const QString proposed = QDir(platform::lastDir()).filePath(window.documentController->title() + suffix);
+  const QString path = platform::saveFileName(&window, caption, proposed, filter);
+  if (!path.isEmpty()) platform::rememberDir(path);
+  return path;
+}
+
+void reportWrite(MainWindow& window, const QString& error, const QString& success, const QString& path) {
+  if (error.isEmpty())
+    window.showToast(success + QFileInfo(path).fileName(), false);
+  else
+    window.showToast(error, true);
+}
+
+void writeInstructions(MainWindow& window) {
+  if (!writeAssemblyInstructions) {
+    window.showNotAvailable(commandText(window, "instructions"));
+    return;
+  }
+  const QString path = askSavePath(window, QStringLiteral("Montageanleitung"), QStringLiteral("_Montage.pdf"),
+                                   QStringLiteral("PDF (*.pdf);;Word für Penwick (*.docx)"));
+  if (path.isEmpty()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const QString error = writeAssemblyInstructions(&window, path);
+  QApplication::restoreOverrideCursor();
+  reportWrite(window, error, QStringLiteral("Montageanleitung gespeichert: "), path);
+}
+
+void writeFlatPattern(MainWindow& window) {
+  if (!exportFlatPatternDxf) {
+    window.showNotAvailable(commandText(window, "flat_dxf"));
+    return;
+  }
+  const QString path = askSavePath(window, QStringLiteral("Abwicklung als DXF"),
+                                   QStringLiteral("_Abwicklung.dxf"), QStringLiteral("DXF (*.dxf)"));
+  if (path.isEmpty()) return;
+  reportWrite(window, exportFlatPatternDxf(window.documentController, path),
+              QStringLiteral("Abwicklung gespeichert: "), path);
+}
+
+bool modelHasBody(MainWindow& window) {
+  return !window.documentController->document().finalState.bodies.empty();
+}
+
+void wireAssembly(MainWindow& window) {
+  for (const char* id : {"asm_insert", "asm_move", "mate_planar", "mate_flush", "mate_concentric",
+                         "mate_angle", "mate_point", "asm_bom", "drawing", "asm_explode"})
+    wireNotAvailable(window, id);
+  connectCommand(window, "asm_ground", [&window] {
+    if (selectedComponent(window) == 0)
+      window.showToast(QStringLiteral("Zuerst eine Komponente im Modell oder Browser wählen"), true);
+    else
+      window.showNotAvailable(commandText(window, "asm_ground"));
+  });
+}
+
+void wireMeasuring(MainWindow& window) {
+  connectCommand(window, "measure", [&window] { window.showMeasurePanel(); });
+  connectCommand(window, "mass", [&window] { window.showMassDialog(); });
+  connectCommand(window, "section", [&window] { window.toggleSectionView(); });
+  connectCommand(window, "interference", [&window] { window.checkInterference(); });
+  connectCommand(window, "appearance", [&window] { window.showAppearanceDialog(0); });
+  connectCommand(window, "parameters", [&window] { window.showParametersDialog(); });
+  connectCommand(window, "settings", [&window] { window.showSettingsDialog(); });
+  connectCommand(window, "about", [&window] { window.showAboutDialog(); });
+  for (const char* id : {"calc_fit", "calc_chain", "calc_bolt", "calc_spring", "section_props"})
+    wireNotAvailable(window, id);
+}
+
+void wireAnalysesAndTools(MainWindow& window) {
+  const std::pair<const char*, int> analyses[] = {
+      {"an_wall", 0}, {"an_draft", 1}, {"an_dist", 2}, {"an_compare", 3}, {"printcheck", 4}};
+  for (const auto& [id, mode] : analyses)
+    connectCommand(window, id, [&window, mode = mode] { window.openAnalysisPanel(mode); });
+  connectCommand(window, "cam", [&window] { window.openCamPanel(); });
+  connectCommand(window, "turntable", [&window] {
+    TurntableDialog dialog(&window, &window);
+    dialog.exec();
+  });
+  for (const char* id :
+       {"batch", "nesting", "cost", "variants", "macro", "pmi", "comments", "approval", "cutlist"})
+    wireNotAvailable(window, id);
+  connectCommand(window, "topopt", [&window] {
+    if (!modelHasBody(window))
+      window.showToast(QStringLiteral("Zuerst einen Bauraum-Körper anlegen"), true);
+    else
+      window.showNotAvailable(commandText(window, "topopt"));
+  });
+  connectCommand(window, "motion", [&window] {
+    if (window.documentController->document().mates.empty())
+      window.showToast(QStringLiteral("Bewegung braucht eine Baugruppe mit Beziehungen"), true);
+    else
+      window.showNotAvailable(commandText(window, "motion"));
+  });
+  connectCommand(window, "instructions", [&window] { writeInstructions(window); });
+  connectCommand(window, "flat_dxf", [&window] { writeFlatPattern(window); });
+}
+
+void wireSimulation(MainWindow& window) {
+  connectCommand(window, "sim_panel", [&window] { window.openSimulationPanel(); });
+  const std::pair<const char*, int> studies[] = {
+      {"sim_new_static", 0}, {"sim_new_thermal", 1}, {"sim_new_thermomech", 2}, {"sim_new_modal", 3}};
+  for (const auto& [id, kind] : studies)
+    connectCommand(window, id, [&window, kind = kind] { window.openSimulationPanel()->newStudy(kind); });
+  const std::pair<const char*, int> loads[] = {{"sim_fixed", 0},   {"sim_force", 1}, {"sim_pressure", 2},
+                                               {"sim_gravity", 3}, {"sim_temp", 4},  {"sim_flux", 5},
+                                               {"sim_conv", 6},    {"sim_source", 7}};
+  for (const auto& [id, kind] : loads)
+    connectCommand(window, id, [&window, kind = kind] { window.openSimulationPanel()->addLoad(kind); });
+  connectCommand(window, "sim_run", [&window] { window.openSimulationPanel()->runStudy(); });
+  connectCommand(window, "sim_report", [&window] {
+    SimulationPanelPending* panel = window.simulationPanel;
+    if (panel && panel->result && panel->result->success)
+      panel->exportReport();
+    else
+      window.showToast(QStringLiteral("Erst berechnen"), true);
+  });
+}
+
+void wireRender(MainWindow& window) {
+  wireNotAvailable(window, "render");
+}
+
+}  // namespace
+
+void wireWindowCommands(MainWindow& window) {
+  wireAssembly(window);
+  wireMeasuring(window);
+  wireAnalysesAndTools(window);
+  wireSimulation(window);
+  wireRender(window);
+}
 
 }  // namespace tvk::app

@@ -1,19 +1,26 @@
 // Stand-in for the analysis panel floating over the 3D view until that panel
-// exists; the window keeps it null, and places it when it is there.
+// exists: it keeps the mode it was asked for.
 #pragma once
 
-#include <QFrame>
+#include "app/panel/SidePanelPending.h"
 
 namespace tvk::app {
 
-class AnalysisPanelPending : public QFrame {
+class MainWindow;
+
+class AnalysisPanelPending : public SidePanelPending {
   Q_OBJECT
 
  public:
-  using QFrame::QFrame;
+  AnalysisPanelPending(MainWindow*, QWidget* parent)
+      : SidePanelPending(QStringLiteral("ANALYSE"), true, parent) {}
 
+  // 0 wall thickness, 1 draft and undercut, 2 minimum distance, 3 comparison, 4 3D-print check.
+  void setMode(int analysisMode) { mode = analysisMode; }
   // After the panel itself is placed: places the result overlay at the view's right edge.
   void placeInViewer() {}
+
+  int mode = 0;
 };
 
 }  // namespace tvk::app

@@ -1,16 +1,19 @@
-// Stand-in for the cam panel floating over the 3D view until that panel
-// exists; the window keeps it null, and places it when it is there.
+// Stand-in for the milling panel floating over the 3D view until that panel
+// exists: the window opens, places and closes it as it will the real one.
 #pragma once
 
-#include <QFrame>
+#include "app/panel/SidePanelPending.h"
 
 namespace tvk::app {
 
-class CamPanelPending : public QFrame {
+class MainWindow;
+
+class CamPanelPending : public SidePanelPending {
   Q_OBJECT
 
  public:
-  using QFrame::QFrame;
+  CamPanelPending(MainWindow*, QWidget* parent)
+      : SidePanelPending(QStringLiteral("CAM FRÄSEN"), true, parent) {}
 };
 
 }  // namespace tvk::app

@@ -151,8 +151,7 @@ void MainWindow::buildUi() {
   annotationOverlay->setGeometry(QRect(QPoint(0, 0), viewer->size()));
   annotationOverlay->show();
   connect(viewer, &QOpenGLWidget::frameSwapped, annotationOverlay, qOverload<>(&QWidget::update));
-  connect(viewer, &QOpenGLWidget::resized, annotationOverlay,
-          [this] { annotationOverlay->setGeometry(QRect(QPoint(0, 0), viewer->size())); });
+  connect(viewer, &QOpenGLWidget::resized, this, &MainWindow::onViewerResized);
 
   connect(documentController, &DocumentController::releaseRevoked, this, &MainWindow::onReleaseRevoked);
 

@@ -178,9 +178,6 @@ class MainWindow : public QMainWindow {
   void removeComponent(int componentId);
   // Built by the commands that own them (MainWindowPendingOps.cpp until then).
   void showSavedViewsMenu(QMenu* menu);
-  void toggleSectionView();
-  void showMeasurePanel();
-  void showMassDialog();
   void toggleComponentFixed(int componentId);
   void moveComponent(int componentId);
   // What those stand-ins were asked for, one line per call.
@@ -220,6 +217,26 @@ class MainWindow : public QMainWindow {
   void showImportFailure(const io::ImportResult& result, const QString& path);
   // Rebuilds a Solid Edge assembly as an assembly document.
   bool openSolidEdgeAssembly(const QString& path);
+  // Side panels, measuring, section view, interference and the dialogs of the
+  // document. The panels need a body, except the simulation panel, which
+  // opens anyway after its warning.
+  QWidget* openCamPanel();
+  QWidget* openAnalysisPanel(int mode);
+  SimulationPanelPending* openSimulationPanel();
+  void onViewerResized();
+  void showSettingsDialog();
+  void showAboutDialog();
+  void showMassDialog();
+  // Opens the measuring panel, or closes it when it is open.
+  void showMeasurePanel();
+  // Switches the section plane on at the selected face or the model's middle, or off.
+  void toggleSectionView();
+  void checkInterference();
+  // Warning toast for a command whose operation this version does not have yet.
+  void showNotAvailable(const QString& commandText);
+  // Hands the 3D selection to the sketch editor's projection tool when that
+  // tool is active; false otherwise. Defined with the editor, one folder up.
+  bool sketchTakesSelection();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -12,18 +12,6 @@ void MainWindow::showSavedViewsMenu(QMenu* menu) {
   pendingCalls.append(QStringLiteral("showSavedViewsMenu"));
 }
 
-void MainWindow::toggleSectionView() {
-  pendingCalls.append(QStringLiteral("toggleSectionView"));
-}
-
-void MainWindow::showMeasurePanel() {
-  pendingCalls.append(QStringLiteral("showMeasurePanel"));
-}
-
-void MainWindow::showMassDialog() {
-  pendingCalls.append(QStringLiteral("showMassDialog"));
-}
-
 void MainWindow::toggleComponentFixed(int componentId) {
   pendingCalls.append(QStringLiteral("toggleComponentFixed %1").arg(componentId));
 }

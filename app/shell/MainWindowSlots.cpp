@@ -10,6 +10,7 @@
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
 #include "app/view/Scene.h"
+#include "app/view/SelectionSummary.h"
 #include "app/view/Viewer.h"
 
 #include "app/view/Pick.h"
@@ -82,18 +83,22 @@ void MainWindow::onViewerInitialized() {
 }
 
 void MainWindow::onSelectionChanged() {
-  if (commandPanel->featureId != 0 && matePanel.isNull()) {
+  if (matePanel) {
+    // The mate panel sits in a folder above; it takes the pick by name.
+    QMetaObject::invokeMethod(matePanel, "acceptPick");
+    return;
+  }
+  if (commandPanel->featureId != 0) {
     commandPanel->acceptSelection();
     return;
   }
-  // Until the scene translates picks into model entities, the label counts them.
-  const int count = viewer->context->NbSelected();
-  if (count == 0)
-    selectionLabel->clear();
-  else if (count == 1)
-    selectionLabel->setText(QStringLiteral("1 Element"));
-  else
-    selectionLabel->setText(QStringLiteral("%1 Elemente ausgewählt").arg(count));
+  if (sketchTakesSelection()) return;
+  const QList<Pick> picks = scene->selection();
+  if (property("pickPlane").toBool()) {
+    if (!picks.isEmpty()) takePlanePick(picks.front());
+    return;
+  }
+  selectionLabel->setText(selectionSummary(picks, documentController->document()));
 }
 
 void MainWindow::onCommandPanelFinished() {
@@ -109,9 +114,9 @@ void MainWindow::onBrowserToggleVisible(int kind, int id) {
     toggleHidden(id);
     return;
   }
-  model::Component* component = documentController->document().findComponent(id);
-  if (!component) return;
-  component->hidden = !component->hidden;
+  // Without the component the commit only rebuilds.
+  if (model::Component* component = documentController->document().findComponent(id))
+    component->hidden = !component->hidden;
   documentController->commit(QStringLiteral("Komponente ein-/ausblenden"));
 }
 
@@ -155,22 +160,26 @@ void MainWindow::onTitleSave() {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
+  const bool panelBusy = commandPanel->featureId != 0;
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (panelBusy) {
+      commandPanel->apply();
+      return;
+    }
+  } else if (event->key() == Qt::Key_Escape) {
+    // Leaving pick-plane mode comes first: the panel stays open behind it.
     if (property("pickPlane").toBool()) {
       setProperty("pickPlane", false);
       scene->setSelectionFilter(Scene::kDefaultFilter);
       scene->setOriginVisible(false);
       setStatusText(QStringLiteral("Bereit"));
-    } else if (commandPanel->featureId != 0) {
-      commandPanel->cancel();
-    } else {
-      scene->clearSelection();
+      return;
     }
-    return;
-  }
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && commandPanel->featureId != 0) {
-    commandPanel->apply();
-    return;
+    if (panelBusy) {
+      commandPanel->cancel();
+      return;
+    }
+    scene->clearSelection();
   }
   QMainWindow::keyPressEvent(event);
 }
@@ -367,12 +376,6 @@ void MainWindow::toggleHidden(int id) {
   }
   document.hidden[id] = !hidden;
   documentController->commit(hidden ? QStringLiteral("Einblenden") : QStringLiteral("Ausblenden"));
-}
-
-void MainWindow::showParametersDialog() {}
-
-void MainWindow::showAppearanceDialog(int bodyId) {
-  Q_UNUSED(bodyId);
 }
 
 }  // namespace tvk::app

@@ -23,6 +23,9 @@ class SketchEditorPending : public QObject, public InputHandler {
   Q_OBJECT
 
  public:
+  // The tools the window asks about; the editor has them all.
+  enum Tool : int { Select = 0, Project = 15 };
+
   SketchEditorPending(MainWindow* window, int featureId);
   ~SketchEditorPending() override;
 
@@ -36,7 +39,8 @@ class SketchEditorPending : public QObject, public InputHandler {
   // The editor's own history; the stand-in records nothing to step through.
   void undo() {}
   void redo() {}
-  void takeOverEdges() {}
+  // Counts the hand-overs until the projection exists.
+  void takeOverEdges() { ++edgeTakeOvers; }
 
   bool mousePress(QMouseEvent*) override { return false; }
   bool mouseMove(QMouseEvent*) override { return false; }
@@ -48,6 +52,8 @@ class SketchEditorPending : public QObject, public InputHandler {
   MainWindow* window;
   int featureId;
   gp_Ax3 plane;
+  Tool tool = Select;
+  int edgeTakeOvers = 0;
   QList<QJsonObject> undoStack;
   QList<QJsonObject> redoStack;
   int dof = 0;

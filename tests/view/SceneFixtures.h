@@ -90,18 +90,7 @@ class SceneTest : public ::testing::Test {
     return scene.detected();
   }
   // Moves onto the point and clicks it with the left button.
-  void click(const gp_Pnt& point) {
-    const QPoint at = viewer.projectToWidget(point);
-    viewer.context->MoveTo(at.x(), at.y(), viewer.view, false);
-    for (const QEvent::Type type :
-         {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-      const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-      QMouseEvent event(type, QPointF(at), QPointF(viewer.mapToGlobal(at)), button, held, Qt::NoModifier);
-      QCoreApplication::sendEvent(&viewer, &event);
-      flush(viewer);
-    }
-  }
+  void click(const gp_Pnt& point) { clickPoint(viewer, point); }
 
   app::Viewer viewer;
   model::Document document;

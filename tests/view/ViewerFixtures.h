@@ -8,7 +8,9 @@
 #include <AIS_Shape.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -34,6 +36,19 @@ inline Handle(AIS_Shape) addBox(app::Viewer& viewer, double size, const gp_Pnt& 
 // Runs the controller's pending input through one frame.
 inline void flush(app::Viewer& viewer) {
   viewer.grabImage();
+}
+
+// Moves onto the model point as the mouse does and clicks it with the left button.
+inline void clickPoint(app::Viewer& viewer, const gp_Pnt& point) {
+  const QPoint at = viewer.projectToWidget(point);
+  viewer.context->MoveTo(at.x(), at.y(), viewer.view, false);
+  for (const QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, QPointF(at), QPointF(viewer.mapToGlobal(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&viewer, &event);
+    flush(viewer);
+  }
 }
 
 inline gp_Dir viewDirection(const app::Viewer& viewer) {

@@ -30,10 +30,6 @@ namespace {
 
 using app::DocumentController;
 
-QString toastText(app::MainWindow& window) {
-  return window.toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text();
-}
-
 // A committed sketch holding a closed rectangle; its id.
 int committedRectangle(DocumentController& controller) {
   model::Feature* s = controller.document().addSketch(model::datumRef(model::OriginXY), -1);

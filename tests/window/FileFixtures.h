@@ -9,6 +9,8 @@
 #include "io/Export.h"
 #include "model/Document.h"
 
+#include "tests/window/WindowFixtures.h"
+
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <gp_Pnt.hxx>
 
@@ -46,10 +48,6 @@ inline bool writeBoxes(const QString& path, const QStringList& names) {
 inline void commitBox(app::DocumentController& controller, const QString& x = QStringLiteral("0")) {
   controller.document().addFeature(QStringLiteral("box"), {{QStringLiteral("x"), x}}, -1);
   controller.commit(QStringLiteral("Quader"));
-}
-
-inline QString toastText(const app::MainWindow& window) {
-  return window.toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text();
 }
 
 // Answers every file dialog with the function's path while it lives and keeps

@@ -10,6 +10,7 @@
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Scene.h"
 #include "model/FeatureType.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/WindowFixtures.h"
 
@@ -110,8 +111,10 @@ TEST(MainWindowLayout, TitleButtonsCarryTheirToolTipsAndCommands) {
   int triggered = 0;
   QObject::connect(window->actions.value(QStringLiteral("settings")), &QAction::triggered,
                    [&] { ++triggered; });
+  test::ModalAnswer settings(QStringLiteral("Abbrechen"));
   buttons[5]->click();
   EXPECT_EQ(triggered, 1);
+  EXPECT_TRUE(settings.seen().shown);
 }
 
 TEST(MainWindowLayout, DefaultSizeWithoutStoredGeometry) {

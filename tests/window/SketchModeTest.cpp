@@ -24,10 +24,6 @@ namespace {
 
 using app::DocumentController;
 
-QString toastText(app::MainWindow& window) {
-  return window.toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text();
-}
-
 TEST(SketchMode, PickPlaneModeStartsASketchOnThePickedPlaneOrLeavesOnEsc) {
   auto window = shownWindow();
   DocumentController* controller = window->documentController;

@@ -193,17 +193,19 @@ TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
       EXPECT_TRUE(button->isVisible()) << button->toolTip().toStdString();
     }
 
-  // The stand-ins behind section, measuring and saved views are reached.
+  // Section, measuring and saved views are reached from their buttons.
   const auto button = [&](int index) { return qobject_cast<QToolButton*>(row->itemAt(index)->widget()); };
   EXPECT_TRUE(button(9)->isCheckable());
   button(9)->click();
+  EXPECT_TRUE(window->sectionActive);
   button(10)->click();
+  EXPECT_EQ(window->scene->selectionFilter, 7);
+  button(10)->click();
+  EXPECT_EQ(window->scene->selectionFilter, app::Scene::kDefaultFilter);
   QMenu* views = button(13)->menu();
   ASSERT_NE(views, nullptr);
   Q_EMIT views->aboutToShow();
-  EXPECT_EQ(window->pendingCalls,
-            (QStringList{QStringLiteral("toggleSectionView"), QStringLiteral("showMeasurePanel"),
-                         QStringLiteral("showSavedViewsMenu")}));
+  EXPECT_EQ(window->pendingCalls, QStringList{QStringLiteral("showSavedViewsMenu")});
   EXPECT_TRUE(views->isEmpty());
 
   // The orbit button holds the view's left-button orbit mode.
@@ -442,8 +444,9 @@ TEST(BrowserMenu, BodyEntriesRenameAndExportOneBody) {
     EXPECT_EQ(namedWhileAsking, body);
   }
   EXPECT_EQ(window->property("exportBody").toInt(), 0);
+  // The mass dialog comes later and says so.
   browserMenu(*window, Browser::BodyRow, body, QStringLiteral("Masseeigenschaften"));
-  EXPECT_EQ(window->pendingCalls, QStringList{QStringLiteral("showMassDialog")});
+  EXPECT_TRUE(toastText(*window).endsWith(QStringLiteral("ist in dieser Version noch nicht verfügbar")));
 }
 
 TEST(BrowserMenu, RowsOfOtherKinds) {

@@ -7,6 +7,7 @@
 #include "app/view/Viewer.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QSettings>
 #include <QtTest/QTest>
 
@@ -15,6 +16,11 @@
 #include <memory>
 
 namespace tvk::test {
+
+// The text of the toast shown last.
+inline QString toastText(const app::MainWindow& window) {
+  return window.toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text();
+}
 
 inline std::unique_ptr<app::MainWindow> shownWindow() {
   static const bool themed = [] {

@@ -1,0 +1,8 @@
+#include "app/commands/OutputWritersPending.h"
+
+namespace tvk::app {
+
+std::function<QString(MainWindow*, const QString& path)> writeAssemblyInstructions;
+std::function<QString(DocumentController*, const QString& path)> exportFlatPatternDxf;
+
+}  // namespace tvk::app

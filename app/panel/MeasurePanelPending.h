@@ -1,0 +1,27 @@
+// Stand-in for the measuring panel until the analyses bring it: the heading
+// "MESSEN" at the panel's fixed width, keeping the picks it is handed.
+#pragma once
+
+#include "app/panel/SidePanelPending.h"
+#include "app/view/Pick.h"
+
+#include <vector>
+
+namespace tvk::app {
+
+class MainWindow;
+
+class MeasurePanelPending : public SidePanelPending {
+  Q_OBJECT
+
+ public:
+  // No close button: the measure switch alone removes it.
+  MeasurePanelPending(MainWindow*, QWidget* parent)
+      : SidePanelPending(QStringLiteral("MESSEN"), false, parent) {}
+
+  void updateSelection(const std::vector<Pick>& selection) { picks = selection; }
+
+  std::vector<Pick> picks;
+};
+
+}  // namespace tvk::app

@@ -1,0 +1,46 @@
+#include "app/panel/SidePanelPending.h"
+
+#include "app/theme/Theme.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace tvk::app {
+
+namespace {
+
+constexpr int kSidePanelWidth = 300;
+
+}  // namespace
+
+SidePanelPending::SidePanelPending(const QString& heading, bool closable, QWidget* parent) : QFrame(parent) {
+  setAttribute(Qt::WA_StyledBackground);
+  setFixedWidth(kSidePanelWidth);
+  const Theme& theme = Theme::instance();
+  setStyleSheet(
+      QStringLiteral("QFrame#SidePanelFrame { background: %1; border: 1px solid %2; border-radius: 10px; }")
+          .arg(theme.bg1.name(), theme.lineBright.name()));
+  setObjectName(QStringLiteral("SidePanelFrame"));
+
+  column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 10);
+  column->setSpacing(0);
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(14, 10, 10, 10);
+  auto* title = new QLabel(heading);
+  title->setObjectName(QStringLiteral("PanelHeading"));
+  header->addWidget(title, 1);
+  if (closable) {
+    auto* close = new QToolButton;
+    close->setObjectName(QStringLiteral("TitleButton"));
+    close->setIcon(theme.icon(QStringLiteral("cancel")));
+    close->setToolTip(QStringLiteral("Schließen"));
+    connect(close, &QToolButton::clicked, this, &SidePanelPending::closed);
+    header->addWidget(close);
+  }
+  column->addLayout(header);
+  column->addStretch(1);
+}
+
+}  // namespace tvk::app

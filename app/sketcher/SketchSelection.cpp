@@ -1,0 +1,14 @@
+// The 3D selection while a sketch is edited: the projection tool takes model
+// edges and faces from it.
+#include "app/shell/MainWindow.h"
+#include "app/sketcher/SketchEditorPending.h"
+
+namespace tvk::app {
+
+bool MainWindow::sketchTakesSelection() {
+  if (!sketchEditor || sketchEditor->tool != SketchEditorPending::Project) return false;
+  sketchEditor->takeOverEdges();
+  return true;
+}
+
+}  // namespace tvk::app

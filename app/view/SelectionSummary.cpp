@@ -1,0 +1,28 @@
+#include "app/view/SelectionSummary.h"
+
+#include "model/Document.h"
+#include "model/Origin.h"
+
+namespace tvk::app {
+
+QString selectionSummary(const QList<Pick>& picks, const model::Document& document) {
+  if (picks.isEmpty()) return {};
+  if (picks.size() > 1) return QStringLiteral("%1 Elemente ausgewählt").arg(picks.size());
+  const Pick& pick = picks.front();
+  switch (pick.kind) {
+    case 1:
+      return QStringLiteral("Fläche · ") + document.bodyName(pick.id);
+    case 2:
+      return QStringLiteral("Kante · ") + document.bodyName(pick.id);
+    case 3:
+      return QStringLiteral("Punkt · ") + document.bodyName(pick.id);
+    case 4:
+      return document.bodyName(pick.id);
+    case 5:
+      return model::originName(pick.id);
+    default:
+      return QStringLiteral("1 Element");
+  }
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,263 @@
+// What the window does with picks and keys: pick-plane mode, the selection
+// label, Esc and Return, the model tree's body highlight and the side-panel guards.
+#include "app/panel/AnalysisPanelPending.h"
+#include "app/panel/CamPanelPending.h"
+#include "app/panel/CommandPanel.h"
+#include "app/panel/SimulationPanelPending.h"
+#include "app/sketcher/SketchEditorPending.h"
+#include "app/tree/Browser.h"
+#include "app/view/Scene.h"
+#include "app/view/Viewer.h"
+#include "model/Origin.h"
+#include "tests/view/ViewerFixtures.h"
+#include "tests/window/WindowFixtures.h"
+#include "tests/window/WindowToolsFixtures.h"
+
+#include <TopExp_Explorer.hxx>
+
+#include <QAction>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+namespace tvk::test {
+namespace {
+
+// A box around the origin (top at z 20) and a cylinder (Ø 30, 40 high) at x 100,
+// seen isometrically.
+std::unique_ptr<app::MainWindow> windowWithBoxAndCylinder(int* box = nullptr, int* cylinder = nullptr) {
+  auto window = shownWindow();
+  const int boxId = addBox(*window, 0, 0, 20);
+  const int cylinderId = addCylinder(*window, 100, 0);
+  window->viewer->setStandardView(V3d_XposYnegZpos, false);
+  window->viewer->fitAll(false);
+  flush(*window->viewer);
+  if (box) *box = boxId;
+  if (cylinder) *cylinder = cylinderId;
+  return window;
+}
+
+// Off the origin planes, which pass through the box in pick-plane mode.
+const gp_Pnt kBoxTop(6, -6, 20);
+// The cylinder's side, facing the isometric eye.
+const gp_Pnt kCylinderSide(100 + 15 * 0.7071, -15 * 0.7071, 20);
+
+TEST(WindowPickPlane, CurvedFacesAreRefusedAndAPlanarFaceStartsTheSketch) {
+  int box = 0;
+  auto window = windowWithBoxAndCylinder(&box);
+  model::Document& document = window->documentController->document();
+  const std::size_t features = document.features.size();
+  window->actions.value(QStringLiteral("sketch"))->trigger();
+  EXPECT_EQ(window->statusLabel->text(),
+            QStringLiteral("Skizze: Ebene oder ebene Fläche anklicken · Esc bricht ab"));
+
+  clickPoint(*window->viewer, kCylinderSide);
+  EXPECT_EQ(toastText(*window), QStringLiteral("Bitte eine ebene Fläche wählen"));
+  EXPECT_TRUE(window->scene->selection().isEmpty());
+  EXPECT_TRUE(window->property("pickPlane").toBool());
+  EXPECT_EQ(document.features.size(), features);
+
+  clickPoint(*window->viewer, kBoxTop);
+  EXPECT_FALSE(window->property("pickPlane").toBool());
+  ASSERT_EQ(document.features.size(), features + 1);
+  ASSERT_NE(window->sketchEditor, nullptr);
+  const QJsonObject plane = document.features.back()->params.value("plane").toObject();
+  EXPECT_EQ(plane.value("kind").toString(), QStringLiteral("face"));
+  EXPECT_EQ(plane.value("body").toInt(), box);
+}
+
+TEST(WindowPickPlane, OriginPlanesGiveOriginReferencesAndEdgesNothing) {
+  int box = 0;
+  auto window = windowWithBoxAndCylinder(&box);
+  model::Document& document = window->documentController->document();
+  const std::size_t features = document.features.size();
+  window->startSketch({});
+  // An edge of the box, then a datum axis: the mode stays, nothing is added.
+  TopoDS_Shape edge;
+  for (TopExp_Explorer it(document.finalState.bodies.at(box).shape, TopAbs_EDGE); it.More(); it.Next())
+    edge = it.Current();
+  window->takePlanePick(app::Pick{2, box, 0, edge});
+  window->takePlanePick(app::Pick{6, model::OriginAxisZ});
+  EXPECT_TRUE(window->property("pickPlane").toBool());
+  EXPECT_EQ(document.features.size(), features);
+
+  window->takePlanePick(app::Pick{5, model::OriginXY});
+  ASSERT_EQ(document.features.size(), features + 1);
+  EXPECT_EQ(document.features.back()->params.value("plane").toObject(),
+            (QJsonObject{{"kind", "origin"}, {"id", -1}}));
+}
+
+TEST(WindowKeys, EscEndsPickPlaneModeFirstThenThePanelThenTheSelection) {
+  int box = 0;
+  auto window = windowWithBoxAndCylinder(&box);
+  const int feature = window->documentController->document().features.front()->id;
+  window->commandPanel->edit(feature, false);
+  window->startSketch({});  // refused while the panel edits
+  EXPECT_FALSE(window->property("pickPlane").toBool());
+  window->setProperty("pickPlane", true);
+  window->scene->setSelectionFilter(17);
+  window->scene->setOriginVisible(true);
+
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_FALSE(window->property("pickPlane").toBool());
+  EXPECT_EQ(window->scene->selectionFilter, 51);
+  EXPECT_FALSE(window->scene->originVisible);
+  EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Bereit"));
+  EXPECT_EQ(window->commandPanel->featureId, feature) << "the panel stays open";
+
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_EQ(window->commandPanel->featureId, 0);
+
+  // Idle: Return does nothing, Esc clears the selection.
+  const int entries = window->documentController->entryCount();
+  clickPoint(*window->viewer, kBoxTop);
+  ASSERT_EQ(window->scene->selection().size(), 1);
+  QTest::keyClick(window.get(), Qt::Key_Return);
+  EXPECT_EQ(window->documentController->entryCount(), entries);
+  EXPECT_EQ(window->scene->selection().size(), 1);
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_TRUE(window->scene->selection().isEmpty());
+}
+
+TEST(WindowSelection, LabelNamesThePickAndTheProjectToolTakesItInstead) {
+  int box = 0;
+  auto window = windowWithBoxAndCylinder(&box);
+  const QString name = window->documentController->document().bodyName(box);
+  clickPoint(*window->viewer, kBoxTop);
+  EXPECT_EQ(window->selectionLabel->text(), QStringLiteral("Fläche · ") + name);
+  window->scene->clearSelection();
+  Q_EMIT window->viewer->selectionChanged();
+  EXPECT_EQ(window->selectionLabel->text(), QString());
+
+  // While the panel edits a feature, picks go to the panel and the label stays.
+  window->commandPanel->edit(window->documentController->document().features.front()->id, false);
+  window->selectionLabel->setText(QStringLiteral("vorher"));
+  Q_EMIT window->viewer->selectionChanged();
+  EXPECT_EQ(window->selectionLabel->text(), QStringLiteral("vorher"));
+  window->commandPanel->cancel();
+
+  window->startSketch(model::datumRef(model::OriginXY));
+  ASSERT_NE(window->sketchEditor, nullptr);
+  Q_EMIT window->viewer->selectionChanged();
+  EXPECT_EQ(window->sketchEditor->edgeTakeOvers, 0) << "only the projection tool takes picks";
+  EXPECT_EQ(window->selectionLabel->text(), QString());
+  window->sketchEditor->tool = app::SketchEditorPending::Project;
+  window->selectionLabel->setText(QStringLiteral("vorher"));
+  Q_EMIT window->viewer->selectionChanged();
+  EXPECT_EQ(window->sketchEditor->edgeTakeOvers, 1);
+  EXPECT_EQ(window->selectionLabel->text(), QStringLiteral("vorher"));
+}
+
+TEST(WindowTree, ABodyClickedInTheTreeIsHighlightedFor900Milliseconds) {
+  int box = 0;
+  auto window = windowWithBoxAndCylinder(&box);
+  Q_EMIT window->browser->bodySelected(box);
+  const Handle(AIS_InteractiveObject) object = window->scene->bodyObject(box);
+  EXPECT_TRUE(window->viewer->context->IsHilighted(object));
+  QTest::qWait(600);
+  EXPECT_TRUE(window->viewer->context->IsHilighted(object));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->viewer->context->IsHilighted(object); }, 1000));
+}
+
+TEST(WindowTree, HidingAComponentIsOneStepEvenWhenTheComponentIsGone) {
+  auto window = shownWindow();
+  app::DocumentController* controller = window->documentController;
+  model::Component component;
+  component.id = 3;
+  controller->document().components.push_back(component);
+  controller->commit(QStringLiteral("Komponente einfügen"));
+  const int steps = controller->index();
+  Q_EMIT window->browser->toggleVisible(app::Browser::ComponentRow, 3);
+  EXPECT_EQ(controller->index(), steps + 1);
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Komponente ein-/ausblenden"));
+  Q_EMIT window->browser->toggleVisible(app::Browser::ComponentRow, 99);
+  EXPECT_EQ(controller->index(), steps + 1);
+}
+
+TEST(WindowGuards, EmptyDocumentRefusesPanelsAndToolsThatNeedABody) {
+  auto window = shownWindow();
+  struct Case {
+    const char* command;
+    const char* toast;
+  };
+  for (const Case& c :
+       {Case{"cam", "Für CAM wird ein Körper benötigt"},
+        Case{"an_wall", "Für eine Analyse wird ein Körper benötigt"},
+        Case{"printcheck", "Für eine Analyse wird ein Körper benötigt"},
+        Case{"topopt", "Zuerst einen Bauraum-Körper anlegen"},
+        Case{"motion", "Bewegung braucht eine Baugruppe mit Beziehungen"},
+        Case{"sim_report", "Erst berechnen"}, Case{"mass", "Es gibt noch keine Körper"},
+        Case{"appearance", "Es gibt noch keine Körper"},
+        Case{"asm_ground", "Zuerst eine Komponente im Modell oder Browser wählen"},
+        Case{"interference", "Für eine Kollisionsprüfung werden mindestens zwei Körper benötigt"}}) {
+    SCOPED_TRACE(c.command);
+    window->toast->hide();
+    QAction* action = window->actions.value(QString::fromLatin1(c.command));
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    EXPECT_EQ(toastText(*window), QString::fromUtf8(c.toast));
+    EXPECT_TRUE(window->toast->isVisible());
+    EXPECT_EQ(window->camPanel, nullptr);
+    EXPECT_EQ(window->analysisPanel, nullptr);
+    EXPECT_EQ(window->simulationPanel, nullptr);
+  }
+  EXPECT_EQ(window->openCamPanel(), nullptr);
+  EXPECT_EQ(window->openAnalysisPanel(2), nullptr);
+}
+
+TEST(WindowGuards, SimulationPanelOpensWithoutABodyAfterItsWarning) {
+  auto window = shownWindow();
+  window->actions.value(QStringLiteral("sim_new_static"))->trigger();
+  EXPECT_EQ(toastText(*window), QStringLiteral("Für eine Simulation wird ein Körper benötigt"));
+  app::SimulationPanelPending* panel = window->simulationPanel;
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->studies, QList<int>{0});
+  EXPECT_EQ(panel->parentWidget(), window->viewerContainer);
+
+  window->toast->hide();
+  EXPECT_EQ(window->openSimulationPanel(), panel);
+  window->actions.value(QStringLiteral("sim_pressure"))->trigger();
+  window->actions.value(QStringLiteral("sim_run"))->trigger();
+  EXPECT_FALSE(window->toast->isVisible()) << "the open panel is used without a second warning";
+  EXPECT_EQ(panel->loads, QList<int>{2});
+  EXPECT_EQ(panel->runs, 1);
+
+  // A report needs a successful run.
+  window->actions.value(QStringLiteral("sim_report"))->trigger();
+  EXPECT_EQ(toastText(*window), QStringLiteral("Erst berechnen"));
+  panel->result = app::SimulationPanelPending::Result{true};
+  window->actions.value(QStringLiteral("sim_report"))->trigger();
+  EXPECT_EQ(panel->reports, 1);
+}
+
+TEST(WindowGuards, OpenPanelsAreReusedAndClosedOnesReplaced) {
+  auto window = shownWindow();
+  addBox(*window, 0, 0, 20);
+  QWidget* first = window->openAnalysisPanel(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  window->actions.value(QStringLiteral("an_dist"))->trigger();
+  EXPECT_EQ(window->analysisPanel, first);
+  EXPECT_EQ(window->analysisPanel->mode, 2);
+
+  QPointer<QWidget> closed = first;
+  Q_EMIT window->analysisPanel->closed();
+  EXPECT_EQ(window->analysisPanel, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, 2000));
+  QWidget* second = window->openAnalysisPanel(4);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(window->analysisPanel->mode, 4);
+
+  QWidget* cam = window->openCamPanel();
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(window->openCamPanel(), cam);
+  // A model that lost its bodies refuses even the open panel.
+  window->documentController->document().features.clear();
+  window->documentController->commit(QStringLiteral("Alles löschen"));
+  EXPECT_EQ(window->openCamPanel(), nullptr);
+  EXPECT_EQ(toastText(*window), QStringLiteral("Für CAM wird ein Körper benötigt"));
+}
+
+}  // namespace
+}  // namespace tvk::test

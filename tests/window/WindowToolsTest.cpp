@@ -1,0 +1,346 @@
+// Measuring, the section view, the interference check, the standard views
+// and the two file writers, as the window's commands run them.
+#include "app/commands/OutputWritersPending.h"
+#include "app/panel/MeasurePanelPending.h"
+#include "app/panel/SimulationPanelPending.h"
+#include "app/platform/FileDialogs.h"
+#include "app/view/GrabWidgetImage.h"
+#include "app/view/Scene.h"
+#include "app/view/Viewer.h"
+#include "model/Origin.h"
+#include "tests/app/TarvikProcess.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/view/ViewerFixtures.h"
+#include "tests/window/WindowFixtures.h"
+#include "tests/window/WindowToolsFixtures.h"
+
+#include <Graphic3d_ClipPlane.hxx>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace tvk::test {
+namespace {
+
+gp_Pln clipPlane(app::MainWindow& window) {
+  return window.viewer->clipPlane->ToPlane();
+}
+
+void expectPlane(const gp_Pln& plane, const gp_Pnt& location, const gp_Dir& normal) {
+  EXPECT_LT(plane.Location().Distance(location), 1e-6);
+  EXPECT_TRUE(plane.Axis().Direction().IsEqual(normal, 1e-9));
+}
+
+TEST(WindowSection, ModelMiddleByDefaultAndTheSelectedFaceTurnedInwards) {
+  auto window = shownWindow();
+  QAction* section = window->actions.value(QStringLiteral("section"));
+  section->trigger();
+  EXPECT_EQ(toastText(*window),
+            QStringLiteral("Schnitt durch die Modellmitte (XZ) – Fläche wählen für eigene Schnittebene"));
+  ASSERT_FALSE(window->viewer->clipPlane.IsNull());
+  expectPlane(clipPlane(*window), gp::Origin(), -gp::DY());
+  section->trigger();
+  EXPECT_EQ(toastText(*window), QStringLiteral("Schnittansicht aus"));
+  EXPECT_TRUE(window->viewer->clipPlane.IsNull());
+
+  // A hidden box counts for the middle.
+  addBox(*window, 0, 0, 20);
+  const int hidden = addBox(*window, 100, 40, 20);
+  window->toggleHidden(hidden);
+  section->trigger();
+  expectPlane(clipPlane(*window), gp_Pnt(50, 20, 10), -gp::DY());
+  section->trigger();
+
+  window->viewer->setStandardView(V3d_XposYnegZpos, false);
+  window->viewer->fitAll(false);
+  flush(*window->viewer);
+  clickPoint(*window->viewer, gp_Pnt(0, 0, 20));
+  ASSERT_EQ(window->scene->selection().size(), 1);
+  section->trigger();
+  EXPECT_EQ(toastText(*window), QStringLiteral("Schnitt an der gewählten Fläche"));
+  EXPECT_TRUE(clipPlane(*window).Axis().Direction().IsEqual(-gp::DZ(), 1e-9));
+  EXPECT_NEAR(clipPlane(*window).Location().Z(), 20, 1e-6);
+}
+
+TEST(WindowMeasure, PanelAtTheRightFedByEverySelectionUntilSwitchedOff) {
+  auto window = shownWindow();
+  addBox(*window, 0, 0, 20);
+  window->viewer->setStandardView(V3d_XposYnegZpos, false);
+  window->viewer->fitAll(false);
+  flush(*window->viewer);
+  QAction* measure = window->actions.value(QStringLiteral("measure"));
+  measure->trigger();
+  auto* panel = window->viewerContainer->findChild<app::MeasurePanelPending*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->width(), 300);
+  EXPECT_EQ(panel->pos(), QPoint(window->viewerContainer->width() - 314, 170));
+  EXPECT_EQ(window->scene->selectionFilter, 7);
+  EXPECT_TRUE(panel->picks.empty());
+  clickPoint(*window->viewer, gp_Pnt(0, 0, 20));
+  ASSERT_EQ(panel->picks.size(), 1u);
+  EXPECT_EQ(panel->picks.front().kind, 1);
+
+  QPointer<app::MeasurePanelPending> gone = panel;
+  measure->trigger();
+  EXPECT_EQ(window->scene->selectionFilter, 51);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
+  EXPECT_EQ(window->viewerContainer->findChild<app::MeasurePanelPending*>(), nullptr);
+}
+
+TEST(WindowDialogs, ParametersWaitWhileASketchIsEdited) {
+  auto window = shownWindow();
+  window->startSketch(model::datumRef(model::OriginXY));
+  ASSERT_NE(window->sketchEditor, nullptr);
+  ModalAnswer answer(QStringLiteral("Abbrechen"));
+  window->actions.value(QStringLiteral("parameters"))->trigger();
+  QTest::qWait(300);
+  EXPECT_FALSE(answer.seen().shown);
+}
+
+TEST(WindowDialogs, MaterialPreselectsTheBodyOfAPickedFaceOrEdgeOnly) {
+  auto window = shownWindow();
+  const int box = addBox(*window, 0, 0, 20);
+  window->viewer->setStandardView(V3d_XposYnegZpos, false);
+  window->viewer->fitAll(false);
+  flush(*window->viewer);
+  const QString name = window->documentController->document().bodyName(box);
+  struct Case {
+    int filter;  // what the click may pick
+    QString preselected;
+  };
+  for (const Case& c :
+       {Case{51, name}, Case{4, QStringLiteral("Alle Körper")}, Case{0, QStringLiteral("Alle Körper")}}) {
+    SCOPED_TRACE(c.filter);
+    window->scene->setSelectionFilter(c.filter);
+    if (c.filter != 0) clickPoint(*window->viewer, c.filter == 4 ? gp_Pnt(10, -10, 20) : gp_Pnt(0, -10, 10));
+    EXPECT_EQ(window->scene->selection().isEmpty(), c.filter == 0);
+    QString shown;
+    answerNextDialog([&](QDialog* dialog) {
+      shown = dialog->findChild<QComboBox*>(QStringLiteral("bodyList"))->currentText();
+      dialog->reject();
+    });
+    window->actions.value(QStringLiteral("appearance"))->trigger();
+    EXPECT_EQ(shown, c.preselected);
+  }
+}
+
+TEST(WindowDialogs, AcceptedSettingsApplyAtOnce) {
+  auto window = shownWindow();
+  QSettings().setValue(QStringLiteral("recent"), QStringList{QStringLiteral("/tmp/a.tvpart")});
+  {
+    ModalAnswer cancel(QStringLiteral("Abbrechen"));
+    window->actions.value(QStringLiteral("settings"))->trigger();
+    ASSERT_TRUE(cancel.seen().shown);
+  }
+  EXPECT_TRUE(window->recentFiles.isEmpty());
+  ModalAnswer save(QStringLiteral("Speichern"));
+  window->actions.value(QStringLiteral("settings"))->trigger();
+  ASSERT_TRUE(save.seen().shown);
+  EXPECT_EQ(window->recentFiles, QStringList{QStringLiteral("/tmp/a.tvpart")});
+}
+
+TEST(WindowDialogs, EditingAReleasedDocumentWarnsThatTheReleaseIsWithdrawn) {
+  auto window = shownWindow();
+  app::DocumentController* controller = window->documentController;
+  controller->document().approval = QJsonObject{{"status", "released"}, {"revision", "B"}};
+  addBox(*window, 0, 0, 10);
+  EXPECT_EQ(toastText(*window),
+            QStringLiteral("Freigegebener Stand (Rev. B) wurde geändert – Freigabe zurückgenommen"));
+  EXPECT_EQ(controller->document().approval.value("status").toString(), QStringLiteral("draft"));
+}
+
+TEST(WindowInterference, OverlapsAreListedInIdOrderWithTheirCommonPartShown) {
+  auto window = shownWindow();
+  app::DocumentController* controller = window->documentController;
+  const int a = addBox(*window, 0, 0, 10);
+  const int touching = addBox(*window, 10, 0, 10);
+  window->actions.value(QStringLiteral("interference"))->trigger();
+  EXPECT_EQ(toastText(*window), QStringLiteral("Keine Kollisionen gefunden"));
+  EXPECT_TRUE(window->scene->booleanPreview.IsNull());
+
+  // A third box overlaps both; hidden, it still takes part.
+  const int c = addBox(*window, 5, 0, 10);
+  controller->document().bodyNames[a] = QStringLiteral("A");
+  controller->document().bodyNames[touching] = QStringLiteral("B");
+  controller->document().bodyNames[c] = QStringLiteral("C");
+  window->toggleHidden(c);
+  ModalAnswer answer(QStringLiteral("OK"));
+  window->actions.value(QStringLiteral("interference"))->trigger();
+  ASSERT_TRUE(answer.seen().shown);
+  EXPECT_EQ(answer.seen().title, QStringLiteral("Kollisionen"));
+  EXPECT_EQ(answer.seen().text, QStringLiteral("A ↔ C: 500,000 mm³\nB ↔ C: 500,000 mm³"));
+  EXPECT_FALSE(window->scene->booleanPreview.IsNull());
+}
+
+// Window shortcuts need the active window; test programs running beside this
+// one on the same X server may take the focus away, so it is won back first.
+bool pressUntil(app::MainWindow& window, Qt::Key key, const std::function<bool()>& done) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window, 1000)) continue;
+    QTest::keyClick(&window, key);
+    if (QTest::qWaitFor(done, 2000)) return true;
+  }
+  return false;
+}
+
+TEST(WindowViews, NumberKeysTurnToTheStandardViewsAlsoInSketchMode) {
+  auto window = shownWindow();
+  addBox(*window, 0, 0, 20);
+  struct Case {
+    Qt::Key key;
+    gp_Dir direction;  // of the camera's view
+  };
+  const double s = 1 / std::sqrt(3.0);
+  for (const bool sketching : {false, true}) {
+    if (sketching) window->startSketch(model::datumRef(model::OriginXZ));
+    for (const Case& c : {Case{Qt::Key_1, gp_Dir(0, 1, 0)}, Case{Qt::Key_7, gp_Dir(0, 0, -1)},
+                          Case{Qt::Key_3, gp_Dir(-1, 0, 0)}, Case{Qt::Key_0, gp_Dir(-s, s, -s)}}) {
+      SCOPED_TRACE(c.key);
+      EXPECT_TRUE(pressUntil(*window, c.key,
+                             [&] { return viewDirection(*window->viewer).IsEqual(c.direction, 1e-6); }));
+    }
+  }
+}
+
+TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
+  auto window = shownWindow();
+  QTemporaryDir folder;
+  struct Case {
+    const char* command;
+    const char* caption;
+    const char* suffix;
+    const char* filter;
+    const char* saved;
+  };
+  for (const Case& c : {Case{"instructions", "Montageanleitung", "_Montage.pdf",
+                             "PDF (*.pdf);;Word für Penwick (*.docx)", "Montageanleitung gespeichert: "},
+                        Case{"flat_dxf", "Abwicklung als DXF", "_Abwicklung.dxf", "DXF (*.dxf)",
+                             "Abwicklung gespeichert: "}}) {
+    SCOPED_TRACE(c.command);
+    QSettings().remove(QStringLiteral("lastDir"));
+    QString written;
+    QString error;
+    app::writeAssemblyInstructions = [&](app::MainWindow*, const QString& path) {
+      written = path;
+      return error;
+    };
+    app::exportFlatPatternDxf = [&](app::DocumentController*, const QString& path) {
+      written = path;
+      return error;
+    };
+    app::platform::FileDialogRequest asked;
+    QString answer;
+    app::platform::setFileDialogOverride([&](const app::platform::FileDialogRequest& request) {
+      asked = request;
+      return answer.isEmpty() ? QStringList() : QStringList{answer};
+    });
+    QAction* action = window->actions.value(QString::fromLatin1(c.command));
+
+    action->trigger();  // cancelled
+    EXPECT_EQ(asked.caption, QString::fromUtf8(c.caption));
+    EXPECT_EQ(asked.dir,
+              QDir(QDir::homePath()).filePath(QStringLiteral("Unbenannt") + QString::fromUtf8(c.suffix)));
+    EXPECT_EQ(asked.filter, QString::fromUtf8(c.filter));
+    EXPECT_TRUE(written.isEmpty());
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("lastDir")));
+
+    answer = folder.filePath(QStringLiteral("teil.out"));
+    action->trigger();
+    EXPECT_EQ(written, answer);
+    EXPECT_EQ(toastText(*window), QString::fromUtf8(c.saved) + QStringLiteral("teil.out"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), QDir(folder.path()).absolutePath());
+
+    error = QStringLiteral("Kein Blechkörper");
+    action->trigger();
+    EXPECT_EQ(toastText(*window), error);
+    EXPECT_EQ(window->toastTimer->interval(), 4200);
+  }
+  app::platform::setFileDialogOverride({});
+  app::writeAssemblyInstructions = nullptr;
+  app::exportFlatPatternDxf = nullptr;
+  window->actions.value(QStringLiteral("instructions"))->trigger();
+  EXPECT_EQ(toastText(*window),
+            QStringLiteral("„Montageanleitung“ ist in dieser Version noch nicht verfügbar"));
+  window->actions.value(QStringLiteral("cost"))->trigger();
+  EXPECT_EQ(toastText(*window), QStringLiteral("„Kosten & CO₂“ ist in dieser Version noch nicht verfügbar"));
+}
+
+TEST(WindowScreens, CollisionsShownCutBySectionPlane) {
+  auto window = shownWindow();
+  addBox(*window, 0, 0, 40);
+  addBox(*window, 25, 10, 40);
+  addBox(*window, 90, 0, 30);
+  window->viewer->setStandardView(V3d_XposYnegZpos, false);
+  window->viewer->fitAll(false);
+  {
+    ModalAnswer answer(QStringLiteral("OK"));
+    answer.screenshot(QStringLiteral("interference-box.png"));
+    window->checkInterference();
+    ASSERT_TRUE(answer.seen().shown);
+    EXPECT_TRUE(answer.seen().text.contains(QStringLiteral("mm³")));
+  }
+  window->toggleSectionView();
+  // The cut faces look away from the front: seen from behind, the caps show.
+  window->viewer->setStandardView(V3d_XnegYposZpos, false);
+  flush(*window->viewer);
+  const QImage image = grabWidgetImage(window.get());
+  ASSERT_TRUE(image.save(screenshotPath(QStringLiteral("interference.png"))));
+  EXPECT_FALSE(window->scene->booleanPreview.IsNull());
+}
+
+TEST(WindowScreens, SimulationAndMeasurePanelsBesideEachOther) {
+  auto window = shownWindow();
+  addBox(*window, 0, 0, 40);
+  window->viewer->fitAll(false);
+  window->openSimulationPanel();
+  window->showMeasurePanel();
+  flush(*window->viewer);
+  const QImage image = grabWidgetImage(window.get());
+  ASSERT_TRUE(image.save(screenshotPath(QStringLiteral("side-panels.png"))));
+  auto* measure = window->viewerContainer->findChild<app::MeasurePanelPending*>();
+  ASSERT_NE(measure, nullptr);
+  EXPECT_FALSE(measure->geometry().intersects(window->simulationPanel->geometry()));
+}
+
+TEST(WindowScreens, PartFileOnTheCommandLineIsShownIsometricAndFitted) {
+  QTemporaryDir folder;
+  model::Document document;
+  document.addFeature(QStringLiteral("box"), {}, -1);
+  document.addFeature(QStringLiteral("box"), {{"x", "80 mm"}, {"height", "45 mm"}}, -1);
+  const QString part = folder.filePath(QStringLiteral("boxes.tvpart"));
+  ASSERT_TRUE(document.saveDocument(part));
+  const QString shot = screenshotPath(QStringLiteral("start-iso.png"));
+  QFile::remove(shot);
+  TarvikCall call;
+  call.args = {part, QStringLiteral("--screenshot"), shot, QStringLiteral("--size"),
+               QStringLiteral("1280x800")};
+  call.workDir = folder.path();
+  call.configHome = folder.filePath(QStringLiteral("config"));
+  call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
+              QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")};
+  const TarvikRun run = runTarvik(call);
+  EXPECT_EQ(run.code, 0) << run.err.toStdString();
+  QImage image(shot);
+  ASSERT_FALSE(image.isNull());
+  // The boxes fill a good part of the picture's middle: lighter than the dark view.
+  int lighter = 0;
+  const int background = qGray(image.pixel(image.width() - 30, image.height() / 2));
+  for (int y = image.height() / 4; y < image.height() * 3 / 4; y += 4)
+    for (int x = image.width() / 3; x < image.width() * 2 / 3; x += 4)
+      lighter += qGray(image.pixel(x, y)) > background + 30;
+  EXPECT_GT(lighter, 200);
+}
+
+}  // namespace
+}  // namespace tvk::test
