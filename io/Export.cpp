@@ -41,6 +41,7 @@
 #include <cerrno>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace tvk::io {
 namespace {
@@ -135,13 +136,21 @@ QString nameFor(const QString& suffix, QString name) {
   return name;
 }
 
+void setNameAndColor(const Handle(XCAFDoc_ColorTool) & colors, const TDF_Label& label, const QString& name,
+                     const ExportBody* colored) {
+  TDataStd_Name::Set(label, TCollection_ExtendedString(name.toUtf8().constData(), Standard_True));
+  if (colored)
+    colors->SetColor(label, Quantity_Color(colored->r, colored->g, colored->b, Quantity_TOC_sRGB),
+                     XCAFDoc_ColorSurf);
+}
+
 // The document keeps one label per geometry: a body whose geometry it
 // already holds would get that body's label, and a located one an assembly
 // placing the unlocated geometry. Bodies sharing geometry, as the bodies of a
 // part placed twice do, would thus merge into one, and placed bodies would be
 // written as assemblies; such bodies go in as copies with their place applied.
-void fillDocument(const Handle(TDocStd_Document) & document, const QList<ExportBody>& bodies,
-                  const QString& suffix) {
+void fillWithCopies(const Handle(TDocStd_Document) & document, const QList<ExportBody>& bodies,
+                    const QString& suffix) {
   const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
   const Handle(XCAFDoc_ColorTool) colors = XCAFDoc_DocumentTool::ColorTool(document->Main());
   TopTools_MapOfShape added;
@@ -153,10 +162,77 @@ void fillDocument(const Handle(TDocStd_Document) & document, const QList<ExportB
     } else {
       added.Add(shape);
     }
-    const TDF_Label label = shapes->AddShape(shape, Standard_False, Standard_True);
-    const QString name = nameFor(suffix, body.name);
-    TDataStd_Name::Set(label, TCollection_ExtendedString(name.toUtf8().constData(), Standard_True));
-    colors->SetColor(label, Quantity_Color(body.r, body.g, body.b, Quantity_TOC_sRGB), XCAFDoc_ColorSurf);
+    setNameAndColor(colors, shapes->AddShape(shape, Standard_False, Standard_True),
+                    nameFor(suffix, body.name), &body);
+  }
+}
+
+// Whether some body is placed or shares its geometry with an earlier one.
+bool placesGeometry(const QList<ExportBody>& bodies) {
+  TopTools_MapOfShape seen;
+  for (const ExportBody& body : bodies) {
+    if (body.shape.IsNull()) continue;
+    if (!body.shape.Location().IsIdentity() || !seen.Add(body.shape)) return true;
+  }
+  return false;
+}
+
+bool sameColor(const ExportBody& a, const ExportBody& b) {
+  return a.r == b.r && a.g == b.g && b.b == a.b;
+}
+
+// STEP can place one geometry many times: each geometry is written once, as
+// a part, and every body becomes a component of one assembly named after the
+// file, placing its part where the body is, under the body's name. Copies of
+// every placed instance made the writer describe the same geometry thousands
+// of times over for a large assembly. The part is named after its first body
+// and carries the colour when all its bodies share it; otherwise each
+// component carries its own. A body that turns its geometry inside out
+// against the part's first body cannot be a placement of it and goes in as a
+// copy.
+void fillWithPlacements(const Handle(TDocStd_Document) & document, const QList<ExportBody>& bodies,
+                        const QString& assemblyName) {
+  const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+  const Handle(XCAFDoc_ColorTool) colors = XCAFDoc_DocumentTool::ColorTool(document->Main());
+  struct Part {
+    const ExportBody* first;
+    bool oneColor = true;
+    TDF_Label label;
+  };
+  std::unordered_map<const TopoDS_TShape*, Part> parts;
+  for (const ExportBody& body : bodies) {
+    if (body.shape.IsNull()) continue;
+    const auto [part, fresh] = parts.try_emplace(body.shape.TShape().get(), Part{&body});
+    if (!fresh && !sameColor(body, *part->second.first)) part->second.oneColor = false;
+  }
+  const TDF_Label assembly = shapes->NewShape();
+  setNameAndColor(colors, assembly, assemblyName, nullptr);
+  for (const ExportBody& body : bodies) {
+    if (body.shape.IsNull()) continue;
+    Part& part = parts.at(body.shape.TShape().get());
+    TDF_Label prototype = part.label;
+    TopLoc_Location place = body.shape.Location();
+    const bool colorOnPart = part.oneColor;
+    if (body.shape.Orientation() != part.first->shape.Orientation()) {
+      prototype = shapes->AddShape(unsharedShape(body.shape), Standard_False, Standard_True);
+      setNameAndColor(colors, prototype, body.name, colorOnPart ? &body : nullptr);
+      place = TopLoc_Location();
+    } else if (prototype.IsNull()) {
+      prototype = part.label =
+          shapes->AddShape(body.shape.Located(TopLoc_Location()), Standard_False, Standard_True);
+      setNameAndColor(colors, prototype, body.name, colorOnPart ? &body : nullptr);
+    }
+    setNameAndColor(colors, shapes->AddComponent(assembly, prototype, place), body.name,
+                    colorOnPart ? nullptr : &body);
+  }
+  shapes->UpdateAssemblies();
+}
+
+void fillDocument(const Job& job) {
+  if (isOneOf(job.suffix, {"step", "stp"}) && placesGeometry(job.bodies)) {
+    fillWithPlacements(job.document, job.bodies, QFileInfo(job.path).completeBaseName());
+  } else {
+    fillWithCopies(job.document, job.bodies, job.suffix);
   }
 }
 
@@ -242,7 +318,7 @@ bool writePly(Job& job, const Handle(TDocStd_Document) & document) {
 }
 
 bool writeFromDocument(Job& job) {
-  fillDocument(job.document, job.bodies, job.suffix);
+  fillDocument(job);
   if (isOneOf(job.suffix, {"step", "stp"})) return writeStep(job, job.document);
   if (isOneOf(job.suffix, {"iges", "igs"})) return writeIges(job, job.document);
   if (job.suffix == QLatin1String("obj")) return writeObj(job, job.document);

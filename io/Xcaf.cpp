@@ -2,8 +2,10 @@
 
 #include "io/ShapeTransform.h"
 
+#include <NCollection_DataMap.hxx>
 #include <Quantity_Color.hxx>
 #include <TDF_Label.hxx>
+#include <TDF_LabelMapHasher.hxx>
 #include <TDF_LabelSequence.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
@@ -16,6 +18,7 @@
 #include <XCAFDoc_ShapeTool.hxx>
 
 #include <mutex>
+#include <optional>
 
 namespace tvk::io {
 namespace {
@@ -42,13 +45,10 @@ std::mutex& applicationMutex() {
   return mutex;
 }
 
-// The first colour the file gives the body: the part's own, then the
-// instance's, then one found for the shape or, last, for one of its faces.
-bool findColor(const Handle(XCAFDoc_ColorTool) & colors, const TDF_Label& label, const TDF_Label& prototype,
-               const TopoDS_Shape& shape, Quantity_Color& color) {
-  if (colors->GetColor(prototype, XCAFDoc_ColorSurf, color)) return true;
-  if (colors->GetColor(prototype, XCAFDoc_ColorGen, color)) return true;
-  if (colors->GetColor(label, XCAFDoc_ColorSurf, color)) return true;
+// The colour the colour tool finds for the shape or, last, for one of its
+// faces.
+bool findShapeColor(const Handle(XCAFDoc_ColorTool) & colors, const TopoDS_Shape& shape,
+                    Quantity_Color& color) {
   if (colors->GetColor(shape, XCAFDoc_ColorSurf, color)) return true;
   // IGES files colour the faces with generic colours.
   for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
@@ -58,6 +58,30 @@ bool findColor(const Handle(XCAFDoc_ColorTool) & colors, const TDF_Label& label,
     }
   }
   return false;
+}
+
+// What findShapeColor found for each part's shape. Each of its look-ups
+// searches the whole document, and a part placed thousands of times over
+// would search it as often, for the same answer.
+using ShapeColors = NCollection_DataMap<TDF_Label, std::optional<Quantity_Color>, TDF_LabelMapHasher>;
+
+// The first colour the file gives the body: the part's own, then the
+// instance's, then one found for the shape or, last, for one of its faces.
+bool findColor(const Handle(XCAFDoc_ColorTool) & colors, const TDF_Label& label, const TDF_Label& prototype,
+               const TopoDS_Shape& shape, ShapeColors& shapeColors, Quantity_Color& color) {
+  if (colors->GetColor(prototype, XCAFDoc_ColorSurf, color)) return true;
+  if (colors->GetColor(prototype, XCAFDoc_ColorGen, color)) return true;
+  if (colors->GetColor(label, XCAFDoc_ColorSurf, color)) return true;
+  const std::optional<Quantity_Color>* known = shapeColors.Seek(prototype);
+  if (!known) {
+    Quantity_Color found;
+    known = shapeColors.Bound(prototype, findShapeColor(colors, shape, found)
+                                             ? std::optional<Quantity_Color>(found)
+                                             : std::nullopt);
+  }
+  if (!*known) return false;
+  color = **known;
+  return true;
 }
 
 }  // namespace
@@ -88,7 +112,8 @@ QString xcafLabelName(const TDF_Label& label) {
 namespace {
 
 void walk(const Handle(XCAFDoc_ColorTool) & colors, const TDF_Label& label, const TopLoc_Location& location,
-          const QString& path, QList<ImportedBody>& bodies, bool& assembly, int depth, WalkBudget& budget) {
+          const QString& path, QList<ImportedBody>& bodies, bool& assembly, int depth, WalkBudget& budget,
+          ShapeColors& shapeColors) {
   if (depth > kMaxDepth || budget.exhausted()) return;
   ++budget.steps;
 
@@ -109,7 +134,7 @@ void walk(const Handle(XCAFDoc_ColorTool) & colors, const TDF_Label& label, cons
     TDF_LabelSequence components;
     XCAFDoc_ShapeTool::GetComponents(prototype, components, Standard_False);
     for (const TDF_Label& component : components) {
-      walk(colors, component, placed, childPath, bodies, assembly, depth + 1, budget);
+      walk(colors, component, placed, childPath, bodies, assembly, depth + 1, budget, shapeColors);
     }
     return;
   }
@@ -121,7 +146,7 @@ void walk(const Handle(XCAFDoc_ColorTool) & colors, const TDF_Label& label, cons
   body.assemblyPath = path;
   body.shape = placedShape(shape, placed);
   Quantity_Color color;
-  if (findColor(colors, label, prototype, shape, color)) {
+  if (findColor(colors, label, prototype, shape, shapeColors, color)) {
     body.hasColor = true;
     color.Values(body.r, body.g, body.b, Quantity_TOC_sRGB);
   }
@@ -134,7 +159,8 @@ void walkXcafLabel(const Handle(XCAFDoc_ColorTool) & colors, const TDF_Label& la
                    const TopLoc_Location& location, const QString& path, QList<ImportedBody>& bodies,
                    bool& assembly, int depth) {
   WalkBudget budget;
-  walk(colors, label, location, path, bodies, assembly, depth, budget);
+  ShapeColors shapeColors;
+  walk(colors, label, location, path, bodies, assembly, depth, budget, shapeColors);
 }
 
 void collectXcafBodies(const Handle(TDocStd_Document) & document, ImportResult& result) {
@@ -144,8 +170,9 @@ void collectXcafBodies(const Handle(TDocStd_Document) & document, ImportResult& 
   TDF_LabelSequence free;
   shapes->GetFreeShapes(free);
   WalkBudget budget;
+  ShapeColors shapeColors;
   for (const TDF_Label& label : free) {
-    walk(colors, label, TopLoc_Location(), QString(), result.bodies, result.assembly, 0, budget);
+    walk(colors, label, TopLoc_Location(), QString(), result.bodies, result.assembly, 0, budget, shapeColors);
   }
   if (budget.exhausted()) {
     result.ok = false;

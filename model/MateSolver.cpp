@@ -36,6 +36,16 @@ constexpr double kConverged = 1e-9;
 constexpr double kSatisfied = 1e-4;
 // One radian of angle weighs like 50 mm of distance.
 constexpr double kAngleWeight = 50.0;
+// The least damping. A long chain of components (a stack of parts, each
+// mated to the one below) bends softly, the more so the longer it is; a
+// damping above that stiffness let each step take back only a small part of
+// the bend, so the iteration count grew with the chain.
+constexpr double kMinDamping = 1e-14;
+// The probe length, as a fraction of the step, of the second derivative of the
+// residuals along the step, and the largest ratio of the curvature
+// correction to the step that is still trusted.
+constexpr double kCurvatureProbe = 0.1;
+constexpr double kCurvatureTrust = 0.75;
 
 gp_XYZ xyz(const Vec3& v) {
   return {v[0], v[1], v[2]};
@@ -230,8 +240,6 @@ void minimise(const MateSolveContext& context, const std::vector<ResolvedMate>& 
     const bool inVariables = m > n;
     const SparseMatrix a = inVariables ? SparseMatrix(jacobian.transpose() * jacobian)
                                        : SparseMatrix(jacobian * jacobian.transpose());
-    const Eigen::VectorXd rhs =
-        inVariables ? Eigen::VectorXd(jacobian.transpose() * asEigen(r)) : Eigen::VectorXd(asEigen(r));
     SparseMatrix identity(a.rows(), a.cols());
     identity.setIdentity();
     Eigen::SimplicialLDLT<SparseMatrix> ldlt;
@@ -239,14 +247,34 @@ void minimise(const MateSolveContext& context, const std::vector<ResolvedMate>& 
     bool accepted = false;
     for (int attempt = 0; attempt < kMaxTries && !accepted; ++attempt) {
       ldlt.factorize(SparseMatrix(a + identity * (lambda * scale)));
-      Eigen::VectorXd step;
-      if (ldlt.info() == Eigen::Success) {
-        const Eigen::VectorXd y = ldlt.solve(rhs);
-        step = inVariables ? Eigen::VectorXd(-y) : Eigen::VectorXd(-(jacobian.transpose() * y));
-      }
-      if (ldlt.info() != Eigen::Success || !step.allFinite()) {
+      if (ldlt.info() != Eigen::Success) {
         lambda *= 10;
         continue;
+      }
+      // The least-squares step for right-hand side b: −(Jᵀ J + λcI)⁻¹ Jᵀ b.
+      const auto solveFor = [&](const Eigen::VectorXd& b) {
+        const Eigen::VectorXd y = ldlt.solve(inVariables ? Eigen::VectorXd(jacobian.transpose() * b) : b);
+        return inVariables ? Eigen::VectorXd(-y) : Eigen::VectorXd(-(jacobian.transpose() * y));
+      };
+      Eigen::VectorXd step = solveFor(asEigen(r));
+      if (!step.allFinite()) {
+        lambda *= 10;
+        continue;
+      }
+      // A component turned about its centre moves on an arc, which the linear
+      // step follows along the tangent; down a long chain the arcs add up and
+      // the step overshoots. The second derivative of the residuals along the
+      // step, from one more evaluation, bends the step onto the arc (geodesic
+      // acceleration), unless the correction is too large to trust.
+      {
+        std::vector<double> probe = x;
+        for (Eigen::Index i = 0; i < n; ++i) probe[size_t(i)] += kCurvatureProbe * step(i);
+        const Eigen::VectorXd curvature =
+            (2.0 / kCurvatureProbe) *
+            ((asEigen(allResiduals(context, mates, probe)) - asEigen(r)) / kCurvatureProbe - jacobian * step);
+        const Eigen::VectorXd correction = solveFor(curvature);
+        if (correction.allFinite() && 2 * correction.norm() <= kCurvatureTrust * step.norm())
+          step += 0.5 * correction;
       }
       std::vector<double> trial = x;
       for (Eigen::Index i = 0; i < n; ++i) trial[size_t(i)] += step(i);
@@ -256,7 +284,7 @@ void minimise(const MateSolveContext& context, const std::vector<ResolvedMate>& 
         x = std::move(trial);
         r = std::move(trialResiduals);
         w = trialW;
-        lambda = std::max(lambda / 10, 1e-12);
+        lambda = std::max(lambda / 10, kMinDamping);
         accepted = true;
       } else {
         lambda *= 10;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace tvk::sketch {
@@ -95,6 +96,15 @@ double finiteOrZero(double v) {
 Eigen::MatrixXd finiteEntries(const Eigen::MatrixXd& m) {
   return m.unaryExpr(&finiteOrZero);
 }
+
+namespace {
+bool allFinite(const SparseMatrix& m) {
+  for (Eigen::Index k = 0; k < m.outerSize(); ++k)
+    for (SparseMatrix::InnerIterator it(m, k); it; ++it)
+      if (!std::isfinite(it.value())) return false;
+  return true;
+}
+}  // namespace
 
 SparseMatrix finiteEntries(const SparseMatrix& m) {
   SparseMatrix out = m;
@@ -234,7 +244,71 @@ bool CoupledBlocks::step(const Eigen::VectorXd& residual, double lambda, Eigen::
   return true;
 }
 
+// A group far from losing rank has full rank whatever the threshold: when
+// J·Jᵀ (Jᵀ·J for a group of more rows than unknowns), shifted down by a margin,
+// still has a Cholesky factorisation, its smallest singular value lies above
+// that margin. The margin exceeds the threshold (bounded through the Frobenius
+// norm of the whole matrix, which bounds its largest singular value), with
+// room for a pivoted QR that meets the columns in any order, and the rounding
+// of the product and the factorisation; every decomposition counts a full
+// rank then. One factorisation costs far less than a singular value
+// decomposition or a rank-revealing QR. Nothing when some group does not show
+// it, or when a number is not finite.
+std::optional<std::int32_t> CoupledBlocks::rankWhenEveryGroupIsFull() const {
+  constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+  std::vector<Eigen::MatrixXd> dense(groups_.size());
+  std::vector<SparseMatrix> sparse(groups_.size());
+  double frobenius2 = 0;
+  for (std::size_t i = 0; i < groups_.size(); ++i) {
+    const Group& g = groups_[i];
+    if (g.sparse) {
+      sparse[i] = finiteEntries(g.js);
+      frobenius2 += sparse[i].squaredNorm();
+    } else {
+      dense[i] = finiteEntries(g.j);
+      frobenius2 += dense[i].squaredNorm();
+    }
+  }
+  if (!std::isfinite(frobenius2)) return std::nullopt;
+  const double tau = rankThreshold(std::sqrt(frobenius2));
+  std::int32_t total = 0;
+  for (std::size_t i = 0; i < groups_.size(); ++i) {
+    const Group& g = groups_[i];
+    const auto rows = Eigen::Index(g.rows.size()), cols = Eigen::Index(g.cols.size());
+    if (rows == 0 || cols == 0) continue;
+    const bool wide = rows <= cols;
+    const double norm2 = g.sparse ? sparse[i].squaredNorm() : dense[i].squaredNorm();
+    const double shift = std::max(4.0 * double(std::max(rows, cols) + 1) * tau * tau,
+                                  20.0 * double(rows + cols) * kEpsilon * norm2);
+    bool positive = false;
+    // The product the step uses serves when every entry was finite.
+    const bool own = wide && (g.sparse ? allFinite(g.js) : g.j.allFinite());
+    if (g.sparse) {
+      SparseMatrix a = own    ? g.as
+                       : wide ? SparseMatrix(sparse[i] * sparse[i].transpose())
+                              : SparseMatrix(sparse[i].transpose() * sparse[i]);
+      SparseMatrix lowered(a.rows(), a.cols());
+      lowered.setIdentity();
+      a -= lowered * shift;
+      const Eigen::SimplicialLLT<SparseMatrix> llt(a);
+      positive = llt.info() == Eigen::Success;
+    } else {
+      Eigen::MatrixXd a = own    ? g.a
+                          : wide ? Eigen::MatrixXd(dense[i] * dense[i].transpose())
+                                 : Eigen::MatrixXd(dense[i].transpose() * dense[i]);
+      a.diagonal().array() -= shift;
+      const Eigen::LLT<Eigen::MatrixXd> llt(a);
+      positive = llt.info() == Eigen::Success;
+    }
+    if (!positive) return std::nullopt;
+    total += std::int32_t(std::min(rows, cols));
+  }
+  return total;
+}
+
 std::int32_t CoupledBlocks::rank(std::vector<bool>* determined) const {
+  if (!determined)
+    if (const std::optional<std::int32_t> full = rankWhenEveryGroupIsFull()) return *full;
   // The threshold depends on the largest singular value of the whole matrix,
   // so every group is decomposed before any rank is counted.
   std::vector<Eigen::JacobiSVD<Eigen::MatrixXd>> svds(groups_.size());

@@ -9,6 +9,7 @@
 #include <Eigen/SparseCore>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "sketch/Equations.h"
@@ -66,6 +67,7 @@ class CoupledBlocks {
 
   void differentiateGroup(Group& g, EquationSystem& system, std::vector<double>& x,
                           const ColumnLookup& columns);
+  std::optional<std::int32_t> rankWhenEveryGroupIsFull() const;
   bool takenAt(const Group& g, const std::vector<double>& x) const;
 
   const EquationSystem& system_;

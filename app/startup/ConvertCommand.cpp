@@ -20,7 +20,9 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tvk::app {
@@ -54,33 +56,55 @@ double volumeOf(const TopoDS_Shape& shape) {
   }
 }
 
-QString bodyLine(const io::ImportedBody& body) {
-  // Numbers in the C locale's form, whatever language the system speaks.
-  return QStringLiteral("  %1: %2 Flächen, %3 Schalen, %4 Volumen, %5 offene Kanten, Volumen %6 mm³")
-      .arg(body.name, QString::number(countOf(body.shape, TopAbs_FACE)),
-           QString::number(countOf(body.shape, TopAbs_SHELL)),
-           QString::number(countOf(body.shape, TopAbs_SOLID)), QString::number(openEdges(body.shape)),
-           QString::number(volumeOf(body.shape), 'f', 1));
+struct Measures {
+  int faces = 0, shells = 0, solids = 0, openEdges = 0;
+  double volume = 0;
+};
+
+Measures measuresOf(const TopoDS_Shape& shape) {
+  return {countOf(shape, TopAbs_FACE), countOf(shape, TopAbs_SHELL), countOf(shape, TopAbs_SOLID),
+          openEdges(shape), volumeOf(shape)};
 }
 
-// The report's lines of all bodies, measured on several threads: measuring
-// only reads the shapes, also those that instances of one part share. What a
-// measure throws is thrown here, as if it had been measured here.
+QString bodyLine(const QString& name, const Measures& measures) {
+  // Numbers in the C locale's form, whatever language the system speaks.
+  return QStringLiteral("  %1: %2 Flächen, %3 Schalen, %4 Volumen, %5 offene Kanten, Volumen %6 mm³")
+      .arg(name, QString::number(measures.faces), QString::number(measures.shells),
+           QString::number(measures.solids), QString::number(measures.openEdges),
+           QString::number(measures.volume, 'f', 1));
+}
+
+// The report's lines of all bodies. Instances of one part share its geometry
+// and a placement only moves it (the kernel refuses scaling ones), so each
+// geometry is measured once, for its first body; the geometries are measured
+// on several threads, which only read the shapes. What a measure throws is
+// thrown here, for the first body whose geometry failed, as if it had been
+// measured here.
 QStringList bodyLines(const QList<io::ImportedBody>& bodies) {
-  std::vector<QString> lines(std::size_t(bodies.size()));
-  std::vector<std::exception_ptr> failures(lines.size());
+  std::map<std::pair<const TopoDS_TShape*, TopAbs_Orientation>, std::size_t> geometryIndex;
+  std::vector<std::size_t> geometryOf;  // per body
+  std::vector<const TopoDS_Shape*> geometries;
+  geometryOf.reserve(std::size_t(bodies.size()));
+  for (const io::ImportedBody& body : bodies) {
+    const auto [it, fresh] = geometryIndex.try_emplace(
+        std::make_pair(body.shape.TShape().get(), body.shape.Orientation()), geometries.size());
+    if (fresh) geometries.push_back(&body.shape);
+    geometryOf.push_back(it->second);
+  }
+  std::vector<Measures> measures(geometries.size());
+  std::vector<std::exception_ptr> failures(geometries.size());
   std::atomic<std::size_t> next{0};
   const auto measure = [&] {
-    for (std::size_t i; (i = next++) < lines.size();) {
+    for (std::size_t i; (i = next++) < geometries.size();) {
       try {
-        lines[i] = bodyLine(bodies[qsizetype(i)]);
+        measures[i] = measuresOf(*geometries[i]);
       } catch (...) {
         failures[i] = std::current_exception();
       }
     }
   };
   const std::size_t threadCount =
-      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), lines.size());
+      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), geometries.size());
   const std::size_t helpers = threadCount > 0 ? threadCount - 1 : 0;
   std::vector<std::thread> threads;
   threads.reserve(helpers);
@@ -94,8 +118,9 @@ QStringList bodyLines(const QList<io::ImportedBody>& bodies) {
   for (const std::exception_ptr& failure : failures)
     if (failure) std::rethrow_exception(failure);
   QStringList out;
-  out.reserve(qsizetype(lines.size()));
-  for (QString& line : lines) out.append(std::move(line));
+  out.reserve(bodies.size());
+  for (qsizetype i = 0; i < bodies.size(); ++i)
+    out.append(bodyLine(bodies[i].name, measures[geometryOf[std::size_t(i)]]));
   return out;
 }
 

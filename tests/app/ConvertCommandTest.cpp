@@ -5,12 +5,16 @@
 #include "tests/support/TestSupport.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Pln.hxx>
+#include <gp_Trsf.hxx>
 
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace tvk::test {
 namespace {
@@ -80,6 +84,35 @@ TEST(ConvertReport, ListsManyBodiesInTheFilesOrder) {
   const TarvikRun r = runTarvik(call);
   EXPECT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_EQ(r.outLines(), expected);
+}
+
+// Instances of one part, placed apart, are each listed with the part's
+// measures, and a different part among them with its own.
+TEST(ConvertReport, ListsEveryInstanceWithItsPartsMeasures) {
+  TempDir dir;
+  const TopoDS_Shape part = makeBox(2, 10, 10);
+  const auto at = [&](double x) {
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(x, 0, 0));
+    return part.Moved(TopLoc_Location(shift));
+  };
+  QList<io::ExportBody> bodies;
+  for (const auto& [name, shape] : {std::pair{"A1", part}, std::pair{"A2", at(20)},
+                                    std::pair{"B", makeBox(3, 10, 10)}, std::pair{"A3", at(40)}}) {
+    io::ExportBody body;
+    body.name = QString::fromLatin1(name);
+    body.shape = shape;
+    bodies.append(body);
+  }
+  ASSERT_TRUE(io::exportShapes(dir.file(QStringLiteral("anlage.step")), bodies));
+  const TarvikRun r =
+      runTarvik({QStringLiteral("--convert"), QStringLiteral("anlage.step:anlage.stl")}, dir.path());
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  const QString line =
+      QStringLiteral("  %1: 6 Flächen, 1 Schalen, 1 Volumen, 0 offene Kanten, Volumen %2.0 mm³");
+  EXPECT_EQ(r.outLines(),
+            QStringList({QStringLiteral("STEP: 4 Körper → anlage.stl"), line.arg("A1").arg(200),
+                         line.arg("A2").arg(200), line.arg("B").arg(300), line.arg("A3").arg(200)}));
 }
 
 struct FailureCase {

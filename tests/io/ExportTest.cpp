@@ -495,7 +495,8 @@ QList<ExportBody> sharedBoxes() {
 
 // Bodies sharing geometry each come back as a body of their own, where they
 // were, with their own name and colour where the format holds them, and none
-// of them as an assembly of its own.
+// of them as an assembly of its own (STEP places them all in one assembly
+// named after the file).
 TEST(ExportFront, BodiesSharingGeometryStaySeparate) {
   TempDir dir;
   const QList<ExportBody> bodies = sharedBoxes();
@@ -506,7 +507,7 @@ TEST(ExportFront, BodiesSharingGeometryStaySeparate) {
     const char* path;  // assembly path of every body read back
   };
   // The OBJ reader groups the objects of a file under the file's name.
-  const Case cases[] = {{"g.step", true, ""},
+  const Case cases[] = {{"g.step", true, "g"},
                         {"g.iges", true, ""},
                         {"g.obj", false, "g.obj"},
                         {"g.glb", false, ""},
@@ -600,6 +601,54 @@ TEST(ExportFront, BodiesSharingGeometryStaySeparate) {
     EXPECT_NEAR(v.value(1).toDouble(), 5, 5 + 1e-3);
   }
   EXPECT_EQ(turned, 24);
+}
+
+// STEP writes each shared geometry once and places it for every body, in the
+// bodies' order, with a body of its own geometry among them, a body turned
+// inside out against the others, and colours shared by all instances of a
+// part or differing between them.
+TEST(ExportFront, StepWritesSharedGeometryOnce) {
+  TempDir dir;
+  const TopoDS_Shape cube = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+  const TopoDS_Shape plate = BRepPrimAPI_MakeBox(40, 40, 2).Shape();
+  const auto at = [](const TopoDS_Shape& shape, double x) {
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(x, 0, 0));
+    return shape.Moved(TopLoc_Location(shift));
+  };
+  const QList<ExportBody> bodies = {
+      {"Würfel 1", cube, 1, 0, 0},
+      {"Platte 1", at(plate, 100), 0, 0.5, 1},
+      {"Einzeln", BRepPrimAPI_MakeBox(gp_Pnt(0, 50, 0), 5, 5, 5).Shape(), 1, 1, 0},
+      {"Würfel 2", at(cube, 20), 1, 0, 0},
+      {"Platte 2", at(plate, 200), 0, 1, 0},
+      {"Würfel innen", at(cube, 40).Reversed(), 1, 0, 0},
+      {"Würfel 3", at(cube, 60), 1, 0, 0}};
+  const QString path = exported(dir, "anlage.step", bodies);
+  // Cube, plate, the single box and the copy of the reversed cube.
+  EXPECT_EQ(QString::fromLatin1(tvk::test::readAll(path)).count(QStringLiteral("MANIFOLD_SOLID_BREP(")), 4);
+  const auto r = tvk::io::importShapes(path);
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  ASSERT_EQ(r.bodies.size(), bodies.size());
+  const double xmin[] = {0, 100, 0, 20, 200, 40, 60};
+  for (qsizetype i = 0; i < bodies.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& body = r.bodies[i];
+    EXPECT_EQ(body.name, bodies[i].name);
+    EXPECT_EQ(body.assemblyPath, QStringLiteral("anlage"));
+    EXPECT_TRUE(body.hasColor);
+    EXPECT_NEAR(body.r, bodies[i].r, 0.01);
+    EXPECT_NEAR(body.g, bodies[i].g, 0.01);
+    EXPECT_NEAR(body.b, bodies[i].b, 0.01);
+    const auto m = tvk::test::measure(body.shape);
+    EXPECT_NEAR(m.xmin, xmin[i], 1e-6);
+    EXPECT_NEAR(std::abs(m.volume), std::abs(tvk::test::measure(bodies[i].shape).volume), 1e-6);
+  }
+  // A document without placed or shared bodies keeps one part per body.
+  const auto plain = tvk::io::importShapes(exported(dir, "teile.step", {bodies[0], bodies[2]}));
+  ASSERT_TRUE(plain.ok && plain.bodies.size() == 2);
+  EXPECT_FALSE(plain.assembly);
+  EXPECT_EQ(plain.bodies[1].name, QStringLiteral("Einzeln"));
 }
 
 // A mesh body placed twice: the copy's triangles go to its place.

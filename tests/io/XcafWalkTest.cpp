@@ -144,6 +144,39 @@ TEST(XcafWalk, InstanceColourAndFaceColourAreFallbacks) {
   EXPECT_NEAR(r.bodies[2].r, 0.25, 1e-6);
 }
 
+// Every placement of a part finds the colour of the part's faces, each part
+// its own, and an instance's own colour stays with that instance.
+TEST(XcafWalk, PartsPlacedManyTimesKeepTheirFaceColours) {
+  Doc doc;
+  const auto faceColored = [&](const char* name, const Quantity_Color& color) {
+    const TDF_Label part = doc.part(name);
+    const TopoDS_Shape face = TopExp_Explorer(XCAFDoc_ShapeTool::GetShape(part), TopAbs_FACE).Current();
+    doc.colors->SetColor(doc.shapes->AddSubShape(part, face), color, XCAFDoc_ColorSurf);
+    return part;
+  };
+  const TDF_Label green = faceColored("Gruen", Quantity_Color(0, 0.5, 0, Quantity_TOC_sRGB));
+  const TDF_Label red = faceColored("Rot", Quantity_Color(0.5, 0, 0, Quantity_TOC_sRGB));
+  const TDF_Label bare = doc.part("Blank");
+  const TDF_Label a = doc.assembly("A");
+  for (int i = 0; i < 3; ++i) {
+    doc.component(a, green, translation(i, 0, 0));
+    doc.component(a, red, translation(i, 2, 0));
+    const TDF_Label instance = doc.component(a, bare, translation(i, 4, 0));
+    if (i == 1) doc.colors->SetColor(instance, Quantity_Color(0, 0, 1, Quantity_TOC_sRGB), XCAFDoc_ColorSurf);
+  }
+  const ImportResult r = doc.collect();
+  ASSERT_EQ(r.bodies.size(), 9);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(r.bodies[3 * i].hasColor);
+    EXPECT_NEAR(r.bodies[3 * i].g, 0.5, 1e-6);
+    EXPECT_TRUE(r.bodies[3 * i + 1].hasColor);
+    EXPECT_NEAR(r.bodies[3 * i + 1].r, 0.5, 1e-6);
+    EXPECT_EQ(r.bodies[3 * i + 2].hasColor, i == 1);
+  }
+  EXPECT_DOUBLE_EQ(r.bodies[5].b, 1.0);
+}
+
 TEST(XcafWalk, NestingDeeperThan64LevelsIsLeftOut) {
   for (int levels : {64, 65}) {
     Doc doc;

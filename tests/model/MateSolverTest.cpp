@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <tuple>
 
 #include "model/GeomSignature.h"
 #include "model/MateSolver.h"
@@ -294,6 +295,50 @@ TEST(MateSolver, SolvableAssembliesFromEverydayStartsAreSolved) {
   EXPECT_NEAR(end.X(), 0, 1e-5);  // on the hole's axis, level with the plate's top
   EXPECT_NEAR(end.Y(), 0, 1e-5);
   EXPECT_NEAR(end.Z(), 0, 1e-5);
+}
+
+// A stack of cubes, each planar on the one below and flush with it on two
+// sides, all started a little turned and shifted: the stack stands straight
+// on the tilted grounded cube, each cube one edge length above the last.
+TEST(MateSolver, ALongStackStandsOnItsTiltedBase) {
+  const TopoDS_Shape cube = box(0, 0, 0, 10, 10, 10);
+  const GeomSignature top = pick(cube, TopAbs_FACE, {5, 5, 10}, {0, 0, 1});
+  const GeomSignature bottom = pick(cube, TopAbs_FACE, {5, 5, 0}, {0, 0, -1});
+  const GeomSignature left = pick(cube, TopAbs_FACE, {0, 5, 5}, {-1, 0, 0});
+  const GeomSignature front = pick(cube, TopAbs_FACE, {5, 0, 5}, {0, -1, 0});
+  constexpr int kCubes = 60;
+  Document doc;
+  for (int i = 1; i <= kCubes; ++i) {
+    Component c = embeddedComponent(i, QStringLiteral("Würfel %1").arg(i), cube);
+    c.grounded = i == 1;
+    gp_Trsf tilt;
+    tilt.SetRotation(gp_Ax1(gp_Pnt(5, 5, 5), gp_Dir(1, 2, 3)), 0.05 * (i % 5));
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(0.5 * (i % 3), -0.4 * (i % 4), 10.0 * (i - 1) + 0.7));
+    c.setPlacement(shift * tilt);
+    doc.components.push_back(c);
+    if (i == 1) continue;
+    for (const auto& [type, a, b] : {std::tuple{"planar", top, bottom}, std::tuple{"flush", left, left},
+                                     std::tuple{"flush", front, front}}) {
+      Mate m;
+      m.type = QString::fromLatin1(type);
+      m.value = QStringLiteral("0");
+      m.a = {i - 1, a};
+      m.b = {i, b};
+      doc.mates.push_back(m);
+    }
+  }
+  const gp_Trsf base = doc.components[0].trsf();
+  ASSERT_TRUE(doc.solveMates(nullptr));
+  for (int i = 1; i < kCubes; ++i) {
+    SCOPED_TRACE(i);
+    gp_Trsf up;
+    up.SetTranslation(gp_Vec(0, 0, 10.0 * i));
+    const gp_Trsf expected = base * up;
+    const gp_Trsf placed = doc.components[std::size_t(i)].trsf();
+    for (const gp_Pnt& corner : {gp_Pnt(0, 0, 0), gp_Pnt(10, 10, 10), gp_Pnt(10, 0, 5)})
+      EXPECT_LT(corner.Transformed(placed).Distance(corner.Transformed(expected)), 1e-6);
+  }
 }
 
 TEST(MateResidual, CountDependsOnTypeAndKinds) {

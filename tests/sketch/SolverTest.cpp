@@ -400,6 +400,79 @@ TEST(Solver, TheSolvesDegreesOfFreedomAreThoseOfTheAnalysisAfterIt) {
   }
 }
 
+// The count alone takes a shortcut where every group is far from losing rank;
+// it must agree with the full decomposition that also finds the determined
+// parameters: for redundant rows, more rows than unknowns, a group whose
+// smallest singular value is large for itself but small beside another group,
+// and large groups that stay sparse.
+TEST(Solver, TheCountAgreesWithTheFullDecomposition) {
+  const auto parallelPair = [](Sketch& s, double length, double y) {
+    const std::int32_t a = s.addLine({0, y}, {length, y});
+    const std::int32_t b = s.addLine({0, y + 1}, {length, y + 1 + 1e-3 * length});
+    s.addConstraint(Parallel, a, b);
+  };
+  const struct {
+    const char* what;
+    std::function<Sketch()> make;
+    int dof;
+  } cases[] = {
+      {"redundant rows",
+       [] {
+         Sketch s;
+         const std::int32_t line = s.addLine({0, 0}, {10, 1});
+         s.addConstraint(Horizontal, line);
+         s.addConstraint(Horizontal, line);
+         return s;
+       },
+       3},
+      {"more rows than unknowns",
+       [] {
+         Sketch s;
+         const std::int32_t origin = s.addPoint({0, 0});
+         s.addConstraint(Fixed, origin);
+         const std::int32_t p = s.addPoint({5, 3});
+         s.addConstraint(HorizontalDistance, origin, p, -1, 5);
+         s.addConstraint(VerticalDistance, origin, p, -1, 3);
+         s.addConstraint(Distance, origin, p, -1, std::sqrt(34.0));
+         return s;
+       },
+       0},
+      {"long parallel lines alone",
+       [&] {
+         Sketch s;
+         parallelPair(s, 1e7, 0);
+         return s;
+       },
+       7},
+      // Beside the steep derivatives of short lines, the long lines' parallel
+      // row falls under the threshold of the whole matrix.
+      {"long parallel lines beside short ones",
+       [&] {
+         Sketch s;
+         parallelPair(s, 1e7, 0);
+         parallelPair(s, 1e-4, 10);
+         return s;
+       },
+       15},
+      {"a ladder that stays sparse", [] { return Ladder(30).sketch; }, 0},
+      {"a sparse ladder with one rung free",
+       [] {
+         Ladder ladder(30);
+         ladder.sketch.removeConstraint(ladder.firstRungLength);
+         return ladder.sketch;
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Sketch s = c.make();
+    std::vector<bool> determined;
+    const std::int32_t full = analyzeDof(s, &determined).dof;
+    EXPECT_EQ(analyzeDof(s).dof, full);
+    EXPECT_EQ(full, c.dof);
+  }
+}
+
 // A sketch solved again where it stood keeps its count; any change to what the
 // equations are made of counts again, even where no parameter moved.
 TEST(Solver, ARepeatedSolveCountsAgainWhenTheEquationsChange) {
