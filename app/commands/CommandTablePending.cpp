@@ -5,6 +5,7 @@
 #include "app/commands/CommandWiring.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
+#include "app/sketcher/SketchEditor.h"
 #include "app/theme/Theme.h"
 #include "model/FeatureType.h"
 
@@ -264,11 +265,17 @@ void MainWindow::buildActions() {
     const QLatin1String id(c.id);
     if (id == QLatin1String("undo"))
       add(c, [this] {
-        if (!sketchEditor && !busy()) documentController->undo();
+        if (sketchEditor)
+          sketchEditor->undo();
+        else if (!busy())
+          documentController->undo();
       });
     else if (id == QLatin1String("redo"))
       add(c, [this] {
-        if (!sketchEditor && !busy()) documentController->redo();
+        if (sketchEditor)
+          sketchEditor->redo();
+        else if (!busy())
+          documentController->redo();
       });
     else if (id == QLatin1String("sketch"))
       add(c, [this] { startSketch({}); });

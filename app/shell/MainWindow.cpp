@@ -99,7 +99,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 // The sketch editor, the one object the window deletes itself, comes with
 // sketch mode; everything else goes with the Qt parent tree.
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The editor works on the view, which the widget tree deletes first.
+  if (sketchEditor) closeSketchEditor();
+}
 
 void MainWindow::buildUi() {
   auto* central = new QWidget;
@@ -294,6 +297,7 @@ void MainWindow::refreshStatus() {
   }
   badge->style()->unpolish(badge);
   badge->style()->polish(badge);
+  refreshSketchStatus();
 }
 
 void MainWindow::layoutOverlays() {

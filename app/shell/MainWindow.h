@@ -36,7 +36,7 @@ class DocumentController;
 class Ribbon;
 class Scene;
 class SimulationPanelPending;
-class SketchEditorPending;
+class SketchEditor;
 struct Pick;
 class Timeline;
 class Viewer;
@@ -102,6 +102,11 @@ class MainWindow : public QMainWindow {
   // Creating and deleting the editor live beside it, one folder up.
   void openSketchEditor(int featureId);
   int closeSketchEditor();
+
+  // Sketch editor status: undo and redo on the editor's own history and the
+  // sketch strip's text from its status and hint; defined with the editor.
+  void refreshSketchStatus();
+
   void createFeature(const QString& type, const QJsonObject& params);
   void editFeature(int featureId);
   // Refused while a sketch or feature is being edited.
@@ -127,9 +132,9 @@ class MainWindow : public QMainWindow {
   SimulationPanelPending* simulationPanel = nullptr;
   AnalysisPanelPending* analysisPanel = nullptr;
   CamPanelPending* camPanel = nullptr;
-  // The sketch editor lives in a folder above this one; outside sketch mode,
-  // and until that editor exists, the pointer stays null.
-  SketchEditorPending* sketchEditor = nullptr;
+  // The sketch editor lives in a folder above this one; outside sketch mode
+  // the pointer stays null.
+  SketchEditor* sketchEditor = nullptr;
   // The open mate panel, written by the mate command; null when none.
   QPointer<QWidget> matePanel;
   QWidget* viewerContainer = nullptr;
