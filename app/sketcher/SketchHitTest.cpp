@@ -1,37 +1,187 @@
-#include "app/sketcher/SketchEditor.h"
+// Between widget pixels and the sketch plane, and what lies under the cursor.
+// Every threshold is in logical pixels after projection, so it does not
+// change with zoom.
+#include "app/sketcher/SketchScreen.h"
+#include "app/view/Viewer.h"
+#include "sketch/SketchEdges.h"
+
+#include <gp_Pln.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace tvk::app {
 
-QPointF SketchEditor::toScreen(sketch::Vec2) const {
-  return {};
+namespace {
+
+constexpr double kPointHitPixels = 8;
+constexpr double kCurveHitPixels = 7;
+constexpr double kLabelHitMargin = 3;
+constexpr int kMeasurePixels = 10;
+constexpr double kCurveChordPixels = 0.4;
+
+bool isCurve(const sketch::Entity& e) {
+  return e.kind != sketch::Point;
 }
 
-bool SketchEditor::planePoint(QPoint, sketch::Vec2&) const {
-  return false;
+}  // namespace
+
+const SketchScreenCache* currentScreen(const SketchEditor& editor) {
+  const sketch::Sketch* s = editor.sketch();
+  if (!s) return nullptr;
+  const ScreenProjector projector = ScreenProjector::of(*editor.viewer, editor.plane);
+  const double tolerance = editor.pixelsToModel(kCurveChordPixels);
+  const int displayMode = SketchEditor::dimDisplayMode();
+  const std::uint64_t fingerprint = sketchFingerprint(*s);
+  SketchScreenCache* cache = editor.screenCache.get();
+  if (cache && cache->fingerprint == fingerprint && cache->projector == projector &&
+      cache->tolerance == tolerance && cache->displayMode == displayMode)
+    return cache;
+
+  auto fresh = std::make_shared<SketchScreenCache>();
+  fresh->fingerprint = fingerprint;
+  fresh->projector = projector;
+  fresh->tolerance = tolerance;
+  fresh->displayMode = displayMode;
+  const EntityLookup lookup(*s);
+  std::vector<bool> centre(size_t(std::max(0, s->nextId)) + 1, false);
+  for (const sketch::Entity& e : s->entities)
+    if ((e.kind == sketch::Circle || e.kind == sketch::Arc || e.kind == sketch::Ellipse) && e.point0 >= 0 &&
+        size_t(e.point0) < centre.size())
+      centre[size_t(e.point0)] = true;
+  for (const sketch::Entity& e : s->entities) {
+    if (e.kind == sketch::Point) {
+      const bool isCentre = e.id >= 0 && size_t(e.id) < centre.size() && centre[size_t(e.id)];
+      fresh->points.push_back({e.id, projector.map(sketch::pointAt(s->params, &e)), isCentre});
+      continue;
+    }
+    ScreenCurve curve{e.id, {}, {}};
+    const std::vector<sketch::Vec2> plane = planePolyline(lookup, e, tolerance);
+    curve.polyline.reserve(plane.size());
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const sketch::Vec2& p : plane) {
+      const QPointF q = projector.map(p);
+      curve.polyline.push_back(q);
+      x0 = std::min(x0, q.x());
+      y0 = std::min(y0, q.y());
+      x1 = std::max(x1, q.x());
+      y1 = std::max(y1, q.y());
+    }
+    if (!curve.polyline.empty()) curve.bounds = QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    fresh->curves.push_back(std::move(curve));
+    if (e.kind == sketch::Line) {
+      const sketch::Vec2 mid = (lookup.pointPos(e.point0) + lookup.pointPos(e.point1)) * 0.5;
+      fresh->midpoints.push_back({e.id, mid, projector.map(mid)});
+    }
+  }
+  fresh->glyphs = layoutGlyphs(lookup, projector);
+  for (const sketch::Constraint& c : s->constraints) {
+    if (!sketch::isDimensional(c.type)) continue;
+    const QPointF at = projector.map(meanAnchor(lookup, c) + c.labelOffset);
+    fresh->labels.push_back({c.id, labelRect(editor.dimensionText(c), at)});
+  }
+  editor.screenCache = std::move(fresh);
+  return editor.screenCache.get();
+}
+
+QPointF SketchEditor::toScreen(sketch::Vec2 point) const {
+  return ScreenProjector::of(*viewer, plane).map(point);
+}
+
+bool SketchEditor::planePoint(QPoint widgetPoint, sketch::Vec2& point) const {
+  gp_Pnt world;
+  if (!viewer->pointOnPlane(widgetPoint, gp_Pln(plane), world)) return false;
+  point = sketch::worldToPlane(plane, world);
+  return true;
 }
 
 double SketchEditor::pixelsToModel(double n) const {
-  return n;
+  sketch::Vec2 p0, p1;
+  if (planePoint(mouse, p0) && planePoint(mouse + QPoint(kMeasurePixels, 0), p1))
+    return (p1 - p0).length() / kMeasurePixels * n;
+  return n * viewer->pixelSize();
 }
 
-std::vector<QPointF> SketchEditor::screenPolyline(int) const {
-  return {};
+std::vector<QPointF> SketchEditor::screenPolyline(int entityId) const {
+  const sketch::Sketch* s = sketch();
+  if (!s) return {};
+  const sketch::Entity* e = s->findEntity(entityId);
+  if (!e || !isCurve(*e)) return {};
+  const EntityLookup lookup(*s);
+  const ScreenProjector projector = ScreenProjector::of(*viewer, plane);
+  std::vector<QPointF> out;
+  for (const sketch::Vec2& p : planePolyline(lookup, *e, pixelsToModel(kCurveChordPixels)))
+    out.push_back(projector.map(p));
+  return out;
 }
 
-HitResult SketchEditor::hitTest(QPoint, bool) const {
+HitResult SketchEditor::hitTest(QPoint widgetPoint, bool withPoints) const {
+  const SketchScreenCache* screen = currentScreen(*this);
+  if (!screen) return {};
+  const QPointF p(widgetPoint);
+  for (const ScreenLabel& label : screen->labels)
+    if (label.rect.adjusted(-kLabelHitMargin, -kLabelHitMargin, kLabelHitMargin, kLabelHitMargin).contains(p))
+      return {HitLabel, label.id, 0};
+  for (const GlyphBox& glyph : screen->glyphs)
+    if (glyph.rect.contains(p)) return {HitGlyph, glyph.constraintId, 0};
+  if (withPoints) {
+    HitResult best{HitPoint, -1, kPointHitPixels};
+    for (const ScreenPoint& point : screen->points) {
+      const double d = std::hypot(p.x() - point.position.x(), p.y() - point.position.y());
+      if (d < best.distance) best = {HitPoint, point.id, d};
+    }
+    if (best.id != -1) return best;
+  }
+  HitResult best{HitCurve, -1, kCurveHitPixels};
+  for (const ScreenCurve& curve : screen->curves) {
+    if (curve.polyline.empty()) continue;
+    if (!curve.bounds.adjusted(-best.distance, -best.distance, best.distance, best.distance).contains(p))
+      continue;
+    for (size_t i = 0; i + 1 < curve.polyline.size(); ++i) {
+      const double d = segmentDistance(p, curve.polyline[i], curve.polyline[i + 1]);
+      if (d < best.distance) best = {HitCurve, curve.id, d};
+    }
+  }
+  if (best.id != -1) return best;
   return {};
 }
 
 std::vector<GlyphBox> SketchEditor::glyphRects() const {
-  return {};
+  const SketchScreenCache* screen = currentScreen(*this);
+  return screen ? screen->glyphs : std::vector<GlyphBox>{};
 }
 
-bool SketchEditor::pointWithinExtent(int, sketch::Vec2) const {
+bool SketchEditor::pointWithinExtent(int entityId, sketch::Vec2 q) const {
+  constexpr double kTwoPi = 2 * std::numbers::pi;
+  const sketch::Sketch* s = sketch();
+  const sketch::Entity* e = s ? s->findEntity(entityId) : nullptr;
+  if (!e) return true;
+  if (e->kind == sketch::Arc) {
+    const sketch::Vec2 c = s->pointPos(e->point0);
+    const sketch::Vec2 start = s->pointPos(e->point1) - c;
+    const sketch::Vec2 end = s->pointPos(e->point2) - c;
+    const auto wrap = [](double a) {
+      a = std::fmod(a, kTwoPi);
+      return a < 0 ? a + kTwoPi : a;
+    };
+    const double a0 = std::atan2(start.y, start.x);
+    const double sweep = wrap(std::atan2(end.y, end.x) - a0);
+    const sketch::Vec2 d = q - c;
+    return wrap(std::atan2(d.y, d.x) - a0) <= sweep + 1e-9;
+  }
+  if (e->kind == sketch::Line) {
+    const sketch::Vec2 a = s->pointPos(e->point0);
+    const sketch::Vec2 d = s->pointPos(e->point1) - a;
+    const double t = sketch::dot(q - a, d) / std::max(sketch::dot(d, d), 1e-18);
+    return t >= -1e-9 && t <= 1 + 1e-9;
+  }
   return true;
 }
 
-sketch::Vec2 SketchEditor::entityAnchor(int) const {
-  return {};
+sketch::Vec2 SketchEditor::entityAnchor(int entityId) const {
+  const sketch::Sketch* s = sketch();
+  return s ? s->anchorPoint(entityId) : sketch::Vec2{};
 }
 
 }  // namespace tvk::app

@@ -9,6 +9,8 @@ namespace tvk::app {
 class SketchEditor;
 
 class SketchOverlay : public QWidget {
+  Q_OBJECT
+
  public:
   // A child of the view, covering it exactly.
   SketchOverlay(SketchEditor* editor, QWidget* viewer);

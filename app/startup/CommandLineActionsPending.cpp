@@ -2,6 +2,7 @@
 
 #include "app/shell/MainWindow.h"
 #include "app/startup/Console.h"
+#include "app/startup/SketchCommandLineSteps.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Viewer.h"
 
@@ -41,6 +42,7 @@ void takeScreenshotAndExit(MainWindow* window, const QString& path) {
 }
 
 void runCommandLineActions(const QCommandLineParser& parser, MainWindow* window) {
+  runSketchCommandLineSteps(parser, window);
   if (!parser.isSet(QStringLiteral("screenshot"))) return;
   const QString path = parser.value(QStringLiteral("screenshot"));
   QTimer::singleShot(kScreenshotDelayMs, window, [window, path] { takeScreenshotAndExit(window, path); });

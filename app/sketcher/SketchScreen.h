@@ -1,0 +1,119 @@
+// What the sketch looks like on screen: the projection of plane points into
+// widget pixels, an id lookup that does not scan the entity list, curve
+// polylines, and the screen layout that hit testing and snapping reuse while
+// sketch, camera and view size stay the same.
+#pragma once
+
+#include "app/sketcher/SketchEditor.h"
+#include "sketch/Sketch.h"
+
+#include <Graphic3d_Vec4.hxx>
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace tvk::app {
+
+class Viewer;
+
+// Plane point to widget pixels through the camera: one affine map in clip
+// space followed by the perspective division.
+struct ScreenProjector {
+  Graphic3d_Vec4d origin;
+  Graphic3d_Vec4d xAxis;
+  Graphic3d_Vec4d yAxis;
+  double width = 0;
+  double height = 0;
+
+  static ScreenProjector of(const Viewer& viewer, const gp_Ax3& plane);
+  QPointF map(sketch::Vec2 p) const;
+  bool operator==(const ScreenProjector& o) const;
+};
+
+// Entities by id in one vector, so that lookups inside walks over the whole
+// sketch stay constant-time.
+class EntityLookup {
+ public:
+  explicit EntityLookup(const sketch::Sketch& sketch);
+
+  const sketch::Entity* find(int id) const;
+  sketch::Vec2 pointPos(int id) const;
+  // As Sketch::anchorPoint and Sketch::radius.
+  sketch::Vec2 anchor(int id) const;
+  double radius(int id) const;
+  const sketch::Sketch& sketch() const { return *sketch_; }
+
+ private:
+  const sketch::Sketch* sketch_;
+  std::vector<const sketch::Entity*> byId_;
+};
+
+// The polyline of a curve in plane coordinates; ellipses and splines at the
+// chord tolerance. Empty for points and missing entities.
+std::vector<sketch::Vec2> planePolyline(const EntityLookup& lookup, const sketch::Entity& entity,
+                                        double tolerance);
+
+// Sketch::tessellate of one ellipse or spline without scanning the whole sketch.
+std::vector<sketch::Vec2> tessellateCurve(const EntityLookup& lookup, const sketch::Entity& entity,
+                                          double tolerance);
+
+// Mean of the anchors of a constraint's first two entities (ids ≥ 0 only).
+sketch::Vec2 meanAnchor(const EntityLookup& lookup, const sketch::Constraint& constraint);
+
+// Distance from p to the segment a-b; a zero-length segment measures to a.
+double segmentDistance(QPointF p, QPointF a, QPointF b);
+
+// Changes whenever anything drawn of the sketch changes.
+std::uint64_t sketchFingerprint(const sketch::Sketch& sketch);
+
+struct ScreenCurve {
+  int id = -1;
+  std::vector<QPointF> polyline;
+  QRectF bounds;
+};
+
+struct ScreenLabel {
+  int id = -1;
+  QRectF rect;
+};
+
+struct ScreenPoint {
+  int id = -1;
+  QPointF position;
+  bool centre = false;  // the centre of a circle, arc or ellipse
+};
+
+struct ScreenMidpoint {
+  int line = -1;
+  sketch::Vec2 position;
+  QPointF screen;
+};
+
+struct SketchScreenCache {
+  std::uint64_t fingerprint = 0;
+  ScreenProjector projector;
+  double tolerance = 0;
+  int displayMode = 0;
+
+  std::vector<ScreenPoint> points;        // sketch order
+  std::vector<ScreenCurve> curves;        // sketch order
+  std::vector<ScreenMidpoint> midpoints;  // lines, sketch order
+  std::vector<GlyphBox> glyphs;           // glyph order
+  std::vector<ScreenLabel> labels;        // dimensions, sketch order
+};
+
+// Glyph boxes of the constraints, stacked per 4 × 4 px cell.
+std::vector<GlyphBox> layoutGlyphs(const EntityLookup& lookup, const ScreenProjector& projector);
+
+// The label box of a text centred on a screen point, in the label font.
+QRectF labelRect(const QString& text, QPointF centre);
+
+// The editor's screen layout for the present sketch, camera and view size,
+// rebuilt only when one of them changed. Null without a sketch.
+const SketchScreenCache* currentScreen(const SketchEditor& editor);
+
+}  // namespace tvk::app
