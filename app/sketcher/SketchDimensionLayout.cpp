@@ -34,10 +34,9 @@ const QString kSettingKey = QStringLiteral("sketchDimDisplay");
 
 }  // namespace
 
-QString SketchEditor::dimensionText(const sketch::Constraint& c) const {
+QString labelText(const sketch::Sketch* s, const sketch::Constraint& c, int mode) {
   QString text;
   if (c.driven) {
-    const sketch::Sketch* s = sketch();
     const double m = s ? sketch::measureConstraint(*s, c) : c.value;
     if (c.type == sketch::Radius)
       text = QStringLiteral("(R%1)").arg(number(std::abs(m), kLengthDecimals));
@@ -60,10 +59,13 @@ QString SketchEditor::dimensionText(const sketch::Constraint& c) const {
   if (!expression.isEmpty()) text = QStringLiteral("ƒx ") + text;
 
   const QString name = QString::fromStdString(c.name);
-  const int mode = dimDisplayMode();
   if (name.isEmpty() || mode == 0) return text;
   if (mode == 1) return c.driven ? QStringLiteral("(%1)").arg(name) : name;
   return name + QStringLiteral(" = ") + (expression.isEmpty() ? text : expression);
+}
+
+QString SketchEditor::dimensionText(const sketch::Constraint& c) const {
+  return labelText(sketch(), c, dimDisplayMode());
 }
 
 sketch::Vec2 SketchEditor::dimensionAnchor(const sketch::Constraint& c) const {

@@ -20,14 +20,46 @@ constexpr double kCurveHitPixels = 7;
 constexpr double kLabelHitMargin = 3;
 constexpr int kMeasurePixels = 10;
 constexpr double kCurveChordPixels = 0.4;
+// Chord tolerances this close give the same drawing; the tolerance measured at
+// the cursor wobbles in its last digits from pixel to pixel.
+constexpr double kToleranceReuse = 0.01;
 
 bool isCurve(const sketch::Entity& e) {
   return e.kind != sketch::Point;
 }
 
+// A box in the plane that holds the whole curve.
+bool curveBox(const EntityLookup& lookup, const sketch::Entity& e, sketch::Vec2& lo, sketch::Vec2& hi) {
+  const auto around = [&](sketch::Vec2 c, double r) {
+    lo = c - sketch::Vec2{r, r};
+    hi = c + sketch::Vec2{r, r};
+  };
+  switch (e.kind) {
+    case sketch::Line: {
+      const sketch::Vec2 a = lookup.pointPos(e.point0);
+      const sketch::Vec2 b = lookup.pointPos(e.point1);
+      lo = {std::min(a.x, b.x), std::min(a.y, b.y)};
+      hi = {std::max(a.x, b.x), std::max(a.y, b.y)};
+      return true;
+    }
+    case sketch::Circle:
+    case sketch::Arc:
+      around(lookup.pointPos(e.point0), std::abs(lookup.radius(e.id)));
+      return true;
+    case sketch::Ellipse: {
+      const sketch::Vec2 c = lookup.pointPos(e.point0);
+      const double major = (lookup.pointPos(e.point1) - c).length();
+      around(c, std::max(major, std::abs(sketch::paramAt(lookup.sketch().params, e.param0))));
+      return true;
+    }
+    default:
+      return false;  // splines: the polyline itself
+  }
+}
+
 }  // namespace
 
-const SketchScreenCache* currentScreen(const SketchEditor& editor) {
+SketchScreenCache* currentScreen(const SketchEditor& editor) {
   const sketch::Sketch* s = editor.sketch();
   if (!s) return nullptr;
   const ScreenProjector projector = ScreenProjector::of(*editor.viewer, editor.plane);
@@ -36,39 +68,43 @@ const SketchScreenCache* currentScreen(const SketchEditor& editor) {
   const std::uint64_t fingerprint = sketchFingerprint(*s);
   SketchScreenCache* cache = editor.screenCache.get();
   if (cache && cache->fingerprint == fingerprint && cache->projector == projector &&
-      cache->tolerance == tolerance && cache->displayMode == displayMode)
+      std::abs(cache->tolerance - tolerance) <= kToleranceReuse * cache->tolerance &&
+      cache->displayMode == displayMode) {
+    // Equal content may lie in a new entity list (an undo): look it up anew.
+    cache->lookup.emplace(*s);
     return cache;
+  }
 
   auto fresh = std::make_shared<SketchScreenCache>();
   fresh->fingerprint = fingerprint;
   fresh->projector = projector;
   fresh->tolerance = tolerance;
   fresh->displayMode = displayMode;
-  const EntityLookup lookup(*s);
+  fresh->lookup.emplace(*s);
+  const EntityLookup& lookup = *fresh->lookup;
   std::vector<bool> centre(size_t(std::max(0, s->nextId)) + 1, false);
   for (const sketch::Entity& e : s->entities)
     if ((e.kind == sketch::Circle || e.kind == sketch::Arc || e.kind == sketch::Ellipse) && e.point0 >= 0 &&
         size_t(e.point0) < centre.size())
       centre[size_t(e.point0)] = true;
-  for (const sketch::Entity& e : s->entities) {
+  for (size_t i = 0; i < s->entities.size(); ++i) {
+    const sketch::Entity& e = s->entities[i];
     if (e.kind == sketch::Point) {
       const bool isCentre = e.id >= 0 && size_t(e.id) < centre.size() && centre[size_t(e.id)];
       fresh->points.push_back({e.id, projector.map(sketch::pointAt(s->params, &e)), isCentre});
       continue;
     }
-    ScreenCurve curve{e.id, {}, {}};
-    const std::vector<sketch::Vec2> plane = planePolyline(lookup, e, tolerance);
-    curve.polyline.reserve(plane.size());
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (const sketch::Vec2& p : plane) {
-      const QPointF q = projector.map(p);
-      curve.polyline.push_back(q);
-      x0 = std::min(x0, q.x());
-      y0 = std::min(y0, q.y());
-      x1 = std::max(x1, q.x());
-      y1 = std::max(y1, q.y());
+    ScreenCurve curve;
+    curve.id = e.id;
+    curve.index = i;
+    sketch::Vec2 lo, hi;
+    if (curveBox(lookup, e, lo, hi)) {
+      curve.bounds = projector.mapBox(lo, hi);
+    } else {
+      const std::vector<QPointF>& polyline = fresh->polyline(curve);
+      if (!polyline.empty())
+        curve.bounds = QPolygonF(QList<QPointF>(polyline.begin(), polyline.end())).boundingRect();
     }
-    if (!curve.polyline.empty()) curve.bounds = QRectF(QPointF(x0, y0), QPointF(x1, y1));
     fresh->curves.push_back(std::move(curve));
     if (e.kind == sketch::Line) {
       const sketch::Vec2 mid = (lookup.pointPos(e.point0) + lookup.pointPos(e.point1)) * 0.5;
@@ -79,7 +115,7 @@ const SketchScreenCache* currentScreen(const SketchEditor& editor) {
   for (const sketch::Constraint& c : s->constraints) {
     if (!sketch::isDimensional(c.type)) continue;
     const QPointF at = projector.map(meanAnchor(lookup, c) + c.labelOffset);
-    fresh->labels.push_back({c.id, labelRect(editor.dimensionText(c), at)});
+    fresh->labels.push_back({c.id, labelRect(labelText(s, c, displayMode), at)});
   }
   editor.screenCache = std::move(fresh);
   return editor.screenCache.get();
@@ -117,7 +153,7 @@ std::vector<QPointF> SketchEditor::screenPolyline(int entityId) const {
 }
 
 HitResult SketchEditor::hitTest(QPoint widgetPoint, bool withPoints) const {
-  const SketchScreenCache* screen = currentScreen(*this);
+  SketchScreenCache* screen = currentScreen(*this);
   if (!screen) return {};
   const QPointF p(widgetPoint);
   for (const ScreenLabel& label : screen->labels)
@@ -134,12 +170,12 @@ HitResult SketchEditor::hitTest(QPoint widgetPoint, bool withPoints) const {
     if (best.id != -1) return best;
   }
   HitResult best{HitCurve, -1, kCurveHitPixels};
-  for (const ScreenCurve& curve : screen->curves) {
-    if (curve.polyline.empty()) continue;
+  for (ScreenCurve& curve : screen->curves) {
     if (!curve.bounds.adjusted(-best.distance, -best.distance, best.distance, best.distance).contains(p))
       continue;
-    for (size_t i = 0; i + 1 < curve.polyline.size(); ++i) {
-      const double d = segmentDistance(p, curve.polyline[i], curve.polyline[i + 1]);
+    const std::vector<QPointF>& polyline = screen->polyline(curve);
+    for (size_t i = 0; i + 1 < polyline.size(); ++i) {
+      const double d = segmentDistance(p, polyline[i], polyline[i + 1]);
       if (d < best.distance) best = {HitCurve, curve.id, d};
     }
   }

@@ -70,6 +70,31 @@ QPointF ScreenProjector::map(sketch::Vec2 p) const {
   return {width * (nx + 1) / 2, height * (1 - ny) / 2};
 }
 
+QRectF ScreenProjector::mapBox(sketch::Vec2 lo, sketch::Vec2 hi) const {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const sketch::Vec2 corner : {lo, hi, sketch::Vec2{lo.x, hi.y}, sketch::Vec2{hi.x, lo.y}}) {
+    const Graphic3d_Vec4d c = origin + xAxis * corner.x + yAxis * corner.y;
+    if (!(c.w() > 1e-300)) return QRectF(-1e12, -1e12, 2e12, 2e12);
+    const QPointF q = map(corner);
+    x0 = std::min(x0, q.x());
+    y0 = std::min(y0, q.y());
+    x1 = std::max(x1, q.x());
+    y1 = std::max(y1, q.y());
+  }
+  return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+const std::vector<QPointF>& SketchScreenCache::polyline(ScreenCurve& curve) const {
+  if (curve.ready) return curve.polyline;
+  curve.ready = true;
+  const std::vector<sketch::Entity>& entities = lookup->sketch().entities;
+  if (curve.index >= entities.size()) return curve.polyline;
+  const std::vector<sketch::Vec2> plane = planePolyline(*lookup, entities[curve.index], tolerance);
+  curve.polyline.reserve(plane.size());
+  for (const sketch::Vec2& p : plane) curve.polyline.push_back(projector.map(p));
+  return curve.polyline;
+}
+
 bool ScreenProjector::operator==(const ScreenProjector& o) const {
   return origin == o.origin && xAxis == o.xAxis && yAxis == o.yAxis && width == o.width && height == o.height;
 }
@@ -151,13 +176,19 @@ std::vector<sketch::Vec2> planePolyline(const EntityLookup& lookup, const sketch
     case sketch::Line:
       return {lookup.pointPos(e.point0), lookup.pointPos(e.point1)};
     case sketch::Circle: {
+      // Every circle has the same directions: computed once.
+      static const std::vector<sketch::Vec2> unit = [] {
+        std::vector<sketch::Vec2> directions(kCirclePolylineSegments + 1);
+        for (int i = 0; i <= kCirclePolylineSegments; ++i) {
+          const double a = i * kTwoPi / kCirclePolylineSegments;
+          directions[size_t(i)] = {std::cos(a), std::sin(a)};
+        }
+        return directions;
+      }();
       const sketch::Vec2 c = lookup.pointPos(e.point0);
       const double r = sketch::paramAt(lookup.sketch().params, e.param0);
-      std::vector<sketch::Vec2> out(kCirclePolylineSegments + 1);
-      for (int i = 0; i <= kCirclePolylineSegments; ++i) {
-        const double a = i * kTwoPi / kCirclePolylineSegments;
-        out[size_t(i)] = c + sketch::Vec2{std::cos(a), std::sin(a)} * r;
-      }
+      std::vector<sketch::Vec2> out(unit.size());
+      for (size_t i = 0; i < unit.size(); ++i) out[i] = c + unit[i] * r;
       return out;
     }
     case sketch::Arc: {

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tvk::app {
@@ -31,6 +32,8 @@ struct ScreenProjector {
 
   static ScreenProjector of(const Viewer& viewer, const gp_Ax3& plane);
   QPointF map(sketch::Vec2 p) const;
+  // The screen box of a plane box; everything when a corner lies behind the eye.
+  QRectF mapBox(sketch::Vec2 lo, sketch::Vec2 hi) const;
   bool operator==(const ScreenProjector& o) const;
 };
 
@@ -70,10 +73,14 @@ double segmentDistance(QPointF p, QPointF a, QPointF b);
 // Changes whenever anything drawn of the sketch changes.
 std::uint64_t sketchFingerprint(const sketch::Sketch& sketch);
 
+// A curve's screen box comes with the layout; its polyline only when a query
+// comes near it, so that a changed sketch costs little until then.
 struct ScreenCurve {
   int id = -1;
+  size_t index = 0;  // in the sketch's entity list
+  QRectF bounds;     // may be larger than the polyline, never smaller
+  bool ready = false;
   std::vector<QPointF> polyline;
-  QRectF bounds;
 };
 
 struct ScreenLabel {
@@ -98,22 +105,30 @@ struct SketchScreenCache {
   ScreenProjector projector;
   double tolerance = 0;
   int displayMode = 0;
+  // Bound to the present sketch on every use.
+  std::optional<EntityLookup> lookup;
 
   std::vector<ScreenPoint> points;        // sketch order
   std::vector<ScreenCurve> curves;        // sketch order
   std::vector<ScreenMidpoint> midpoints;  // lines, sketch order
   std::vector<GlyphBox> glyphs;           // glyph order
   std::vector<ScreenLabel> labels;        // dimensions, sketch order
+
+  // Projected on first use.
+  const std::vector<QPointF>& polyline(ScreenCurve& curve) const;
 };
 
 // Glyph boxes of the constraints, stacked per 4 × 4 px cell.
 std::vector<GlyphBox> layoutGlyphs(const EntityLookup& lookup, const ScreenProjector& projector);
+
+// A dimension's label text in a display mode (0 value, 1 name, 2 name = value).
+QString labelText(const sketch::Sketch* sketch, const sketch::Constraint& dimension, int mode);
 
 // The label box of a text centred on a screen point, in the label font.
 QRectF labelRect(const QString& text, QPointF centre);
 
 // The editor's screen layout for the present sketch, camera and view size,
 // rebuilt only when one of them changed. Null without a sketch.
-const SketchScreenCache* currentScreen(const SketchEditor& editor);
+SketchScreenCache* currentScreen(const SketchEditor& editor);
 
 }  // namespace tvk::app
