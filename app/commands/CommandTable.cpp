@@ -8,7 +8,7 @@
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
-#include "app/sketcher/SketchEditorPending.h"
+#include "app/sketcher/SketchEditor.h"
 #include "app/view/Viewer.h"
 #include "model/FeatureType.h"
 

@@ -99,7 +99,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 // The sketch editor, the one object the window deletes itself, comes with
 // sketch mode; everything else goes with the Qt parent tree.
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The editor works on the view, which the widget tree deletes first.
+  if (sketchEditor) closeSketchEditor();
+}
 
 void MainWindow::buildUi() {
   auto* central = new QWidget;
@@ -282,14 +285,14 @@ void MainWindow::updateTitle() {
 void MainWindow::refreshStatus() {
   const bool editing = sketchEditor != nullptr;
   const bool blocked = busy();
-  // The sketch editor's own history takes over undo and redo in sketch mode.
+  // In sketch mode the editor's own history takes over (refreshSketchStatus).
   if (QAction* undo = actions.value(QStringLiteral("undo"))) {
-    undo->setEnabled(editing ? sketchCanUndo() : !blocked && documentController->canUndo());
+    undo->setEnabled(!blocked && documentController->canUndo());
     const QString label = documentController->undoLabel();
     undo->setToolTip(label.isEmpty() ? QStringLiteral("Rückgängig") : QStringLiteral("Rückgängig: ") + label);
   }
   if (QAction* redo = actions.value(QStringLiteral("redo")))
-    redo->setEnabled(editing ? sketchCanRedo() : !blocked && documentController->canRedo());
+    redo->setEnabled(!blocked && documentController->canRedo());
 
   const bool creating = !editing && !blocked;
   for (const model::FeatureType& type : model::featureRegistry())

@@ -44,7 +44,7 @@ class DocumentController;
 class Ribbon;
 class Scene;
 class SimulationPanelPending;
-class SketchEditorPending;
+class SketchEditor;
 struct Pick;
 class Timeline;
 class Viewer;
@@ -110,6 +110,11 @@ class MainWindow : public QMainWindow {
   // Creating and deleting the editor live beside it, one folder up.
   void openSketchEditor(int featureId);
   int closeSketchEditor();
+
+  // Sketch editor status: undo and redo on the editor's own history and the
+  // sketch strip's text from its status and hint; defined with the editor.
+  void refreshSketchStatus();
+
   void createFeature(const QString& type, const QJsonObject& params);
   void editFeature(int featureId);
   // Refused while a sketch or feature is being edited.
@@ -135,9 +140,9 @@ class MainWindow : public QMainWindow {
   SimulationPanelPending* simulationPanel = nullptr;
   AnalysisPanelPending* analysisPanel = nullptr;
   CamPanelPending* camPanel = nullptr;
-  // The sketch editor lives in a folder above this one; outside sketch mode,
-  // and until that editor exists, the pointer stays null.
-  SketchEditorPending* sketchEditor = nullptr;
+  // The sketch editor lives in a folder above this one; outside sketch mode
+  // the pointer stays null.
+  SketchEditor* sketchEditor = nullptr;
   // The open mate panel, written by the mate command; null when none.
   QPointer<QWidget> matePanel;
   QWidget* viewerContainer = nullptr;
@@ -168,9 +173,6 @@ class MainWindow : public QMainWindow {
   void lookAtSelection();
   // The sketch-mode entries of the 3D view's menu; defined with the sketch editor.
   void fillSketchContextMenu(QMenu* menu, const QPoint& globalPos);
-  // In sketch mode: the sketch-mode bar's text; defined with the sketch
-  // editor.
-  void refreshSketchStatus();
   void renameBody(int bodyId);
   // The export dialog for this one body.
   void exportBody(int bodyId);
@@ -182,10 +184,6 @@ class MainWindow : public QMainWindow {
   void moveComponent(int componentId);
   // What those stand-ins were asked for, one line per call.
   QStringList pendingCalls;
-  // The sketch editor's own history, for the enabled state of undo and redo
-  // while a sketch is edited; defined beside the editor, one folder up.
-  bool sketchCanUndo() const;
-  bool sketchCanRedo() const;
   // Document files: the question about unsaved changes, saving, opening by
   // suffix, the recent files, dropped files, importing and exporting bodies
   // (MainWindowFiles.cpp, MainWindowExchange.cpp).

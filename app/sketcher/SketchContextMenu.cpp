@@ -3,7 +3,7 @@
 // the editor's selection, the dimension display and the two ways out. It
 // lives with the editor because the window below this folder cannot see it.
 #include "app/shell/MainWindow.h"
-#include "app/sketcher/SketchEditorPending.h"
+#include "app/sketcher/SketchEditor.h"
 #include "app/theme/Theme.h"
 #include "app/view/Viewer.h"
 
@@ -26,7 +26,7 @@ void MainWindow::fillSketchContextMenu(QMenu* menu, const QPoint& globalPos) {
   for (const char* id : {"sk_line", "sk_rect", "sk_circle", "sk_arc3", "sk_dimension", "sk_trim"})
     if (QAction* action = actions.value(QString::fromLatin1(id))) menu->addAction(action);
   menu->addSeparator();
-  if (!sketchEditor->selectedEntities.isEmpty() || !sketchEditor->selectedConstraints.isEmpty()) {
+  if (!sketchEditor->selectedEntities.empty() || !sketchEditor->selectedConstraints.empty()) {
     if (QAction* construction = actions.value(QStringLiteral("sk_construction")))
       menu->addAction(construction);
     connect(menu->addAction(theme.icon(QStringLiteral("delete"), theme.danger), QStringLiteral("Löschen")),

@@ -2,6 +2,7 @@
 
 #include "app/startup/CommandLine.h"
 #include "app/startup/CommandLineFiles.h"
+#include "app/startup/SketchCommandLineSteps.h"
 
 #include <QCommandLineParser>
 
@@ -31,6 +32,7 @@ int commandLineNumber(const QString& text) {
 void runCommandLineActions(const QCommandLineParser& parser, MainWindow* window) {
   const CommandLineActions cli(parser, window);
   openCommandLineFiles(parser, window);
+  runSketchCommandLineSteps(parser, window);
   runCommandStep(cli);
   runScreenshotStep(cli);
 }

@@ -6,7 +6,7 @@
 #include "app/panel/CommandPanel.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
-#include "app/sketcher/SketchEditorPending.h"
+#include "app/sketcher/SketchEditor.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
@@ -406,11 +406,11 @@ TEST(CommandTable, SketchCommandsActOnTheSketchOnly) {
   QAction* undo = window->actions.value(QStringLiteral("undo"));
   QAction* redo = window->actions.value(QStringLiteral("redo"));
   EXPECT_FALSE(undo->isEnabled());
-  window->sketchEditor->undoStack.append(QJsonObject{});
+  window->sketchEditor->undoStack.push_back(QJsonObject{});
   window->refreshStatus();
   EXPECT_TRUE(undo->isEnabled());
   EXPECT_FALSE(redo->isEnabled());
-  window->sketchEditor->redoStack.append(QJsonObject{});
+  window->sketchEditor->redoStack.push_back(QJsonObject{});
   window->refreshStatus();
   EXPECT_TRUE(redo->isEnabled());
   // They and delete act on the editor: the document's history stays.

@@ -2,7 +2,7 @@
 // pages and the HUD, and finishing as one undo step or none.
 #include "app/shell/DocumentController.h"
 #include "app/shell/Ribbon.h"
-#include "app/sketcher/SketchEditorPending.h"
+#include "app/sketcher/SketchEditor.h"
 #include "app/tree/Timeline.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Pick.h"

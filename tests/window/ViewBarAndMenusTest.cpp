@@ -5,7 +5,7 @@
 #include "app/platform/ProgramLauncher.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
-#include "app/sketcher/SketchEditorPending.h"
+#include "app/sketcher/SketchEditor.h"
 #include "app/theme/Theme.h"
 #include "app/tree/Browser.h"
 #include "app/view/GrabWidgetImage.h"
@@ -304,15 +304,15 @@ TEST(SketchModeBar, FinishesTheSketchAndShowsOnlyInSketchMode) {
   const app::Theme& theme = app::Theme::instance();
   const QString name = window->documentController->document().features.back()->name;
   const QString text = QStringLiteral(
-      "<b>%1</b> &nbsp;<span style='color:%2'>%3</span><br><span style='color:%4;font-size:11px'></span>");
+      "<b>%1</b> &nbsp;<span style='color:%2'>%3</span><br><span style='color:%4;font-size:11px'>%5</span>");
   EXPECT_EQ(window->hudLabel->text(),
             text.arg(name, theme.success.name(), QStringLiteral("Leer – Werkzeug wählen und zeichnen"),
-                     theme.textMute.name()));
+                     theme.textMute.name(), window->sketchEditor->hintText().toHtmlEscaped()));
   // Open degrees of freedom turn the state to the accent colour.
-  window->sketchEditor->dof = 3;
+  window->sketchEditor->freeDegrees = 3;
   QAction* undo = window->actions.value(QStringLiteral("undo"));
   EXPECT_FALSE(undo->isEnabled());
-  window->sketchEditor->undoStack.append(QJsonObject());  // the editor's own history decides
+  window->sketchEditor->undoStack.push_back(QJsonObject());  // the editor's own history decides
   Q_EMIT window->sketchEditor->changed();
   EXPECT_TRUE(undo->isEnabled());
   EXPECT_TRUE(window->hudLabel->text().contains(QStringLiteral("color:") + theme.accent.name()));

@@ -1,0 +1,312 @@
+// The editor that lives while one sketch feature is edited: it takes over the
+// 3D view's input, paints the sketch on a transparent overlay, shows the
+// plane's grid, keeps its own undo history of sketch snapshots and, after
+// every edit, re-solves the sketch and has the document rebuilt so that the
+// model follows live.
+//
+// The sketch is always reached through the document and the feature id, never
+// cached: the document may replace the feature object on recompute.
+#pragma once
+
+#include "app/view/InputHandler.h"
+#include "sketch/Sketch.h"
+#include "sketch/Vec2.h"
+
+#include <gp_Ax3.hxx>
+
+#include <QByteArray>
+#include <QImage>
+#include <QJsonObject>
+#include <QLineF>
+#include <QObject>
+#include <QPainterPath>
+#include <QPoint>
+#include <QPointF>
+#include <QPointer>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QLineEdit;
+class QMenu;
+class QPainter;
+
+namespace tvk::model {
+struct Feature;
+}
+
+namespace tvk::app {
+
+class MainWindow;
+class SketchOverlay;
+class Viewer;
+struct SketchScreenCache;
+
+// What the cursor snaps to.
+enum SnapKind : int {
+  SnapNone = 0,
+  SnapPoint = 1,       // an existing point
+  SnapMidpoint = 2,    // the midpoint of a line
+  SnapCentre = 3,      // an existing point that is the centre of a circle, arc or ellipse
+  SnapOnCurve = 4,     // the nearest point of a curve
+  SnapHorizontal = 6,  // (cursor x, previous y)
+  SnapVertical = 7,    // (previous x, cursor y)
+  SnapOrigin = 8,      // the sketch origin
+};
+
+struct SnapResult {
+  int kind = SnapNone;
+  sketch::Vec2 position;
+  int pointId = -1;  // the existing point snapped to
+  int curveId = -1;  // the line of a midpoint snap, the curve of an on-curve snap
+};
+
+enum HitKind : int { HitNone = 0, HitPoint = 1, HitCurve = 2, HitLabel = 3, HitGlyph = 4 };
+
+struct HitResult {
+  int kind = HitNone;
+  int id = -1;
+  double distance = 1e9;  // pixels; 0 for labels and glyphs
+};
+
+// A constraint glyph's box in widget pixels.
+struct GlyphBox {
+  QRectF rect;
+  int constraintId = -1;
+};
+
+// A dimension laid out on screen: its text, its label box and, when asked
+// for, its extension and dimension lines (the dimension line last) and arcs.
+struct DimLayout {
+  QString text;
+  QRectF rect;
+  std::vector<QLineF> segments;
+  std::vector<QPolygonF> paths;
+};
+
+class SketchEditor : public QObject, public InputHandler {
+  Q_OBJECT
+
+ public:
+  enum Tool : int {
+    Select = 0,
+    Line = 1,
+    Rect = 2,
+    RectCenter = 3,
+    Circle = 4,
+    Circle3 = 5,
+    Arc3 = 6,
+    ArcCenter = 7,
+    Point = 8,
+    Polygon = 9,
+    Slot = 10,
+    Trim = 11,
+    Fillet = 12,
+    Dimension = 13,
+    Constraint = 14,
+    Project = 15,
+    Ellipse = 16,
+    Spline = 17,
+    MirrorAxis = 18,
+    TextPlace = 19,
+    ImageCalibrate = 20,
+    ImageMove = 21,
+  };
+
+  static constexpr int kUndoLimit = 300;
+
+  // The feature must exist and be a sketch; the window becomes the parent.
+  SketchEditor(MainWindow* window, int featureId);
+  ~SketchEditor() override;
+
+  // --- Core (SketchEditor.cpp) ---
+  // Starts the tool at step 0; Constraint applies its kind to the selection at once.
+  void setTool(Tool tool);
+  void startConstraintTool(sketch::ConstraintType kind);
+  void undo();
+  void redo();
+  // A snapshot of the state before the edit that follows.
+  void pushUndo();
+  // The common ending of an edit: solve, rebuild the document, repaint, signal.
+  void refresh();
+  void solveAndAnalyse();
+  void resetToolState();
+  void endStep();
+  // The edited sketch; null when the feature has gone.
+  sketch::Sketch* sketch() const;
+  model::Feature* sketchFeature() const;
+  QString statusText() const;
+  QString hintText() const;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The overlay repaints; nothing else.
+  void repaint();
+  // Grid step for a model length of p per pixel: between 12 and 80 pixels.
+  static double gridStep(double pixelSize);
+
+  // --- Input (SketchInput.cpp) ---
+  bool mousePress(QMouseEvent* event) override;
+  bool mouseMove(QMouseEvent* event) override;
+  bool mouseRelease(QMouseEvent* event) override;
+  bool mouseDoubleClick(QMouseEvent* event) override;
+  bool keyPress(QKeyEvent* event) override;
+  void deleteSelection();
+  void selectAll();
+  void toggleConstruction();
+
+  // --- Hit testing and snapping (SketchHitTest.cpp, SketchSnap.cpp) ---
+  QPointF toScreen(sketch::Vec2 point) const;
+  // The plane point under a widget point; false when the view ray misses the plane.
+  bool planePoint(QPoint widgetPoint, sketch::Vec2& point) const;
+  // Model length of n pixels near the cursor.
+  double pixelsToModel(double n) const;
+  std::vector<QPointF> screenPolyline(int entityId) const;
+  HitResult hitTest(QPoint widgetPoint, bool withPoints) const;
+  std::vector<GlyphBox> glyphRects() const;
+  SnapResult snap(QPoint widgetPoint, std::optional<sketch::Vec2> previous, bool onCurves) const;
+  int pointForSnap(const SnapResult& snap);
+  void constrainToSnap(int pointId, const SnapResult& snap);
+  void addSegment(int startId, int endId, std::optional<SnapResult> endSnap = std::nullopt);
+  bool pointWithinExtent(int entityId, sketch::Vec2 q) const;
+  // A line's midpoint, another curve's anchor point, a point's position; (0, 0) when missing.
+  sketch::Vec2 entityAnchor(int entityId) const;
+
+  // --- Tool completion (SketchToolFinish.cpp) ---
+  void toolClick(sketch::Vec2 position, const SnapResult& snap);
+  void commitSpline();
+
+  // --- Constraints and dimensions (SketchConstraints.cpp, SketchDimensionLayout.cpp,
+  // SketchValueEditor.cpp, SketchDimensionMenu.cpp) ---
+  void applyConstraint(const HitResult& hit);
+  bool addConstraintChecked(int kind, int a, int b, int c, double value);
+  void placeDimension(QPoint widgetPoint);
+  void createDimension(int kind, int a, int b, sketch::Vec2 click);
+  // The label rectangle in widget pixels; text, segments and paths are filled when given.
+  QRectF dimensionLayout(const sketch::Constraint& dimension, QString* text = nullptr,
+                         std::vector<QLineF>* segments = nullptr,
+                         std::vector<QPolygonF>* paths = nullptr) const;
+  DimLayout layoutDimension(const sketch::Constraint& dimension, bool withLines) const;
+  // The label text in the current display mode.
+  QString dimensionText(const sketch::Constraint& dimension) const;
+  // Mean of the anchors of the dimension's entities: where its label offset starts.
+  sketch::Vec2 dimensionAnchor(const sketch::Constraint& dimension) const;
+  // Extension lines, dimension line and angle arcs for a label at `label` (plane).
+  void dimensionLines(const sketch::Constraint& dimension, sketch::Vec2 label, std::vector<QLineF>* segments,
+                      std::vector<QPolygonF>* paths) const;
+  void openValueEditor(int dimensionId);
+  void commitValueEditor();
+  // Keeps the value editor on its label after every frame of the view.
+  void followValueEditor();
+  // The value editor's own events; true when consumed.
+  bool valueEditorEvent(QEvent* event);
+  static int dimDisplayMode();
+  void setDimDisplayMode(int mode);
+  // 0 when no label lies under the point.
+  int dimensionAt(QPoint widgetPoint) const;
+  void showDimensionMenu(QMenu* menu, int dimensionId);
+  void toggleReference(int dimensionId);
+  void swapRadiusDiameter(int dimensionId);
+  void deleteDimension(int dimensionId);
+
+  // --- Trim and corner fillet (SketchTrim.cpp, SketchCornerFillet.cpp) ---
+  void trimAt(QPoint widgetPoint);
+  void filletCornerAt(QPoint widgetPoint);
+
+  // --- Painting (SketchPainter.cpp) ---
+  void paint(QPainter* painter);
+  void paintSketch(QPainter* painter);
+  void paintDimensions(QPainter* painter);
+  void paintGlyphs(QPainter* painter);
+  void paintToolPreview(QPainter* painter);
+  void drawPlaneLine(QPainter* painter, sketch::Vec2 a, sketch::Vec2 b) const;
+  void drawPlaneArc(QPainter* painter, sketch::Vec2 centre, double radius, double startAngle,
+                    double sweep) const;
+
+  // --- Taking over model edges (SketchTakeOver.cpp) ---
+  void takeOverEdges();
+
+  // --- Copy, mirror, offset, pattern (SketchCopyOps.cpp) ---
+  using PointMapping = std::function<sketch::Vec2(sketch::Vec2)>;
+  std::map<int, int> copyEntities(const std::vector<int>& ids, const PointMapping& mapping, bool reverseArcs,
+                                  std::map<int, int>* pointMap);
+  void startMirror();
+  void mirrorAbout(int axisLineId);
+  void offsetSelection();
+  void patternSelection();
+
+  // --- Text, DXF, reference image, demonstration (SketchExtrasPending.cpp until built) ---
+  void insertText();
+  QPainterPath textOutline(sketch::Vec2 baselineStart) const;
+  void placeText(sketch::Vec2 position);
+  void importDxf(const QString& path);
+  void insertImage(const QString& path, double widthMm);
+  QJsonObject imageBlock() const;
+  void setImageBlock(const QJsonObject& block);
+  void setImageOpacity();
+  void removeImage();
+  void imageToolClick(sketch::Vec2 position);
+  void paintImage(QPainter* painter);
+  void demoExtras(const QString& dxfPath, const QString& imagePath);
+
+  // --- State (nothing here is persistent) ---
+  MainWindow* window;
+  Viewer* viewer;
+  int featureId;
+  gp_Ax3 plane;
+  Tool tool = Select;
+  sketch::ConstraintType constraintKind = sketch::Coincident;
+  SketchOverlay* overlay = nullptr;
+  QPointer<QLineEdit> valueEditor;
+  int valueEditorDimension = -1;
+  // Plane points clicked in the current tool step and the snap of each.
+  std::vector<sketch::Vec2> clickPoints;
+  std::vector<SnapResult> clickSnaps;
+  int lastPolylinePoint = -1;
+  int lastPolylineLine = -1;
+  // Dimension and Constraint picks; in Select the dimension whose label is dragged.
+  std::vector<int> picks;
+  sketch::Vec2 cursor;
+  QPoint mouse;
+  SnapResult currentSnap;
+  HitResult hover;
+  bool drag = false;
+  int dragPoint = -1;
+  int dragCurve = -1;
+  sketch::Vec2 pressPosition;
+  std::vector<double> dragParams;
+  QPoint pressPixel;
+  bool rubberBand = false;
+  std::set<int> selectedEntities;
+  std::set<int> selectedConstraints;
+  int polygonCorners = 6;
+  double filletRadius = 3;
+  std::vector<bool> determined;
+  int freeDegrees = 0;
+  std::set<int> unsatisfied;
+  std::vector<QJsonObject> undoStack;
+  std::vector<QJsonObject> redoStack;
+  QString text;
+  QString textFont = QStringLiteral("DejaVu Sans");
+  double textHeight = 10;
+  bool textBold = false;
+  QImage imageCache;
+  QByteArray imageKey;
+  std::vector<int> mirrorList;
+
+  // Screen positions, polylines, glyph and label boxes of the last hit test or
+  // snap, reused while sketch, camera and view size stay the same.
+  mutable std::shared_ptr<SketchScreenCache> screenCache;
+
+ Q_SIGNALS:
+  void changed();
+  void toolChanged();
+  void finishRequested();
+};
+
+}  // namespace tvk::app
