@@ -1,5 +1,6 @@
 // Stand-in for the actions the command line asks of the shown window: for
-// now only the screenshot, which ends the process.
+// now the positional file, a sketch opened for editing with a chosen tool,
+// and the screenshot, which ends the process.
 #pragma once
 
 #include <QString>
