@@ -11,6 +11,7 @@
 #include "model/Document.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "sketch/SketchEdges.h"
 #include "sketch/SketchJson.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/ModalAnswer.h"
@@ -273,6 +274,32 @@ TEST_F(SketchEditOps, TrimRefusesEllipsesAndSplines) {
     EXPECT_TRUE(warned());
     expectUnchanged(before);
   }
+}
+
+TEST_F(SketchEditOps, TrimAndFilletFollowClicksAtTheTopCamera) {
+  app::Viewer& viewer = *window->viewer;
+  viewer.setCamera(editor->plane, false);
+  QTest::qWait(100);
+  const auto at = [&](Vec2 p) { return viewer.projectToWidget(sketch::planeToWorld(editor->plane, p)); };
+  Vec2 probe;
+  if (!editor->planePoint(at({0, 0}), probe))
+    GTEST_SKIP() << "waits for the editor core's plane mapping and hit testing (still stand-ins)";
+  const double u = 20 * viewer.pixelSize();  // 20 pixels
+  const int line = s().addLine(Vec2{0, 0}, Vec2{6 * u, 0});
+  s().addLine(Vec2{2 * u, -u}, Vec2{2 * u, u});
+  s().addLine(Vec2{4 * u, -u}, Vec2{4 * u, u});
+  editor->trimAt(at({3 * u, 0}));
+  expectNear(s().pointPos(s().endPoint(line)), {2 * u, 0});
+  EXPECT_EQ(madeAfter(line, sketch::Line).size(), 3u);
+
+  reset();
+  const int corner = s().addPoint({0, 0}, true);
+  s().addLine(corner, s().addPoint({4 * u, 0}, true));
+  s().addLine(corner, s().addPoint({0, 4 * u}, true));
+  editor->filletRadius = u;
+  editor->filletCornerAt(at({0, 0}));
+  EXPECT_EQ(s().findEntity(corner), nullptr);
+  EXPECT_EQ(madeAfter(corner, sketch::Arc).size(), 1u);
 }
 
 // --- Corner fillet ---
