@@ -29,6 +29,7 @@ constexpr double kNoDistance = 1e-9;
 constexpr double kShortAxis = 1e-12;
 // Share of the axis length within which a point counts as lying on it.
 constexpr double kOnAxis = 1e-7;
+constexpr int kPatternDialogWidth = 420;
 
 SketchEditor::PointMapping mirrorMapping(Vec2 a, Vec2 u) {
   return [a, u](Vec2 p) {
@@ -99,6 +100,7 @@ struct PatternForm {
     dialog.addButton(QStringLiteral("Abbrechen"), false);
     QPushButton* create = dialog.addButton(QStringLiteral("Erzeugen"), true);
     QObject::connect(create, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.resize(kPatternDialogWidth, dialog.minimumSizeHint().height());
   }
 
   QSpinBox* count(int value) {

@@ -278,8 +278,9 @@ TEST_F(SketchEditOps, TrimRefusesEllipsesAndSplines) {
 
 TEST_F(SketchEditOps, TrimAndFilletFollowClicksAtTheTopCamera) {
   app::Viewer& viewer = *window->viewer;
+  QTest::qWait(800);  // the animated turn to the plane has ended
   viewer.setCamera(editor->plane, false);
-  QTest::qWait(100);
+  viewer.grabImage();
   const auto at = [&](Vec2 p) { return viewer.projectToWidget(sketch::planeToWorld(editor->plane, p)); };
   Vec2 probe;
   if (!editor->planePoint(at({0, 0}), probe))
@@ -491,16 +492,18 @@ TEST_F(SketchEditOps, TakingOverSkipsFreeFormAndEndOnEdgesWithAWarningWhenNothin
   EXPECT_FALSE(toast().startsWith(QStringLiteral("Nur")));
 }
 
-// Clicks at the top camera of the sketch, through the view as a user picks.
+// Clicks at the top camera of the sketch, through the view as a user picks;
+// each event runs through one frame of the view's input controller.
 void clickModel(app::MainWindow& window, const gp_Pnt& point) {
   app::Viewer& viewer = *window.viewer;
   const QPoint at = viewer.projectToWidget(point);
+  viewer.context->MoveTo(at.x(), at.y(), viewer.view, false);
   for (const QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
     QMouseEvent event(type, QPointF(at), QPointF(viewer.mapToGlobal(at)), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(&viewer, &event);
-    QTest::qWait(30);
+    viewer.grabImage();
   }
 }
 
@@ -514,10 +517,11 @@ TEST_F(SketchEditOps, ProjectToolTakesOverAPickedFaceAndAHoleEdge) {
   EXPECT_EQ(window->scene->selectionFilter, app::Scene::PickFaces | app::Scene::PickEdges);
   EXPECT_EQ(editor->hintText(),
             QStringLiteral("Kanten oder Flächen des Modells wählen, um sie in die Skizze zu übernehmen"));
-  // A fixed top camera: the sketch's own turn to its plane is animated.
+  // A fixed top camera, once the sketch's own animated turn to its plane has ended.
+  QTest::qWait(800);
   window->viewer->setCamera(editor->plane, false);
   window->viewer->fitAll(false);
-  QTest::qWait(200);
+  window->viewer->grabImage();
   // The main window hands every selection change to the editor; where it does
   // not yet, the test hands it over itself.
   const auto pick = [&](const gp_Pnt& at) {
@@ -536,7 +540,7 @@ TEST_F(SketchEditOps, ProjectToolTakesOverAPickedFaceAndAHoleEdge) {
 
   // The hole's upper edge alone: a fixed circle with the hole's radius.
   reset();
-  pick(gp_Pnt(15, 5, 20));
+  pick(gp_Pnt(15, 4.9, 20));  // just inside the hole, where the face does not compete
   const std::vector<int> circles = madeAfter(-1, sketch::Circle);
   ASSERT_EQ(circles.size(), 1u);
   EXPECT_EQ(madeAfter(-1, sketch::Line).size(), 0u);
@@ -747,6 +751,7 @@ TEST_F(SketchEditOps, PatternWithTheDefaultsMakesTwoShiftedCopies) {
   QStringList visible;
   answerNextDialog([&](QDialog* dialog) {
     title = dialog->windowTitle();
+    dialog->grab().save(screenshotPath(QStringLiteral("sketch-pattern.png")));
     for (QLabel* label : dialog->findChildren<QLabel*>())
       if (label->isVisible() && !label->text().isEmpty()) visible << label->text();
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
@@ -775,6 +780,7 @@ void answerCircular(int n, double angle, QString* hint = nullptr) {
     counts.at(2)->setValue(n);
     numbers.at(2)->setValue(angle);
     if (hint) *hint = dialog->findChild<QLabel*>(QStringLiteral("Hint"))->text();
+    dialog->grab().save(screenshotPath(QStringLiteral("sketch-pattern-circular.png")));
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
       if (button->text() == QStringLiteral("Erzeugen")) button->click();
   });
