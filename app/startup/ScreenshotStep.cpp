@@ -1,6 +1,5 @@
 #include "app/startup/CommandLineActions.h"
 
-#include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/startup/Console.h"
 #include "app/view/GrabWidgetImage.h"

@@ -140,10 +140,14 @@ TEST(WindowSelection, LabelNamesThePickAndTheProjectToolTakesItInstead) {
   ASSERT_NE(window->sketchEditor, nullptr);
   Q_EMIT window->viewer->selectionChanged();
   EXPECT_EQ(window->selectionLabel->text(), QString());
-  window->sketchEditor->tool = app::SketchEditor::Project;
+  EXPECT_TRUE(window->sketchEditor->sketch()->entities.empty()) << "only the projection tool takes picks";
+  window->sketchEditor->setTool(app::SketchEditor::Project);
   window->selectionLabel->setText(QStringLiteral("vorher"));
-  Q_EMIT window->viewer->selectionChanged();
+  clickPoint(*window->viewer, kBoxTop);
   EXPECT_EQ(window->selectionLabel->text(), QStringLiteral("vorher"));
+  // The box's top face came over as its four edges, and the pick is gone.
+  EXPECT_EQ(window->sketchEditor->sketch()->entities.size(), 12u);
+  EXPECT_TRUE(window->scene->selection().isEmpty());
 }
 
 TEST(WindowTree, ABodyClickedInTheTreeIsHighlightedFor900Milliseconds) {
