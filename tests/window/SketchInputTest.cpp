@@ -372,6 +372,28 @@ TEST_F(SketchInputTest, EachToolDrawsItsShapeWithTheConstraintsThatKeepIt) {
   ASSERT_NE(first(sketch::Ellipse), nullptr);
   EXPECT_NEAR(sketch().params[size_t(first(sketch::Ellipse)->param0)], 10, 1e-6);
   EXPECT_EQ(editor->undoStack.size(), 1u);
+
+  // The other tools: their curve, no constraint, one undo entry.
+  struct Case {
+    SketchEditor::Tool tool;
+    std::vector<Vec2> clicks;
+    int kind;
+  };
+  const Case cases[] = {
+      {T::Circle, {{20, 20}, {26, 28}}, sketch::Circle},
+      {T::Circle3, {{10, 10}, {30, 14}, {22, 30}}, sketch::Circle},
+      {T::Arc3, {{10, 10}, {30, 14}, {22, 30}}, sketch::Arc},
+      {T::Point, {{12, 34}}, sketch::Point},
+  };
+  for (const Case& c : cases) {
+    clearSketch();
+    editor->setTool(c.tool);
+    for (const Vec2 p : c.clicks) click(p);
+    EXPECT_EQ(count(c.kind), 1) << c.tool;
+    EXPECT_TRUE(sketch().constraints.empty()) << c.tool;
+    EXPECT_EQ(editor->undoStack.size(), 1u) << c.tool;
+    EXPECT_TRUE(editor->clickPoints.empty()) << c.tool;
+  }
 }
 
 TEST_F(SketchInputTest, ThreeClickToolsRefuseCollinearClicksAndArcsStayShort) {
@@ -400,7 +422,8 @@ TEST_F(SketchInputTest, ThreeClickToolsRefuseCollinearClicksAndArcsStayShort) {
   EXPECT_EQ(toastText(*window), QStringLiteral("vorher"));
 
   // Arc by centre: whichever side the end click lies, the sweep stays below half a turn.
-  for (const Vec2 end : {Vec2{20, 30}, Vec2{20, -10}}) {
+  // Exactly opposite the start it runs counter-clockwise from the start.
+  for (const Vec2 end : {Vec2{20, 30}, Vec2{20, -10}, Vec2{12, 10}}) {
     clearSketch();
     editor->setTool(T::ArcCenter);
     click({20, 10});
@@ -415,6 +438,9 @@ TEST_F(SketchInputTest, ThreeClickToolsRefuseCollinearClicksAndArcsStayShort) {
     EXPECT_LE(sweep, std::numbers::pi + 1e-9);
     EXPECT_NEAR((sketch().pointPos(arc->point2) - c).length(), 10, 1e-6);
     EXPECT_EQ(editor->undoStack.size(), 1u);
+    if (end.x == 12) {
+      EXPECT_NEAR(sketch().pointPos(arc->point1).x, at({30, 10}).x, 1e-9);
+    }
   }
 
   // Arc through three points passes the third click.
@@ -764,6 +790,7 @@ TEST_F(SketchInputTest, CommandLineEditsTheSketchWithTheLineTool) {
   topView();
   click({40, 40});
   EXPECT_EQ(editor->hintText(), QStringLiteral("Nächsten Punkt klicken · Doppelklick/Esc beendet"));
+  EXPECT_TRUE(window->hudLabel->text().contains(editor->hintText()));
 }
 
 }  // namespace
