@@ -57,10 +57,15 @@ class SketchInputTest : public ::testing::Test {
     window->startSketch(model::datumRef(model::OriginXY));
     editor = window->sketchEditor;
     ASSERT_NE(editor, nullptr);
-    // Window shortcuts fire only in the active window.
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     topView();
+  }
+
+  // Window shortcuts fire only in the active window; without a window
+  // manager (or with other windows on the same display) the test makes it so.
+  void activate() {
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->isActiveWindow(); }, 5000));
   }
 
   // Looking down onto XY with one pixel 0.1 mm and the origin on a whole pixel.
@@ -201,6 +206,7 @@ TEST_F(SketchInputTest, KeysChooseToolsAndConstraintsAndPassOnWhatTheyLeave) {
 
   // Through the window: F stays with "fit", the letters of the disabled
   // feature and sketch commands reach the editor.
+  activate();
   QSignalSpy fit(window->actions.value(QStringLiteral("fit")), &QAction::triggered);
   editor->setTool(SketchEditor::Select);
   QTest::keyClick(window->viewer, Qt::Key_F);
@@ -741,6 +747,7 @@ TEST_F(SketchInputTest, SketchCommandsDriveTheEditorAndNothingElse) {
   EXPECT_FALSE(QApplication::activeModalWidget());
 
   // `sketch` (S) enters pick-plane mode; `f_box` opens the panel on a new box.
+  activate();
   QTest::keyClick(window->viewer, Qt::Key_S);
   EXPECT_TRUE(window->property("pickPlane").toBool());
   EXPECT_EQ(toastText(*window), QStringLiteral("Ebene oder ebene Fläche für die Skizze wählen"));
