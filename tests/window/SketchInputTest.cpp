@@ -266,6 +266,9 @@ TEST_F(SketchInputTest, ReturnOrADoubleClickOnEmptySpaceFinishesTheSketchAsOneUn
     const int entries = controller->entryCount();
     addRectangle(sketch(), {10, 10}, {30, 20});
     const QString name = controller->document().features.back()->name;
+    if (byKey) {
+      EXPECT_EQ(name, QStringLiteral("Skizze1"));
+    }
     editor->setTool(SketchEditor::Line);
     if (byKey)
       QTest::keyClick(window->viewer, Qt::Key_Return);
