@@ -600,6 +600,42 @@ TEST_F(SketchInputTest, RubberBandsSelectWhatLiesWhollyInside) {
   }
 }
 
+TEST_F(SketchInputTest, GroupsStaySelectedLabelsDragAndOtherToolsPick) {
+  REQUIRE_CORE();
+  clearSketch();
+  const int a = sketch().addPoint({-20, -20});
+  const int b = sketch().addPoint({0, -20});
+  const int line = sketch().addLine(Vec2{10, 10}, Vec2{30, 10});
+  const int dimension =
+      sketch().addMeasuredConstraint(sketch::Distance, sketch().startPoint(line), sketch().endPoint(line));
+  editor->refresh();
+  editor->undoStack.clear();
+
+  // A plain press on a member of the selection keeps the group.
+  editor->selectedEntities = {a, b};
+  click({-20, -20});
+  EXPECT_EQ(editor->selectedEntities, (std::set<int>{a, b}));
+
+  // Dragging a dimension label moves only its offset and leaves no undo entry.
+  const QPoint label = editor->dimensionLayout(*sketch().findConstraint(dimension)).center().toPoint();
+  const sketch::Vec2 before = sketch().findConstraint(dimension)->labelOffset;
+  dragFromTo(label, label + QPoint(50, 0));
+  EXPECT_NEAR(sketch().findConstraint(dimension)->labelOffset.x - before.x, 5, 1e-6);
+  EXPECT_EQ(editor->selectedConstraints, std::set<int>{dimension});
+  EXPECT_TRUE(editor->undoStack.empty());
+
+  // The dimension tool keeps the last two different picks.
+  editor->setTool(SketchEditor::Dimension);
+  for (const Vec2 p : {Vec2{-20, -20}, Vec2{0, -20}, Vec2{0, -20}, Vec2{20, 10}}) click(p);
+  EXPECT_EQ(editor->picks, (std::vector<int>{b, line}));
+
+  // The mirror axis must be a line.
+  editor->setTool(SketchEditor::MirrorAxis);
+  click({-40, 30});
+  EXPECT_EQ(toastText(*window), QStringLiteral("Eine Linie als Spiegelachse anklicken"));
+  EXPECT_FALSE(toastIsWarning(*window));
+}
+
 TEST_F(SketchInputTest, EditingKeysToggleSelectAndDelete) {
   clearSketch();
   window->showToast(QStringLiteral("vorher"), false);
