@@ -1,7 +1,118 @@
+// The sketch-tool and constraint commands: each acts on the sketch editor
+// while a sketch is edited and does nothing at any other time.
 #include "app/commands/CommandWiring.h"
+#include "app/shell/DocumentController.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/TvkDialog.h"
+#include "app/sketcher/SketchEditor.h"
+#include "model/Document.h"
+
+#include <QAction>
+
+#include <functional>
+#include <utility>
 
 namespace tvk::app {
 
-void wireSketchCommands(MainWindow&) {}
+namespace {
+
+using Tool = SketchEditor::Tool;
+
+struct ToolCommand {
+  const char* id;
+  Tool tool;
+};
+
+struct OperationCommand {
+  const char* id;
+  void (SketchEditor::*operation)();
+};
+
+struct ConstraintCommand {
+  const char* id;
+  sketch::ConstraintType kind;
+};
+
+constexpr ToolCommand kToolCommands[] = {
+    {"sk_line", SketchEditor::Line},
+    {"sk_rect", SketchEditor::Rect},
+    {"sk_rect_center", SketchEditor::RectCenter},
+    {"sk_circle", SketchEditor::Circle},
+    {"sk_circle3", SketchEditor::Circle3},
+    {"sk_arc3", SketchEditor::Arc3},
+    {"sk_arc_center", SketchEditor::ArcCenter},
+    {"sk_point", SketchEditor::Point},
+    {"sk_polygon", SketchEditor::Polygon},
+    {"sk_slot", SketchEditor::Slot},
+    {"sk_ellipse", SketchEditor::Ellipse},
+    {"sk_spline", SketchEditor::Spline},
+    {"sk_image_cal", SketchEditor::ImageCalibrate},
+    {"sk_image_move", SketchEditor::ImageMove},
+    {"sk_trim", SketchEditor::Trim},
+    {"sk_project", SketchEditor::Project},
+    {"sk_dimension", SketchEditor::Dimension},
+    {"sk_select", SketchEditor::Select},
+};
+
+constexpr OperationCommand kOperationCommands[] = {
+    {"sk_offset", &SketchEditor::offsetSelection},          {"sk_mirror", &SketchEditor::startMirror},
+    {"sk_pattern", &SketchEditor::patternSelection},        {"sk_text", &SketchEditor::insertText},
+    {"sk_image_opacity", &SketchEditor::setImageOpacity},   {"sk_image_remove", &SketchEditor::removeImage},
+    {"sk_construction", &SketchEditor::toggleConstruction},
+};
+
+constexpr ConstraintCommand kConstraintCommands[] = {
+    {"c_horizontal", sketch::Horizontal},
+    {"c_vertical", sketch::Vertical},
+    {"c_coincident", sketch::Coincident},
+    {"c_parallel", sketch::Parallel},
+    {"c_perpendicular", sketch::Perpendicular},
+    {"c_tangent", sketch::Tangent},
+    {"c_equal", sketch::Equal},
+    {"c_midpoint", sketch::Midpoint},
+    {"c_concentric", sketch::Concentric},
+    {"c_collinear", sketch::Collinear},
+    {"c_symmetric", sketch::Symmetric},
+    {"c_fix", sketch::Fixed},
+};
+
+// Asks for the corner-fillet radius, then selects the fillet tool; a value
+// that does not evaluate to a positive length keeps the radius silently.
+void promptFilletRadius(MainWindow& window) {
+  if (!window.sketchEditor) return;
+  bool ok = false;
+  const QString answer = promptText(&window, QStringLiteral("Skizzenverrundung"), QStringLiteral("Radius"),
+                                    QString::number(window.sketchEditor->filletRadius, 'g', 6), &ok);
+  // The prompt ran its own event loop: the sketch may have ended meanwhile.
+  SketchEditor* editor = window.sketchEditor;
+  if (!ok || !editor) return;
+  // Finite only: "1e999" would give a fillet no corner can hold.
+  const std::optional<double> radius = window.documentController->document().tryEvalFinite(answer);
+  if (radius && *radius > 0) editor->filletRadius = *radius;
+  editor->setTool(SketchEditor::Fillet);
+}
+
+}  // namespace
+
+void wireSketchCommands(MainWindow& window) {
+  // Ids the table does not hold are skipped.
+  const auto wire = [&window](const char* id, std::function<void(SketchEditor&)> run) {
+    QAction* action = window.actions.value(QString::fromLatin1(id));
+    if (!action) return;
+    QObject::connect(action, &QAction::triggered, &window, [&window, run = std::move(run)] {
+      if (window.sketchEditor) run(*window.sketchEditor);
+    });
+  };
+  for (const ToolCommand& c : kToolCommands)
+    wire(c.id, [tool = c.tool](SketchEditor& editor) { editor.setTool(tool); });
+  for (const OperationCommand& c : kOperationCommands)
+    wire(c.id, [operation = c.operation](SketchEditor& editor) { (editor.*operation)(); });
+  for (const ConstraintCommand& c : kConstraintCommands)
+    wire(c.id, [kind = c.kind](SketchEditor& editor) { editor.startConstraintTool(kind); });
+  wire("sk_dxf", [](SketchEditor& editor) { editor.importDxf({}); });
+  wire("sk_image", [](SketchEditor& editor) { editor.insertImage({}, 0); });
+  if (QAction* fillet = window.actions.value(QStringLiteral("sk_fillet")))
+    QObject::connect(fillet, &QAction::triggered, &window, [&window] { promptFilletRadius(window); });
+}
 
 }  // namespace tvk::app
