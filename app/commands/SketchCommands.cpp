@@ -97,9 +97,7 @@ void promptFilletRadius(MainWindow& window) {
 void wireSketchCommands(MainWindow& window) {
   // Ids the table does not hold are skipped.
   const auto wire = [&window](const char* id, std::function<void(SketchEditor&)> run) {
-    QAction* action = window.actions.value(QString::fromLatin1(id));
-    if (!action) return;
-    QObject::connect(action, &QAction::triggered, &window, [&window, run = std::move(run)] {
+    connectCommand(window, id, [&window, run = std::move(run)] {
       if (window.sketchEditor) run(*window.sketchEditor);
     });
   };
@@ -111,8 +109,7 @@ void wireSketchCommands(MainWindow& window) {
     wire(c.id, [kind = c.kind](SketchEditor& editor) { editor.startConstraintTool(kind); });
   wire("sk_dxf", [](SketchEditor& editor) { editor.importDxf({}); });
   wire("sk_image", [](SketchEditor& editor) { editor.insertImage({}, 0); });
-  if (QAction* fillet = window.actions.value(QStringLiteral("sk_fillet")))
-    QObject::connect(fillet, &QAction::triggered, &window, [&window] { promptFilletRadius(window); });
+  connectCommand(window, "sk_fillet", [&window] { promptFilletRadius(window); });
 }
 
 }  // namespace tvk::app

@@ -253,8 +253,7 @@ TEST_F(SketchEditOps, TrimOpensACircleAwayFromTheClickAndKeepsItsDiameterAsRadiu
 TEST_F(SketchEditOps, TrimIgnoresCrossingsBeyondTheOtherCurvesEnd) {
   const int line = s().addLine(Vec2{0, 0}, Vec2{10, 0});
   const int far = s().addLine(Vec2{5, 5}, Vec2{5, 10});
-  if (editor->pointWithinExtent(far, {5, 0}))
-    GTEST_SKIP() << "waits for the editor core's extent test (pointWithinExtent is still a stand-in)";
+  ASSERT_FALSE(editor->pointWithinExtent(far, {5, 0}));
   app::trimCurve(*editor, line, {2, 0});
   EXPECT_EQ(s().findEntity(line), nullptr) << "the crossing lies beyond the other line";
 }
@@ -283,8 +282,7 @@ TEST_F(SketchEditOps, TrimAndFilletFollowClicksAtTheTopCamera) {
   viewer.grabImage();
   const auto at = [&](Vec2 p) { return viewer.projectToWidget(sketch::planeToWorld(editor->plane, p)); };
   Vec2 probe;
-  if (!editor->planePoint(at({0, 0}), probe))
-    GTEST_SKIP() << "waits for the editor core's plane mapping and hit testing (still stand-ins)";
+  ASSERT_TRUE(editor->planePoint(at({0, 0}), probe));
   const double u = 20 * viewer.pixelSize();  // 20 pixels
   const int line = s().addLine(Vec2{0, 0}, Vec2{6 * u, 0});
   s().addLine(Vec2{2 * u, -u}, Vec2{2 * u, u});
@@ -676,8 +674,7 @@ TEST_F(SketchEditOps, MirrorAsksForASelectionAndALine) {
   const QPoint beside(5, 5);
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(beside), QPointF(window->viewer->mapToGlobal(beside)),
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  if (!editor->mousePress(&press))
-    GTEST_SKIP() << "waits for the editor's input handling (mousePress is still a stand-in)";
+  ASSERT_TRUE(editor->mousePress(&press));
   EXPECT_EQ(toast(), QStringLiteral("Eine Linie als Spiegelachse anklicken"));
   EXPECT_FALSE(warned());
   EXPECT_EQ(editor->tool, app::SketchEditor::MirrorAxis);

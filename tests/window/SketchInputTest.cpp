@@ -6,7 +6,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/startup/CommandLine.h"
-#include "app/startup/CommandLineActionsPending.h"
+#include "app/startup/CommandLineActions.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
@@ -164,10 +164,7 @@ class SketchInputTest : public ::testing::Test {
   SketchEditor* editor = nullptr;
 };
 
-#define REQUIRE_CORE()                                                 \
-  if (coreMissing())                                                   \
-  GTEST_SKIP() << "needs the editor core's mapping of view pixels to " \
-                  "the sketch plane (hit testing and snapping)"
+#define REQUIRE_CORE() ASSERT_FALSE(coreMissing()) << "the editor maps view pixels to the sketch plane"
 
 TEST_F(SketchInputTest, KeysChooseToolsAndConstraintsAndPassOnWhatTheyLeave) {
   struct Case {
@@ -260,7 +257,7 @@ TEST_F(SketchInputTest, ReturnOrADoubleClickOnEmptySpaceFinishesTheSketchAsOneUn
       window->startSketch(model::datumRef(model::OriginXY));
       editor = window->sketchEditor;
       topView();
-      if (coreMissing()) GTEST_SKIP() << "the double click needs the editor core's hit testing";
+      ASSERT_FALSE(coreMissing()) << "the double click needs hit testing";
     }
     app::DocumentController* controller = window->documentController;
     const int entries = controller->entryCount();
@@ -830,7 +827,7 @@ TEST_F(SketchInputTest, CommandLineEditsTheSketchWithTheLineTool) {
   parser.process(QStringList{QStringLiteral("tarvik"), path, QStringLiteral("--edit-sketch"),
                              QStringLiteral("1"), QStringLiteral("--sketch-tool"), QStringLiteral("1")});
   app::runCommandLineActions(parser, window.get());
-  if (!window->sketchEditor) GTEST_SKIP() << "the --edit-sketch step comes with the editor core";
+  ASSERT_NE(window->sketchEditor, nullptr) << "--edit-sketch opens the editor";
   editor = window->sketchEditor;
   EXPECT_EQ(editor->tool, SketchEditor::Line);
   topView();
