@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -31,7 +32,7 @@ constexpr int kLookMs = 10;
 
 void lookForDialog(std::shared_ptr<std::function<void(QDialog*)>> action, int triesLeft) {
   QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-  if (!dialog) {
+  if (!dialog || qobject_cast<QProgressDialog*>(dialog)) {
     if (triesLeft > 0)
       QTimer::singleShot(kLookMs, [action, triesLeft] { lookForDialog(action, triesLeft - 1); });
     else
@@ -62,7 +63,8 @@ void ModalAnswer::screenshot(const QString& fileName) {
 
 void ModalAnswer::poll() {
   QWidget* modal = QApplication::activeModalWidget();
-  if (!modal || !modal->isVisible()) {
+  // A progress dialog of a slow step asks nothing: it shows only on a busy machine.
+  if (!modal || !modal->isVisible() || qobject_cast<QProgressDialog*>(modal)) {
     if (++tries_ < kMaxTries) timer_->start(tries_ < 100 ? 0 : 5);
     return;
   }
