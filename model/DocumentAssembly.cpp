@@ -1,8 +1,8 @@
 // The document's side of assemblies: finding components, resolving their
 // file paths and the parts list.
-#include <QDir>
 #include <QFileInfo>
 
+#include "model/ComponentFolder.h"
 #include "model/Document.h"
 
 namespace tvk::model {
@@ -42,8 +42,7 @@ const Component* Document::findComponent(int id) const {
 }
 
 QString Document::resolvePath(const QString& path) const {
-  if (path.isEmpty() || folder.isEmpty() || !QFileInfo(path).isRelative()) return path;
-  return QDir(folder).filePath(path);
+  return resolveComponentPath(folder, path);
 }
 
 std::vector<BomRow> Document::bomRows() const {

@@ -1,5 +1,7 @@
 #include "app/shell/DocumentController.h"
 
+#include "model/ComponentFolder.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -70,6 +72,22 @@ bool DocumentController::saveFile(const QString& path, QString* error) {
   modified_ = false;
   Q_EMIT titleChanged();
   return true;
+}
+
+bool DocumentController::saveFileAs(const QString& path, QString* error) {
+  const QString from = document_->folder;
+  const QString to = QFileInfo(path).absolutePath();
+  const std::vector<model::Component> components = document_->components;
+  const std::vector<UndoEntry> history = history_;
+  model::moveToFolder(*document_, to);
+  for (UndoEntry& entry : history_) model::moveComponentPaths(entry.snapshot, from, to);
+  if (saveFile(path, error)) return true;
+  // The file on disk still names the components from the old folder; so must
+  // the next save.
+  document_->components = components;
+  document_->folder = from;
+  history_ = history;
+  return false;
 }
 
 bool DocumentController::revokeRelease(const QString& label) {

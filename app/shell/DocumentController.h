@@ -53,6 +53,11 @@ class DocumentController : public QObject {
   bool openFile(const QString& path, QString* error = nullptr);
   // Writes the document atomically; saving is no undo step.
   bool saveFile(const QString& path, QString* error = nullptr);
+  // Save-as: first makes the file's folder the document's, rewriting the
+  // component paths of the document and of every undo state relative to it,
+  // so that each state, undone or redone later, still finds its components.
+  // On failure the paths, the folder and the history stay as they were.
+  bool saveFileAs(const QString& path, QString* error = nullptr);
 
   // Records the document as it is now under the label. An unchanged document
   // only rebuilds. An edit of a released document sets it back to draft with a

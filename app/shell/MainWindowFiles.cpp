@@ -24,7 +24,6 @@
 #include <QUrl>
 
 #include <utility>
-#include <vector>
 
 namespace tvk::app {
 
@@ -88,27 +87,11 @@ bool MainWindow::saveAs() {
   if (path.isEmpty()) return false;
   if (!hasNativeSuffix(path)) path += suffix;
 
-  // Committed before the components move, so that the history never holds
-  // paths re-based on a folder the file did not reach.
+  // A sketch or feature still being edited belongs in the file.
   closeBusyEditors();
-  const QString oldFolder = document.folder;
-  std::vector<std::pair<int, QString>> oldPaths;
-  const QDir newFolder(QFileInfo(path).absolutePath());
-  for (model::Component& component : document.components) {
-    if (component.path.isEmpty()) continue;
-    oldPaths.emplace_back(component.id, component.path);
-    component.path = newFolder.relativeFilePath(document.resolvePath(component.path));
-  }
-  document.folder = newFolder.absolutePath();
   platform::rememberDir(path);
-
   QString error;
-  if (!documentController->saveFile(path, &error)) {
-    // The old file still names the components from the old folder; the next
-    // save must too.
-    for (const auto& [id, old] : oldPaths)
-      if (model::Component* component = document.findComponent(id)) component->path = old;
-    document.folder = oldFolder;
+  if (!documentController->saveFileAs(path, &error)) {
     showWarningBox(this, QStringLiteral("Speichern fehlgeschlagen:\n") + error);
     return false;
   }

@@ -54,6 +54,16 @@ TarvikRun runTarvik(const QStringList& args, const QString& workDir) {
   return runTarvik(call);
 }
 
+TarvikRun runWithWindow(const QString& home, const QStringList& args) {
+  TarvikCall call;
+  call.args = args;
+  call.workDir = home;
+  call.configHome = QDir(home).filePath(QStringLiteral("config"));
+  call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
+              QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")};
+  return runTarvik(call);
+}
+
 long peakChildKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);

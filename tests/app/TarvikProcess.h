@@ -32,6 +32,9 @@ TarvikRun runTarvik(const TarvikCall& call);
 // The largest resident size (KiB) any finished run of this test program reached.
 long peakChildKilobytes();
 TarvikRun runTarvik(const QStringList& args, const QString& workDir = {});
+// A run with its window on this test's X server (software GL), working and
+// keeping its settings ("config") in the folder home.
+TarvikRun runWithWindow(const QString& home, const QStringList& args);
 
 // Settings the program wrote below a settings folder given as configHome.
 QString settingsFile(const QString& configHome);

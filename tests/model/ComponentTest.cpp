@@ -6,6 +6,7 @@
 #include <gp_Ax1.hxx>
 #include <gp_Trsf.hxx>
 
+#include "model/ComponentFolder.h"
 #include "model/Document.h"
 
 using namespace tvk::model;
@@ -222,6 +223,37 @@ TEST(DocumentAssembly, FindsComponentsAndResolvesPaths) {
             QStringLiteral("/home/k/projekt/teile/a.tvpart"));
   EXPECT_EQ(doc.resolvePath(QStringLiteral("/x/../b.step")), QStringLiteral("/x/../b.step"));
   EXPECT_EQ(doc.resolvePath(QString()), QString());
+}
+
+TEST(DocumentAssembly, MovingToAnotherFolderKeepsEveryComponentOnItsFile) {
+  struct Case {
+    const char* from;  // the document's folder before
+    const char* path;
+    const char* moved;  // seen from /p/b
+  };
+  const Case cases[] = {
+      {"/p/a", "teile/t.tvpart", "../a/teile/t.tvpart"},
+      {"/p/a", "/p/b/x/t.tvpart", "x/t.tvpart"},
+      {"/p/a", "", ""},              // embedded geometry
+      {"", "t.tvpart", "t.tvpart"},  // never saved: nothing to resolve against
+  };
+  const QString to = QStringLiteral("/p/b");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Document doc;
+    doc.folder = QString::fromUtf8(c.from);
+    doc.components.resize(1);
+    doc.components[0].id = 1;
+    doc.components[0].path = QString::fromUtf8(c.path);
+    doc.components[0].embedded = doc.components[0].path.isEmpty() ? QStringLiteral("blob") : QString();
+    QJsonObject state = doc.toJson();
+
+    moveToFolder(doc, to);
+    EXPECT_EQ(doc.components[0].path, QString::fromUtf8(c.moved));
+    EXPECT_EQ(doc.folder, to);
+    moveComponentPaths(state, QString::fromUtf8(c.from), to);
+    EXPECT_EQ(state, doc.toJson()) << "an undo state moves as the document does";
+  }
 }
 
 TEST(Bom, PartListsItsVisibleBodies) {

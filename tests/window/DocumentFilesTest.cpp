@@ -275,6 +275,49 @@ TEST(Saving, AssemblySavedElsewhereKeepsItsComponentsFound) {
   EXPECT_EQ(reread->finalState.bodies.size(), 1u);
 }
 
+TEST(Saving, UndoAcrossASaveAsIntoAnotherFolderKeepsTheComponentsFound) {
+  AssemblyFixture fixture;
+  auto window = shownWindow();
+  ASSERT_TRUE(window->openFile(fixture.assembly));
+  DocumentController& controller = *window->documentController;
+  model::Document& document = controller.document();
+  document.components[0].m[3] = 25;  // moved along X, still in the old folder
+  controller.commit(QStringLiteral("Komponente bewegen"));
+
+  const QString moved = fixture.dir.file(QStringLiteral("b/c/gruppe.tvasm"));
+  FileDialogAnswers files(moved);
+  ASSERT_TRUE(window->saveAs());
+  const QString fromThere = QStringLiteral("../../a/teile/teil.tvpart");
+  // The saved state is the file: committing it again is no edit.
+  const int entries = controller.entryCount();
+  controller.commit(QStringLiteral("Nichts"));
+  EXPECT_EQ(controller.entryCount(), entries);
+  EXPECT_FALSE(controller.modified());
+
+  for (const double x : {0.0, 25.0, 0.0}) {  // undo, redo, undo
+    SCOPED_TRACE(x);
+    if (x == 0)
+      controller.undo();
+    else
+      controller.redo();
+    ASSERT_EQ(document.components.size(), 1u);
+    EXPECT_EQ(document.components[0].m[3], x);
+    EXPECT_EQ(document.components[0].path, fromThere);
+    EXPECT_TRUE(document.components[0].error.isEmpty()) << document.components[0].error.toStdString();
+    EXPECT_EQ(document.finalState.bodies.size(), 1u);
+  }
+  ASSERT_TRUE(window->save());
+  EXPECT_EQ(files.requests.size(), 1) << "saved under the new name without asking";
+
+  model::Document reread;
+  ASSERT_TRUE(reread.loadDocument(moved));
+  ASSERT_EQ(reread.components.size(), 1u);
+  EXPECT_EQ(reread.components[0].m[3], 0);
+  reread.recompute();
+  EXPECT_TRUE(reread.components[0].error.isEmpty()) << reread.components[0].error.toStdString();
+  EXPECT_EQ(reread.finalState.bodies.size(), 1u);
+}
+
 TEST(Saving, FailedSaveAsChangesNothingButShowsTheReason) {
   AssemblyFixture fixture;
   auto window = shownWindow();
@@ -303,6 +346,9 @@ TEST(Saving, FailedSaveAsChangesNothingButShowsTheReason) {
   model::Document reread;
   ASSERT_TRUE(reread.loadDocument(fixture.assembly));
   EXPECT_EQ(reread.components[0].path, QStringLiteral("teile/teil.tvpart"));
+  // Nor were the undo states moved.
+  controller.undo();
+  EXPECT_EQ(controller.document().components[0].path, QStringLiteral("teile/teil.tvpart"));
 }
 
 TEST(OpenFile, OpensBySuffixAndKeepsTheDocumentOnFailure) {

@@ -16,17 +16,6 @@
 namespace tvk::test {
 namespace {
 
-// A run on this test's X server with its own settings folder.
-TarvikRun runWithWindow(const QTemporaryDir& home, const QStringList& args) {
-  TarvikCall call;
-  call.args = args;
-  call.workDir = home.path();
-  call.configHome = home.filePath(QStringLiteral("config"));
-  call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
-              QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")};
-  return runTarvik(call);
-}
-
 bool startPending(const QTemporaryDir& home) {
   QSettings settings(settingsFile(home.filePath(QStringLiteral("config"))), QSettings::IniFormat);
   return settings.value(QStringLiteral("glStartPending"), false).toBool();
@@ -35,8 +24,8 @@ bool startPending(const QTemporaryDir& home) {
 TEST(InteractiveStart, ScreenshotWritesTheWindowAtTheGivenSize) {
   QTemporaryDir home;
   const QString png = home.filePath(QStringLiteral("s.png"));
-  const TarvikRun run = runWithWindow(
-      home, {QStringLiteral("--screenshot"), png, QStringLiteral("--size"), QStringLiteral("1280x800")});
+  const TarvikRun run = runWithWindow(home.path(), {QStringLiteral("--screenshot"), png,
+                                                    QStringLiteral("--size"), QStringLiteral("1280x800")});
   ASSERT_EQ(run.code, 0) << run.err.toStdString();
   const QImage image(png);
   EXPECT_EQ(image.size(), QSize(1280, 800));
@@ -55,7 +44,8 @@ TEST(InteractiveStart, SizeOnlyAppliesWithTwoParts) {
     SCOPED_TRACE(c.size.join(QLatin1Char(' ')).toStdString());
     QTemporaryDir home;
     const QString png = home.filePath(QStringLiteral("s.png"));
-    const TarvikRun run = runWithWindow(home, QStringList{QStringLiteral("--screenshot"), png} + c.size);
+    const TarvikRun run =
+        runWithWindow(home.path(), QStringList{QStringLiteral("--screenshot"), png} + c.size);
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(QImage(png).size(), c.expected);
   }
@@ -64,7 +54,7 @@ TEST(InteractiveStart, SizeOnlyAppliesWithTwoParts) {
 TEST(InteractiveStart, UnwritableScreenshotFailsWithStatus3) {
   QTemporaryDir home;
   const QString png = home.filePath(QStringLiteral("fehlt/s.png"));
-  const TarvikRun run = runWithWindow(home, {QStringLiteral("--screenshot"), png});
+  const TarvikRun run = runWithWindow(home.path(), {QStringLiteral("--screenshot"), png});
   EXPECT_EQ(run.code, 3);
   EXPECT_TRUE(run.err.contains(QStringLiteral("Bildschirmfoto: FEHLER\n"))) << run.err.toStdString();
   EXPECT_FALSE(QFile::exists(png));
@@ -75,7 +65,7 @@ TEST(InteractiveStart, CommandOpensThePanelForTheScreenshot) {
   const QString png = screenshotPath(QStringLiteral("command-box.png"));
   QFile::remove(png);
   const TarvikRun run = runWithWindow(
-      home, {QStringLiteral("--command"), QStringLiteral("box"), QStringLiteral("--screenshot"), png});
+      home.path(), {QStringLiteral("--command"), QStringLiteral("box"), QStringLiteral("--screenshot"), png});
   ASSERT_EQ(run.code, 0) << run.err.toStdString();
   EXPECT_EQ(QImage(png).size(), QSize(1600, 980));
 }
@@ -108,12 +98,12 @@ TEST(InteractiveStart, CrashBeforeTheFirstFrameMakesTheNextStartRenderInSoftware
   QTemporaryDir home;
   const QString png = home.filePath(QStringLiteral("x.png"));
   const TarvikRun crashed =
-      runWithWindow(home, {QStringLiteral("--test-crash"), QStringLiteral("--screenshot"), png});
+      runWithWindow(home.path(), {QStringLiteral("--test-crash"), QStringLiteral("--screenshot"), png});
   EXPECT_EQ(crashed.code, -1);  // ended by a signal, not by an exit status
   EXPECT_FALSE(QFile::exists(png));
   EXPECT_TRUE(startPending(home));
 
-  const TarvikRun next = runWithWindow(home, {QStringLiteral("--screenshot"), png});
+  const TarvikRun next = runWithWindow(home.path(), {QStringLiteral("--screenshot"), png});
   EXPECT_EQ(next.code, 0) << next.err.toStdString();
   EXPECT_TRUE(next.err.contains(
       QStringLiteral("Tarvik: Software-Rendering (Mesa llvmpipe) – Absturz beim letzten Start\n")))

@@ -13,20 +13,16 @@
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
 #include "sketch/SketchJson.h"
-#include "tests/app/TarvikProcess.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/WindowFixtures.h"
 
 #include <BRepAdaptor_Curve.hxx>
-#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
-#include <Bnd_Box.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Elips.hxx>
@@ -39,7 +35,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
@@ -546,45 +541,6 @@ TEST_F(SketchEditOps, ProjectToolTakesOverAPickedFaceAndAHoleEdge) {
   ASSERT_NE(find(sketch::Radius, circles[0]), nullptr);
   EXPECT_NEAR(find(sketch::Radius, circles[0])->value, 5, 1e-9);
   EXPECT_EQ(count(sketch::Fixed), 1);
-}
-
-TEST(SketchProjectScreen, CommandLineOpensTheSketchWithTheProjectTool) {
-  QTemporaryDir home;
-  model::Document document;
-  document.addFeature(QStringLiteral("box"), {}, -1);
-  document.recompute();
-  ASSERT_FALSE(document.finalState.bodies.empty());
-  const int body = document.finalState.bodies.begin()->first;
-  TopoDS_Face top;
-  for (TopExp_Explorer faces(document.finalState.bodies.at(body).shape, TopAbs_FACE); faces.More();
-       faces.Next()) {
-    Bnd_Box box;
-    BRepBndLib::Add(faces.Current(), box);
-    if (box.CornerMin().Z() > 19.9) top = TopoDS::Face(faces.Current());
-  }
-  ASSERT_FALSE(top.IsNull());
-  model::Feature* sketch = document.addFeature(
-      QStringLiteral("sketch"), {{QStringLiteral("plane"), model::Document::faceRef(body, top)}}, -1);
-  addRectangle(*sketch->sketch, {-10, -5}, {10, 5});
-  const QString file = home.filePath(QStringLiteral("plate.tvpart"));
-  ASSERT_TRUE(document.saveDocument(file));
-
-  const QString png = screenshotPath(QStringLiteral("sketch-project.png"));
-  TarvikCall call;
-  call.args = {file,
-               QStringLiteral("--edit-sketch"),
-               QStringLiteral("1"),
-               QStringLiteral("--sketch-tool"),
-               QStringLiteral("15"),
-               QStringLiteral("--screenshot"),
-               png};
-  call.workDir = home.path();
-  call.configHome = home.filePath(QStringLiteral("config"));
-  call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
-              QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")};
-  const TarvikRun run = runTarvik(call);
-  ASSERT_EQ(run.code, 0) << run.err.toStdString();
-  EXPECT_FALSE(QImage(png).isNull());
 }
 
 // --- Mirror ---

@@ -556,7 +556,7 @@ TEST_F(SketchEditorTest, CommandLineEditsTheNthSketchWithTheGivenTool) {
   QTest::qWait(900);  // the turn onto the plane
   EXPECT_TRUE(window->viewer->view->Camera()->Direction().IsParallel(gp::DZ(), 1e-6));
   QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
-  ASSERT_TRUE(grabWidgetImage(window.get()).save(QStringLiteral(TVK_SCREENS_DIR "/sketch-core.png")));
+  ASSERT_TRUE(grabWidgetImage(window.get()).save(QStringLiteral(TVK_SCREENS_DIR "/sketch-core-window.png")));
 }
 
 }  // namespace
