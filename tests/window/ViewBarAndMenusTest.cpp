@@ -19,6 +19,7 @@
 #include "tests/window/WindowFixtures.h"
 
 #include <AIS_AnimationCamera.hxx>
+#include <AIS_Shape.hxx>
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 
@@ -217,14 +218,27 @@ TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
   window->orbitButton->click();
   EXPECT_FALSE(window->viewer->panMode);
 
-  // The display menu sets the scene's mode and the projection.
+  // The display menu sets the scene's mode and the projection; the body is drawn anew in it.
+  committed(*window->documentController, QStringLiteral("box"));
   QMenu* display = button(8)->menu();
   ASSERT_NE(display, nullptr);
   EXPECT_EQ(button(8)->popupMode(), QToolButton::InstantPopup);
-  for (const auto& [text, mode] :
-       {std::pair{"Drahtmodell", 2}, std::pair{"Schattiert", 1}, std::pair{"Schattiert mit Kanten", 0}}) {
-    findEntry(*display, QString::fromUtf8(text))->trigger();
-    EXPECT_EQ(window->scene->displayMode, mode) << text;
+  const struct {
+    const char* text;
+    int mode;
+    int drawn;
+    bool edges;
+  } modes[] = {{"Drahtmodell", 2, AIS_WireFrame, false},
+               {"Schattiert", 1, AIS_Shaded, false},
+               {"Schattiert mit Kanten", 0, AIS_Shaded, true}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.text);
+    findEntry(*display, QString::fromUtf8(m.text))->trigger();
+    EXPECT_EQ(window->scene->displayMode, m.mode);
+    ASSERT_EQ(window->scene->bodyObjects.size(), 1u);
+    const Handle(AIS_Shape)& body = window->scene->bodyObjects.begin()->second;
+    EXPECT_EQ(body->DisplayMode(), m.drawn);
+    EXPECT_EQ(body->Attributes()->FaceBoundaryDraw(), m.edges);
   }
   QAction* perspective = findEntry(*display, QStringLiteral("Perspektive"));
   EXPECT_FALSE(perspective->isChecked());
