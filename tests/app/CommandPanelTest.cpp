@@ -304,6 +304,15 @@ TEST(CommandPanelPicking, EdgesToggleFaceAndEdgeReferencesWithTheirCaptions) {
   f.picks = {edge};
   f.panel->acceptSelection();
   EXPECT_EQ(f.feature(fillet).params.value("edges").toArray().size(), 1);
+
+  // The clear button of an array parameter stores an empty array and picks it again.
+  f.panel->buildFields();
+  auto* clear = f.panel->form->findChild<QAbstractButton*>(QStringLiteral("TitleButton"));
+  ASSERT_NE(clear, nullptr);
+  clear->click();
+  EXPECT_EQ(f.feature(fillet).params.value("edges"), QJsonValue(QJsonArray()));
+  EXPECT_EQ(f.panel->pickKey, QStringLiteral("edges"));
+  EXPECT_EQ(f.filter, 3);
 }
 
 TEST(CommandPanelPicking, ReferencesByParameterAndPickKind) {

@@ -64,7 +64,11 @@ TEST(CommandSearch, ListsShownTextsSortedAndFindsByTextOrToolTip) {
   EXPECT_EQ(search->actions.size(), 4);
   for (int i = 1; i < search->actions.size(); ++i)
     EXPECT_LE(QString::localeAwareCompare(search->actions[i - 1]->text(), search->actions[i]->text()), 0);
-  EXPECT_EQ(texts(*search->resultList).size(), 4);
+  // The list shows them in that order.
+  ASSERT_EQ(search->resultList->count(), 4);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(search->resultList->item(i)->data(Qt::UserRole).value<QObject*>(),
+              static_cast<QObject*>(search->actions[i]));
   EXPECT_TRUE(texts(*search->resultList).contains(QStringLiteral("Kopieren & Einfügen")));
   EXPECT_EQ(search->resultList->currentRow(), 0);
 
@@ -148,6 +152,22 @@ TEST(CommandSearch, EscClosesWithoutRunning) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(search.isNull());
   EXPECT_TRUE(commands.ran.isEmpty());
+}
+
+TEST(CommandSearch, AnActivatedItemRunsItsCommandAfterThePopupIsGone) {
+  Commands commands;
+  QPointer<CommandSearch> search = commands.open();
+  search->searchField->setText(QStringLiteral("zahnrad"));
+  QListWidget* list = search->resultList;
+  ASSERT_EQ(list->count(), 1);
+  // Return inside the list activates its current item, as a double click does.
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_TRUE(commands.ran.isEmpty()) << "not while the popup is there";
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(commands.ran, QStringList{QStringLiteral("c_gear")});
+  EXPECT_TRUE(search.isNull());
 }
 
 TEST(CommandSearch, SitsCentredBelowTheParentsTopEdge) {

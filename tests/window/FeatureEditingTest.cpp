@@ -14,6 +14,7 @@
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/WindowFixtures.h"
 
+#include <AIS_AnimationCamera.hxx>
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 #include <TopoDS.hxx>
@@ -110,6 +111,33 @@ TEST(FeatureEditing, NewExtrudeTakesTheSketchProfileAndCommitsOnOk) {
   EXPECT_FALSE(controller->document().features.back()->params.contains("profile"));
   QTest::keyClick(window.get(), Qt::Key_Escape);
   EXPECT_EQ(controller->document().features.size(), 2u);
+}
+
+TEST(FeatureEditing, AViewAlongAnAxisTurnsIsometricForExtrudeRevolveAndHoleOnly) {
+  auto window = shownWindow();
+  const auto towardsEyeZ = [&] {
+    double dx = 0, dy = 0, dz = 0;
+    window->viewer->view->Proj(dx, dy, dz);
+    return dz;
+  };
+  const struct {
+    const char* type;
+    bool turns;
+  } cases[] = {{"hole", true}, {"revolve", true}, {"box", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    window->viewer->setStandardView(V3d_Zpos, false);
+    window->createFeature(QString::fromLatin1(c.type), {});
+    ASSERT_NE(window->commandPanel->featureId, 0);
+    if (c.turns) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return towardsEyeZ() < 0.9; }, 3000));
+    } else {
+      QTest::qWait(400);
+      EXPECT_NEAR(towardsEyeZ(), 1, 1e-9);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->viewer->ViewAnimation()->IsStopped(); }, 5000));
+    window->commandPanel->cancel();
+  }
 }
 
 TEST(FeatureEditing, DeletingWarnsAboutDependentsAndUndoRestoresBoth) {

@@ -13,11 +13,13 @@
 #include "app/view/Viewer.h"
 #include "model/Document.h"
 #include "model/Origin.h"
+#include "sketch/Sketch.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/window/FileFixtures.h"
 #include "tests/window/WindowFixtures.h"
 
 #include <AIS_AnimationCamera.hxx>
+#include <AIS_Shape.hxx>
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 
@@ -216,14 +218,27 @@ TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
   window->orbitButton->click();
   EXPECT_FALSE(window->viewer->panMode);
 
-  // The display menu sets the scene's mode and the projection.
+  // The display menu sets the scene's mode and the projection; the body is drawn anew in it.
+  committed(*window->documentController, QStringLiteral("box"));
   QMenu* display = button(8)->menu();
   ASSERT_NE(display, nullptr);
   EXPECT_EQ(button(8)->popupMode(), QToolButton::InstantPopup);
-  for (const auto& [text, mode] :
-       {std::pair{"Drahtmodell", 2}, std::pair{"Schattiert", 1}, std::pair{"Schattiert mit Kanten", 0}}) {
-    findEntry(*display, QString::fromUtf8(text))->trigger();
-    EXPECT_EQ(window->scene->displayMode, mode) << text;
+  const struct {
+    const char* text;
+    int mode;
+    int drawn;
+    bool edges;
+  } modes[] = {{"Drahtmodell", 2, AIS_WireFrame, false},
+               {"Schattiert", 1, AIS_Shaded, false},
+               {"Schattiert mit Kanten", 0, AIS_Shaded, true}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.text);
+    findEntry(*display, QString::fromUtf8(m.text))->trigger();
+    EXPECT_EQ(window->scene->displayMode, m.mode);
+    ASSERT_EQ(window->scene->bodyObjects.size(), 1u);
+    const Handle(AIS_Shape)& body = window->scene->bodyObjects.begin()->second;
+    EXPECT_EQ(body->DisplayMode(), m.drawn);
+    EXPECT_EQ(body->Attributes()->FaceBoundaryDraw(), m.edges);
   }
   QAction* perspective = findEntry(*display, QStringLiteral("Perspektive"));
   EXPECT_FALSE(perspective->isChecked());
@@ -231,6 +246,40 @@ TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
   EXPECT_TRUE(window->viewer->isPerspective());
   perspective->trigger();
   EXPECT_FALSE(window->viewer->isPerspective());
+}
+
+TEST(ViewBar, StandardViewButtonsTurnTheCameraAndFitShowsEverything) {
+  auto window = shownWindow();
+  committed(*window->documentController, QStringLiteral("box"));
+  QLayout* row = window->floatingBar->layout();
+  const auto button = [&](int index) { return qobject_cast<QToolButton*>(row->itemAt(index)->widget()); };
+  const auto settled = [&] {
+    return QTest::qWaitFor([&] { return window->viewer->ViewAnimation()->IsStopped(); }, 5000);
+  };
+  const struct {
+    int index;
+    gp_Dir towardsEye;
+  } cases[] = {
+      {3, gp_Dir(0, -1, 0)},  // front
+      {4, gp_Dir(0, 0, 1)},   // top
+      {5, gp_Dir(1, 0, 0)},   // right
+      {2, gp_Dir(1, -1, 1)},  // isometric
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(button(c.index)->toolTip().toStdString());
+    button(c.index)->click();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(viewDirection(*window).IsEqual(c.towardsEye, 1e-6))
+        << viewDirection(*window).X() << " " << viewDirection(*window).Y() << " "
+        << viewDirection(*window).Z();
+  }
+
+  // Zoomed far out, "fit" brings the box back to fill the view.
+  window->viewer->view->SetScale(window->viewer->view->Scale() / 50);
+  const double far = window->viewer->view->Scale();
+  button(0)->click();
+  ASSERT_TRUE(settled());
+  EXPECT_GT(window->viewer->view->Scale(), far * 10);
 }
 
 TEST(ViewBar, CompactModeHidesThreeStandardViews) {
@@ -399,10 +448,41 @@ TEST(ViewerMenu, SketchModeOffersToolsSelectionEntriesAndTheDimensionDisplay) {
       QStringLiteral("Maße anzeigen als: Wert | Name (d1, d2 …) ✓ | Name = Wert / Formel"),
       QStringLiteral("Skizze verwerfen")};
   EXPECT_EQ(viewerMenu(*window).entries, head + tools + selected);
+  // Selected constraints alone count as a selection too.
+  window->sketchEditor->selectedEntities.clear();
+  window->sketchEditor->selectedConstraints = {1};
+  EXPECT_EQ(viewerMenu(*window).entries, head + tools + selected);
   const std::size_t withSketch = controller->document().features.size();
   viewerMenu(*window, QStringLiteral("Skizze verwerfen"));
   EXPECT_EQ(window->sketchEditor, nullptr);
   EXPECT_EQ(controller->document().features.size(), withSketch - 1);
+}
+
+TEST(ViewerMenu, ADimensionUnderTheCursorGetsNoSketchEntries) {
+  auto window = shownWindow();
+  window->startSketch(model::datumRef(model::OriginXY));
+  app::SketchEditor* editor = window->sketchEditor;
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->viewer->ViewAnimation()->IsStopped(); }, 5000));
+  sketch::Sketch& sketch = *editor->sketch();
+  const int a = sketch.addPoint({0, 0});
+  const int b = sketch.addPoint({40, 0});
+  const int dimension = sketch.addConstraint(sketch::Distance, a, b, -1, 40);
+  const QPoint label = editor->dimensionLayout(*sketch.findConstraint(dimension)).center().toPoint();
+  ASSERT_EQ(editor->dimensionAt(label), dimension);
+  // The dimension's own entries come from the editor; the tools and ways out stay away.
+  const MenuSeen seen =
+      probeMenu(*window, [&] { window->showViewerContextMenu(window->viewer->mapToGlobal(label)); });
+  for (const QString& entry :
+       {QStringLiteral("Skizze beenden"), QStringLiteral("@sk_line"), QStringLiteral("Skizze verwerfen")})
+    EXPECT_FALSE(seen.entries.contains(entry)) << entry.toStdString();
+  // Off the label the full menu returns.
+  const QPoint away = label + QPoint(0, 60);
+  ASSERT_EQ(editor->dimensionAt(away), 0);
+  EXPECT_TRUE(probeMenu(*window, [&] {
+                window->showViewerContextMenu(window->viewer->mapToGlobal(away));
+              }).entries.contains(QStringLiteral("Skizze beenden")));
+  window->finishSketch(false);
 }
 
 TEST(BrowserMenu, BodyEntriesRenameAndExportOneBody) {
