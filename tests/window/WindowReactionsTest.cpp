@@ -6,6 +6,7 @@
 #include "app/panel/SimulationPanelPending.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/tree/Browser.h"
+#include "app/tree/Timeline.h"
 #include "app/view/AnnotationOverlayPending.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QJsonArray>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -233,8 +235,30 @@ TEST(WindowTree, HidingAComponentIsOneStepEvenWhenTheComponentIsGone) {
   Q_EMIT window->browser->toggleVisible(app::Browser::ComponentRow, 3);
   EXPECT_EQ(controller->index(), steps + 1);
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Komponente ein-/ausblenden"));
+  // An unknown component still reaches the controller, which then only rebuilds.
+  QSignalSpy rebuilt(controller, &app::DocumentController::changed);
   Q_EMIT window->browser->toggleVisible(app::Browser::ComponentRow, 99);
   EXPECT_EQ(controller->index(), steps + 1);
+  EXPECT_EQ(rebuilt.count(), 1);
+}
+
+TEST(WindowTimeline, AFeatureClickedThereGoesToTheBusyPanelOnly) {
+  auto window = shownWindow();
+  app::DocumentController* controller = window->documentController;
+  addBox(*window, 0, 0, 20);
+  const int box = controller->document().features.front()->id;
+  const int entries = controller->entryCount();
+  Q_EMIT window->timeline->selected(box);  // idle: nothing
+  EXPECT_EQ(controller->entryCount(), entries);
+
+  window->createFeature(QStringLiteral("pattern_rect"), {});
+  const model::Feature* pattern = controller->document().findFeature(window->commandPanel->featureId);
+  ASSERT_NE(pattern, nullptr);
+  const auto holdsBox = [&] { return pattern->params.value("features").toArray().contains(box); };
+  const bool before = holdsBox();
+  Q_EMIT window->timeline->selected(box);
+  EXPECT_NE(holdsBox(), before);
+  window->commandPanel->cancel();
 }
 
 TEST(WindowGuards, EmptyDocumentRefusesPanelsAndToolsThatNeedABody) {
