@@ -148,7 +148,7 @@ void MainWindow::onBrowserEditRequested(int kind, int id) {
 void MainWindow::onBrowserBodySelected(int id) {
   scene->clearSelection();
   scene->highlightBody(id, true);
-  QTimer::singleShot(kBodyHighlightMs, scene, [scene = scene, id] { scene->highlightBody(id, false); });
+  QTimer::singleShot(kBodyHighlightMs, this, [this, id] { scene->highlightBody(id, false); });
 }
 
 void MainWindow::onTimelineSelected(int featureId) {
@@ -156,7 +156,7 @@ void MainWindow::onTimelineSelected(int featureId) {
 }
 
 void MainWindow::onTitleSave() {
-  if (QAction* save = actions.value(QStringLiteral("save"))) save->trigger();
+  save();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -221,12 +221,18 @@ void MainWindow::startSketch(const QJsonObject& reference) {
 void MainWindow::takePlanePick(const Pick& pick) {
   QJsonObject reference;
   if (pick.kind == 1) {
-    if (!planeOfPlanarFace(pick.shape)) {
+    // A face the kernel cannot describe is refused like a curved one.
+    try {
+      if (planeOfPlanarFace(pick.shape))
+        reference = model::Document::faceRef(pick.id, TopoDS::Face(pick.shape));
+    } catch (...) {
+      reference = {};
+    }
+    if (reference.isEmpty()) {
       showToast(QStringLiteral("Bitte eine ebene Fläche wählen"), true);
       scene->clearSelection();
       return;
     }
-    reference = model::Document::faceRef(pick.id, TopoDS::Face(pick.shape));
   } else if (pick.kind == 7) {
     reference = QJsonObject{{"kind", "feature"}, {"id", pick.id}};
   } else if (pick.kind == 5) {

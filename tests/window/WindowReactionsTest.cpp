@@ -6,9 +6,12 @@
 #include "app/panel/SimulationPanelPending.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/tree/Browser.h"
+#include "app/tree/Timeline.h"
+#include "app/view/AnnotationOverlayPending.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/Origin.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/view/ViewerFixtures.h"
 #include "tests/window/WindowFixtures.h"
 #include "tests/window/WindowToolsFixtures.h"
@@ -16,7 +19,10 @@
 #include <TopExp_Explorer.hxx>
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
 #include <QJsonArray>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +93,19 @@ TEST(WindowPickPlane, OriginPlanesGiveOriginReferencesAndEdgesNothing) {
             (QJsonObject{{"kind", "origin"}, {"id", -1}}));
 }
 
+TEST(WindowPickPlane, ADatumPlaneCarriesTheSketchAsAFeatureReference) {
+  auto window = shownWindow();
+  app::DocumentController* controller = window->documentController;
+  const int datum = controller->document().addFeature(QStringLiteral("plane"), {}, -1)->id;
+  controller->commit(QStringLiteral("Ebene erstellen"));
+  window->startSketch({});
+  window->takePlanePick(app::Pick{7, datum});
+  ASSERT_NE(window->sketchEditor, nullptr);
+  EXPECT_FALSE(window->property("pickPlane").toBool());
+  EXPECT_EQ(controller->document().features.back()->params.value("plane").toObject(),
+            (QJsonObject{{"kind", "feature"}, {"id", datum}}));
+}
+
 TEST(WindowKeys, EscEndsPickPlaneModeFirstThenThePanelThenTheSelection) {
   int box = 0;
   auto window = windowWithBoxAndCylinder(&box);
@@ -142,6 +161,11 @@ TEST(WindowSelection, LabelNamesThePickAndTheProjectToolTakesItInstead) {
   EXPECT_EQ(window->selectionLabel->text(), QString());
   EXPECT_TRUE(window->sketchEditor->sketch()->entities.empty()) << "only the projection tool takes picks";
   window->sketchEditor->setTool(app::SketchEditor::Project);
+  // A fixed top camera, once the sketch's own animated turn to its plane has ended.
+  QTest::qWait(800);
+  window->viewer->setCamera(window->sketchEditor->plane, false);
+  window->viewer->fitAll(false);
+  flush(*window->viewer);
   window->selectionLabel->setText(QStringLiteral("vorher"));
   clickPoint(*window->viewer, kBoxTop);
   EXPECT_EQ(window->selectionLabel->text(), QStringLiteral("vorher"));
@@ -161,6 +185,45 @@ TEST(WindowTree, ABodyClickedInTheTreeIsHighlightedFor900Milliseconds) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->viewer->context->IsHilighted(object); }, 1000));
 }
 
+TEST(WindowTree, DoubleClickOpensWhatTheRowStandsFor) {
+  int box = 0;
+  auto window = windowWithBoxAndCylinder(&box);
+  app::DocumentController* controller = window->documentController;
+  model::Document& document = controller->document();
+  const int sketch = document.addSketch(model::datumRef(model::OriginXY), -1)->id;
+  const int plane = document.addFeature(QStringLiteral("plane"), {}, -1)->id;
+  const int axis = document.addFeature(QStringLiteral("axis"), {}, -1)->id;
+  controller->commit(QStringLiteral("Konstruktion"));
+
+  // Parameters and body rows open their dialogs.
+  {
+    ModalAnswer answer(QStringLiteral("Abbrechen"));
+    Q_EMIT window->browser->editRequested(app::Browser::ParametersRow, 0);
+    EXPECT_TRUE(answer.seen().shown);
+  }
+  QString preselected;
+  answerNextDialog([&](QDialog* dialog) {
+    preselected = dialog->findChild<QComboBox*>(QStringLiteral("bodyList"))->currentText();
+    dialog->reject();
+  });
+  Q_EMIT window->browser->editRequested(app::Browser::BodyRow, box);
+  EXPECT_EQ(preselected, document.bodyName(box));
+
+  Q_EMIT window->browser->editRequested(app::Browser::SketchRow, sketch);
+  ASSERT_NE(window->sketchEditor, nullptr);
+  window->finishSketch(false);
+  for (const int datum : {plane, axis}) {
+    const int kind = datum == plane ? app::Browser::DatumPlaneRow : app::Browser::DatumAxisRow;
+    Q_EMIT window->browser->editRequested(kind, datum);
+    EXPECT_EQ(window->commandPanel->featureId, datum) << kind;
+    window->commandPanel->cancel();
+  }
+  // Any other row opens nothing.
+  Q_EMIT window->browser->editRequested(app::Browser::ComponentRow, 3);
+  EXPECT_EQ(window->sketchEditor, nullptr);
+  EXPECT_EQ(window->commandPanel->featureId, 0);
+}
+
 TEST(WindowTree, HidingAComponentIsOneStepEvenWhenTheComponentIsGone) {
   auto window = shownWindow();
   app::DocumentController* controller = window->documentController;
@@ -172,8 +235,30 @@ TEST(WindowTree, HidingAComponentIsOneStepEvenWhenTheComponentIsGone) {
   Q_EMIT window->browser->toggleVisible(app::Browser::ComponentRow, 3);
   EXPECT_EQ(controller->index(), steps + 1);
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Komponente ein-/ausblenden"));
+  // An unknown component still reaches the controller, which then only rebuilds.
+  QSignalSpy rebuilt(controller, &app::DocumentController::changed);
   Q_EMIT window->browser->toggleVisible(app::Browser::ComponentRow, 99);
   EXPECT_EQ(controller->index(), steps + 1);
+  EXPECT_EQ(rebuilt.count(), 1);
+}
+
+TEST(WindowTimeline, AFeatureClickedThereGoesToTheBusyPanelOnly) {
+  auto window = shownWindow();
+  app::DocumentController* controller = window->documentController;
+  addBox(*window, 0, 0, 20);
+  const int box = controller->document().features.front()->id;
+  const int entries = controller->entryCount();
+  Q_EMIT window->timeline->selected(box);  // idle: nothing
+  EXPECT_EQ(controller->entryCount(), entries);
+
+  window->createFeature(QStringLiteral("pattern_rect"), {});
+  const model::Feature* pattern = controller->document().findFeature(window->commandPanel->featureId);
+  ASSERT_NE(pattern, nullptr);
+  const auto holdsBox = [&] { return pattern->params.value("features").toArray().contains(box); };
+  const bool before = holdsBox();
+  Q_EMIT window->timeline->selected(box);
+  EXPECT_NE(holdsBox(), before);
+  window->commandPanel->cancel();
 }
 
 TEST(WindowGuards, EmptyDocumentRefusesPanelsAndToolsThatNeedABody) {
@@ -208,6 +293,19 @@ TEST(WindowGuards, EmptyDocumentRefusesPanelsAndToolsThatNeedABody) {
 }
 
 TEST(WindowGuards, SimulationPanelOpensWithoutABodyAfterItsWarning) {
+  {
+    auto window = shownWindow();
+    window->actions.value(QStringLiteral("sim_panel"))->trigger();
+    EXPECT_EQ(toastText(*window), QStringLiteral("Für eine Simulation wird ein Körper benötigt"));
+    app::SimulationPanelPending* panel = window->simulationPanel;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->studies.isEmpty());
+    window->toast->hide();
+    window->actions.value(QStringLiteral("sim_panel"))->trigger();
+    EXPECT_EQ(window->simulationPanel, panel);
+    EXPECT_FALSE(window->toast->isVisible());
+  }
   auto window = shownWindow();
   window->actions.value(QStringLiteral("sim_new_static"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Für eine Simulation wird ein Körper benötigt"));
@@ -259,6 +357,17 @@ TEST(WindowGuards, OpenPanelsAreReusedAndClosedOnesReplaced) {
   window->documentController->commit(QStringLiteral("Alles löschen"));
   EXPECT_EQ(window->openCamPanel(), nullptr);
   EXPECT_EQ(toastText(*window), QStringLiteral("Für CAM wird ein Körper benötigt"));
+}
+
+TEST(WindowOverlay, AnnotationsCoverTheWholeViewAfterEveryResize) {
+  auto window = shownWindow();
+  for (const QSize size : {QSize(1300, 820), QSize(1500, 900)}) {
+    window->resize(size);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->annotationOverlay->geometry() == QRect(QPoint(0, 0), window->viewer->size()); },
+        2000))
+        << size.width();
+  }
 }
 
 }  // namespace

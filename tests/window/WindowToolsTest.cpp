@@ -5,15 +5,19 @@
 #include "app/panel/SimulationPanelPending.h"
 #include "app/platform/FileDialogs.h"
 #include "app/view/GrabWidgetImage.h"
+#include "app/view/OcctColor.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/Origin.h"
+#include "model/ShapeOps.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/view/ViewerFixtures.h"
 #include "tests/window/WindowFixtures.h"
 #include "tests/window/WindowToolsFixtures.h"
 
+#include <AIS_Shape.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <Graphic3d_ClipPlane.hxx>
 
 #include <QAction>
@@ -164,6 +168,8 @@ TEST(WindowInterference, OverlapsAreListedInIdOrderWithTheirCommonPartShown) {
   app::DocumentController* controller = window->documentController;
   const int a = addBox(*window, 0, 0, 10);
   const int touching = addBox(*window, 10, 0, 10);
+  // A check without collisions takes away what an earlier one showed.
+  window->scene->showBooleanPreview(BRepPrimAPI_MakeBox(1, 1, 1).Shape(), QStringLiteral("cut"));
   window->actions.value(QStringLiteral("interference"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Keine Kollisionen gefunden"));
   EXPECT_TRUE(window->scene->booleanPreview.IsNull());
@@ -179,7 +185,13 @@ TEST(WindowInterference, OverlapsAreListedInIdOrderWithTheirCommonPartShown) {
   ASSERT_TRUE(answer.seen().shown);
   EXPECT_EQ(answer.seen().title, QStringLiteral("Kollisionen"));
   EXPECT_EQ(answer.seen().text, QStringLiteral("A ↔ C: 500,000 mm³\nB ↔ C: 500,000 mm³"));
-  EXPECT_FALSE(window->scene->booleanPreview.IsNull());
+  // Both common parts, in the danger colour of a cut.
+  const Handle(AIS_Shape) preview = Handle(AIS_Shape)::DownCast(window->scene->booleanPreview);
+  ASSERT_FALSE(preview.IsNull());
+  EXPECT_NEAR(model::shapeVolume(preview->Shape()), 1000, 1e-6);
+  Quantity_Color color;
+  preview->Color(color);
+  EXPECT_LT(color.Distance(app::toOcctColor(app::Theme::instance().danger)), 1e-3);
 }
 
 // Window shortcuts need the active window; test programs running beside this
@@ -211,6 +223,12 @@ TEST(WindowViews, NumberKeysTurnToTheStandardViewsAlsoInSketchMode) {
                              [&] { return viewDirection(*window->viewer).IsEqual(c.direction, 1e-6); }));
     }
   }
+  // M stays with the measure switch while the sketch is edited.
+  ASSERT_NE(window->sketchEditor, nullptr);
+  EXPECT_TRUE(pressUntil(*window, Qt::Key_M, [&] {
+    return window->viewerContainer->findChild<app::MeasurePanelPending*>() != nullptr;
+  }));
+  window->showMeasurePanel();
 }
 
 TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
