@@ -1,6 +1,7 @@
 // Extension lines, dimension lines and angle arcs of a dimension on screen.
 #include "app/sketcher/SketchEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -12,6 +13,36 @@ using sketch::Vec2;
 
 constexpr double kTiny = 1e-12;
 constexpr int kArcSteps = 32;
+
+// The entity with an id through an index of the entity list, built again
+// only when the list changed: every paint lays out the lines of every
+// dimension, and scanning the list for each lookup would make that quadratic.
+// A stale position is caught by the id check and falls back to the scan.
+const sketch::Entity* findEntity(const sketch::Sketch& s, int id) {
+  struct Index {
+    const sketch::Entity* data = nullptr;
+    size_t size = 0;
+    int nextId = -1;
+    std::vector<int> position;
+  };
+  static thread_local Index index;
+  if (id < 0) return nullptr;
+  if (index.data != s.entities.data() || index.size != s.entities.size() || index.nextId != s.nextId) {
+    index = Index{s.entities.data(), s.entities.size(), s.nextId,
+                  std::vector<int>(size_t(std::max(0, s.nextId)) + 1, -1)};
+    for (size_t i = 0; i < s.entities.size(); ++i) {
+      const int entityId = s.entities[i].id;
+      if (entityId >= 0 && size_t(entityId) < index.position.size())
+        index.position[size_t(entityId)] = int(i);
+    }
+  }
+  if (size_t(id) < index.position.size()) {
+    const int at = index.position[size_t(id)];
+    if (at >= 0 && size_t(at) < s.entities.size() && s.entities[size_t(at)].id == id)
+      return &s.entities[size_t(at)];
+  }
+  return s.findEntity(id);
+}
 
 Vec2 footOnLine(Vec2 q, Vec2 start, Vec2 end) {
   const Vec2 d = end - start;
@@ -26,11 +57,13 @@ void SketchEditor::dimensionLines(const sketch::Constraint& dimension, sketch::V
   const sketch::Sketch* s = sketch();
   if (!s) return;
   const auto kindOf = [s](int id) {
-    const sketch::Entity* e = s->findEntity(id);
+    const sketch::Entity* e = findEntity(*s, id);
     return e ? e->kind : -1;
   };
-  const auto lineEnds = [s](int id) {
-    return std::pair{s->pointPos(s->startPoint(id)), s->pointPos(s->endPoint(id))};
+  const auto pointPos = [s](int id) { return sketch::pointAt(s->params, findEntity(*s, id)); };
+  const auto lineEnds = [&](int id) {
+    const sketch::Entity* e = findEntity(*s, id);
+    return e ? std::pair{pointPos(e->point0), pointPos(e->point1)} : std::pair{Vec2{}, Vec2{}};
   };
   const auto addSegment = [&](Vec2 from, Vec2 to) {
     if (segments) segments->emplace_back(toScreen(from), toScreen(to));
@@ -65,9 +98,12 @@ void SketchEditor::dimensionLines(const sketch::Constraint& dimension, sketch::V
   }
 
   // The two measured points.
-  Vec2 t = entityAnchor(dimension.a), v = entityAnchor(dimension.b);
+  Vec2 t, v;
   const int kindA = kindOf(dimension.a), kindB = kindOf(dimension.b);
-  if (kindA == sketch::Line && dimension.b < 0) {
+  if (kindA == sketch::Point && kindB == sketch::Point) {
+    t = pointPos(dimension.a);
+    v = pointPos(dimension.b);
+  } else if (kindA == sketch::Line && dimension.b < 0) {
     std::tie(t, v) = lineEnds(dimension.a);
   } else if (kindA == sketch::Line && kindB == sketch::Line) {
     const auto [start, end] = lineEnds(dimension.a);
@@ -75,12 +111,15 @@ void SketchEditor::dimensionLines(const sketch::Constraint& dimension, sketch::V
     v = footOnLine(t, start, end);
   } else if (kindA == sketch::Point && kindB == sketch::Line) {
     const auto [start, end] = lineEnds(dimension.b);
-    t = s->pointPos(dimension.a);
+    t = pointPos(dimension.a);
     v = footOnLine(t, start, end);
   } else if (kindA == sketch::Line && kindB == sketch::Point) {
     const auto [start, end] = lineEnds(dimension.a);
-    t = s->pointPos(dimension.b);
+    t = pointPos(dimension.b);
     v = footOnLine(t, start, end);
+  } else {
+    t = entityAnchor(dimension.a);
+    v = entityAnchor(dimension.b);
   }
 
   Vec2 e1, e2;

@@ -41,9 +41,6 @@ class QPainter;
 namespace tvk::model {
 struct Feature;
 }
-namespace tvk::sketch {
-struct ProfileRegion;
-}
 
 namespace tvk::app {
 
@@ -51,6 +48,7 @@ class MainWindow;
 class SketchOverlay;
 class Viewer;
 struct SketchScreenCache;
+struct SketchRegionOutlines;
 
 // What the cursor snaps to.
 enum SnapKind : int {
@@ -309,10 +307,11 @@ class SketchEditor : public QObject, public InputHandler {
   // snap, reused while sketch, camera and view size stay the same.
   mutable std::shared_ptr<SketchScreenCache> screenCache;
 
-  // The profile regions painted outside a drag. A drag keeps showing them: the
-  // document's region cache misses on every move, and one region computation
-  // costs far more than a frame. The release rebuilds and the fill follows.
-  std::shared_ptr<const std::vector<sketch::ProfileRegion>> paintedRegions;
+  // The profile regions last painted outside a drag, with their outlines. A
+  // drag keeps showing them: the document's region cache misses on every move,
+  // and one region computation costs far more than a frame. The release
+  // rebuilds and the fill follows.
+  std::shared_ptr<const SketchRegionOutlines> paintedRegions;
 
  Q_SIGNALS:
   void changed();

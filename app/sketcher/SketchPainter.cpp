@@ -24,8 +24,16 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 namespace tvk::app {
+
+// The regions a paint showed and the plane outlines of the filled ones,
+// discretised once for as long as the regions stay the same.
+struct SketchRegionOutlines {
+  std::vector<sketch::ProfileRegion> regions;
+  std::vector<std::vector<sketch::Vec2>> outlines;
+};
 
 namespace {
 
@@ -97,28 +105,53 @@ class IconCache {
   QHash<QString, QPixmap> pixmaps_;
 };
 
-// A face's outline on the plane as closed subpaths, one per wire.
-void addFaceOutline(QPainterPath& path, const TopoDS_Shape& face, const gp_Ax3& plane,
-                    const std::function<QPointF(Vec2)>& toScreen) {
+// Entities by id for walks over the whole sketch, where scanning the entity
+// list for every lookup would make painting quadratic.
+class EntitiesById {
+ public:
+  explicit EntitiesById(const sketch::Sketch& s) : byId_(size_t(std::max(0, s.nextId)) + 1, nullptr) {
+    for (const sketch::Entity& e : s.entities)
+      if (e.id >= 0 && size_t(e.id) < byId_.size()) byId_[size_t(e.id)] = &e;
+  }
+  const sketch::Entity* operator()(int id) const {
+    return id >= 0 && size_t(id) < byId_.size() ? byId_[size_t(id)] : nullptr;
+  }
+  // As Sketch::isDetermined.
+  bool determined(const sketch::Entity& e, const std::vector<bool>& flags) const {
+    for (const int i : sketch::entityParamIndices(e, *this))
+      if (i < 0 || size_t(i) >= flags.size() || !flags[size_t(i)]) return false;
+    return true;
+  }
+
+ private:
+  std::vector<const sketch::Entity*> byId_;
+};
+
+// A face's outline in plane coordinates, one closed polygon per wire.
+void addFaceOutlines(std::vector<std::vector<Vec2>>& outlines, const TopoDS_Shape& face,
+                     const gp_Ax3& plane) {
   constexpr double kAngularDeflection = 0.1, kCurvatureDeflection = 0.05, kParamTolerance = 1e-9,
                    kMinLength = 1e-7;
   for (TopExp_Explorer wires(face, TopAbs_WIRE); wires.More(); wires.Next()) {
-    QPolygonF outline;
+    std::vector<Vec2> outline;
     for (BRepTools_WireExplorer edges(TopoDS::Wire(wires.Current())); edges.More(); edges.Next()) {
       const TopoDS_Edge& edge = edges.Current();
       const BRepAdaptor_Curve curve(edge);
       const GCPnts_TangentialDeflection points(curve, kAngularDeflection, kCurvatureDeflection, 2,
                                                kParamTolerance, kMinLength);
-      QPolygonF piece;
+      const size_t first = outline.size();
       for (int i = 1; i <= points.NbPoints(); ++i)
-        piece << toScreen(sketch::worldToPlane(plane, points.Value(i)));
-      if (edge.Orientation() == TopAbs_REVERSED) std::reverse(piece.begin(), piece.end());
-      outline << piece;
+        outline.push_back(sketch::worldToPlane(plane, points.Value(i)));
+      if (edge.Orientation() == TopAbs_REVERSED) std::reverse(outline.begin() + long(first), outline.end());
     }
-    if (outline.isEmpty()) continue;
-    path.addPolygon(outline);
-    path.closeSubpath();
+    if (!outline.empty()) outlines.push_back(std::move(outline));
   }
+}
+
+bool sameRegions(const std::vector<sketch::ProfileRegion>& a, const std::vector<sketch::ProfileRegion>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+           return x.face.IsSame(y.face) && x.filled == y.filled;
+         });
 }
 
 // A filled arrow head with its tip at `tip`, pointing away from `towards`.
@@ -151,15 +184,27 @@ void SketchEditor::paintSketch(QPainter* painter) {
 
   // 1. Profile regions.
   const bool dragging = drag && (dragPoint >= 0 || dragCurve >= 0);
-  if (!dragging || !paintedRegions)
-    paintedRegions = std::make_shared<const std::vector<sketch::ProfileRegion>>(
-        window->documentController->document().sketchRegions(*feature, plane));
-  QPainterPath regions;
-  regions.setFillRule(Qt::OddEvenFill);
-  const auto screen = [this](Vec2 p) { return toScreen(p); };
-  for (const sketch::ProfileRegion& region : *paintedRegions)
-    if (region.filled) addFaceOutline(regions, region.face, plane, screen);
-  if (!regions.isEmpty()) painter->fillPath(regions, withAlpha(theme.accent, 0.07));
+  if (!dragging || !paintedRegions) {
+    const std::vector<sketch::ProfileRegion>& regions =
+        window->documentController->document().sketchRegions(*feature, plane);
+    if (!paintedRegions || !sameRegions(paintedRegions->regions, regions)) {
+      auto made = std::make_shared<SketchRegionOutlines>();
+      made->regions = regions;
+      for (const sketch::ProfileRegion& region : regions)
+        if (region.filled) addFaceOutlines(made->outlines, region.face, plane);
+      paintedRegions = std::move(made);
+    }
+  }
+  QPainterPath filled;
+  filled.setFillRule(Qt::OddEvenFill);
+  for (const std::vector<Vec2>& outline : paintedRegions->outlines) {
+    QPolygonF onScreen;
+    onScreen.reserve(int(outline.size()));
+    for (const Vec2& p : outline) onScreen << toScreen(p);
+    filled.addPolygon(onScreen);
+    filled.closeSubpath();
+  }
+  if (!filled.isEmpty()) painter->fillPath(filled, withAlpha(theme.accent, 0.07));
 
   // Entities that take part in a constraint the last solve left unsatisfied.
   std::set<int> conflicted;
@@ -170,14 +215,15 @@ void SketchEditor::paintSketch(QPainter* painter) {
   };
 
   // 2. Curves.
+  const EntitiesById byId(*s);
   painter->setBrush(Qt::NoBrush);
   for (const sketch::Entity& e : s->entities) {
     if (e.kind == sketch::Point) continue;
     const std::vector<QPointF> line = screenPolyline(e.id);
     if (line.size() < 2) continue;
-    QColor colour = e.construction                      ? theme.warning
-                    : s->isDetermined(e.id, determined) ? determinedColour
-                                                        : theme.accent;
+    QColor colour = e.construction                   ? theme.warning
+                    : byId.determined(e, determined) ? determinedColour
+                                                     : theme.accent;
     if (conflicted.count(e.id)) colour = theme.danger;
     const bool selected = picked(e.id);
     if (selected) colour = theme.accent3;
@@ -196,14 +242,14 @@ void SketchEditor::paintSketch(QPainter* painter) {
   // 3. Points.
   for (const sketch::Entity& e : s->entities) {
     if (e.kind != sketch::Point) continue;
-    const QColor colour = picked(e.id)                        ? theme.accent3
-                          : s->isDetermined(e.id, determined) ? determinedColour
-                                                              : theme.accent;
+    const QColor colour = picked(e.id)                     ? theme.accent3
+                          : byId.determined(e, determined) ? determinedColour
+                                                           : theme.accent;
     const bool hovered = hover.kind == HitPoint && hover.id == e.id;
     const double radius = hovered ? 4.5 : e.owned ? 2.6 : 3.4;
     painter->setPen(pen(colour, 1.4));
     painter->setBrush(e.owned && !hovered ? theme.bg0 : colour);
-    painter->drawEllipse(toScreen(s->pointPos(e.id)), radius, radius);
+    painter->drawEllipse(toScreen(sketch::pointAt(s->params, &e)), radius, radius);
   }
 
   // 4. Origin.
@@ -226,7 +272,9 @@ void SketchEditor::paintDimensions(QPainter* painter) {
   const sketch::Sketch* s = sketch();
   if (!s) return;
   const Theme& theme = Theme::instance();
-  painter->setFont(theme.monoFont(kDimensionFontPx));
+  const QFont font = theme.monoFont(kDimensionFontPx);
+  const QFontMetricsF metrics(font);
+  painter->setFont(font);
   const QColor labelBorder = Theme::mix(theme.lineBright, theme.accent, 0.3);
   for (const sketch::Constraint& c : s->constraints) {
     if (!isDimensionKind(c.type)) continue;
@@ -259,7 +307,10 @@ void SketchEditor::paintDimensions(QPainter* painter) {
                     : c.driven ? theme.textDim
                     : selected ? theme.accent3
                                : theme.text);
-    painter->drawText(layout.rect, Qt::AlignCenter, layout.text);
+    // Centred as Qt::AlignCenter would, without laying the text out again.
+    painter->drawText(QPointF(layout.rect.center().x() - metrics.horizontalAdvance(layout.text) / 2,
+                              layout.rect.center().y() + (metrics.ascent() - metrics.descent()) / 2),
+                      layout.text);
   }
 }
 
@@ -267,20 +318,42 @@ void SketchEditor::paintGlyphs(QPainter* painter) {
   const sketch::Sketch* s = sketch();
   if (!s) return;
   const Theme& theme = Theme::instance();
+  std::unordered_map<int, const sketch::Constraint*> constraints;
+  for (const sketch::Constraint& c : s->constraints) constraints.emplace(c.id, &c);
+  // Glyphs of one look share a picture of box and icon, painted once.
   IconCache icons;
+  QHash<QString, QPixmap> sprites;
+  const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
   for (const GlyphBox& box : glyphRects()) {
-    const sketch::Constraint* c = s->findConstraint(box.constraintId);
-    if (!c) continue;
-    const bool highlighted =
-        selectedConstraints.count(c->id) || (hover.kind == HitGlyph && hover.id == c->id);
-    const bool conflict = unsatisfied.count(c->id) > 0;
-    painter->setPen(pen(conflict ? theme.danger : highlighted ? theme.accent3 : theme.lineBright, 1));
-    painter->setBrush(withAlpha(theme.bg2, 0.92));
-    painter->drawRoundedRect(box.rect, 3, 3);
-    const QString& name = glyphIcon(c->type);
-    if (name.isEmpty()) continue;
+    const auto found = constraints.find(box.constraintId);
+    if (found == constraints.end()) continue;
+    const sketch::Constraint& c = *found->second;
+    const bool highlighted = selectedConstraints.count(c.id) || (hover.kind == HitGlyph && hover.id == c.id);
+    const bool conflict = unsatisfied.count(c.id) > 0;
+    const QColor border = conflict ? theme.danger : highlighted ? theme.accent3 : theme.lineBright;
     const QColor colour = conflict ? theme.danger : highlighted ? theme.accent3 : theme.warning;
-    painter->drawPixmap(box.rect.toRect().adjusted(2, 2, -2, -2), icons.get(name, 13, colour));
+    const QString& name = glyphIcon(c.type);
+    const QRect whole = box.rect.toRect();
+    const QString key = name + QLatin1Char('|') + border.name() + colour.name() +
+                        QString::number(whole.width()) + QLatin1Char('x') + QString::number(whole.height());
+    auto sprite = sprites.find(key);
+    if (sprite == sprites.end()) {
+      // One pixel of margin takes the antialiased border.
+      QPixmap made(QSize(whole.width() + 2, whole.height() + 2) * ratio);
+      made.setDevicePixelRatio(ratio);
+      made.fill(Qt::transparent);
+      QPainter p(&made);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.setPen(pen(border, 1));
+      p.setBrush(withAlpha(theme.bg2, 0.92));
+      p.drawRoundedRect(QRectF(1, 1, box.rect.width(), box.rect.height()), 3, 3);
+      if (!name.isEmpty())
+        p.drawPixmap(QRect(1, 1, whole.width(), whole.height()).adjusted(2, 2, -2, -2),
+                     icons.get(name, 13, colour));
+      p.end();
+      sprite = sprites.insert(key, made);
+    }
+    painter->drawPixmap(whole.topLeft() - QPoint(1, 1), *sprite);
   }
 }
 

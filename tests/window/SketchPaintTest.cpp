@@ -36,6 +36,28 @@ class SketchPaint : public SketchPaintFixture {
   }
 };
 
+using SketchRegionFill = SketchPaintFixture;
+
+TEST_F(SketchRegionFill, ADragShowsTheRegionsOfItsStartAndTheReleaseFollows) {
+  const auto lines = addRectangle(sketch(), {0, 0}, {20, 10});
+  paint();
+  const std::uint64_t computed = model::Document::sketchRegionComputations();
+  // A point drag changes the sketch on every move; the fill stays that of the drag's start.
+  editor->drag = true;
+  editor->dragPoint = sketch().startPoint(lines[1]);
+  for (const double x : {22.0, 24.0, 26.0}) {
+    ASSERT_TRUE(sketch().dragPoint(editor->dragPoint, {x, 0}));
+    paint();
+  }
+  EXPECT_EQ(model::Document::sketchRegionComputations(), computed);
+  // After the release the regions of the changed sketch are computed once and kept.
+  editor->drag = false;
+  editor->dragPoint = -1;
+  paint();
+  paint();
+  EXPECT_EQ(model::Document::sketchRegionComputations(), computed + 1);
+}
+
 TEST_F(SketchPaint, DeterminedGeometryIsBrightFreeGeometryAccent) {
   const QColor determined("#F2F6FF");
   sketch::Sketch& s = sketch();
