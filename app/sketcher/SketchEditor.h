@@ -48,6 +48,7 @@ class MainWindow;
 class SketchOverlay;
 class Viewer;
 struct SketchScreenCache;
+struct SketchRegionOutlines;
 
 // What the cursor snaps to.
 enum SnapKind : int {
@@ -184,6 +185,9 @@ class SketchEditor : public QObject, public InputHandler {
   // --- Constraints and dimensions (SketchConstraints.cpp, SketchDimensionLayout.cpp,
   // SketchValueEditor.cpp, SketchDimensionMenu.cpp) ---
   void applyConstraint(const HitResult& hit);
+  // With the Constraint tool active: the selected entities, points first, become the picks and are
+  // applied at once, as a click with no hit would.
+  void applyConstraintToSelection();
   bool addConstraintChecked(int kind, int a, int b, int c, double value);
   void placeDimension(QPoint widgetPoint);
   void createDimension(int kind, int a, int b, sketch::Vec2 click);
@@ -302,6 +306,12 @@ class SketchEditor : public QObject, public InputHandler {
   // Screen positions, polylines, glyph and label boxes of the last hit test or
   // snap, reused while sketch, camera and view size stay the same.
   mutable std::shared_ptr<SketchScreenCache> screenCache;
+
+  // The profile regions last painted outside a drag, with their outlines. A
+  // drag keeps showing them: the document's region cache misses on every move,
+  // and one region computation costs far more than a frame. The release
+  // rebuilds and the fill follows.
+  std::shared_ptr<const SketchRegionOutlines> paintedRegions;
 
  Q_SIGNALS:
   void changed();

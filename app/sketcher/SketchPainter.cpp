@@ -1,20 +1,530 @@
 // Painting the sketch, its dimensions, glyphs and the tool preview on the overlay.
+#include "app/shell/DocumentController.h"
+#include "app/shell/MainWindow.h"
 #include "app/sketcher/SketchEditor.h"
+#include "app/sketcher/SketchMeasureText.h"
+#include "app/sketcher/SketchOverlay.h"
+#include "app/theme/Theme.h"
+#include "app/view/Viewer.h"
+#include "model/Document.h"
+#include "sketch/ProfileRegions.h"
+#include "sketch/SketchEdges.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepTools_WireExplorer.hxx>
+#include <GCPnts_TangentialDeflection.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
 
 namespace tvk::app {
 
-void SketchEditor::paint(QPainter*) {}
+// The regions a paint showed and the plane outlines of the filled ones,
+// discretised once for as long as the regions stay the same.
+struct SketchRegionOutlines {
+  std::vector<sketch::ProfileRegion> regions;
+  std::vector<std::vector<sketch::Vec2>> outlines;
+};
 
-void SketchEditor::paintSketch(QPainter*) {}
+namespace {
 
-void SketchEditor::paintDimensions(QPainter*) {}
+using sketch::Vec2;
 
-void SketchEditor::paintGlyphs(QPainter*) {}
+constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr int kArcSegments = 72;
+constexpr int kDimensionFontPx = 12;
+constexpr int kMeasureFontPx = 11;
+constexpr double kArrowLength = 8;
+constexpr double kArrowHalfWidth = 3;
+constexpr char kDetermined[] = "#F2F6FF";
 
-void SketchEditor::paintToolPreview(QPainter*) {}
+QColor withAlpha(QColor c, double alpha) {
+  c.setAlphaF(float(alpha));
+  return c;
+}
 
-void SketchEditor::drawPlaneLine(QPainter*, sketch::Vec2, sketch::Vec2) const {}
+QPen pen(const QColor& colour, double width, Qt::PenStyle style = Qt::SolidLine) {
+  return QPen(colour, width, style, Qt::SquareCap, Qt::BevelJoin);
+}
 
-void SketchEditor::drawPlaneArc(QPainter*, sketch::Vec2, double, double, double) const {}
+QPen roundPen(const QColor& colour, double width) {
+  return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QPen dashedPen(const QColor& colour, double width, std::initializer_list<double> pattern) {
+  QPen p = pen(colour, width);
+  p.setDashPattern(QVector<qreal>(pattern));
+  return p;
+}
+
+bool isDimensionKind(int type) {
+  return sketch::isDimensional(type);
+}
+
+const QString& glyphIcon(int type) {
+  static const QString names[] = {
+      QString(),
+      QStringLiteral("c_pointoncurve"),
+      QStringLiteral("c_horizontal"),
+      QStringLiteral("c_vertical"),
+      QStringLiteral("c_parallel"),
+      QStringLiteral("c_perpendicular"),
+      QStringLiteral("c_collinear"),
+      QStringLiteral("c_tangent"),
+      QStringLiteral("c_equal"),
+      QStringLiteral("c_midpoint"),
+      QStringLiteral("c_symmetric"),
+      QStringLiteral("c_concentric"),
+      QStringLiteral("c_fix"),
+  };
+  static const QString none;
+  return type >= 0 && type <= sketch::Fixed ? names[type] : none;
+}
+
+// Theme icons rendered once per paint for each name and colour: glyphs repeat a handful of them.
+class IconCache {
+ public:
+  const QPixmap& get(const QString& name, int size, const QColor& colour) {
+    const QString key = name + QLatin1Char('|') + QString::number(size) + colour.name(QColor::HexArgb);
+    auto found = pixmaps_.find(key);
+    if (found == pixmaps_.end())
+      found = pixmaps_.insert(key, Theme::instance().iconPixmap(name, size, colour));
+    return *found;
+  }
+
+ private:
+  QHash<QString, QPixmap> pixmaps_;
+};
+
+// Entities by id for walks over the whole sketch, where scanning the entity
+// list for every lookup would make painting quadratic.
+class EntitiesById {
+ public:
+  explicit EntitiesById(const sketch::Sketch& s) : byId_(size_t(std::max(0, s.nextId)) + 1, nullptr) {
+    for (const sketch::Entity& e : s.entities)
+      if (e.id >= 0 && size_t(e.id) < byId_.size()) byId_[size_t(e.id)] = &e;
+  }
+  const sketch::Entity* operator()(int id) const {
+    return id >= 0 && size_t(id) < byId_.size() ? byId_[size_t(id)] : nullptr;
+  }
+  // As Sketch::isDetermined.
+  bool determined(const sketch::Entity& e, const std::vector<bool>& flags) const {
+    for (const int i : sketch::entityParamIndices(e, *this))
+      if (i < 0 || size_t(i) >= flags.size() || !flags[size_t(i)]) return false;
+    return true;
+  }
+
+ private:
+  std::vector<const sketch::Entity*> byId_;
+};
+
+// A face's outline in plane coordinates, one closed polygon per wire.
+void addFaceOutlines(std::vector<std::vector<Vec2>>& outlines, const TopoDS_Shape& face,
+                     const gp_Ax3& plane) {
+  constexpr double kAngularDeflection = 0.1, kCurvatureDeflection = 0.05, kParamTolerance = 1e-9,
+                   kMinLength = 1e-7;
+  for (TopExp_Explorer wires(face, TopAbs_WIRE); wires.More(); wires.Next()) {
+    std::vector<Vec2> outline;
+    for (BRepTools_WireExplorer edges(TopoDS::Wire(wires.Current())); edges.More(); edges.Next()) {
+      const TopoDS_Edge& edge = edges.Current();
+      const BRepAdaptor_Curve curve(edge);
+      const GCPnts_TangentialDeflection points(curve, kAngularDeflection, kCurvatureDeflection, 2,
+                                               kParamTolerance, kMinLength);
+      const size_t first = outline.size();
+      for (int i = 1; i <= points.NbPoints(); ++i)
+        outline.push_back(sketch::worldToPlane(plane, points.Value(i)));
+      if (edge.Orientation() == TopAbs_REVERSED) std::reverse(outline.begin() + long(first), outline.end());
+    }
+    if (!outline.empty()) outlines.push_back(std::move(outline));
+  }
+}
+
+bool sameRegions(const std::vector<sketch::ProfileRegion>& a, const std::vector<sketch::ProfileRegion>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+           return x.face.IsSame(y.face) && x.filled == y.filled;
+         });
+}
+
+// A filled arrow head with its tip at `tip`, pointing away from `towards`.
+QPolygonF arrowHead(QPointF tip, QPointF towards) {
+  const QPointF d = towards - tip;
+  const double length = std::hypot(d.x(), d.y());
+  const QPointF u = d / length, n{-u.y(), u.x()};
+  return QPolygonF{tip, tip + kArrowLength * u + kArrowHalfWidth * n,
+                   tip + kArrowLength * u - kArrowHalfWidth * n};
+}
+
+}  // namespace
+
+void SketchEditor::paint(QPainter* painter) {
+  if (overlay && overlay->size() != viewer->size())
+    overlay->setGeometry(0, 0, viewer->width(), viewer->height());
+  paintImage(painter);
+  paintSketch(painter);
+  paintDimensions(painter);
+  paintGlyphs(painter);
+  paintToolPreview(painter);
+}
+
+void SketchEditor::paintSketch(QPainter* painter) {
+  const sketch::Sketch* s = sketch();
+  model::Feature* feature = sketchFeature();
+  if (!s || !feature) return;
+  const Theme& theme = Theme::instance();
+  const QColor determinedColour(kDetermined);
+
+  // 1. Profile regions.
+  const bool dragging = drag && (dragPoint >= 0 || dragCurve >= 0);
+  if (!dragging || !paintedRegions) {
+    const std::vector<sketch::ProfileRegion>& regions =
+        window->documentController->document().sketchRegions(*feature, plane);
+    if (!paintedRegions || !sameRegions(paintedRegions->regions, regions)) {
+      auto made = std::make_shared<SketchRegionOutlines>();
+      made->regions = regions;
+      for (const sketch::ProfileRegion& region : regions)
+        if (region.filled) addFaceOutlines(made->outlines, region.face, plane);
+      paintedRegions = std::move(made);
+    }
+  }
+  QPainterPath filled;
+  filled.setFillRule(Qt::OddEvenFill);
+  for (const std::vector<Vec2>& outline : paintedRegions->outlines) {
+    QPolygonF onScreen;
+    onScreen.reserve(int(outline.size()));
+    for (const Vec2& p : outline) onScreen << toScreen(p);
+    filled.addPolygon(onScreen);
+    filled.closeSubpath();
+  }
+  if (!filled.isEmpty()) painter->fillPath(filled, withAlpha(theme.accent, 0.07));
+
+  // Entities that take part in a constraint the last solve left unsatisfied.
+  std::set<int> conflicted;
+  for (const int id : unsatisfied)
+    if (const sketch::Constraint* c = s->findConstraint(id)) conflicted.insert({c->a, c->b, c->c});
+  const auto picked = [this](int id) {
+    return selectedEntities.count(id) || std::find(picks.begin(), picks.end(), id) != picks.end();
+  };
+
+  // 2. Curves.
+  const EntitiesById byId(*s);
+  painter->setBrush(Qt::NoBrush);
+  for (const sketch::Entity& e : s->entities) {
+    if (e.kind == sketch::Point) continue;
+    const std::vector<QPointF> line = screenPolyline(e.id);
+    if (line.size() < 2) continue;
+    QColor colour = e.construction                   ? theme.warning
+                    : byId.determined(e, determined) ? determinedColour
+                                                     : theme.accent;
+    if (conflicted.count(e.id)) colour = theme.danger;
+    const bool selected = picked(e.id);
+    if (selected) colour = theme.accent3;
+    const bool hovered = hover.kind == HitCurve && hover.id == e.id;
+    const double width = (e.construction ? 1.2 : 1.9) + (hovered ? 1 : 0);
+    if (!e.construction) {
+      painter->setPen(roundPen(withAlpha(colour, selected || hovered ? 0.35 : 0.18), width + 5));
+      painter->drawPolyline(line.data(), int(line.size()));
+    }
+    QPen stroke = roundPen(colour, width);
+    if (e.construction) stroke.setDashPattern({5, 4});
+    painter->setPen(stroke);
+    painter->drawPolyline(line.data(), int(line.size()));
+  }
+
+  // 3. Points.
+  for (const sketch::Entity& e : s->entities) {
+    if (e.kind != sketch::Point) continue;
+    const QColor colour = picked(e.id)                     ? theme.accent3
+                          : byId.determined(e, determined) ? determinedColour
+                                                           : theme.accent;
+    const bool hovered = hover.kind == HitPoint && hover.id == e.id;
+    const double radius = hovered ? 4.5 : e.owned ? 2.6 : 3.4;
+    painter->setPen(pen(colour, 1.4));
+    painter->setBrush(e.owned && !hovered ? theme.bg0 : colour);
+    painter->drawEllipse(toScreen(sketch::pointAt(s->params, &e)), radius, radius);
+  }
+
+  // 4. Origin.
+  const QPointF origin = toScreen({0, 0});
+  painter->setPen(pen(theme.accent3, 1.4));
+  painter->setBrush(Qt::NoBrush);
+  painter->drawLine(origin - QPointF(7, 0), origin + QPointF(7, 0));
+  painter->drawLine(origin - QPointF(0, 7), origin + QPointF(0, 7));
+  painter->drawEllipse(origin, 3, 3);
+
+  // 5. Rubber band.
+  if (rubberBand) {
+    painter->setPen(pen(theme.accent, 1, Qt::DashLine));
+    painter->setBrush(withAlpha(theme.accent, 0.08));
+    painter->drawRect(QRectF(toScreen(pressPosition), QPointF(mouse)).normalized());
+  }
+}
+
+void SketchEditor::paintDimensions(QPainter* painter) {
+  const sketch::Sketch* s = sketch();
+  if (!s) return;
+  const Theme& theme = Theme::instance();
+  const QFont font = theme.monoFont(kDimensionFontPx);
+  const QFontMetricsF metrics(font);
+  painter->setFont(font);
+  const QColor labelBorder = Theme::mix(theme.lineBright, theme.accent, 0.3);
+  for (const sketch::Constraint& c : s->constraints) {
+    if (!isDimensionKind(c.type)) continue;
+    const DimLayout layout = layoutDimension(c, true);
+    const bool conflict = unsatisfied.count(c.id) > 0, selected = selectedConstraints.count(c.id) > 0;
+    const QColor lineColour = conflict   ? theme.danger
+                              : selected ? theme.accent3
+                              : c.driven ? theme.textMute
+                                         : theme.textDim;
+    painter->setPen(pen(lineColour, 1));
+    painter->setBrush(Qt::NoBrush);
+    for (const QLineF& segment : layout.segments) painter->drawLine(segment);
+    for (const QPolygonF& path : layout.paths) painter->drawPolyline(path);
+
+    const bool arrows = c.type == sketch::Distance || c.type == sketch::HorizontalDistance ||
+                        c.type == sketch::VerticalDistance;
+    if (arrows && !layout.segments.empty() && layout.segments.back().length() >= 1) {
+      const QLineF& line = layout.segments.back();
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(lineColour);
+      painter->drawPolygon(arrowHead(line.p1(), line.p2()));
+      painter->drawPolygon(arrowHead(line.p2(), line.p1()));
+    }
+
+    const bool hovered = hover.kind == HitLabel && hover.id == c.id;
+    painter->setPen(pen(selected || hovered ? theme.accent3 : conflict ? theme.danger : labelBorder, 1));
+    painter->setBrush(withAlpha(theme.bg1, 0.88));
+    painter->drawRoundedRect(layout.rect, 4, 4);
+    painter->setPen(conflict   ? theme.danger
+                    : c.driven ? theme.textDim
+                    : selected ? theme.accent3
+                               : theme.text);
+    // Centred as Qt::AlignCenter would, without laying the text out again.
+    painter->drawText(QPointF(layout.rect.center().x() - metrics.horizontalAdvance(layout.text) / 2,
+                              layout.rect.center().y() + (metrics.ascent() - metrics.descent()) / 2),
+                      layout.text);
+  }
+}
+
+void SketchEditor::paintGlyphs(QPainter* painter) {
+  const sketch::Sketch* s = sketch();
+  if (!s) return;
+  const Theme& theme = Theme::instance();
+  std::unordered_map<int, const sketch::Constraint*> constraints;
+  for (const sketch::Constraint& c : s->constraints) constraints.emplace(c.id, &c);
+  // Glyphs of one look share a picture of box and icon, painted once.
+  IconCache icons;
+  QHash<QString, QPixmap> sprites;
+  const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+  for (const GlyphBox& box : glyphRects()) {
+    const auto found = constraints.find(box.constraintId);
+    if (found == constraints.end()) continue;
+    const sketch::Constraint& c = *found->second;
+    const bool highlighted = selectedConstraints.count(c.id) || (hover.kind == HitGlyph && hover.id == c.id);
+    const bool conflict = unsatisfied.count(c.id) > 0;
+    const QColor border = conflict ? theme.danger : highlighted ? theme.accent3 : theme.lineBright;
+    const QColor colour = conflict ? theme.danger : highlighted ? theme.accent3 : theme.warning;
+    const QString& name = glyphIcon(c.type);
+    const QRect whole = box.rect.toRect();
+    const QString key = name + QLatin1Char('|') + border.name() + colour.name() +
+                        QString::number(whole.width()) + QLatin1Char('x') + QString::number(whole.height());
+    auto sprite = sprites.find(key);
+    if (sprite == sprites.end()) {
+      // One pixel of margin takes the antialiased border.
+      QPixmap made(QSize(whole.width() + 2, whole.height() + 2) * ratio);
+      made.setDevicePixelRatio(ratio);
+      made.fill(Qt::transparent);
+      QPainter p(&made);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.setPen(pen(border, 1));
+      p.setBrush(withAlpha(theme.bg2, 0.92));
+      p.drawRoundedRect(QRectF(1, 1, box.rect.width(), box.rect.height()), 3, 3);
+      if (!name.isEmpty())
+        p.drawPixmap(QRect(1, 1, whole.width(), whole.height()).adjusted(2, 2, -2, -2),
+                     icons.get(name, 13, colour));
+      p.end();
+      sprite = sprites.insert(key, made);
+    }
+    painter->drawPixmap(whole.topLeft() - QPoint(1, 1), *sprite);
+  }
+}
+
+void SketchEditor::paintToolPreview(QPainter* painter) {
+  const Theme& theme = Theme::instance();
+  painter->setPen(dashedPen(theme.accent, 1.4, {4, 3}));
+  painter->setBrush(Qt::NoBrush);
+  const Vec2 g = currentSnap.kind != SnapNone ? currentSnap.position : cursor;
+  const QString measure = toolMeasureText(tool, clickPoints, g);
+
+  const auto drawPolyline = [&](const std::vector<Vec2>& points) {
+    QPolygonF line;
+    line.reserve(int(points.size()));
+    for (const Vec2& p : points) line << toScreen(p);
+    painter->drawPolyline(line);
+  };
+  const auto drawRectangle = [&](Vec2 a, Vec2 b) {
+    drawPlaneLine(painter, a, {b.x, a.y});
+    drawPlaneLine(painter, {b.x, a.y}, b);
+    drawPlaneLine(painter, b, {a.x, b.y});
+    drawPlaneLine(painter, {a.x, b.y}, a);
+  };
+
+  const size_t clicks = clickPoints.size();
+  if (clicks > 0) {
+    const Vec2 c1 = clickPoints.front(), cn = clickPoints.back();
+    const Vec2 c2 = clicks > 1 ? clickPoints[1] : g;
+    switch (tool) {
+      case Line:
+        drawPlaneLine(painter, cn, g);
+        break;
+      case Rect:
+        drawRectangle(c1, g);
+        break;
+      case RectCenter:
+        drawRectangle(c1 * 2 - g, g);
+        break;
+      case Circle:
+        drawPlaneArc(painter, c1, (g - c1).length(), 0, kTwoPi);
+        break;
+      case Circle3:
+        for (const Vec2& p : clickPoints) drawPlaneLine(painter, p, g);
+        break;
+      case Arc3:
+      case Slot:
+        drawPlaneLine(painter, c1, c2);
+        break;
+      case ArcCenter:
+        if (clicks == 1) {
+          drawPlaneLine(painter, c1, g);
+        } else {
+          const double start = std::atan2(c2.y - c1.y, c2.x - c1.x);
+          double sweep = std::atan2(g.y - c1.y, g.x - c1.x) - start;
+          sweep = std::fmod(std::fmod(sweep, kTwoPi) + kTwoPi, kTwoPi);
+          if (sketch::cross(c2 - c1, g - c1) < 0) sweep -= kTwoPi;
+          drawPlaneArc(painter, c1, (c2 - c1).length(), start, sweep);
+        }
+        break;
+      case Polygon: {
+        const int corners = std::max(3, polygonCorners);
+        const Vec2 r = g - c1;
+        std::vector<Vec2> outline;
+        for (int i = 0; i <= corners; ++i) {
+          const double a = kTwoPi * i / corners;
+          outline.push_back(
+              c1 + Vec2{r.x * std::cos(a) - r.y * std::sin(a), r.x * std::sin(a) + r.y * std::cos(a)});
+        }
+        drawPolyline(outline);
+        break;
+      }
+      case Ellipse:
+        if (clicks == 1) {
+          drawPlaneLine(painter, c1, g);
+          drawPlaneArc(painter, c1, (g - c1).length(), 0, kTwoPi);
+        } else {
+          const double b = ellipseMinorRadius(c1, c2, g);
+          if (b > 0) {
+            sketch::Sketch preview;
+            drawPolyline(preview.tessellate(preview.addEllipse(c1, c2, b), pixelsToModel(0.5)));
+          }
+        }
+        break;
+      case Spline: {
+        std::vector<Vec2> through = clickPoints;
+        through.push_back(g);
+        sketch::Sketch preview;
+        drawPolyline(preview.tessellate(preview.addSpline(through, false), pixelsToModel(0.5)));
+        for (const Vec2& p : clickPoints) painter->drawEllipse(toScreen(p), 3, 3);
+        break;
+      }
+      case ImageCalibrate:
+      case ImageMove:
+        drawPlaneLine(painter, c1, g);
+        break;
+      default:
+        break;
+    }
+  }
+
+  if (tool == TextPlace && !text.isEmpty()) {
+    painter->setPen(pen(theme.accent, 1.2));
+    painter->setBrush(Qt::NoBrush);
+    for (const QPolygonF& outline : textOutline(g).toSubpathPolygons()) {
+      QPolygonF onScreen;
+      onScreen.reserve(outline.size());
+      for (const QPointF& p : outline) onScreen << toScreen({p.x(), p.y()});
+      painter->drawPolyline(onScreen);
+    }
+  }
+
+  if (currentSnap.kind != SnapNone) {
+    const QPointF k = toScreen(currentSnap.position);
+    painter->setPen(pen(theme.accent3, 1.6));
+    painter->setBrush(Qt::NoBrush);
+    switch (currentSnap.kind) {
+      case SnapPoint:
+      case SnapOrigin:
+        painter->drawRect(QRectF(k - QPointF(5, 5), QSizeF(10, 10)));
+        break;
+      case SnapMidpoint:
+        painter->drawPolygon(QPolygonF{k + QPointF(0, -6), k + QPointF(6, 4), k + QPointF(-6, 4)});
+        break;
+      case SnapCentre:
+        painter->drawEllipse(k, 6, 6);
+        break;
+      case SnapOnCurve:
+        painter->drawLine(k - QPointF(5, 5), k + QPointF(5, 5));
+        painter->drawLine(k + QPointF(-5, 5), k + QPointF(5, -5));
+        break;
+      case SnapHorizontal:
+      case SnapVertical:
+        if (!clickPoints.empty()) {
+          painter->setPen(pen(theme.accent3, 1, Qt::DotLine));
+          painter->drawLine(toScreen(clickPoints.back()), k);
+        }
+        painter->drawPixmap(k + QPointF(10, -22), theme.iconPixmap(currentSnap.kind == SnapHorizontal
+                                                                       ? QStringLiteral("c_horizontal")
+                                                                       : QStringLiteral("c_vertical"),
+                                                                   14, theme.accent3));
+        break;
+      default:
+        break;
+    }
+  }
+
+  if (!measure.isEmpty()) {
+    const QFont font = theme.monoFont(kMeasureFontPx);
+    const QFontMetricsF metrics(font);
+    const QRectF box(QPointF(mouse) + QPointF(16, 18),
+                     QSizeF(metrics.horizontalAdvance(measure) + 12, metrics.height() + 6));
+    painter->setFont(font);
+    painter->setPen(pen(theme.accent, 1));
+    painter->setBrush(withAlpha(theme.bg1, 0.9));
+    painter->drawRoundedRect(box, 4, 4);
+    painter->drawText(box, Qt::AlignCenter, measure);
+  }
+}
+
+void SketchEditor::drawPlaneLine(QPainter* painter, sketch::Vec2 a, sketch::Vec2 b) const {
+  painter->drawLine(toScreen(a), toScreen(b));
+}
+
+void SketchEditor::drawPlaneArc(QPainter* painter, sketch::Vec2 centre, double radius, double startAngle,
+                                double sweep) const {
+  QPolygonF arc;
+  arc.reserve(kArcSegments + 1);
+  for (int i = 0; i <= kArcSegments; ++i) {
+    const double a = startAngle + i * sweep / kArcSegments;
+    arc << toScreen(centre + Vec2{std::cos(a), std::sin(a)} * radius);
+  }
+  painter->drawPolyline(arc);
+}
 
 }  // namespace tvk::app

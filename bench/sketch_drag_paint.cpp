@@ -1,0 +1,209 @@
+// One mouse move of a point drag in the sketch editor: the drag step (the
+// sketch moves the point and solves) and painting the overlay into a
+// 1600 × 980 image, on grids of rectangles like the solver benchmark's with
+// about 1 000 and 5 000 constraints. Each rectangle is placed by two
+// dimensions from a fixed origin, except the dragged one, which is free to move.
+// Run under an X server: xvfb-run -a build/bench/bench_sketch_drag_paint
+#include "ViewerBench.h"
+
+#include "app/shell/DocumentController.h"
+#include "app/shell/MainWindow.h"
+#include "app/sketcher/SketchEditor.h"
+#include "app/theme/Theme.h"
+#include "app/view/Viewer.h"
+#include "model/Document.h"
+#include "model/Origin.h"
+#include "sketch/Sketch.h"
+#include "sketch/Solver.h"
+
+#include <QPainter>
+#include <QSettings>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace tvk;
+using sketch::Vec2;
+
+constexpr int kPerRectangle =
+    12;  // four coincidences, two horizontals, two verticals, two lengths, two placements
+constexpr int kImageWidth = 1600;
+constexpr int kImageHeight = 980;
+
+// The grid's dragged corner is the bottom-left corner of its first rectangle.
+struct Grid {
+  sketch::Sketch sketch;
+  std::int32_t dragged = -1;
+};
+
+Grid rectangleGrid(int constraints) {
+  Grid grid;
+  sketch::Sketch& s = grid.sketch;
+  const std::int32_t origin = s.addPoint({0, 0});
+  s.addConstraint(sketch::Fixed, origin);
+  const int count = std::max(1, (constraints - 1) / kPerRectangle);
+  const int columns = std::max(1, int(std::sqrt(double(count))));
+  for (int i = 0; i < count; ++i) {
+    const double x = 5 + 20.0 * (i % columns), y = 5 + 15.0 * (i / columns), w = 12, h = 8;
+    const std::int32_t bottom = s.addLine(Vec2{x, y}, Vec2{x + w, y});
+    const std::int32_t right = s.addLine(Vec2{x + w, y}, Vec2{x + w, y + h});
+    const std::int32_t top = s.addLine(Vec2{x + w, y + h}, Vec2{x, y + h});
+    const std::int32_t left = s.addLine(Vec2{x, y + h}, Vec2{x, y});
+    s.addConstraint(sketch::Coincident, s.endPoint(bottom), s.startPoint(right));
+    s.addConstraint(sketch::Coincident, s.endPoint(right), s.startPoint(top));
+    s.addConstraint(sketch::Coincident, s.endPoint(top), s.startPoint(left));
+    s.addConstraint(sketch::Coincident, s.endPoint(left), s.startPoint(bottom));
+    s.addConstraint(sketch::Horizontal, bottom);
+    s.addConstraint(sketch::Horizontal, top);
+    s.addConstraint(sketch::Vertical, left);
+    s.addConstraint(sketch::Vertical, right);
+    s.addConstraint(sketch::Distance, bottom, -1, -1, w);
+    s.addConstraint(sketch::Distance, left, -1, -1, h);
+    if (i == 0) {
+      grid.dragged = s.startPoint(bottom);
+      continue;
+    }
+    s.addConstraint(sketch::HorizontalDistance, origin, s.startPoint(bottom), -1, x);
+    s.addConstraint(sketch::VerticalDistance, origin, s.startPoint(bottom), -1, y);
+  }
+  sketch::solveSketch(s);
+  return grid;
+}
+
+// The main window editing the grid, fitted into the view, with a point drag pending on the corner.
+class DragScene {
+ public:
+  explicit DragScene(int constraints) {
+    app::Theme::instance().apply(*qApp);
+    QSettings().clear();
+    window = std::make_unique<app::MainWindow>();
+    window->resize(1900, 1200);
+    window->show();
+    bench::showViewer(*window->viewer);
+    window->startSketch(model::datumRef(model::OriginXY));
+    editor = window->sketchEditor;
+    Grid grid = rectangleGrid(constraints);
+    dragged = grid.dragged;
+    *editor->sketch() = std::move(grid.sketch);
+    editor->refresh();
+    window->viewer->fitAll(false);
+    start = editor->sketch()->pointPos(dragged);
+    image = QImage(kImageWidth, kImageHeight, QImage::Format_ARGB32_Premultiplied);
+    paint();  // the regions of the drag's start
+    editor->drag = true;
+    editor->dragPoint = dragged;
+  }
+
+  // The next mouse position: a small circle around the corner, so that every move solves anew.
+  Vec2 next() {
+    ++step;
+    return start + Vec2{std::cos(step * 0.3), std::sin(step * 0.3)} * 2.0;
+  }
+
+  void drag() { editor->sketch()->dragPoint(dragged, next()); }
+
+  void paint() {
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    editor->paint(&painter);
+  }
+
+  std::unique_ptr<app::MainWindow> window;
+  app::SketchEditor* editor = nullptr;
+  std::int32_t dragged = -1;
+  Vec2 start;
+  QImage image;
+  int step = 0;
+};
+
+DragScene& scene(int constraints) {
+  // Kept to the end of the process: the windows must not outlive the application object's teardown.
+  static auto* scenes = new std::map<int, std::unique_ptr<DragScene>>;
+  auto& made = (*scenes)[constraints];
+  if (!made) made = std::make_unique<DragScene>(constraints);
+  return *made;
+}
+
+void setCounters(benchmark::State& state, const DragScene& s) {
+  state.counters["constraints"] = double(s.editor->sketch()->constraints.size());
+  state.counters["entities"] = double(s.editor->sketch()->entities.size());
+}
+
+// The whole mouse move: drag step and painting.
+void BM_DragMove(benchmark::State& state) {
+  DragScene& s = scene(int(state.range(0)));
+  for (auto _ : state) {
+    s.drag();
+    s.paint();
+  }
+  setCounters(state, s);
+}
+
+// The drag step alone: Sketch::dragPoint moves the corner and solves.
+void BM_DragSolve(benchmark::State& state) {
+  DragScene& s = scene(int(state.range(0)));
+  for (auto _ : state) s.drag();
+  setCounters(state, s);
+}
+
+// Painting alone, after a drag step outside the timing.
+void BM_DragPaint(benchmark::State& state) {
+  DragScene& s = scene(int(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.drag();
+    state.ResumeTiming();
+    s.paint();
+  }
+  setCounters(state, s);
+}
+
+// One layer of the overlay after a drag step: 0 curves, points and regions, 1 dimensions, 2 glyphs.
+void BM_PaintLayer(benchmark::State& state) {
+  DragScene& s = scene(int(state.range(0)));
+  const auto layer = std::array{&app::SketchEditor::paintSketch, &app::SketchEditor::paintDimensions,
+                                &app::SketchEditor::paintGlyphs}[size_t(state.range(1))];
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.drag();
+    s.image.fill(Qt::transparent);
+    QPainter painter(&s.image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    state.ResumeTiming();
+    (s.editor->*layer)(&painter);
+  }
+  setCounters(state, s);
+}
+
+// The bare solver on the same sketch with the corner held, for comparison with the drag step.
+void BM_BareSolve(benchmark::State& state) {
+  DragScene& s = scene(int(state.range(0)));
+  sketch::Sketch& sk = *s.editor->sketch();
+  const sketch::Entity* corner = sk.findEntity(s.dragged);
+  sketch::SolveOptions options;
+  options.held = {corner->param0, corner->param1};
+  for (auto _ : state) {
+    const Vec2 to = s.next();
+    sk.params[corner->param0] = to.x;
+    sk.params[corner->param1] = to.y;
+    benchmark::DoNotOptimize(sketch::solveSketch(sk, options));
+  }
+  setCounters(state, s);
+}
+
+BENCHMARK(BM_DragMove)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragSolve)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragPaint)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintLayer)->ArgsProduct({{1000, 5000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSolve)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return tvk::bench::runViewerBenchmarks(argc, argv);
+}
