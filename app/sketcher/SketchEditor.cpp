@@ -154,15 +154,7 @@ void SketchEditor::setTool(Tool t) {
   tool = t;
   window->scene->setSelectionFilter(t == Project ? Scene::PickFaces | Scene::PickEdges : 0);
   viewer->setCursor(t == Select ? Qt::ArrowCursor : Qt::CrossCursor);
-  if (t == Constraint && !selectedEntities.empty()) {
-    picks.assign(selectedEntities.begin(), selectedEntities.end());
-    if (const sketch::Sketch* s = sketch())
-      std::stable_partition(picks.begin(), picks.end(), [s](int id) {
-        const sketch::Entity* e = s->findEntity(id);
-        return e && e->kind == sketch::Point;
-      });
-    applyConstraint(HitResult{});
-  }
+  applyConstraintToSelection();
   repaint();
   Q_EMIT toolChanged();
 }

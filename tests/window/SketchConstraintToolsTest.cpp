@@ -282,7 +282,7 @@ TEST_F(SketchConstraintTools, SecondFixedIsRefusedAndTheSelectionIsAppliedWhenTh
 }
 
 TEST_F(SketchConstraintTools, DimensionKindFollowsThePicksAndWhereTheLabelIsPlaced) {
-  if (!projects()) GTEST_SKIP() << "needs the editor core's projection (toScreen, planePoint)";
+  ASSERT_TRUE(projects()) << "the editor projects between the view and the plane";
   struct Case {
     const char* name;
     std::function<std::vector<int>(sketch::Sketch&)> build;
@@ -374,7 +374,7 @@ TEST_F(SketchConstraintTools, DimensionKindFollowsThePicksAndWhereTheLabelIsPlac
 }
 
 TEST_F(SketchConstraintTools, OverconstrainingDimensionBecomesAReference) {
-  if (!projects()) GTEST_SKIP() << "needs the editor core's projection (toScreen, planePoint)";
+  ASSERT_TRUE(projects()) << "the editor projects between the view and the plane";
   const int line = sketch().addLine(Vec2{0, 0}, Vec2{12.5, 0});
   sketch().addConstraint(sketch::Distance, line, -1, -1, 12.5);
   editor->setTool(SketchEditor::Dimension);
@@ -512,7 +512,7 @@ TEST_F(ValueEditor, AngleKeepsItsOrientationEscapeKeepsTheValueAndConflictsAreUn
 }
 
 TEST_F(SketchConstraintTools, LabelsFollowKindExpressionReferenceAndDisplayMode) {
-  if (!projects()) GTEST_SKIP() << "needs the editor core's dimension labels";
+  ASSERT_TRUE(projects()) << "the editor lays out dimension labels";
   sketch::Sketch& s = sketch();
   const int circle = s.addCircle(Vec2{0, 0}, 5);
   const int line = s.addLine(Vec2{0, 0}, Vec2{12.5, 0});

@@ -22,7 +22,9 @@ class SketchPaint : public SketchPaintFixture {
  protected:
   void SetUp() override {
     SketchPaintFixture::SetUp();
-    if (!HasFatalFailure() && !projects()) GTEST_SKIP() << "needs the editor core's projection (toScreen)";
+    if (!HasFatalFailure()) {
+      ASSERT_TRUE(projects()) << "the editor projects the plane onto the view";
+    }
   }
 
   // Of the rectangle's label area, the colour of its brightest pixel: the text's own.
