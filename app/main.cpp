@@ -3,6 +3,7 @@
 // then the command line decides between a windowless job and the window.
 #include "app/platform/CrashLog.h"
 #include "app/platform/Platform.h"
+#include "app/startup/ApplicationProperties.h"
 #include "app/startup/CommandLine.h"
 #include "app/startup/GraphicsMode.h"
 #include "app/startup/InteractiveRun.h"
@@ -32,8 +33,7 @@ int qMain(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QStringLiteral("2.3.5"));
   tvk::app::diagnostics::initCrashLog();
   QGuiApplication::setDesktopFileName(QStringLiteral("tarvik"));
-  app.setProperty("buildId", QString());
-  app.setProperty("softwareGl", graphics.softwareReason);
+  tvk::app::setApplicationProperties(app, graphics.softwareReason);
 
   QCommandLineParser parser;
   tvk::app::setupCommandLine(parser);

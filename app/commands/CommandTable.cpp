@@ -31,6 +31,11 @@ QString text(const char* utf8) {
   return utf8 ? QString::fromUtf8(utf8) : QString();
 }
 
+// Written as the platform writes keys, so that the table reads like the menus.
+QKeySequence key(const char* keys) {
+  return QKeySequence::fromString(QString::fromLatin1(keys), QKeySequence::NativeText);
+}
+
 // In the order the table registers them: those before the feature commands,
 // then those after them.
 const std::vector<Command>& commandsBeforeFeatures() {
@@ -38,18 +43,17 @@ const std::vector<Command>& commandsBeforeFeatures() {
       {"new", "Neu", nullptr, QKeySequence::New, nullptr},
       {"open", "Öffnen …", nullptr, QKeySequence::Open, nullptr},
       {"save", "Speichern", nullptr, QKeySequence::Save, nullptr},
-      {"saveas", "Speichern unter …", nullptr, QKeySequence(QStringLiteral("Ctrl+Shift+S")), nullptr},
-      {"import", "Import", nullptr, QKeySequence(QStringLiteral("Ctrl+I")), nullptr},
-      {"export", "Export", nullptr, QKeySequence(QStringLiteral("Ctrl+E")), nullptr},
+      {"saveas", "Speichern unter …", nullptr, key("Ctrl+Shift+S"), nullptr},
+      {"import", "Import", nullptr, key("Ctrl+I"), nullptr},
+      {"export", "Export", nullptr, key("Ctrl+E"), nullptr},
       {"undo", "Rückgängig", nullptr, QKeySequence::Undo, nullptr},
-      {"redo", "Wiederholen", nullptr, QKeySequence(QStringLiteral("Ctrl+Y")), nullptr},
+      {"redo", "Wiederholen", nullptr, key("Ctrl+Y"), nullptr},
       {"quit", "Beenden", "cancel", QKeySequence::Quit, nullptr},
-      {"parameters", "Parameter", nullptr, QKeySequence(QStringLiteral("Ctrl+P")), nullptr},
+      {"parameters", "Parameter", nullptr, key("Ctrl+P"), nullptr},
       {"settings", "Einstellungen", nullptr, {}, nullptr},
       {"about", "Über Tarvik", "help", QKeySequence::HelpContents, nullptr},
       {"updates", "Nach Updates suchen", "update", {}, nullptr},
-      {"sketch", "Skizze", nullptr, QKeySequence(QStringLiteral("S")),
-       "Neue Skizze auf Ebene oder Fläche (S)"},
+      {"sketch", "Skizze", nullptr, key("S"), "Neue Skizze auf Ebene oder Fläche (S)"},
   };
   return table;
 }
@@ -114,7 +118,7 @@ const std::vector<Command>& commandsAfterFeatures() {
       {"c_fix", "Fixieren", nullptr, {}, nullptr},
       {"sk_finish", "Skizze beenden", "finish", {}, nullptr},
       {"sk_cancel", "Abbrechen", "cancel", {}, nullptr},
-      {"asm_insert", "Einfügen", "component", QKeySequence(QStringLiteral("Ctrl+Shift+I")),
+      {"asm_insert", "Einfügen", "component", key("Ctrl+Shift+I"),
        "Komponente aus Datei einfügen (Tarvik, Solid Edge, Fusion, STEP, STL …)"},
       {"asm_move", "Bewegen", "move", {}, "Gewählte Komponente verschieben/drehen"},
       {"asm_ground", "Fixieren", "ground", {}, "Komponente fixieren bzw. lösen"},
@@ -124,10 +128,10 @@ const std::vector<Command>& commandsAfterFeatures() {
       {"mate_angle", "Winkel", "c_perpendicular", {}, "Winkel zwischen Flächen"},
       {"mate_point", "Punkt", "point", {}, "Punkte deckungsgleich / Punkt auf Fläche"},
       {"asm_bom", "Stückliste", "parameters", {}, nullptr},
-      {"drawing", "Zeichnung", nullptr, QKeySequence(QStringLiteral("Ctrl+D")),
+      {"drawing", "Zeichnung", nullptr, key("Ctrl+D"),
        "2D-Zeichnung ableiten (Ansichten, Bemaßung, PDF/DXF)"},
       {"asm_explode", "Explosion", "explode", {}, nullptr},
-      {"measure", "Messen", nullptr, QKeySequence(QStringLiteral("M")), "Messen (M)"},
+      {"measure", "Messen", nullptr, key("M"), "Messen (M)"},
       {"mass", "Masse", nullptr, {}, nullptr},
       {"section", "Schnitt", nullptr, {}, nullptr},
       {"interference", "Kollision", nullptr, {}, nullptr},
@@ -217,7 +221,7 @@ const std::vector<Command>& commandsAfterFeatures() {
        "export",
        {},
        "Kontur der Blechabwicklung mit Biegelinien für Laser/Stanze"},
-      {"cmd_search", "Befehl suchen", "search", QKeySequence(QStringLiteral("Ctrl+K")),
+      {"cmd_search", "Befehl suchen", "search", key("Ctrl+K"),
        "Jeden Befehl über seinen Namen finden (Strg+K)"},
       {"sim_panel", "Simulation", "simulation", {}, "Festigkeit, Wärme und Eigenfrequenzen berechnen (FEM)"},
       {"sim_new_static",
@@ -240,17 +244,17 @@ const std::vector<Command>& commandsAfterFeatures() {
       {"sim_flux", "Wärmestrom", "thermal", {}, "Wärmestromdichte auf die gewählten Flächen"},
       {"sim_conv", "Konvektion", "thermal", {}, "Wärmeübergang an Luft oder Wasser"},
       {"sim_source", "Wärmequelle", "thermal", {}, "Wärmeleistung im Bauteil"},
-      {"sim_run", "Berechnen", "simulation", QKeySequence(QStringLiteral("F5")), "Studie berechnen (F5)"},
+      {"sim_run", "Berechnen", "simulation", key("F5"), "Studie berechnen (F5)"},
       {"sim_report", "Bericht", "export", {}, "Simulationsbericht als PDF"},
-      {"render", "Rendern", nullptr, QKeySequence(QStringLiteral("Ctrl+R")),
+      {"render", "Rendern", nullptr, key("Ctrl+R"),
        "Fotorealistische Darstellung mit Schatten und Spiegelungen, Bild speichern"},
       {"copy", "Kopieren", nullptr, QKeySequence::Copy, "Gewählte Körper in die Zwischenablage"},
       {"paste", "Einfügen", nullptr, QKeySequence::Paste, "Körper aus der Zwischenablage einfügen"},
-      {"fit", "Alles zeigen", nullptr, QKeySequence(QStringLiteral("F")), "Alles zeigen (F)"},
-      {"view_iso", "Isometrisch", nullptr, QKeySequence(QStringLiteral("0")), "Isometrisch (0)"},
-      {"view_front", "Vorne", nullptr, QKeySequence(QStringLiteral("1")), "Vorne (1)"},
-      {"view_top", "Oben", nullptr, QKeySequence(QStringLiteral("7")), "Oben (7)"},
-      {"view_right", "Rechts", nullptr, QKeySequence(QStringLiteral("3")), "Rechts (3)"},
+      {"fit", "Alles zeigen", nullptr, key("F"), "Alles zeigen (F)"},
+      {"view_iso", "Isometrisch", nullptr, key("0"), "Isometrisch (0)"},
+      {"view_front", "Vorne", nullptr, key("1"), "Vorne (1)"},
+      {"view_top", "Oben", nullptr, key("7"), "Oben (7)"},
+      {"view_right", "Rechts", nullptr, key("3"), "Rechts (3)"},
       {"delete", "Löschen", nullptr, QKeySequence::Delete, nullptr},
   };
   return table;
@@ -335,7 +339,7 @@ void MainWindow::buildActions() {
     QAction* action = actions.value(QString::fromLatin1(look.id));
     if (look.text) action->setText(text(look.text));
     if (look.tooltip) action->setToolTip(text(look.tooltip));
-    if (look.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(look.shortcut)));
+    if (look.shortcut) action->setShortcut(key(look.shortcut));
   }
   // Foreign files come in through "import", which builds the same feature.
   actions.value(QStringLiteral("f_import"))->setVisible(false);

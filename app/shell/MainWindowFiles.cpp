@@ -163,7 +163,9 @@ void MainWindow::fillRecentMenu(QMenu* menu) {
     return;
   }
   for (const QString& path : std::as_const(recentFiles)) {
-    QAction* entry = menu->addAction(QFileInfo(path).fileName());
+    // "&" in a file name is text, not the mark of a menu key.
+    QAction* entry =
+        menu->addAction(QFileInfo(path).fileName().replace(QLatin1Char('&'), QLatin1String("&&")));
     entry->setToolTip(path);
     connect(entry, &QAction::triggered, this, [this, path] {
       if (confirmDiscard()) openFile(path);

@@ -1,9 +1,11 @@
 // What the program settles before its application object exists: graphics
 // mode, the pending-start mark, the windowing platform and portable settings.
+#include "app/startup/ApplicationProperties.h"
 #include "app/startup/GraphicsMode.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -288,6 +290,23 @@ TEST(Startup, MachineIdentificationJoinsTrimmedFiles) {
   const QString product = dir.write(QStringLiteral("product_name"), "VirtualBox\n");
   EXPECT_EQ(app::readMachineIdentification({vendor, dir.file(QStringLiteral("fehlt")), product}),
             QStringLiteral("innotek GmbH VirtualBox "));
+}
+
+// Read later by the update check and the settings dialog.
+TEST(ApplicationProperties, UpdateAddressBuildAndGraphicsMode) {
+  for (const QString& reason : {QStringLiteral("virtuelle Maschine (QEMU)"), QString()}) {
+    SCOPED_TRACE(reason.toStdString());
+    app::setApplicationProperties(*QCoreApplication::instance(), reason);
+    const QString url = qApp->property("updateUrl").toString();
+    EXPECT_TRUE(url.startsWith(QStringLiteral("https://"))) << url.toStdString();
+    EXPECT_TRUE(url.endsWith(QStringLiteral("/download/latest.json"))) << url.toStdString();
+    const QVariant build = qApp->property("buildId");
+    EXPECT_EQ(build.typeId(), QMetaType::QString);
+    EXPECT_TRUE(build.toString().isEmpty());
+    EXPECT_EQ(qApp->property("softwareGl").typeId(), QMetaType::QString);
+    EXPECT_EQ(qApp->property("softwareGl").toString(), reason);
+  }
+  for (const char* name : {"updateUrl", "buildId", "softwareGl"}) qApp->setProperty(name, QVariant());
 }
 
 }  // namespace

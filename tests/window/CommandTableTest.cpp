@@ -7,6 +7,7 @@
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
 #include "app/sketcher/SketchEditor.h"
+#include "app/theme/Theme.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
@@ -216,6 +217,22 @@ TEST(CommandTable, LooksOfTheCommands) {
     EXPECT_EQ(action->toolTip(), QString::fromUtf8(look.tooltip));
     EXPECT_FALSE(action->icon().isNull());
   }
+}
+
+// An icon name the theme does not know falls back to "info" without a word;
+// no command and no file submenu is meant to show that one.
+TEST(CommandTable, EveryCommandFindsItsIcon) {
+  auto window = shownWindow();
+  const auto pixels = [](const QIcon& icon) { return icon.pixmap(24, 24).toImage(); };
+  const QImage fallback = pixels(Theme::instance().icon(QStringLiteral("info")));
+  for (auto it = window->actions.cbegin(); it != window->actions.cend(); ++it)
+    EXPECT_NE(pixels(it.value()->icon()), fallback) << it.key().toStdString();
+  const QMenu* menu = nullptr;
+  for (QToolButton* button : window->findChildren<QToolButton*>())
+    if (button->property("fileMenu").toBool()) menu = button->menu();
+  ASSERT_NE(menu, nullptr);
+  for (const QAction* entry : menu->actions())
+    if (entry->menu()) EXPECT_NE(pixels(entry->icon()), fallback) << entry->text().toStdString();
 }
 
 QToolButton* fileButton(MainWindow& window) {

@@ -479,6 +479,16 @@ TEST(RecentFiles, NewestFirstWithoutDuplicatesAndAtMostTwelve) {
   EXPECT_EQ(again->recentFiles, window->recentFiles);
 }
 
+TEST(RecentFiles, AmpersandInAFileNameShowsAsWritten) {
+  auto window = shownWindow();
+  window->addRecentFile(QStringLiteral("/daten/Kosten&Nutzen.tvpart"));
+  const QList<QAction*> entries = openRecentMenu(*window);
+  ASSERT_EQ(entries.size(), 1);
+  // What the menu draws: no letter underlined, no character lost.
+  EXPECT_EQ(entries[0]->iconText(), QStringLiteral("Kosten&Nutzen.tvpart"));
+  EXPECT_EQ(entries[0]->toolTip(), QStringLiteral("/daten/Kosten&Nutzen.tvpart"));
+}
+
 TEST(RecentFiles, EntryWhoseFileIsGoneAsksThenFailsAndStays) {
   TempDir dir;
   const QString gone = dir.file(QStringLiteral("weg.tvpart"));
