@@ -231,8 +231,11 @@ TEST(CommandTable, EveryCommandFindsItsIcon) {
   for (QToolButton* button : window->findChildren<QToolButton*>())
     if (button->property("fileMenu").toBool()) menu = button->menu();
   ASSERT_NE(menu, nullptr);
-  for (const QAction* entry : menu->actions())
-    if (entry->menu()) EXPECT_NE(pixels(entry->icon()), fallback) << entry->text().toStdString();
+  for (const QAction* entry : menu->actions()) {
+    if (entry->menu()) {
+      EXPECT_NE(pixels(entry->icon()), fallback) << entry->text().toStdString();
+    }
+  }
 }
 
 QToolButton* fileButton(MainWindow& window) {
