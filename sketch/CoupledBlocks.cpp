@@ -321,19 +321,15 @@ std::optional<std::int32_t> CoupledBlocks::rankWhenEveryGroupIsFull() const {
     const bool own = wide && finite[i];
     if (g.sparse) {
       const SparseMatrix& j = finite[i] ? g.js : sparse[i];
-      SparseMatrix lowered(rows, rows);
+      SparseMatrix p = own ? g.as : wide ? SparseMatrix(j * j.transpose()) : SparseMatrix(j.transpose() * j);
+      SparseMatrix lowered(p.rows(), p.cols());
       lowered.setIdentity();
-      lowered *= -shift;
+      p -= lowered * shift;
       if (own) {
         // Of the step's pattern, so its ordering serves; positive pivots
         // throughout show a positive definite matrix as a Cholesky factor would.
-        positive =
-            factorise(g, SparseMatrix(g.as + lowered)) && (g.factorisation->ldlt.vectorD().array() > 0).all();
+        positive = factorise(g, p) && (g.factorisation->ldlt.vectorD().array() > 0).all();
       } else {
-        SparseMatrix p = wide ? SparseMatrix(j * j.transpose()) : SparseMatrix(j.transpose() * j);
-        SparseMatrix down(p.rows(), p.cols());
-        down.setIdentity();
-        p -= down * shift;
         const Eigen::SimplicialLLT<SparseMatrix> sparseLlt(p);
         positive = sparseLlt.info() == Eigen::Success;
       }
