@@ -120,9 +120,12 @@ CoupledBlocks::CoupledBlocks(const EquationSystem& system, const ColumnLookup& c
   std::iota(parent.begin(), parent.end(), 0);
   std::vector<std::vector<std::int32_t>> blockCols(system.blocks.size());
   std::vector<bool> touched(unknownCount, false);
+  columnStart_.reserve(system.blocks.size() + 1);
   for (std::size_t b = 0; b < system.blocks.size(); ++b) {
+    columnStart_.push_back(std::int32_t(blockColumns_.size()));
     for (std::int32_t p : system.blocks[b].params) {
       const auto it = columns.find(p);
+      blockColumns_.push_back(it == columns.end() ? -1 : it->second);
       if (it == columns.end()) continue;
       const std::int32_t col = it->second;
       touched[col] = true;
@@ -130,6 +133,8 @@ CoupledBlocks::CoupledBlocks(const EquationSystem& system, const ColumnLookup& c
       blockCols[b].push_back(col);
     }
   }
+
+  columnStart_.push_back(std::int32_t(blockColumns_.size()));
 
   // Groups in the order of their first block; rows with no unknown form none.
   std::vector<std::int32_t> groupOfRoot(unknownCount, -1);
@@ -162,22 +167,23 @@ CoupledBlocks::CoupledBlocks(const EquationSystem& system, const ColumnLookup& c
     g.sparse = std::int64_t(g.rows.size()) > kDenseLimit || std::int64_t(g.cols.size()) > kDenseLimit;
 }
 
-void CoupledBlocks::differentiate(EquationSystem& system, std::vector<double>& x, const ColumnLookup& columns,
+void CoupledBlocks::differentiate(EquationSystem& system, std::vector<double>& x,
                                   const Eigen::VectorXd* residual) {
   for (Group& g : groups_) {
     g.current = !residual || std::any_of(g.rows.begin(), g.rows.end(),
                                          [&](std::int32_t r) { return (*residual)[r] != 0; });
-    if (g.current) differentiateGroup(g, system, x, columns);
+    if (g.current) differentiateGroup(g, system, x, true);
   }
 }
 
-void CoupledBlocks::refresh(EquationSystem& system, std::vector<double>& x, const ColumnLookup& columns) {
+void CoupledBlocks::refresh(EquationSystem& system, std::vector<double>& x) {
   // A group's rows read only its own unknowns and parameters that are no
   // unknowns and never move, so a Jacobian taken at the same values of its
   // unknowns is the very one differentiating again would give.
   for (Group& g : groups_) {
     g.current = true;
-    if (!takenAt(g, x)) differentiateGroup(g, system, x, columns);
+    // Only the rank is asked of these: a dense product waits until it is needed.
+    if (!takenAt(g, x)) differentiateGroup(g, system, x, false);
   }
 }
 
@@ -188,21 +194,27 @@ bool CoupledBlocks::takenAt(const Group& g, const std::vector<double>& x) const 
   return true;
 }
 
+std::span<const std::int32_t> CoupledBlocks::columnsOf(std::int32_t block) const {
+  const auto first = std::size_t(columnStart_[std::size_t(block)]);
+  return {blockColumns_.data() + first, std::size_t(columnStart_[std::size_t(block) + 1]) - first};
+}
+
 void CoupledBlocks::differentiateGroup(Group& g, EquationSystem& system, std::vector<double>& x,
-                                       const ColumnLookup& columns) {
+                                       bool withProduct) {
   const auto rows = Eigen::Index(g.rows.size());
   const auto cols = Eigen::Index(g.cols.size());
   if (!g.sparse) {
     g.j.setZero(rows, cols);
     for (std::int32_t b : g.blocks)
       system.differentiateBlock(
-          x, system.blocks[b], columns,
+          x, system.blocks[b], columnsOf(b),
           [&](std::int32_t row, std::int32_t col, double v) { g.j(localRow_[row], localCol_[col]) = v; });
-    g.a.noalias() = g.j * g.j.transpose();
+    g.product = withProduct;
+    if (withProduct) g.a.noalias() = g.j * g.j.transpose();
   } else {
     std::vector<Eigen::Triplet<double>> entries;
     for (std::int32_t b : g.blocks)
-      system.differentiateBlock(x, system.blocks[b], columns,
+      system.differentiateBlock(x, system.blocks[b], columnsOf(b),
                                 [&](std::int32_t row, std::int32_t col, double v) {
                                   entries.emplace_back(localRow_[row], localCol_[col], v);
                                 });
@@ -215,6 +227,23 @@ void CoupledBlocks::differentiateGroup(Group& g, EquationSystem& system, std::ve
   g.differentiated = true;
 }
 
+bool CoupledBlocks::factorise(const Group& g, const SparseMatrix& m) {
+  const auto outer = Eigen::Index(m.outerSize() + 1);
+  const auto same = [&m, outer](const Factorisation& f) {
+    return f.outer.size() == std::size_t(outer) && f.inner.size() == std::size_t(m.nonZeros()) &&
+           std::equal(f.outer.begin(), f.outer.end(), m.outerIndexPtr()) &&
+           std::equal(f.inner.begin(), f.inner.end(), m.innerIndexPtr());
+  };
+  if (!g.factorisation || !same(*g.factorisation)) {
+    g.factorisation = std::make_shared<Factorisation>();
+    g.factorisation->ldlt.analyzePattern(m);
+    g.factorisation->outer.assign(m.outerIndexPtr(), m.outerIndexPtr() + outer);
+    g.factorisation->inner.assign(m.innerIndexPtr(), m.innerIndexPtr() + m.nonZeros());
+  }
+  g.factorisation->ldlt.factorize(m);
+  return g.factorisation->ldlt.info() == Eigen::Success;
+}
+
 bool CoupledBlocks::step(const Eigen::VectorXd& residual, double lambda, Eigen::VectorXd& delta) const {
   delta.setZero(Eigen::Index(unknownCount_));
   for (const Group& g : groups_) {
@@ -223,8 +252,8 @@ bool CoupledBlocks::step(const Eigen::VectorXd& residual, double lambda, Eigen::
     for (std::size_t i = 0; i < g.rows.size(); ++i) r[Eigen::Index(i)] = residual[g.rows[i]];
     Eigen::VectorXd d;
     if (!g.sparse) {
-      Eigen::MatrixXd m = g.a;
-      m.diagonal().array() += lambda * (g.a.diagonal().array() + 1);
+      Eigen::MatrixXd m = g.product ? g.a : Eigen::MatrixXd(g.j * g.j.transpose());
+      m.diagonal().array() += lambda * (m.diagonal().array() + 1);
       // LDLT's solve turns pivots at or below the smallest normal double into zeros
       // instead of dividing, which keeps redundant equations harmless.
       const Eigen::LDLT<Eigen::MatrixXd> ldlt(m);
@@ -234,9 +263,8 @@ bool CoupledBlocks::step(const Eigen::VectorXd& residual, double lambda, Eigen::
       damping.setIdentity();
       damping.diagonal() = lambda * (g.as.diagonal().array() + 1);
       const SparseMatrix m = g.as + damping;
-      Eigen::SimplicialLDLT<SparseMatrix, Eigen::Lower, Eigen::AMDOrdering<int>> ldlt(m);
-      if (ldlt.info() != Eigen::Success) return false;
-      const Eigen::VectorXd y = ldlt.solve(r);
+      if (!factorise(g, m)) return false;
+      const Eigen::VectorXd y = g.factorisation->ldlt.solve(r);
       d = -(g.js.transpose() * y);
     }
     for (std::size_t i = 0; i < g.cols.size(); ++i) delta[g.cols[i]] = d[Eigen::Index(i)];
@@ -256,48 +284,69 @@ bool CoupledBlocks::step(const Eigen::VectorXd& residual, double lambda, Eigen::
 // it, or when a number is not finite.
 std::optional<std::int32_t> CoupledBlocks::rankWhenEveryGroupIsFull() const {
   constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+  // Copies with the entries that are not finite set to zero, only for the
+  // groups that hold such an entry.
   std::vector<Eigen::MatrixXd> dense(groups_.size());
   std::vector<SparseMatrix> sparse(groups_.size());
+  std::vector<bool> finite(groups_.size());
+  std::vector<double> norms2(groups_.size());
   double frobenius2 = 0;
   for (std::size_t i = 0; i < groups_.size(); ++i) {
     const Group& g = groups_[i];
-    if (g.sparse) {
-      sparse[i] = finiteEntries(g.js);
-      frobenius2 += sparse[i].squaredNorm();
-    } else {
-      dense[i] = finiteEntries(g.j);
-      frobenius2 += dense[i].squaredNorm();
+    finite[i] = g.sparse ? allFinite(g.js) : g.j.allFinite();
+    if (!finite[i]) {
+      if (g.sparse)
+        sparse[i] = finiteEntries(g.js);
+      else
+        dense[i] = finiteEntries(g.j);
     }
+    norms2[i] =
+        g.sparse ? (finite[i] ? g.js : sparse[i]).squaredNorm() : (finite[i] ? g.j : dense[i]).squaredNorm();
+    frobenius2 += norms2[i];
   }
   if (!std::isfinite(frobenius2)) return std::nullopt;
   const double tau = rankThreshold(std::sqrt(frobenius2));
   std::int32_t total = 0;
+  Eigen::MatrixXd a;
+  Eigen::LLT<Eigen::MatrixXd> llt;
   for (std::size_t i = 0; i < groups_.size(); ++i) {
     const Group& g = groups_[i];
     const auto rows = Eigen::Index(g.rows.size()), cols = Eigen::Index(g.cols.size());
     if (rows == 0 || cols == 0) continue;
     const bool wide = rows <= cols;
-    const double norm2 = g.sparse ? sparse[i].squaredNorm() : dense[i].squaredNorm();
     const double shift = std::max(4.0 * double(std::max(rows, cols) + 1) * tau * tau,
-                                  20.0 * double(rows + cols) * kEpsilon * norm2);
+                                  20.0 * double(rows + cols) * kEpsilon * norms2[i]);
     bool positive = false;
     // The product the step uses serves when every entry was finite.
-    const bool own = wide && (g.sparse ? allFinite(g.js) : g.j.allFinite());
+    const bool own = wide && finite[i];
     if (g.sparse) {
-      SparseMatrix a = own    ? g.as
-                       : wide ? SparseMatrix(sparse[i] * sparse[i].transpose())
-                              : SparseMatrix(sparse[i].transpose() * sparse[i]);
-      SparseMatrix lowered(a.rows(), a.cols());
+      const SparseMatrix& j = finite[i] ? g.js : sparse[i];
+      SparseMatrix p = own ? g.as : wide ? SparseMatrix(j * j.transpose()) : SparseMatrix(j.transpose() * j);
+      SparseMatrix lowered(p.rows(), p.cols());
       lowered.setIdentity();
-      a -= lowered * shift;
-      const Eigen::SimplicialLLT<SparseMatrix> llt(a);
-      positive = llt.info() == Eigen::Success;
+      p -= lowered * shift;
+      if (own) {
+        // Of the step's pattern, so its ordering serves; positive pivots
+        // throughout show a positive definite matrix as a Cholesky factor would.
+        positive = factorise(g, p) && (g.factorisation->ldlt.vectorD().array() > 0).all();
+      } else {
+        const Eigen::SimplicialLLT<SparseMatrix> sparseLlt(p);
+        positive = sparseLlt.info() == Eigen::Success;
+      }
     } else {
-      Eigen::MatrixXd a = own    ? g.a
-                          : wide ? Eigen::MatrixXd(dense[i] * dense[i].transpose())
-                                 : Eigen::MatrixXd(dense[i].transpose() * dense[i]);
+      const Eigen::MatrixXd& j = finite[i] ? g.j : dense[i];
+      // Only the lower half is read, so only the lower half is formed.
+      if (own && g.product) {
+        a = g.a;
+      } else {
+        a.setZero(std::min(rows, cols), std::min(rows, cols));
+        if (wide)
+          a.selfadjointView<Eigen::Lower>().rankUpdate(j);
+        else
+          a.selfadjointView<Eigen::Lower>().rankUpdate(j.transpose());
+      }
       a.diagonal().array() -= shift;
-      const Eigen::LLT<Eigen::MatrixXd> llt(a);
+      llt.compute(a);
       positive = llt.info() == Eigen::Success;
     }
     if (!positive) return std::nullopt;

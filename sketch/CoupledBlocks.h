@@ -8,8 +8,13 @@
 #include <Eigen/Core>
 #include <Eigen/SparseCore>
 
+#include <Eigen/OrderingMethods>
+#include <Eigen/SparseCholesky>
+
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "sketch/Equations.h"
@@ -32,12 +37,12 @@ class CoupledBlocks {
 
   // Differentiates the groups at x: all of them, or only those with a non-zero
   // residual when one is given (the others would not move).
-  void differentiate(EquationSystem& system, std::vector<double>& x, const ColumnLookup& columns,
+  void differentiate(EquationSystem& system, std::vector<double>& x,
                      const Eigen::VectorXd* residual = nullptr);
 
   // Differentiates at x the groups whose Jacobian was not taken at these
   // values of their unknowns, so that all of them hold the Jacobian at x.
-  void refresh(EquationSystem& system, std::vector<double>& x, const ColumnLookup& columns);
+  void refresh(EquationSystem& system, std::vector<double>& x);
 
   // The damped minimum-norm step −Jᵀ·(J·Jᵀ + λ·(diag(J·Jᵀ) + 1))⁻¹·r over all
   // unknowns; false when a sparse factorisation fails.
@@ -53,6 +58,17 @@ class CoupledBlocks {
   static constexpr std::int64_t kDenseLimit = 64;
 
  private:
+  using SparseLdlt =
+      Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>>;
+
+  // The ordering and elimination tree of a sparse group's J·Jᵀ, worked out once:
+  // every Jacobian of the group has the same pattern (structural zeros are
+  // kept), so every damped or shifted product has it too.
+  struct Factorisation {
+    SparseLdlt ldlt;
+    std::vector<int> outer, inner;  // the pattern it was analysed for
+  };
+
   struct Group {
     std::vector<std::int32_t> blocks;
     std::vector<std::int32_t> rows;
@@ -60,22 +76,30 @@ class CoupledBlocks {
     bool sparse = false;
     bool current = false;
     bool differentiated = false;
+    bool product = false;    // a holds j·jᵀ of the present j
     std::vector<double> at;  // the values of cols at which j or js was taken
     Eigen::MatrixXd j, a;
     Eigen::SparseMatrix<double> js, as;
+    mutable std::shared_ptr<Factorisation> factorisation;  // made by the first factorisation
   };
 
-  void differentiateGroup(Group& g, EquationSystem& system, std::vector<double>& x,
-                          const ColumnLookup& columns);
+  // Factorises m, of the pattern of the group's J·Jᵀ, as P·L·D·Lᵀ·Pᵀ into the
+  // group's factorisation; false when it fails.
+  static bool factorise(const Group& g, const Eigen::SparseMatrix<double>& m);
+
+  void differentiateGroup(Group& g, EquationSystem& system, std::vector<double>& x, bool withProduct);
+  std::span<const std::int32_t> columnsOf(std::int32_t block) const;
   std::optional<std::int32_t> rankWhenEveryGroupIsFull() const;
   bool takenAt(const Group& g, const std::vector<double>& x) const;
 
   const EquationSystem& system_;
   std::size_t unknownCount_;
   std::vector<Group> groups_;
-  std::vector<std::int32_t> localRow_;  // global row to its row in its group
-  std::vector<std::int32_t> localCol_;  // unknown column to its column in its group
-  std::vector<std::int32_t> paramOf_;   // unknown column to its parameter
+  std::vector<std::int32_t> localRow_;      // global row to its row in its group
+  std::vector<std::int32_t> localCol_;      // unknown column to its column in its group
+  std::vector<std::int32_t> paramOf_;       // unknown column to its parameter
+  std::vector<std::int32_t> blockColumns_;  // each block's parameters' columns in turn, -1 for none
+  std::vector<std::int32_t> columnStart_;   // block to its first entry there, and the end
 };
 
 }  // namespace tvk::sketch

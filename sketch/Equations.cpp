@@ -181,11 +181,21 @@ void constraintResidual(const EquationSystem& system, const Constraint& k, std::
 }
 
 EquationSystem::EquationSystem(const Sketch& s) : sketch(s), params(s.params) {
-  byId_.reserve(s.entities.size());
-  for (const Entity& e : s.entities) byId_.emplace(e.id, &e);  // the first of equal ids wins
+  // Ids beyond this bound (a file's own numbering) go to the map, so the table
+  // stays proportional to the sketch.
+  const std::size_t tableSize = 4 * (s.entities.size() + s.constraints.size()) + 64;
+  byIndex_.assign(tableSize, nullptr);
+  for (const Entity& e : s.entities) {
+    if (e.id >= 0 && std::size_t(e.id) < tableSize) {
+      if (!byIndex_[std::size_t(e.id)]) byIndex_[std::size_t(e.id)] = &e;  // the first of equal ids wins
+    } else {
+      byId_.emplace(e.id, &e);
+    }
+  }
 }
 
 const Entity* EquationSystem::entity(std::int32_t id) const {
+  if (id >= 0 && std::size_t(id) < byIndex_.size()) return byIndex_[std::size_t(id)];
   const auto it = byId_.find(id);
   return it == byId_.end() ? nullptr : it->second;
 }

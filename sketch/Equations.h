@@ -53,6 +53,11 @@ class EquationSystem {
   template <class Emit>
   void differentiateBlock(std::vector<double>& trial, const EquationBlock& block, const ColumnLookup& columns,
                           Emit&& emit);
+  // The same with the column of each of the block's parameters given in their
+  // order (-1 for one that is no unknown), for callers that differentiate often.
+  template <class Emit>
+  void differentiateBlock(std::vector<double>& trial, const EquationBlock& block,
+                          std::span<const std::int32_t> blockColumns, Emit&& emit);
 
   static void arcResidual(const EquationSystem& system, const Entity& arc, std::vector<double>& rows);
 
@@ -65,7 +70,15 @@ class EquationSystem {
   void blockRows(const EquationBlock& block, std::vector<double>& rows) const;
 
  private:
+  // Ids are mostly handed out in sequence, so a table indexed by id serves the
+  // lookups that every residual evaluation makes; the map takes the rest.
+  std::vector<const Entity*> byIndex_;
   std::unordered_map<std::int32_t, const Entity*> byId_;
+  std::vector<double> plus_, minus_;  // rows of one block at a parameter's two difference points
+
+  template <class ColumnOf, class Emit>
+  void differentiateColumns(std::vector<double>& trial, const EquationBlock& block, ColumnOf&& columnOf,
+                            Emit&& emit);
 };
 
 void constraintResidual(const EquationSystem& system, const Constraint& constraint,
@@ -79,29 +92,48 @@ inline double differenceStep(double x) {
   return std::abs(x) > 1 ? 1e-7 * std::abs(x) : 1e-7;
 }
 
+template <class ColumnOf, class Emit>
+void EquationSystem::differentiateColumns(std::vector<double>& trial, const EquationBlock& block,
+                                          ColumnOf&& columnOf, Emit&& emit) {
+  const std::span<const double> saved = params;
+  params = trial;
+  for (std::size_t k = 0; k < block.params.size(); ++k) {
+    const std::int32_t column = columnOf(k);
+    if (column < 0) continue;
+    const std::int32_t p = block.params[k];
+    const double x0 = trial[p];
+    const double h = differenceStep(x0);
+    plus_.clear();
+    minus_.clear();
+    trial[p] = x0 + h;
+    blockRows(block, plus_);
+    trial[p] = x0 - h;
+    blockRows(block, minus_);
+    trial[p] = x0;
+    const std::size_t n = std::min({plus_.size(), minus_.size(), std::size_t(block.rowCount)});
+    for (std::size_t i = 0; i < n; ++i)
+      emit(block.firstRow + std::int32_t(i), column, (plus_[i] - minus_[i]) / (2 * h));
+  }
+  params = saved;
+}
+
 template <class Emit>
 void EquationSystem::differentiateBlock(std::vector<double>& trial, const EquationBlock& block,
                                         const ColumnLookup& columns, Emit&& emit) {
-  const std::span<const double> saved = params;
-  params = trial;
-  std::vector<double> plus, minus;
-  for (std::int32_t p : block.params) {
-    const auto column = columns.find(p);
-    if (column == columns.end()) continue;
-    const double x0 = trial[p];
-    const double h = differenceStep(x0);
-    plus.clear();
-    minus.clear();
-    trial[p] = x0 + h;
-    blockRows(block, plus);
-    trial[p] = x0 - h;
-    blockRows(block, minus);
-    trial[p] = x0;
-    const std::size_t n = std::min({plus.size(), minus.size(), std::size_t(block.rowCount)});
-    for (std::size_t i = 0; i < n; ++i)
-      emit(block.firstRow + std::int32_t(i), column->second, (plus[i] - minus[i]) / (2 * h));
-  }
-  params = saved;
+  differentiateColumns(
+      trial, block,
+      [&](std::size_t k) {
+        const auto it = columns.find(block.params[k]);
+        return it == columns.end() ? std::int32_t(-1) : it->second;
+      },
+      emit);
+}
+
+template <class Emit>
+void EquationSystem::differentiateBlock(std::vector<double>& trial, const EquationBlock& block,
+                                        std::span<const std::int32_t> blockColumns, Emit&& emit) {
+  differentiateColumns(
+      trial, block, [&](std::size_t k) { return blockColumns[k]; }, emit);
 }
 
 }  // namespace tvk::sketch

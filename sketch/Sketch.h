@@ -162,8 +162,14 @@ std::string defaultDimensionName(const Sketch& sketch);
 
 // Views on a trial parameter vector laid out like Sketch::params. Indices
 // outside the vector, and ids that name no point, read as the origin.
-double paramAt(std::span<const double> params, std::int32_t index);
-Vec2 pointAt(std::span<const double> params, const Entity* point);
+// Inline: the solver's difference quotients read them in every residual.
+inline double paramAt(std::span<const double> params, std::int32_t index) {
+  return index >= 0 && static_cast<std::size_t>(index) < params.size() ? params[index] : 0.0;
+}
+inline Vec2 pointAt(std::span<const double> params, const Entity* point) {
+  if (!point || point->kind != Point) return {};
+  return {paramAt(params, point->param0), paramAt(params, point->param1)};
+}
 std::pair<Vec2, Vec2> linePointsAt(const Sketch& sketch, std::span<const double> params, std::int32_t id);
 Vec2 centreAt(const Sketch& sketch, std::span<const double> params, std::int32_t id);
 double radiusAt(const Sketch& sketch, std::span<const double> params, std::int32_t id);

@@ -43,15 +43,6 @@ Vec2 bezier(const BezierSegment& s, double t) {
 
 }  // namespace
 
-double paramAt(std::span<const double> params, std::int32_t index) {
-  return index >= 0 && static_cast<std::size_t>(index) < params.size() ? params[index] : 0.0;
-}
-
-Vec2 pointAt(std::span<const double> params, const Entity* point) {
-  if (!point || point->kind != Point) return {};
-  return {paramAt(params, point->param0), paramAt(params, point->param1)};
-}
-
 std::pair<Vec2, Vec2> linePointsAt(const Sketch& sketch, std::span<const double> params, std::int32_t id) {
   const Entity* e = sketch.findEntity(id);
   return e ? linePointsAt(*e, params, finder(sketch)) : std::pair<Vec2, Vec2>{};

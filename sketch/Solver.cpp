@@ -3,9 +3,10 @@
 #include <Eigen/SVD>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstring>
 #include <deque>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -42,7 +43,7 @@ struct Workspace {
   std::int32_t rank(std::vector<bool>* unknownDetermined) {
     std::vector<double> x = system.sketch.params;
     CoupledBlocks blocks(system, columns, unknowns.size());
-    blocks.differentiate(system, x, columns);
+    blocks.differentiate(system, x);
     if (unknownDetermined) unknownDetermined->assign(unknowns.size(), true);
     return blocks.rank(unknownDetermined);
   }
@@ -59,14 +60,25 @@ double largestMagnitude(const Eigen::VectorXd& r) {
 // values and whether they are driven. Names, expressions and label places
 // play no part.
 std::string analysisKey(const Sketch& sketch) {
-  std::string key;
-  const auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
-  const auto putAll = [&key, &put](const auto& values) {
-    put(values.size());
-    key.append(reinterpret_cast<const char*>(values.data()), sizeof(values[0]) * values.size());
+  // Sized first and written in place: the key is as long as the sketch, and
+  // a fresh solve builds it every time.
+  constexpr std::size_t kEntityBytes = 7 * sizeof(std::int32_t) + 2 * sizeof(bool) + sizeof(std::size_t);
+  constexpr std::size_t kConstraintBytes = 5 * sizeof(std::int32_t) + sizeof(double) + sizeof(bool);
+  std::size_t size = 3 * sizeof(std::size_t) + sizeof(double) * sketch.params.size() +
+                     kEntityBytes * sketch.entities.size() + kConstraintBytes * sketch.constraints.size();
+  for (const Entity& e : sketch.entities) size += sizeof(e.splinePoints[0]) * e.splinePoints.size();
+  std::string key(size, '\0');
+  char* out = key.data();
+  const auto put = [&out](const auto& v) {
+    std::memcpy(out, &v, sizeof v);
+    out += sizeof v;
   };
-  key.reserve(sizeof(double) * sketch.params.size() + 48 * sketch.entities.size() +
-              40 * sketch.constraints.size());
+  const auto putAll = [&out, &put](const auto& values) {
+    put(values.size());
+    if (values.empty()) return;
+    std::memcpy(out, values.data(), sizeof(values[0]) * values.size());
+    out += sizeof(values[0]) * values.size();
+  };
   putAll(sketch.params);
   put(sketch.entities.size());
   for (const Entity& e : sketch.entities) {
@@ -80,6 +92,7 @@ std::string analysisKey(const Sketch& sketch) {
     put(c.value);
     put(c.driven);
   }
+  assert(out == key.data() + key.size());
   return key;
 }
 
@@ -88,22 +101,21 @@ std::string analysisKey(const Sketch& sketch) {
 // equations and parameters are what they were is the one found then.
 class KnownCounts {
  public:
+  // Keys of other sketches differ in length or early on, in the parameters,
+  // so comparing them costs less than hashing the key would.
   std::optional<std::int32_t> find(const std::string& key) const {
-    const std::size_t hash = std::hash<std::string>{}(key);
     for (const Entry& e : entries_)
-      if (e.hash == hash && e.key == key) return e.dof;
+      if (e.key == key) return e.dof;
     return std::nullopt;
   }
   void remember(std::string key, std::int32_t dof) {
-    const std::size_t hash = std::hash<std::string>{}(key);
-    entries_.push_back({hash, std::move(key), dof});
+    entries_.push_back({std::move(key), dof});
     if (entries_.size() > kRemembered) entries_.pop_front();
   }
 
  private:
   static constexpr std::size_t kRemembered = 16;
   struct Entry {
-    std::size_t hash;
     std::string key;
     std::int32_t dof;
   };
@@ -130,7 +142,7 @@ SolveResult solveSketch(Sketch& sketch, const SolveOptions& options) {
       Eigen::VectorXd delta;
       std::vector<double> trial;
       while (largestMagnitude(r) > 1e-9 && !ws.unknowns.empty()) {
-        blocks->differentiate(system, x, ws.columns, &r);
+        blocks->differentiate(system, x, &r);
         bool accepted = false;
         for (int attempt = 0; attempt < kMaxTries && !accepted; ++attempt) {
           if (!blocks->step(r, lambda, delta) || !delta.allFinite()) {
@@ -178,7 +190,7 @@ SolveResult solveSketch(Sketch& sketch, const SolveOptions& options) {
   // ended up need not be taken again.
   if (options.held.empty() && blocks && !ws.unknowns.empty()) {
     std::vector<double> at = sketch.params;
-    blocks->refresh(system, at, ws.columns);
+    blocks->refresh(system, at);
     result.dof = std::int32_t(ws.unknowns.size()) - blocks->rank(nullptr);
   } else {
     result.dof = analyzeDof(sketch).dof;

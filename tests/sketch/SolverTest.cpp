@@ -150,6 +150,29 @@ TEST(Solver, HeldParametersKeepTheirValues) {
   EXPECT_EQ(s.pointPos(2), (Vec2{10, 1}));
 }
 
+// A file may number its entities far beyond their count; they are found as
+// near ids are, and the first of two equal ids is the one that counts.
+TEST(Solver, FarIdsSolveLikeNearOnes) {
+  for (const std::int32_t firstId : {0, 1'000'000}) {
+    Sketch s;
+    s.nextId = firstId;
+    const std::int32_t line = s.addLine({0, 0}, {10, 1});
+    const std::int32_t free = s.addPoint({3, 3});
+    s.addConstraint(Horizontal, line);
+    s.addConstraint(Vertical, s.startPoint(line), free);
+    Entity twin = *s.findEntity(free);  // same id, no parameters: never read
+    twin.param0 = twin.param1 = -1;
+    s.entities.push_back(twin);
+    const SolveResult r = solveSketch(s);
+    ASSERT_TRUE(r.ok) << firstId;
+    EXPECT_NEAR(s.pointPos(s.startPoint(line)).y, 0.5, 1e-9) << firstId;
+    EXPECT_NEAR(s.pointPos(s.endPoint(line)).y, 0.5, 1e-9) << firstId;
+    EXPECT_NEAR(s.pointPos(s.startPoint(line)).x, 1.5, 1e-6) << firstId;
+    EXPECT_NEAR(s.pointPos(free).x, 1.5, 1e-6) << firstId;
+    EXPECT_EQ(r.dof, 4) << firstId;
+  }
+}
+
 TEST(Solver, DamagedSketchesSolveWithoutReadingOutside) {
   Sketch s;
   Entity bare;  // a point without parameters, as a damaged file gives
