@@ -17,13 +17,14 @@ namespace tvk::test {
 namespace {
 
 // A run on this test's X server with its own settings folder.
-TarvikRun runWithWindow(const QTemporaryDir& home, const QStringList& args) {
+TarvikRun runWithWindow(const QTemporaryDir& home, const QStringList& args, const QStringList& env = {}) {
   TarvikCall call;
   call.args = args;
   call.workDir = home.path();
   call.configHome = home.filePath(QStringLiteral("config"));
-  call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
-              QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")};
+  call.env = QStringList{QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
+                         QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")} +
+             env;
   return runTarvik(call);
 }
 
@@ -37,14 +38,10 @@ bool startPending(const QTemporaryDir& home) {
 TEST(InteractiveStart, ScreenshotWritesTheWindowAtTheGivenSizeAndLogsTheSteps) {
   QTemporaryDir home;
   const QString png = home.filePath(QStringLiteral("s.png"));
-  TarvikCall call;
-  call.args = {QStringLiteral("--screenshot"), png, QStringLiteral("--size"), QStringLiteral("1280x800")};
-  call.workDir = home.path();
-  call.configHome = home.filePath(QStringLiteral("config"));
-  call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
-              QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1"), QStringLiteral("TARVIK_CRASHLOG=1"),
-              QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data"))};
-  const TarvikRun run = runTarvik(call);
+  const TarvikRun run = runWithWindow(
+      home, {QStringLiteral("--screenshot"), png, QStringLiteral("--size"), QStringLiteral("1280x800")},
+      {QStringLiteral("TARVIK_CRASHLOG=1"),
+       QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data"))});
   ASSERT_EQ(run.code, 0) << run.err.toStdString();
   const QImage image(png);
   EXPECT_EQ(image.size(), QSize(1280, 800));
