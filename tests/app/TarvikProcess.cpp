@@ -54,13 +54,14 @@ TarvikRun runTarvik(const QStringList& args, const QString& workDir) {
   return runTarvik(call);
 }
 
-TarvikRun runWithWindow(const QString& home, const QStringList& args) {
+TarvikRun runWithWindow(const QString& home, const QStringList& args, const QStringList& env) {
   TarvikCall call;
   call.args = args;
   call.workDir = home;
   call.configHome = QDir(home).filePath(QStringLiteral("config"));
-  call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
-              QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")};
+  call.env = QStringList{QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
+                         QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")} +
+             env;
   return runTarvik(call);
 }
 

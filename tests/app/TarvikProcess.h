@@ -33,8 +33,8 @@ TarvikRun runTarvik(const TarvikCall& call);
 long peakChildKilobytes();
 TarvikRun runTarvik(const QStringList& args, const QString& workDir = {});
 // A run with its window on this test's X server (software GL), working and
-// keeping its settings ("config") in the folder home.
-TarvikRun runWithWindow(const QString& home, const QStringList& args);
+// keeping its settings ("config") in the folder home; env adds NAME=value entries.
+TarvikRun runWithWindow(const QString& home, const QStringList& args, const QStringList& env = {});
 
 // Settings the program wrote below a settings folder given as configHome.
 QString settingsFile(const QString& configHome);

@@ -38,6 +38,10 @@ namespace {
 
 using app::renderTurntable;
 
+// Small frames: every check here holds at any size, and ray tracing and GIF
+// encoding cost by the pixel.
+const QSize kFrame(80, 60);
+
 class Turntable : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,7 +64,7 @@ class Turntable : public ::testing::Test {
 
   QString render(const QString& path, int seconds, bool raytraced = false,
                  std::vector<std::pair<int, int>>* calls = nullptr) {
-    return renderTurntable(&window, path, QSize(320, 240), seconds, raytraced, [&](int done, int total) {
+    return renderTurntable(&window, path, kFrame, seconds, raytraced, [&](int done, int total) {
       if (calls) calls->emplace_back(done, total);
     });
   }
@@ -98,15 +102,15 @@ TEST_F(Turntable, OutputKindFollowsTheSuffix) {
     if (c.gif) {
       const GifFile gif = readGif(readAll(path));
       ASSERT_EQ(gif.error, QString());
-      EXPECT_EQ(gif.width, 320);
-      EXPECT_EQ(gif.height, 240);
+      EXPECT_EQ(gif.width, kFrame.width());
+      EXPECT_EQ(gif.height, kFrame.height());
       ASSERT_EQ(int(gif.images.size()), frames);
       for (const GifImage& image : gif.images) ASSERT_EQ(image.delay, 5);
       continue;
     }
     ASSERT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(QDir(path).entryList(QDir::Files, QDir::Name), frameNames(frames));
-    EXPECT_EQ(QImage(QDir(path).filePath(QStringLiteral("bild_0059.png"))).size(), QSize(320, 240));
+    EXPECT_EQ(QImage(QDir(path).filePath(QStringLiteral("bild_0059.png"))).size(), kFrame);
   }
 }
 
@@ -116,7 +120,8 @@ TEST_F(Turntable, OutputKindFollowsTheSuffix) {
 TEST_F(Turntable, CameraAndRenderModeAreGivenBack) {
   showBox();
   const QJsonObject camera = viewer().cameraToJson();
-  const QImage before = viewer().renderImage(320, 240).convertToFormat(QImage::Format_RGB32);
+  const QImage before =
+      viewer().renderImage(kFrame.width(), kFrame.height()).convertToFormat(QImage::Format_RGB32);
   const struct {
     int mode;
     bool shadows, reflections, raytraced;
@@ -244,7 +249,8 @@ TEST_F(Turntable, RealFfmpegWritesTheVideo) {
                QStringLiteral("stream=codec_name,width,height,nb_read_frames"), QStringLiteral("-of"),
                QStringLiteral("csv=p=0"), path});
   ASSERT_TRUE(probe.waitForFinished(60000));
-  EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("h264,320,240,60"));
+  EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(),
+            QStringLiteral("h264,%1,%2,60").arg(kFrame.width()).arg(kFrame.height()));
 }
 
 // start(): what the file dialogs are asked, where "lastDir" points after them,
@@ -257,6 +263,19 @@ class TurntableStart : public Turntable {
     QSettings().setValue(QStringLiteral("lastDir"), dir.path());
     window.documentController->document().name = QStringLiteral("teil");
     dialog.findChild<QSpinBox*>()->setValue(2);
+    offerSmallFrames(dialog);
+  }
+
+  // The dialog's sizes start at 640 × 480; a smaller one, chosen, keeps the
+  // renders of these tests cheap.
+  static void offerSmallFrames(app::TurntableDialog& target) {
+    for (QComboBox* box : target.findChildren<QComboBox*>()) {
+      if (box->itemData(0).typeId() != QMetaType::QSize) continue;
+      box->addItem(QStringLiteral("klein"), kFrame);
+      box->setCurrentIndex(box->count() - 1);
+      return;
+    }
+    ADD_FAILURE() << "no size choice in the dialog";
   }
 
   // Answers the next file dialog with the path (empty: cancelled).
@@ -281,6 +300,7 @@ TEST_F(TurntableStart, LastDirIsTheFolderAroundTheChoice) {
   FakeProgram ffmpeg(QStringLiteral("ffmpeg"), 0);
   app::TurntableDialog withMp4(&window, &window);
   withMp4.findChild<QSpinBox*>()->setValue(2);
+  offerSmallFrames(withMp4);
   const struct {
     const char* format;
     const char* chosen;

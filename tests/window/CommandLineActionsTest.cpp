@@ -57,20 +57,25 @@ TEST(CommandLineActions, EditCountsTheFeaturesThatAreNoSketches) {
     const char* value;
     int opened;  // index into the features; -1: none
   };
+  // One window for all cases: a cancelled edit leaves the document as it was.
+  auto window = shownWindow();
+  model::Document& document = window->documentController->document();
+  document.addSketch(model::datumRef(-1), -1);
+  document.addFeature(QStringLiteral("box"), {}, -1);
+  document.addSketch(model::datumRef(-2), -1);
+  document.addFeature(QStringLiteral("cylinder"), {}, -1);
+  window->documentController->commit(QStringLiteral("Vorlage"));
+  const int steps = window->documentController->index();
   for (const Case& c : {Case{"edit:1", 1}, Case{"edit:2", 3}, Case{"edit:3", -1}, Case{"edit:0", -1},
                         Case{"edit:x", -1}, Case{"edit:99999999999", -1}}) {
     SCOPED_TRACE(c.value);
-    auto window = shownWindow();
-    model::Document& document = window->documentController->document();
-    document.addSketch(model::datumRef(-1), -1);
-    document.addFeature(QStringLiteral("box"), {}, -1);
-    document.addSketch(model::datumRef(-2), -1);
-    document.addFeature(QStringLiteral("cylinder"), {}, -1);
-    window->documentController->commit(QStringLiteral("Vorlage"));
     runCommandLineActions(*parsed({QStringLiteral("--command"), QString::fromLatin1(c.value)}), window.get());
     EXPECT_EQ(window->commandPanel->featureId,
               c.opened < 0 ? 0 : document.features[std::size_t(c.opened)]->id);
     EXPECT_EQ(document.features.size(), 4u);
+    if (window->commandPanel->featureId != 0) window->commandPanel->cancel();
+    ASSERT_EQ(window->commandPanel->featureId, 0);
+    ASSERT_EQ(window->documentController->index(), steps);
   }
 }
 

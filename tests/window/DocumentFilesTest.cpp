@@ -84,10 +84,11 @@ TEST(UnsavedChanges, ClosingAModifiedDocumentAsksAndFollowsTheAnswer) {
     const char* answer;
     bool closes;
   };
+  // One window: a cancelled quit leaves it as it was for the next answer.
+  auto window = shownWindow();
+  commitBox(*window->documentController);
   for (const Case& c : {Case{"Abbrechen", false}, Case{"Nicht speichern", true}}) {
     SCOPED_TRACE(c.answer);
-    auto window = shownWindow();
-    commitBox(*window->documentController);
     FileDialogAnswers files(QString{});
     ModalAnswer answer(QString::fromUtf8(c.answer));
     window->actions.value(QStringLiteral("quit"))->trigger();
@@ -167,11 +168,13 @@ TEST(Saving, NeverSavedDocumentProposesTitleAndNativeFilterInLastDir) {
     const char* file;
     const char* filter;
   };
+  // One window: the cancelled save leaves the part as it was, and the
+  // assembly case then adds its component.
+  auto window = shownWindow();
   for (const Case& c : {Case{false, "Unbenannt.tvpart", "Tarvik-Bauteil (*.tvpart)"},
                         Case{true, "Unbenannt.tvasm", "Tarvik-Baugruppe (*.tvasm)"}}) {
     SCOPED_TRACE(c.file);
     TempDir dir;
-    auto window = shownWindow();
     QSettings().setValue(QStringLiteral("lastDir"), dir.path());
     if (c.assembly) {
       model::Component component;
@@ -363,17 +366,19 @@ TEST(OpenFile, OpensBySuffixAndKeepsTheDocumentOnFailure) {
     const char* button;  // of the box or dialog that reports the failure
     QString text;        // the box's text begins with it
   };
+  // One window: each failure is checked to leave it as it was, so the next
+  // case, and last the file that opens, find the same state.
   const Case cases[] = {
-      {part, true, nullptr, {}},
       {broken, false, "OK", QStringLiteral("Datei konnte nicht geöffnet werden:\nDatei beschädigt: ")},
       {notes, false, "OK", QStringLiteral("Dieses Dateiformat wird nicht unterstützt.")},
       {step, false, "Schließen", {}},  // the import-information dialog
+      {part, true, nullptr, {}},
   };
+  auto window = shownWindow();
+  commitBox(*window->documentController);
+  const QJsonObject before = window->documentController->document().toJson();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
-    auto window = shownWindow();
-    commitBox(*window->documentController);
-    const QJsonObject before = window->documentController->document().toJson();
     ModalAnswer answer(c.button ? QString::fromUtf8(c.button) : QStringLiteral("-"));
     EXPECT_EQ(window->openFile(c.path), c.opened);
     EXPECT_EQ(answer.seen().shown, c.button != nullptr);

@@ -21,17 +21,33 @@ bool startPending(const QTemporaryDir& home) {
   return settings.value(QStringLiteral("glStartPending"), false).toBool();
 }
 
-TEST(InteractiveStart, ScreenshotWritesTheWindowAtTheGivenSize) {
+// One run checks the picture, the settings it leaves and the crash log's
+// steps, since every start of the program costs seconds.
+TEST(InteractiveStart, ScreenshotWritesTheWindowAtTheGivenSizeAndLogsTheSteps) {
   QTemporaryDir home;
   const QString png = home.filePath(QStringLiteral("s.png"));
-  const TarvikRun run = runWithWindow(home.path(), {QStringLiteral("--screenshot"), png,
-                                                    QStringLiteral("--size"), QStringLiteral("1280x800")});
+  const TarvikRun run = runWithWindow(
+      home.path(),
+      {QStringLiteral("--screenshot"), png, QStringLiteral("--size"), QStringLiteral("1280x800")},
+      {QStringLiteral("TARVIK_CRASHLOG=1"),
+       QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data"))});
   ASSERT_EQ(run.code, 0) << run.err.toStdString();
   const QImage image(png);
   EXPECT_EQ(image.size(), QSize(1280, 800));
   // The drawn view cleared the mark of a start in progress.
   EXPECT_TRUE(QFile::exists(settingsFile(home.filePath(QStringLiteral("config")))));
   EXPECT_FALSE(startPending(home));
+
+  QDirIterator it(home.filePath(QStringLiteral("data")), {QStringLiteral("protokoll.txt")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  ASSERT_TRUE(it.hasNext());
+  QFile log(it.next());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  const QString building = QStringLiteral("Schritt: Hauptfenster aufbauen");
+  EXPECT_EQ(text.count(building), 1) << text.toStdString();
+  // The window is built before its view draws.
+  EXPECT_GT(text.indexOf(QStringLiteral("Schritt: Bereit")), text.indexOf(building)) << text.toStdString();
 }
 
 TEST(InteractiveStart, SizeOnlyAppliesWithTwoParts) {
@@ -68,30 +84,6 @@ TEST(InteractiveStart, CommandOpensThePanelForTheScreenshot) {
       home.path(), {QStringLiteral("--command"), QStringLiteral("box"), QStringLiteral("--screenshot"), png});
   ASSERT_EQ(run.code, 0) << run.err.toStdString();
   EXPECT_EQ(QImage(png).size(), QSize(1600, 980));
-}
-
-TEST(InteractiveStart, CrashLogNamesTheStepOfBuildingTheWindow) {
-  QTemporaryDir home;
-  const QString png = home.filePath(QStringLiteral("s.png"));
-  TarvikCall call;
-  call.args = {QStringLiteral("--screenshot"), png};
-  call.workDir = home.path();
-  call.configHome = home.filePath(QStringLiteral("config"));
-  call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
-              QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1"), QStringLiteral("TARVIK_CRASHLOG=1"),
-              QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data"))};
-  const TarvikRun run = runTarvik(call);
-  ASSERT_EQ(run.code, 0) << run.err.toStdString();
-  QDirIterator it(home.filePath(QStringLiteral("data")), {QStringLiteral("protokoll.txt")}, QDir::Files,
-                  QDirIterator::Subdirectories);
-  ASSERT_TRUE(it.hasNext());
-  QFile log(it.next());
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  const QString text = QString::fromUtf8(log.readAll());
-  const QString building = QStringLiteral("Schritt: Hauptfenster aufbauen");
-  EXPECT_EQ(text.count(building), 1) << text.toStdString();
-  // The window is built before its view draws.
-  EXPECT_GT(text.indexOf(QStringLiteral("Schritt: Bereit")), text.indexOf(building)) << text.toStdString();
 }
 
 TEST(InteractiveStart, CrashBeforeTheFirstFrameMakesTheNextStartRenderInSoftware) {

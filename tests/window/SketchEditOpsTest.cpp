@@ -272,7 +272,7 @@ TEST_F(SketchEditOps, TrimRefusesEllipsesAndSplines) {
 
 TEST_F(SketchEditOps, TrimAndFilletFollowClicksAtTheTopCamera) {
   app::Viewer& viewer = *window->viewer;
-  QTest::qWait(800);  // the animated turn to the plane has ended
+  ASSERT_TRUE(cameraAnimationEnded(viewer));  // the animated turn to the plane
   viewer.setCamera(editor->plane, false);
   viewer.grabImage();
   const auto at = [&](Vec2 p) { return viewer.projectToWidget(sketch::planeToWorld(editor->plane, p)); };
@@ -511,7 +511,7 @@ TEST_F(SketchEditOps, ProjectToolTakesOverAPickedFaceAndAHoleEdge) {
   EXPECT_EQ(editor->hintText(),
             QStringLiteral("Kanten oder Flächen des Modells wählen, um sie in die Skizze zu übernehmen"));
   // A fixed top camera, once the sketch's own animated turn to its plane has ended.
-  QTest::qWait(800);
+  ASSERT_TRUE(cameraAnimationEnded(*window->viewer));
   window->viewer->setCamera(editor->plane, false);
   window->viewer->fitAll(false);
   window->viewer->grabImage();

@@ -553,7 +553,7 @@ TEST_F(SketchEditorTest, CommandLineEditsTheNthSketchWithTheGivenTool) {
   run({"--sketch-tool", "4"});
   EXPECT_EQ(window->sketchEditor->tool, SketchEditor::Polygon);
 
-  QTest::qWait(900);  // the turn onto the plane
+  ASSERT_TRUE(cameraAnimationEnded(*window->viewer));  // the turn onto the plane
   EXPECT_TRUE(window->viewer->view->Camera()->Direction().IsParallel(gp::DZ(), 1e-6));
   QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
   ASSERT_TRUE(grabWidgetImage(window.get()).save(QStringLiteral(TVK_SCREENS_DIR "/sketch-core-window.png")));

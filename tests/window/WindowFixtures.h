@@ -6,6 +6,8 @@
 #include "app/theme/Theme.h"
 #include "app/view/Viewer.h"
 
+#include <AIS_AnimationCamera.hxx>
+
 #include <QApplication>
 #include <QLabel>
 #include <QSettings>
@@ -20,6 +22,12 @@ namespace tvk::test {
 // The text of the toast shown last.
 inline QString toastText(const app::MainWindow& window) {
   return window.toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text();
+}
+
+// Runs the event loop until an animated camera change, such as a sketch's turn
+// onto its plane, has ended.
+inline bool cameraAnimationEnded(app::Viewer& viewer, int timeoutMs = 5000) {
+  return QTest::qWaitFor([&viewer] { return viewer.ViewAnimation()->IsStopped(); }, timeoutMs);
 }
 
 inline std::unique_ptr<app::MainWindow> shownWindow() {

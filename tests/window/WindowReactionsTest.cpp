@@ -11,6 +11,7 @@
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/Origin.h"
+#include "sketch/Sketch.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/view/ViewerFixtures.h"
 #include "tests/window/WindowFixtures.h"
@@ -161,16 +162,24 @@ TEST(WindowSelection, LabelNamesThePickAndTheProjectToolTakesItInstead) {
   EXPECT_EQ(window->selectionLabel->text(), QString());
   EXPECT_TRUE(window->sketchEditor->sketch()->entities.empty()) << "only the projection tool takes picks";
   window->sketchEditor->setTool(app::SketchEditor::Project);
-  // A fixed top camera, once the sketch's own animated turn to its plane has ended.
-  QTest::qWait(800);
-  window->viewer->setCamera(window->sketchEditor->plane, false);
+  // The click lands on the top face only once the sketch's animated turn to
+  // its plane has ended; a frame in between may put an edge under it.
+  ASSERT_TRUE(cameraAnimationEnded(*window->viewer));
   window->viewer->fitAll(false);
   flush(*window->viewer);
   window->selectionLabel->setText(QStringLiteral("vorher"));
   clickPoint(*window->viewer, kBoxTop);
   EXPECT_EQ(window->selectionLabel->text(), QStringLiteral("vorher"));
-  // What was picked came over into the sketch, and the pick is gone.
-  EXPECT_FALSE(window->sketchEditor->sketch()->entities.empty());
+  // The picked face came over into the sketch as its four edges, each on
+  // points of its own, and the pick is gone.
+  int lines = 0, points = 0;
+  for (const sketch::Entity& entity : window->sketchEditor->sketch()->entities) {
+    lines += entity.kind == sketch::Line;
+    points += entity.kind == sketch::Point;
+  }
+  EXPECT_EQ(lines, 4);
+  EXPECT_EQ(points, 8);
+  EXPECT_EQ(window->sketchEditor->sketch()->entities.size(), 12u);
   EXPECT_TRUE(window->scene->selection().isEmpty());
 }
 
