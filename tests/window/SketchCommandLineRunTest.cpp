@@ -5,6 +5,7 @@
 // mean that the program showed the same.
 #include "app/shell/DocumentController.h"
 #include "app/sketcher/SketchEditor.h"
+#include "app/sketcher/SketchOverlay.h"
 #include "app/startup/CommandLine.h"
 #include "app/startup/CommandLineActions.h"
 #include "app/view/GrabWidgetImage.h"
@@ -33,6 +34,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace tvk::test {
@@ -98,6 +100,31 @@ QString writeRectanglePart(const QTemporaryDir& home) {
   model::Feature* sketch = document.addSketch(model::datumRef(model::OriginXY), -1);
   addRectangle(*sketch->sketch, {-30, -20}, {30, 20});
   const QString file = home.filePath(QStringLiteral("rect.tvpart"));
+  EXPECT_TRUE(document.saveDocument(file));
+  return file;
+}
+
+// A part with one sketch on the XY plane: a fixed rectangle with two driving
+// dimensions and a reference dimension on its construction diagonal. The
+// labels sit inside the rectangle, which the opened sketch fills.
+QString writeDimensionedPart(const QTemporaryDir& home) {
+  model::Document document;
+  model::Feature* feature = document.addSketch(model::datumRef(model::OriginXY), -1);
+  sketch::Sketch& s = *feature->sketch;
+  const auto lines = addRectangle(s, {0, 0}, {60, 40});
+  s.addConstraint(sketch::Fixed, s.startPoint(lines[0]));
+  s.addConstraint(sketch::Horizontal, lines[0]);
+  s.addConstraint(sketch::Horizontal, lines[2]);
+  s.addConstraint(sketch::Vertical, lines[1]);
+  s.addConstraint(sketch::Vertical, lines[3]);
+  s.findConstraint(s.addConstraint(sketch::Distance, lines[0], -1, -1, 60))->labelOffset = {0, 6};
+  s.findConstraint(s.addConstraint(sketch::Distance, lines[1], -1, -1, 40))->labelOffset = {-8, 0};
+  const int diagonal = s.addLine(s.startPoint(lines[0]), s.startPoint(lines[2]), true);
+  sketch::Constraint& reference =
+      *s.findConstraint(s.addConstraint(sketch::Distance, diagonal, -1, -1, std::hypot(60.0, 40.0)));
+  reference.driven = true;
+  reference.labelOffset = {-6, 6};
+  const QString file = home.filePath(QStringLiteral("dims.tvpart"));
   EXPECT_TRUE(document.saveDocument(file));
   return file;
 }
@@ -186,6 +213,31 @@ TEST(SketchCommandLineRun, MissingSketchOrToolWithoutASketchLeavesTheWindowAsOpe
     EXPECT_LT(differingPixels(shot, opened, view), view.width() * view.height() / 1000);
     EXPECT_GT(differingPixels(shot, edited, strip), 100) << "no sketch strip";
   }
+}
+
+TEST(SketchCommandLineRun, ProgramPaintsTheSketchWithItsDimensions) {
+  QTemporaryDir home;
+  const QString file = writeDimensionedPart(home);
+  const QStringList options = {file, QStringLiteral("--edit-sketch"), QStringLiteral("1")};
+  const QImage shot = screenshotOfRun(home, options, screenshotPath(QStringLiteral("sketch-paint.png")));
+  ASSERT_FALSE(shot.isNull());
+
+  auto window = windowFor(options);
+  SketchEditor* editor = window->sketchEditor;
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->statusText(), QStringLiteral("Vollständig bestimmt"));
+  QStringList labels;
+  for (const sketch::Constraint& c : editor->sketch()->constraints)
+    if (c.type == sketch::Distance) labels << editor->dimensionText(c);
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("60"), QStringLiteral("40"), QStringLiteral("(72.111)")}));
+  const QRect view = inWindow(*window->viewer, *window);
+  EXPECT_LT(differingPixels(shot, grabWidgetImage(window.get()), view), view.width() * view.height() / 1000)
+      << "the painted sketch as this window paints it";
+
+  // Without the sketch's painting the view is told apart: the run's picture holds it.
+  editor->overlay->hide();
+  QTest::qWait(100);
+  EXPECT_GT(differingPixels(shot, grabWidgetImage(window.get()), view), 2000);
 }
 
 TEST(SketchCommandLineRun, ProgramOpensTheSketchOnATopFaceWithTheProjectTool) {

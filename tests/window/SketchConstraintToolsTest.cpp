@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -436,6 +437,18 @@ TEST_F(ValueEditor, OpensOnTheLabelWithItsValue) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(first);
   EXPECT_TRUE(editor->valueEditor);
+}
+
+TEST_F(ValueEditor, FollowsItsLabelWhenTheViewMoves) {
+  QLineEdit* edit = open();
+  ASSERT_NE(edit, nullptr);
+  const QPoint before = edit->pos();
+  QSignalSpy frames(window->viewer, &QOpenGLWidget::frameSwapped);
+  window->viewer->panBy(40, 25);
+  ASSERT_TRUE(frames.wait(3000));
+  const QRectF label = editor->dimensionLayout(dim());
+  EXPECT_EQ(edit->pos(), QPoint(int(label.center().x() - 75), int(label.center().y() - 16)));
+  EXPECT_GT((edit->pos() - before).manhattanLength(), 40) << "the label moved with the view";
 }
 
 TEST_F(ValueEditor, StoresNumbersAndExpressionsAndMarksBadInput) {

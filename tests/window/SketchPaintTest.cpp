@@ -259,7 +259,7 @@ TEST_F(SketchPaint, ScreenshotOfADimensionedRectangle) {
   QTest::qWait(300);
   const QImage shot = app::grabWidgetImage(window.get());
   QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
-  ASSERT_TRUE(shot.save(QStringLiteral(TVK_SCREENS_DIR "/sketch-paint.png")));
+  ASSERT_TRUE(shot.save(QStringLiteral(TVK_SCREENS_DIR "/sketch-paint-view.png")));
   EXPECT_EQ(editor->statusText(), QStringLiteral("Vollständig bestimmt"));
 }
 
