@@ -490,6 +490,54 @@ TEST_F(SketchInputTest, PolylinesAlignAndEndOnExistingPoints) {
   EXPECT_EQ(editor->clickPoints.size(), 1u);
 }
 
+TEST_F(SketchInputTest, ClicksAfterAnUndoOrADeleteNeverBuildOnRemovedPoints) {
+  REQUIRE_CORE();
+  // Curves whose points, and constraints whose elements, are not in the sketch.
+  const auto danglingReferences = [this] {
+    int dangling = 0;
+    for (const sketch::Entity& e : sketch().entities)
+      if (e.kind != sketch::Point)
+        for (std::int32_t id : sketch().pointIds(e.id)) {
+          const sketch::Entity* p = sketch().findEntity(id);
+          if (!p || p->kind != sketch::Point) ++dangling;
+        }
+    for (const sketch::Constraint& c : sketch().constraints)
+      for (std::int32_t id : {c.a, c.b})
+        if (id >= 0 && !sketch().findEntity(id)) ++dangling;
+    return dangling;
+  };
+
+  // The last segment of a polyline undone: the chain goes on from its last click.
+  clearSketch();
+  editor->setTool(SketchEditor::Line);
+  click({10, 10});
+  click({30, 20});
+  ASSERT_EQ(count(sketch::Line), 1);
+  editor->undo();
+  ASSERT_EQ(count(sketch::Line), 0);
+  click({40, -10});
+  ASSERT_EQ(count(sketch::Line), 1);
+  EXPECT_EQ(danglingReferences(), 0);
+  const Vec2 start = sketch().pointPos(first(sketch::Line)->point0);
+  EXPECT_NEAR(start.x, at({30, 20}).x, 1e-9);
+  EXPECT_NEAR(start.y, at({30, 20}).y, 1e-9);
+
+  // The point the first corner snapped to deleted before the second corner.
+  clearSketch();
+  const int lone = sketch().addPoint({-20, -20}, false);
+  editor->refresh();
+  editor->setTool(SketchEditor::Rect);
+  click({-20, -20});
+  ASSERT_EQ(editor->clickSnaps.size(), 1u);
+  ASSERT_EQ(editor->clickSnaps[0].pointId, lone);
+  editor->selectedEntities = {lone};
+  editor->deleteSelection();
+  ASSERT_EQ(sketch().findEntity(lone), nullptr);
+  click({-5, -8});
+  EXPECT_EQ(count(sketch::Line), 4);
+  EXPECT_EQ(danglingReferences(), 0);
+}
+
 TEST_F(SketchInputTest, SplinesCloseOnTheirFirstPointOnlyAfterThreePoints) {
   REQUIRE_CORE();
   clearSketch();
