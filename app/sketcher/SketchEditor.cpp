@@ -171,6 +171,8 @@ void SketchEditor::endStep() {
   }
   resetToolState();
   repaint();
+  // The hint goes back to the tool's first click.
+  Q_EMIT toolChanged();
 }
 
 QString SketchEditor::statusText() const {

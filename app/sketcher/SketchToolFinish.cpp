@@ -58,6 +58,25 @@ double sweepFrom(Vec2 centre, Vec2 from, Vec2 to) {
   return a < 0 ? a + turn : a;
 }
 
+// Undo, redo or Delete between two clicks may have taken away what earlier
+// clicks of the sequence landed on; a click then counts as a plain position,
+// so that no entity is built on a point or curve that is gone.
+void forgetRemovedReferences(SketchEditor& editor, const sketch::Sketch& s) {
+  const auto isPoint = [&s](int id) {
+    const sketch::Entity* e = s.findEntity(id);
+    return e && e->kind == sketch::Point;
+  };
+  for (SnapResult& snap : editor.clickSnaps) {
+    const sketch::Entity* curve = snap.curveId >= 0 ? s.findEntity(snap.curveId) : nullptr;
+    const bool curveGone = snap.curveId >= 0 && (!curve || curve->kind == sketch::Point);
+    if ((snap.pointId >= 0 && !isPoint(snap.pointId)) || curveGone) snap = {SnapNone, snap.position, -1, -1};
+  }
+  if (editor.lastPolylinePoint >= 0 && !isPoint(editor.lastPolylinePoint)) {
+    editor.lastPolylinePoint = -1;
+    editor.lastPolylineLine = -1;
+  }
+}
+
 void recordClick(SketchEditor& editor, Vec2 position, const SnapResult& snap) {
   editor.clickPoints.push_back(position);
   editor.clickSnaps.push_back(snap);
@@ -325,6 +344,7 @@ bool completeShape(SketchEditor& editor, sketch::Sketch& s, Vec2 q, const SnapRe
 void SketchEditor::toolClick(sketch::Vec2 position, const SnapResult& snap) {
   sketch::Sketch* s = sketch();
   if (!s) return;
+  forgetRemovedReferences(*this, *s);
   switch (tool) {
     case Line:
       lineClick(*this, *s, position, snap);
@@ -357,6 +377,7 @@ void SketchEditor::toolClick(sketch::Vec2 position, const SnapResult& snap) {
 }
 
 void SketchEditor::commitSpline() {
+  if (const sketch::Sketch* s = sketch()) forgetRemovedReferences(*this, *s);
   std::vector<Vec2> clicks = clickPoints;
   std::vector<SnapResult> snaps = clickSnaps;
   resetToolState();

@@ -3,6 +3,7 @@
 // the sketch commands, driven through the real 3D view at a fixed top view
 // where one pixel is 0.1 mm.
 #include "app/panel/CommandPanel.h"
+#include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/startup/CommandLine.h"
@@ -23,6 +24,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -480,9 +482,60 @@ TEST_F(SketchInputTest, PolylinesAlignAndEndOnExistingPoints) {
   EXPECT_EQ(count(sketch::Line), 3);
   EXPECT_EQ(count(sketch::Point), 3);
   EXPECT_TRUE(editor->clickPoints.empty());
+  // The strip follows: the next click starts a new chain.
+  EXPECT_TRUE(window->hudLabel->text().contains(QStringLiteral("Startpunkt klicken")))
+      << window->hudLabel->text().toStdString();
   click({50, 50});
   EXPECT_EQ(count(sketch::Line), 3);
   EXPECT_EQ(editor->clickPoints.size(), 1u);
+}
+
+TEST_F(SketchInputTest, ClicksAfterAnUndoOrADeleteNeverBuildOnRemovedPoints) {
+  REQUIRE_CORE();
+  // Curves whose points, and constraints whose elements, are not in the sketch.
+  const auto danglingReferences = [this] {
+    int dangling = 0;
+    for (const sketch::Entity& e : sketch().entities)
+      if (e.kind != sketch::Point)
+        for (std::int32_t id : sketch().pointIds(e.id)) {
+          const sketch::Entity* p = sketch().findEntity(id);
+          if (!p || p->kind != sketch::Point) ++dangling;
+        }
+    for (const sketch::Constraint& c : sketch().constraints)
+      for (std::int32_t id : {c.a, c.b})
+        if (id >= 0 && !sketch().findEntity(id)) ++dangling;
+    return dangling;
+  };
+
+  // The last segment of a polyline undone: the chain goes on from its last click.
+  clearSketch();
+  editor->setTool(SketchEditor::Line);
+  click({10, 10});
+  click({30, 20});
+  ASSERT_EQ(count(sketch::Line), 1);
+  editor->undo();
+  ASSERT_EQ(count(sketch::Line), 0);
+  click({40, -10});
+  ASSERT_EQ(count(sketch::Line), 1);
+  EXPECT_EQ(danglingReferences(), 0);
+  const Vec2 start = sketch().pointPos(first(sketch::Line)->point0);
+  EXPECT_NEAR(start.x, at({30, 20}).x, 1e-9);
+  EXPECT_NEAR(start.y, at({30, 20}).y, 1e-9);
+
+  // The point the first corner snapped to deleted before the second corner.
+  clearSketch();
+  const int lone = sketch().addPoint({-20, -20}, false);
+  editor->refresh();
+  editor->setTool(SketchEditor::Rect);
+  click({-20, -20});
+  ASSERT_EQ(editor->clickSnaps.size(), 1u);
+  ASSERT_EQ(editor->clickSnaps[0].pointId, lone);
+  editor->selectedEntities = {lone};
+  editor->deleteSelection();
+  ASSERT_EQ(sketch().findEntity(lone), nullptr);
+  click({-5, -8});
+  EXPECT_EQ(count(sketch::Line), 4);
+  EXPECT_EQ(danglingReferences(), 0);
 }
 
 TEST_F(SketchInputTest, SplinesCloseOnTheirFirstPointOnlyAfterThreePoints) {
@@ -792,6 +845,47 @@ TEST_F(SketchInputTest, SketchCommandsDriveTheEditorAndNothingElse) {
   ASSERT_EQ(controller->document().features.size(), 2u);
   EXPECT_EQ(controller->document().features.back()->type, QStringLiteral("box"));
   EXPECT_EQ(window->commandPanel->featureId, controller->document().features.back()->id);
+}
+
+TEST_F(SketchInputTest, SketchCommandsFromTheCommandSearchActOnlyWhileASketchIsEdited) {
+  // Chosen in the command palette as a user would: the entry of that command, then Return.
+  const auto runFromSearch = [this](const char* id) {
+    QAction* wanted = window->actions.value(QString::fromLatin1(id));
+    ASSERT_NE(wanted, nullptr) << id;
+    window->actions.value(QStringLiteral("cmd_search"))->trigger();
+    auto* search = window->findChild<app::CommandSearch*>(QStringLiteral("CommandSearch"));
+    ASSERT_NE(search, nullptr);
+    search->refilter(wanted->text());
+    QListWidgetItem* entry = nullptr;
+    for (int row = 0; row < search->resultList->count(); ++row)
+      if (search->resultList->item(row)->data(Qt::UserRole).value<QObject*>() == wanted)
+        entry = search->resultList->item(row);
+    ASSERT_NE(entry, nullptr) << id;
+    // The sketch commands stay enabled and look for the editor when they run.
+    EXPECT_TRUE(entry->flags() & Qt::ItemIsEnabled) << id;
+    search->resultList->setCurrentItem(entry);
+    search->activateCurrent();
+    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+
+  runFromSearch("sk_line");
+  EXPECT_EQ(editor->tool, SketchEditor::Line);
+  runFromSearch("c_parallel");
+  EXPECT_EQ(editor->tool, SketchEditor::Constraint);
+  EXPECT_EQ(editor->constraintKind, sketch::Parallel);
+
+  window->finishSketch(false);
+  ASSERT_EQ(window->sketchEditor, nullptr);
+  app::DocumentController* controller = window->documentController;
+  const int entries = controller->entryCount();
+  const size_t features = controller->document().features.size();
+  for (const char* id : {"sk_line", "c_parallel", "sk_fillet", "sk_construction"}) runFromSearch(id);
+  EXPECT_EQ(window->sketchEditor, nullptr);
+  EXPECT_EQ(controller->entryCount(), entries);
+  EXPECT_EQ(controller->document().features.size(), features);
+  EXPECT_FALSE(QApplication::activeModalWidget());
+  EXPECT_FALSE(window->property("pickPlane").toBool());
 }
 
 TEST_F(SketchInputTest, ScreenshotOfARectangleAndAPolylineInProgress) {
