@@ -180,6 +180,19 @@ void BM_PaintLayer(benchmark::State& state) {
   setCounters(state, s);
 }
 
+// The screen layout that painting and hit testing share (positions, curve
+// boxes, glyph and label boxes), laid out anew after a drag step.
+void BM_DragLayout(benchmark::State& state) {
+  DragScene& s = scene(int(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.drag();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(s.editor->glyphRects());
+  }
+  setCounters(state, s);
+}
+
 // The bare solver on the same sketch with the corner held, for comparison with the drag step.
 void BM_BareSolve(benchmark::State& state) {
   DragScene& s = scene(int(state.range(0)));
@@ -200,6 +213,7 @@ BENCHMARK(BM_DragMove)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragSolve)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragPaint)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintLayer)->ArgsProduct({{1000, 5000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragLayout)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSolve)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
