@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <unordered_map>
 
@@ -104,6 +105,16 @@ class IconCache {
 
  private:
   QHash<QString, QPixmap> pixmaps_;
+};
+
+// What tells one glyph's look from another: its icon, colours and size.
+struct SpriteKey {
+  int type;
+  QRgb border;
+  QRgb colour;
+  int width;
+  int height;
+  auto operator<=>(const SpriteKey&) const = default;
 };
 
 // Entities by id for walks over the whole sketch, where scanning the entity
@@ -331,7 +342,7 @@ void SketchEditor::paintDimensions(QPainter* painter) {
                     : selected ? theme.accent3
                                : theme.text);
     // Centred as Qt::AlignCenter would, without laying the text out again.
-    painter->drawText(QPointF(layout.rect.center().x() - metrics.horizontalAdvance(layout.text) / 2,
+    painter->drawText(QPointF(layout.rect.center().x() - labelAdvance(layout.text) / 2,
                               layout.rect.center().y() + (metrics.ascent() - metrics.descent()) / 2),
                       layout.text);
   }
@@ -345,7 +356,7 @@ void SketchEditor::paintGlyphs(QPainter* painter) {
   for (const sketch::Constraint& c : s->constraints) constraints.emplace(c.id, &c);
   // Glyphs of one look share a picture of box and icon, painted once.
   IconCache icons;
-  QHash<QString, QPixmap> sprites;
+  std::map<SpriteKey, QPixmap> sprites;
   const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
   const SketchScreenCache* screen = currentScreen(*this);
   if (!screen) return;
@@ -359,8 +370,7 @@ void SketchEditor::paintGlyphs(QPainter* painter) {
     const QColor colour = conflict ? theme.danger : highlighted ? theme.accent3 : theme.warning;
     const QString& name = glyphIcon(c.type);
     const QRect whole = box.rect.toRect();
-    const QString key = name + QLatin1Char('|') + border.name() + colour.name() +
-                        QString::number(whole.width()) + QLatin1Char('x') + QString::number(whole.height());
+    const SpriteKey key{c.type, border.rgba(), colour.rgba(), whole.width(), whole.height()};
     auto sprite = sprites.find(key);
     if (sprite == sprites.end()) {
       // One pixel of margin takes the antialiased border.
@@ -376,9 +386,9 @@ void SketchEditor::paintGlyphs(QPainter* painter) {
         p.drawPixmap(QRect(1, 1, whole.width(), whole.height()).adjusted(2, 2, -2, -2),
                      icons.get(name, 13, colour));
       p.end();
-      sprite = sprites.insert(key, made);
+      sprite = sprites.emplace(key, std::move(made)).first;
     }
-    painter->drawPixmap(whole.topLeft() - QPoint(1, 1), *sprite);
+    painter->drawPixmap(whole.topLeft() - QPoint(1, 1), sprite->second);
   }
 }
 
