@@ -4,6 +4,7 @@
 // about 1 000 and 5 000 constraints. Each rectangle is placed by two
 // dimensions from a fixed origin, except the dragged one, which is free to move.
 // Run under an X server: xvfb-run -a build/bench/bench_sketch_drag_paint
+// (TVK_DRAG_PAINT_IMAGE=/tmp/drag saves the picture of one move, see BM_DragPaint).
 #include "ViewerBench.h"
 
 #include "app/shell/DocumentController.h"
@@ -16,11 +17,13 @@
 #include "sketch/Sketch.h"
 #include "sketch/Solver.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QSettings>
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -33,6 +36,8 @@ constexpr int kPerRectangle =
     12;  // four coincidences, two horizontals, two verticals, two lengths, two placements
 constexpr int kImageWidth = 1600;
 constexpr int kImageHeight = 980;
+constexpr int kSettleMilliseconds = 1500;
+constexpr int kComparedStep = 7;
 
 // The grid's dragged corner is the bottom-left corner of its first rectangle.
 struct Grid {
@@ -85,6 +90,11 @@ class DragScene {
     window->show();
     bench::showViewer(*window->viewer);
     window->startSketch(model::datumRef(model::OriginXY));
+    // Entering the sketch turns the view onto its plane: let that come to
+    // rest, so that every run paints from the same camera.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kSettleMilliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
     editor = window->sketchEditor;
     Grid grid = rectangleGrid(constraints);
     dragged = grid.dragged;
@@ -160,6 +170,14 @@ void BM_DragPaint(benchmark::State& state) {
     state.ResumeTiming();
     s.paint();
   }
+  // With TVK_DRAG_PAINT_IMAGE=prefix the picture of one fixed move is saved as prefix<size>.png, so
+  // that two builds can be compared pixel by pixel.
+  if (const char* prefix = std::getenv("TVK_DRAG_PAINT_IMAGE")) {
+    s.step = kComparedStep;
+    s.drag();
+    s.paint();
+    s.image.save(QString::fromLocal8Bit(prefix) + QString::number(state.range(0)) + QStringLiteral(".png"));
+  }
   setCounters(state, s);
 }
 
@@ -176,6 +194,19 @@ void BM_PaintLayer(benchmark::State& state) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     state.ResumeTiming();
     (s.editor->*layer)(&painter);
+  }
+  setCounters(state, s);
+}
+
+// The screen layout that painting and hit testing share (positions, curve
+// boxes, glyph and label boxes), laid out anew after a drag step.
+void BM_DragLayout(benchmark::State& state) {
+  DragScene& s = scene(int(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.drag();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(s.editor->glyphRects());
   }
   setCounters(state, s);
 }
@@ -200,6 +231,7 @@ BENCHMARK(BM_DragMove)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragSolve)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragPaint)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintLayer)->ArgsProduct({{1000, 5000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragLayout)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSolve)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "sketch/Equations.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QSettings>
 
 #include <cmath>
@@ -21,6 +22,7 @@ constexpr double kLabelPadY = 4;
 constexpr double kDimensionAtMargin = 4;
 constexpr int kLengthDecimals = 3;
 constexpr int kAngleDecimals = 2;
+constexpr qsizetype kRememberedAdvances = 4096;
 
 QString number(double value, int decimals) {
   return QString::fromStdString(formatValue(value, decimals));
@@ -73,16 +75,43 @@ sketch::Vec2 SketchEditor::dimensionAnchor(const sketch::Constraint& c) const {
   return s ? meanAnchor(EntityLookup(*s), c) : sketch::Vec2{};
 }
 
-QRectF labelRect(const QString& text, QPointF centre) {
-  // Measured in the theme's font, which registering the embedded fonts may change.
-  static QString family;
-  static QFontMetricsF metrics{QFont()};
-  if (family != Theme::instance().monoFamily || family.isEmpty()) {
-    family = Theme::instance().monoFamily;
-    metrics = QFontMetricsF(Theme::instance().monoFont(kLabelFontPixels));
+namespace {
+
+// The label font's metrics and the advances of the texts measured so far:
+// labels repeat a handful of texts, and shaping one costs far more than
+// looking it up. Measured in the theme's font, which registering the
+// embedded fonts may change.
+struct LabelMetrics {
+  QString family;
+  QFontMetricsF metrics{QFont()};
+  QHash<QString, double> advances;
+};
+
+LabelMetrics& labelMetrics() {
+  static LabelMetrics label;
+  if (label.family != Theme::instance().monoFamily || label.family.isEmpty()) {
+    label.family = Theme::instance().monoFamily;
+    label.metrics = QFontMetricsF(Theme::instance().monoFont(kLabelFontPixels));
+    label.advances.clear();
   }
-  const double width = metrics.horizontalAdvance(text) + kLabelPadX;
-  const double height = metrics.height() + kLabelPadY;
+  return label;
+}
+
+}  // namespace
+
+double labelAdvance(const QString& text) {
+  LabelMetrics& label = labelMetrics();
+  const auto known = label.advances.constFind(text);
+  if (known != label.advances.constEnd()) return *known;
+  if (label.advances.size() >= kRememberedAdvances) label.advances.clear();
+  const double advance = label.metrics.horizontalAdvance(text);
+  label.advances.insert(text, advance);
+  return advance;
+}
+
+QRectF labelRect(const QString& text, QPointF centre) {
+  const double width = labelAdvance(text) + kLabelPadX;
+  const double height = labelMetrics().metrics.height() + kLabelPadY;
   return {centre.x() - width / 2, centre.y() - height / 2, width, height};
 }
 

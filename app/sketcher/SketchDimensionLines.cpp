@@ -1,5 +1,6 @@
 // Extension lines, dimension lines and angle arcs of a dimension on screen.
 #include "app/sketcher/SketchEditor.h"
+#include "app/sketcher/SketchScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,8 +66,10 @@ void SketchEditor::dimensionLines(const sketch::Constraint& dimension, sketch::V
     const sketch::Entity* e = findEntity(*s, id);
     return e ? std::pair{pointPos(e->point0), pointPos(e->point1)} : std::pair{Vec2{}, Vec2{}};
   };
+  // The camera is read once for all the points of this dimension.
+  const ScreenProjector projector = ScreenProjector::of(*viewer, plane);
   const auto addSegment = [&](Vec2 from, Vec2 to) {
-    if (segments) segments->emplace_back(toScreen(from), toScreen(to));
+    if (segments) segments->emplace_back(projector.map(from), projector.map(to));
   };
 
   if (dimension.type == sketch::Angle && dimension.a >= 0 && dimension.b >= 0) {
@@ -82,7 +85,7 @@ void SketchEditor::dimensionLines(const sketch::Constraint& dimension, sketch::V
     arc.reserve(kArcSteps + 1);
     for (int i = 0; i <= kArcSteps; ++i) {
       const double a = start + i * sweep / kArcSteps;
-      arc << toScreen(vertex + Vec2{std::cos(a), std::sin(a)} * r);
+      arc << projector.map(vertex + Vec2{std::cos(a), std::sin(a)} * r);
     }
     paths->push_back(arc);
     return;

@@ -4,6 +4,7 @@
 #include "app/sketcher/SketchEditor.h"
 #include "app/sketcher/SketchMeasureText.h"
 #include "app/sketcher/SketchOverlay.h"
+#include "app/sketcher/SketchScreen.h"
 #include "app/theme/Theme.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <unordered_map>
 
@@ -105,6 +107,16 @@ class IconCache {
   QHash<QString, QPixmap> pixmaps_;
 };
 
+// What tells one glyph's look from another: its icon, colours and size.
+struct SpriteKey {
+  int type;
+  QRgb border;
+  QRgb colour;
+  int width;
+  int height;
+  auto operator<=>(const SpriteKey&) const = default;
+};
+
 // Entities by id for walks over the whole sketch, where scanning the entity
 // list for every lookup would make painting quadratic.
 class EntitiesById {
@@ -179,6 +191,9 @@ void SketchEditor::paintSketch(QPainter* painter) {
   const sketch::Sketch* s = sketch();
   model::Feature* feature = sketchFeature();
   if (!s || !feature) return;
+  SketchScreenCache* screen = currentScreen(*this);
+  if (!screen) return;
+  const ScreenProjector& projector = screen->projector;
   const Theme& theme = Theme::instance();
   const QColor determinedColour(kDetermined);
 
@@ -200,7 +215,7 @@ void SketchEditor::paintSketch(QPainter* painter) {
   for (const std::vector<Vec2>& outline : paintedRegions->outlines) {
     QPolygonF onScreen;
     onScreen.reserve(int(outline.size()));
-    for (const Vec2& p : outline) onScreen << toScreen(p);
+    for (const Vec2& p : outline) onScreen << projector.map(p);
     filled.addPolygon(onScreen);
     filled.closeSubpath();
   }
@@ -214,12 +229,18 @@ void SketchEditor::paintSketch(QPainter* painter) {
     return selectedEntities.count(id) || std::find(picks.begin(), picks.end(), id) != picks.end();
   };
 
-  // 2. Curves.
+  // 2. Curves, with the screen layout's polylines. Ellipses and splines are
+  // tessellated at the chord tolerance of this paint, which the layout only
+  // keeps to within a hair.
   const EntitiesById byId(*s);
   painter->setBrush(Qt::NoBrush);
-  for (const sketch::Entity& e : s->entities) {
-    if (e.kind == sketch::Point) continue;
-    const std::vector<QPointF> line = screenPolyline(e.id);
+  std::vector<QPointF> own;
+  for (ScreenCurve& curve : screen->curves) {
+    if (curve.index >= s->entities.size()) continue;
+    const sketch::Entity& e = s->entities[curve.index];
+    const bool tessellated = e.kind == sketch::Ellipse || e.kind == sketch::Spline;
+    if (tessellated) own = screenPolyline(e.id);
+    const std::vector<QPointF>& line = tessellated ? own : screen->polyline(curve);
     if (line.size() < 2) continue;
     QColor colour = e.construction                   ? theme.warning
                     : byId.determined(e, determined) ? determinedColour
@@ -239,9 +260,11 @@ void SketchEditor::paintSketch(QPainter* painter) {
     painter->drawPolyline(line.data(), int(line.size()));
   }
 
-  // 3. Points.
+  // 3. Points, at the layout's positions (one per point, in sketch order).
+  size_t pointIndex = 0;
   for (const sketch::Entity& e : s->entities) {
     if (e.kind != sketch::Point) continue;
+    const ScreenPoint& at = screen->points[pointIndex++];
     const QColor colour = picked(e.id)                     ? theme.accent3
                           : byId.determined(e, determined) ? determinedColour
                                                            : theme.accent;
@@ -249,7 +272,7 @@ void SketchEditor::paintSketch(QPainter* painter) {
     const double radius = hovered ? 4.5 : e.owned ? 2.6 : 3.4;
     painter->setPen(pen(colour, 1.4));
     painter->setBrush(e.owned && !hovered ? theme.bg0 : colour);
-    painter->drawEllipse(toScreen(sketch::pointAt(s->params, &e)), radius, radius);
+    painter->drawEllipse(at.position, radius, radius);
   }
 
   // 4. Origin.
@@ -276,9 +299,20 @@ void SketchEditor::paintDimensions(QPainter* painter) {
   const QFontMetricsF metrics(font);
   painter->setFont(font);
   const QColor labelBorder = Theme::mix(theme.lineBright, theme.accent, 0.3);
+  // The screen layout holds the label boxes (one per dimension, in sketch
+  // order) in the display mode it read once; one layout's vectors serve
+  // every dimension.
+  const SketchScreenCache* screen = currentScreen(*this);
+  if (!screen) return;
+  size_t labelIndex = 0;
+  DimLayout layout;
   for (const sketch::Constraint& c : s->constraints) {
     if (!isDimensionKind(c.type)) continue;
-    const DimLayout layout = layoutDimension(c, true);
+    layout.text = labelText(s, c, screen->displayMode);
+    layout.rect = screen->labels[labelIndex++].rect;
+    layout.segments.clear();
+    layout.paths.clear();
+    dimensionLines(c, meanAnchor(*screen->lookup, c) + c.labelOffset, &layout.segments, &layout.paths);
     const bool conflict = unsatisfied.count(c.id) > 0, selected = selectedConstraints.count(c.id) > 0;
     const QColor lineColour = conflict   ? theme.danger
                               : selected ? theme.accent3
@@ -308,7 +342,7 @@ void SketchEditor::paintDimensions(QPainter* painter) {
                     : selected ? theme.accent3
                                : theme.text);
     // Centred as Qt::AlignCenter would, without laying the text out again.
-    painter->drawText(QPointF(layout.rect.center().x() - metrics.horizontalAdvance(layout.text) / 2,
+    painter->drawText(QPointF(layout.rect.center().x() - labelAdvance(layout.text) / 2,
                               layout.rect.center().y() + (metrics.ascent() - metrics.descent()) / 2),
                       layout.text);
   }
@@ -322,9 +356,11 @@ void SketchEditor::paintGlyphs(QPainter* painter) {
   for (const sketch::Constraint& c : s->constraints) constraints.emplace(c.id, &c);
   // Glyphs of one look share a picture of box and icon, painted once.
   IconCache icons;
-  QHash<QString, QPixmap> sprites;
+  std::map<SpriteKey, QPixmap> sprites;
   const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-  for (const GlyphBox& box : glyphRects()) {
+  const SketchScreenCache* screen = currentScreen(*this);
+  if (!screen) return;
+  for (const GlyphBox& box : screen->glyphs) {
     const auto found = constraints.find(box.constraintId);
     if (found == constraints.end()) continue;
     const sketch::Constraint& c = *found->second;
@@ -334,8 +370,7 @@ void SketchEditor::paintGlyphs(QPainter* painter) {
     const QColor colour = conflict ? theme.danger : highlighted ? theme.accent3 : theme.warning;
     const QString& name = glyphIcon(c.type);
     const QRect whole = box.rect.toRect();
-    const QString key = name + QLatin1Char('|') + border.name() + colour.name() +
-                        QString::number(whole.width()) + QLatin1Char('x') + QString::number(whole.height());
+    const SpriteKey key{c.type, border.rgba(), colour.rgba(), whole.width(), whole.height()};
     auto sprite = sprites.find(key);
     if (sprite == sprites.end()) {
       // One pixel of margin takes the antialiased border.
@@ -351,9 +386,9 @@ void SketchEditor::paintGlyphs(QPainter* painter) {
         p.drawPixmap(QRect(1, 1, whole.width(), whole.height()).adjusted(2, 2, -2, -2),
                      icons.get(name, 13, colour));
       p.end();
-      sprite = sprites.insert(key, made);
+      sprite = sprites.emplace(key, std::move(made)).first;
     }
-    painter->drawPixmap(whole.topLeft() - QPoint(1, 1), *sprite);
+    painter->drawPixmap(whole.topLeft() - QPoint(1, 1), sprite->second);
   }
 }
 

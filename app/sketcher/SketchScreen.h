@@ -126,6 +126,8 @@ QString labelText(const sketch::Sketch* sketch, const sketch::Constraint& dimens
 
 // The label box of a text centred on a screen point, in the label font.
 QRectF labelRect(const QString& text, QPointF centre);
+// The advance of a label text in the label font.
+double labelAdvance(const QString& text);
 
 // The editor's screen layout for the present sketch, camera and view size,
 // rebuilt only when one of them changed. Null without a sketch.
