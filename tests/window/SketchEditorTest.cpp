@@ -13,6 +13,7 @@
 #include "model/Origin.h"
 #include "sketch/SketchJson.h"
 #include "tests/support/SketchFixtures.h"
+#include "tests/window/SketchCamera.h"
 #include "tests/window/WindowFixtures.h"
 
 #include <AIS_AnimationCamera.hxx>
@@ -50,16 +51,7 @@ class SketchEditorTest : public ::testing::Test {
   // Looking down onto XY with one pixel 0.1 mm and the origin on a whole pixel
   // near the view's centre.
   void topView() {
-    app::Viewer& viewer = *window->viewer;
-    viewer.ViewAnimation()->Stop();
-    const double cx = kMmPerPixel / 2 * (viewer.width() % 2);
-    const double cy = kMmPerPixel / 2 * (viewer.height() % 2);
-    viewer.cameraFromJson(QJsonObject{{"eye", QJsonArray{cx, cy, 500}},
-                                      {"center", QJsonArray{cx, cy, 0}},
-                                      {"up", QJsonArray{0, 1, 0}},
-                                      {"scale", kMmPerPixel * viewer.height()},
-                                      {"perspective", false}},
-                          false);
+    sketchTopView(*window->viewer, kMmPerPixel);
     ASSERT_NEAR(editor->pixelsToModel(1), kMmPerPixel, 1e-9);
   }
 

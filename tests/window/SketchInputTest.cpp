@@ -14,6 +14,7 @@
 #include "model/Origin.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/SketchFixtures.h"
+#include "tests/window/SketchCamera.h"
 #include "tests/window/WindowFixtures.h"
 
 #include <AIS_AnimationCamera.hxx>
@@ -71,18 +72,7 @@ class SketchInputTest : public ::testing::Test {
   }
 
   // Looking down onto XY with one pixel 0.1 mm and the origin on a whole pixel.
-  void topView() {
-    app::Viewer& viewer = *window->viewer;
-    viewer.ViewAnimation()->Stop();
-    const double cx = kMmPerPixel / 2 * (viewer.width() % 2);
-    const double cy = kMmPerPixel / 2 * (viewer.height() % 2);
-    viewer.cameraFromJson(QJsonObject{{"eye", QJsonArray{cx, cy, 500}},
-                                      {"center", QJsonArray{cx, cy, 0}},
-                                      {"up", QJsonArray{0, 1, 0}},
-                                      {"scale", kMmPerPixel * viewer.height()},
-                                      {"perspective", false}},
-                          false);
-  }
+  void topView() { sketchTopView(*window->viewer, kMmPerPixel); }
 
   // Hit testing and snapping belong to the editor's core; without them no
   // click reaches the plane and a test through the view means nothing.

@@ -8,6 +8,7 @@
 #include "app/view/Viewer.h"
 #include "model/Document.h"
 #include "model/Origin.h"
+#include "tests/window/SketchCamera.h"
 #include "tests/window/WindowFixtures.h"
 
 #include <AIS_AnimationCamera.hxx>
@@ -32,17 +33,7 @@ class SketchPaintFixture : public ::testing::Test {
     window->startSketch(model::datumRef(model::OriginXY));
     editor = window->sketchEditor;
     ASSERT_NE(editor, nullptr);
-    app::Viewer& viewer = *window->viewer;
-    viewer.ViewAnimation()->Stop();
-    // The origin on a whole pixel, so that lines along the axes cover whole pixel rows.
-    const double cx = kMmPerPixel / 2 * (viewer.width() % 2);
-    const double cy = kMmPerPixel / 2 * (viewer.height() % 2);
-    viewer.cameraFromJson(QJsonObject{{"eye", QJsonArray{cx, cy, 500}},
-                                      {"center", QJsonArray{cx, cy, 0}},
-                                      {"up", QJsonArray{0, 1, 0}},
-                                      {"scale", kMmPerPixel * viewer.height()},
-                                      {"perspective", false}},
-                          false);
+    sketchTopView(*window->viewer, kMmPerPixel);
   }
 
   sketch::Sketch& sketch() { return *editor->sketch(); }
