@@ -104,6 +104,10 @@ void SketchEditor::solveAndAnalyse() {
 }
 
 void SketchEditor::refresh() {
+  // Undo, redo or a deletion may take away what the dimension or constraint
+  // tool picked so far; the next pick must not build on a missing element.
+  if (const sketch::Sketch* s = sketch(); s && (tool == Dimension || tool == Constraint))
+    std::erase_if(picks, [s](int id) { return !s->findEntity(id); });
   solveAndAnalyse();
   window->documentController->rebuild();
   repaint();

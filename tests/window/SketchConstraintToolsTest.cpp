@@ -282,6 +282,21 @@ TEST_F(SketchConstraintTools, SecondFixedIsRefusedAndTheSelectionIsAppliedWhenTh
   EXPECT_EQ(sketch().constraints.front().a, point2);
 }
 
+TEST_F(SketchConstraintTools, PicksTakenAwayByUndoAreForgotten) {
+  editor->startConstraintTool(sketch::Parallel);
+  editor->pushUndo();
+  const int a = sketch().addLine(Vec2{0, 0}, Vec2{10, 1});
+  editor->applyConstraint(hit(a));
+  ASSERT_EQ(editor->picks, std::vector<int>{a});
+  // The undo takes the first line away; the next line starts the picks anew.
+  editor->undo();
+  EXPECT_TRUE(editor->picks.empty());
+  const int b = sketch().addLine(Vec2{0, 5}, Vec2{10, 7});
+  editor->applyConstraint(hit(b));
+  EXPECT_TRUE(sketch().constraints.empty());
+  EXPECT_EQ(editor->picks, std::vector<int>{b});
+}
+
 TEST_F(SketchConstraintTools, DimensionKindFollowsThePicksAndWhereTheLabelIsPlaced) {
   ASSERT_TRUE(projects()) << "the editor projects between the view and the plane";
   struct Case {
