@@ -308,8 +308,9 @@ void SketchEditor::paintDimensions(QPainter* painter) {
   DimLayout layout;
   for (const sketch::Constraint& c : s->constraints) {
     if (!isDimensionKind(c.type)) continue;
-    layout.text = labelText(s, c, screen->displayMode);
-    layout.rect = screen->labels[labelIndex++].rect;
+    const ScreenLabel& label = screen->labels[labelIndex++];
+    layout.text = label.text;
+    layout.rect = label.rect;
     layout.segments.clear();
     layout.paths.clear();
     dimensionLines(c, meanAnchor(*screen->lookup, c) + c.labelOffset, &layout.segments, &layout.paths);
