@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -164,6 +165,27 @@ bool sameRegions(const std::vector<sketch::ProfileRegion>& a, const std::vector<
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
            return x.face.IsSame(y.face) && x.filled == y.filled;
          });
+}
+
+// Each label text laid out once: labels repeat a handful of texts, and
+// drawText shapes its text anew on every call. Bounded, and dropped when the
+// label font changes.
+constexpr int kRememberedLabelTexts = 4096;
+
+const QStaticText& labelStatic(const QFont& font, const QString& text) {
+  static QFont shapedIn;
+  static QHash<QString, QStaticText> texts;
+  if (font != shapedIn) {
+    shapedIn = font;
+    texts.clear();
+  }
+  const auto known = texts.constFind(text);
+  if (known != texts.constEnd()) return *known;
+  if (texts.size() >= kRememberedLabelTexts) texts.clear();
+  QStaticText made(text);
+  made.setTextFormat(Qt::PlainText);
+  made.prepare(QTransform(), font);
+  return *texts.insert(text, made);
 }
 
 // A filled arrow head with its tip at `tip`, pointing away from `towards`.
@@ -342,10 +364,12 @@ void SketchEditor::paintDimensions(QPainter* painter) {
                     : c.driven ? theme.textDim
                     : selected ? theme.accent3
                                : theme.text);
-    // Centred as Qt::AlignCenter would, without laying the text out again.
-    painter->drawText(QPointF(layout.rect.center().x() - labelAdvance(layout.text) / 2,
-                              layout.rect.center().y() + (metrics.ascent() - metrics.descent()) / 2),
-                      layout.text);
+    // Centred as Qt::AlignCenter would, without laying the text out again;
+    // a static text is placed by its top left corner, one ascent above the baseline.
+    painter->drawStaticText(
+        QPointF(layout.rect.center().x() - labelAdvance(layout.text) / 2,
+                layout.rect.center().y() + (metrics.ascent() - metrics.descent()) / 2 - metrics.ascent()),
+        labelStatic(font, layout.text));
   }
 }
 
