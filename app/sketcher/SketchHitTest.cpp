@@ -115,7 +115,9 @@ SketchScreenCache* currentScreen(const SketchEditor& editor) {
   for (const sketch::Constraint& c : s->constraints) {
     if (!sketch::isDimensional(c.type)) continue;
     const QPointF at = projector.map(meanAnchor(lookup, c) + c.labelOffset);
-    fresh->labels.push_back({c.id, labelRect(labelText(s, c, displayMode), at)});
+    QString text = labelText(s, c, displayMode);
+    const QRectF rect = labelRect(text, at);
+    fresh->labels.push_back({c.id, rect, std::move(text)});
   }
   editor.screenCache = std::move(fresh);
   return editor.screenCache.get();

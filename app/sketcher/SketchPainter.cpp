@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -166,6 +167,27 @@ bool sameRegions(const std::vector<sketch::ProfileRegion>& a, const std::vector<
          });
 }
 
+// Each label text laid out once: labels repeat a handful of texts, and
+// drawText shapes its text anew on every call. Bounded, and dropped when the
+// label font changes.
+constexpr int kRememberedLabelTexts = 4096;
+
+const QStaticText& labelStatic(const QFont& font, const QString& text) {
+  static QFont shapedIn;
+  static QHash<QString, QStaticText> texts;
+  if (font != shapedIn) {
+    shapedIn = font;
+    texts.clear();
+  }
+  const auto known = texts.constFind(text);
+  if (known != texts.constEnd()) return *known;
+  if (texts.size() >= kRememberedLabelTexts) texts.clear();
+  QStaticText made(text);
+  made.setTextFormat(Qt::PlainText);
+  made.prepare(QTransform(), font);
+  return *texts.insert(text, made);
+}
+
 // A filled arrow head with its tip at `tip`, pointing away from `towards`.
 QPolygonF arrowHead(QPointF tip, QPointF towards) {
   const QPointF d = towards - tip;
@@ -308,8 +330,9 @@ void SketchEditor::paintDimensions(QPainter* painter) {
   DimLayout layout;
   for (const sketch::Constraint& c : s->constraints) {
     if (!isDimensionKind(c.type)) continue;
-    layout.text = labelText(s, c, screen->displayMode);
-    layout.rect = screen->labels[labelIndex++].rect;
+    const ScreenLabel& label = screen->labels[labelIndex++];
+    layout.text = label.text;
+    layout.rect = label.rect;
     layout.segments.clear();
     layout.paths.clear();
     dimensionLines(c, meanAnchor(*screen->lookup, c) + c.labelOffset, &layout.segments, &layout.paths);
@@ -341,10 +364,12 @@ void SketchEditor::paintDimensions(QPainter* painter) {
                     : c.driven ? theme.textDim
                     : selected ? theme.accent3
                                : theme.text);
-    // Centred as Qt::AlignCenter would, without laying the text out again.
-    painter->drawText(QPointF(layout.rect.center().x() - labelAdvance(layout.text) / 2,
-                              layout.rect.center().y() + (metrics.ascent() - metrics.descent()) / 2),
-                      layout.text);
+    // Centred as Qt::AlignCenter would, without laying the text out again;
+    // a static text is placed by its top left corner, one ascent above the baseline.
+    painter->drawStaticText(
+        QPointF(layout.rect.center().x() - labelAdvance(layout.text) / 2,
+                layout.rect.center().y() + (metrics.ascent() - metrics.descent()) / 2 - metrics.ascent()),
+        labelStatic(font, layout.text));
   }
 }
 

@@ -86,6 +86,7 @@ struct ScreenCurve {
 struct ScreenLabel {
   int id = -1;
   QRectF rect;
+  QString text;  // kept so that painting does not format the value again
 };
 
 struct ScreenPoint {
