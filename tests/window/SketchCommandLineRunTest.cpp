@@ -111,12 +111,7 @@ QString writeDimensionedPart(const QTemporaryDir& home) {
   model::Document document;
   model::Feature* feature = document.addSketch(model::datumRef(model::OriginXY), -1);
   sketch::Sketch& s = *feature->sketch;
-  const auto lines = addRectangle(s, {0, 0}, {60, 40});
-  s.addConstraint(sketch::Fixed, s.startPoint(lines[0]));
-  s.addConstraint(sketch::Horizontal, lines[0]);
-  s.addConstraint(sketch::Horizontal, lines[2]);
-  s.addConstraint(sketch::Vertical, lines[1]);
-  s.addConstraint(sketch::Vertical, lines[3]);
+  const auto lines = addAnchoredRectangle(s, {0, 0}, {60, 40});
   s.findConstraint(s.addConstraint(sketch::Distance, lines[0], -1, -1, 60))->labelOffset = {0, 6};
   s.findConstraint(s.addConstraint(sketch::Distance, lines[1], -1, -1, 40))->labelOffset = {-8, 0};
   const int diagonal = s.addLine(s.startPoint(lines[0]), s.startPoint(lines[2]), true);

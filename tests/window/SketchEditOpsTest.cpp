@@ -15,6 +15,7 @@
 #include "sketch/SketchJson.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/SketchFixtures.h"
+#include "tests/view/ViewerFixtures.h"
 #include "tests/window/WindowFixtures.h"
 
 #include <BRepAdaptor_Curve.hxx>
@@ -45,7 +46,6 @@ namespace {
 
 using sketch::Vec2;
 constexpr double kPi = std::numbers::pi;
-constexpr int kWarningToastMs = 4200;
 
 void expectNear(Vec2 actual, Vec2 expected, double tolerance = 1e-6) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);
@@ -80,7 +80,7 @@ class SketchEditOps : public testing::Test {
     return window->toast->isVisible() ? window->toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text()
                                       : QString();
   }
-  bool warned() const { return window->toastTimer && window->toastTimer->interval() == kWarningToastMs; }
+  bool warned() const { return toastWarns(*window); }
   int count(int type) const {
     const auto& list = editor->sketch()->constraints;
     return int(std::count_if(list.begin(), list.end(),
@@ -485,21 +485,6 @@ TEST_F(SketchEditOps, TakingOverSkipsFreeFormAndEndOnEdgesWithAWarningWhenNothin
   EXPECT_FALSE(toast().startsWith(QStringLiteral("Nur")));
 }
 
-// Clicks at the top camera of the sketch, through the view as a user picks;
-// each event runs through one frame of the view's input controller.
-void clickModel(app::MainWindow& window, const gp_Pnt& point) {
-  app::Viewer& viewer = *window.viewer;
-  const QPoint at = viewer.projectToWidget(point);
-  viewer.context->MoveTo(at.x(), at.y(), viewer.view, false);
-  for (const QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent event(type, QPointF(at), QPointF(viewer.mapToGlobal(at)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(&viewer, &event);
-    viewer.grabImage();
-  }
-}
-
 TEST_F(SketchEditOps, ProjectToolTakesOverAPickedFaceAndAHoleEdge) {
   open({{QStringLiteral("box"), {}},
         {QStringLiteral("cylinder"),
@@ -518,7 +503,7 @@ TEST_F(SketchEditOps, ProjectToolTakesOverAPickedFaceAndAHoleEdge) {
   // The main window hands every selection change to the editor; where it does
   // not yet, the test hands it over itself.
   const auto pick = [&](const gp_Pnt& at) {
-    clickModel(*window, at);
+    clickPoint(*window->viewer, at);
     if (!window->scene->selection().isEmpty()) editor->takeOverEdges();
     EXPECT_TRUE(window->scene->selection().isEmpty()) << "the next pick starts afresh";
   };

@@ -48,11 +48,6 @@ QString toastText(app::MainWindow& window) {
   return window.toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text();
 }
 
-// Warnings stay longer than other toasts.
-bool toastIsWarning(app::MainWindow& window) {
-  return window.toastTimer && window.toastTimer->interval() == 4200;
-}
-
 class SketchInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -407,7 +402,7 @@ TEST_F(SketchInputTest, ThreeClickToolsRefuseCollinearClicksAndArcsStayShort) {
   EXPECT_TRUE(editor->clickPoints.empty());
   EXPECT_TRUE(editor->undoStack.empty());
   EXPECT_EQ(toastText(*window), QStringLiteral("Die drei Punkte liegen auf einer Geraden"));
-  EXPECT_TRUE(toastIsWarning(*window));
+  EXPECT_TRUE(toastWarns(*window));
 
   // The arc through three such points starts over without a word.
   window->showToast(QStringLiteral("vorher"), false);
@@ -673,7 +668,7 @@ TEST_F(SketchInputTest, GroupsStaySelectedLabelsDragAndOtherToolsPick) {
   editor->setTool(SketchEditor::MirrorAxis);
   click({-40, 30});
   EXPECT_EQ(toastText(*window), QStringLiteral("Eine Linie als Spiegelachse anklicken"));
-  EXPECT_FALSE(toastIsWarning(*window));
+  EXPECT_FALSE(toastWarns(*window));
 }
 
 TEST_F(SketchInputTest, EditingKeysToggleSelectAndDelete) {

@@ -63,12 +63,7 @@ TEST_F(SketchRegionFill, ADragShowsTheRegionsOfItsStartAndTheReleaseFollows) {
 TEST_F(SketchPaint, DeterminedGeometryIsBrightFreeGeometryAccent) {
   const QColor determined("#F2F6FF");
   sketch::Sketch& s = sketch();
-  const auto lines = addRectangle(s, {-20, -10}, {20, 10});
-  s.addConstraint(sketch::Fixed, s.startPoint(lines[0]));
-  s.addConstraint(sketch::Horizontal, lines[0]);
-  s.addConstraint(sketch::Horizontal, lines[2]);
-  s.addConstraint(sketch::Vertical, lines[1]);
-  s.addConstraint(sketch::Vertical, lines[3]);
+  const auto lines = addAnchoredRectangle(s, {-20, -10}, {20, 10});
   s.findConstraint(s.addConstraint(sketch::Distance, lines[0], -1, -1, 40))->labelOffset = {0, -5};
   const int height = s.addConstraint(sketch::Distance, lines[1], -1, -1, 20);
   s.findConstraint(height)->labelOffset = {5, 0};
@@ -242,12 +237,7 @@ TEST_F(SketchPaint, ToolPreviewShowsMeasuresAndAlignmentSnaps) {
 
 TEST_F(SketchPaint, ScreenshotOfADimensionedRectangle) {
   sketch::Sketch& s = sketch();
-  const auto lines = addRectangle(s, {0, 0}, {60, 40});
-  s.addConstraint(sketch::Fixed, s.startPoint(lines[0]));
-  s.addConstraint(sketch::Horizontal, lines[0]);
-  s.addConstraint(sketch::Horizontal, lines[2]);
-  s.addConstraint(sketch::Vertical, lines[1]);
-  s.addConstraint(sketch::Vertical, lines[3]);
+  const auto lines = addAnchoredRectangle(s, {0, 0}, {60, 40});
   s.findConstraint(s.addConstraint(sketch::Distance, lines[0], -1, -1, 60))->labelOffset = {0, -8};
   s.findConstraint(s.addConstraint(sketch::Distance, lines[1], -1, -1, 40))->labelOffset = {10, 0};
   const int diagonal = s.addLine(s.startPoint(lines[0]), s.startPoint(lines[2]), true);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSettings>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,11 @@ inline QString toastText(const app::MainWindow& window) {
 // onto its plane, has ended.
 inline bool cameraAnimationEnded(app::Viewer& viewer, int timeoutMs = 5000) {
   return QTest::qWaitFor([&viewer] { return viewer.ViewAnimation()->IsStopped(); }, timeoutMs);
+}
+
+// Warnings stay longer than other toasts: 4200 ms against 2800.
+inline bool toastWarns(const app::MainWindow& window) {
+  return window.toastTimer && window.toastTimer->interval() == 4200;
 }
 
 inline std::unique_ptr<app::MainWindow> shownWindow() {
