@@ -3,6 +3,7 @@
 // then the command line decides between a windowless job and the window.
 #include "app/platform/CrashLog.h"
 #include "app/platform/Platform.h"
+#include "app/startup/ApplicationIdentity.h"
 #include "app/startup/ApplicationProperties.h"
 #include "app/startup/CommandLine.h"
 #include "app/startup/GraphicsMode.h"
@@ -28,9 +29,7 @@ int qMain(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
 
   QApplication app(argc, argv);
-  QCoreApplication::setOrganizationName(QStringLiteral("Kestrune"));
-  QCoreApplication::setApplicationName(QStringLiteral("Tarvik"));
-  QCoreApplication::setApplicationVersion(QStringLiteral("2.3.5"));
+  tvk::app::setApplicationIdentity();
   tvk::app::diagnostics::initCrashLog();
   QGuiApplication::setDesktopFileName(QStringLiteral("tarvik"));
   tvk::app::setApplicationProperties(app, graphics.softwareReason);

@@ -1,5 +1,7 @@
 #include "app/startup/GraphicsMode.h"
 
+#include "app/startup/ApplicationIdentity.h"
+
 #include <QFile>
 #include <QSettings>
 
@@ -18,8 +20,8 @@ bool isEmptyVariable(const char* name) {
 
 // Opened before the application object exists, so the names are given here.
 QSettings openSettings() {
-  return QSettings(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("Kestrune"),
-                   QStringLiteral("Tarvik"));
+  return QSettings(QSettings::defaultFormat(), QSettings::UserScope, QString::fromLatin1(kOrganizationName),
+                   QString::fromLatin1(kApplicationName));
 }
 
 bool argumentIs(int argc, char** argv, std::initializer_list<const char*> names) {

@@ -159,6 +159,7 @@ TEST(Startup, PortableInstallationReadsSettingsBesideProgram) {
   const QString program = dir.file(QStringLiteral("bin/tarvik"));
   QDir().mkpath(dir.file(QStringLiteral("bin")));
   ASSERT_TRUE(QFile::copy(QStringLiteral(TVK_TARVIK_EXE), program));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TVK_TARVIK_APP_EXE), dir.file(QStringLiteral("bin/tarvik-app"))));
   dir.write(QStringLiteral("bin/portable.txt"), {});
   {
     QSettings portable(dir.file(QStringLiteral("bin/Tarvik-Daten/Kestrune/Tarvik.ini")),

@@ -1,0 +1,155 @@
+// "tarvik" answers the version and the help itself and hands every other run
+// to the full program beside it: the answers, the settings they leave and the
+// hand-over are checked here, run as processes.
+#include "tests/app/TarvikProcess.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace tvk::test {
+namespace {
+
+const QString kLauncher = QStringLiteral(TVK_TARVIK_EXE);
+const QString kFullProgram = QStringLiteral(TVK_TARVIK_APP_EXE);
+
+struct Outcome {
+  int code = -1;
+  QString out;
+  QString err;
+  QByteArray settings;  // the settings file as the run left it
+  bool settingsExist = false;
+};
+
+// One run in a settings folder of its own; the program path in the texts
+// (the usage line names the program as started) is replaced by "tarvik".
+Outcome runIn(const TempDir& dir, const QString& program, const QStringList& args, bool previousPending) {
+  TarvikCall call;
+  call.program = program;
+  call.args = args;
+  call.workDir = dir.path();
+  call.configHome = dir.file(QStringLiteral("config"));
+  // A software line on standard error shows where the graphics decision ran.
+  call.env = {QStringLiteral("TARVIK_GL=software")};
+  if (previousPending)
+    QSettings(settingsFile(call.configHome), QSettings::IniFormat)
+        .setValue(QStringLiteral("glStartPending"), true);
+  const TarvikRun run = runTarvik(call);
+  Outcome outcome{run.code, run.out, run.err, {}, QFile::exists(settingsFile(call.configHome))};
+  outcome.out.replace(program, QStringLiteral("tarvik"));
+  outcome.err.replace(program, QStringLiteral("tarvik"));
+  if (outcome.settingsExist) outcome.settings = readAll(settingsFile(call.configHome));
+  return outcome;
+}
+
+struct AnswerCase {
+  const char* label;
+  QStringList args;
+  bool previousPending;
+  const char* outStart;  // how the answer begins
+};
+
+class LauncherAnswer : public ::testing::TestWithParam<AnswerCase> {};
+
+// The launcher's own answers and the full program's are the same bytes, exit
+// code and settings, whether the short forms mark and settle a start or the
+// long ones skip the graphics decision.
+TEST_P(LauncherAnswer, IsTheFullProgramsAnswer) {
+  const AnswerCase& c = GetParam();
+  TempDir launcherDir, fullDir;
+  const Outcome launcher = runIn(launcherDir, kLauncher, c.args, c.previousPending);
+  const Outcome full = runIn(fullDir, kFullProgram, c.args, c.previousPending);
+  ASSERT_EQ(full.code, 0) << full.err.toStdString();
+  EXPECT_TRUE(full.out.startsWith(QString::fromUtf8(c.outStart))) << full.out.toStdString();
+  EXPECT_EQ(launcher.code, full.code);
+  EXPECT_EQ(launcher.out, full.out);
+  EXPECT_EQ(launcher.err, full.err);
+  EXPECT_EQ(launcher.settingsExist, full.settingsExist);
+  EXPECT_EQ(launcher.settings, full.settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, LauncherAnswer,
+    ::testing::Values(
+        AnswerCase{"Version", {QStringLiteral("--version")}, false, "Tarvik 2.3.5\n"},
+        AnswerCase{"ShortVersion", {QStringLiteral("-v")}, false, "Tarvik 2.3.5\n"},
+        AnswerCase{"ShortVersionAfterCrashedStart", {QStringLiteral("-v")}, true, "Tarvik 2.3.5\n"},
+        AnswerCase{"Help", {QStringLiteral("--help")}, false, "Usage: tarvik [options] datei"},
+        AnswerCase{"ShortHelp", {QStringLiteral("-h")}, false, "Usage: tarvik [options] datei"},
+        AnswerCase{
+            "HelpAndVersion", {QStringLiteral("-h"), QStringLiteral("--version")}, true, "Tarvik 2.3.5\n"},
+        // Answered by the full program through the launcher.
+        AnswerCase{"FullHelp", {QStringLiteral("--help-all")}, false, "Usage: tarvik"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The launcher needs neither the widgets nor the kernel: loading them is what
+// a version run must not pay for.
+TEST(Launcher, LinksNeitherWidgetsNorKernel) {
+  QProcess readelf;
+  readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), kLauncher});
+  if (!readelf.waitForStarted()) GTEST_SKIP() << "readelf fehlt";
+  ASSERT_TRUE(readelf.waitForFinished());
+  const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
+  QStringList needed;
+  for (const QString& line : dynamic.split(QLatin1Char('\n')))
+    if (line.contains(QStringLiteral("(NEEDED)"))) needed << line.section(QLatin1Char('['), 1).chopped(1);
+  EXPECT_TRUE(needed.contains(QStringLiteral("libQt6Core.so.6"))) << dynamic.toStdString();
+  for (const QString& library : needed) {
+    EXPECT_FALSE(library.startsWith(QStringLiteral("libQt6Gui")) ||
+                 library.startsWith(QStringLiteral("libQt6Widgets")) ||
+                 library.startsWith(QStringLiteral("libQt6OpenGL")) ||
+                 library.startsWith(QStringLiteral("libTK")))
+        << library.toStdString();
+  }
+}
+
+// The full program is the one beside the launcher's own file: a launcher
+// alone cannot start it (one German line, exit code 1) but still answers its
+// version, and a link to the launcher elsewhere starts the real one.
+TEST(Launcher, FindsTheFullProgramBesideItsOwnFile) {
+  TempDir dir;
+  const QString alone = dir.file(QStringLiteral("allein/tarvik"));
+  QDir().mkpath(dir.file(QStringLiteral("allein")));
+  ASSERT_TRUE(QFile::copy(kLauncher, alone));
+  // A tarvik-app in the working folder must not be taken instead.
+  ASSERT_TRUE(QFile::link(kFullProgram, dir.file(QStringLiteral("tarvik-app"))));
+  const QStringList convert = {QStringLiteral("--convert"), QStringLiteral("fehlt.step:fehlt.stl")};
+
+  TarvikCall call;
+  call.program = alone;
+  call.args = convert;
+  call.workDir = dir.path();
+  call.configHome = dir.file(QStringLiteral("config"));
+  const TarvikRun missing = runTarvik(call);
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.out, QString());
+  EXPECT_EQ(missing.err, QStringLiteral("Tarvik kann nicht gestartet werden: ") +
+                             dir.file(QStringLiteral("allein")) +
+                             QStringLiteral("/tarvik-app fehlt oder ist nicht ausführbar\n"));
+
+  call.args = {QStringLiteral("--version")};
+  const TarvikRun version = runTarvik(call);
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, QStringLiteral("Tarvik 2.3.5\n"));
+
+  // Through a link, the conversion reaches the full program and fails there
+  // on the missing input, as it does when started directly.
+  const QString linked = dir.file(QStringLiteral("verweis"));
+  ASSERT_TRUE(QFile::link(kLauncher, linked));
+  call.program = linked;
+  call.args = convert;
+  const TarvikRun viaLink = runTarvik(call);
+  call.program = kFullProgram;
+  const TarvikRun direct = runTarvik(call);
+  EXPECT_NE(direct.code, 0);
+  EXPECT_FALSE(direct.err.isEmpty());
+  EXPECT_EQ(viaLink.code, direct.code);
+  EXPECT_EQ(viaLink.err, direct.err);
+}
+
+}  // namespace
+}  // namespace tvk::test
