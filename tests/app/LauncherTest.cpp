@@ -86,6 +86,22 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"FullHelp", {QStringLiteral("--help-all")}, false, "Usage: tarvik"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The crash log records every start, a version run too: with it switched on
+// the launcher leaves the run to the full program.
+TEST(Launcher, LeavesARunWithTheCrashLogToTheFullProgram) {
+  TempDir dir;
+  TarvikCall call;
+  call.args = {QStringLiteral("-v")};
+  call.workDir = dir.path();
+  call.configHome = dir.file(QStringLiteral("config"));
+  call.env = {QStringLiteral("XDG_DATA_HOME=") + dir.file(QStringLiteral("daten")),
+              QStringLiteral("TARVIK_CRASHLOG=1")};
+  const TarvikRun run = runTarvik(call);
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, QStringLiteral("Tarvik 2.3.5\n"));
+  EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("daten/Kestrune/Tarvik/protokoll.txt"))));
+}
+
 // The launcher needs neither the widgets nor the kernel: loading them is what
 // a version run must not pay for.
 TEST(Launcher, LinksNeitherWidgetsNorKernel) {
