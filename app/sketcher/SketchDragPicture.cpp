@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -25,7 +26,7 @@ constexpr double kCurveMargin = 8;      // the glow of a hovered curve is 7.9 px
 constexpr double kPointMargin = 8;      // a hovered point's radius is 4.5 px, its pen 1.4 px
 constexpr double kDimensionMargin = 6;  // arrow heads are 6 px wide
 constexpr double kGlyphMargin = 3;      // a glyph's picture has a pixel of margin, its box is rounded
-constexpr int kAnyFontSize = 12;
+constexpr int kAnyFontSize = 12;        // the label font is told apart by its family
 // Where moved items cover more of the view than this, painting everything costs no more.
 constexpr double kMovedShareLimit = 0.5;
 
@@ -262,8 +263,10 @@ bool paintFromDragPicture(SketchEditor& editor, QPainter* painter) {
   std::shared_ptr<SketchDragPicture>& held = editor.dragPicture;
   if (held) held->used = false;
   const sketch::Sketch* s = editor.sketch();
-  if (!editor.drag || editor.rubberBand || !s || !painter->device() ||
-      !painter->worldTransform().isIdentity() ||
+  // On a fractional pixel ratio the picture's pieces would not meet on whole device pixels.
+  const QPaintDevice* device = painter->device();
+  if (!editor.drag || editor.rubberBand || !s || !device || !painter->worldTransform().isIdentity() ||
+      device->devicePixelRatioF() != std::round(device->devicePixelRatioF()) ||
       painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
     held.reset();
     return false;
