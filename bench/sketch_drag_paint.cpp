@@ -144,7 +144,7 @@ void setCounters(benchmark::State& state, const DragScene& s) {
   state.counters["entities"] = double(s.editor->sketch()->entities.size());
 }
 
-// The whole mouse move: drag step and painting.
+// The whole mouse move of a drag under way: drag step and painting.
 void BM_DragMove(benchmark::State& state) {
   DragScene& s = scene(int(state.range(0)));
   for (auto _ : state) {
@@ -158,6 +158,23 @@ void BM_DragMove(benchmark::State& state) {
 void BM_DragSolve(benchmark::State& state) {
   DragScene& s = scene(int(state.range(0)));
   for (auto _ : state) s.drag();
+  setCounters(state, s);
+}
+
+// The first two moves of a drag: the first paints everything, the second
+// also the picture of what the drag leaves in place, which the later moves
+// reuse (BM_DragMove).
+void BM_DragFirstMoves(benchmark::State& state) {
+  DragScene& s = scene(int(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.editor->dragPicture.reset();
+    state.ResumeTiming();
+    for (int move = 0; move < 2; ++move) {
+      s.drag();
+      s.paint();
+    }
+  }
   setCounters(state, s);
 }
 
@@ -228,6 +245,7 @@ void BM_BareSolve(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DragMove)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragFirstMoves)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragSolve)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragPaint)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintLayer)->ArgsProduct({{1000, 5000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);

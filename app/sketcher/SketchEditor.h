@@ -49,6 +49,8 @@ class SketchOverlay;
 class Viewer;
 struct SketchScreenCache;
 struct SketchRegionOutlines;
+struct PaintItems;
+struct SketchDragPicture;
 
 // What the cursor snaps to.
 enum SnapKind : int {
@@ -227,6 +229,11 @@ class SketchEditor : public QObject, public InputHandler {
   void paintSketch(QPainter* painter);
   void paintDimensions(QPainter* painter);
   void paintGlyphs(QPainter* painter);
+  // As the three above; with `only` (SketchPaintItems.h), of the curves, points, dimensions or
+  // glyphs just the ones it names.
+  void paintSketchItems(QPainter* painter, const PaintItems* only);
+  void paintDimensionItems(QPainter* painter, const PaintItems* only);
+  void paintGlyphItems(QPainter* painter, const PaintItems* only);
   void paintToolPreview(QPainter* painter);
   void drawPlaneLine(QPainter* painter, sketch::Vec2 a, sketch::Vec2 b) const;
   void drawPlaneArc(QPainter* painter, sketch::Vec2 centre, double radius, double startAngle,
@@ -312,6 +319,9 @@ class SketchEditor : public QObject, public InputHandler {
   // and one region computation costs far more than a frame. The release
   // rebuilds and the fill follows.
   std::shared_ptr<const SketchRegionOutlines> paintedRegions;
+
+  // During a drag: the picture of what the drag leaves in place (SketchDragPicture.h).
+  std::shared_ptr<SketchDragPicture> dragPicture;
 
  Q_SIGNALS:
   void changed();

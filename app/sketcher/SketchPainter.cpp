@@ -1,9 +1,11 @@
 // Painting the sketch, its dimensions, glyphs and the tool preview on the overlay.
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
+#include "app/sketcher/SketchDragPicture.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/sketcher/SketchMeasureText.h"
 #include "app/sketcher/SketchOverlay.h"
+#include "app/sketcher/SketchPaintItems.h"
 #include "app/sketcher/SketchScreen.h"
 #include "app/theme/Theme.h"
 #include "app/view/Viewer.h"
@@ -48,6 +50,7 @@ constexpr int kDimensionFontPx = 12;
 constexpr int kMeasureFontPx = 11;
 constexpr double kArrowLength = 8;
 constexpr double kArrowHalfWidth = 3;
+constexpr double kCullMargin = 2;  // pen and antialiasing around a part's geometry
 constexpr char kDetermined[] = "#F2F6FF";
 
 QColor withAlpha(QColor c, double alpha) {
@@ -202,14 +205,28 @@ QPolygonF arrowHead(QPointF tip, QPointF towards) {
 void SketchEditor::paint(QPainter* painter) {
   if (overlay && overlay->size() != viewer->size())
     overlay->setGeometry(0, 0, viewer->width(), viewer->height());
-  paintImage(painter);
-  paintSketch(painter);
-  paintDimensions(painter);
-  paintGlyphs(painter);
+  if (!paintFromDragPicture(*this, painter)) {
+    paintImage(painter);
+    paintSketch(painter);
+    paintDimensions(painter);
+    paintGlyphs(painter);
+  }
   paintToolPreview(painter);
 }
 
 void SketchEditor::paintSketch(QPainter* painter) {
+  paintSketchItems(painter, nullptr);
+}
+
+void SketchEditor::paintDimensions(QPainter* painter) {
+  paintDimensionItems(painter, nullptr);
+}
+
+void SketchEditor::paintGlyphs(QPainter* painter) {
+  paintGlyphItems(painter, nullptr);
+}
+
+void SketchEditor::paintSketchItems(QPainter* painter, const PaintItems* only) {
   const sketch::Sketch* s = sketch();
   model::Feature* feature = sketchFeature();
   if (!s || !feature) return;
@@ -234,10 +251,16 @@ void SketchEditor::paintSketch(QPainter* painter) {
   }
   QPainterPath filled;
   filled.setFillRule(Qt::OddEvenFill);
+  // An outline wholly outside the painter's clip changes no pixel inside it:
+  // a closed outline adds as much as it takes along every row.
+  const QRectF clip = painter->hasClipping() ? painter->clipBoundingRect() : QRectF();
   for (const std::vector<Vec2>& outline : paintedRegions->outlines) {
     QPolygonF onScreen;
     onScreen.reserve(int(outline.size()));
     for (const Vec2& p : outline) onScreen << projector.map(p);
+    if (!clip.isNull() && !clip.intersects(onScreen.boundingRect().adjusted(-kCullMargin, -kCullMargin,
+                                                                            kCullMargin, kCullMargin)))
+      continue;
     filled.addPolygon(onScreen);
     filled.closeSubpath();
   }
@@ -258,7 +281,8 @@ void SketchEditor::paintSketch(QPainter* painter) {
   painter->setBrush(Qt::NoBrush);
   std::vector<QPointF> own;
   for (ScreenCurve& curve : screen->curves) {
-    if (curve.index >= s->entities.size()) continue;
+    if (curve.index >= s->entities.size() || !PaintItems::drawn(only, &PaintItems::entities, curve.index))
+      continue;
     const sketch::Entity& e = s->entities[curve.index];
     const bool tessellated = e.kind == sketch::Ellipse || e.kind == sketch::Spline;
     if (tessellated) own = screenPolyline(e.id);
@@ -284,9 +308,11 @@ void SketchEditor::paintSketch(QPainter* painter) {
 
   // 3. Points, at the layout's positions (one per point, in sketch order).
   size_t pointIndex = 0;
-  for (const sketch::Entity& e : s->entities) {
+  for (size_t index = 0; index < s->entities.size(); ++index) {
+    const sketch::Entity& e = s->entities[index];
     if (e.kind != sketch::Point) continue;
     const ScreenPoint& at = screen->points[pointIndex++];
+    if (!PaintItems::drawn(only, &PaintItems::entities, index)) continue;
     const QColor colour = picked(e.id)                     ? theme.accent3
                           : byId.determined(e, determined) ? determinedColour
                                                            : theme.accent;
@@ -313,7 +339,7 @@ void SketchEditor::paintSketch(QPainter* painter) {
   }
 }
 
-void SketchEditor::paintDimensions(QPainter* painter) {
+void SketchEditor::paintDimensionItems(QPainter* painter, const PaintItems* only) {
   const sketch::Sketch* s = sketch();
   if (!s) return;
   const Theme& theme = Theme::instance();
@@ -326,10 +352,21 @@ void SketchEditor::paintDimensions(QPainter* painter) {
   // every dimension.
   const SketchScreenCache* screen = currentScreen(*this);
   if (!screen) return;
+  // A part wholly outside the painter's clip changes no pixel: a drag paints
+  // the box of what moved anew and leaves the rest of a dimension out.
+  const QRectF clip = painter->hasClipping() ? painter->clipBoundingRect() : QRectF();
+  const auto seen = [&clip](const QRectF& part) {
+    return clip.isNull() ||
+           clip.intersects(part.adjusted(-kCullMargin, -kCullMargin, kCullMargin, kCullMargin));
+  };
   size_t labelIndex = 0;
   DimLayout layout;
   for (const sketch::Constraint& c : s->constraints) {
     if (!isDimensionKind(c.type)) continue;
+    if (!PaintItems::drawn(only, &PaintItems::dimensions, labelIndex)) {
+      ++labelIndex;
+      continue;
+    }
     const ScreenLabel& label = screen->labels[labelIndex++];
     layout.text = label.text;
     layout.rect = label.rect;
@@ -343,8 +380,10 @@ void SketchEditor::paintDimensions(QPainter* painter) {
                                          : theme.textDim;
     painter->setPen(pen(lineColour, 1));
     painter->setBrush(Qt::NoBrush);
-    for (const QLineF& segment : layout.segments) painter->drawLine(segment);
-    for (const QPolygonF& path : layout.paths) painter->drawPolyline(path);
+    for (const QLineF& segment : layout.segments)
+      if (seen(QRectF(segment.p1(), segment.p2()).normalized())) painter->drawLine(segment);
+    for (const QPolygonF& path : layout.paths)
+      if (seen(path.boundingRect())) painter->drawPolyline(path);
 
     const bool arrows = c.type == sketch::Distance || c.type == sketch::HorizontalDistance ||
                         c.type == sketch::VerticalDistance;
@@ -352,9 +391,10 @@ void SketchEditor::paintDimensions(QPainter* painter) {
       const QLineF& line = layout.segments.back();
       painter->setPen(Qt::NoPen);
       painter->setBrush(lineColour);
-      painter->drawPolygon(arrowHead(line.p1(), line.p2()));
-      painter->drawPolygon(arrowHead(line.p2(), line.p1()));
+      for (const QPolygonF& head : {arrowHead(line.p1(), line.p2()), arrowHead(line.p2(), line.p1())})
+        if (seen(head.boundingRect())) painter->drawPolygon(head);
     }
+    if (!seen(layout.rect)) continue;
 
     const bool hovered = hover.kind == HitLabel && hover.id == c.id;
     painter->setPen(pen(selected || hovered ? theme.accent3 : conflict ? theme.danger : labelBorder, 1));
@@ -373,7 +413,7 @@ void SketchEditor::paintDimensions(QPainter* painter) {
   }
 }
 
-void SketchEditor::paintGlyphs(QPainter* painter) {
+void SketchEditor::paintGlyphItems(QPainter* painter, const PaintItems* only) {
   const sketch::Sketch* s = sketch();
   if (!s) return;
   const Theme& theme = Theme::instance();
@@ -385,7 +425,9 @@ void SketchEditor::paintGlyphs(QPainter* painter) {
   const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
   const SketchScreenCache* screen = currentScreen(*this);
   if (!screen) return;
-  for (const GlyphBox& box : screen->glyphs) {
+  for (size_t index = 0; index < screen->glyphs.size(); ++index) {
+    if (!PaintItems::drawn(only, &PaintItems::glyphs, index)) continue;
+    const GlyphBox& box = screen->glyphs[index];
     const auto found = constraints.find(box.constraintId);
     if (found == constraints.end()) continue;
     const sketch::Constraint& c = *found->second;

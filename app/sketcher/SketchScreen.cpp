@@ -29,20 +29,6 @@ Graphic3d_Vec4d times(const Graphic3d_Mat4d& m, double x, double y, double z, do
   return m * Graphic3d_Vec4d(x, y, z, w);
 }
 
-// Cheap and order-sensitive; enough to tell one drawn state from the next.
-class Fingerprint {
- public:
-  void add(std::uint64_t word) { hash_ = (std::rotl(hash_, 5) ^ word) * 0x9E3779B97F4A7C15ull; }
-  void add(double value) { add(std::bit_cast<std::uint64_t>(value)); }
-  void add(std::int32_t value) { add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(value))); }
-  void add(bool value) { add(static_cast<std::uint64_t>(value ? 1 : 0)); }
-  void add(const std::string& text) { add(static_cast<std::uint64_t>(std::hash<std::string_view>{}(text))); }
-  std::uint64_t value() const { return hash_; }
-
- private:
-  std::uint64_t hash_ = 0xcbf29ce484222325ull;
-};
-
 }  // namespace
 
 ScreenProjector ScreenProjector::of(const Viewer& viewer, const gp_Ax3& plane) {

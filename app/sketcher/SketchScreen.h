@@ -13,8 +13,12 @@
 #include <QRectF>
 #include <QString>
 
+#include <bit>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tvk::app {
@@ -69,6 +73,20 @@ sketch::Vec2 meanAnchor(const EntityLookup& lookup, const sketch::Constraint& co
 
 // Distance from p to the segment a-b; a zero-length segment measures to a.
 double segmentDistance(QPointF p, QPointF a, QPointF b);
+
+// Cheap and order-sensitive; enough to tell one drawn state from the next.
+class Fingerprint {
+ public:
+  void add(std::uint64_t word) { hash_ = (std::rotl(hash_, 5) ^ word) * 0x9E3779B97F4A7C15ull; }
+  void add(double value) { add(std::bit_cast<std::uint64_t>(value)); }
+  void add(std::int32_t value) { add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(value))); }
+  void add(bool value) { add(static_cast<std::uint64_t>(value ? 1 : 0)); }
+  void add(const std::string& text) { add(static_cast<std::uint64_t>(std::hash<std::string_view>{}(text))); }
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 0xcbf29ce484222325ull;
+};
 
 // Changes whenever anything drawn of the sketch changes.
 std::uint64_t sketchFingerprint(const sketch::Sketch& sketch);

@@ -1,0 +1,155 @@
+// During a drag the overlay paints from a picture of what the drag leaves in
+// place: what it shows must equal a full paint of the same state, and the
+// picture must go whenever anything but the dragged geometry changes.
+#include "app/sketcher/SketchDragPicture.h"
+#include "app/sketcher/SketchOverlay.h"
+#include "tests/support/SketchFixtures.h"
+#include "tests/window/SketchPaintFixture.h"
+
+#include <QMouseEvent>
+
+#include <array>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace tvk::test {
+namespace {
+
+using app::SketchEditor;
+using sketch::Vec2;
+
+class SketchDragPicture : public SketchPaintFixture {
+ protected:
+  void SetUp() override {
+    SketchPaintFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(editor->toScreen({10, 0}) != editor->toScreen({0, 0})) << "the editor projects the plane";
+    // A dimensioned rectangle that stays, and a free one across it whose
+    // corner is dragged: its lines pass under the staying labels and over the
+    // staying lines, so that painting order shows wherever it is wrong.
+    sketch::Sketch& s = sketch();
+    const auto fixed = addAnchoredRectangle(s, {-20, -10}, {20, 10});
+    width = s.addConstraint(sketch::Distance, fixed[0], -1, -1, 40);
+    s.findConstraint(width)->labelOffset = {0, 4};
+    s.findConstraint(s.addConstraint(sketch::Distance, fixed[1], -1, -1, 20))->labelOffset = {-3, 0};
+    free = addRectangle(s, {10, -5}, {30, 5});
+    s.findConstraint(s.addConstraint(sketch::Distance, free[2], -1, -1, 20))->labelOffset = {0, -6};
+    s.addConstraint(sketch::Horizontal, free[0]);
+    s.addLine({-15, -8}, {15, 8}, true);
+    editor->refresh();
+    corner = s.startPoint(free[0]);
+  }
+
+  // Every layer painted directly, as outside a drag.
+  QImage fullPaint() {
+    QImage image(window->viewer->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    editor->paintImage(&painter);
+    editor->paintSketch(&painter);
+    editor->paintDimensions(&painter);
+    editor->paintGlyphs(&painter);
+    editor->paintToolPreview(&painter);
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+  }
+
+  static int differing(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return n;
+  }
+
+  void startDrag() {
+    editor->drag = true;
+    editor->dragPoint = corner;
+  }
+
+  // One mouse move of the drag and its paint, which must equal a full paint.
+  void moveTo(Vec2 at, bool fromPicture) {
+    ASSERT_TRUE(sketch().dragPoint(corner, at));
+    const QImage painted = paint();
+    EXPECT_EQ(app::paintedFromDragPicture(*editor), fromPicture) << at.x << ", " << at.y;
+    const QImage full = fullPaint();
+    EXPECT_EQ(differing(painted, full), 0) << at.x << ", " << at.y;
+  }
+
+  std::array<std::int32_t, 4> free{};
+  int corner = -1;
+  int width = -1;  // the staying rectangle's width dimension
+};
+
+TEST_F(SketchDragPicture, MovesPaintFromThePictureExactlyAsAFullPaint) {
+  paint();
+  startDrag();
+  // The first move shows what moves; from the second on the picture serves,
+  // also when the corner comes back to where it started.
+  moveTo({12, -4}, false);
+  for (const Vec2 at : {Vec2{14, -2}, Vec2{-5, -6}, Vec2{16, -6}, Vec2{0, 12}, Vec2{10, -5}}) moveTo(at, true);
+  // The release drops the picture.
+  editor->drag = false;
+  editor->dragPoint = -1;
+  paint();
+  EXPECT_FALSE(app::paintedFromDragPicture(*editor));
+  EXPECT_EQ(editor->dragPicture, nullptr);
+}
+
+TEST_F(SketchDragPicture, AnythingElseThatChangesDropsThePicture) {
+  paint();
+  startDrag();
+  moveTo({12, -4}, false);
+  moveTo({14, -2}, true);
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"selection of a staying line", [&] { editor->selectedEntities.insert(sketch().entities.front().id); }},
+      {"hover over the width's label",
+       [&] {
+         editor->hover = {app::HitLabel, width, 0};
+       }},
+      {"camera", [&] { sketchTopView(*window->viewer, kMmPerPixel * 1.25); }},
+      {"display mode", [&] { editor->setDimDisplayMode(1); }},
+  };
+  double x = 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    // The paint after the change shows the changed state in full, the next one from a new picture.
+    moveTo({x, -2}, false);
+    moveTo({x + 1, -1}, true);
+    x += 2;
+  }
+  editor->setDimDisplayMode(0);
+}
+
+TEST_F(SketchDragPicture, TheOverlayPaintsFromThePictureWhileTheMouseDrags) {
+  paint();
+  app::Viewer* viewer = window->viewer;
+  const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), viewer->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewer, &event);
+  };
+  const QPoint start = pixel({10, -5});
+  send(QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+  ASSERT_EQ(editor->dragPoint, corner);
+  // Each move painted by the overlay's own paint event, as the window does.
+  for (const QPoint step : {QPoint(30, 10), QPoint(60, 20), QPoint(90, 30)}) {
+    send(QEvent::MouseMove, start + step, Qt::NoButton, Qt::LeftButton);
+    editor->overlay->grab();
+  }
+  EXPECT_TRUE(app::paintedFromDragPicture(*editor));
+  send(QEvent::MouseButtonRelease, start + QPoint(90, 30), Qt::LeftButton, Qt::NoButton);
+  editor->overlay->grab();
+  EXPECT_EQ(editor->dragPicture, nullptr);
+  EXPECT_NE(sketch().pointPos(corner).x, 10);
+}
+
+}  // namespace
+}  // namespace tvk::test
