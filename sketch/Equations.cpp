@@ -232,7 +232,7 @@ void EquationSystem::arcResidual(const EquationSystem& system, const Entity& arc
   evaluateArc(system, arc, sink);
 }
 
-void EquationSystem::blockRows(const EquationBlock& block, Rows& rows) const {
+void EquationSystem::generalRows(const EquationBlock& block, Rows& rows) const {
   if (block.constraint)
     evaluateConstraint(*this, *block.constraint, rows);
   else if (block.entity)
@@ -265,10 +265,89 @@ void EquationSystem::addBlock(const Constraint* constraint, const Entity* arc) {
     for (std::int32_t p : entityParamIndices(*arc, [this](std::int32_t id) { return entity(id); }))
       if (p >= 0 && p < size) block.params.push_back(p);
   }
+  chooseForm(block);
   block.firstRow = rowCount;
   block.rowCount = std::int32_t(std::min(rows.count, Rows::kCapacity));
   rowCount += block.rowCount;
   blocks.push_back(std::move(block));
+}
+
+void EquationSystem::chooseForm(EquationBlock& block) const {
+  // Only for a block that has rows, so the constraint's kind and entities are
+  // those the general evaluation accepted; the choice follows its cases.
+  if (!block.constraint) return;
+  const Constraint& k = *block.constraint;
+  const Entity* a = entity(k.a);
+  const Entity* b = entity(k.b);
+  const auto size = std::int64_t(sketch.params.size());
+  // A point's two parameter indices, when it is a point whose both lie in the vector.
+  const auto pointParams = [size](const Entity* e, std::int32_t& x, std::int32_t& y) {
+    if (!isKind(e, Point) || e->param0 < 0 || e->param0 >= size || e->param1 < 0 || e->param1 >= size)
+      return false;
+    x = e->param0;
+    y = e->param1;
+    return true;
+  };
+  // The same for a line's first and second point.
+  std::int32_t sx = 0, sy = 0, ex = 0, ey = 0;
+  const auto lineParams = [&](const Entity* line) {
+    return isKind(line, Line) && pointParams(entity(line->point0), sx, sy) &&
+           pointParams(entity(line->point1), ex, ey);
+  };
+  std::int32_t ax = 0, ay = 0, bx = 0, by = 0;
+  const auto twoPoints = [&] { return pointParams(a, ax, ay) && pointParams(b, bx, by); };
+  auto& at = block.at;
+  RowForm form = RowForm::General;
+  switch (k.type) {
+    case Coincident:
+      if (twoPoints()) {
+        form = RowForm::Differences;
+        at = {ax, bx, ay, by};
+      }
+      break;
+    case Horizontal:
+    case Vertical: {
+      const bool h = k.type == Horizontal;
+      if (isKind(a, Line)) {
+        if (lineParams(a)) {
+          form = RowForm::Differences;
+          at = {h ? sy : sx, h ? ey : ex, 0, 0};
+        }
+      } else if (twoPoints()) {
+        form = RowForm::Differences;
+        at = {h ? ay : ax, h ? by : bx, 0, 0};
+      }
+      break;
+    }
+    case Distance:
+      if (isKind(a, Line) && k.b == -1) {
+        if (lineParams(a)) {
+          form = RowForm::Length;
+          at = {ex, sx, ey, sy};
+        }
+      } else if (twoPoints()) {
+        form = RowForm::Length;
+        at = {bx, ax, by, ay};
+      }
+      break;
+    case HorizontalDistance:
+    case VerticalDistance: {
+      const bool h = k.type == HorizontalDistance;
+      if (isKind(a, Line) && k.b == -1) {
+        if (lineParams(a)) {
+          form = RowForm::Extent;
+          at = {h ? ex : ey, h ? sx : sy, 0, 0};
+        }
+      } else if (twoPoints()) {
+        form = RowForm::Extent;
+        at = {h ? bx : by, h ? ax : ay, 0, 0};
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  block.form = form;
 }
 
 std::vector<std::int32_t> EquationSystem::constraintParameters(const Constraint& constraint) const {

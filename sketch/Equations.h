@@ -6,6 +6,7 @@
 #include <Eigen/Core>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -19,6 +20,17 @@ namespace tvk::sketch {
 // Parameter index to its column among the unknowns.
 using ColumnLookup = std::unordered_map<std::int32_t, std::int32_t>;
 
+// How a block's rows are read. The most common constraints read their rows
+// straight from parameter indices found when the block is built, with the
+// arithmetic of their general evaluation, so that the difference quotients
+// do not look their entities up again for every value.
+enum class RowForm : std::uint8_t {
+  General,      // through the constraint's kind and entities
+  Differences,  // row i: x[at[2i]] − x[at[2i + 1]]
+  Extent,       // |x[at[0]] − x[at[1]]| − value
+  Length,       // |(x[at[0]] − x[at[1]], x[at[2]] − x[at[3]])| − value
+};
+
 struct EquationBlock {
   std::int32_t id = -1;                    // the constraint's id; -1 for an arc's implicit row
   const Constraint* constraint = nullptr;  // not owned; none for an arc block
@@ -26,6 +38,8 @@ struct EquationBlock {
   std::vector<std::int32_t> params;        // parameter indices the rows depend on, ascending
   std::int32_t firstRow = 0;
   std::int32_t rowCount = 0;
+  RowForm form = RowForm::General;
+  std::array<std::int32_t, 4> at{};  // the parameter indices a form other than General reads
 };
 
 class EquationSystem {
@@ -80,7 +94,28 @@ class EquationSystem {
       ++count;
     }
   };
-  void blockRows(const EquationBlock& block, Rows& rows) const;
+  void blockRows(const EquationBlock& block, Rows& rows) const {
+    // Trial vectors have the sketch's parameter count; any other view takes
+    // the general path, which reads indices beyond it as zero.
+    if (block.form == RowForm::General || params.size() != sketch.params.size())
+      return generalRows(block, rows);
+    const double* x = params.data();
+    const auto& at = block.at;
+    switch (block.form) {
+      case RowForm::Differences:
+        rows.push(x[at[0]] - x[at[1]]);
+        if (block.rowCount > 1) rows.push(x[at[2]] - x[at[3]]);
+        break;
+      case RowForm::Extent:
+        rows.push(std::abs(x[at[0]] - x[at[1]]) - block.constraint->value);
+        break;
+      case RowForm::Length:
+        rows.push(Vec2{x[at[0]] - x[at[1]], x[at[2]] - x[at[3]]}.length() - block.constraint->value);
+        break;
+      case RowForm::General:
+        break;
+    }
+  }
 
  private:
   // Ids are mostly handed out in sequence, so a table indexed by id serves the
@@ -89,6 +124,9 @@ class EquationSystem {
   std::unordered_map<std::int32_t, const Entity*> byId_;
 
   const Entity* farEntity(std::int32_t id) const;
+  void generalRows(const EquationBlock& block, Rows& rows) const;
+  // Chooses a block's form from its constraint, when one applies.
+  void chooseForm(EquationBlock& block) const;
 };
 
 void constraintResidual(const EquationSystem& system, const Constraint& constraint,
