@@ -113,6 +113,78 @@ SparseMatrix finiteEntries(const SparseMatrix& m) {
   return out;
 }
 
+namespace {
+
+// Whether J·Jᵀ − shift·I (JᵀJ − shift·I for a tall J) is positive definite, by
+// a Cholesky factorisation of its lower half in place: every pivot must stay
+// positive. Small groups are many, so the product and the factorisation run
+// on one reused buffer and skip the zeros of the sparse rows and factors.
+// product, when given, is J·Jᵀ already formed.
+bool shiftedProductIsPositive(const Eigen::MatrixXd& j, const Eigen::MatrixXd* product, double shift,
+                              std::vector<double>& lower) {
+  const Eigen::Index rows = j.rows(), cols = j.cols();
+  const bool wide = rows <= cols;
+  const Eigen::Index n = std::min(rows, cols);
+  lower.assign(std::size_t(n * n), 0.0);
+  const auto at = [&lower, n](Eigen::Index r, Eigen::Index c) -> double& {
+    return lower[std::size_t(r + c * n)];
+  };
+  if (product) {
+    for (Eigen::Index c = 0; c < n; ++c)
+      for (Eigen::Index r = c; r < n; ++r) at(r, c) = (*product)(r, c);
+  } else if (wide) {
+    for (Eigen::Index k = 0; k < cols; ++k) {
+      const double* column = j.col(k).data();
+      for (Eigen::Index c = 0; c < n; ++c) {
+        const double v = column[c];
+        if (v == 0) continue;
+        double* target = &at(0, c);
+        for (Eigen::Index r = c; r < n; ++r) target[r] += column[r] * v;
+      }
+    }
+  } else {
+    for (Eigen::Index c = 0; c < n; ++c)
+      for (Eigen::Index r = c; r < n; ++r) at(r, c) = j.col(r).dot(j.col(c));
+  }
+  for (Eigen::Index c = 0; c < n; ++c) at(c, c) -= shift;
+  for (Eigen::Index k = 0; k < n; ++k) {
+    const double pivot = at(k, k);
+    if (!(pivot > 0)) return false;
+    const double root = std::sqrt(pivot);
+    double* column = &at(0, k);
+    for (Eigen::Index r = k + 1; r < n; ++r) column[r] /= root;
+    for (Eigen::Index c = k + 1; c < n; ++c) {
+      const double v = column[c];
+      if (v == 0) continue;
+      double* target = &at(0, c);
+      for (Eigen::Index r = c; r < n; ++r) target[r] -= column[r] * v;
+    }
+  }
+  return true;
+}
+
+// m − shift·I in place where every diagonal entry is stored, as a step's
+// product always has them; otherwise as a sparse difference.
+void subtractFromDiagonal(SparseMatrix& m, double shift) {
+  m.makeCompressed();
+  std::vector<Eigen::Index> diagonal(std::size_t(m.outerSize()));
+  for (Eigen::Index c = 0; c < m.outerSize(); ++c) {
+    const int* first = m.innerIndexPtr() + m.outerIndexPtr()[c];
+    const int* last = m.innerIndexPtr() + m.outerIndexPtr()[c + 1];
+    const int* found = std::lower_bound(first, last, int(c));
+    if (found == last || *found != c) {
+      SparseMatrix identity(m.rows(), m.cols());
+      identity.setIdentity();
+      m -= identity * shift;
+      return;
+    }
+    diagonal[std::size_t(c)] = found - m.innerIndexPtr();
+  }
+  for (const Eigen::Index k : diagonal) m.valuePtr()[k] -= shift;
+}
+
+}  // namespace
+
 CoupledBlocks::CoupledBlocks(const EquationSystem& system, const ColumnLookup& columns,
                              std::size_t unknownCount)
     : system_(system), unknownCount_(unknownCount) {
@@ -165,6 +237,9 @@ CoupledBlocks::CoupledBlocks(const EquationSystem& system, const ColumnLookup& c
   }
   for (Group& g : groups_)
     g.sparse = std::int64_t(g.rows.size()) > kDenseLimit || std::int64_t(g.cols.size()) > kDenseLimit;
+  localColumns_.resize(blockColumns_.size());
+  for (std::size_t i = 0; i < blockColumns_.size(); ++i)
+    localColumns_[i] = blockColumns_[i] < 0 ? -1 : localCol_[std::size_t(blockColumns_[i])];
 }
 
 void CoupledBlocks::differentiate(EquationSystem& system, std::vector<double>& x,
@@ -205,26 +280,63 @@ void CoupledBlocks::differentiateGroup(Group& g, EquationSystem& system, std::ve
   const auto cols = Eigen::Index(g.cols.size());
   if (!g.sparse) {
     g.j.setZero(rows, cols);
-    for (std::int32_t b : g.blocks)
-      system.differentiateBlock(
-          x, system.blocks[b], columnsOf(b),
-          [&](std::int32_t row, std::int32_t col, double v) { g.j(localRow_[row], localCol_[col]) = v; });
+    for (std::int32_t b : g.blocks) {
+      const EquationBlock& block = system.blocks[std::size_t(b)];
+      const Eigen::Index firstRow = localRow_[std::size_t(block.firstRow)];
+      const std::int32_t* local = localColumns_.data() + columnStart_[std::size_t(b)];
+      system.differentiateBlock(x, block, columnsOf(b), [&](std::size_t i, std::size_t k, double v) {
+        g.j(firstRow + Eigen::Index(i), local[k]) = v;
+      });
+    }
     g.product = withProduct;
     if (withProduct) g.a.noalias() = g.j * g.j.transpose();
   } else {
-    std::vector<Eigen::Triplet<double>> entries;
-    for (std::int32_t b : g.blocks)
-      system.differentiateBlock(x, system.blocks[b], columnsOf(b),
-                                [&](std::int32_t row, std::int32_t col, double v) {
-                                  entries.emplace_back(localRow_[row], localCol_[col], v);
-                                });
-    g.js.resize(rows, cols);
-    g.js.setFromTriplets(entries.begin(), entries.end());
+    if (g.slots.empty()) layOut(g);
+    double* values = g.js.valuePtr();
+    std::fill(values, values + g.js.nonZeros(), 0.0);
+    const std::int32_t* slot = g.slots.data();
+    for (std::int32_t b : g.blocks) {
+      const EquationBlock& block = system.blocks[std::size_t(b)];
+      const auto rowCount = std::size_t(block.rowCount);
+      system.differentiateBlock(x, block, columnsOf(b), [&](std::size_t i, std::size_t k, double v) {
+        values[slot[k * rowCount + i]] = v;
+      });
+      slot += block.params.size() * rowCount;
+    }
     g.as = g.js * g.js.transpose();
   }
   g.at.resize(g.cols.size());
   for (std::size_t i = 0; i < g.cols.size(); ++i) g.at[i] = x[std::size_t(paramOf_[std::size_t(g.cols[i])])];
   g.differentiated = true;
+}
+
+void CoupledBlocks::layOut(Group& g) const {
+  // Every entry a difference quotient can write, in the order the group's
+  // blocks, parameters and rows are visited; zeros included, as the step
+  // keeps structural zeros.
+  std::vector<Eigen::Triplet<double>> entries;
+  for (std::int32_t b : g.blocks) {
+    const EquationBlock& block = system_.blocks[std::size_t(b)];
+    const std::int32_t* local = localColumns_.data() + columnStart_[std::size_t(b)];
+    for (std::size_t k = 0; k < block.params.size(); ++k)
+      for (std::int32_t i = 0; i < block.rowCount; ++i)
+        if (local[k] >= 0) entries.emplace_back(localRow_[std::size_t(block.firstRow + i)], local[k], 0.0);
+  }
+  g.js.resize(Eigen::Index(g.rows.size()), Eigen::Index(g.cols.size()));
+  g.js.setFromTriplets(entries.begin(), entries.end());
+  g.js.makeCompressed();
+  const auto slotOf = [&g](std::int32_t row, std::int32_t col) {
+    const int* first = g.js.innerIndexPtr() + g.js.outerIndexPtr()[col];
+    const int* last = g.js.innerIndexPtr() + g.js.outerIndexPtr()[col + 1];
+    return std::int32_t(std::lower_bound(first, last, row) - g.js.innerIndexPtr());
+  };
+  for (std::int32_t b : g.blocks) {
+    const EquationBlock& block = system_.blocks[std::size_t(b)];
+    const std::int32_t* local = localColumns_.data() + columnStart_[std::size_t(b)];
+    for (std::size_t k = 0; k < block.params.size(); ++k)
+      for (std::int32_t i = 0; i < block.rowCount; ++i)
+        g.slots.push_back(local[k] < 0 ? -1 : slotOf(localRow_[std::size_t(block.firstRow + i)], local[k]));
+  }
 }
 
 bool CoupledBlocks::factorise(const Group& g, const SparseMatrix& m) {
@@ -307,8 +419,7 @@ std::optional<std::int32_t> CoupledBlocks::rankWhenEveryGroupIsFull() const {
   if (!std::isfinite(frobenius2)) return std::nullopt;
   const double tau = rankThreshold(std::sqrt(frobenius2));
   std::int32_t total = 0;
-  Eigen::MatrixXd a;
-  Eigen::LLT<Eigen::MatrixXd> llt;
+  std::vector<double> lower;
   for (std::size_t i = 0; i < groups_.size(); ++i) {
     const Group& g = groups_[i];
     const auto rows = Eigen::Index(g.rows.size()), cols = Eigen::Index(g.cols.size());
@@ -322,9 +433,7 @@ std::optional<std::int32_t> CoupledBlocks::rankWhenEveryGroupIsFull() const {
     if (g.sparse) {
       const SparseMatrix& j = finite[i] ? g.js : sparse[i];
       SparseMatrix p = own ? g.as : wide ? SparseMatrix(j * j.transpose()) : SparseMatrix(j.transpose() * j);
-      SparseMatrix lowered(p.rows(), p.cols());
-      lowered.setIdentity();
-      p -= lowered * shift;
+      subtractFromDiagonal(p, shift);
       if (own) {
         // Of the step's pattern, so its ordering serves; positive pivots
         // throughout show a positive definite matrix as a Cholesky factor would.
@@ -335,19 +444,7 @@ std::optional<std::int32_t> CoupledBlocks::rankWhenEveryGroupIsFull() const {
       }
     } else {
       const Eigen::MatrixXd& j = finite[i] ? g.j : dense[i];
-      // Only the lower half is read, so only the lower half is formed.
-      if (own && g.product) {
-        a = g.a;
-      } else {
-        a.setZero(std::min(rows, cols), std::min(rows, cols));
-        if (wide)
-          a.selfadjointView<Eigen::Lower>().rankUpdate(j);
-        else
-          a.selfadjointView<Eigen::Lower>().rankUpdate(j.transpose());
-      }
-      a.diagonal().array() -= shift;
-      llt.compute(a);
-      positive = llt.info() == Eigen::Success;
+      positive = shiftedProductIsPositive(j, own && g.product ? &g.a : nullptr, shift, lower);
     }
     if (!positive) return std::nullopt;
     total += std::int32_t(std::min(rows, cols));

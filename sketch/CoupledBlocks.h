@@ -76,8 +76,9 @@ class CoupledBlocks {
     bool sparse = false;
     bool current = false;
     bool differentiated = false;
-    bool product = false;    // a holds j·jᵀ of the present j
-    std::vector<double> at;  // the values of cols at which j or js was taken
+    bool product = false;             // a holds j·jᵀ of the present j
+    std::vector<double> at;           // the values of cols at which j or js was taken
+    std::vector<std::int32_t> slots;  // a sparse group's place in js of each block's row and parameter
     Eigen::MatrixXd j, a;
     Eigen::SparseMatrix<double> js, as;
     mutable std::shared_ptr<Factorisation> factorisation;  // made by the first factorisation
@@ -88,6 +89,8 @@ class CoupledBlocks {
   static bool factorise(const Group& g, const Eigen::SparseMatrix<double>& m);
 
   void differentiateGroup(Group& g, EquationSystem& system, std::vector<double>& x, bool withProduct);
+  // Lays out the pattern of a sparse group's Jacobian and the slots its entries go to.
+  void layOut(Group& g) const;
   std::span<const std::int32_t> columnsOf(std::int32_t block) const;
   std::optional<std::int32_t> rankWhenEveryGroupIsFull() const;
   bool takenAt(const Group& g, const std::vector<double>& x) const;
@@ -99,6 +102,7 @@ class CoupledBlocks {
   std::vector<std::int32_t> localCol_;      // unknown column to its column in its group
   std::vector<std::int32_t> paramOf_;       // unknown column to its parameter
   std::vector<std::int32_t> blockColumns_;  // each block's parameters' columns in turn, -1 for none
+  std::vector<std::int32_t> localColumns_;  // the same, as columns in the block's group
   std::vector<std::int32_t> columnStart_;   // block to its first entry there, and the end
 };
 

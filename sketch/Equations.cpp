@@ -50,9 +50,17 @@ struct View {
   double s(Vec2 q, const Entity* line) const { return signedDistance(q, start(line), end(line)); }
 };
 
-}  // namespace
+// Appends to a list of doubles.
+struct AppendTo {
+  std::vector<double>& rows;
+  void push(double r) { rows.push_back(r); }
+};
 
-void constraintResidual(const EquationSystem& system, const Constraint& k, std::vector<double>& rows) {
+// The rows of one constraint at the system's view, handed to rows.push in
+// order. A template, so that the difference quotients, which evaluate every
+// block twice per parameter, write into a fixed buffer.
+template <class Sink>
+void evaluateConstraint(const EquationSystem& system, const Constraint& k, Sink& rows) {
   if (k.type == Fixed || k.type < 0 || k.type > Angle) return;
   if (isDimensional(k.type) && k.driven) return;
   const Entity* a = system.entity(k.a);
@@ -62,7 +70,7 @@ void constraintResidual(const EquationSystem& system, const Constraint& k, std::
   if ((k.a >= 0 && !a) || (k.b >= 0 && !b) || (k.c >= 0 && !c)) return;
   const View g{system};
   const double v = k.value;
-  auto push = [&rows](double r) { rows.push_back(r); };
+  auto push = [&rows](double r) { rows.push(r); };
 
   switch (k.type) {
     case Coincident:
@@ -180,6 +188,20 @@ void constraintResidual(const EquationSystem& system, const Constraint& k, std::
   }
 }
 
+template <class Sink>
+void evaluateArc(const EquationSystem& system, const Entity& arc, Sink& rows) {
+  const Vec2 c = system.point(arc.point0);
+  rows.push((system.point(arc.point2) - c).length() - (system.point(arc.point1) - c).length());
+}
+
+}  // namespace
+
+void constraintResidual(const EquationSystem& system, const Constraint& constraint,
+                        std::vector<double>& rows) {
+  AppendTo sink{rows};
+  evaluateConstraint(system, constraint, sink);
+}
+
 EquationSystem::EquationSystem(const Sketch& s) : sketch(s), params(s.params) {
   // Ids beyond this bound (a file's own numbering) go to the map, so the table
   // stays proportional to the sketch.
@@ -194,8 +216,7 @@ EquationSystem::EquationSystem(const Sketch& s) : sketch(s), params(s.params) {
   }
 }
 
-const Entity* EquationSystem::entity(std::int32_t id) const {
-  if (id >= 0 && std::size_t(id) < byIndex_.size()) return byIndex_[std::size_t(id)];
+const Entity* EquationSystem::farEntity(std::int32_t id) const {
   const auto it = byId_.find(id);
   return it == byId_.end() ? nullptr : it->second;
 }
@@ -207,15 +228,15 @@ std::vector<std::int32_t> EquationSystem::entityParams(std::int32_t id) const {
 }
 
 void EquationSystem::arcResidual(const EquationSystem& system, const Entity& arc, std::vector<double>& rows) {
-  const Vec2 c = system.point(arc.point0);
-  rows.push_back((system.point(arc.point2) - c).length() - (system.point(arc.point1) - c).length());
+  AppendTo sink{rows};
+  evaluateArc(system, arc, sink);
 }
 
-void EquationSystem::blockRows(const EquationBlock& block, std::vector<double>& rows) const {
+void EquationSystem::generalRows(const EquationBlock& block, Rows& rows) const {
   if (block.constraint)
-    constraintResidual(*this, *block.constraint, rows);
+    evaluateConstraint(*this, *block.constraint, rows);
   else if (block.entity)
-    arcResidual(*this, *block.entity, rows);
+    evaluateArc(*this, *block.entity, rows);
 }
 
 void EquationSystem::build(const std::vector<Constraint>& extra) {
@@ -233,9 +254,9 @@ void EquationSystem::addBlock(const Constraint* constraint, const Entity* arc) {
   block.constraint = constraint;
   block.entity = constraint ? nullptr : arc;
   if (!block.constraint && !block.entity) return;
-  std::vector<double> rows;
+  Rows rows;
   blockRows(block, rows);
-  if (rows.empty()) return;
+  if (rows.count == 0) return;
   if (constraint) {
     block.id = constraint->id;
     block.params = constraintParameters(*constraint);
@@ -244,10 +265,89 @@ void EquationSystem::addBlock(const Constraint* constraint, const Entity* arc) {
     for (std::int32_t p : entityParamIndices(*arc, [this](std::int32_t id) { return entity(id); }))
       if (p >= 0 && p < size) block.params.push_back(p);
   }
+  chooseForm(block);
   block.firstRow = rowCount;
-  block.rowCount = std::int32_t(rows.size());
+  block.rowCount = std::int32_t(std::min(rows.count, Rows::kCapacity));
   rowCount += block.rowCount;
   blocks.push_back(std::move(block));
+}
+
+void EquationSystem::chooseForm(EquationBlock& block) const {
+  // Only for a block that has rows, so the constraint's kind and entities are
+  // those the general evaluation accepted; the choice follows its cases.
+  if (!block.constraint) return;
+  const Constraint& k = *block.constraint;
+  const Entity* a = entity(k.a);
+  const Entity* b = entity(k.b);
+  const auto size = std::int64_t(sketch.params.size());
+  // A point's two parameter indices, when it is a point whose both lie in the vector.
+  const auto pointParams = [size](const Entity* e, std::int32_t& x, std::int32_t& y) {
+    if (!isKind(e, Point) || e->param0 < 0 || e->param0 >= size || e->param1 < 0 || e->param1 >= size)
+      return false;
+    x = e->param0;
+    y = e->param1;
+    return true;
+  };
+  // The same for a line's first and second point.
+  std::int32_t sx = 0, sy = 0, ex = 0, ey = 0;
+  const auto lineParams = [&](const Entity* line) {
+    return isKind(line, Line) && pointParams(entity(line->point0), sx, sy) &&
+           pointParams(entity(line->point1), ex, ey);
+  };
+  std::int32_t ax = 0, ay = 0, bx = 0, by = 0;
+  const auto twoPoints = [&] { return pointParams(a, ax, ay) && pointParams(b, bx, by); };
+  auto& at = block.at;
+  RowForm form = RowForm::General;
+  switch (k.type) {
+    case Coincident:
+      if (twoPoints()) {
+        form = RowForm::Differences;
+        at = {ax, bx, ay, by};
+      }
+      break;
+    case Horizontal:
+    case Vertical: {
+      const bool h = k.type == Horizontal;
+      if (isKind(a, Line)) {
+        if (lineParams(a)) {
+          form = RowForm::Differences;
+          at = {h ? sy : sx, h ? ey : ex, 0, 0};
+        }
+      } else if (twoPoints()) {
+        form = RowForm::Differences;
+        at = {h ? ay : ax, h ? by : bx, 0, 0};
+      }
+      break;
+    }
+    case Distance:
+      if (isKind(a, Line) && k.b == -1) {
+        if (lineParams(a)) {
+          form = RowForm::Length;
+          at = {ex, sx, ey, sy};
+        }
+      } else if (twoPoints()) {
+        form = RowForm::Length;
+        at = {bx, ax, by, ay};
+      }
+      break;
+    case HorizontalDistance:
+    case VerticalDistance: {
+      const bool h = k.type == HorizontalDistance;
+      if (isKind(a, Line) && k.b == -1) {
+        if (lineParams(a)) {
+          form = RowForm::Extent;
+          at = {h ? ex : ey, h ? sx : sy, 0, 0};
+        }
+      } else if (twoPoints()) {
+        form = RowForm::Extent;
+        at = {h ? bx : by, h ? ax : ay, 0, 0};
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  block.form = form;
 }
 
 std::vector<std::int32_t> EquationSystem::constraintParameters(const Constraint& constraint) const {
@@ -290,12 +390,11 @@ Eigen::VectorXd EquationSystem::residuals(const std::vector<double>& trial) {
   const std::span<const double> saved = params;
   params = trial;
   Eigen::VectorXd r = Eigen::VectorXd::Zero(rowCount);
-  std::vector<double> rows;
   for (const EquationBlock& block : blocks) {
-    rows.clear();
+    Rows rows;
     blockRows(block, rows);
-    const std::size_t n = std::min(rows.size(), std::size_t(block.rowCount));
-    for (std::size_t i = 0; i < n; ++i) r[block.firstRow + std::int32_t(i)] = rows[i];
+    const std::size_t n = std::min({rows.count, std::size_t(block.rowCount), Rows::kCapacity});
+    for (std::size_t i = 0; i < n; ++i) r[block.firstRow + std::int32_t(i)] = rows.values[i];
   }
   params = saved;
   return r;
@@ -305,9 +404,17 @@ Eigen::MatrixXd EquationSystem::jacobian(std::vector<double>& trial,
                                          const std::vector<std::int32_t>& unknowns,
                                          const ColumnLookup& columns) {
   Eigen::MatrixXd j = Eigen::MatrixXd::Zero(rowCount, Eigen::Index(unknowns.size()));
-  for (const EquationBlock& block : blocks)
-    differentiateBlock(trial, block, columns,
-                       [&j](std::int32_t row, std::int32_t col, double v) { j(row, col) = v; });
+  std::vector<std::int32_t> blockColumns;
+  for (const EquationBlock& block : blocks) {
+    blockColumns.clear();
+    for (std::int32_t p : block.params) {
+      const auto it = columns.find(p);
+      blockColumns.push_back(it == columns.end() ? -1 : it->second);
+    }
+    differentiateBlock(trial, block, blockColumns, [&](std::size_t i, std::size_t k, double v) {
+      j(block.firstRow + Eigen::Index(i), blockColumns[k]) = v;
+    });
+  }
   return j;
 }
 

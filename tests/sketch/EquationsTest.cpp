@@ -271,3 +271,79 @@ TEST(Equations, MeasuringReadsThePresentQuantity) {
   EXPECT_DOUBLE_EQ(s.findConstraint(k)->value, kPi / 2);
   EXPECT_FALSE(s.findConstraint(k)->name.empty());
 }
+
+// The common constraints read their rows straight from parameter indices; the
+// values, and so every difference quotient, must be those of the general
+// evaluation bit for bit, and damaged geometry must keep the general reading.
+TEST(Equations, RowsReadFromParameterIndicesAreThoseOfTheGeneralEvaluation) {
+  Sketch s;
+  const std::int32_t p = s.addPoint({1.25, -2.5});
+  const std::int32_t q = s.addPoint({-3.75, 1e-9});
+  const std::int32_t line = s.addLine({0.1, 0.3}, {7.7, -2.9});
+  const std::int32_t circle = s.addCircle({2, 2}, 1.5);
+  Entity bare;  // a point without parameters, as a damaged file gives
+  bare.id = 90;
+  s.entities.push_back(bare);
+  const std::int32_t damaged = s.addLine({1, 1}, {2, 3});
+  s.entities.back().point1 = circle;  // a line ending on a circle: its end reads as the origin
+  struct Case {
+    std::int32_t type, a, b;
+    bool direct;
+  };
+  const Case cases[] = {
+      {Coincident, p, q, true},
+      {Horizontal, line, -1, true},
+      {Vertical, line, -1, true},
+      {Horizontal, p, q, true},
+      {Vertical, q, p, true},
+      {Distance, line, -1, true},
+      {Distance, p, q, true},
+      {HorizontalDistance, line, -1, true},
+      {VerticalDistance, line, -1, true},
+      {HorizontalDistance, q, p, true},
+      {VerticalDistance, p, q, true},
+      {Coincident, p, 90, false},
+      {Horizontal, damaged, -1, false},
+      {Distance, damaged, -1, false},
+      {HorizontalDistance, p, circle, false},
+  };
+  for (const Case& c : cases) s.addConstraint(c.type, c.a, c.b, -1, 2.5);
+  EquationSystem system(s);
+  system.build();
+  ASSERT_EQ(system.blocks.size(), std::size(cases));
+  std::vector<double> trial = s.params;
+  for (std::size_t i = 0; i < trial.size(); ++i) trial[i] += 0.37 * double(i % 5) - 0.6;
+  const Eigen::VectorXd r = system.residuals(trial);
+  std::vector<std::int32_t> unknowns(trial.size());
+  ColumnLookup columns;
+  for (std::size_t i = 0; i < trial.size(); ++i) {
+    unknowns[i] = std::int32_t(i);
+    columns.emplace(std::int32_t(i), std::int32_t(i));
+  }
+  const Eigen::MatrixXd j = system.jacobian(trial, unknowns, columns);
+
+  Sketch atTrial = s;
+  atTrial.params = trial;
+  const EquationSystem general(atTrial);
+  for (std::size_t b = 0; b < system.blocks.size(); ++b) {
+    SCOPED_TRACE(b);
+    const EquationBlock& block = system.blocks[b];
+    EXPECT_EQ(block.form != RowForm::General, cases[b].direct);
+    std::vector<double> rows;
+    constraintResidual(general, atTrial.constraints[b], rows);
+    ASSERT_EQ(rows.size(), std::size_t(block.rowCount));
+    for (std::int32_t i = 0; i < block.rowCount; ++i) EXPECT_EQ(r[block.firstRow + i], rows[std::size_t(i)]);
+    for (const std::int32_t param : block.params) {
+      const double x0 = trial[std::size_t(param)];
+      const double h = differenceStep(x0);
+      std::vector<double> plus, minus;
+      atTrial.params[std::size_t(param)] = x0 + h;
+      constraintResidual(EquationSystem(atTrial), atTrial.constraints[b], plus);
+      atTrial.params[std::size_t(param)] = x0 - h;
+      constraintResidual(EquationSystem(atTrial), atTrial.constraints[b], minus);
+      atTrial.params[std::size_t(param)] = x0;
+      for (std::int32_t i = 0; i < block.rowCount; ++i)
+        EXPECT_EQ(j(block.firstRow + i, param), (plus[std::size_t(i)] - minus[std::size_t(i)]) / (2 * h));
+    }
+  }
+}
