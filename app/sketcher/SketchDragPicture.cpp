@@ -25,8 +25,11 @@ namespace {
 constexpr double kCurveMargin = 8;      // the glow of a hovered curve is 7.9 px wide, with round caps
 constexpr double kPointMargin = 8;      // a hovered point's radius is 4.5 px, its pen 1.4 px
 constexpr double kDimensionMargin = 6;  // arrow heads are 6 px wide
-constexpr double kGlyphMargin = 3;      // a glyph's picture has a pixel of margin, its box is rounded
-constexpr int kAnyFontSize = 12;        // the label font is told apart by its family
+// An arrow head is 8 px long: on a dimension line shorter than that it reaches
+// past the line's far end.
+constexpr double kDimensionLineMargin = 10;
+constexpr double kGlyphMargin = 3;  // a glyph's picture has a pixel of margin, its box is rounded
+constexpr int kAnyFontSize = 12;    // the label font is told apart by its family
 // Where moved items cover more of the view than this, painting everything costs no more.
 constexpr double kMovedShareLimit = 0.5;
 
@@ -198,8 +201,9 @@ QRect dimensionBounds(const SketchEditor& editor, const SketchScreenCache& scree
   std::vector<QPolygonF> paths;
   editor.dimensionLines(c, meanAnchor(*screen.lookup, c) + c.labelOffset, &segments, &paths);
   QRect out = widened(label.rect, kDimensionMargin);
-  for (const QLineF& segment : segments)
-    out |= widened(QRectF(segment.p1(), segment.p2()).normalized(), kDimensionMargin);
+  for (size_t i = 0; i < segments.size(); ++i)
+    out |= widened(QRectF(segments[i].p1(), segments[i].p2()).normalized(),
+                   i + 1 == segments.size() ? kDimensionLineMargin : kDimensionMargin);
   for (const QPolygonF& path : paths) out |= widened(path.boundingRect(), kDimensionMargin);
   return out;
 }
@@ -263,11 +267,13 @@ bool paintFromDragPicture(SketchEditor& editor, QPainter* painter) {
   std::shared_ptr<SketchDragPicture>& held = editor.dragPicture;
   if (held) held->used = false;
   const sketch::Sketch* s = editor.sketch();
-  // On a fractional pixel ratio the picture's pieces would not meet on whole device pixels.
+  // On a fractional pixel ratio the picture's pieces would not meet on whole
+  // device pixels; a painter that scales or fades would show the picture
+  // resampled, or faded as one.
   const QPaintDevice* device = painter->device();
-  if (!editor.drag || editor.rubberBand || !s || !device || !painter->worldTransform().isIdentity() ||
+  if (!editor.drag || editor.rubberBand || !s || !device || !painter->combinedTransform().isIdentity() ||
       device->devicePixelRatioF() != std::round(device->devicePixelRatioF()) ||
-      painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
+      painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1) {
     held.reset();
     return false;
   }
