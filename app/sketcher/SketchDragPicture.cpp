@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegion>
 
 #include <cmath>
@@ -106,10 +107,20 @@ std::uint64_t themeOf() {
   return f.value();
 }
 
+// The size in the painter's own units: a widget measures in them, an image
+// or a pixmap in device pixels.
+QSize logicalSize(const QPaintDevice& device) {
+  if (const auto* image = dynamic_cast<const QImage*>(&device))
+    return image->deviceIndependentSize().toSize();
+  if (const auto* pixmap = dynamic_cast<const QPixmap*>(&device))
+    return pixmap->deviceIndependentSize().toSize();
+  return {device.width(), device.height()};
+}
+
 Setting settingOf(const SketchEditor& editor, const QPainter& painter, const SketchScreenCache& screen) {
   const QPaintDevice& device = *painter.device();
   Setting s;
-  s.size = QSize(device.width(), device.height());
+  s.size = logicalSize(device);
   s.ratio = device.devicePixelRatioF();
   s.hints = painter.renderHints();
   s.projector = screen.projector;
@@ -271,7 +282,8 @@ bool paintFromDragPicture(SketchEditor& editor, QPainter* painter) {
   // device pixels; a painter that scales or fades would show the picture
   // resampled, or faded as one.
   const QPaintDevice* device = painter->device();
-  if (!editor.drag || editor.rubberBand || !s || !device || !painter->combinedTransform().isIdentity() ||
+  if (!editor.drag || editor.rubberBand || !s || !device || !painter->worldTransform().isIdentity() ||
+      painter->viewTransformEnabled() ||
       device->devicePixelRatioF() != std::round(device->devicePixelRatioF()) ||
       painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1) {
     held.reset();

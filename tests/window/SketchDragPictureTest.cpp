@@ -41,10 +41,17 @@ class SketchDragPicture : public SketchPaintFixture {
     corner = s.startPoint(free[0]);
   }
 
+  // A transparent image of the view at the pixel ratio under test.
+  QImage blank() const {
+    QImage image(window->viewer->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+  }
+
   // Every layer painted directly, as outside a drag.
   QImage fullPaint(const std::function<void(QPainter&)>& setup = {}) {
-    QImage image(window->viewer->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = blank();
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (setup) setup(painter);
@@ -72,8 +79,7 @@ class SketchDragPicture : public SketchPaintFixture {
   // The overlay's paint on a painter prepared by `setup`, with the editor's
   // state as it stands (no solve: a drag does not analyse on every move).
   QImage editorPaint(const std::function<void(QPainter&)>& setup = {}) {
-    QImage image(window->viewer->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = blank();
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (setup) setup(painter);
@@ -94,6 +100,7 @@ class SketchDragPicture : public SketchPaintFixture {
   std::array<std::int32_t, 4> free{};
   int corner = -1;
   int width = -1;  // the staying rectangle's width dimension
+  double ratio = 1;
 };
 
 TEST_F(SketchDragPicture, MovesPaintFromThePictureExactlyAsAFullPaint) {
@@ -181,7 +188,24 @@ TEST_F(SketchDragPicture, ArrowHeadsOfAShortDimensionLineLieInsideTheBox) {
     dimension.labelOffset.x = x;
     const QImage painted = editorPaint();
     EXPECT_EQ(differing(painted, fullPaint()), 0) << x;
-    if (x < -16.5) EXPECT_TRUE(app::paintedFromDragPicture(*editor));
+    if (x < -16.5) {
+      EXPECT_TRUE(app::paintedFromDragPicture(*editor));
+    }
+  }
+}
+
+// On a whole-number pixel ratio the picture's pieces meet on device pixels and
+// it serves; on a fractional one every paint is a full one.
+TEST_F(SketchDragPicture, PixelRatios) {
+  for (const double r : {2.0, 1.5}) {
+    SCOPED_TRACE(r);
+    ratio = r;
+    editorPaint();
+    startDrag();
+    moveTo({12, -4}, false);
+    for (const Vec2 at : {Vec2{14, -2}, Vec2{-5, -6}, Vec2{16.05, -6.1}}) moveTo(at, r == 2);
+    editor->drag = false;
+    ASSERT_TRUE(sketch().dragPoint(corner, {10, -5}));
   }
 }
 
