@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -43,7 +44,8 @@ struct Setting {
   ScreenProjector projector;
   int displayMode = 0;
   int tool = 0;
-  const void* regions = nullptr;
+  // Held, so that no later outline set can take its address and pass for it.
+  std::shared_ptr<const SketchRegionOutlines> regions;
   std::uint64_t structure = 0;
   std::uint64_t theme = 0;
   std::set<int> selectedEntities;
@@ -126,7 +128,7 @@ Setting settingOf(const SketchEditor& editor, const QPainter& painter, const Ske
   s.projector = screen.projector;
   s.displayMode = screen.displayMode;
   s.tool = editor.tool;
-  s.regions = editor.paintedRegions.get();
+  s.regions = editor.paintedRegions;
   s.structure = structureOf(*editor.sketch());
   s.theme = themeOf();
   s.selectedEntities = editor.selectedEntities;

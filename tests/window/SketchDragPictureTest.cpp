@@ -163,6 +163,25 @@ TEST_F(SketchDragPicture, AnythingElseThatChangesDropsThePicture) {
   theme.warning = warning;
 }
 
+// Undo while the button is held brings back a staying item's earlier
+// geometry: the paint shows it as it is now.
+TEST_F(SketchDragPicture, UndoWhileTheButtonIsHeldShowsTheSketchAsItIs) {
+  editor->pushUndo();
+  sketch().findConstraint(width)->value = 44;
+  paint();
+  startDrag();
+  moveTo({12, -4}, false);
+  moveTo({14, -2}, true);
+  editor->undo();
+  ASSERT_TRUE(editor->drag);
+  ASSERT_EQ(sketch().findConstraint(width)->value, 40);
+  for (const Vec2 at : {Vec2{15, -2}, Vec2{16, -1}, Vec2{17, -1}}) {
+    ASSERT_TRUE(sketch().dragPoint(corner, at));
+    EXPECT_EQ(differing(editorPaint(), fullPaint()), 0) << at.x;
+  }
+  EXPECT_TRUE(app::paintedFromDragPicture(*editor));
+}
+
 // An arrow head is longer than a short dimension line: it reaches past the
 // line's far end, and the repainted box must take all of it. Dragging the
 // label moves nothing else whose box could cover it.
