@@ -187,10 +187,6 @@ TEST_F(SketchDragPicture, UndoWhileTheButtonIsHeldShowsTheSketchAsItIs) {
 // label moves nothing else whose box could cover it.
 TEST_F(SketchDragPicture, ArrowHeadsOfAShortDimensionLineLieInsideTheBox) {
   sketch::Sketch& s = sketch();
-  // No closed profile: its regions would be found anew on every move of a label.
-  s.constraints.clear();
-  s.entities.clear();
-  s.params.clear();
   // 1.2 px apart, the second one half a pixel off the pixel grid.
   const int left = s.addPoint({40.03, -15});
   const int right = s.addPoint({40.15, -15});
@@ -201,6 +197,7 @@ TEST_F(SketchDragPicture, ArrowHeadsOfAShortDimensionLineLieInsideTheBox) {
   dimension.labelOffset = {-15, -3};
   editor->refresh();
   paint();
+  const std::uint64_t regionsFound = model::Document::sketchRegionComputations();
   editor->drag = true;
   editor->picks = {gap};
   for (const double x : {-16.0, -17.0, -17.5, -18.0, -19.25}) {
@@ -211,6 +208,8 @@ TEST_F(SketchDragPicture, ArrowHeadsOfAShortDimensionLineLieInsideTheBox) {
       EXPECT_TRUE(app::paintedFromDragPicture(*editor));
     }
   }
+  // The label moves no region: the fill stays, and is not found anew on every move.
+  EXPECT_EQ(model::Document::sketchRegionComputations(), regionsFound);
 }
 
 // On a whole-number pixel ratio the picture's pieces meet on device pixels and
