@@ -10,10 +10,12 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegion>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -25,8 +27,11 @@ namespace {
 constexpr double kCurveMargin = 8;      // the glow of a hovered curve is 7.9 px wide, with round caps
 constexpr double kPointMargin = 8;      // a hovered point's radius is 4.5 px, its pen 1.4 px
 constexpr double kDimensionMargin = 6;  // arrow heads are 6 px wide
-constexpr double kGlyphMargin = 3;      // a glyph's picture has a pixel of margin, its box is rounded
-constexpr int kAnyFontSize = 12;        // the label font is told apart by its family
+// An arrow head is 8 px long: on a dimension line shorter than that it reaches
+// past the line's far end.
+constexpr double kDimensionLineMargin = 10;
+constexpr double kGlyphMargin = 3;  // a glyph's picture has a pixel of margin, its box is rounded
+constexpr int kAnyFontSize = 12;    // the label font is told apart by its family
 // Where moved items cover more of the view than this, painting everything costs no more.
 constexpr double kMovedShareLimit = 0.5;
 
@@ -39,7 +44,8 @@ struct Setting {
   ScreenProjector projector;
   int displayMode = 0;
   int tool = 0;
-  const void* regions = nullptr;
+  // Held, so that no later outline set can take its address and pass for it.
+  std::shared_ptr<const SketchRegionOutlines> regions;
   std::uint64_t structure = 0;
   std::uint64_t theme = 0;
   std::set<int> selectedEntities;
@@ -103,16 +109,26 @@ std::uint64_t themeOf() {
   return f.value();
 }
 
+// The size in the painter's own units: a widget measures in them, an image
+// or a pixmap in device pixels.
+QSize logicalSize(const QPaintDevice& device) {
+  if (const auto* image = dynamic_cast<const QImage*>(&device))
+    return image->deviceIndependentSize().toSize();
+  if (const auto* pixmap = dynamic_cast<const QPixmap*>(&device))
+    return pixmap->deviceIndependentSize().toSize();
+  return {device.width(), device.height()};
+}
+
 Setting settingOf(const SketchEditor& editor, const QPainter& painter, const SketchScreenCache& screen) {
   const QPaintDevice& device = *painter.device();
   Setting s;
-  s.size = QSize(device.width(), device.height());
+  s.size = logicalSize(device);
   s.ratio = device.devicePixelRatioF();
   s.hints = painter.renderHints();
   s.projector = screen.projector;
   s.displayMode = screen.displayMode;
   s.tool = editor.tool;
-  s.regions = editor.paintedRegions.get();
+  s.regions = editor.paintedRegions;
   s.structure = structureOf(*editor.sketch());
   s.theme = themeOf();
   s.selectedEntities = editor.selectedEntities;
@@ -198,8 +214,9 @@ QRect dimensionBounds(const SketchEditor& editor, const SketchScreenCache& scree
   std::vector<QPolygonF> paths;
   editor.dimensionLines(c, meanAnchor(*screen.lookup, c) + c.labelOffset, &segments, &paths);
   QRect out = widened(label.rect, kDimensionMargin);
-  for (const QLineF& segment : segments)
-    out |= widened(QRectF(segment.p1(), segment.p2()).normalized(), kDimensionMargin);
+  for (size_t i = 0; i < segments.size(); ++i)
+    out |= widened(QRectF(segments[i].p1(), segments[i].p2()).normalized(),
+                   i + 1 == segments.size() ? kDimensionLineMargin : kDimensionMargin);
   for (const QPolygonF& path : paths) out |= widened(path.boundingRect(), kDimensionMargin);
   return out;
 }
@@ -263,11 +280,14 @@ bool paintFromDragPicture(SketchEditor& editor, QPainter* painter) {
   std::shared_ptr<SketchDragPicture>& held = editor.dragPicture;
   if (held) held->used = false;
   const sketch::Sketch* s = editor.sketch();
-  // On a fractional pixel ratio the picture's pieces would not meet on whole device pixels.
+  // On a fractional pixel ratio the picture's pieces would not meet on whole
+  // device pixels; a painter that scales or fades would show the picture
+  // resampled, or faded as one.
   const QPaintDevice* device = painter->device();
   if (!editor.drag || editor.rubberBand || !s || !device || !painter->worldTransform().isIdentity() ||
+      painter->viewTransformEnabled() ||
       device->devicePixelRatioF() != std::round(device->devicePixelRatioF()) ||
-      painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
+      painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1) {
     held.reset();
     return false;
   }

@@ -150,6 +150,7 @@ void SketchEditor::resetToolState() {
   picks.clear();
   currentSnap = SnapResult{};
   drag = false;
+  dragPicture.reset();
   rubberBand = false;
 }
 

@@ -275,6 +275,8 @@ bool SketchEditor::mouseRelease(QMouseEvent* event) {
   }
   if (drag) {
     drag = false;
+    // The picture of the drag goes with it, whether or not a paint follows.
+    dragPicture.reset();
     if (manhattan(pixel, pressPixel) < kDragDeadZone) {
       // A plain click changed nothing: its snapshot goes again.
       if ((dragPoint >= 0 || dragCurve >= 0) && !undoStack.empty()) undoStack.pop_back();

@@ -236,9 +236,9 @@ void SketchEditor::paintSketchItems(QPainter* painter, const PaintItems* only) {
   const Theme& theme = Theme::instance();
   const QColor determinedColour(kDetermined);
 
-  // 1. Profile regions.
-  const bool dragging = drag && (dragPoint >= 0 || dragCurve >= 0);
-  if (!dragging || !paintedRegions) {
+  // 1. Profile regions. A label drag changes the sketch on every move as well
+  // (the region cache reads the label offsets), but never a region.
+  if (!drag || !paintedRegions) {
     const std::vector<sketch::ProfileRegion>& regions =
         window->documentController->document().sketchRegions(*feature, plane);
     if (!paintedRegions || !sameRegions(paintedRegions->regions, regions)) {
