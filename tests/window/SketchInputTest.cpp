@@ -44,10 +44,6 @@ using sketch::Vec2;
 
 constexpr double kMmPerPixel = 0.1;
 
-QString toastText(app::MainWindow& window) {
-  return window.toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text();
-}
-
 class SketchInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
