@@ -3,6 +3,8 @@
 // picture must go whenever anything but the dragged geometry changes.
 #include "app/sketcher/SketchDragPicture.h"
 #include "app/sketcher/SketchOverlay.h"
+#include "app/view/GrabWidgetImage.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/SketchPaintFixture.h"
 
@@ -273,6 +275,8 @@ TEST_F(SketchDragPicture, TheOverlayPaintsFromThePictureWhileTheMouseDrags) {
     editor->overlay->grab();
   }
   EXPECT_TRUE(app::paintedFromDragPicture(*editor));
+  // The window in the middle of the drag, to be looked at.
+  EXPECT_TRUE(app::grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("sketch-drag.png"))));
   send(QEvent::MouseButtonRelease, start + QPoint(90, 30), Qt::LeftButton, Qt::NoButton);
   // Gone with the release itself, not only at a paint that may come later.
   EXPECT_EQ(editor->dragPicture, nullptr);
