@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <set>
 
 #include "sketch/Equations.h"
 #include "sketch/Sketch.h"
@@ -493,6 +494,84 @@ TEST(Solver, TheCountAgreesWithTheFullDecomposition) {
     const std::int32_t full = analyzeDof(s, &determined).dof;
     EXPECT_EQ(analyzeDof(s).dof, full);
     EXPECT_EQ(full, c.dof);
+  }
+}
+
+// Sweeps of geometry that slides through the rank threshold: the shortcut may
+// only claim full rank where the full decomposition counts it too, and both
+// agree with the singular values of the whole Jacobian. A line held horizontal
+// and parallel to a fixed horizontal one loses a rank as its tilt vanishes,
+// alone (a dense group) and at the end of a long chain (a sparse group); a
+// circle shrinks to nothing under a point, a tangent and its radius.
+TEST(Solver, TheCountAgreesWithTheFullDecompositionAcrossTheThreshold) {
+  const auto wholeJacobianDof = [](const Sketch& s) {
+    EquationSystem system(s);
+    system.build();
+    const std::vector<std::int32_t> unknowns = system.freeParameters({});
+    ColumnLookup columns;
+    for (std::size_t i = 0; i < unknowns.size(); ++i) columns.emplace(unknowns[i], std::int32_t(i));
+    std::vector<double> x = s.params;
+    return std::int32_t(unknowns.size()) - matrixRank(system.jacobian(x, unknowns, columns));
+  };
+  const auto tiltedLine = [](double scale, int chain, double tilt) {
+    Sketch s;
+    const double length = 10 * scale;
+    const std::int32_t fixed = s.addLine({0, -scale}, {length, -scale});
+    s.addConstraint(Fixed, fixed);
+    std::int32_t from = s.addPoint({0, 0});
+    s.addConstraint(Fixed, from);
+    std::int32_t line = -1;
+    for (int i = 1; i <= chain; ++i) {
+      const bool last = i == chain;
+      const std::int32_t to = s.addPoint(
+          {length * (i - 1) + (last ? length * std::cos(tilt) : length), last ? length * std::sin(tilt) : 0});
+      line = s.addLine(from, to);
+      if (!last) s.addConstraint(Distance, line, -1, -1, length);
+      s.addConstraint(Horizontal, line);
+      from = to;
+    }
+    s.addConstraint(Parallel, line, fixed);
+    return s;
+  };
+  const auto shrinkingCircle = [](double scale, double radius) {
+    Sketch s;
+    const std::int32_t circle = s.addCircle({0, 0}, radius * scale);
+    s.addConstraint(PointOnCurve, s.addPoint({radius * scale, 0}), circle);
+    const std::int32_t tangent = s.addLine({-scale, radius * scale}, {scale, radius * scale * (1 + radius)});
+    s.addConstraint(Tangent, tangent, circle);
+    s.addConstraint(Horizontal, tangent);
+    s.addConstraint(Radius, circle, -1, -1, radius * scale);
+    return s;
+  };
+  struct Family {
+    const char* what;
+    std::function<Sketch(double)> make;
+    bool wholeJacobian;  // also against the singular values of the whole matrix (small ones only)
+  };
+  const Family families[] = {
+      {"tilted line, small", [&](double t) { return tiltedLine(1e-6, 1, t); }, true},
+      {"tilted line", [&](double t) { return tiltedLine(1, 1, t); }, true},
+      {"tilted line, large", [&](double t) { return tiltedLine(1e3, 1, t); }, true},
+      {"tilted line after a chain", [&](double t) { return tiltedLine(1, 40, t); }, false},
+      {"shrinking circle", [&](double r) { return shrinkingCircle(1e-3, r); }, true},
+      {"shrinking circle, small", [&](double r) { return shrinkingCircle(1e-6, r); }, true},
+  };
+  for (const Family& family : families) {
+    SCOPED_TRACE(family.what);
+    std::set<std::int32_t> counts;
+    for (int e = 0; e <= 240; ++e) {
+      const double t = std::pow(10.0, -2 - 0.05 * e);
+      SCOPED_TRACE(t);
+      const Sketch s = family.make(t);
+      std::vector<bool> determined;
+      const std::int32_t full = analyzeDof(s, &determined).dof;
+      EXPECT_EQ(analyzeDof(s).dof, full);
+      if (family.wholeJacobian) {
+        EXPECT_EQ(wholeJacobianDof(s), full);
+      }
+      counts.insert(full);
+    }
+    EXPECT_GT(counts.size(), 1u) << "the sweep must cross the threshold";
   }
 }
 
