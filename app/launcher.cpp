@@ -1,86 +1,90 @@
-// What the user starts as "tarvik". Asked only for the version or the help, it
-// answers from Qt Core alone; every other run becomes the full program
-// "tarvik-app" beside it. The full program loads about a hundred shared
-// libraries (widgets, OpenGL, the kernel's visualisation) before its main
-// runs, and relocating them costs far more than printing a version.
-#include "app/platform/Platform.h"
-#include "app/startup/ApplicationIdentity.h"
-#include "app/startup/CommandLine.h"
-#include "app/startup/GraphicsMode.h"
+// What the user starts as "tarvik". Every run becomes the full program
+// "tarvik-app" beside it, which loads about a hundred shared libraries
+// (widgets, OpenGL, the kernel's visualisation) before its main runs. Only a
+// run that asks for nothing but the version or the help is answered here,
+// by the small module "tarvik-answer.so" beside it, which needs Qt Core
+// alone. The launcher itself links only the C library: a handed-on run must
+// not pay for loading Qt twice.
+#include "app/launcherAnswer.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QStringList>
-
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
 namespace {
 
+constexpr char kFullProgramName[] = "tarvik-app";
+constexpr char kAnswerModuleName[] = "tarvik-answer.so";
+
 // True when every argument is one of the version and help options as the
-// full program's start-up spells them (it runs these without a display) and
-// the command line parses. Anything else goes to the full program, so that
-// its texts, its settings and its failures stay exactly its own: a compacted
-// "-vh", the full help (which lists the window system's options too) and any
-// run with the crash log, which records every start.
+// full program's start-up spells them (it runs these without a display).
+// Anything else goes to the full program, so that its texts, its settings
+// and its failures stay exactly its own: a compacted "-vh", the full help
+// (which lists the window system's options too) and any run with the crash
+// log, which records every start.
 bool asksVersionOrHelpOnly(int argc, char** argv) {
-  if (argc < 2 || qEnvironmentVariableIsSet("TARVIK_CRASHLOG")) return false;
-  QStringList arguments{QString::fromLocal8Bit(argv[0])};
+  if (argc < 2 || getenv("TARVIK_CRASHLOG") != nullptr) return false;
   for (int i = 1; i < argc; ++i) {
-    const QString argument = QString::fromLocal8Bit(argv[i]);
-    if (argument != QLatin1String("--version") && argument != QLatin1String("-v") &&
-        argument != QLatin1String("--help") && argument != QLatin1String("-h"))
+    const char* argument = argv[i];
+    if (strcmp(argument, "--version") != 0 && strcmp(argument, "-v") != 0 &&
+        strcmp(argument, "--help") != 0 && strcmp(argument, "-h") != 0)
       return false;
-    arguments << argument;
   }
-  QCommandLineParser parser;
-  tvk::app::setupCommandLine(parser);
-  return parser.parse(arguments);
+  return true;
 }
 
-// The same steps as the full program's start, as far as they reach a version
-// or help run: the settings location (portable mode), the graphics decision
-// and its settling (which a short form such as -v marks and clears), then the
-// parser's own answer. QCommandLineParser::process ends the process.
-int answerVersionOrHelp(int argc, char** argv) {
-  tvk::app::platform::initSettingsLocation();
-  const tvk::app::GraphicsDecision graphics = tvk::app::decideGraphicsMode(argc, argv);
-  QCoreApplication app(argc, argv);
-  tvk::app::setApplicationIdentity();
-  tvk::app::settleStartPending(graphics);
-  QCommandLineParser parser;
-  tvk::app::setupCommandLine(parser);
-  parser.process(app);
-  return 0;
+// This program's own folder; neither the search path nor the working folder
+// may decide which program or module runs. False when it cannot be read.
+bool ownFolder(char (&folder)[PATH_MAX]) {
+  const ssize_t length = readlink("/proc/self/exe", folder, sizeof folder);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof folder) return false;
+  folder[length] = '\0';
+  char* const slash = strrchr(folder, '/');
+  if (slash == nullptr) return false;
+  *slash = '\0';
+  return true;
 }
 
-// The full program lies in this program's own folder; neither the search
-// path nor the working folder may decide which program runs.
-std::string fullProgramPath() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "tarvik-app";
-  return (self.parent_path() / "tarvik-app").string();
+// "<own folder>/<name>", or the bare name when the folder is unknown (which
+// then runs nothing: only paths with a slash are started or loaded).
+void besideThisProgram(const char* name, char (&path)[PATH_MAX + 32]) {
+  char folder[PATH_MAX];
+  const bool known = ownFolder(folder);
+  const int length = known ? snprintf(path, sizeof path, "%s/%s", folder, name) : -1;
+  if (length < 0 || static_cast<size_t>(length) >= sizeof path) snprintf(path, sizeof path, "%s", name);
+}
+
+// Returns only when the module is missing, fails to load or declines (the
+// command line does not parse); the full program then answers instead.
+void answerVersionOrHelp(int argc, char** argv) {
+  char path[PATH_MAX + 32];
+  besideThisProgram(kAnswerModuleName, path);
+  if (strchr(path, '/') == nullptr) return;
+  void* const module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) return;
+  const auto answer = reinterpret_cast<TarvikAnswerEntry>(dlsym(module, kTarvikAnswerEntryName));
+  if (answer == nullptr) return;
+  const int code = answer(argc, argv);
+  if (code != kTarvikAnswerDeclined) exit(code);
 }
 
 // Replaces this process, so the process id, the open streams and the exit
 // code callers wait for stay those of the run. argv[0] stays as the user
 // typed it, for the usage texts.
 int startFullProgram(char** argv) {
-  const std::string program = fullProgramPath();
-  if (program.find('/') != std::string::npos) execv(program.c_str(), argv);
-  std::fprintf(stderr, "Tarvik kann nicht gestartet werden: %s fehlt oder ist nicht ausführbar\n",
-               program.c_str());
+  char program[PATH_MAX + 32];
+  besideThisProgram(kFullProgramName, program);
+  if (strchr(program, '/') != nullptr) execv(program, argv);
+  fprintf(stderr, "Tarvik kann nicht gestartet werden: %s fehlt oder ist nicht ausführbar\n", program);
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (asksVersionOrHelpOnly(argc, argv)) return answerVersionOrHelp(argc, argv);
+  if (asksVersionOrHelpOnly(argc, argv)) answerVersionOrHelp(argc, argv);
   return startFullProgram(argv);
 }

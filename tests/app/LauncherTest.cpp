@@ -1,6 +1,6 @@
-// "tarvik" answers the version and the help itself and hands every other run
-// to the full program beside it: the answers, the settings they leave and the
-// hand-over are checked here, run as processes.
+// "tarvik" has the module beside it answer the version and the help and hands
+// every other run to the full program beside it: the answers, the settings
+// they leave and the hand-over are checked here, run as processes.
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QSettings>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace tvk::test {
@@ -16,6 +18,7 @@ namespace {
 
 const QString kLauncher = QStringLiteral(TVK_TARVIK_EXE);
 const QString kFullProgram = QStringLiteral(TVK_TARVIK_APP_EXE);
+const QString kAnswerModule = QStringLiteral(TVK_TARVIK_ANSWER_MODULE);
 
 struct Outcome {
   int code = -1;
@@ -102,55 +105,90 @@ TEST(Launcher, LeavesARunWithTheCrashLogToTheFullProgram) {
   EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("daten/Kestrune/Tarvik/protokoll.txt"))));
 }
 
-// The launcher needs neither the widgets nor the kernel: loading them is what
-// a version run must not pay for.
-TEST(Launcher, LinksNeitherWidgetsNorKernel) {
-  QProcess readelf;
-  readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), kLauncher});
-  if (!readelf.waitForStarted()) GTEST_SKIP() << "readelf fehlt";
-  ASSERT_TRUE(readelf.waitForFinished());
-  const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
-  QStringList needed;
-  for (const QString& line : dynamic.split(QLatin1Char('\n')))
-    if (line.contains(QStringLiteral("(NEEDED)"))) needed << line.section(QLatin1Char('['), 1).chopped(1);
-  EXPECT_TRUE(needed.contains(QStringLiteral("libQt6Core.so.6"))) << dynamic.toStdString();
-  for (const QString& library : needed) {
-    EXPECT_FALSE(library.startsWith(QStringLiteral("libQt6Gui")) ||
-                 library.startsWith(QStringLiteral("libQt6Widgets")) ||
-                 library.startsWith(QStringLiteral("libQt6OpenGL")) ||
-                 library.startsWith(QStringLiteral("libTK")))
-        << library.toStdString();
-  }
+// The lines a binutils tool prints about a file; null when the tool cannot start.
+std::optional<QStringList> toolLines(const QString& tool, const QStringList& args) {
+  QProcess process;
+  process.start(tool, args);
+  if (!process.waitForStarted()) return std::nullopt;
+  EXPECT_TRUE(process.waitForFinished());
+  EXPECT_EQ(process.exitCode(), 0);
+  return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The full program is the one beside the launcher's own file: a launcher
-// alone cannot start it (one German line, exit code 1) but still answers its
-// version, and a link to the launcher elsewhere starts the real one.
+QStringList neededLibraries(const QStringList& dynamicSection) {
+  QStringList needed;
+  for (const QString& line : dynamicSection)
+    if (line.contains(QStringLiteral("(NEEDED)"))) needed << line.section(QLatin1Char('['), 1).chopped(1);
+  return needed;
+}
+
+// A handed-on run must not load Qt (and the libraries Qt pulls in) twice, so
+// the launcher links the C library only; the module answers from Qt Core
+// without the widgets or the kernel and offers nothing but its entry.
+TEST(Launcher, LinksNoQtAndItsModuleOnlyQtCore) {
+  const auto launcher = toolLines(QStringLiteral("readelf"), {QStringLiteral("-d"), kLauncher});
+  if (!launcher) GTEST_SKIP() << "readelf fehlt";
+  EXPECT_EQ(neededLibraries(*launcher), QStringList{QStringLiteral("libc.so.6")})
+      << launcher->join('\n').toStdString();
+
+  const auto module = toolLines(QStringLiteral("readelf"), {QStringLiteral("-d"), kAnswerModule});
+  ASSERT_TRUE(module);
+  const QStringList needed = neededLibraries(*module);
+  EXPECT_TRUE(needed.contains(QStringLiteral("libQt6Core.so.6"))) << needed.join(' ').toStdString();
+  for (const QString& library : needed) {
+    EXPECT_FALSE(library.startsWith(QStringLiteral("libQt6")) && library != QStringLiteral("libQt6Core.so.6"))
+        << library.toStdString();
+    EXPECT_FALSE(library.startsWith(QStringLiteral("libTK"))) << library.toStdString();
+  }
+
+  const auto exported = toolLines(QStringLiteral("nm"),
+                                  {QStringLiteral("-D"), QStringLiteral("--defined-only"), kAnswerModule});
+  if (!exported) GTEST_SKIP() << "nm fehlt";
+  ASSERT_EQ(exported->size(), 1) << exported->join('\n').toStdString();
+  EXPECT_TRUE(exported->first().endsWith(QStringLiteral(" T tarvikAnswerVersionOrHelp")))
+      << exported->first().toStdString();
+}
+
+// The full program and the module are the ones beside the launcher's own
+// file. A launcher alone starts nothing (one German line, exit code 1), a
+// version run included; with the module beside it, it answers the version
+// but still cannot convert; a link to the launcher elsewhere starts the real
+// full program.
 TEST(Launcher, FindsTheFullProgramBesideItsOwnFile) {
   TempDir dir;
   const QString alone = dir.file(QStringLiteral("allein/tarvik"));
   QDir().mkpath(dir.file(QStringLiteral("allein")));
   ASSERT_TRUE(QFile::copy(kLauncher, alone));
-  // A tarvik-app in the working folder must not be taken instead.
+  // A tarvik-app or a module in the working folder must not be taken instead.
   ASSERT_TRUE(QFile::link(kFullProgram, dir.file(QStringLiteral("tarvik-app"))));
+  ASSERT_TRUE(QFile::link(kAnswerModule, dir.file(QStringLiteral("tarvik-answer.so"))));
   const QStringList convert = {QStringLiteral("--convert"), QStringLiteral("fehlt.step:fehlt.stl")};
+  const QString cannotStart = QStringLiteral("Tarvik kann nicht gestartet werden: ") +
+                              dir.file(QStringLiteral("allein")) +
+                              QStringLiteral("/tarvik-app fehlt oder ist nicht ausführbar\n");
 
   TarvikCall call;
   call.program = alone;
-  call.args = convert;
   call.workDir = dir.path();
   call.configHome = dir.file(QStringLiteral("config"));
-  const TarvikRun missing = runTarvik(call);
-  EXPECT_EQ(missing.code, 1);
-  EXPECT_EQ(missing.out, QString());
-  EXPECT_EQ(missing.err, QStringLiteral("Tarvik kann nicht gestartet werden: ") +
-                             dir.file(QStringLiteral("allein")) +
-                             QStringLiteral("/tarvik-app fehlt oder ist nicht ausführbar\n"));
+  for (const QStringList& args : {convert, QStringList{QStringLiteral("--version")}}) {
+    call.args = args;
+    const TarvikRun missing = runTarvik(call);
+    EXPECT_EQ(missing.code, 1) << args.join(' ').toStdString();
+    EXPECT_EQ(missing.out, QString());
+    EXPECT_EQ(missing.err, cannotStart);
+  }
 
+  ASSERT_TRUE(QFile::copy(kAnswerModule, dir.file(QStringLiteral("allein/tarvik-answer.so"))));
   call.args = {QStringLiteral("--version")};
   const TarvikRun version = runTarvik(call);
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out, QStringLiteral("Tarvik 2.3.5\n"));
+  EXPECT_EQ(version.err, QString());
+  call.args = convert;
+  const TarvikRun stillMissing = runTarvik(call);
+  EXPECT_EQ(stillMissing.code, 1);
+  EXPECT_EQ(stillMissing.err, cannotStart);
 
   // Through a link, the conversion reaches the full program and fails there
   // on the missing input, as it does when started directly.
@@ -165,6 +203,28 @@ TEST(Launcher, FindsTheFullProgramBesideItsOwnFile) {
   EXPECT_FALSE(direct.err.isEmpty());
   EXPECT_EQ(viaLink.code, direct.code);
   EXPECT_EQ(viaLink.err, direct.err);
+}
+
+// An installation that lacks the module still answers: the full program
+// gives the same bytes, exit code and settings.
+TEST(Launcher, WithoutItsModuleLeavesTheAnswerToTheFullProgram) {
+  TempDir dir;
+  const QString launcher = dir.file(QStringLiteral("bin/tarvik"));
+  QDir().mkpath(dir.file(QStringLiteral("bin")));
+  ASSERT_TRUE(QFile::copy(kLauncher, launcher));
+  ASSERT_TRUE(QFile::link(kFullProgram, dir.file(QStringLiteral("bin/tarvik-app"))));
+  for (const QString& option :
+       {QStringLiteral("--version"), QStringLiteral("-v"), QStringLiteral("--help")}) {
+    TempDir launcherDir, fullDir;
+    const Outcome viaLauncher = runIn(launcherDir, launcher, {option}, true);
+    const Outcome full = runIn(fullDir, kFullProgram, {option}, true);
+    EXPECT_EQ(full.code, 0) << option.toStdString();
+    EXPECT_FALSE(full.out.isEmpty()) << option.toStdString();
+    EXPECT_EQ(viaLauncher.code, full.code) << option.toStdString();
+    EXPECT_EQ(viaLauncher.out, full.out) << option.toStdString();
+    EXPECT_EQ(viaLauncher.err, full.err) << option.toStdString();
+    EXPECT_EQ(viaLauncher.settings, full.settings) << option.toStdString();
+  }
 }
 
 }  // namespace

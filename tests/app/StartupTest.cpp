@@ -160,6 +160,8 @@ TEST(Startup, PortableInstallationReadsSettingsBesideProgram) {
   QDir().mkpath(dir.file(QStringLiteral("bin")));
   ASSERT_TRUE(QFile::copy(QStringLiteral(TVK_TARVIK_EXE), program));
   ASSERT_TRUE(QFile::copy(QStringLiteral(TVK_TARVIK_APP_EXE), dir.file(QStringLiteral("bin/tarvik-app"))));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TVK_TARVIK_ANSWER_MODULE),
+                          dir.file(QStringLiteral("bin/tarvik-answer.so"))));
   dir.write(QStringLiteral("bin/portable.txt"), {});
   {
     QSettings portable(dir.file(QStringLiteral("bin/Tarvik-Daten/Kestrune/Tarvik.ini")),
