@@ -17,6 +17,7 @@
 #include "model/Document.h"
 #include "model/ExecContext.h"
 #include "model/Origin.h"
+#include "model/SketchVisibility.h"
 #include "sketch/Sketch.h"
 
 #include <TopoDS.hxx>
@@ -372,14 +373,13 @@ void MainWindow::rollbackTo(int position) {
 
 void MainWindow::toggleHidden(int id) {
   model::Document& document = documentController->document();
-  bool hidden = false;
-  if (const auto it = document.hidden.find(id); it != document.hidden.end()) {
-    hidden = it->second;
-  } else {
-    // Sketches count as hidden until the user shows them.
-    const model::Feature* feature = document.findFeature(id);
-    hidden = feature && feature->type == QLatin1String("sketch");
-  }
+  // A sketch is hidden as the model shows it: used ones until the user shows
+  // them, unused ones until the user hides them.
+  const model::Feature* feature = document.findFeature(id);
+  const auto entry = document.hidden.find(id);
+  const bool hidden = feature && feature->type == QLatin1String("sketch")
+                          ? !model::sketchShown(document, id, model::usedSketchIds(document))
+                          : entry != document.hidden.end() && entry->second;
   document.hidden[id] = !hidden;
   documentController->commit(hidden ? QStringLiteral("Einblenden") : QStringLiteral("Ausblenden"));
 }

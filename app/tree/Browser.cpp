@@ -5,6 +5,7 @@
 #include "model/Document.h"
 #include "model/Mate.h"
 #include "model/Origin.h"
+#include "model/SketchVisibility.h"
 
 #include <QHeaderView>
 
@@ -162,9 +163,10 @@ void Browser::refresh() {
   if (!sketches.empty()) {
     QTreeWidgetItem* folder = addRow(root, QStringLiteral("Skizzen (%1)").arg(sketches.size()),
                                      QStringLiteral("folder"), SketchesFolder, 0, false, true);
+    const std::set<int> used = model::usedSketchIds(document);
     for (const model::Feature* sketch : sketches) {
       QTreeWidgetItem* row = addRow(folder, sketch->name, QStringLiteral("sketch"), SketchRow, sketch->id,
-                                    true, !hiddenByUser(document, sketch->id));
+                                    true, model::sketchShown(document, sketch->id, used));
       if (!sketch->error.isEmpty() || !sketch->warning.isEmpty()) {
         row->setIcon(0, cachedIcon(QStringLiteral("warning"), theme.warning));
         row->setToolTip(0, sketch->error.isEmpty() ? sketch->warning : sketch->error);

@@ -1,11 +1,13 @@
 // The sketches of the final build state: curves, free points and, while
-// regions can be picked, the profile regions. A sketch that a feature uses or
-// that the user hid is drawn only while its items can be picked.
+// regions can be picked, the profile regions. A sketch that is not shown (one
+// that a feature uses, unless the user showed it, or one the user hid) is
+// drawn only while its items can be picked.
 #include "app/theme/Theme.h"
 #include "app/view/OcctColor.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
+#include "model/SketchVisibility.h"
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
 
@@ -28,26 +30,12 @@ constexpr double kRegionTransparency = 0.78;
 }  // namespace
 
 void Scene::collectSketchRefs(const QJsonValue& value, std::set<int>& used) {
-  if (value.isArray()) {
-    for (const QJsonValue& element : value.toArray()) collectSketchRefs(element, used);
-    return;
-  }
-  if (!value.isObject()) return;
-  const QJsonObject object = value.toObject();
-  const QString kind = object.value(QLatin1String("kind")).toString();
-  if (kind == QLatin1String("sketch"))
-    used.insert(object.value(QLatin1String("id")).toInt());
-  else if (kind == QLatin1String("region") || kind == QLatin1String("sketchline"))
-    used.insert(object.value(QLatin1String("sketch")).toInt());
-  for (const QJsonValue& member : object)
-    if (member.isObject() || member.isArray()) collectSketchRefs(member, used);
+  model::collectSketchRefs(value, used);
 }
 
 void Scene::buildSketches() {
   const model::Document& doc = document();
-  std::set<int> used;
-  for (const auto& feature : doc.features)
-    if (feature->type != QLatin1String("sketch")) collectSketchRefs(feature->params, used);
+  const std::set<int> used = model::usedSketchIds(doc);
 
   const bool itemsPickable = selectionFilter & (PickRegions | PickCurves | PickPoints);
   const Theme& theme = Theme::instance();
@@ -56,7 +44,7 @@ void Scene::buildSketches() {
 
   for (const auto& [id, entry] : doc.finalState.sketches) {
     if (id == editedSketch || !entry.sketch) continue;
-    if ((isHidden(id) || used.contains(id)) && !itemsPickable) continue;
+    if (!model::sketchShown(doc, id, used) && !itemsPickable) continue;
     const sketch::Sketch& sketch = *entry.sketch;
 
     for (const sketch::Entity& entity : sketch.entities) {

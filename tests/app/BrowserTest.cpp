@@ -9,10 +9,14 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace tvk::test {
 namespace {
@@ -131,6 +135,34 @@ TEST_F(BrowserTest, ANewDocumentShowsOriginParametersAndEmptyBodies) {
   tree.setOriginVisible(true);
   EXPECT_TRUE(showsIcon(root()->child(0)->icon(1), QStringLiteral("eye"), theme.textDim));
   EXPECT_EQ(root()->child(0)->toolTip(1), QStringLiteral("Ausblenden"));
+}
+
+// The eye of a sketch shows what the model draws: an unused sketch until the
+// user hides it, a used one (an extrude's profile) only once the user shows it.
+TEST_F(BrowserTest, TheEyeOfASketchShowsWhetherTheModelDrawsIt) {
+  const int free = addFeature(QStringLiteral("sketch"), QStringLiteral("Skizze1"))->id;
+  const int used = addFeature(QStringLiteral("sketch"), QStringLiteral("Skizze2"))->id;
+  addFeature(QStringLiteral("extrude"), QStringLiteral("Extrusion1"))->params = {
+      {"profile", QJsonArray{QJsonObject{{"kind", "region"}, {"sketch", used}, {"pt", QJsonArray{0, 0}}}}}};
+  struct Case {
+    int id;
+    std::optional<bool> hiddenEntry;
+    const char* tip;
+  };
+  const Case cases[] = {{free, std::nullopt, "Ausblenden"}, {free, true, "Einblenden"},
+                        {free, false, "Ausblenden"},        {used, std::nullopt, "Einblenden"},
+                        {used, false, "Ausblenden"},        {used, true, "Einblenden"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hiddenEntry ? (*c.hiddenEntry ? "true" : "false") : "none");
+    document().hidden.erase(c.id);
+    if (c.hiddenEntry) document().hidden[c.id] = *c.hiddenEntry;
+    tree.refresh();
+    QTreeWidgetItem* sketches = folder(QStringLiteral("Skizzen"));
+    ASSERT_EQ(sketches->childCount(), 2);
+    QTreeWidgetItem* row = sketches->child(c.id == free ? 0 : 1);
+    ASSERT_EQ(idOf(row), c.id);
+    EXPECT_EQ(row->toolTip(1), QString::fromUtf8(c.tip));
+  }
 }
 
 TEST_F(BrowserTest, SketchesAndDatumsGetTheirFolders) {

@@ -81,6 +81,14 @@ TEST_F(SceneSketch, UsedHiddenAndEditedSketchesAreDrawnOnlyWhileTheirItemsArePic
   scene.setSelectionFilter(128);
   EXPECT_EQ(drawnCurves(other), 4);
 
+  // A used sketch the user showed is drawn like an unused one.
+  scene.setSelectionFilter(51);
+  document.hidden[sketch] = false;
+  scene.rebuild();
+  EXPECT_EQ(drawnCurves(sketch), 5);
+  EXPECT_TRUE(owned(9).empty());
+  document.hidden.erase(sketch);
+
   // The sketch editor draws its own sketch.
   for (const int filter : {51, 64, 256}) {
     scene.editedSketch = other;

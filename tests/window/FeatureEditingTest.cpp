@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -186,13 +187,24 @@ TEST(FeatureEditing, HidingShowingAndTheRollbackAreUndoSteps) {
   window->toggleHidden(body);
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Einblenden"));
   EXPECT_FALSE(controller->document().hidden.at(body));
-  window->toggleHidden(sketch);  // sketches start hidden
+  // A sketch no feature uses is drawn: the first click hides it.
+  window->toggleHidden(sketch);
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Ausblenden"));
+  EXPECT_TRUE(controller->document().hidden.at(sketch));
+  // A used one is not drawn until the user shows it.
+  const int used = committedRectangle(*controller);
+  controller->document().addFeature(
+      QStringLiteral("extrude"),
+      {{"profile", QJsonArray{QJsonObject{{"kind", "region"}, {"sketch", used}, {"pt", QJsonArray{5, 5}}}}}},
+      -1);
+  controller->commit(QStringLiteral("Extrusion erstellen"));
+  window->toggleHidden(used);
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Einblenden"));
-  EXPECT_FALSE(controller->document().hidden.at(sketch));
+  EXPECT_FALSE(controller->document().hidden.at(used));
   window->actions.value(QStringLiteral("undo"))->trigger();
-  EXPECT_FALSE(controller->document().hidden.contains(sketch));
+  EXPECT_FALSE(controller->document().hidden.contains(used));
   window->actions.value(QStringLiteral("redo"))->trigger();
-  EXPECT_FALSE(controller->document().hidden.at(sketch)) << "the shown state survives the snapshot";
+  EXPECT_FALSE(controller->document().hidden.at(used)) << "the shown state survives the snapshot";
 
   window->rollbackTo(1);
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Zeitachse verschieben"));
