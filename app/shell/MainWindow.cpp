@@ -44,6 +44,8 @@ constexpr int kSidePanelMinWidth = 210;
 constexpr int kCompactHeight = 560;
 // Distance of the floating panels from the view's edges.
 constexpr int kOverlayMargin = 14;
+constexpr int kToastTop = 18;
+constexpr int kToastBelowHud = 8;
 
 QToolButton* titleButton(QWidget* bar, const QString& icon, const QString& tip) {
   auto* button = new QToolButton(bar);
@@ -353,7 +355,12 @@ void MainWindow::layoutOverlays() {
   }
   if (toast && toast->isVisible()) {
     toast->adjustSize();
-    toast->move((width - toast->width()) / 2, 18);
+    QRect place(QPoint((width - toast->width()) / 2, kToastTop), toast->size());
+    // A toast over the sketch-mode bar would cover its finish button for
+    // seconds; it goes just below the bar instead.
+    if (hud && hud->isVisible() && place.intersects(hud->geometry()))
+      place.moveTop(hud->geometry().bottom() + 1 + kToastBelowHud);
+    toast->move(place.topLeft());
     toast->raise();
   }
 }

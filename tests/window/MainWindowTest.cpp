@@ -320,6 +320,20 @@ TEST(MainWindowOverlays, PanelsBarAndToastArePlacedOverTheView) {
   window->hud->show();
   window->layoutOverlays();
   EXPECT_EQ(window->commandPanel->y(), window->hud->height() + 24);
+  // A toast that would cover the bar (and its finish button) goes below it;
+  // beside the bar in a wide view it keeps its place.
+  window->hudLabel->setText(
+      QStringLiteral("Skizze1 48 Freiheitsgrade offen<br>Klicken zum Auswählen · Ziehen verschiebt"));
+  for (const int width : {900, 3000}) {
+    SCOPED_TRACE(width);
+    window->viewerContainer->resize(width, 700);
+    window->showToast(QStringLiteral("3 Kopien erzeugt"), false);
+    const QRect hud = window->hud->geometry();
+    const QRect toast = window->toast->geometry();
+    EXPECT_FALSE(toast.intersects(hud));
+    EXPECT_EQ(toast.x(), (width - toast.width()) / 2);
+    EXPECT_EQ(toast.y(), width == 900 ? hud.bottom() + 9 : 18);
+  }
 }
 
 TEST(MainWindowToast, WarningAndNormalToastShareOneTimer) {
