@@ -1,7 +1,9 @@
 #include "app/startup/GraphicsMode.h"
 
 #include "app/startup/ApplicationIdentity.h"
+#include "app/startup/CommandLine.h"
 
+#include <QCommandLineParser>
 #include <QFile>
 #include <QSettings>
 
@@ -48,6 +50,17 @@ QString softwareReason(const QString& mode, bool pending) {
   return {};
 }
 
+// True when the run ends in the parser: it prints its help or version, or
+// refuses the command line.
+bool parserAnswers(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  setupCommandLine(parser);
+  return !parser.parse(arguments) || parser.isSet(QStringLiteral("help")) ||
+         parser.isSet(QStringLiteral("help-all")) || parser.isSet(QStringLiteral("version"));
+}
+
 }  // namespace
 
 void preferX11OnWayland() {
@@ -63,9 +76,10 @@ void useHeadlessPlatform(int argc, char** argv) {
       if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) windowless = true;
     }
   }
-  // Help and version texts are printed before any window exists, so they
-  // work over a plain terminal too.
-  if (argumentIs(argc, argv, {"--help", "-h", "-?", "--help-all", "--version", "-v"})) windowless = true;
+  // Help and version texts, and the parser's refusal of a mistyped command
+  // line, are printed before any window exists, so they work over a plain
+  // terminal too, however the options are spelt ("-vh", "-?").
+  if (parserAnswers(argc, argv)) windowless = true;
   if (windowless && isEmptyVariable("DISPLAY") && isEmptyVariable("WAYLAND_DISPLAY") &&
       isEmptyVariable("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");

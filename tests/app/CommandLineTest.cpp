@@ -34,14 +34,19 @@ TEST(CommandLine, HelpListsOptionsInOrderAndHidesTestCrash) {
   }
 }
 
+// The parser refuses a mistyped option with a display at hand and over a
+// plain terminal without one alike.
 TEST(CommandLine, UnknownOptionFails) {
-  // With a display at hand, so that it is the parser that refuses.
-  TarvikCall call;
-  call.args = {QStringLiteral("--gibtsnicht")};
-  call.env = {QStringLiteral("QT_QPA_PLATFORM=offscreen")};
-  const TarvikRun r = runTarvik(call);
-  EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(r.err.contains(QStringLiteral("gibtsnicht"))) << r.err.toStdString();
+  for (const QStringList& env : {QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen")}, QStringList{}}) {
+    SCOPED_TRACE(env.join(QLatin1Char(' ')).toStdString());
+    TarvikCall call;
+    call.args = {QStringLiteral("--gibtsnicht")};
+    call.env = env;
+    const TarvikRun r = runTarvik(call);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Tarvik: Unknown option 'gibtsnicht'.\n"));
+    EXPECT_EQ(r.out, QString());
+  }
 }
 
 }  // namespace

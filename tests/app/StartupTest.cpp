@@ -247,7 +247,13 @@ TEST(Startup, WindowingPlatformChoice) {
       {nullptr, nullptr, nullptr, nullptr, "--convert", "offscreen"},
       {nullptr, nullptr, nullptr, nullptr, "--batch=a:b:stl", "offscreen"},
       {nullptr, "", "", "", "--render-icon", "offscreen"},
-      {nullptr, nullptr, nullptr, nullptr, "--demo", nullptr},
+      {nullptr, nullptr, nullptr, nullptr, "--demo=bracket", nullptr},
+      // The parser's refusal is printed without a window.
+      {nullptr, nullptr, nullptr, nullptr, "--demo", "offscreen"},
+      {nullptr, nullptr, nullptr, nullptr, "--gibtsnicht", "offscreen"},
+      {nullptr, nullptr, nullptr, nullptr, "-vh", "offscreen"},
+      {nullptr, nullptr, nullptr, nullptr, "-?", "offscreen"},
+      {nullptr, ":0", nullptr, nullptr, "--gibtsnicht", nullptr},
       {nullptr, ":0", nullptr, nullptr, "--macro", nullptr},
       {nullptr, nullptr, "wayland-0", nullptr, "--convert", nullptr},
   };
