@@ -104,6 +104,7 @@ TEST(SketchMode, CancelDiscardsTheEditsAndTheScreenshotShowsTheMode) {
   controller->commit(QStringLiteral("Quader erstellen"));
   window->startSketch(model::datumRef(model::OriginXY));
   addRectangle(*controller->document().features.back()->sketch, {10, 10}, {40, 25});
+  window->sketchEditor->refresh();
   window->viewer->fitAll(false);
   QTest::qWait(300);
   QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
