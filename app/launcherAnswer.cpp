@@ -9,33 +9,19 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QStringList>
-
-namespace {
-
-bool parses(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  QCommandLineParser parser;
-  tvk::app::setupCommandLine(parser);
-  return parser.parse(arguments);
-}
-
-}  // namespace
 
 // The same steps as the full program's start, as far as they reach a version
 // or help run: the settings location (portable mode), the graphics decision
 // and its settling (which a short form such as -v marks and clears), then the
 // parser's own answer. QCommandLineParser::process ends the process.
 extern "C" __attribute__((visibility("default"))) int tarvikAnswerVersionOrHelp(int argc, char** argv) {
-  if (!parses(argc, argv)) return kTarvikAnswerDeclined;
+  QCommandLineParser parser;
+  if (!tvk::app::parseArguments(parser, argc, argv)) return kTarvikAnswerDeclined;
   tvk::app::platform::initSettingsLocation();
   const tvk::app::GraphicsDecision graphics = tvk::app::decideGraphicsMode(argc, argv);
   QCoreApplication app(argc, argv);
   tvk::app::setApplicationIdentity();
   tvk::app::settleStartPending(graphics);
-  QCommandLineParser parser;
-  tvk::app::setupCommandLine(parser);
   parser.process(app);
   return 0;
 }

@@ -89,6 +89,13 @@ void setupCommandLine(QCommandLineParser& parser) {
       QString());
 }
 
+bool parseArguments(QCommandLineParser& parser, int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  setupCommandLine(parser);
+  return parser.parse(arguments);
+}
+
 const QStringList& commandLineActionOptions() {
   static const QStringList names = {QStringLiteral("demo"),           QStringLiteral("sketch-extras"),
                                     QStringLiteral("edit-sketch"),    QStringLiteral("sketch-tool"),

@@ -12,6 +12,10 @@ namespace tvk::app {
 // 22 further options in their fixed order, and the positional "datei".
 void setupCommandLine(QCommandLineParser& parser);
 
+// Sets the parser up and parses the program's arguments as they reach main,
+// before any application object exists; false when the parser refuses them.
+bool parseArguments(QCommandLineParser& parser, int argc, char** argv);
+
 // The options handed over to the command-line actions after the main window
 // is shown, in their fixed order.
 const QStringList& commandLineActionOptions();

@@ -53,11 +53,8 @@ QString softwareReason(const QString& mode, bool pending) {
 // True when the run ends in the parser: it prints its help or version, or
 // refuses the command line.
 bool parserAnswers(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   QCommandLineParser parser;
-  setupCommandLine(parser);
-  return !parser.parse(arguments) || parser.isSet(QStringLiteral("help")) ||
+  return !parseArguments(parser, argc, argv) || parser.isSet(QStringLiteral("help")) ||
          parser.isSet(QStringLiteral("help-all")) || parser.isSet(QStringLiteral("version"));
 }
 

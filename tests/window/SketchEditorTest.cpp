@@ -13,8 +13,7 @@
 #include "model/Origin.h"
 #include "sketch/SketchJson.h"
 #include "tests/support/SketchFixtures.h"
-#include "tests/window/SketchCamera.h"
-#include "tests/window/WindowFixtures.h"
+#include "tests/window/SketchWindowFixture.h"
 
 #include <AIS_AnimationCamera.hxx>
 
@@ -34,32 +33,13 @@ namespace {
 using app::SketchEditor;
 using sketch::Vec2;
 
-constexpr double kMmPerPixel = 0.1;
-
-class SketchEditorTest : public ::testing::Test {
+class SketchEditorTest : public SketchWindowFixture {
  protected:
   void SetUp() override {
-    window = shownWindow();
-    window->startSketch(model::datumRef(model::OriginXY));
-    editor = window->sketchEditor;
-    ASSERT_NE(editor, nullptr);
-    topView();
-  }
-
-  sketch::Sketch& sketch() { return *editor->sketch(); }
-
-  // Looking down onto XY with one pixel 0.1 mm and the origin on a whole pixel
-  // near the view's centre.
-  void topView() {
-    sketchTopView(*window->viewer, kMmPerPixel);
+    SketchWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NEAR(editor->pixelsToModel(1), kMmPerPixel, 1e-9);
   }
-
-  // The widget pixel of a plane point, which the camera puts on whole pixels.
-  QPoint pixel(Vec2 p) const { return editor->toScreen(p).toPoint(); }
-
-  std::unique_ptr<app::MainWindow> window;
-  SketchEditor* editor = nullptr;
 };
 
 TEST_F(SketchEditorTest, StatusTextsFollowTheSolveAndTheDegreesOfFreedom) {

@@ -14,8 +14,7 @@
 #include "model/Origin.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/SketchFixtures.h"
-#include "tests/window/SketchCamera.h"
-#include "tests/window/WindowFixtures.h"
+#include "tests/window/SketchWindowFixture.h"
 
 #include <AIS_AnimationCamera.hxx>
 
@@ -42,18 +41,8 @@ namespace {
 using app::SketchEditor;
 using sketch::Vec2;
 
-constexpr double kMmPerPixel = 0.1;
-
-class SketchInputTest : public ::testing::Test {
+class SketchInputTest : public SketchWindowFixture {
  protected:
-  void SetUp() override {
-    window = shownWindow();
-    window->startSketch(model::datumRef(model::OriginXY));
-    editor = window->sketchEditor;
-    ASSERT_NE(editor, nullptr);
-    topView();
-  }
-
   // Window shortcuts fire only in the active window; without a window
   // manager (or with other windows on the same display) the test makes it so.
   void activate() {
@@ -62,9 +51,6 @@ class SketchInputTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->isActiveWindow(); }, 5000));
   }
 
-  // Looking down onto XY with one pixel 0.1 mm and the origin on a whole pixel.
-  void topView() { sketchTopView(*window->viewer, kMmPerPixel); }
-
   // Hit testing and snapping belong to the editor's core; without them no
   // click reaches the plane and a test through the view means nothing.
   bool coreMissing() const {
@@ -72,9 +58,6 @@ class SketchInputTest : public ::testing::Test {
     return !editor->planePoint(QPoint(window->viewer->width() / 2, window->viewer->height() / 2), at);
   }
 
-  sketch::Sketch& sketch() { return *editor->sketch(); }
-
-  QPoint pixel(Vec2 p) const { return editor->toScreen(p).toPoint(); }
   // Where a click at p lands on the plane: p within one pixel.
   Vec2 at(Vec2 p) const {
     Vec2 v;
@@ -142,9 +125,6 @@ class SketchInputTest : public ::testing::Test {
       if (e.kind == kind && e.construction == construction) return &e;
     return nullptr;
   }
-
-  std::unique_ptr<app::MainWindow> window;
-  SketchEditor* editor = nullptr;
 };
 
 #define REQUIRE_CORE() ASSERT_FALSE(coreMissing()) << "the editor maps view pixels to the sketch plane"

@@ -8,8 +8,7 @@
 #include "app/view/Viewer.h"
 #include "model/Document.h"
 #include "model/Origin.h"
-#include "tests/window/SketchCamera.h"
-#include "tests/window/WindowFixtures.h"
+#include "tests/window/SketchWindowFixture.h"
 
 #include <AIS_AnimationCamera.hxx>
 
@@ -24,25 +23,12 @@
 
 namespace tvk::test {
 
-class SketchPaintFixture : public ::testing::Test {
+class SketchPaintFixture : public SketchWindowFixture {
  protected:
-  static constexpr double kMmPerPixel = 0.1;
-
-  void SetUp() override {
-    window = shownWindow();
-    window->startSketch(model::datumRef(model::OriginXY));
-    editor = window->sketchEditor;
-    ASSERT_NE(editor, nullptr);
-    sketchTopView(*window->viewer, kMmPerPixel);
-  }
-
-  sketch::Sketch& sketch() { return *editor->sketch(); }
   const app::Theme& theme() const { return app::Theme::instance(); }
 
   // The core's projection is still a stand-in while it returns one point for every plane point.
   bool projects() const { return editor->toScreen({10, 0}) != editor->toScreen({0, 0}); }
-
-  QPoint pixel(sketch::Vec2 p) const { return editor->toScreen(p).toPoint(); }
 
   QImage paint() {
     editor->solveAndAnalyse();
@@ -77,12 +63,9 @@ class SketchPaintFixture : public ::testing::Test {
     return n;
   }
 
-  QString toastText() const { return window->toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text(); }
+  QString toastText() const { return test::toastText(*window); }
   bool toastWarns() const { return window->toast->styleSheet().contains(theme().danger.name()); }
   void clearToast() { window->showToast(QStringLiteral("–"), false); }
-
-  std::unique_ptr<app::MainWindow> window;
-  app::SketchEditor* editor = nullptr;
 };
 
 }  // namespace tvk::test
