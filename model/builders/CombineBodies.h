@@ -29,7 +29,7 @@ enum class ToolCheck { Repair, Trusted };
 // keep the kernel busy for minutes. An invalid tool is repaired first, unless
 // it is ToolCheck::Trusted: made only of rigid copies of tools that were
 // checked when they were recorded, where the check would cost a fifth of the
-// Boolean itself.
+// Boolean itself, or a primitive the kernel made from valid dimensions.
 std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& tool, const BoolOp& op,
                                    std::vector<int> targets, bool mergeFaces = true,
                                    ToolCheck check = ToolCheck::Repair);

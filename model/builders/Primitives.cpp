@@ -26,8 +26,12 @@ gp_Ax2 placement(ExecContext& ctx) {
   return planeParam(ctx).Ax2();
 }
 
+// The kernel makes a valid solid from dimensions checked to be positive (and
+// a tube thinner than its ring), so the shape check, which would cost several
+// times the primitive itself, is left out.
 void combine(ExecContext& ctx, const TopoDS_Shape& solid) {
-  combineWithBodies(ctx, solid, ctx.text(QStringLiteral("op")), bodyIdList(ctx, QStringLiteral("targets")));
+  combineWithBodies(ctx, solid, ctx.text(QStringLiteral("op")), bodyIdList(ctx, QStringLiteral("targets")), true,
+                    ToolCheck::Trusted);
 }
 
 }  // namespace
