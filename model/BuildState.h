@@ -10,6 +10,7 @@
 #include <gp_Ax3.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -52,6 +53,10 @@ struct SketchEntry {
   gp_Ax3 plane;
   tvk::sketch::Sketch* sketch = nullptr;
   int featureId = 0;
+  // Hash of the sketch's content as its feature left it; the pointer alone
+  // does not tell whether the sketch changed (a live sketch is edited in
+  // place, and undo brings the same content in a new object).
+  std::uint64_t content = 0;
 };
 
 // The last tool shape a feature combined with bodies, repeated by patterns.

@@ -75,6 +75,10 @@ class Document {
   // Keys of cache, the least recently used first: a recompute moves the keys
   // it took or stored to the end in walk order.
   std::vector<std::uint64_t> cacheOrder;
+  // The newest key under which each feature (by the key of its own text and
+  // values) has a result: after an edit before it, a result the edit did not
+  // touch is found here although its chained key changed.
+  std::unordered_map<std::uint64_t, std::uint64_t> cacheByOwnKey;
 
   Document();
   ~Document();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,9 +21,11 @@
 #include "model/FailureText.h"
 #include "model/FeatureError.h"
 #include "model/FeatureType.h"
+#include "model/ResultReuse.h"
 #include "model/StableHash.h"
 #include "model/expr/Expression.h"
 #include "sketch/Sketch.h"
+#include "sketch/SketchJson.h"
 
 namespace tvk::model {
 
@@ -208,7 +211,8 @@ class NameValues {
   std::unordered_map<std::string, Entry> entries_;
 };
 
-std::uint64_t chainKey(const Feature& feature, NameValues& values, std::uint64_t previous) {
+// The key of the feature alone: its JSON form and the values it names.
+std::uint64_t ownKey(const Feature& feature, NameValues& values) {
   Feature::KeyText& kept = keyText(feature);
   values.split(kept);
   std::uint64_t h = kept.withUndefined;
@@ -217,7 +221,32 @@ std::uint64_t chainKey(const Feature& feature, NameValues& values, std::uint64_t
     text += values.text(kept.defined);
     h = stableHash64(text.constData(), std::size_t(text.size()));
   }
-  return previous ^ (h + 0x9e3779b97f4a7c15ULL + (previous << 6) + (previous >> 2));
+  return h;
+}
+
+std::uint64_t chained(std::uint64_t own, std::uint64_t previous) {
+  return previous ^ (own + 0x9e3779b97f4a7c15ULL + (previous << 6) + (previous >> 2));
+}
+
+// Marks the sketch entry the feature left with the content of its sketch, so
+// that results built on it can tell whether the sketch is still the same.
+void stampSketch(const Feature& feature, BuildState& state) {
+  const auto entry = std::as_const(state.sketches).find(feature.id);
+  if (entry == state.sketches.end() || !entry->second.sketch) return;
+  const QByteArray json =
+      QJsonDocument(tvk::sketch::sketchToJson(*entry->second.sketch)).toJson(QJsonDocument::Compact);
+  const std::uint64_t content = stableHash64(json.constData(), std::size_t(json.size()));
+  if (entry->second.content != content) state.sketches.at(feature.id).content = content;
+}
+
+// A result of the feature built on another state before it that can stand
+// here, because the feature read nothing that differs; null when there is none.
+const CachedResult* reusableResult(const Document& doc, std::uint64_t own, const BuildState& state) {
+  const auto newest = doc.cacheByOwnKey.find(own);
+  if (newest == doc.cacheByOwnKey.end()) return nullptr;
+  const auto entry = doc.cache.find(newest->second);
+  if (entry == doc.cache.end() || entry->second.own != own || !entry->second.inputs) return nullptr;
+  return readsAgree(state, *entry->second.inputs) ? &entry->second : nullptr;
 }
 
 // The sketch of the first feature of each id, null for one without.
@@ -276,7 +305,13 @@ void evictOldResults(Document& doc, const std::vector<std::uint64_t>& used) {
   }
   if (cacheOrder.size() <= capacity) return;
   const std::size_t excess = cacheOrder.size() - capacity;
-  for (std::size_t k = 0; k < excess; ++k) doc.cache.erase(cacheOrder[k]);
+  for (std::size_t k = 0; k < excess; ++k) {
+    const auto entry = doc.cache.find(cacheOrder[k]);
+    if (entry == doc.cache.end()) continue;
+    const auto newest = doc.cacheByOwnKey.find(entry->second.own);
+    if (newest != doc.cacheByOwnKey.end() && newest->second == cacheOrder[k]) doc.cacheByOwnKey.erase(newest);
+    doc.cache.erase(entry);
+  }
   cacheOrder.erase(cacheOrder.begin(), cacheOrder.begin() + std::ptrdiff_t(excess));
 }
 
@@ -297,7 +332,7 @@ QString runExecutor(const Document& doc, Feature& feature, BuildState& state) {
 
 std::uint64_t Document::featureKey(const Feature& feature, std::uint64_t previous) const {
   NameValues values(*this);
-  return chainKey(feature, values, previous);
+  return chained(ownKey(feature, values), previous);
 }
 
 void Document::buildFeature(Feature& feature, BuildState& state) const {
@@ -362,11 +397,13 @@ int Document::recompute() {
       f.warning.clear();
       continue;
     }
-    key = chainKey(f, values, key);
+    const std::uint64_t own = ownKey(f, values);
+    key = chained(own, key);
     // Sketches always run on their live sketch object, but their key still
     // chains, so an unchanged sketch lets the features after it hit.
     const bool sketch = isSketch(f);
     if (!sketch) {
+      // The same feature on the same state before it: the chain of keys says so.
       if (const auto hit = cache.find(key); hit != cache.end()) {
         used.push_back(key);
         hitState = &hit->second.state;
@@ -376,15 +413,38 @@ int Document::recompute() {
         continue;
       }
     }
-
     if (hitState) {
       state = *std::exchange(hitState, nullptr);
       attachLive(state);
     }
+    const auto store = [&](std::shared_ptr<const CacheInputs> inputs) {
+      if (cache.insert_or_assign(key, CachedResult{state, f.error, f.warning, own, std::move(inputs)}).second)
+        cacheOrder.push_back(key);
+      cacheByOwnKey[own] = key;
+      used.push_back(key);
+    };
+    // An edit before the feature that changed nothing it reads leaves its
+    // result standing: it is carried over to the state as it is now.
+    if (!sketch) {
+      if (const CachedResult* reuse = reusableResult(*this, own, state)) {
+        auto inputs = std::make_shared<CacheInputs>(*reuse->inputs);
+        inputs->before = state;
+        applyResult(state, *reuse);
+        attachLive(state);
+        f.error = reuse->error;
+        f.warning = reuse->warning;
+        if (!f.error.isEmpty()) ++errors;
+        store(std::move(inputs));
+        continue;
+      }
+    }
+
     f.error.clear();
     f.warning.clear();
     BuildState before = state;
+    StateRecording recording(state);
     const QString failure = runExecutor(*this, f, state);
+    std::shared_ptr<const CacheInputs> inputs = recording.finish(before);
     if (!failure.isEmpty()) f.error = failure;
     // An executor may also report failure by setting the text without throwing.
     if (!f.error.isEmpty()) {
@@ -392,12 +452,11 @@ int Document::recompute() {
       ++errors;
     }
     if (sketch) {
+      if (f.error.isEmpty()) stampSketch(f, state);
       values.forgetValues();
       continue;
     }
-    if (cache.insert_or_assign(key, CachedResult{state, f.error, f.warning}).second)
-      cacheOrder.push_back(key);
-    used.push_back(key);
+    store(std::move(inputs));
   }
   snapshots.erase(snapshots.begin() + std::ptrdiff_t(taken), snapshots.end());
   evictOldResults(*this, used);
@@ -424,6 +483,7 @@ BuildState Document::stateBefore(int position) const {
 void Document::clearCache() {
   cache.clear();
   cacheOrder.clear();
+  cacheByOwnKey.clear();
 }
 
 }  // namespace tvk::model

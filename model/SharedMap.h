@@ -24,8 +24,20 @@
 #include <mutex>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace tvk::model {
+
+// What code did with the entries of one map while a log was attached: the
+// keys it looked up or wrote (present or not), or `all` when it reached
+// beyond single keys (iterated, asked for the size, copied or replaced the
+// map). Recompute attaches one per map around an executor, so that a cached
+// result can stand wherever those entries are unchanged.
+template <class Key>
+struct MapReads {
+  bool all = false;
+  std::vector<Key> keys;
+};
 
 template <class Key, class T>
 class SharedMap {
@@ -66,6 +78,7 @@ class SharedMap {
     reference operator*() const { return path_[depth_ - 1]->value; }
     pointer operator->() const { return &path_[depth_ - 1]->value; }
     Iter& operator++() {
+      owner_->noteAll();
       NodePtr at = path_[depth_ - 1];
       if (at->right) {
         descend(at->right);
@@ -77,6 +90,7 @@ class SharedMap {
       return *this;
     }
     Iter& operator--() {
+      owner_->noteAll();
       if (depth_ == 0) {  // from the end to the last entry
         descendRoot();
         while (top()->right) descend(top()->right);
@@ -152,11 +166,16 @@ class SharedMap {
   SharedMap(const map_type& values) {  // NOLINT: a plain map converts
     for (const value_type& v : values) insert(v);
   }
-  SharedMap(const SharedMap& other) : root_(other.root_), size_(other.size_) {}
+  // A copy reads the whole map; the log stays with the original.
+  SharedMap(const SharedMap& other) : root_(other.root_), size_(other.size_) { other.noteAll(); }
   SharedMap(SharedMap&& other) noexcept
-      : root_(std::move(other.root_)), size_(std::exchange(other.size_, 0)) {}
+      : root_(std::move(other.root_)), size_(std::exchange(other.size_, 0)) {
+    other.noteAll();
+  }
   // Assigning the nodes a map already holds (a snapshot taken again) costs nothing.
   SharedMap& operator=(const SharedMap& other) {
+    other.noteAll();
+    noteAll();
     if (root_ != other.root_) {
       root_ = other.root_;
       size_ = other.size_;
@@ -165,6 +184,8 @@ class SharedMap {
     return *this;
   }
   SharedMap& operator=(SharedMap&& other) noexcept {
+    other.noteAll();
+    noteAll();
     root_ = std::move(other.root_);
     size_ = std::exchange(other.size_, 0);
     flat_.reset();
@@ -173,8 +194,14 @@ class SharedMap {
   }
 
   // Readers: never copy.
-  size_type size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  size_type size() const {
+    noteAll();
+    return size_;
+  }
+  bool empty() const {
+    noteAll();
+    return size_ == 0;
+  }
   size_type count(const Key& key) const { return lookup(key) ? 1 : 0; }
   bool contains(const Key& key) const { return lookup(key) != nullptr; }
   const T& at(const Key& key) const {
@@ -191,6 +218,10 @@ class SharedMap {
   const_iterator cend() const { return end(); }
   const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
   const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+  // Starts (a log) or ends (null) recording what is read and written of this
+  // map; copies are not recorded. The log must outlive the recording.
+  void record(MapReads<Key>* log) { log_ = log; }
+
   // Whether both hold the very same nodes, for tests of the sharing.
   bool sharesWith(const SharedMap& other) const { return root_ && root_ == other.root_; }
 
@@ -198,6 +229,7 @@ class SharedMap {
   // for (O(n)) and kept until the next write; what it holds does not follow
   // later writes.
   const map_type& map() const {
+    noteAll();
     static std::mutex guard;
     const std::lock_guard lock(guard);
     if (!flat_) flat_ = std::make_shared<const map_type>(begin(), end());
@@ -252,12 +284,15 @@ class SharedMap {
   iterator erase(iterator position) { return eraseAt(position->first); }
   iterator erase(const_iterator position) { return eraseAt(position->first); }
   void clear() {
+    noteAll();
     root_.reset();
     size_ = 0;
     flat_.reset();
   }
 
   friend bool operator==(const SharedMap& a, const SharedMap& b) {
+    a.noteAll();
+    b.noteAll();
     return a.root_ == b.root_ || (a.size_ == b.size_ && std::equal(a.begin(), a.end(), b.begin()));
   }
 
@@ -279,6 +314,7 @@ class SharedMap {
   }
 
   const Node* lookup(const Key& key) const {
+    note(key);
     const Node* node = root_.get();
     while (node) {
       if (key < node->value.first)
@@ -292,6 +328,7 @@ class SharedMap {
   }
 
   Node* ownPathTo(const Key& key) {
+    note(key);
     written();
     Link* link = &root_;
     while (*link) {
@@ -308,6 +345,7 @@ class SharedMap {
 
   template <bool W, class Owner>
   static Iter<W> firstFrom(Owner owner) {
+    owner->noteAll();
     Iter<W> it(owner);
     if (!owner->root_) return it;
     it.descendRoot();
@@ -319,6 +357,10 @@ class SharedMap {
   // (Exact) the key; the end when there is none.
   template <bool W, class Owner>
   static Iter<W> searchFrom(Owner owner, const Key& key, Bound bound) {
+    if (bound == Bound::Exact)
+      owner->note(key);
+    else
+      owner->noteAll();
     Iter<W> it(owner);
     if (!owner->root_) return it;
     int best = 0;  // depth of the path that ends at the best candidate so far
@@ -429,8 +471,16 @@ class SharedMap {
     return upper_bound(at);
   }
 
+  void note(const Key& key) const {
+    if (log_ && !log_->all) log_->keys.push_back(key);
+  }
+  void noteAll() const {
+    if (log_) log_->all = true;
+  }
+
   Link root_;
   size_type size_ = 0;
+  MapReads<Key>* log_ = nullptr;  // not copied, not moved
   mutable std::shared_ptr<const map_type> flat_;  // made by map(), dropped by writes
 };
 

@@ -234,17 +234,18 @@ TEST(Recompute, KeysChangeWithTheFeatureAndEveryLaterOneAndWithTheValuesItNames)
   }
 }
 
-// Which executors a parameter edit runs again: every feature after one that
-// uses it, since each builds on the ones before, and none for an unused one.
-TEST(Recompute, AParameterEditRebuildsItsUsersAndEverythingAfterThemOnly) {
+// Which executors a parameter edit runs again: the features that use it. The
+// boxes after one read nothing it builds (each adds a body of its own), so
+// their results stand; an unused parameter rebuilds nothing.
+TEST(Recompute, AParameterEditRebuildsItsUsersOnly) {
   struct Case {
     const char* what;
     int parameter;
     std::vector<int> rebuilt;  // positions
   };
   const Case cases[] = {
-      {"used by the first", 0, {0, 1, 2, 3}},
-      {"used by the third through another", 1, {2, 3}},
+      {"used by the first", 0, {0}},
+      {"used by the third through another", 1, {2}},
       {"used by the last", 3, {3}},
       {"used by nothing", 4, {}},
   };
