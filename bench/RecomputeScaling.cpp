@@ -1,14 +1,19 @@
 // How recompute grows with the length of the history: N boxes and cylinders,
-// each a new body, the last one's height given by the parameter P. Measured:
-// a recompute after editing P, the last feature's own build, a recompute with
-// nothing changed, a recompute from scratch, and a macro that adds N boxes one
-// feature line at a time (each line recomputes). The bare kernel making the
-// same solids is measured beside them.
+// each a new body, the first one's height given by the parameter Q and the
+// last one's by P. Measured: a recompute after editing P, and after editing Q
+// (the effect stays in the first body, so the later results stand), the last
+// feature's own build, a recompute with nothing changed (also right after
+// loading the saved part and recomputing it once), a recompute from scratch,
+// and a macro that adds N boxes one feature line at a time (each line
+// recomputes). The bare kernel making the same solids is measured beside them.
 #include <benchmark/benchmark.h>
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <OSD.hxx>
+#include <QDir>
+#include <QFile>
+#include <memory>
 #include <gp_Ax2.hxx>
 
 #include "model/Document.h"
@@ -32,8 +37,11 @@ struct History {
     p.name = "P";
     p.expr = "20 mm";
     doc.parameters.push_back(p);
+    p.name = "Q";
+    doc.parameters.push_back(p);
     for (int i = 0; i < n; ++i) {
       QJsonObject params{{"x", mm(kSpacing * i)}};
+      if (i == 0) params.insert("height", "Q");
       if (i + 1 == n) params.insert("height", "P");
       doc.addFeature(i % 2 ? QStringLiteral("cylinder") : QStringLiteral("box"), params, -1);
     }
@@ -49,6 +57,34 @@ void BM_EditParameterOfLast(benchmark::State& state) {
     benchmark::DoNotOptimize(h.doc.recompute());
   }
   if (!h.doc.features.back()->error.isEmpty()) state.SkipWithError("the last feature failed");
+}
+
+void BM_EditParameterOfFirst(benchmark::State& state) {
+  History h(int(state.range(0)));
+  int round = 0;
+  for (auto _ : state) {
+    h.doc.parameters[1].expr = mm(20 + 0.001 * ++round);  // never seen before: always a miss
+    benchmark::DoNotOptimize(h.doc.recompute());
+  }
+  if (!h.doc.features.front()->error.isEmpty()) state.SkipWithError("the first feature failed");
+}
+
+// What a probe that opens the saved part and recomputes twice sees on the second.
+void BM_UnchangedAfterLoad(benchmark::State& state) {
+  const QString path = QDir::temp().filePath(QStringLiteral("tvk-bench-unchanged-%1.tvk").arg(state.range(0)));
+  if (!History(int(state.range(0))).doc.saveDocument(path)) state.SkipWithError("not saved");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<Document>();
+    if (!doc->loadDocument(path)) state.SkipWithError("not loaded");
+    doc->recompute();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(doc->recompute());
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  QFile::remove(path);
 }
 
 void BM_LastFeatureOwnBuild(benchmark::State& state) {
@@ -101,6 +137,8 @@ void BM_KernelSolids(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_EditParameterOfLast)->Arg(10)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditParameterOfFirst)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnchangedAfterLoad)->Arg(100)->Arg(500)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LastFeatureOwnBuild)->Arg(10)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unchanged)->Arg(100)->Arg(400)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromScratch)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
