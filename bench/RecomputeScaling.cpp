@@ -49,24 +49,25 @@ struct History {
   }
 };
 
-void BM_EditParameterOfLast(benchmark::State& state) {
+// Edits P (the last feature's height) or Q (the first's) to a value never
+// seen before, so that its user always misses the cache.
+void editParameter(benchmark::State& state, std::size_t parameter) {
   History h(int(state.range(0)));
   int round = 0;
   for (auto _ : state) {
-    h.doc.parameters[0].expr = mm(20 + 0.001 * ++round);  // never seen before: always a miss
+    h.doc.parameters[parameter].expr = mm(20 + 0.001 * ++round);
     benchmark::DoNotOptimize(h.doc.recompute());
   }
-  if (!h.doc.features.back()->error.isEmpty()) state.SkipWithError("the last feature failed");
+  for (const auto& f : h.doc.features)
+    if (!f->error.isEmpty()) state.SkipWithError("a feature failed");
+}
+
+void BM_EditParameterOfLast(benchmark::State& state) {
+  editParameter(state, 0);
 }
 
 void BM_EditParameterOfFirst(benchmark::State& state) {
-  History h(int(state.range(0)));
-  int round = 0;
-  for (auto _ : state) {
-    h.doc.parameters[1].expr = mm(20 + 0.001 * ++round);  // never seen before: always a miss
-    benchmark::DoNotOptimize(h.doc.recompute());
-  }
-  if (!h.doc.features.front()->error.isEmpty()) state.SkipWithError("the first feature failed");
+  editParameter(state, 1);
 }
 
 // What a probe that opens the saved part and recomputes twice sees on the second.
