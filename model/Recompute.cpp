@@ -427,8 +427,9 @@ int Document::recompute() {
     // result standing: it is carried over to the state as it is now.
     if (!sketch) {
       if (const CachedResult* reuse = reusableResult(*this, own, state)) {
-        auto inputs = std::make_shared<CacheInputs>(*reuse->inputs);
-        inputs->before = state;
+        // The state it was built on agrees with this one wherever it read,
+        // so the same inputs describe the new entry.
+        std::shared_ptr<const CacheInputs> inputs = reuse->inputs;
         applyResult(state, *reuse);
         attachLive(state);
         f.error = reuse->error;
