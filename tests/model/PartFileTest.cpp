@@ -206,6 +206,12 @@ TEST(PartFile, AFailedLoadLeavesTheOpenDocumentAsItWas) {
        "Datei beschädigt: ungültige Kennung 30000000"},
       {"next id beyond the body numbering", R"({"format": "Tarvik-Bauteil", "nextId": 1e12})",
        "Datei beschädigt: ungültige Kennung 1000000000000"},
+      {"note id near the end of the int range",
+       R"({"format": "Tarvik-Bauteil", "drawings": [{}, {"notes": [{"id": 3000000000}]}]})",
+       "Datei beschädigt: ungültige Kennung 3000000000"},
+      {"sheet counter near the end of the int range",
+       R"({"format": "Tarvik-Bauteil", "drawings": [{"next": 1000000001, "dims": [{"id": 1}]}]})",
+       "Datei beschädigt: ungültige Kennung 1000000001"},
       {"missing file", QByteArray(), "Die Datei kann nicht geöffnet werden: ", true},
       {"a folder", "<ordner>", "Die Datei kann nicht geöffnet werden: ", true},
   };
