@@ -3,6 +3,7 @@
 #include "fuzz/FuzzInput.h"
 
 #include "drawing/DimensionText.h"
+#include "drawing/InspectionPlan.h"
 #include "drawing/Sheet.h"
 
 #include <QJsonDocument>
@@ -19,5 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (tvk::drawing::sheetToJson(tvk::drawing::sheetFromJson(written)) != written) std::abort();
   for (const tvk::drawing::Dim& dim : sheet.dims)
     (void)tvk::drawing::dimensionText(dim, sheet.style).singleLine();
+  (void)tvk::drawing::inspectionPlan(sheet);
   return 0;
 }
