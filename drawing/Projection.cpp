@@ -8,6 +8,7 @@
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <BndLib_Add3dCurve.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
 #include <HLRAlgo_Projector.hxx>
 #include <HLRBRep_Algo.hxx>
@@ -41,11 +42,27 @@ void stageReached(Stage stage) {
   if (const StageHook hook = stageHook.load()) hook(stage);
 }
 
-double previewDeflection(const TopoDS_Shape& shape) {
+double diagonal(const TopoDS_Shape& shape) {
   Bnd_Box box;
   BRepBndLib::Add(shape, box, false);
-  if (box.IsVoid()) return 0.05;
-  return std::max(0.05, 0.005 * std::sqrt(box.SquareExtent()));
+  return box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+}
+
+double previewDeflection(const TopoDS_Shape& shape) { return std::max(0.05, 0.005 * diagonal(shape)); }
+
+double edgeDeflection(const BRepAdaptor_Curve& curve, double deflection) {
+  double extent = 0;
+  switch (curve.GetType()) {
+    case GeomAbs_Line: return deflection;
+    case GeomAbs_Circle: extent = 2 * curve.Circle().Radius(); break;
+    case GeomAbs_Ellipse: extent = 2 * curve.Ellipse().MajorRadius(); break;
+    default: {
+      Bnd_Box box;
+      BndLib_Add3dCurve::Add(curve, 0.0, box);
+      extent = box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+    }
+  }
+  return std::max(deflection, 1e-6 * extent);
 }
 
 }  // namespace detail
@@ -127,11 +144,7 @@ void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact, c
   // A fixed absolute deflection on a very large body would make a mesh that
   // fills the memory; below a few metres the deflection is the asked one.
   IMeshTools_Parameters params;
-  params.Deflection = std::max(options.deflection, 1e-5 * std::sqrt([&] {
-                                 Bnd_Box box;
-                                 BRepBndLib::Add(copy, box, false);
-                                 return box.IsVoid() ? 0.0 : box.SquareExtent();
-                               }()));
+  params.Deflection = std::max(options.deflection, 1e-5 * detail::diagonal(copy));
   params.Angle = 0.3;
   params.Relative = false;
   params.InParallel = true;
@@ -319,7 +332,8 @@ void edgesToPolylines(const TopoDS_Shape& edges, int lineClass, ViewProjection& 
             line.endAngle = a1;
           }
         }
-        const GCPnts_TangentialDeflection points(curve, f, l, 0.08, 0.05, 2, 1e-9, 1e-7);
+        const GCPnts_TangentialDeflection points(curve, f, l, 0.08, detail::edgeDeflection(curve, 0.05), 2, 1e-9,
+                                                 1e-7);
         line.points.reserve(points.NbPoints());
         for (int k = 1; k <= points.NbPoints(); ++k) {
           const gp_Pnt p = points.Value(k);

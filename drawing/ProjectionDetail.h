@@ -3,6 +3,7 @@
 // flag, and a hook that stands in for a kernel failure or a slow kernel call.
 #pragma once
 
+#include <BRepAdaptor_Curve.hxx>
 #include <atomic>
 #include <functional>
 
@@ -31,5 +32,13 @@ ViewProjection projectView(const TopoDS_Shape& shape, int type, bool hidden, boo
 double previewDeflection(const TopoDS_Shape& shape);
 
 void stageReached(Stage stage);
+
+// Diagonal of the shape's box in mm; 0 for an empty shape.
+double diagonal(const TopoDS_Shape& shape);
+
+// The curvature deflection for discretising an edge: the given one, coarsened
+// on edges of many metres, so that a huge body cannot ask for millions of
+// points per edge.
+double edgeDeflection(const BRepAdaptor_Curve& curve, double deflection);
 
 }  // namespace tvk::drawing::detail

@@ -71,8 +71,8 @@ bool collectLoops(const TopoDS_Shape& cut, const Frame& frame, std::vector<Loop>
       Loop loop;
       for (BRepTools_WireExplorer edges(TopoDS::Wire(wires.Current()), face); edges.More(); edges.Next()) {
         const BRepAdaptor_Curve curve(edges.Current());
-        const GCPnts_TangentialDeflection points(curve, curve.FirstParameter(), curve.LastParameter(), 0.2, 0.02, 2,
-                                                 1e-9, 1e-7);
+        const GCPnts_TangentialDeflection points(curve, curve.FirstParameter(), curve.LastParameter(), 0.2,
+                                                 detail::edgeDeflection(curve, 0.02), 2, 1e-9, 1e-7);
         const int count = points.NbPoints();
         if (count < 2) continue;
         total += static_cast<std::size_t>(count);
@@ -90,6 +90,13 @@ bool collectLoops(const TopoDS_Shape& cut, const Frame& frame, std::vector<Loop>
     }
   });
   return withinBudget;
+}
+
+ViewLine segment(int lineClass, P2 a, P2 b) {
+  ViewLine line;
+  line.lineClass = lineClass;
+  line.points = {a, b};
+  return line;
 }
 
 void hatchLoops(ViewProjection& out, const std::vector<Loop>& loops, double spacing) {
@@ -136,10 +143,7 @@ void hatchLoops(ViewProjection& out, const std::vector<Loop>& loops, double spac
     std::sort(crossings.begin(), crossings.end());
     for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
       const double w1 = crossings[k], w2 = crossings[k + 1];
-      ViewLine line;
-      line.lineClass = LineHatch;
-      line.points = {{(c + w1) / 2, (w1 - c) / 2}, {(c + w2) / 2, (w2 - c) / 2}};
-      out.lines.push_back(std::move(line));
+      out.lines.push_back(segment(LineHatch, {(c + w1) / 2, (w1 - c) / 2}, {(c + w2) / 2, (w2 - c) / 2}));
     }
   }
 }
@@ -157,13 +161,6 @@ ViewLine threadArc(P2 c, double r, int lineClass, double start, double end) {
     const double a = (start + i * (end - start) / 64) * kPi / 180;
     line.points.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
   }
-  return line;
-}
-
-ViewLine segment(int lineClass, P2 a, P2 b) {
-  ViewLine line;
-  line.lineClass = lineClass;
-  line.points = {a, b};
   return line;
 }
 

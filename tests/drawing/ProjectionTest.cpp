@@ -280,3 +280,19 @@ TEST(Projection, KernelFailuresStayInside) {
   hatchSection(p, cube, ViewFront, 3);
   EXPECT_EQ(p.lines.size(), before);
 }
+
+TEST(Projection, HugeBodiesStayBounded) {
+  // A body of 200 km from a file: the fixed tolerances of millimetre parts
+  // would ask for millions of points per circle and a mesh beyond memory.
+  const TopoDS_Shape huge = BRepPrimAPI_MakeCylinder(1e8, 1e8).Shape();
+  for (bool exact : {true, false}) {
+    const ViewProjection top = projectView(huge, ViewTop, true, exact);
+    ASSERT_FALSE(top.lines.empty());
+    for (const ViewLine& l : top.lines) EXPECT_LT(l.points.size(), 20000u);
+    EXPECT_NEAR(top.max.x, 1e8, 1e8 * 1e-3);
+  }
+  ViewProjection hatched;
+  hatchSection(hatched, sectionCut(huge, ViewTop), ViewTop, 3);
+  EXPECT_LE(hatched.lines.size(), 10000u);
+  EXPECT_GT(hatched.lines.size(), 0u);
+}
