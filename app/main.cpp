@@ -1,6 +1,7 @@
 // Entry point of Tarvik: settings location, windowing platform, kernel signal
 // handling and graphics mode are fixed before the application object exists;
 // then the command line decides between a windowless job and the window.
+#include "app/WindowModules.h"
 #include "app/platform/CrashLog.h"
 #include "app/platform/Platform.h"
 #include "app/startup/ApplicationIdentity.h"
@@ -52,6 +53,7 @@ int qMain(int argc, char** argv) {
     tvk::app::diagnostics::guiStartHook();
   if (const std::optional<int> code = tvk::app::runWindowless(parser)) return *code;
 
+  tvk::app::registerWindowModules();
   return tvk::app::runInteractive(app, parser);
 }
 
