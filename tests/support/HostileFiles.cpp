@@ -1,6 +1,10 @@
 #include "tests/support/HostileFiles.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepTools.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <BinTools.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <TColStd_Array1OfInteger.hxx>
@@ -76,6 +80,34 @@ QByteArray cyclicStep() {
       "#33=(NAMED_UNIT(*) SI_UNIT($,.STERADIAN.) SOLID_ANGLE_UNIT());\n"
       "#34=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#31,'distance_accuracy_value','');\n"
       "ENDSEC;\nEND-ISO-10303-21;\n");
+}
+
+TopoDS_Face wavyFace() {
+  constexpr int kPoles = 64;
+  constexpr double kSide = 1000.0;
+  TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
+  for (int i = 1; i <= kPoles; ++i) {
+    for (int j = 1; j <= kPoles; ++j) {
+      const double x = kSide * (i - 1) / (kPoles - 1);
+      const double y = kSide * (j - 1) / (kPoles - 1);
+      poles(i, j) = gp_Pnt(x, y, ((i + j) % 2 == 0) ? 40.0 : -40.0);
+    }
+  }
+  TColStd_Array1OfReal knots(1, kPoles - 2);
+  TColStd_Array1OfInteger mults(1, kPoles - 2);
+  for (int i = 1; i <= kPoles - 2; ++i) {
+    knots(i) = i;
+    mults(i) = (i == 1 || i == kPoles - 2) ? 4 : 1;
+  }
+  const Handle(Geom_BSplineSurface) surface =
+      new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3);
+  return BRepBuilderAPI_MakeFace(surface, 1e-7).Face();
+}
+
+QByteArray wavyFaceBrep() {
+  std::ostringstream stream;
+  BRepTools::Write(wavyFace(), stream);
+  return QByteArray::fromStdString(stream.str());
 }
 
 QByteArray gltfWithNodes(const std::vector<std::vector<int>>& children, bool binary) {
