@@ -10,6 +10,7 @@
 #include "app/startup/GraphicsMode.h"
 #include "app/startup/InteractiveRun.h"
 #include "app/startup/KernelMessages.h"
+#include "app/startup/UnattendedRun.h"
 #include "app/startup/WindowlessRuns.h"
 
 #include "io/WriteFailure.h"
@@ -23,13 +24,18 @@ int qMain(int argc, char** argv) {
   if (tvk::app::argumentsAskWindowless(argc, argv)) tvk::app::quietWindowlessRun();
   tvk::app::platform::initSettingsLocation();
   tvk::app::preferX11OnWayland();
+  if (const std::optional<int> code = tvk::app::refuseWindowWithoutDisplay(argc, argv)) return *code;
   OSD::SetSignal(OSD_SignalMode_Set, false);
   tvk::io::reportOversizeWritesAsErrors();
   const tvk::app::GraphicsDecision graphics = tvk::app::decideGraphicsMode(argc, argv);
   tvk::app::useHeadlessPlatform(argc, argv);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
 
+  // A display that cannot be reached leaves no start pending either.
+  std::optional<tvk::app::DisplayConnectionWatch> displayWatch(
+      std::in_place, [&graphics] { tvk::app::settleStartPending(graphics); });
   QApplication app(argc, argv);
+  displayWatch.reset();
   tvk::app::setApplicationIdentity();
   tvk::app::diagnostics::initCrashLog();
   QGuiApplication::setDesktopFileName(QStringLiteral("tarvik"));

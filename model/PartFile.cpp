@@ -10,6 +10,7 @@
 #include "drawing/Sheet.h"
 #include "io/AtomicFile.h"
 #include "io/BoundedRead.h"
+#include "io/GermanCauses.h"
 #include "model/Document.h"
 #include "sketch/Sketch.h"
 
@@ -326,7 +327,7 @@ bool Document::loadDocument(const QString& path, QString* message) {
   QJsonParseError error;
   const QJsonDocument json = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError) {
-    setMessage(message, QStringLiteral("Datei beschädigt: ") + error.errorString());
+    setMessage(message, QStringLiteral("Datei beschädigt: ") + io::germanJsonError(error.error));
     return false;
   }
   if (!fromJson(json.object(), message)) return false;

@@ -192,7 +192,7 @@ TEST(PartFile, AFailedLoadLeavesTheOpenDocumentAsItWas) {
       {"version beyond int", R"({"format": "Tarvik-Bauteil", "version": 3000000000})",
        "Die Datei stammt aus einer neueren Tarvik-Version"},
       {"broken text", "{", "Datei beschädigt: ", true},
-      {"deep nesting", QByteArray(100000, '['), "Datei beschädigt: ", true},
+      {"deep nesting", QByteArray(100000, '['), "Datei beschädigt: zu tief verschachtelt"},
       {"too many features", manyFeatures, "Die Datei enthält zu viele Features (höchstens 100000)"},
       {"variant table naming too many parameters", variantTable(100001),
        "Die Datei enthält zu viele Parameter (höchstens 100000)"},
