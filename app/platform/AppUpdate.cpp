@@ -47,6 +47,9 @@ constexpr qint64 kSignatureMaxBytes = 4096;
 constexpr qint64 kPackageMaxBytes = qint64(2) << 30;
 constexpr qint64 kMiB = 1048576;
 constexpr int kCancelPollMs = 100;
+// An answer held in memory (list, signature) must be complete within this many
+// transfer timeouts.
+constexpr int kWholeTransferFactor = 4;
 
 const QString kAborted = QStringLiteral("abgebrochen");
 
@@ -104,7 +107,9 @@ bool usableUrl(const QString& text) {
 }
 
 void postToGui(std::function<void()> step) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(step), Qt::QueuedConnection);
+  // A worker that ends after the application object is gone has no one to tell.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, std::move(step), Qt::QueuedConnection);
 }
 
 void startWorker(std::function<void()> job) {
@@ -412,8 +417,21 @@ QString httpGet(const QString& url, QIODevice* sink, QByteArray* out, const std:
     });
     poll.start(kCancelPollMs);
   }
+  // A list arriving a byte at a time would keep the check busy for hours.
+  QTimer deadline;
+  if (!sink) {
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+      if (reply->isFinished()) return;
+      ownError = QStringLiteral("Zeitüberschreitung: die Antwort kam nicht innerhalb von %1 s")
+                     .arg(kWholeTransferFactor * timeoutMs / 1000.0);
+      reply->abort();
+    });
+    deadline.start(kWholeTransferFactor * timeoutMs);
+  }
   if (!reply->isFinished()) loop.exec();
   poll.stop();
+  deadline.stop();
   if (reply->error() == QNetworkReply::NoError) take();
 
   if (cancel && *cancel) return kAborted;

@@ -283,6 +283,18 @@ TEST_F(UpdateFlow, OneCheckAtATime) {
   EXPECT_EQ(server.paths(), QStringList{kListPath});
 }
 
+TEST_F(UpdateFlow, ListArrivingTooSlowlyIsGivenUp) {
+  publish(QStringLiteral("2.0.0"), "x");
+  setTransferTimeoutMs(400);
+  server.setChunks(1, 100);  // data keeps flowing, but the list would take half a minute
+  server.setMode(kListPath, LServer::Mode::SlowChunks);
+  runCheck(true);
+  ASSERT_EQ(statuses.size(), 1);
+  EXPECT_TRUE(statuses[0].text.startsWith(QStringLiteral("Update-Prüfung fehlgeschlagen: Zeitüberschreitung")))
+      << statuses[0].text.toStdString();
+  EXPECT_FALSE(server.paths().contains(kListPath + QStringLiteral(".sig")));
+}
+
 TEST_F(UpdateFlow, OfferBoxClearsOlderFiles) {
   publish(QStringLiteral("2.0.0"), QByteArray(3 * 1048576, 'p'));
   const QDir folder(updateFolder());
