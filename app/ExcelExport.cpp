@@ -1,10 +1,10 @@
 #include "app/ExcelExport.h"
 
 #include "app/platform/FileDialogs.h"
+#include "app/shell/MessageBoxes.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QUrl>
 
 namespace tvk::app {
@@ -26,11 +26,11 @@ bool saveXlsxDialog(QWidget* parent, const QString& defaultFileName, const std::
   platform::rememberDir(path);
   const QString title = QStringLiteral("Excel");
   if (!io::saveExcelSheets(path, sheets)) {
-    QMessageBox::warning(parent, title, QStringLiteral("Die Datei konnte nicht geschrieben werden."));
+    showWarningBox(parent, QStringLiteral("Die Datei konnte nicht geschrieben werden."), title);
     return false;
   }
   const QString question = QStringLiteral("„%1“ gespeichert.\nJetzt öffnen?").arg(QFileInfo(path).fileName());
-  if (QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+  if (askYesNo(parent, title, question))
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   return true;
 }

@@ -1,6 +1,7 @@
 // Entry point of Tarvik: settings location, windowing platform, kernel signal
 // handling and graphics mode are fixed before the application object exists;
 // then the command line decides between a windowless job and the window.
+#include "app/WindowModules.h"
 #include "app/platform/CrashLog.h"
 #include "app/platform/Platform.h"
 #include "app/startup/ApplicationIdentity.h"
@@ -9,6 +10,7 @@
 #include "app/startup/GraphicsMode.h"
 #include "app/startup/InteractiveRun.h"
 #include "app/startup/KernelMessages.h"
+#include "app/startup/UnattendedRun.h"
 #include "app/startup/WindowlessRuns.h"
 
 #include "io/WriteFailure.h"
@@ -22,13 +24,18 @@ int qMain(int argc, char** argv) {
   if (tvk::app::argumentsAskWindowless(argc, argv)) tvk::app::quietWindowlessRun();
   tvk::app::platform::initSettingsLocation();
   tvk::app::preferX11OnWayland();
+  if (const std::optional<int> code = tvk::app::refuseWindowWithoutDisplay(argc, argv)) return *code;
   OSD::SetSignal(OSD_SignalMode_Set, false);
   tvk::io::reportOversizeWritesAsErrors();
   const tvk::app::GraphicsDecision graphics = tvk::app::decideGraphicsMode(argc, argv);
   tvk::app::useHeadlessPlatform(argc, argv);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
 
+  // A display that cannot be reached leaves no start pending either.
+  std::optional<tvk::app::DisplayConnectionWatch> displayWatch(
+      std::in_place, [&graphics] { tvk::app::settleStartPending(graphics); });
   QApplication app(argc, argv);
+  displayWatch.reset();
   tvk::app::setApplicationIdentity();
   tvk::app::diagnostics::initCrashLog();
   QGuiApplication::setDesktopFileName(QStringLiteral("tarvik"));
@@ -52,6 +59,7 @@ int qMain(int argc, char** argv) {
     tvk::app::diagnostics::guiStartHook();
   if (const std::optional<int> code = tvk::app::runWindowless(parser)) return *code;
 
+  tvk::app::registerWindowModules();
   return tvk::app::runInteractive(app, parser);
 }
 

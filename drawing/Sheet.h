@@ -82,6 +82,12 @@ struct Dim {
   int decimals = -1;  // -1: the sheet style's
   bool reference = false;
   bool inspection = false;
+
+  // Model millimetres, or degrees for an angle; independent of the scale.
+  double measured() const;
+  // An angle's vertex and the unit legs that bound the angle `at` lies in;
+  // false for a degenerate line or parallel lines, which writes nothing.
+  bool angleLegs(P2* vertex, P2* leg1, P2* leg2) const;
 };
 
 struct Note {

@@ -2,6 +2,7 @@
 // what the reader would default anyway; the reader accepts any subset of keys
 // and takes the default for every value of the wrong type.
 #include <QJsonArray>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,10 +17,12 @@ QString str(const QJsonObject& o, const char* key, const QString& def = QString(
   return v.isString() ? v.toString() : def;
 }
 
-double num(const QJsonObject& o, const char* key, double def) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  return v.isDouble() ? v.toDouble() : def;
+// A value that is no finite number would be written back as null.
+double finite(const QJsonValue& v, double def) {
+  return v.isDouble() && std::isfinite(v.toDouble()) ? v.toDouble() : def;
 }
+
+double num(const QJsonObject& o, const char* key, double def) { return finite(o.value(QLatin1String(key)), def); }
 
 int integer(const QJsonObject& o, const char* key, int def) {
   const QJsonValue v = o.value(QLatin1String(key));
@@ -74,7 +77,7 @@ View viewFromJson(const QJsonObject& o) {
   if (breakout.isArray() && breakout.toArray().size() == 4) {
     const QJsonArray b = breakout.toArray();
     v.hasBreakout = true;
-    for (int i = 0; i < 4; ++i) v.breakout[i] = b[i].toDouble(0);
+    for (int i = 0; i < 4; ++i) v.breakout[i] = finite(b[i], 0);
   }
   v.explode = num(o, "explode", 0);
   return v;
@@ -116,10 +119,12 @@ Dim dimFromJson(const QJsonObject& o) {
   d.offset = num(o, "offset", 10);
   d.text = str(o, "text");
   d.leader = num(o, "leader", 45);
-  // Older files kept a radius dimension's leader angle in its text as "@angle".
-  // Text is not limited to finite numbers the way JSON is: "nan", "inf" and an
-  // overflowing exponent read as no number.
-  if (d.text.startsWith(QLatin1Char('@'))) {
+  // Older files kept a radius dimension's leader angle in its text as "@angle"
+  // and wrote no "leader"; today's files always write it, so an override text
+  // of the user's that starts with "@" stays as it is. Text is not limited to
+  // finite numbers the way JSON is: "nan", "inf" and an overflowing exponent
+  // read as no number.
+  if (!o.contains(QLatin1String("leader")) && d.text.startsWith(QLatin1Char('@'))) {
     bool ok = false;
     const double angle = d.text.mid(1).toDouble(&ok);
     d.leader = ok && std::isfinite(angle) ? angle : 0;
@@ -192,7 +197,7 @@ std::vector<Record> readList(const QJsonObject& o, const char* key, Read read) {
 
 P2 readP2(const QJsonObject& object, const char* key) {
   const QJsonArray a = object.value(QLatin1String(key)).toArray();
-  return P2{a.size() > 0 ? a[0].toDouble(0) : 0, a.size() > 1 ? a[1].toDouble(0) : 0};
+  return P2{a.size() > 0 ? finite(a[0], 0) : 0, a.size() > 1 ? finite(a[1], 0) : 0};
 }
 
 QJsonObject sheetToJson(const Sheet& sheet) {
@@ -234,6 +239,14 @@ Sheet sheetFromJson(const QJsonObject& object) {
   const QJsonObject title = object.value(QStringLiteral("title")).toObject();
   for (auto it = title.begin(); it != title.end(); ++it)
     sheet.title[it.key()] = it.value().isString() ? it.value().toString() : QString();
+  // Several operations act on every record of an id, so a "next" at or below
+  // an id in use would let a new record share it; ids start at 1.
+  qint64 above = std::max(sheet.next, 1);
+  const auto raise = [&above](int id) { above = std::max<qint64>(above, qint64(id) + 1); };
+  for (const View& v : sheet.views) raise(v.id);
+  for (const Dim& d : sheet.dims) raise(d.id);
+  for (const Note& n : sheet.notes) raise(n.id);
+  sheet.next = int(std::min<qint64>(above, std::numeric_limits<int>::max()));
   return sheet;
 }
 

@@ -14,6 +14,15 @@
 #include <iostream>
 #include <memory>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define TVK_FUZZ_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TVK_FUZZ_SANITIZED 1
+#endif
+
 namespace tvk::fuzz {
 
 QByteArray bytesOf(const std::uint8_t* data, std::size_t size) {
@@ -32,7 +41,13 @@ void initOnce() {
   static bool done = false;
   if (done) return;
   done = true;
+  // Under the sanitizers their handlers catch a fault, report it and leave
+  // the input behind as a reproducer; the kernel's handler in their place
+  // would turn the fault into an exception the readers swallow. The replays
+  // of the program's own builds handle faults as the program does.
+#if !defined(TVK_FUZZ_SANITIZED)
   OSD::SetSignal(false);
+#endif
   io::reportOversizeWritesAsErrors();
   static int argc = 1;
   static char name[] = "tarvik-fuzz";

@@ -1,6 +1,7 @@
 #include "io/Export.h"
 
 #include "io/AtomicFile.h"
+#include "io/BoundedMesh.h"
 #include "io/KernelGuard.h"
 #include "io/MeshFaces.h"
 #include "io/Ply.h"
@@ -10,7 +11,6 @@
 #include "io/WriteFailure.h"
 #include "io/Xcaf.h"
 
-#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
@@ -331,11 +331,9 @@ bool writeFromDocument(Job& job) {
 bool writeFile(Job& job) {
   const TopoDS_Compound compound = compoundOf(job.bodies);
   if (isOneOf(job.suffix, {"3mf", "stl", "obj", "glb", "gltf", "ply"})) {
-    for (const ExportBody& body : job.bodies) {
-      if (body.shape.IsNull()) continue;
-      BRepMesh_IncrementalMesh(body.shape, job.options.linearDeflection, Standard_False,
-                               job.options.angularDeflection, Standard_True);
-    }
+    job.error = meshWithinBudget(compound, job.options.linearDeflection, job.options.angularDeflection,
+                                 job.options.progress, job.options.cancelled);
+    if (!job.error.isEmpty()) return false;
   }
   if (isOneOf(job.suffix, {"brep", "brp"})) {
     return writeStaged(job, "BREP-Datei konnte nicht geschrieben werden", [&](const QByteArray& file) {

@@ -7,6 +7,9 @@
 #include <TopoDS_Shape.hxx>
 
 #include "io/DefaultBodyColor.h"
+#include "io/ImportResult.h"
+
+#include <functional>
 
 namespace tvk::io {
 
@@ -24,6 +27,10 @@ struct ExportOptions {
   bool binaryStl = true;
   QString stepSchema = QStringLiteral("AP242");  // "AP203", "AP214", anything else AP242
   QString author;                                // "Author" of OBJ, glTF and PLY files
+  // While the mesh formats are meshed: progress on the caller's thread, and
+  // a request to stop, asked on the kernel's threads. Either may be empty.
+  ProgressCallback progress;
+  std::function<bool()> cancelled;
 };
 
 // Filter text of the export dialog.
@@ -31,8 +38,10 @@ QString exportFilter();
 
 // Writes the bodies to the file in the format its suffix names: STEP, IGES,
 // STL, 3MF, OBJ, glTF/GLB, PLY or BREP. The target is replaced only when the
-// whole file (and its companion files) was written. On failure returns false
-// and, when error is given, a German message.
+// whole file (and its companion files) was written. The mesh formats are
+// meshed within the meshing budget: a quality too fine for the bodies is
+// refused before meshing. On failure returns false and, when error is given,
+// a German message.
 bool exportShapes(const QString& path, const QList<ExportBody>& bodies, const ExportOptions& options = {},
                   QString* error = nullptr);
 

@@ -1,6 +1,7 @@
 #include "io/GltfCheck.h"
 
 #include "io/BoundedRead.h"
+#include "io/ReferenceDepth.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,11 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <QHash>
+
+#include <cmath>
 #include <optional>
+#include <vector>
 
 namespace tvk::io {
 namespace {
@@ -168,11 +173,94 @@ qint64 bufferBytes(const QJsonObject& buffer, const Parsed& parsed, const QStrin
   return file.exists() ? file.size() : -1;
 }
 
-}  // namespace
+// Node placements a scene may expand to: a node may be listed as the child of
+// many nodes, and the reader places it under each, so a few levels of nodes
+// listing the next twice would stand for billions of placements.
+constexpr qint64 kMaxPlacements = 1'000'000;
 
-bool gltfWithinLimits(const QString& path) {
-  const std::optional<Parsed> parsed = parse(path);
-  if (!parsed) return false;
+// Each node's children, as dense indices; nullopt when a child or a scene's
+// root names a node the file does not hold.
+std::optional<std::vector<std::vector<int>>> nodeChildren(const QJsonObject& root) {
+  const QJsonValue nodes = root.value(QLatin1String("nodes"));
+  // glTF 2 refers to nodes by their place in the array, glTF 1 by their key.
+  QHash<QString, int> byName;
+  qsizetype count = 0;
+  if (nodes.isArray()) {
+    count = nodes.toArray().size();
+  } else if (nodes.isObject()) {
+    const QStringList keys = nodes.toObject().keys();
+    for (const QString& key : keys) byName.insert(key, int(byName.size()));
+    count = keys.size();
+  }
+  const auto indexOf = [&](const QJsonValue& ref) -> int {
+    if (ref.isString()) return byName.value(ref.toString(), -1);
+    const double value = ref.toDouble(-1);
+    return value >= 0 && value < double(count) && value == std::floor(value) ? int(value) : -1;
+  };
+  std::vector<std::vector<int>> children(static_cast<std::size_t>(count));
+  const QList<QJsonValue> items = itemsOf(nodes);
+  const QStringList names = nodes.isObject() ? nodes.toObject().keys() : QStringList();
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    // The object's keys and its values come in the same order.
+    const int at = nodes.isObject() ? byName.value(names.at(i)) : int(i);
+    for (const QJsonValue& child : items.at(i).toObject().value(QLatin1String("children")).toArray()) {
+      const int index = indexOf(child);
+      if (index < 0) return std::nullopt;
+      children[std::size_t(at)].push_back(index);
+    }
+  }
+  for (const QJsonValue& scene : itemsOf(root.value(QLatin1String("scenes")))) {
+    for (const QJsonValue& node : scene.toObject().value(QLatin1String("nodes")).toArray()) {
+      if (indexOf(node) < 0) return std::nullopt;
+    }
+  }
+  return children;
+}
+
+// Placements of all nodes when each is placed under every parent, from the
+// leaves up; the graph is known to be free of cycles.
+qint64 placements(const std::vector<std::vector<int>>& children) {
+  std::vector<qint64> below(children.size(), -1);
+  std::vector<std::pair<int, std::size_t>> path;
+  qint64 total = 0;
+  for (int root = 0; root < int(children.size()); ++root) {
+    if (below[std::size_t(root)] >= 0) continue;
+    path.push_back({root, 0});
+    while (!path.empty()) {
+      auto& [node, next] = path.back();
+      const std::vector<int>& list = children[std::size_t(node)];
+      if (next < list.size()) {
+        const int child = list[next++];
+        if (below[std::size_t(child)] < 0) path.push_back({child, 0});
+        continue;
+      }
+      qint64 sum = 1;
+      for (const int child : list) sum = std::min(sum + below[std::size_t(child)], kMaxPlacements + 1);
+      below[std::size_t(node)] = sum;
+      path.pop_back();
+    }
+    total = std::min(total + below[std::size_t(root)], kMaxPlacements + 1);
+  }
+  return total;
+}
+
+QString nodeGraphFault(const QJsonObject& root) {
+  const std::optional<std::vector<std::vector<int>>> children = nodeChildren(root);
+  if (!children)
+    return QStringLiteral("Die glTF-Datei verweist auf Knoten, die sie nicht enthält; sie ist beschädigt");
+  if (!chainsBounded(*children))
+    return QStringLiteral(
+               "Die glTF-Datei enthält Knoten, die sich selbst enthalten oder zu tief verschachtelt sind "
+               "(mehr als %1 Ebenen)")
+        .arg(kMaxReferenceDepth);
+  if (placements(*children) > kMaxPlacements)
+    return QStringLiteral("Die glTF-Datei setzt ihre Knoten zu oft ein (mehr als %1 Vorkommen)")
+        .arg(kMaxPlacements);
+  return {};
+}
+
+// The accessors' demands against the data present.
+bool withinLimits(const Parsed* parsed, const QString& path) {
   const QJsonObject& root = parsed->root;
   const QString folder = QFileInfo(path).absolutePath();
   const QJsonValue accessors = root.value(QLatin1String("accessors"));
@@ -231,6 +319,17 @@ bool gltfWithinLimits(const QString& path) {
     }
   }
   return true;
+}
+
+}  // namespace
+
+QString gltfRefusal(const QString& path) {
+  const QString unreadable = QStringLiteral("glTF-Datei konnte nicht gelesen werden");
+  const std::optional<Parsed> parsed = parse(path);
+  if (!parsed) return unreadable;
+  const QString fault = nodeGraphFault(parsed->root);
+  if (!fault.isEmpty()) return fault;
+  return withinLimits(&*parsed, path) ? QString() : unreadable;
 }
 
 }  // namespace tvk::io

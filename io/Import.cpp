@@ -78,7 +78,7 @@ QString numbersOutOfRange(const char* format) {
 }
 
 void readStep(Job& job) {
-  if (!exponentsFinite(job.path)) {
+  if (!stepNumbersFinite(job.path)) {
     job.result.error = numbersOutOfRange("STEP");
     return;
   }
@@ -111,7 +111,7 @@ void readStep(Job& job) {
 }
 
 void readIges(Job& job) {
-  if (!exponentsFinite(job.path)) {
+  if (!igesNumbersFinite(job.path)) {
     job.result.error = numbersOutOfRange("IGES");
     return;
   }
@@ -182,7 +182,12 @@ void readMeshScene(Job& job) {
     reader.SetFileLengthUnit(0.001);
     reader.SetSystemLengthUnit(0.001);
     read = reader.Perform(job.file.constData(), job.bridge->Start());
-  } else if (gltfWithinLimits(job.path)) {
+  } else {
+    const QString refusal = gltfRefusal(job.path);
+    if (!refusal.isEmpty()) {
+      job.result.error = refusal;
+      return;
+    }
     RWGltf_CafReader reader;
     reader.SetDocument(job.document);
     reader.SetSystemLengthUnit(0.001);

@@ -1,11 +1,11 @@
 #include "io/KernelGuard.h"
 
+#include "io/GermanCauses.h"
+
 namespace tvk::io {
 
 QString failureText(const Standard_Failure& failure) {
-  const char* message = failure.GetMessageString();
-  if (message && *message) return QString::fromLocal8Bit(message);
-  return QString::fromLatin1(failure.DynamicType()->Name());
+  return germanKernelCause(failure.DynamicType()->Name(), failure.GetMessageString());
 }
 
 }  // namespace tvk::io

@@ -103,14 +103,14 @@ class GuardedBuffer : public std::streambuf {
 
 // Runs read (given the frame where the thread's stack starts and how far below
 // it the reader may go) on a thread with the large stack, under the budget.
-KernelRead runGuarded(qint64 inputBytes, const std::function<void(std::uintptr_t, std::uintptr_t)>& read,
+KernelRead runGuarded(qint64 budgetBytes, const std::function<void(std::uintptr_t, std::uintptr_t)>& read,
                       const std::function<void()>& whileWaiting) {
   std::exception_ptr failure;
   KernelRead outcome = KernelRead::Done;
   bool ran = false;
   const auto run = [&](std::uintptr_t stackLimit) {
     ran = true;
-    const MemoryBudget budget(readerBudget(inputBytes));
+    const MemoryBudget budget(budgetBytes);
     try {
       guarded([&] { read(stackPosition(), stackLimit); });
     } catch (const Standard_OutOfMemory&) {
@@ -148,7 +148,7 @@ KernelRead runGuarded(qint64 inputBytes, const std::function<void(std::uintptr_t
 
 KernelRead readKernelStream(const QByteArray& bytes, const std::function<void(std::istream&)>& read) {
   try {
-    return runGuarded(bytes.size(),
+    return runGuarded(readerBudget(bytes.size()),
                       [&](std::uintptr_t stackTop, std::uintptr_t stackLimit) {
                         GuardedBuffer buffer(bytes.constData(), bytes.constData() + bytes.size(), stackTop,
                                              stackLimit);
@@ -172,7 +172,13 @@ KernelRead readKernelStream(const QByteArray& bytes, const std::function<void(st
 KernelRead runKernelReader(qint64 inputBytes, const std::function<void()>& read,
                            const std::function<void()>& whileWaiting) {
   return runGuarded(
-      inputBytes, [&](std::uintptr_t, std::uintptr_t) { read(); }, whileWaiting);
+      readerBudget(inputBytes), [&](std::uintptr_t, std::uintptr_t) { read(); }, whileWaiting);
+}
+
+KernelRead runKernelTask(qint64 budgetBytes, const std::function<void()>& work,
+                         const std::function<void()>& whileWaiting) {
+  return runGuarded(
+      budgetBytes, [&](std::uintptr_t, std::uintptr_t) { work(); }, whileWaiting);
 }
 
 }  // namespace tvk::io

@@ -34,4 +34,9 @@ KernelRead readKernelStream(const QByteArray& bytes, const std::function<void(st
 KernelRead runKernelReader(qint64 inputBytes, const std::function<void()>& read,
                            const std::function<void()>& whileWaiting = {});
 
+// The same for kernel work that a parameter can make huge (meshing), under a
+// budget of budgetBytes in place of a reader's.
+KernelRead runKernelTask(qint64 budgetBytes, const std::function<void()>& work,
+                         const std::function<void()>& whileWaiting = {});
+
 }  // namespace tvk::io

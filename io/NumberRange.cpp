@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -17,45 +18,238 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool isTokenChar(char c) {
-  return isDigit(c) || c == '.' || c == '+' || c == '-' || c == 'E' || c == 'e' || c == 'D' || c == 'd';
+bool isLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-// Whether a run of number characters, if it is a number with an exponent,
-// stays finite.
-bool tokenFinite(std::string& token) {
-  for (std::size_t i = 1; i + 1 < token.size(); ++i) {
-    const char c = token[i];
-    if (c != 'E' && c != 'e' && c != 'D' && c != 'd') continue;
-    if (!isDigit(token[i - 1]) && token[i - 1] != '.') continue;
-    const std::size_t next = (token[i + 1] == '+' || token[i + 1] == '-') ? i + 2 : i + 1;
-    if (next >= token.size() || !isDigit(token[next])) continue;
-    if (token.size() > kMaxNumberChars) return false;
-    token[i] = 'E';
-    return std::isfinite(std::strtod(token.c_str(), nullptr));
-  }
-  return true;
+bool isExponentMark(char c) {
+  return c == 'E' || c == 'e' || c == 'D' || c == 'd';
 }
+
+bool isNumberChar(char c) {
+  return isDigit(c) || c == '.' || c == '+' || c == '-' || isExponentMark(c);
+}
+
+// Collects the runs of number characters fed to it and judges each: a run
+// that is a number with an exponent must stay finite.
+class Numbers {
+ public:
+  bool inNumber() const { return !token_.empty(); }
+  const std::string& token() const { return token_; }
+
+  void add(char c) {
+    // Longer runs are judged by their first characters and their length.
+    if (token_.size() <= kMaxNumberChars) token_.push_back(c);
+  }
+
+  void end() {
+    if (!token_.empty() && !finite()) sound_ = false;
+    token_.clear();
+  }
+
+  void forget() { token_.clear(); }
+
+  bool sound() const { return sound_; }
+
+ private:
+  bool finite() {
+    for (std::size_t i = 1; i + 1 < token_.size(); ++i) {
+      if (!isExponentMark(token_[i])) continue;
+      if (!isDigit(token_[i - 1]) && token_[i - 1] != '.') continue;
+      const std::size_t next = (token_[i + 1] == '+' || token_[i + 1] == '-') ? i + 2 : i + 1;
+      if (next >= token_.size() || !isDigit(token_[next])) continue;
+      if (token_.size() > kMaxNumberChars) return false;
+      token_[i] = 'E';
+      return std::isfinite(std::strtod(token_.c_str(), nullptr));
+    }
+    return true;
+  }
+
+  std::string token_;
+  bool sound_ = true;
+};
+
+// How a STEP string ends. The standard ends it at a single quote, a doubled
+// one standing for a quote inside; the kernel's scanner ends it only at a
+// quote followed by blanks and a comma or a closing parenthesis. A stray quote
+// puts the two out of step, so both readings are made and both must be sound.
+enum class StringEnd { Standard, KernelScanner };
+
+class StepNumbers {
+ public:
+  explicit StepNumbers(StringEnd end) : end_(end) {}
+
+  void feed(const QByteArray& chunk) {
+    for (const char c : chunk) step(c);
+  }
+
+  bool finish() {
+    numbers_.end();
+    return numbers_.sound();
+  }
+
+ private:
+  enum class State { Plain, Word, String, QuoteInString, Comment };
+
+  void step(char c) {
+    switch (state_) {
+      case State::Comment:
+        if (previous_ == '*' && c == '/') state_ = State::Plain;
+        previous_ = c;
+        return;
+      case State::String:
+        if (c == '\'') state_ = State::QuoteInString;
+        previous_ = c;
+        return;
+      case State::QuoteInString:
+        if (end_ == StringEnd::Standard) {
+          // A doubled quote stays inside; anything else follows the string.
+          if (c == '\'') {
+            state_ = State::String;
+            previous_ = c;
+            return;
+          }
+          state_ = State::Plain;
+          break;
+        }
+        if (c == ' ' || c == '\r' || c == '\n' || c == '"') {
+          previous_ = c;
+          return;
+        }
+        if (c == ',' || c == ')') {
+          state_ = State::Plain;
+          break;
+        }
+        state_ = c == '\'' ? State::QuoteInString : State::String;
+        previous_ = c;
+        return;
+      case State::Word:
+        if (isLetter(c) || isDigit(c)) {
+          previous_ = c;
+          return;
+        }
+        state_ = State::Plain;
+        break;
+      case State::Plain:
+        break;
+    }
+    plain(c);
+    previous_ = c;
+  }
+
+  void plain(char c) {
+    // An exponent mark continues a number; any other letter starts a name
+    // (an entity's type, an enumeration's value), whose digits are no number.
+    if (numbers_.inNumber() && isNumberChar(c)) {
+      numbers_.add(c);
+      return;
+    }
+    numbers_.end();
+    if (c == '\'') {
+      state_ = State::String;
+    } else if (c == '*' && previous_ == '/') {
+      state_ = State::Comment;
+    } else if (isLetter(c)) {
+      state_ = State::Word;
+    } else if (isNumberChar(c)) {
+      numbers_.add(c);
+    }
+  }
+
+  StringEnd end_;
+  State state_ = State::Plain;
+  char previous_ = 0;
+  Numbers numbers_;
+};
+
+// IGES lines are 80 columns; column 73 names the section. The global section
+// holds its parameters in columns 1 to 72, the parameter section in 1 to 64
+// (65 to 72 point back to the directory entry), and 73 to 80 are the
+// sequence number everywhere. Directory entries hold integers only; the start
+// and terminate sections are free text.
+class IgesNumbers {
+ public:
+  void line(const QByteArray& text) {
+    QByteArray line = text;
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    int columns = int(line.size());
+    char section = 0;
+    if (line.size() >= 73) {
+      section = line[72];
+      columns = section == 'P' ? 64 : 72;
+    }
+    if (section == 'S' || section == 'D' || section == 'T') {
+      numbers_.end();
+      return;
+    }
+    // Parameters run on across the lines of a section; a Hollerith string
+    // may, too.
+    if (section != section_) {
+      numbers_.end();
+      hollerith_ = 0;
+      section_ = section;
+    }
+    for (int i = 0; i < columns; ++i) take(line[i]);
+  }
+
+  bool finish() {
+    numbers_.end();
+    return numbers_.sound();
+  }
+
+ private:
+  void take(char c) {
+    if (hollerith_ > 0) {
+      --hollerith_;
+      return;
+    }
+    // "nH" starts a string of n characters.
+    if ((c == 'H' || c == 'h') && numbers_.inNumber()) {
+      const std::string& count = numbers_.token();
+      if (count.size() <= 9 && std::all_of(count.begin(), count.end(), isDigit)) {
+        hollerith_ = std::stoll(count);
+        numbers_.forget();
+        return;
+      }
+    }
+    if (isNumberChar(c)) {
+      numbers_.add(c);
+    } else {
+      numbers_.end();
+    }
+  }
+
+  Numbers numbers_;
+  char section_ = 0;
+  qint64 hollerith_ = 0;
+};
 
 }  // namespace
 
-bool exponentsFinite(const QString& path) {
+bool stepNumbersFinite(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return true;
-  std::string token;
-  for (;;) {
-    const QByteArray chunk = file.read(kChunk);
-    for (const char c : chunk) {
-      if (isTokenChar(c)) {
-        // Longer runs are judged by their first characters and their length.
-        if (token.size() <= kMaxNumberChars) token.push_back(c);
-        continue;
-      }
-      if (!token.empty() && !tokenFinite(token)) return false;
-      token.clear();
-    }
-    if (chunk.isEmpty()) return token.empty() || tokenFinite(token);
+  StepNumbers standard(StringEnd::Standard);
+  StepNumbers scanner(StringEnd::KernelScanner);
+  for (QByteArray chunk = file.read(kChunk); !chunk.isEmpty(); chunk = file.read(kChunk)) {
+    standard.feed(chunk);
+    scanner.feed(chunk);
   }
+  const bool standardSound = standard.finish();
+  return scanner.finish() && standardSound;
+}
+
+bool igesNumbersFinite(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return true;
+  IgesNumbers numbers;
+  // A line with no end in sight is read in pieces; no sound line is this long.
+  while (!file.atEnd()) {
+    const QByteArray line = file.readLine(kChunk);
+    if (line.isEmpty()) break;
+    numbers.line(line);
+  }
+  return numbers.finish();
 }
 
 }  // namespace tvk::io

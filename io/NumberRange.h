@@ -8,9 +8,15 @@
 
 namespace tvk::io {
 
-// Whether every number written with an exponent in the file (E or D, as STEP
-// and IGES write them) is finite. True for a file that cannot be read; the
-// reader reports that itself.
-bool exponentsFinite(const QString& path);
+// Whether every number with an exponent (E or D) in the parameters of a STEP
+// file is finite. Strings and comments are text, not numbers: a name holding
+// "1E400" is sound. True for a file that cannot be read; the reader reports
+// that itself.
+bool stepNumbersFinite(const QString& path);
+
+// The same for an IGES file, read by its fixed columns: the global and
+// parameter sections' data columns only (never the sequence columns, nor the
+// directory entries' integer fields), Hollerith strings ("4Hname") skipped.
+bool igesNumbersFinite(const QString& path);
 
 }  // namespace tvk::io

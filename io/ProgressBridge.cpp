@@ -9,10 +9,11 @@ namespace {
 
 class ProgressBridge : public Message_ProgressIndicator {
  public:
-  explicit ProgressBridge(const ProgressCallback& progress) : progress_(progress) {}
+  ProgressBridge(const ProgressCallback& progress, const std::function<bool()>& stop)
+      : progress_(progress), stop_(stop) {}
 
  protected:
-  Standard_Boolean UserBreak() override { return Standard_False; }
+  Standard_Boolean UserBreak() override { return stop_ && stop_(); }
 
   void Show(const Message_ProgressScope&, const Standard_Boolean) override {
     if (!progress_) return;
@@ -26,12 +27,14 @@ class ProgressBridge : public Message_ProgressIndicator {
 
  private:
   ProgressCallback progress_;
+  std::function<bool()> stop_;
 };
 
 }  // namespace
 
-Handle(Message_ProgressIndicator) newProgressBridge(const ProgressCallback& progress) {
-  return new ProgressBridge(progress);
+Handle(Message_ProgressIndicator) newProgressBridge(const ProgressCallback& progress,
+                                                    const std::function<bool()>& stop) {
+  return new ProgressBridge(progress, stop);
 }
 
 }  // namespace tvk::io

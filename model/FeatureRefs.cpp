@@ -1,13 +1,10 @@
 #include "model/FeatureRefs.h"
 
-#include <BOPAlgo_Tools.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
-#include <BRep_Builder.hxx>
 #include <QJsonArray>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Compound.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Ax1.hxx>
 #include <gp_Ax3.hxx>
@@ -21,6 +18,7 @@
 #include "model/Feature.h"
 #include "model/FeatureError.h"
 #include "model/GeomSignature.h"
+#include "model/PathChain.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
@@ -152,38 +150,26 @@ TopoDS_Wire resolvePathRef(ExecContext& ctx, const QString& key) {
   const QJsonValue value = param(ctx, key);
   const QJsonArray items = value.isArray() ? value.toArray() : QJsonArray{value};
 
-  TopoDS_Compound edges;
-  BRep_Builder builder;
-  builder.MakeCompound(edges);
-  int count = 0;
-  const auto addEdgesOf = [&](const TopoDS_Shape& shape) {
-    for (TopExp_Explorer edge(shape, TopAbs_EDGE); edge.More(); edge.Next(), ++count)
-      builder.Add(edges, edge.Current());
-  };
+  std::vector<TopoDS_Edge> edges;
   for (const QJsonValue& item : items) {
     const QJsonObject ref = item.toObject();
     const QString kind = kindOf(ref);
     if (kind == QLatin1String("sketch")) {
       const auto entry = ctx.state->sketches.find(intMember(ref, "id", 0));
       if (entry == ctx.state->sketches.end() || !entry->second.sketch) throw FeatureError("Pfadskizze fehlt");
-      addEdgesOf(sketch::sketchEdges(*entry->second.sketch, entry->second.plane, false));
+      const TopoDS_Shape curves = sketch::sketchEdges(*entry->second.sketch, entry->second.plane, false);
+      for (TopExp_Explorer edge(curves, TopAbs_EDGE); edge.More(); edge.Next())
+        edges.push_back(TopoDS::Edge(edge.Current()));
     } else if (kind == QLatin1String("edge")) {
       // Exactly the referenced edge: a signature that finds a face or vertex
       // fails with the kernel's type error instead of lending the face's outline.
-      builder.Add(edges, TopoDS::Edge(resolveGeomRef(*ctx.state, ref)));
-      ++count;
+      edges.push_back(TopoDS::Edge(resolveGeomRef(*ctx.state, ref)));
     }
   }
-  if (count == 0) throw FeatureError("Kein Pfad ausgewählt");
-
-  TopoDS_Shape joined;
-  BOPAlgo_Tools::EdgesToWires(edges, joined, Standard_False, 1e-5);
-  std::vector<TopoDS_Shape> wires;
-  if (!joined.IsNull())
-    for (TopExp_Explorer wire(joined, TopAbs_WIRE); wire.More(); wire.Next()) wires.push_back(wire.Current());
-  if (wires.empty()) throw FeatureError("Der Pfad ist nicht zusammenhängend");
-  if (wires.size() > 1) throw FeatureError("Der Pfad besteht aus mehreren getrennten Kurvenzügen");
-  return TopoDS::Wire(wires.front());
+  if (edges.empty()) throw FeatureError("Kein Pfad ausgewählt");
+  // Sketch arcs run counter-clockwise whatever the way along the path; the
+  // pipe builders need every edge turned the way of travel, in order.
+  return chainPath(edges);
 }
 
 }  // namespace tvk::model

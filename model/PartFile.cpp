@@ -10,6 +10,7 @@
 #include "drawing/Sheet.h"
 #include "io/AtomicFile.h"
 #include "io/BoundedRead.h"
+#include "io/GermanCauses.h"
 #include "model/Document.h"
 #include "sketch/Sketch.h"
 
@@ -28,6 +29,7 @@ constexpr qsizetype kMaxAssemblyItems = 100000;
 // Sheets, views, dimensions and notes of all drawings together: each becomes a
 // record a hundred times the size of the "{}" that stands for it in the file.
 constexpr qsizetype kMaxDrawingRecords = 1000000;
+constexpr double kMaxDrawingId = 1000000000;
 
 QJsonObject parameterToJson(const Parameter& p) {
   return {{QStringLiteral("name"), p.name},
@@ -134,6 +136,18 @@ QString checkBounds(const QJsonObject& o) {
       const double id = item.toObject().value(QStringLiteral("id")).toDouble(0);
       if (id > kMaxFeatureId) return badId(id);
     }
+  }
+  // A sheet's counter lies above all its ids; near the end of the int range
+  // it could not.
+  for (const QJsonValue& sheet : sheets) {
+    const QJsonObject records = sheet.toObject();
+    const double next = records.value(QStringLiteral("next")).toDouble(0);
+    if (next > kMaxDrawingId) return badId(next);
+    for (const char* key : {"views", "dims", "notes"})
+      for (const QJsonValue& record : records.value(QLatin1String(key)).toArray()) {
+        const double id = record.toObject().value(QStringLiteral("id")).toDouble(0);
+        if (id > kMaxDrawingId) return badId(id);
+      }
   }
   return {};
 }
@@ -313,7 +327,7 @@ bool Document::loadDocument(const QString& path, QString* message) {
   QJsonParseError error;
   const QJsonDocument json = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError) {
-    setMessage(message, QStringLiteral("Datei beschädigt: ") + error.errorString());
+    setMessage(message, QStringLiteral("Datei beschädigt: ") + io::germanJsonError(error.error));
     return false;
   }
   if (!fromJson(json.object(), message)) return false;

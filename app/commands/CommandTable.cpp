@@ -284,33 +284,34 @@ const std::vector<FeatureLook>& featureLooks() {
 
 }  // namespace
 
-void MainWindow::buildActions() {
+void buildCommandTable(MainWindow& window) {
+  MainWindow* const self = &window;
   // The sketch editor has a history of its own while it lives; outside it, a
   // feature open in the panel is settled by its own Return and Esc.
-  const auto undo = [this] {
-    if (sketchEditor)
-      sketchEditor->undo();
-    else if (!busy())
-      documentController->undo();
+  const auto undo = [self] {
+    if (self->sketchEditor)
+      self->sketchEditor->undo();
+    else if (!self->busy())
+      self->documentController->undo();
   };
-  const auto redo = [this] {
-    if (sketchEditor)
-      sketchEditor->redo();
-    else if (!busy())
-      documentController->redo();
+  const auto redo = [self] {
+    if (self->sketchEditor)
+      self->sketchEditor->redo();
+    else if (!self->busy())
+      self->documentController->redo();
   };
-  const auto view = [this](V3d_TypeOfOrientation orientation) {
-    return [this, orientation] { viewer->setStandardView(orientation, true); };
+  const auto view = [self](V3d_TypeOfOrientation orientation) {
+    return [self, orientation] { self->viewer->setStandardView(orientation, true); };
   };
   const QHash<QString, std::function<void()>> callbacks = {
       {QStringLiteral("undo"), undo},
       {QStringLiteral("redo"), redo},
-      {QStringLiteral("sketch"), [this] { startSketch({}); }},
-      {QStringLiteral("sk_finish"), [this] { finishSketch(true); }},
-      {QStringLiteral("sk_cancel"), [this] { finishSketch(false); }},
-      {QStringLiteral("fit"), [this] { viewer->fitAll(true); }},
+      {QStringLiteral("sketch"), [self] { self->startSketch({}); }},
+      {QStringLiteral("sk_finish"), [self] { self->finishSketch(true); }},
+      {QStringLiteral("sk_cancel"), [self] { self->finishSketch(false); }},
+      {QStringLiteral("fit"), [self] { self->viewer->fitAll(true); }},
       // The popup deletes itself when it closes.
-      {QStringLiteral("cmd_search"), [this] { (new CommandSearch(&actions, this))->show(); }},
+      {QStringLiteral("cmd_search"), [self] { (new CommandSearch(&self->actions, self))->show(); }},
       {QStringLiteral("view_iso"), view(V3d_XposYnegZpos)},
       {QStringLiteral("view_front"), view(V3d_Yneg)},
       {QStringLiteral("view_top"), view(V3d_Zpos)},
@@ -318,13 +319,13 @@ void MainWindow::buildActions() {
       // Outside a sketch the key deletes nothing: features go through the
       // model tree and the timeline, bodies through their features.
       {QStringLiteral("delete"),
-       [this] {
-         if (sketchEditor) sketchEditor->deleteSelection();
+       [self] {
+         if (self->sketchEditor) self->sketchEditor->deleteSelection();
        }},
   };
-  const auto add = [this, &callbacks](const Command& c) {
+  const auto add = [self, &callbacks](const Command& c) {
     const QString id = QString::fromLatin1(c.id);
-    makeAction(id, text(c.text), c.icon ? QString::fromLatin1(c.icon) : id, callbacks.value(id), c.shortcut,
+    self->makeAction(id, text(c.text), c.icon ? QString::fromLatin1(c.icon) : id, callbacks.value(id), c.shortcut,
                text(c.tooltip));
   };
 
@@ -332,24 +333,24 @@ void MainWindow::buildActions() {
 
   for (const model::FeatureType& type : model::featureRegistry()) {
     if (type.key == QLatin1String("sketch")) continue;
-    makeAction(QStringLiteral("f_") + type.key, type.label, type.icon,
-               [this, key = type.key] { createFeature(key, {}); });
+    self->makeAction(QStringLiteral("f_") + type.key, type.label, type.icon,
+               [self, key = type.key] { self->createFeature(key, {}); });
   }
   for (const FeatureLook& look : featureLooks()) {
-    QAction* action = actions.value(QString::fromLatin1(look.id));
+    QAction* action = self->actions.value(QString::fromLatin1(look.id));
     if (look.text) action->setText(text(look.text));
     if (look.tooltip) action->setToolTip(text(look.tooltip));
     if (look.shortcut) action->setShortcut(key(look.shortcut));
   }
   // Foreign files come in through "import", which builds the same feature.
-  actions.value(QStringLiteral("f_import"))->setVisible(false);
+  self->actions.value(QStringLiteral("f_import"))->setVisible(false);
 
   for (const Command& c : commandsAfterFeatures()) add(c);
 
-  wireTitleBarAndFileMenu(*this);
-  wireFileCommands(*this);
-  wireSketchCommands(*this);
-  wireWindowCommands(*this);
+  wireTitleBarAndFileMenu(window);
+  wireFileCommands(window);
+  wireSketchCommands(window);
+  wireWindowCommands(window);
 }
 
 }  // namespace tvk::app

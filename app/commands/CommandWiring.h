@@ -9,6 +9,12 @@ namespace tvk::app {
 
 class MainWindow;
 
+// The command table: one action per command id in a fixed order, the
+// title-bar links, the file menu and the callbacks of every command group.
+void buildCommandTable(MainWindow& window);
+// The ribbon's pages, groups and buttons on the actions of the command table.
+void buildRibbonPages(MainWindow& window);
+
 // Runs the function when the command is triggered; a command missing from the
 // table is left alone.
 void connectCommand(MainWindow& window, const char* id, std::function<void()> run);

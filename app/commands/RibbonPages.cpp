@@ -1,5 +1,6 @@
 // The ribbon's content: nine pages of command groups on the actions of the
 // command table, so that a command looks and behaves alike wherever it shows.
+#include "app/commands/CommandWiring.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonGroup.h"
@@ -146,34 +147,34 @@ const std::vector<Page>& pages() {
 
 }  // namespace
 
-void MainWindow::buildRibbon() {
+void buildRibbonPages(MainWindow& window) {
   for (const Page& page : pages()) {
     const QString title = QString::fromUtf8(page.title);
-    const int index = ribbon->addPage(title);
+    const int index = window.ribbon->addPage(title);
     for (const Group& group : page.groups) {
-      RibbonGroup* target = ribbon->addGroup(index, QString::fromUtf8(group.title));
+      RibbonGroup* target = window.ribbon->addGroup(index, QString::fromUtf8(group.title));
       for (const Entry& entry : group.entries) {
         if (entry.menu.empty()) {
-          Ribbon::makeButton(target, actions.value(QString::fromLatin1(entry.id)), !group.small);
+          Ribbon::makeButton(target, window.actions.value(QString::fromLatin1(entry.id)), !group.small);
           continue;
         }
-        auto* menu = new QMenu(this);
-        for (const char* id : entry.menu) menu->addAction(actions.value(QString::fromLatin1(id)));
+        auto* menu = new QMenu(&window);
+        for (const char* id : entry.menu) menu->addAction(window.actions.value(QString::fromLatin1(id)));
         Ribbon::makeMenuButton(target, QString::fromUtf8(entry.id),
                                Theme::instance().icon(QString::fromLatin1(entry.icon)), menu);
       }
     }
-    ribbon->addStretch(index);
-    if (title == QStringLiteral("Volumenkörper")) solidPage = index;
+    window.ribbon->addStretch(index);
+    if (title == QStringLiteral("Volumenkörper")) window.solidPage = index;
     if (title == QStringLiteral("Skizze")) {
-      sketchPage = index;
-      ribbon->setPageVisible(index, false);
+      window.sketchPage = index;
+      window.ribbon->setPageVisible(index, false);
     }
-    if (title == QStringLiteral("Prüfen")) checkPage = index;
-    if (title == QStringLiteral("Ausgabe")) outputPage = index;
-    if (title == QStringLiteral("Baugruppe")) assemblyPage = index;
+    if (title == QStringLiteral("Prüfen")) window.checkPage = index;
+    if (title == QStringLiteral("Ausgabe")) window.outputPage = index;
+    if (title == QStringLiteral("Baugruppe")) window.assemblyPage = index;
   }
-  ribbon->setCurrentPage(solidPage);
+  window.ribbon->setCurrentPage(window.solidPage);
 }
 
 }  // namespace tvk::app

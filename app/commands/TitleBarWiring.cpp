@@ -1,5 +1,6 @@
 #include "app/commands/TitleBarWiring.h"
 
+#include "app/shell/Examples.h"
 #include "app/shell/MainWindow.h"
 #include "app/theme/Theme.h"
 
@@ -23,9 +24,13 @@ const Example kIndustryExamples[] = {{"Blechwinkel mit Abwicklung", "sheet"},
                                      {"Möbelkorpus", "cabinet"},
                                      {"Elektronikgehäuse", "enclosure"}};
 
-void addExamples(QMenu* menu, const Example* begin, const Example* end) {
-  for (const Example* e = begin; e != end; ++e)
-    menu->addAction(QString::fromUtf8(e->text))->setData(QString::fromLatin1(e->key));
+void addExamples(MainWindow& window, QMenu* menu, const Example* begin, const Example* end) {
+  for (const Example* e = begin; e != end; ++e) {
+    const QString key = QString::fromLatin1(e->key);
+    QAction* row = menu->addAction(QString::fromUtf8(e->text));
+    row->setData(key);
+    QObject::connect(row, &QAction::triggered, &window, [&window, key] { openExample(window, key); });
+  }
 }
 
 QMenu* buildFileMenu(MainWindow& window, QToolButton* owner) {
@@ -46,9 +51,9 @@ QMenu* buildFileMenu(MainWindow& window, QToolButton* owner) {
   QMenu* examples =
       menu->addMenu(Theme::instance().icon(QStringLiteral("component")), QStringLiteral("Beispiele"));
   examples->setObjectName(QLatin1String(kExamplesMenuName));
-  addExamples(examples, std::begin(kPartExamples), std::end(kPartExamples));
+  addExamples(window, examples, std::begin(kPartExamples), std::end(kPartExamples));
   examples->addSeparator();
-  addExamples(examples, std::begin(kIndustryExamples), std::end(kIndustryExamples));
+  addExamples(window, examples, std::begin(kIndustryExamples), std::end(kIndustryExamples));
   menu->addSeparator();
   put("updates");
   put("about");

@@ -1,13 +1,13 @@
 #include "app/dialogs/SettingsDialog.h"
 
 #include "app/dialogs/InitialSize.h"
+#include "app/shell/MessageBoxes.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 
@@ -128,9 +128,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     const QString chosenGl = gl->currentData().toString();
     if (chosenGl != storedGl) {
       out.setValue(QLatin1String(kGlKey), chosenGl);
-      QMessageBox::information(
-          this, QStringLiteral("Grafikausgabe"),
-          QStringLiteral("Die Grafikausgabe wird beim nächsten Start von Tarvik umgestellt."));
+      showInfoBox(this, QStringLiteral("Grafikausgabe"),
+                  QStringLiteral("Die Grafikausgabe wird beim nächsten Start von Tarvik umgestellt."));
     }
     accept();
   });

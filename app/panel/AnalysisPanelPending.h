@@ -17,9 +17,6 @@ class AnalysisPanelPending : public SidePanelPending {
 
   // 0 wall thickness, 1 draft and undercut, 2 minimum distance, 3 comparison, 4 3D-print check.
   void setMode(int analysisMode) { mode = analysisMode; }
-  // After the panel itself is placed: places the result overlay at the view's right edge.
-  void placeInViewer() {}
-
   int mode = 0;
 };
 

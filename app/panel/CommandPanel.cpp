@@ -1,6 +1,7 @@
 #include "app/panel/CommandPanel.h"
 
 #include "app/theme/Theme.h"
+#include "app/view/Scene.h"
 #include "model/Document.h"
 #include "model/FeatureType.h"
 
@@ -203,7 +204,8 @@ void CommandPanel::buildFields() {
           edit->setToolTip(QStringLiteral("Zahl, Einheit oder Ausdruck – z. B. „25“, „1 in“, „Breite/2“"));
           connect(edit, &QLineEdit::textEdited, this, [this, edit, key](const QString& text) {
             QString error;
-            const std::optional<double> result = host.document().tryEval(text, &error);
+            // As the build evaluates it: "1e999" is no length.
+            const std::optional<double> result = host.document().tryEvalFinite(text, &error);
             edit->setProperty("invalid", !result.has_value());
             repolish(edit);
             edit->setToolTip(result ? QStringLiteral("= %1").arg(QString::number(*result, 'g', 6)) : error);
@@ -325,9 +327,10 @@ void CommandPanel::preview() {
   const int i = featureIndex();
   if (pickKey.isEmpty() && document.rollback >= 0 && document.rollback <= i)
     document.rollback = rollbackIncluding();
-  call(host.rebuild);
+  // The window redraws the scene on the recompute's signal: once per change.
+  // The picks that redraw drops are not the user's.
   busy = true;
-  call(host.sceneRebuild);
+  call(host.rebuild);
   highlightReferences();
   if (!pickKey.isEmpty()) {
     const int remembered = document.rollback;
@@ -400,7 +403,7 @@ void CommandPanel::apply() {
   featureId = 0;
   previewTimer.stop();
   call(host.clearBooleanPreview);
-  call(host.setSelectionFilter, kDefaultFilter);
+  call(host.setSelectionFilter, Scene::kDefaultFilter);
   call(host.commit, name + (isNew ? QStringLiteral(" erstellen") : QStringLiteral(" bearbeiten")));
   hide();
   Q_EMIT finished();
@@ -411,7 +414,7 @@ void CommandPanel::cancel() {
   featureId = 0;
   previewTimer.stop();
   call(host.clearBooleanPreview);
-  call(host.setSelectionFilter, kDefaultFilter);
+  call(host.setSelectionFilter, Scene::kDefaultFilter);
   call(host.revert);
   hide();
   Q_EMIT finished();

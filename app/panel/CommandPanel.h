@@ -30,7 +30,6 @@ class CommandPanel : public QFrame {
 
  public:
   static constexpr int kPreviewDelayMs = 120;
-  static constexpr int kDefaultFilter = 51;
 
   explicit CommandPanel(PanelHost host, QWidget* parent = nullptr);
 

@@ -2,6 +2,7 @@
 // picked, what the 3D view offers, which picks each kind takes and the
 // references they become.
 #include "app/panel/CommandPanel.h"
+#include "app/view/Scene.h"
 
 #include "model/Document.h"
 #include "model/FeatureType.h"
@@ -32,10 +33,16 @@ struct KindRow {
 // Indexed by kind − 7.
 const KindRow& kindRow(ParamKind kind) {
   static const KindRow rows[] = {
-      {65, "Profile", {1, 9}},     {1, "Flächen", {1}},         {3, "Kanten", {1, 2}},
-      {8, "Körper", {1, 2, 3, 4}}, {17, "Elemente", {1, 5, 7}}, {35, "Elemente", {1, 2, 6, 8, 10}},
-      {130, "Elemente", {}},       {0, "Features", {}},         {384, "Elemente", {10, 11}},
-      {384, "Elemente", {10, 11}},
+      {Scene::PickFaces | Scene::PickRegions, "Profile", {1, 9}},
+      {Scene::PickFaces, "Flächen", {1}},
+      {Scene::PickFaces | Scene::PickEdges, "Kanten", {1, 2}},
+      {Scene::PickBodies, "Körper", {1, 2, 3, 4}},
+      {Scene::PickFaces | Scene::PickPlanes, "Elemente", {1, 5, 7}},
+      {Scene::PickFaces | Scene::PickEdges | Scene::PickAxes, "Elemente", {1, 2, 6, 8, 10}},
+      {Scene::PickEdges | Scene::PickCurves, "Elemente", {}},
+      {0, "Features", {}},
+      {Scene::PickCurves | Scene::PickPoints, "Elemente", {10, 11}},
+      {Scene::PickCurves | Scene::PickPoints, "Elemente", {10, 11}},
   };
   return rows[int(kind) - int(ParamKind::Profile)];
 }
@@ -88,13 +95,17 @@ void CommandPanel::setPickKey(const QString& key) {
   const int filter = d ? selectionMask(int(d->kind)) : 0;
   model::Document& document = host.document();
   const int position = filter == 0 ? rollbackIncluding() : featureIndex();
-  if (position != document.rollback) {
-    document.rollback = position;
-    if (host.rebuild) host.rebuild();
-  }
   busy = true;
-  if (host.setSelectionFilter) host.setSelectionFilter(filter == 0 ? kDefaultFilter : filter);
-  if (host.sceneRebuild) host.sceneRebuild();
+  if (host.setSelectionFilter) host.setSelectionFilter(filter == 0 ? Scene::kDefaultFilter : filter);
+  // A recompute redraws the scene through the window; without one the scene
+  // still shows the filter's pickable shapes.
+  if (position != document.rollback && host.rebuild) {
+    document.rollback = position;
+    host.rebuild();
+  } else {
+    document.rollback = position;
+    if (host.sceneRebuild) host.sceneRebuild();
+  }
   highlightReferences();
   busy = false;
   for (auto& [buttonKey, button] : selectButtons) {

@@ -29,9 +29,6 @@ class SimulationPanelPending : public SidePanelPending {
   void addLoad(int kind) { loads.append(kind); }
   void runStudy() { ++runs; }
   void exportReport() { ++reports; }
-  // After the panel itself is placed: sizes the colour legend at the view's right edge.
-  void placeLegend() {}
-
   // Of the last run; none before the first.
   std::optional<Result> result;
   QList<int> studies;

@@ -5,8 +5,12 @@
 #include "app/panel/CommandPanel.h"
 #include "app/panel/SimulationPanelPending.h"
 #include "app/platform/Platform.h"
+#include "app/shell/ActiveTools.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/OverlayPlacement.h"
 #include "app/shell/Ribbon.h"
+#include "app/shell/WindowModule.h"
+#include "app/shell/WindowTools.h"
 #include "app/theme/Theme.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
@@ -42,10 +46,10 @@ constexpr int kTitleBarHeight = 42;
 constexpr int kSidePanelMinWidth = 210;
 // Below this window height a compact layout drops the timeline and the status bar.
 constexpr int kCompactHeight = 560;
-// Distance of the floating panels from the view's edges.
-constexpr int kOverlayMargin = 14;
 constexpr int kToastTop = 18;
 constexpr int kToastBelowHud = 8;
+// The command panel's distance below the sketch-mode bar.
+constexpr int kPanelBelowHud = 10;
 
 QToolButton* titleButton(QWidget* bar, const QString& icon, const QString& tip) {
   auto* button = new QToolButton(bar);
@@ -57,20 +61,18 @@ QToolButton* titleButton(QWidget* bar, const QString& icon, const QString& tip) 
   return button;
 }
 
-// Height of a panel over a view of height `height`: at most `cap`, at least
-// `floor`, less the margins above and below.
-int panelHeight(int height, int cap, int floor) {
-  return std::max(std::min(height, cap), floor) - 2 * kOverlayMargin;
-}
-
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), overlays(std::make_unique<OverlayPlacement>()), tools(std::make_unique<ActiveTools>()) {
   documentController = new DocumentController(this);
+  // Sees the pick-plane prompt's property change (WindowTools.cpp).
+  installEventFilter(this);
   setAcceptDrops(true);
   setWindowIcon(Theme::instance().appIcon());
 
   buildUi();
+  modules = std::make_unique<WindowModules>(*this);
   buildActions();
   buildRibbon();
   loadSettings();
@@ -99,11 +101,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   }
 }
 
-// The sketch editor, the one object the window deletes itself, comes with
-// sketch mode; everything else goes with the Qt parent tree.
+// The modules (the sketch editor with sketch mode) go before the widget tree,
+// which they work on; everything else goes with the Qt parent tree.
 MainWindow::~MainWindow() {
-  // The editor works on the view, which the widget tree deletes first.
-  if (sketchEditor) closeSketchEditor();
+  modules.reset();
 }
 
 void MainWindow::buildUi() {
@@ -152,7 +153,7 @@ void MainWindow::buildUi() {
   setCentralWidget(central);
   scene = new Scene(viewer, DocumentSource::of(documentController), this);
 
-  annotationOverlay = new AnnotationOverlayPending(this, viewer);
+  annotationOverlay = new AnnotationOverlayPending(viewer);
   annotationOverlay->setGeometry(QRect(QPoint(0, 0), viewer->size()));
   annotationOverlay->show();
   connect(viewer, &QOpenGLWidget::frameSwapped, annotationOverlay, qOverload<>(&QWidget::update));
@@ -191,8 +192,22 @@ void MainWindow::buildUi() {
   shadow->setOffset(0, 6);
   shadow->setColor(QColor(0, 0, 0, 150));
   commandPanel->setGraphicsEffect(shadow);
+  commandPanel->installEventFilter(this);
 
   floatingBar = buildViewOverlay(viewerContainer);
+  // In the order they are placed: the view bar, the sketch-mode bar, the
+  // command panel below it, the side panels (as they open), the toast on top.
+  overlays->add(floatingBar, {.anchor = OverlaySpot::BottomCentre, .rank = 10});
+  overlays->add(hud, {.rank = 20});
+  overlays->add(commandPanel,
+                {.rank = 30, .heightCap = 668, .heightFloor = 288, .follows = hud, .gap = kPanelBelowHud});
+  overlays->add(toast, {.anchor = OverlaySpot::TopCentre,
+                        .rank = 100,
+                        .follows = hud,
+                        .gap = kToastBelowHud,
+                        .followOnlyWhenCovering = true,
+                        .onlyWhenVisible = true,
+                        .top = kToastTop});
 
   statusBar()->setSizeGripEnabled(false);
   statusLabel = new QLabel(QStringLiteral("Bereit"));
@@ -287,7 +302,7 @@ void MainWindow::updateTitle() {
 void MainWindow::refreshStatus() {
   const bool editing = sketchEditor != nullptr;
   const bool blocked = busy();
-  // In sketch mode the editor's own history takes over (refreshSketchStatus).
+  // In sketch mode the editor's own history takes over (its module's refreshStatus).
   if (QAction* undo = actions.value(QStringLiteral("undo"))) {
     undo->setEnabled(!blocked && documentController->canUndo());
     const QString label = documentController->undoLabel();
@@ -313,56 +328,20 @@ void MainWindow::refreshStatus() {
   }
   badge->style()->unpolish(badge);
   badge->style()->polish(badge);
-  refreshSketchStatus();
+  if (modules)
+    for (const auto& module : modules->all()) module->refreshStatus();
+}
+
+void MainWindow::buildActions() {
+  for (const auto& module : modules->all()) module->addCommands();
+}
+
+void MainWindow::buildRibbon() {
+  for (const auto& module : modules->all()) module->addRibbonPages();
 }
 
 void MainWindow::layoutOverlays() {
-  if (!viewerContainer) return;
-  const int width = viewerContainer->width();
-  const int height = viewerContainer->height();
-  if (floatingBar) {
-    floatingBar->adjustSize();
-    floatingBar->move((width - floatingBar->width()) / 2, height - floatingBar->height() - kOverlayMargin);
-    floatingBar->raise();
-  }
-  if (hud) {
-    hud->adjustSize();
-    hud->move(kOverlayMargin, kOverlayMargin);
-    hud->raise();
-  }
-  if (commandPanel) {
-    commandPanel->setFixedHeight(panelHeight(height, 668, 288));
-    const bool underHud = hud && hud->isVisible();
-    commandPanel->move(kOverlayMargin, underHud ? hud->height() + 24 : kOverlayMargin);
-    commandPanel->raise();
-  }
-  if (simulationPanel) {
-    simulationPanel->setFixedHeight(panelHeight(height, 788, 328));
-    simulationPanel->move(kOverlayMargin, kOverlayMargin);
-    simulationPanel->raise();
-    simulationPanel->placeLegend();
-  }
-  if (camPanel) {
-    camPanel->setFixedHeight(panelHeight(height, 848, 348));
-    camPanel->move(kOverlayMargin, kOverlayMargin);
-    camPanel->raise();
-  }
-  if (analysisPanel) {
-    analysisPanel->setFixedHeight(panelHeight(height, 588, 328));
-    analysisPanel->move(kOverlayMargin, kOverlayMargin);
-    analysisPanel->raise();
-    analysisPanel->placeInViewer();
-  }
-  if (toast && toast->isVisible()) {
-    toast->adjustSize();
-    QRect place(QPoint((width - toast->width()) / 2, kToastTop), toast->size());
-    // A toast over the sketch-mode bar would cover its finish button for
-    // seconds; it goes just below the bar instead.
-    if (hud && hud->isVisible() && place.intersects(hud->geometry()))
-      place.moveTop(hud->geometry().bottom() + 1 + kToastBelowHud);
-    toast->move(place.topLeft());
-    toast->raise();
-  }
+  if (viewerContainer) overlays->place(viewerContainer->size());
 }
 
 QAction* MainWindow::makeAction(const QString& id, const QString& text, const QString& icon,
@@ -389,6 +368,11 @@ QAction* MainWindow::makeAction(const QString& id, const QString& text, const QS
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == viewerContainer && event->type() == QEvent::Resize) layoutOverlays();
+  if (watched == this && event->type() == QEvent::DynamicPropertyChange) followPickPlaneProperty(*this);
+  // However the panel was asked to edit, while it edits it is the tool on top.
+  if (watched == commandPanel && event->type() == QEvent::Show && commandPanel->featureId != 0 &&
+      !tools->isOpen(QStringLiteral("featurePanel")))
+    openFeaturePanelTool(*this);
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -4,9 +4,9 @@
 // and every long-lived widget of the shell; commands reach it through the
 // actions registered by id.
 //
-// The command table (buildActions) and the ribbon pages filled from it
-// (buildRibbon) are members whose bodies live with the commands, in a folder
-// above this one: the window calls them, but includes nothing of them.
+// The areas of the window (the command table, sketch mode, the dialogs, …)
+// are window modules registered by the top of app/ (WindowModule.h): the
+// window asks them, but includes nothing of the folders above this one.
 #pragma once
 
 #include <QJsonObject>
@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QDragEnterEvent;
@@ -35,12 +36,14 @@ struct ImportResult;
 
 namespace tvk::app {
 
+class ActiveTools;
 class AnalysisPanelPending;
 class AnnotationOverlayPending;
 class Browser;
 class CamPanelPending;
 class CommandPanel;
 class DocumentController;
+class OverlayPlacement;
 class Ribbon;
 class Scene;
 class SimulationPanelPending;
@@ -48,6 +51,7 @@ class SketchEditor;
 struct Pick;
 class Timeline;
 class Viewer;
+class WindowModules;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -60,7 +64,8 @@ class MainWindow : public QMainWindow {
   QWidget* buildTitleBar();
   // The floating view bar, the sketch-mode bar and the toast over the view.
   QFrame* buildViewOverlay(QWidget* container);
-  // The command table: one action per command id, the title-bar links and the file menu.
+  // The command table: one action per command id, the title-bar links and the
+  // file menu; every module adds its commands.
   void buildActions();
   // The ribbon's pages, groups and buttons on the actions of the command table.
   void buildRibbon();
@@ -81,7 +86,7 @@ class MainWindow : public QMainWindow {
   void setStatusText(const QString& text);
   // Cancels the command panel when it edits a feature and discards a sketch being edited.
   void cancelEditing();
-  // The command panel edits a feature or the mate panel is open.
+  // The command panel edits a feature.
   bool busy() const;
 
   // Handlers of the wiring table.
@@ -107,13 +112,6 @@ class MainWindow : public QMainWindow {
   void takePlanePick(const Pick& pick);
   // Sketch ribbon pages on or off.
   void setSketchRibbon(bool on);
-  // Creating and deleting the editor live beside it, one folder up.
-  void openSketchEditor(int featureId);
-  int closeSketchEditor();
-
-  // Sketch editor status: undo and redo on the editor's own history and the
-  // sketch strip's text from its status and hint; defined with the editor.
-  void refreshSketchStatus();
 
   void createFeature(const QString& type, const QJsonObject& params);
   void editFeature(int featureId);
@@ -143,8 +141,6 @@ class MainWindow : public QMainWindow {
   // The sketch editor lives in a folder above this one; outside sketch mode
   // the pointer stays null.
   SketchEditor* sketchEditor = nullptr;
-  // The open mate panel, written by the mate command; null when none.
-  QPointer<QWidget> matePanel;
   QWidget* viewerContainer = nullptr;
   QToolButton* orbitButton = nullptr;
   QFrame* floatingBar = nullptr;
@@ -171,8 +167,6 @@ class MainWindow : public QMainWindow {
   // The camera onto the sketch plane in sketch mode, else onto the plane of
   // the first selected face; a curved face or none changes nothing.
   void lookAtSelection();
-  // The sketch-mode entries of the 3D view's menu; defined with the sketch editor.
-  void fillSketchContextMenu(QMenu* menu, const QPoint& globalPos);
   void renameBody(int bodyId);
   // The export dialog for this one body.
   void exportBody(int bodyId);
@@ -211,8 +205,6 @@ class MainWindow : public QMainWindow {
   io::ImportResult readForeignFile(const QString& path);
   // The bodies of a successful import as one feature and one undo step.
   void addImportedBodies(const io::ImportResult& result, const QString& path);
-  // Tells why a foreign file brought no bodies; lives with the dialogs.
-  void showImportFailure(const io::ImportResult& result, const QString& path);
   // Rebuilds a Solid Edge assembly as an assembly document.
   bool openSolidEdgeAssembly(const QString& path);
   // Side panels, measuring, section view, interference and the dialogs of the
@@ -232,9 +224,13 @@ class MainWindow : public QMainWindow {
   void checkInterference();
   // Warning toast for a command whose operation this version does not have yet.
   void showNotAvailable(const QString& commandText);
-  // Hands the 3D selection to the sketch editor's projection tool when that
-  // tool is active; false otherwise. Defined with the editor, one folder up.
-  bool sketchTakesSelection();
+
+  // The window's modules, made when it is built; panels over the view
+  // register their spot with the placement.
+  std::unique_ptr<WindowModules> modules;
+  std::unique_ptr<OverlayPlacement> overlays;
+  // The tools that get picks and keys before the window (ActiveTools.h).
+  std::unique_ptr<ActiveTools> tools;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,6 +6,7 @@
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MessageBoxes.h"
+#include "app/shell/WindowModule.h"
 #include "app/tree/Browser.h"
 #include "app/view/Viewer.h"
 #include "io/Export.h"
@@ -93,7 +94,7 @@ void MainWindow::importFile(const QString& path) {
   }
   const io::ImportResult result = readForeignFile(file);
   if (!result.ok) {
-    showImportFailure(result, file);
+    if (auto* dialogs = modules->find<DocumentDialogs>()) dialogs->showImportFailure(result, file);
     return;
   }
   // The import is an edit of the settled model: an open sketch or feature is

@@ -7,6 +7,7 @@
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MessageBoxes.h"
+#include "app/shell/WindowModule.h"
 #include "app/tree/Browser.h"
 #include "app/view/Viewer.h"
 #include "io/Import.h"
@@ -132,7 +133,7 @@ bool MainWindow::openFile(const QString& path) {
   // Read first: a file that brings no bodies must not cost the open document.
   const io::ImportResult result = readForeignFile(path);
   if (!result.ok) {
-    showImportFailure(result, path);
+    if (auto* dialogs = modules->find<DocumentDialogs>()) dialogs->showImportFailure(result, path);
     return false;
   }
   closeBusyEditors();

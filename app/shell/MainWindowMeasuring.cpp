@@ -3,7 +3,9 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/panel/MeasurePanelPending.h"
+#include "app/shell/ActiveTools.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/MessageBoxes.h"
 #include "app/view/Scene.h"
 #include "app/view/SectionPlane.h"
 #include "app/view/Viewer.h"
@@ -11,8 +13,6 @@
 #include "model/Interference.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPointer>
 
 namespace tvk::app {
 
@@ -24,10 +24,12 @@ constexpr int kMeasureTop = 170;
 // Faces, edges and vertices: what can be measured.
 constexpr int kMeasureFilter = Scene::PickFaces | Scene::PickEdges | Scene::PickVertices;
 
-// One measuring panel for the whole program; it lives from one switch to the next.
-QPointer<MeasurePanelPending>& measurePanel() {
-  static QPointer<MeasurePanelPending> panel;
-  return panel;
+const QString kMeasure = QStringLiteral("measure");
+
+void closeMeasuring(MainWindow& window, QObject* panel) {
+  window.tools->remove(kMeasure);
+  panel->deleteLater();
+  window.scene->setSelectionFilter(Scene::kDefaultFilter);
 }
 
 std::vector<Pick> currentPicks(const Scene& scene) {
@@ -37,24 +39,27 @@ std::vector<Pick> currentPicks(const Scene& scene) {
 
 }  // namespace
 
+// The panel lives from one switch to the next; Escape switches it off too.
 void MainWindow::showMeasurePanel() {
-  QPointer<MeasurePanelPending>& panel = measurePanel();
-  if (panel) {
-    panel->deleteLater();
-    panel.clear();
-    scene->setSelectionFilter(Scene::kDefaultFilter);
+  if (QObject* open = tools->owner(kMeasure)) {
+    closeMeasuring(*this, open);
     return;
   }
-  panel = new MeasurePanelPending(this, viewerContainer);
+  auto* panel = new MeasurePanelPending(this, viewerContainer);
+  tools->open({.name = kMeasure,
+               .kind = ActiveTool::Tool,
+               .owner = panel,
+               .takeSelection = {},
+               .takeKey = {},
+               .close = [this, panel] { closeMeasuring(*this, panel); }});
   scene->setSelectionFilter(kMeasureFilter);
   panel->updateSelection(currentPicks(*scene));
   panel->adjustSize();
   panel->move(viewerContainer->width() - panel->width() - kMeasureMargin, kMeasureTop);
   panel->show();
   panel->raise();
-  MeasurePanelPending* shown = panel;
-  connect(viewer, &Viewer::selectionChanged, shown,
-          [this, shown] { shown->updateSelection(currentPicks(*scene)); });
+  connect(viewer, &Viewer::selectionChanged, panel,
+          [this, panel] { panel->updateSelection(currentPicks(*scene)); });
 }
 
 void MainWindow::toggleSectionView() {
@@ -88,7 +93,7 @@ void MainWindow::checkInterference() {
     return;
   }
   scene->showBooleanPreview(result.common, QStringLiteral("cut"));
-  QMessageBox::information(this, QStringLiteral("Kollisionen"), lines.join(QLatin1Char('\n')));
+  showInfoBox(this, QStringLiteral("Kollisionen"), lines.join(QLatin1Char('\n')));
 }
 
 }  // namespace tvk::app

@@ -9,6 +9,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/shell/FacePlane.h"
 #include "app/shell/TvkDialog.h"
+#include "app/shell/WindowModule.h"
 #include "app/theme/Theme.h"
 #include "app/tree/Browser.h"
 #include "app/view/Pick.h"
@@ -50,11 +51,11 @@ void run(QMenu& menu, const QPoint& globalPos) {
 void MainWindow::showViewerContextMenu(const QPoint& globalPos) {
   QMenu menu(this);
   const Theme& theme = Theme::instance();
-  if (sketchEditor) {
-    fillSketchContextMenu(&menu, globalPos);
-    run(menu, globalPos);
-    return;
-  }
+  for (const auto& module : modules->all())
+    if (module->fillViewerMenu(&menu, globalPos)) {
+      run(menu, globalPos);
+      return;
+    }
   if (commandPanel->featureId != 0) {
     addEntry(menu, QStringLiteral("finish"), theme.success, QStringLiteral("OK"),
              [this] { commandPanel->apply(); });

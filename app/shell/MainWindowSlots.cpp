@@ -3,10 +3,13 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/panel/CommandPanel.h"
+#include "app/shell/ActiveTools.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/FacePlane.h"
 #include "app/shell/NewFeatureDefaults.h"
 #include "app/shell/Ribbon.h"
+#include "app/shell/WindowModule.h"
+#include "app/shell/WindowTools.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
 #include "app/view/Scene.h"
@@ -50,7 +53,7 @@ void MainWindow::setStatusText(const QString& text) {
 }
 
 bool MainWindow::busy() const {
-  return (commandPanel && commandPanel->featureId != 0) || !matePanel.isNull();
+  return commandPanel && commandPanel->featureId != 0;
 }
 
 void MainWindow::cancelEditing() {
@@ -58,11 +61,13 @@ void MainWindow::cancelEditing() {
   if (sketchEditor) finishSketch(false);
 }
 
+// Once per recompute: the scene is redrawn here, never by the one who edited.
 void MainWindow::onDocumentChanged() {
   scene->rebuild();
   timeline->update();
   timeline->updateGeometry();
   refreshStatus();
+  for (const auto& module : modules->all()) module->documentChanged();
 }
 
 void MainWindow::onStructureChanged() {
@@ -84,25 +89,15 @@ void MainWindow::onViewerInitialized() {
 }
 
 void MainWindow::onSelectionChanged() {
-  if (matePanel) {
-    // The mate panel sits in a folder above; it takes the pick by name.
-    QMetaObject::invokeMethod(matePanel, "acceptPick");
-    return;
-  }
-  if (commandPanel->featureId != 0) {
-    commandPanel->acceptSelection();
-    return;
-  }
-  if (sketchTakesSelection()) return;
+  if (tools->offerSelection()) return;
+  for (const auto& module : modules->all())
+    if (module->takeSelection()) return;
   const QList<Pick> picks = scene->selection();
-  if (property("pickPlane").toBool()) {
-    if (!picks.isEmpty()) takePlanePick(picks.front());
-    return;
-  }
   selectionLabel->setText(selectionSummary(picks, documentController->document()));
 }
 
 void MainWindow::onCommandPanelFinished() {
+  tools->remove(QStringLiteral("featurePanel"));
   commandPanel->hide();
   timeline->activeFeatureId = 0;
   timeline->update();
@@ -161,25 +156,9 @@ void MainWindow::onTitleSave() {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-  const bool panelBusy = commandPanel->featureId != 0;
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    if (panelBusy) {
-      commandPanel->apply();
-      return;
-    }
-  } else if (event->key() == Qt::Key_Escape) {
-    // Leaving pick-plane mode comes first: the panel stays open behind it.
-    if (property("pickPlane").toBool()) {
-      setProperty("pickPlane", false);
-      scene->setSelectionFilter(Scene::kDefaultFilter);
-      scene->setOriginVisible(false);
-      setStatusText(QStringLiteral("Bereit"));
-      return;
-    }
-    if (panelBusy) {
-      commandPanel->cancel();
-      return;
-    }
+  if (tools->offerKey(event)) return;
+  if (event->key() == Qt::Key_Escape) {
+    if (tools->closeTop()) return;
     scene->clearSelection();
   }
   QMainWindow::keyPressEvent(event);
@@ -202,7 +181,7 @@ void MainWindow::setSketchRibbon(bool on) {
 }
 
 void MainWindow::startSketch(const QJsonObject& reference) {
-  if (sketchEditor || commandPanel->featureId != 0) return;
+  if (sketchEditor || busy()) return;
   if (reference.isEmpty()) {
     setProperty("pickPlane", true);
     scene->setSelectionFilter(Scene::PickFaces | Scene::PickPlanes);  // what a sketch can lie on
@@ -249,7 +228,7 @@ void MainWindow::takePlanePick(const Pick& pick) {
 void MainWindow::editSketch(int featureId) {
   model::Document& document = documentController->document();
   const int index = document.featureIndex(featureId);
-  if (sketchEditor || commandPanel->featureId != 0 || index < 0) return;
+  if (sketchEditor || busy() || index < 0) return;
   setProperty("savedRollback", document.rollback);
   setProperty("newSketch", 0);
   document.rollback = index + 1 < int(document.features.size()) ? index + 1 : -1;
@@ -258,7 +237,7 @@ void MainWindow::editSketch(int featureId) {
   scene->setOriginVisible(false);
   scene->setSelectionFilter(0);
   scene->rebuild();
-  openSketchEditor(featureId);
+  if (auto* editing = modules->find<SketchEditing>()) editing->openEditor(featureId);
   setSketchRibbon(true);
   hud->show();
   setStatusText(
@@ -273,7 +252,7 @@ void MainWindow::editSketch(int featureId) {
 
 void MainWindow::finishSketch(bool keep) {
   if (!sketchEditor) return;
-  const int featureId = closeSketchEditor();
+  const int featureId = modules->find<SketchEditing>()->closeEditor();
   model::Document& document = documentController->document();
   document.rollback = property("savedRollback").toInt();
   scene->editedSketch = 0;
@@ -301,7 +280,7 @@ void MainWindow::finishSketch(bool keep) {
 }
 
 void MainWindow::createFeature(const QString& type, const QJsonObject& params) {
-  if (sketchEditor || commandPanel->featureId != 0) return;
+  if (sketchEditor || busy()) return;
   model::Document& document = documentController->document();
   const QJsonObject filled = newFeatureParams(document, type, params, scene->selection());
   scene->clearSelection();
@@ -309,6 +288,7 @@ void MainWindow::createFeature(const QString& type, const QJsonObject& params) {
     turnFromAxisView();
   model::Feature* feature = document.addFeature(type, filled, -1);
   documentController->rebuild();
+  openFeaturePanelTool(*this);
   commandPanel->edit(feature->id, true);
   timeline->activeFeatureId = feature->id;
   timeline->update();
@@ -331,11 +311,12 @@ void MainWindow::turnFromAxisView() {
 
 void MainWindow::editFeature(int featureId) {
   const model::Feature* feature = documentController->document().findFeature(featureId);
-  if (!feature || sketchEditor || commandPanel->featureId != 0) return;
+  if (!feature || sketchEditor || busy()) return;
   if (feature->type == QLatin1String("sketch")) {
     editSketch(featureId);
     return;
   }
+  openFeaturePanelTool(*this);
   commandPanel->edit(featureId, false);
   timeline->activeFeatureId = featureId;
   timeline->update();
@@ -345,7 +326,7 @@ void MainWindow::editFeature(int featureId) {
 
 void MainWindow::deleteFeature(int featureId) {
   // A sketch or feature being edited would outlive its own deletion.
-  if (sketchEditor || commandPanel->featureId != 0) return;
+  if (sketchEditor || busy()) return;
   model::Document& document = documentController->document();
   const model::Feature* feature = document.findFeature(featureId);
   if (!feature) return;
@@ -366,7 +347,7 @@ void MainWindow::deleteFeature(int featureId) {
 }
 
 void MainWindow::rollbackTo(int position) {
-  if (sketchEditor || commandPanel->featureId != 0) return;
+  if (sketchEditor || busy()) return;
   documentController->document().rollback = position;
   documentController->commit(QStringLiteral("Zeitachse verschieben"));
 }

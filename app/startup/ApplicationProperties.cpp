@@ -1,6 +1,6 @@
 #include "app/startup/ApplicationProperties.h"
 
-#include "app/platform/AppUpdatePending.h"
+#include "app/platform/AppUpdate.h"
 
 #include <QCoreApplication>
 

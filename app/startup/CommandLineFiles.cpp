@@ -1,6 +1,8 @@
 #include "app/startup/CommandLineFiles.h"
 
+#include "app/shell/Examples.h"
 #include "app/shell/MainWindow.h"
+#include "app/startup/CommandLineActions.h"
 #include "app/startup/PendingFile.h"
 
 #include <QCommandLineParser>
@@ -13,8 +15,14 @@ void openPositionalFile(const QCommandLineParser& parser, MainWindow* window) {
   if (!files.isEmpty()) window->openFile(QFileInfo(files.first()).absoluteFilePath());
 }
 
+void openDemoExample(const QCommandLineParser& parser, MainWindow* window) {
+  const CommandLineActions cli(parser, window);
+  if (cli.isSet(QStringLiteral("demo"))) buildExample(*window, cli.value(QStringLiteral("demo")));
+}
+
 void openCommandLineFiles(const QCommandLineParser& parser, MainWindow* window) {
   openPendingFile(window);
+  openDemoExample(parser, window);
   openPositionalFile(parser, window);
 }
 

@@ -1,5 +1,6 @@
-// The files the command line brings to the shown window: the one the
-// operating system handed over, then the first file named on the command line.
+// The documents the command line brings to the shown window: the file the
+// operating system handed over, then the example of --demo, then the first
+// file named on the command line, each replacing the one before.
 #pragma once
 
 class QCommandLineParser;
@@ -12,7 +13,11 @@ class MainWindow;
 // further positional arguments are ignored.
 void openPositionalFile(const QCommandLineParser& parser, MainWindow* window);
 
-// The handed-over file, then the positional one.
+// --demo KEY: the example model of the key, without asking; an unknown key
+// leaves an empty document.
+void openDemoExample(const QCommandLineParser& parser, MainWindow* window);
+
+// The handed-over file, the --demo example, then the positional file.
 void openCommandLineFiles(const QCommandLineParser& parser, MainWindow* window);
 
 }  // namespace tvk::app

@@ -5,8 +5,10 @@
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
 #include "app/startup/PendingFile.h"
+#include "app/startup/UnattendedRun.h"
 #include "app/startup/WindowPlacement.h"
 #include "app/theme/Theme.h"
+#include "app/view/Scene.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -36,7 +38,11 @@ int runInteractive(QApplication& app, const QCommandLineParser& parser) {
   platform::installTouchSupport();
   diagnostics::reportPreviousCrash();
   diagnostics::markStep("Hauptfenster aufbauen");
+  // A run that ends by itself has nobody to click a message away.
+  if (runEndsByItself(parser)) answerModalDialogsOnStandardError(app);
   MainWindow window;
+  QObject::connect(window.scene, &Scene::displayCoarsened, &window,
+                   [&window](const QString& text) { window.showToast(text, true); });
   const bool screenshot = parser.isSet(QStringLiteral("screenshot"));
   if (screenshot) applyScreenshotSize(window, parser);
   showPlaced(window, screenshot);

@@ -4,10 +4,7 @@
 
 namespace tvk::app {
 
-// A child of the view, so that it follows the view wherever the layout puts it.
-AnnotationOverlayPending::AnnotationOverlayPending(QWidget* window, Viewer* viewer)
-    : QWidget(viewer), viewer(viewer) {
-  Q_UNUSED(window);
+AnnotationOverlayPending::AnnotationOverlayPending(Viewer* viewer) : QWidget(viewer) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   setAttribute(Qt::WA_TranslucentBackground);

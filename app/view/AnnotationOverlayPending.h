@@ -12,9 +12,8 @@ class AnnotationOverlayPending : public QWidget {
   Q_OBJECT
 
  public:
-  AnnotationOverlayPending(QWidget* window, Viewer* viewer);
-
-  Viewer* viewer;
+  // A child of the view, so that it follows the view wherever the layout puts it.
+  explicit AnnotationOverlayPending(Viewer* viewer);
 };
 
 }  // namespace tvk::app

@@ -141,6 +141,9 @@ class Scene : public QObject {
 
  Q_SIGNALS:
   void rebuilt();
+  // A body too fine to mesh for the view within the meshing budget is shown
+  // coarser; the text says so, in German.
+  void displayCoarsened(const QString& text);
 
  private:
   model::Document& document() const { return source.document(); }
@@ -148,6 +151,10 @@ class Scene : public QObject {
   bool edgesShown() const;
   // Material and edge lines as the appearance and the current modes ask.
   void styleBody(const Handle(AIS_Shape) & object, int bodyId) const;
+  // Meshes the body for display within the meshing budget, coarser than the
+  // drawer asks where that would not fit, and keeps the drawer from meshing
+  // beyond it.
+  void meshForDisplay(const model::Body& body, const Handle(Prs3d_Drawer) & drawer);
   int bodyDisplayMode() const;
   void addBody(int id, const model::Body& body);
   void buildOrigin();

@@ -58,7 +58,7 @@ void Scene::buildOrigin() {
     addUnpickable(label, 0);
   }
 
-  const std::pair<int, QColor> axes[] = {{model::OriginAxisX, QColor(QStringLiteral("#FF4D6D"))},
+  const std::pair<int, QColor> axes[] = {{model::OriginAxisX, theme.danger},
                                          {model::OriginAxisY, theme.success},
                                          {model::OriginAxisZ, theme.accent}};
   for (const auto& [id, color] : axes) {

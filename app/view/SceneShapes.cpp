@@ -5,11 +5,13 @@
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
+#include "io/BoundedMesh.h"
 #include "model/MaterialLibrary.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <Prs3d_LineAspect.hxx>
 #include <Prs3d_PointAspect.hxx>
+#include <StdPrs_ToolTriangulatedShape.hxx>
 #include <gp_Pln.hxx>
 
 #include <algorithm>
@@ -23,6 +25,11 @@ constexpr double kPointScale = 2.0;
 // Finer than the kernel's defaults: curved faces stay round when zoomed.
 constexpr double kBodyDeviation = 0.0006;
 constexpr double kBodyDeviationAngle = 0.10471975511965977;  // 6°
+// Each step to a coarser display mesh widens the deviation this much; after
+// the last one the view shows what it has.
+constexpr double kCoarserStep = 4.0;
+constexpr int kMostCoarserSteps = 8;
+constexpr double kCoarsestAngle = 0.8;
 // The display factor of a material the library does not know.
 constexpr double kUnknownMaterialFactor = 0.3;
 
@@ -103,11 +110,42 @@ int Scene::bodyDisplayMode() const {
   return displayMode == 2 ? AIS_WireFrame : AIS_Shaded;
 }
 
+void Scene::meshForDisplay(const model::Body& body, const Handle(Prs3d_Drawer) & drawer) {
+  double coefficient = kBodyDeviation;
+  double angle = kBodyDeviationAngle;
+  drawer->SetDeviationCoefficient(coefficient);
+  drawer->SetDeviationAngle(angle);
+  // The view's deviation is relative to the body's size; the estimate and
+  // the mesher take it absolute, as the presentation will.
+  double deflection = StdPrs_ToolTriangulatedShape::GetDeflection(body.shape, drawer);
+  int steps = 0;
+  qint64 estimate = io::estimatedTriangles(body.shape, deflection, angle);
+  while (steps < kMostCoarserSteps && estimate > io::meshTriangleLimit()) {
+    coefficient *= kCoarserStep;
+    deflection *= kCoarserStep;
+    angle = std::min(angle * 2, kCoarsestAngle);
+    estimate = io::estimatedTriangles(body.shape, deflection, angle);
+    ++steps;
+  }
+  drawer->SetDeviationCoefficient(coefficient);
+  drawer->SetDeviationAngle(angle);
+  const QString failure = estimate <= io::meshTriangleLimit() ? io::meshWithinBudget(body.shape, deflection, angle)
+                                                              : io::meshTooFineMessage(estimate);
+  // What the budget allowed is shown; the presentation must not mesh on
+  // without it.
+  drawer->SetAutoTriangulation(Standard_False);
+  if (failure.startsWith(QStringLiteral("Netz zu fein"))) {
+    Q_EMIT displayCoarsened(QStringLiteral("„%1“ kann nicht dargestellt werden: %2").arg(body.name, failure));
+  } else if (steps > 0) {
+    Q_EMIT displayCoarsened(
+        QStringLiteral("Netz zu fein für „%1“ – der Körper wird gröber dargestellt").arg(body.name));
+  }
+}
+
 void Scene::addBody(int id, const model::Body& body) {
   Handle(AIS_Shape) object = new AIS_Shape(body.shape);
   const Handle(Prs3d_Drawer)& drawer = object->Attributes();
-  drawer->SetDeviationCoefficient(kBodyDeviation);
-  drawer->SetDeviationAngle(kBodyDeviationAngle);
+  meshForDisplay(body, drawer);
   drawer->SetFaceBoundaryDraw(edgesShown());
   const Theme& theme = Theme::instance();
   drawer->SetFaceBoundaryAspect(solidLine(Theme::mix(theme.bg0, theme.bg2, 0.3), 1.25));

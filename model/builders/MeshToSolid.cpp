@@ -3,7 +3,6 @@
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
@@ -25,6 +24,9 @@
 #include <cmath>
 #include <limits>
 
+#include <QLocale>
+
+#include "io/BoundedMesh.h"
 #include "model/ShapeOps.h"
 
 namespace tvk::model {
@@ -32,6 +34,21 @@ namespace tvk::model {
 namespace {
 
 using WeldKey = std::array<std::int64_t, 3>;
+
+// What building a solid takes per triangle at the most: about 5 KB on meshes
+// of 100 000 to 500 000 triangles (welding maps, a face with its wire and
+// three edges, the shell repair's maps).
+constexpr std::int64_t kBytesPerSolidTriangle = 5 * 1024;
+// How often, in triangles, the caller hears of the progress.
+constexpr std::size_t kProgressStep = 4096;
+
+QString tooManyTriangles(std::int64_t triangles) {
+  const QLocale german(QLocale::German, QLocale::Germany);
+  return QStringLiteral(
+             "Netz zu groß für einen Volumenkörper: %1 Dreiecke, höchstens %2 – bitte das Netz vorher "
+             "vereinfachen")
+      .arg(german.toString(qint64(triangles)), german.toString(qint64(meshToSolidLimit())));
+}
 
 // Welding and the smallest triangle scale with the mesh: a millionth of a
 // micrometre on a 10 mm part, never below the kernel's reach.
@@ -129,13 +146,30 @@ TopoDS_Edge meshEdge(MeshEdgeMap& edges, const std::vector<TopoDS_Vertex>& verti
   return a < b ? it->second : TopoDS::Edge(it->second.Reversed());
 }
 
+std::int64_t meshToSolidLimit() {
+  return io::meshBudget() / kBytesPerSolidTriangle;
+}
+
 TopoDS_Shape meshToSolid(const std::vector<gp_Pnt>& points, const std::vector<MeshTriangle>& triangles,
-                         bool unify, QString* message) {
+                         bool unify, QString* message, const std::function<bool(int)>& proceed) {
   const auto report = [message](const QString& text) {
     if (message) *message = text;
   };
   if (triangles.empty()) {
     report(QStringLiteral("Keine Dreiecke"));
+    return {};
+  }
+  if (std::int64_t(triangles.size()) > meshToSolidLimit()) {
+    report(tooManyTriangles(std::int64_t(triangles.size())));
+    return {};
+  }
+  const QString stopped = QStringLiteral("Umwandlung in einen Volumenkörper abgebrochen");
+  // Faces take most of the time; the repairs after them the rest.
+  const auto goOn = [&](std::size_t done) {
+    return !proceed || proceed(int(done * 90 / triangles.size()));
+  };
+  if (!goOn(0)) {
+    report(stopped);
     return {};
   }
   const double tol = weldTolerance(points);
@@ -148,7 +182,12 @@ TopoDS_Shape meshToSolid(const std::vector<gp_Pnt>& points, const std::vector<Me
   builder.MakeShell(shell);
   MeshEdgeMap edges;
   int faces = 0;
-  for (const MeshTriangle& t : triangles) {
+  for (std::size_t i = 0; i < triangles.size(); ++i) {
+    if (i % kProgressStep == kProgressStep - 1 && !goOn(i)) {
+      report(stopped);
+      return {};
+    }
+    const MeshTriangle& t = triangles[i];
     const int a = w.remap[t[0]], b = w.remap[t[1]], c = w.remap[t[2]];
     if (a == b || b == c || c == a) continue;
     const gp_Pnt& pa = w.points[a];
@@ -203,8 +242,24 @@ TopoDS_Shape remeshToSolid(const TopoDS_Shape& shape, bool unify, QString* messa
       // The mesher writes into the faces it meshes; the copy keeps them from
       // the model states, the view and other threads that share this shape.
       source = BRepBuilderAPI_Copy(shape, Standard_True, Standard_True).Shape();
-      BRepMesh_IncrementalMesh(source, *diagonal / 500, Standard_False, 0.3, Standard_True);
+      const QString failure = io::meshWithinBudget(source, *diagonal / 500, 0.3);
+      if (!failure.isEmpty()) {
+        if (message) *message = failure;
+        return {};
+      }
     }
+  }
+  // Counted before anything is gathered: a mesh too large is refused unread.
+  std::int64_t total = 0;
+  for (TopExp_Explorer e(source, TopAbs_FACE); e.More(); e.Next()) {
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(TopoDS::Face(e.Current()), location);
+    if (!mesh.IsNull()) total += mesh->NbTriangles();
+  }
+  if (total > meshToSolidLimit()) {
+    if (message) *message = tooManyTriangles(total);
+    if (triangleCount) *triangleCount = int(std::min<std::int64_t>(total, std::numeric_limits<int>::max()));
+    return {};
   }
 
   std::vector<gp_Pnt> points;

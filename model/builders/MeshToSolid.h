@@ -9,6 +9,7 @@
 #include <TopoDS_Vertex.hxx>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -30,8 +31,15 @@ using MeshEdgeMap = std::map<std::pair<int, int>, TopoDS_Edge>;
 // one vertex; with `unify`, coplanar neighbours of a solid merge into one
 // face. `message`, when given, receives why the result is not a solid.
 // Every index must lie inside `points`.
+// Meshes above meshToSolidLimit triangles are refused before anything is
+// built (about 5 KB and growing time per triangle), with their size in the
+// message. `proceed`, when given, hears the share done (0 to 100) now and
+// then and stops the work, with a null result, when it answers false.
 TopoDS_Shape meshToSolid(const std::vector<gp_Pnt>& points, const std::vector<MeshTriangle>& triangles,
-                         bool unify, QString* message);
+                         bool unify, QString* message, const std::function<bool(int)>& proceed = {});
+
+// Most triangles a mesh may have to become a solid within the meshing budget.
+std::int64_t meshToSolidLimit();
 
 // The edge from welded point a to b (a ≠ b), made on first use; the stored
 // edge runs from the smaller index to the larger and is returned reversed

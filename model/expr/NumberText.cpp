@@ -2,6 +2,8 @@
 
 #include "model/expr/Expression.h"
 
+#include "drawing/NumberFormat.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -47,21 +49,9 @@ std::optional<double> parseDecimal(const std::string& text) {
 }
 
 std::string formatValue(double value, int decimals) {
-  // Enough for every fraction digit a double can have.
   decimals = std::clamp(decimals, 0, 1100);
   if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
-  // Room for the 309 integer digits of the largest double, sign and point:
-  // a fixed short buffer would cut large values into wrong ones.
-  std::string out(320 + static_cast<std::size_t>(decimals), '\0');
-  const auto result =
-      std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, decimals);
-  out.resize(static_cast<std::size_t>(result.ptr - out.data()));
-  if (out.find('.') != std::string::npos) {
-    while (!out.empty() && out.back() == '0') out.pop_back();
-    if (!out.empty() && out.back() == '.') out.pop_back();
-  }
-  if (out == "-0") out = "0";
-  return out;
+  return drawing::fixedText(value, decimals, true);
 }
 
 }  // namespace tvk

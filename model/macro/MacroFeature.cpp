@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include "io/GermanCauses.h"
 #include "model/Document.h"
 #include "model/FeatureType.h"
 #include "model/Origin.h"
@@ -91,7 +92,7 @@ bool runFeature(MacroRun& run, int index, const QStringList& words) {
       QJsonParseError parse;
       const QJsonDocument json = QJsonDocument::fromJson(value.toUtf8(), &parse);
       if (parse.error != QJsonParseError::NoError)
-        return fail(run, index, QStringLiteral("json: ") + parse.errorString());
+        return fail(run, index, QStringLiteral("json: ") + io::germanJsonError(parse.error));
       // Valid JSON of another kind has no parser error to show.
       if (!json.isObject()) return fail(run, index, QStringLiteral("json: kein JSON-Objekt"));
       const QJsonObject object = json.object();

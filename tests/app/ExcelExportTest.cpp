@@ -78,7 +78,7 @@ TEST_P(SavedWorkbook, GetsItsSuffixAndIsOfferedForOpening) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SavedWorkbook,
-                         ::testing::Values(OpenCase{"Yes", "Yes", true}, OpenCase{"No", "No", false}),
+                         ::testing::Values(OpenCase{"Yes", "Ja", true}, OpenCase{"No", "Nein", false}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ExcelExport, ProposesTheLastFolderAndKeepsAnUpperCaseSuffix) {
@@ -86,7 +86,7 @@ TEST_F(ExcelExport, ProposesTheLastFolderAndKeepsAnUpperCaseSuffix) {
   for (const QString& folder : {QDir::homePath(), dir.path()}) {
     if (folder == dir.path()) QSettings().setValue(QStringLiteral("lastDir"), folder);
     SaveAnswer save(dir.file(QStringLiteral("Liste.XLSX")));
-    ModalAnswer question(QStringLiteral("No"));
+    ModalAnswer question(QStringLiteral("Nein"));
     EXPECT_TRUE(exportRows(QStringLiteral("Teil_Kosten")));
     ASSERT_EQ(save.requests().size(), 1u);
     const FileDialogRequest& asked = save.requests().front();
@@ -138,7 +138,7 @@ TEST_F(ExcelExport, FailedWriteWarnsKeepsTheOldFileAndStillRemembersTheFolder) {
 TEST_F(ExcelExport, OneTitledSheetKeepsNumbersNumeric) {
   TempDir dir;
   SaveAnswer save(dir.file(QStringLiteral("Teil_Kosten.xlsx")));
-  ModalAnswer question(QStringLiteral("No"));
+  ModalAnswer question(QStringLiteral("Nein"));
   const std::vector<QVariantList> rows = {
       {QStringLiteral("Posten"), QStringLiteral("Betrag")},
       {QStringLiteral("Fräsen"), app::parseCellValue(QStringLiteral("1.234,5"))}};

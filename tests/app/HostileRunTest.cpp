@@ -186,5 +186,103 @@ TEST(HostileRun, NextExportRemovesTheScratchFolderOfAKilledOne) {
   EXPECT_TRUE(QFileInfo::exists(dir.file(live)));
 }
 
+
+// glTF node graphs that would send the kernel's reader into endless
+// recursion end every kind of run with the German cause: the conversion and
+// the batch with status 1, a window run driven to a picture with the
+// command-line actions' status for a missing precondition (2).
+TEST(HostileRun, GltfNodeCyclesEndEveryRunWithTheCause) {
+  TempDir dir;
+  const QString cyclic = QStringLiteral(
+      "Die glTF-Datei enthält Knoten, die sich selbst enthalten oder zu tief verschachtelt sind (mehr als "
+      "1000 Ebenen)");
+  const QString missing = QStringLiteral("Die glTF-Datei verweist auf Knoten, die sie nicht enthält; sie ist beschädigt");
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString error;
+  };
+  const Case cases[] = {
+      {"selbst.gltf", gltfWithNodes({{0}}), cyclic},
+      {"paar.glb", gltfWithNodes({{}, {2}, {1}}, true), cyclic},
+      {"netz-zyklus.gltf", gltfWithNodes({{1}, {0}}), cyclic},
+      {"kette-20000.glb", gltfChain(20'000, true), cyclic},
+      {"kette-200000.gltf", gltfChain(200'000), cyclic},
+      {"ausserhalb.glb", gltfWithNodes({{1}, {7}}, true), missing},
+  };
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("stapel")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString input = dir.write(QString::fromLatin1(c.name), c.bytes);
+    const TarvikRun convert =
+        runTarvik({QStringLiteral("--convert"), input + QStringLiteral(":") + dir.file(QStringLiteral("aus.stl"))});
+    EXPECT_EQ(convert.code, 1);
+    EXPECT_EQ(convert.err, QStringLiteral("Fehler: ") + c.error + QLatin1Char('\n'));
+    dir.write(QStringLiteral("stapel/") + QString::fromLatin1(c.name), c.bytes);
+  }
+  const TarvikRun batch = runTarvik({QStringLiteral("--batch"), dir.file(QStringLiteral("stapel")) +
+                                                                    QStringLiteral(":") + dir.path() +
+                                                                    QStringLiteral(":stl")});
+  EXPECT_EQ(batch.code, 1);
+  for (const Case& c : cases) {
+    EXPECT_TRUE(batch.out.contains(QStringLiteral("FEHL %1 – %2").arg(QLatin1String(c.name), c.error)))
+        << batch.out.toStdString();
+  }
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display for the window run";
+  const TarvikRun window = runWithWindow(dir.path(), {dir.file(QStringLiteral("paar.glb")), QStringLiteral("--screenshot"),
+                                                      dir.file(QStringLiteral("bild.png"))});
+  EXPECT_EQ(window.code, 2);
+  EXPECT_TRUE(window.err.contains(QStringLiteral("Fehler: ")) && window.err.contains(cyclic)) << window.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("bild.png"))));
+}
+
+// A mesh export that would need more triangles than the meshing budget holds
+// is refused within seconds, in bounded memory, with the remedy named.
+TEST(HostileRun, TooFineMeshEndsWithTheRemedy) {
+  TempDir dir;
+  QStringList inputs = {dir.write(QStringLiteral("welle.brep"), wavyFaceBrep())};
+  const QString terrain = QStringLiteral("/usr/share/opencascade/data/occ/terrain.brep");
+  if (QFileInfo::exists(terrain)) inputs.append(terrain);
+  for (const QString& input : inputs) {
+    SCOPED_TRACE(input.toStdString());
+    TarvikCall call;
+    call.args = {QStringLiteral("--convert"), input + QStringLiteral(":") + dir.file(QStringLiteral("netz.stl"))};
+    call.addressSpaceLimit = kAddressSpace;
+    QElapsedTimer clock;
+    clock.start();
+    const TarvikRun run = runTarvik(call);
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("Fehler: Netz zu fein für dieses Modell (etwa ")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith(QStringLiteral(" – bitte eine gröbere Netzqualität wählen\n")))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("netz.stl"))));
+  }
+  EXPECT_LT(peakChildKilobytes(), kPeakKilobytes);
+}
+
+// A start of the window where there is nothing to draw in ends at once with
+// one German line, never with an abort.
+TEST(HostileRun, WindowWithoutDisplayEndsWithOneGermanLine) {
+  const QString line = QStringLiteral(
+      "Tarvik: Keine grafische Anzeige erreichbar – das Programmfenster kann nicht geöffnet werden "
+      "(Umwandlungen ohne Fenster: --convert, --batch)\n");
+  TempDir dir;
+  const QStringList environments[] = {{},
+                                      {QStringLiteral("QT_QPA_PLATFORM=offscreen")},
+                                      {QStringLiteral("DISPLAY=:4711"), QStringLiteral("QT_QPA_PLATFORM=xcb")}};
+  for (const QStringList& env : environments) {
+    SCOPED_TRACE(env.join(QLatin1Char(' ')).toStdString());
+    TarvikCall call;
+    call.args = {QStringLiteral("--screenshot"), dir.file(QStringLiteral("bild.png"))};
+    call.configHome = dir.file(QStringLiteral("config"));
+    call.env = env;
+    const TarvikRun run = runTarvik(call);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, line);
+  }
+}
+
 }  // namespace
 }  // namespace tvk::test

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
+
+#include <cmath>
+#include <limits>
 
 #include "drawing/Sheet.h"
 
@@ -146,7 +150,7 @@ TEST(SheetJson, WriterLeavesOutWhatOnlyMattersInOneCase) {
 TEST(SheetJson, ReaderTakesDefaultsForWrongTypes) {
   const Sheet s = read(R"({"format":4,"scale":"2","next":2.5,"bom":1,"style":[],"title":{"A":1,"B":"b"},
       "views":[7,{"hidden":0,"breakout":[1,2,3],"type":2.5}],
-      "dims":[{"kind":0,"c":[1,2],"text":"@30"},{"text":"@abc","leader":10},{"text":"R@5","leader":12},
+      "dims":[{"kind":0,"c":[1,2],"text":"@30"},{"text":"@abc"},{"text":"R@5","leader":12},
               {"kind":5,"c":[1],"d":"x","at":[3,4]}],
       "notes":[{"kind":0,"datums":["A",1]}]})");
   EXPECT_EQ(s.format, QStringLiteral("A3"));
@@ -183,10 +187,51 @@ TEST(SheetJson, AnOlderLeaderTextThatIsNoFiniteNumberReadsAsZero) {
   // as null, which reads back as a different angle.
   for (const char* text : {"@1e999", "@-1e999", "@nan", "@inf", "@-inf", "@infinity"}) {
     SCOPED_TRACE(text);
-    const QJsonObject dim{{"kind", DimRadius}, {"text", text}, {"leader", 10}};
+    const QJsonObject dim{{"kind", DimRadius}, {"text", text}};
     const Sheet s = sheetFromJson(QJsonObject{{"dims", QJsonArray{dim}}});
     ASSERT_EQ(s.dims.size(), 1u);
     EXPECT_EQ(s.dims[0].leader, 0);
     EXPECT_TRUE(s.dims[0].text.isEmpty());
   }
+}
+
+TEST(SheetJson, AnOverrideTextStartingWithAtSurvivesBesideALeader) {
+  const Sheet older = read(R"({"dims":[{"kind":4,"text":"@12.5"}]})");
+  EXPECT_DOUBLE_EQ(older.dims[0].leader, 12.5);
+  EXPECT_TRUE(older.dims[0].text.isEmpty());
+
+  const Sheet current = read(R"({"dims":[{"kind":4,"text":"@12.5","leader":30}]})");
+  const Sheet again = sheetFromJson(sheetToJson(current));
+  for (const Sheet* s : {&current, &again}) {
+    EXPECT_EQ(s->dims[0].text, QStringLiteral("@12.5"));
+    EXPECT_DOUBLE_EQ(s->dims[0].leader, 30);
+  }
+}
+
+TEST(SheetJson, NextIsRaisedAboveEveryIdRead) {
+  Sheet s = read(R"({"next":2,"views":[{"id":3}],"dims":[{"id":7}],"notes":[{"id":5}]})");
+  EXPECT_EQ(s.next, 8);
+  EXPECT_EQ(read(R"({"next":20,"dims":[{"id":7}]})").next, 20);
+  EXPECT_EQ(read(R"({"next":-4})").next, 1);  // ids start at 1
+  EXPECT_EQ(read(R"({"next":5,"notes":[{"id":2147483647}]})").next, 2147483647);
+}
+
+TEST(SheetJson, NumbersThatAreNotFiniteReadAsTheDefault) {
+  const double inf = std::numeric_limits<double>::infinity();
+  QJsonObject view{{"x", inf}, {"mul", std::nan("")}, {"breakout", QJsonArray{1, inf, 3, 4}}};
+  QJsonObject dim{{"kind", DimAngle}, {"a", QJsonArray{-inf, 2}}, {"offset", inf}, {"at", QJsonArray{1, inf}}};
+  const Sheet s = sheetFromJson(QJsonObject{{"scale", inf},
+                                            {"views", QJsonArray{view}},
+                                            {"dims", QJsonArray{dim}},
+                                            {"style", QJsonObject{{"textHeight", -inf}}}});
+  EXPECT_EQ(s.scale, 1);
+  EXPECT_EQ(s.style.textHeight, 3.5);
+  EXPECT_EQ(s.views[0].x, 0);
+  EXPECT_EQ(s.views[0].mul, 1);
+  EXPECT_EQ(s.views[0].breakout[1], 0);
+  EXPECT_EQ(s.views[0].breakout[2], 3);
+  EXPECT_EQ(s.dims[0].a.x, 0);
+  EXPECT_EQ(s.dims[0].a.y, 2);
+  EXPECT_EQ(s.dims[0].offset, 10);
+  EXPECT_EQ(s.dims[0].at.y, 0);
 }

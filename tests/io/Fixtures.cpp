@@ -104,6 +104,46 @@ QByteArray igesWithoutEntities() {
   return text;
 }
 
+QByteArray igesLines(int count, const QByteArray& endX) {
+  QByteArray text;
+  // Data columns, then the section letter and the zero-padded sequence number.
+  const auto record = [&text](QByteArray data, int columns, char section, int number) {
+    text.append(data.leftJustified(columns, ' '));
+    text.append(section);
+    text.append(QByteArray::number(number).rightJustified(7, '0'));
+    text.append('\n');
+  };
+  const auto field = [](int value) { return QByteArray::number(value).rightJustified(8, ' '); };
+  record("Linien", 72, 'S', 1);
+  record("1H,,1H;,4HTest,9Hlinie.igs,4HTest,4HTest,32,38,6,308,15,4HTest,1.,2,2HMM,1,", 72, 'G', 1);
+  record("1.,15H20240101.120000,1.E-06,1000.,4HTest,4HTest,11,0,15H20240101.120000;", 72, 'G', 2);
+  for (int i = 0; i < count; ++i) {
+    QByteArray first = field(110);
+    first.append(field(i + 1));
+    for (int k = 0; k < 6; ++k) first.append(field(0));
+    first.append("00010000");
+    record(first, 72, 'D', 2 * i + 1);
+    QByteArray second = field(110);
+    for (const int value : {0, 0, 1, 0}) second.append(field(value));
+    second.append(QByteArray(24, ' '));
+    second.append(field(0));
+    record(second, 72, 'D', 2 * i + 2);
+  }
+  for (int i = 0; i < count; ++i) {
+    QByteArray data = "110,0.,";
+    data.append(QByteArray::number(i)).append(".,0.,").append(endX).append(',');
+    data.append(QByteArray::number(i)).append(".,0.;");
+    data = data.leftJustified(65, ' ');
+    data.append(QByteArray::number(2 * i + 1).rightJustified(7, ' '));
+    record(data, 72, 'P', i + 1);
+  }
+  QByteArray counts = "S0000001G0000002D";
+  counts.append(QByteArray::number(2 * count).rightJustified(7, '0')).append('P');
+  counts.append(QByteArray::number(count).rightJustified(7, '0'));
+  record(counts, 72, 'T', 1);
+  return text;
+}
+
 MeshBounds meshBounds(const TopoDS_Shape& shape) {
   Bnd_Box box;
   BRepBndLib::Add(shape, box);

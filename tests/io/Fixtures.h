@@ -25,6 +25,10 @@ bool writeStepAssembly(const QString& path, const char* partInstanceName = nullp
 // An IGES file with its start and global sections but no entity at all.
 QByteArray igesWithoutEntities();
 
+// An IGES file of `count` line entities, line i from (0, i, 0) to (endX, i,
+// 0), its sequence numbers padded with zeros as the kernel's writer pads them.
+QByteArray igesLines(int count, const QByteArray& endX = "10.");
+
 // Bounds of a shape that may carry only triangulations (mesh bodies), which
 // the exact measures of the test support do not see.
 struct MeshBounds {

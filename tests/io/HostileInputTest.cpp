@@ -102,6 +102,96 @@ TEST(HostileInput, ImportRefusesWhatTheFileCannotHold) {
   }
 }
 
+// Numbers are found where each format's grammar puts them: the directory
+// entries' status field before the sequence number ("00010000D0000305") and
+// names holding "1.E400" are no numbers; an overflowing parameter still is.
+TEST(HostileInput, NumbersAreFoundByTheFormatsGrammar) {
+  TempDir dir;
+  const QByteArray lines = tvk::test::igesLines(160);
+  ASSERT_TRUE(lines.contains("00010000D0000305"));
+  QByteArray hollerith = lines;
+  hollerith.replace("9Hlinie.igs", "9H1.0D400ab");
+  // The kernel's writer doubles a quote inside a name.
+  const QByteArray step = tvk::test::cyclicStep()
+                              .replace("#4=PRODUCT('p','p'", "#4=PRODUCT('Teil 1.E400','O''Neil 1.5E+999'")
+                              .replace("FILE_NAME('zyklisch'", "FILE_NAME('1.E400'")
+                              .replace("#20=MAPPED_ITEM('',#21,#11);\n", "")
+                              .replace("(#11,#20),#30);\n#11", "(#11),#30);\n#11")
+                              .replace("#21=REPRESENTATION_MAP(#11,#22);\n", "")
+                              .replace("#22=SHAPE_REPRESENTATION('',(#11,#20),#30);\n", "");
+  ASSERT_TRUE(step.contains("'O''Neil 1.5E+999'"));
+  ASSERT_FALSE(step.contains("#20"));
+  const QByteArray overflowing = QByteArray(step).replace("(0.,0.,0.)", "(0.,1.E400,0.)");
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool outOfRange;
+  };
+  const Case cases[] = {
+      {"linien.igs", lines, false},
+      {"hollerith.igs", hollerith, false},
+      {"parameter.igs", tvk::test::igesLines(3, "1.0D400"), true},
+      {"parameter-e.igs", tvk::test::igesLines(3, "-2.5E+309"), true},
+      {"namen.step", step, false},
+      {"parameter.step", overflowing, true},
+      // A stray quote does not hide the numbers after it from the check.
+      {"anfuehrung.step", QByteArray(overflowing).replace("'design',''", "'design','''"), true},
+  };
+  for (const Case& c : cases) {
+    const tvk::io::ImportResult result =
+        tvk::io::importShapes(dir.write(QString::fromLatin1(c.name), c.bytes));
+    const bool refused = result.error.contains(QStringLiteral("außerhalb des darstellbaren Bereichs"));
+    EXPECT_EQ(refused, c.outOfRange) << c.name << ": " << result.error.toStdString();
+    if (!c.outOfRange && QByteArray(c.name).endsWith(".igs")) {
+      EXPECT_TRUE(result.ok) << c.name;
+    }
+  }
+}
+
+// The kernel's glTF reader walks the node tree by recursion: nodes that hold
+// themselves, very long chains and children it would look up beyond the list
+// are refused before it runs, in both glTF and GLB; a sound tree still reads.
+TEST(HostileInput, GltfNodeGraphsAreCheckedBeforeTheKernel) {
+  TempDir dir;
+  const QString cyclic = QStringLiteral(
+      "Die glTF-Datei enthält Knoten, die sich selbst enthalten oder zu tief verschachtelt sind (mehr als "
+      "1000 Ebenen)");
+  // Thirty nodes each listing the next twice stand for 2^30 placements.
+  std::vector<std::vector<int>> doubling(30);
+  for (int i = 0; i + 1 < 30; ++i) doubling[std::size_t(i)] = {i + 1, i + 1};
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int>> children;
+    int chain;  // a chain of nodes in place of the children, when not 0
+    QString error;
+  };
+  const Case cases[] = {
+      {"self child", {{0}}, 0, cyclic},
+      {"two-node cycle", {{}, {2}, {1}}, 0, cyclic},
+      {"cycle through the mesh's parent", {{1}, {0}}, 0, cyclic},
+      {"chain of 20 000", {}, 20'000, cyclic},
+      {"chain of 200 000", {}, 200'000, cyclic},
+      {"child out of range", {{1}, {7}}, 0,
+       QStringLiteral("Die glTF-Datei verweist auf Knoten, die sie nicht enthält; sie ist beschädigt")},
+      {"negative child", {{-1}}, 0,
+       QStringLiteral("Die glTF-Datei verweist auf Knoten, die sie nicht enthält; sie ist beschädigt")},
+      {"2^30 placements", doubling, 0,
+       QStringLiteral("Die glTF-Datei setzt ihre Knoten zu oft ein (mehr als 1000000 Vorkommen)")},
+      {"chain of 500", {}, 500, {}},
+      {"shared child", {{1, 2}, {3}, {3}, {}}, 0, {}},
+  };
+  for (const bool binary : {false, true}) {
+    for (const Case& c : cases) {
+      const QByteArray bytes =
+          c.chain ? tvk::test::gltfChain(c.chain, binary) : tvk::test::gltfWithNodes(c.children, binary);
+      const QString name = binary ? QStringLiteral("knoten.glb") : QStringLiteral("knoten.gltf");
+      const tvk::io::ImportResult result = tvk::io::importShapes(dir.write(name, bytes));
+      EXPECT_EQ(result.error, c.error) << c.name << (binary ? " (GLB)" : "");
+      EXPECT_EQ(result.ok, c.error.isEmpty()) << c.name << (binary ? " (GLB)" : "");
+    }
+  }
+}
+
 // A chain of references as long as the bound allows is still read; one
 // level more is refused before the transfer recurses through it.
 TEST(HostileInput, StepReferenceDepthIsBoundedNotCut) {

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <map>
+
 namespace tvk::test {
 namespace {
 
@@ -65,6 +67,7 @@ QString checkInclude(const Order& order, const Place& from, const QString& inclu
 }  // namespace
 
 QString LayerViolation::text() const {
+  if (!member.isEmpty()) return QStringLiteral("%1:%2: %3: %4").arg(file).arg(line).arg(member, reason);
   return QStringLiteral("%1:%2: #include \"%3\": %4").arg(file).arg(line).arg(include, reason);
 }
 
@@ -130,6 +133,82 @@ std::vector<LayerViolation> layerViolations(const QString& root, const QStringLi
       if (!reason.isEmpty()) found.push_back({file, line, include, reason});
     });
   }
+  std::sort(found.begin(), found.end(), [](const LayerViolation& a, const LayerViolation& b) {
+    return std::tie(a.file, a.line) < std::tie(b.file, b.line);
+  });
+  return found;
+}
+
+namespace {
+
+// Where a folder lies in the order, comparable across libraries: the
+// library's rank, then the inner folder's (files directly in a library that
+// lists inner folders lie above all of them).
+std::optional<std::pair<int, int>> height(const Order& order, const QString& file) {
+  const std::optional<Place> place = order.place(file);
+  if (!place || !place->innerListed) return std::nullopt;
+  const int inner = place->inner.isEmpty() ? (order.listsInside(place->library) ? 1 << 20 : 0)
+                                           : order.rank(place->inner);
+  return std::make_pair(order.rank(place->library + '/'), inner);
+}
+
+QString folderOf(const QString& file) {
+  return file.left(file.lastIndexOf('/') + 1);
+}
+
+// Calls visit(file, text) for every file below the listed library folders
+// with one of the suffixes.
+template <typename Visit>
+void forEachSource(const QString& root, const QStringList& folders, const QStringList& suffixes, Visit visit) {
+  const QDir rootDir(root);
+  for (const QString& folder : folders) {
+    if (folder.count('/') != 1) continue;
+    QDirIterator it(rootDir.filePath(folder), suffixes, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      QFile file(path);
+      if (file.open(QIODevice::ReadOnly)) visit(rootDir.relativeFilePath(path), QString::fromUtf8(file.readAll()));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<LayerViolation> definitionViolations(const QString& root, const QStringList& folders) {
+  const Order order(folders);
+  // Class name -> the headers that define a class of that name.
+  std::map<QString, QStringList> declared;
+  static const QRegularExpression classHead(
+      QStringLiteral(R"(^\s*(?:class|struct)\s+(?:[A-Z_]+\s+)?(\w+)\b(?:\s+final)?\s*(?::[^;]*)?\{?\s*(?://.*)?$)"),
+      QRegularExpression::MultilineOption);
+  forEachSource(root, folders, {QStringLiteral("*.h")}, [&](const QString& file, const QString& text) {
+    for (auto it = classHead.globalMatch(text); it.hasNext();) declared[it.next().captured(1)].append(file);
+  });
+  // A definition starts a line at namespace level; calls and qualified names
+  // inside bodies are indented.
+  static const QRegularExpression definition(
+      QStringLiteral(R"(^(?![\s/#}])[^=(\n]*?\b(\w+)::(~?\w+)\s*\()"), QRegularExpression::MultilineOption);
+  std::vector<LayerViolation> found;
+  forEachSource(root, folders, {QStringLiteral("*.cpp")}, [&](const QString& file, const QString& text) {
+    const auto here = height(order, file);
+    if (!here) return;
+    for (auto it = definition.globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      const auto entry = declared.find(m.captured(1));
+      if (entry == declared.end()) continue;
+      bool below = true;
+      for (const QString& header : entry->second) {
+        const auto there = height(order, header);
+        if (!there || *there >= *here) below = false;
+      }
+      if (!below) continue;
+      const int line = int(text.left(m.capturedStart()).count('\n')) + 1;
+      found.push_back({file, line, {},
+                       QStringLiteral("declared in %1, defined above it in %2")
+                           .arg(folderOf(entry->second.front()), folderOf(file)),
+                       m.captured(1) + QStringLiteral("::") + m.captured(2)});
+    }
+  });
   std::sort(found.begin(), found.end(), [](const LayerViolation& a, const LayerViolation& b) {
     return std::tie(a.file, a.line) < std::tie(b.file, b.line);
   });

@@ -19,6 +19,8 @@ struct LayerViolation {
   int line = 0;  // 1-based
   QString include;
   QString reason;
+  // Set for a member defined above its class: "Class::member".
+  QString member;
 
   QString text() const;
 };
@@ -28,6 +30,11 @@ struct LayerViolation {
 // code, or comes from or reaches a folder inside a library that the order
 // does not list.
 std::vector<LayerViolation> layerViolations(const QString& root, const QStringList& order);
+
+// Every member defined (in a .cpp of the listed folders) in a folder above
+// every folder whose headers declare its class: a lower folder calling such a
+// member would depend on a higher one that its includes do not show.
+std::vector<LayerViolation> definitionViolations(const QString& root, const QStringList& order);
 
 // Every quoted include below root/tests that names its file otherwise than
 // "tests/…" or by the path of a product file, so that a test helper never

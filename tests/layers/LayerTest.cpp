@@ -5,6 +5,7 @@
 #include "tests/layers/LayerCheck.h"
 #include "tests/support/TestSupport.h"
 
+using tvk::test::definitionViolations;
 using tvk::test::layerViolations;
 using tvk::test::readLayerOrder;
 using tvk::test::testIncludeViolations;
@@ -41,6 +42,7 @@ TEST(Layers, TheTreeKeepsTheReadmesLayering) {
     EXPECT_TRUE(order.contains(QString::fromUtf8(folder))) << folder;
   EXPECT_LT(order.indexOf(QStringLiteral("io/")), order.indexOf(QStringLiteral("model/")));
   EXPECT_EQ(texts(layerViolations(root, order)), "");
+  EXPECT_EQ(texts(definitionViolations(root, order)), "");
   EXPECT_EQ(texts(testIncludeViolations(root)), "");
 }
 
@@ -86,4 +88,42 @@ TEST(Layers, TestHelpersAreIncludedAsTestCode) {
       "tests/model/DocumentTest.cpp:3: #include \"Fixtures.h\": test helpers are included as \"tests/…\"\n"
       "tests/model/DocumentTest.cpp:4: #include \"model/Fixtures.h\": test helpers are included as "
       "\"tests/…\"\n");
+}
+
+// Includes cannot show a member whose body lives above its class: the shell
+// calls it, the linker finds it one folder up.
+TEST(Layers, MembersDefinedAboveTheirClassAreNamed) {
+  tvk::test::TempDir tree;
+  tree.write("README.md", QByteArray(kReadme) + "| `app/shell/` | window |\n| `app/dialogs/` | dialogs |\n");
+  tree.write("app/shell/MainWindow.h",
+             "#pragma once\n"
+             "class Dialog;\n"
+             "class MainWindow : public QMainWindow {\n"
+             " public:\n"
+             "  void showScratchDialog();\n"
+             "  int count() const;\n"
+             "};\n");
+  tree.write("app/shell/MainWindow.cpp",
+             "#include \"app/shell/MainWindow.h\"\n"
+             "int MainWindow::count() const { return 1; }\n");
+  tree.write("app/dialogs/ScratchDialog.h", "#pragma once\nstruct ScratchDialog {\n  void exec();\n};\n");
+  tree.write("app/dialogs/ScratchDialog.cpp",
+             "#include \"app/shell/MainWindow.h\"\n"
+             "\n"
+             "void ScratchDialog::exec() {\n"
+             "  MainWindow::count();\n"
+             "}\n"
+             "\n"
+             "void MainWindow::showScratchDialog() {\n"
+             "  ScratchDialog().exec();\n"
+             "}\n");
+  tree.write("app/view/Viewer.cpp", "void ScratchDialog::exec() {}\n");
+  tree.write("app/main.cpp", "MainWindow::MainWindow() {}\n");
+
+  const QStringList order = readLayerOrder(tree.file("README.md"));
+  EXPECT_EQ(texts(layerViolations(tree.path(), order)), "") << "the includes alone show nothing";
+  EXPECT_EQ(texts(definitionViolations(tree.path(), order)),
+            "app/dialogs/ScratchDialog.cpp:7: MainWindow::showScratchDialog: declared in app/shell/, defined "
+            "above it in app/dialogs/\n"
+            "app/main.cpp:1: MainWindow::MainWindow: declared in app/shell/, defined above it in app/\n");
 }

@@ -15,6 +15,10 @@
 #include <TopoDS_Face.hxx>
 #include <gp_Trsf.hxx>
 
+#include <QLocale>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -287,4 +291,40 @@ TEST(MeshBodyFeature, ImportedMeshes) {
       EXPECT_EQ(m.state().bodies.at(101).shape.ShapeType(), TopAbs_SHELL);
     }
   }
+}
+
+// A mesh above what the budget allows is refused at once, before anything is
+// built, with its size; progress is reported and a stop request ends the work.
+TEST(MeshToSolid, SizeBoundProgressAndStop) {
+  const std::int64_t limit = meshToSolidLimit();
+  ASSERT_GT(limit, 100'000);  // meshes of 100 000 triangles, which took 15 s, still convert
+  TriangleMesh huge = cubeMesh();
+  const MeshTriangle first = huge.triangles.front();
+  huge.triangles.assign(std::size_t(limit + 1), first);
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome refused = convert(huge, false);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_TRUE(refused.shape.IsNull());
+  const QLocale german(QLocale::German, QLocale::Germany);
+  EXPECT_EQ(refused.message, QStringLiteral("Netz zu groß für einen Volumenkörper: %1 Dreiecke, höchstens %2 – "
+                                            "bitte das Netz vorher vereinfachen")
+                                 .arg(german.toString(qint64(limit + 1)), german.toString(qint64(limit))));
+
+  // A sphere of 20 000 triangles: the share done grows, and a stop ends it.
+  const TriangleMesh sphere = tvk::test::sphereMesh(100, 100);
+  ASSERT_GT(sphere.triangles.size(), 10'000u);
+  std::vector<int> shares;
+  QString message;
+  EXPECT_FALSE(meshToSolid(sphere.points, sphere.triangles, false, &message, [&](int share) {
+                 shares.push_back(share);
+                 return true;
+               }).IsNull());
+  ASSERT_GE(shares.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+  EXPECT_LE(shares.back(), 100);
+  int calls = 0;
+  EXPECT_TRUE(meshToSolid(sphere.points, sphere.triangles, false, &message, [&](int) { return ++calls < 2; })
+                  .IsNull());
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(message, QStringLiteral("Umwandlung in einen Volumenkörper abgebrochen"));
 }

@@ -12,6 +12,7 @@
 #include "model/ExecContext.h"
 #include "model/Feature.h"
 #include "tests/model/ModelFixtures.h"
+#include "tests/model/PathFixtures.h"
 
 using namespace tvk::model;
 using tvk::sketch::Vec2;
@@ -224,6 +225,34 @@ TEST(Patterns, PathInstancesFollowTheArcLength) {
     m.build();
     ASSERT_TRUE(pattern->error.isEmpty()) << pattern->error.toStdString();
     expectCentres(m, c.centres);
+  }
+}
+
+TEST(Patterns, PathPatternWalksTheWayOfTravelWhicheverWayTheCurvesRun) {
+  // Three copies on an open path land at its start, halfway and its end; two
+  // on a closed loop at its start and halfway round.
+  for (const tvk::test::PathCase& c : tvk::test::pathCases()) {
+    if (!c.halfwayKnown) continue;
+    for (const double side : {1.0, -1.0}) {
+      SCOPED_TRACE(std::string(c.name) + (side < 0 ? ", mirrored" : ""));
+      Model m;
+      Feature* path = m.sketch(datumRef(OriginXZ));
+      c.draw({*path->sketch, side});
+      Feature* source = box(m, 0, 0, 2);
+      Feature* pattern = m.add("pattern_path", separateCopiesOf(source, {{"path", tvk::test::wholeSketch(path)},
+                                                                         {"count", c.closed ? 2 : 3},
+                                                                         {"orient", false}}));
+      m.build();
+      ASSERT_TRUE(pattern->error.isEmpty()) << pattern->error.toStdString();
+      // The source box stands on the start; a copy is moved by the way from the start.
+      std::vector<Vec2> stops{c.halfway};
+      if (!c.closed) stops.push_back(c.end);
+      Vec2 start{0, 0};
+      if (side < 0 && c.mirroredRunsBack) stops = {c.halfway, {0, 0}}, start = c.end;
+      std::vector<gp_Pnt> expected;
+      for (const Vec2& at : stops) expected.emplace_back(side * (at.x - start.x), 0, at.y - start.y + 1);
+      expectCentres(m, expected);
+    }
   }
 }
 

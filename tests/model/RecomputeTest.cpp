@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <Standard_ConstructionError.hxx>
+#include <Standard_DomainError.hxx>
 #include <Standard_Failure.hxx>
+#include <Standard_OutOfMemory.hxx>
 #include <functional>
 #include <map>
 #include <set>
@@ -123,6 +126,14 @@ TEST(Recompute, EveryFailureBecomesTheFeaturesErrorAndRestoresTheState) {
        QStringLiteral("Profil ist nicht geschlossen")},
       {"kernel failure", [] { throw Standard_Failure("BRep_API: command not done"); },
        QStringLiteral("Geometriefehler: BRep_API: command not done")},
+      // Causes a user can meet are put in German words.
+      {"kernel out of memory", [] { throw Standard_OutOfMemory("NCollection_IncAllocator: out of memory"); },
+       QStringLiteral("Geometriefehler: nicht genug Arbeitsspeicher")},
+      {"degenerate placement",
+       [] { throw Standard_ConstructionError("gp_Trsf::SetValues, null determinant"); },
+       QStringLiteral("Geometriefehler: die Transformation ist entartet (Determinante null)")},
+      {"typed failure without words", [] { throw Standard_DomainError(); },
+       QStringLiteral("Geometriefehler: Wert außerhalb des gültigen Bereichs")},
       // Named as import and export name it, never an empty text.
       {"kernel failure without message", [] { throw Standard_Failure(); },
        QStringLiteral("Geometriefehler: Standard_Failure")},

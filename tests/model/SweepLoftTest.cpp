@@ -2,11 +2,16 @@
 // regions, the trihedron modes, ruled and smooth lofts and their refusals.
 #include <gtest/gtest.h>
 
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
+
 #include <cmath>
 
 #include "model/Document.h"
 #include "sketch/Sketch.h"
+#include "sketch/SketchEdges.h"
 #include "tests/model/ModelFixtures.h"
+#include "tests/model/PathFixtures.h"
 
 using namespace tvk::model;
 using tvk::sketch::Vec2;
@@ -108,6 +113,80 @@ TEST(Sweep, CutsATubeOutOfABody) {
   m.build();
   ASSERT_TRUE(sweep->error.isEmpty()) << sweep->error.toStdString();
   EXPECT_NEAR(m.onlyBody().volume, 40 * 40 * 50 - M_PI * 25 * 50, 1e-3);
+}
+
+TEST(Sweep, EveryPathGivesAreaTimesLengthWhicheverWayItsCurvesRun) {
+  // Pappus: a planar profile whose centre of area runs along a planar path,
+  // normal to it, sweeps its area times the length of the path.
+  struct Profile {
+    const char* name;
+    void (*draw)(tvk::sketch::Sketch&);
+    double area;
+  };
+  const Profile profiles[] = {
+      {"circle", [](tvk::sketch::Sketch& s) { s.addCircle(Vec2{0, 0}, 3); }, M_PI * 9},
+      {"rectangle", [](tvk::sketch::Sketch& s) { tvk::test::addRectangle(s, {-3, -2}, {3, 2}); }, 24},
+  };
+  for (const tvk::test::PathCase& c : tvk::test::pathCases())
+    for (const double side : {1.0, -1.0})
+      for (const Profile& p : profiles) {
+        SCOPED_TRACE(std::string(c.name) + (side < 0 ? ", mirrored, " : ", ") + p.name);
+        Model m;
+        Feature* profile = m.sketch();
+        p.draw(*profile->sketch);
+        Feature* path = pathSketch(m);
+        c.draw({*path->sketch, side});
+        Feature* sweep = m.add("sweep", {{"profile", wholeSketch(profile)}, {"path", sketchRef(path)}});
+        m.build();
+        ASSERT_TRUE(sweep->error.isEmpty()) << sweep->error.toStdString();
+        double length = c.length;
+        if (length == 0) {
+          GProp_GProps props;
+          BRepGProp::LinearProperties(
+              tvk::sketch::sketchEdges(*path->sketch, m.state().sketches.at(path->id).plane, false), props);
+          length = props.Mass();
+        }
+        const tvk::test::ShapeMeasure s = m.onlyBody();
+        EXPECT_TRUE(s.valid);
+        EXPECT_NEAR(s.volume, p.area * length, 1e-3 * p.area * length);
+      }
+}
+
+TEST(Sweep, APathThatIsNoSingleChainChangesNoBody) {
+  struct Case {
+    const char* name;
+    void (*draw)(tvk::sketch::Sketch&);
+    const char* error;
+  };
+  const Case cases[] = {
+      {"branched",
+       [](tvk::sketch::Sketch& s) {
+         s.addLine(Vec2{0, 0}, Vec2{0, 40});
+         s.addLine(Vec2{0, 40}, Vec2{30, 40});
+         s.addLine(Vec2{0, 40}, Vec2{-30, 40});
+       },
+       "Der Pfad ist nicht zusammenhängend"},
+      {"with a gap of 1 mm",
+       [](tvk::sketch::Sketch& s) {
+         s.addLine(Vec2{0, 0}, Vec2{0, 40});
+         s.addArc(Vec2{20, 41}, Vec2{20, 61}, Vec2{0, 41});
+       },
+       "Der Pfad besteht aus mehreren getrennten Kurvenzügen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m;
+    m.add("box", {{"length", "40"}, {"width", "40"}, {"height", "10"}});
+    Feature* profile = m.sketch();
+    profile->sketch->addCircle(Vec2{0, 0}, 3);
+    Feature* path = pathSketch(m);
+    c.draw(*path->sketch);
+    Feature* sweep =
+        m.add("sweep", {{"profile", wholeSketch(profile)}, {"path", sketchRef(path)}, {"op", "join"}});
+    m.build();
+    EXPECT_EQ(sweep->error, QString::fromUtf8(c.error));
+    EXPECT_NEAR(m.onlyBody().volume, 40 * 40 * 10, 1e-6);
+  }
 }
 
 TEST(Loft, VolumesOfRuledAndSmoothLofts) {

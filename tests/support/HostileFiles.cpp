@@ -1,6 +1,10 @@
 #include "tests/support/HostileFiles.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepTools.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <BinTools.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <TColStd_Array1OfInteger.hxx>
@@ -8,8 +12,15 @@
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopoDS_Edge.hxx>
 
+#include <QBuffer>
+#include <QDataStream>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
 
 namespace tvk::test {
@@ -69,6 +80,84 @@ QByteArray cyclicStep() {
       "#33=(NAMED_UNIT(*) SI_UNIT($,.STERADIAN.) SOLID_ANGLE_UNIT());\n"
       "#34=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#31,'distance_accuracy_value','');\n"
       "ENDSEC;\nEND-ISO-10303-21;\n");
+}
+
+TopoDS_Face wavyFace() {
+  constexpr int kPoles = 64;
+  constexpr double kSide = 1000.0;
+  TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
+  for (int i = 1; i <= kPoles; ++i) {
+    for (int j = 1; j <= kPoles; ++j) {
+      const double x = kSide * (i - 1) / (kPoles - 1);
+      const double y = kSide * (j - 1) / (kPoles - 1);
+      poles(i, j) = gp_Pnt(x, y, ((i + j) % 2 == 0) ? 40.0 : -40.0);
+    }
+  }
+  TColStd_Array1OfReal knots(1, kPoles - 2);
+  TColStd_Array1OfInteger mults(1, kPoles - 2);
+  for (int i = 1; i <= kPoles - 2; ++i) {
+    knots(i) = i;
+    mults(i) = (i == 1 || i == kPoles - 2) ? 4 : 1;
+  }
+  const Handle(Geom_BSplineSurface) surface =
+      new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3);
+  return BRepBuilderAPI_MakeFace(surface, 1e-7).Face();
+}
+
+QByteArray wavyFaceBrep() {
+  std::ostringstream stream;
+  BRepTools::Write(wavyFace(), stream);
+  return QByteArray::fromStdString(stream.str());
+}
+
+QByteArray gltfWithNodes(const std::vector<std::vector<int>>& children, bool binary) {
+  QByteArray buffer;
+  QDataStream out(&buffer, QIODevice::WriteOnly);
+  out.setByteOrder(QDataStream::LittleEndian);
+  out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+  for (const float value : {0.f, 0.f, 0.f, 0.01f, 0.f, 0.f, 0.f, 0.01f, 0.f}) out << value;
+  QJsonArray nodes;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    QJsonObject node;
+    if (i == 0) node.insert("mesh", 0);
+    if (!children[i].empty()) {
+      QJsonArray list;
+      for (const int child : children[i]) list.append(child);
+      node.insert("children", list);
+    }
+    nodes.append(node);
+  }
+  const QJsonObject position{{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"},
+                             {"min", QJsonArray{0, 0, 0}},               {"max", QJsonArray{0.01, 0.01, 0}}};
+  const QJsonObject gltf{
+      {"asset", QJsonObject{{"version", "2.0"}}},
+      {"scene", 0},
+      {"scenes", QJsonArray{QJsonObject{{"nodes", QJsonArray{0}}}}},
+      {"nodes", nodes},
+      {"meshes", QJsonArray{QJsonObject{
+                     {"primitives", QJsonArray{QJsonObject{{"attributes", QJsonObject{{"POSITION", 0}}}}}}}}},
+      {"accessors", QJsonArray{position}},
+      {"bufferViews", QJsonArray{QJsonObject{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 36}}}},
+      {"buffers", QJsonArray{QJsonObject{
+                      {"byteLength", 36},
+                      {"uri", QString::fromLatin1("data:application/octet-stream;base64," + buffer.toBase64())}}}},
+  };
+  QByteArray json = QJsonDocument(gltf).toJson(QJsonDocument::Compact);
+  if (!binary) return json;
+  while (json.size() % 4 != 0) json.append(' ');
+  QByteArray glb(20, '\0');
+  std::memcpy(glb.data(), "glTF", 4);
+  qToLittleEndian<quint32>(2, glb.data() + 4);
+  qToLittleEndian<quint32>(quint32(20 + json.size()), glb.data() + 8);
+  qToLittleEndian<quint32>(quint32(json.size()), glb.data() + 12);
+  std::memcpy(glb.data() + 16, "JSON", 4);
+  return glb + json;
+}
+
+QByteArray gltfChain(int nodes, bool binary) {
+  std::vector<std::vector<int>> children(std::size_t(std::max(nodes, 1)));
+  for (int i = 0; i + 1 < nodes; ++i) children[std::size_t(i)] = {i + 1};
+  return gltfWithNodes(children, binary);
 }
 
 }  // namespace tvk::test

@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <TopoDS_Face.hxx>
+
+#include <vector>
+
 namespace tvk::test {
 
 // Shape-blob text of one edge on a B-spline curve whose pole count claims
@@ -17,5 +21,20 @@ QByteArray stlClaimingFacets(quint32 facets);
 // A STEP part whose shape holds a mapped item that maps a representation
 // holding that very item.
 QByteArray cyclicStep();
+
+// A bumpy B-spline face of 1 m square (poles 80 mm up and down in turn),
+// which needs far more triangles at a fine quality than any budget holds.
+TopoDS_Face wavyFace();
+
+// The same face as the text of a BREP file.
+QByteArray wavyFaceBrep();
+
+// A glTF file of one triangle (a mesh of its own data) whose node i lists the
+// nodes children[i] as its children; node 0 holds the mesh and is the scene's
+// root. As GLB (the JSON in its chunk) when binary.
+QByteArray gltfWithNodes(const std::vector<std::vector<int>>& children, bool binary = false);
+
+// The same with a chain of that many nodes, each the only child of the one before.
+QByteArray gltfChain(int nodes, bool binary = false);
 
 }  // namespace tvk::test

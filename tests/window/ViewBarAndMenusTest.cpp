@@ -5,6 +5,8 @@
 #include "app/platform/ProgramLauncher.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/OverlayPlacement.h"
+#include "app/shell/WindowModule.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/theme/Theme.h"
 #include "app/tree/Browser.h"
@@ -483,6 +485,68 @@ TEST(ViewerMenu, ADimensionUnderTheCursorGetsNoSketchEntries) {
                 window->showViewerContextMenu(window->viewer->mapToGlobal(away));
               }).entries.contains(QStringLiteral("Skizze beenden")));
   window->finishSketch(false);
+}
+
+// A new area of the window is one module: its command, its panel over the
+// view and its entry in the view's menu come without a line of the shell.
+class ScratchModule : public app::WindowModule {
+ public:
+  explicit ScratchModule(MainWindow& window) : window_(window) {
+    panel = new QLabel(QStringLiteral("Kratzfeld"), window.viewerContainer);
+    panel->setFixedWidth(120);
+    // Ranked after the command panel's: it lies above it.
+    window.overlays->add(panel, {.anchor = app::OverlaySpot::BottomCentre, .rank = 35});
+  }
+  void addCommands() override {
+    window_.makeAction(QStringLiteral("scratch"), QStringLiteral("Kratzen"), QStringLiteral("help"),
+                       [this] { ++runs; });
+  }
+  bool fillViewerMenu(QMenu* menu, const QPoint&) override {
+    QObject::connect(menu->addAction(QStringLiteral("Kratzen hier")), &QAction::triggered, [this] { ++runs; });
+    return false;
+  }
+
+  QLabel* panel = nullptr;
+  int runs = 0;
+
+ private:
+  MainWindow& window_;
+};
+
+TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
+  ScratchModule* scratch = nullptr;
+  app::registerWindowModule(QStringLiteral("scratch"), [&scratch](MainWindow& window) {
+    auto module = std::make_unique<ScratchModule>(window);
+    scratch = module.get();
+    return module;
+  });
+  auto window = shownWindow();
+  app::unregisterWindowModule(QStringLiteral("scratch"));
+  ASSERT_NE(scratch, nullptr);
+
+  QAction* command = window->actions.value(QStringLiteral("scratch"));
+  ASSERT_NE(command, nullptr);
+  command->trigger();
+  EXPECT_EQ(scratch->runs, 1);
+
+  window->resize(1300, 820);
+  window->layoutOverlays();
+  const QRect view = window->viewerContainer->rect();
+  EXPECT_EQ(scratch->panel->geometry().bottom(), view.bottom() - app::OverlayPlacement::kMargin);
+  EXPECT_EQ(scratch->panel->x(), (view.width() - scratch->panel->width()) / 2);
+  // Placed after the view bar and the command panel, it lies above both.
+  const QObjectList& children = window->viewerContainer->children();
+  EXPECT_GT(children.indexOf(scratch->panel), children.indexOf(window->floatingBar));
+  EXPECT_GT(children.indexOf(scratch->panel), children.indexOf(window->commandPanel));
+
+  // The module's entry comes first; the window's own entries stay.
+  const MenuSeen seen = viewerMenu(*window, QStringLiteral("Kratzen hier"));
+  EXPECT_EQ(seen.entries, withStandard({QStringLiteral("Kratzen hier")}));
+  EXPECT_EQ(scratch->runs, 2);
+
+  // Windows built later go without it.
+  auto later = std::make_unique<MainWindow>();
+  EXPECT_EQ(later->actions.value(QStringLiteral("scratch")), nullptr);
 }
 
 TEST(BrowserMenu, BodyEntriesRenameAndExportOneBody) {

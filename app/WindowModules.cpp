@@ -1,0 +1,25 @@
+#include "app/WindowModules.h"
+
+#include "app/commands/CommandsModule.h"
+#include "app/dialogs/DialogsModule.h"
+#include "app/shell/WindowModule.h"
+#include "app/sketcher/SketchModule.h"
+
+namespace tvk::app {
+
+namespace {
+
+template <class Module>
+WindowModuleFactory make() {
+  return [](MainWindow& window) -> std::unique_ptr<WindowModule> { return std::make_unique<Module>(window); };
+}
+
+}  // namespace
+
+void registerWindowModules() {
+  registerWindowModule(QStringLiteral("commands"), make<CommandsModule>());
+  registerWindowModule(QStringLiteral("sketch"), make<SketchModule>());
+  registerWindowModule(QStringLiteral("dialogs"), make<DialogsModule>());
+}
+
+}  // namespace tvk::app

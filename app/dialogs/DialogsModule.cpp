@@ -1,0 +1,73 @@
+// The window's document-wide dialogs: each runs modally over the window and
+// is gone when it closes; whatever they change they commit themselves.
+#include "app/dialogs/DialogsModule.h"
+
+#include "app/dialogs/AboutDialog.h"
+#include "app/dialogs/AppearanceDialog.h"
+#include "app/dialogs/ImportInfoDialog.h"
+#include "app/dialogs/ParametersDialog.h"
+#include "app/dialogs/SettingsDialog.h"
+#include "app/panel/CommandPanel.h"
+#include "app/shell/DocumentController.h"
+#include "app/shell/MainWindow.h"
+#include "app/view/Scene.h"
+#include "io/ImportResult.h"
+#include "model/Document.h"
+
+#include <QAction>
+
+namespace tvk::app {
+
+namespace {
+
+const QString& noBodiesText() {
+  static const QString text = QStringLiteral("Es gibt noch keine Körper");
+  return text;
+}
+
+}  // namespace
+
+void DialogsModule::showParameters() {
+  if (window_.sketchEditor || window_.busy()) return;
+  ParametersDialog dialog(window_.documentController, &window_);
+  dialog.exec();
+}
+
+void DialogsModule::showSettings() {
+  SettingsDialog dialog(&window_);
+  if (dialog.exec() == QDialog::Accepted) window_.loadSettings();
+}
+
+void DialogsModule::showAbout() {
+  AboutDialog dialog(&window_);
+  dialog.exec();
+}
+
+void DialogsModule::showAppearance(int bodyId) {
+  if (window_.documentController->document().finalState.bodies.empty()) {
+    window_.showToast(noBodiesText(), true);
+    return;
+  }
+  if (bodyId == 0) {
+    const QList<Pick> picks = window_.scene->selection();
+    if (!picks.isEmpty() && (picks.front().kind == 1 || picks.front().kind == 2)) bodyId = picks.front().id;
+  }
+  AppearanceDialog dialog(window_.documentController, bodyId, &window_);
+  dialog.exec();
+}
+
+void DialogsModule::showMass() {
+  if (window_.documentController->document().finalState.bodies.empty()) {
+    window_.showToast(noBodiesText(), true);
+    return;
+  }
+  const QAction* mass = window_.actions.value(QStringLiteral("mass"));
+  window_.showNotAvailable(mass ? mass->text() : QStringLiteral("Masse"));
+}
+
+void DialogsModule::showImportFailure(const io::ImportResult& result, const QString& path) {
+  ImportInfoDialog dialog(result, path, &window_);
+  dialog.exec();
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,39 @@
+#include "app/shell/OverlayPlacement.h"
+
+#include <algorithm>
+
+namespace tvk::app {
+
+void OverlayPlacement::add(QWidget* widget, const OverlaySpot& spot) {
+  std::erase_if(entries_, [widget](const Entry& entry) { return entry.widget.isNull() || entry.widget == widget; });
+  const auto after =
+      std::upper_bound(entries_.begin(), entries_.end(), spot.rank,
+                       [](int rank, const Entry& entry) { return rank < entry.spot.rank; });
+  entries_.insert(after, Entry{widget, spot});
+}
+
+void OverlayPlacement::place(const QSize& container) {
+  std::erase_if(entries_, [](const Entry& entry) { return entry.widget.isNull(); });
+  for (const Entry& entry : entries_) {
+    QWidget* widget = entry.widget;
+    const OverlaySpot& spot = entry.spot;
+    if (spot.onlyWhenVisible && !widget->isVisible()) continue;
+    if (spot.heightCap > 0)
+      widget->setFixedHeight(std::max(std::min(container.height(), spot.heightCap), spot.heightFloor) -
+                             2 * kMargin);
+    else
+      widget->adjustSize();
+    QRect place(QPoint(kMargin, spot.top), widget->size());
+    if (spot.anchor == OverlaySpot::TopCentre) place.moveLeft((container.width() - widget->width()) / 2);
+    if (spot.anchor == OverlaySpot::BottomCentre)
+      place.moveTopLeft(
+          QPoint((container.width() - widget->width()) / 2, container.height() - widget->height() - kMargin));
+    if (spot.follows && spot.follows->isVisible() &&
+        (!spot.followOnlyWhenCovering || place.intersects(spot.follows->geometry())))
+      place.moveTop(spot.follows->geometry().bottom() + 1 + spot.gap);
+    widget->move(place.topLeft());
+    widget->raise();
+  }
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,43 @@
+#include "app/shell/WindowModule.h"
+
+#include <utility>
+
+namespace tvk::app {
+
+namespace {
+
+struct Registration {
+  QString name;
+  WindowModuleFactory factory;
+};
+
+std::vector<Registration>& registry() {
+  static std::vector<Registration> list;
+  return list;
+}
+
+}  // namespace
+
+WindowModule::~WindowModule() = default;
+
+void registerWindowModule(const QString& name, WindowModuleFactory factory) {
+  for (Registration& entry : registry())
+    if (entry.name == name) {
+      entry.factory = std::move(factory);
+      return;
+    }
+  registry().push_back({name, std::move(factory)});
+}
+
+void unregisterWindowModule(const QString& name) {
+  std::erase_if(registry(), [&name](const Registration& entry) { return entry.name == name; });
+}
+
+WindowModules::WindowModules(MainWindow& window) {
+  for (const Registration& entry : registry())
+    if (std::unique_ptr<WindowModule> module = entry.factory(window)) modules_.push_back(std::move(module));
+}
+
+WindowModules::~WindowModules() = default;
+
+}  // namespace tvk::app

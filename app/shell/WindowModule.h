@@ -1,0 +1,94 @@
+// One area of the main window (sketch mode, the dialogs, the command table,
+// a side panel, …) as the window sees it: it adds its commands and overlays,
+// may take the 3D selection or fill the 3D view's menu first, and hears of
+// document changes. The window holds one instance of every registered module,
+// made in registration order when it is built; the top of app/ registers
+// them, so that the shell never calls code of the folders above it.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMenu;
+class QPoint;
+
+namespace tvk::io {
+struct ImportResult;
+}
+
+namespace tvk::app {
+
+class MainWindow;
+
+class WindowModule {
+ public:
+  virtual ~WindowModule();
+
+  // Its actions into the window's command table (the window's makeAction).
+  virtual void addCommands() {}
+  // Its ribbon pages, on the actions of the command table.
+  virtual void addRibbonPages() {}
+  // True when it took the 3D selection; nobody else then sees it.
+  virtual bool takeSelection() { return false; }
+  // Entries of the 3D view's context menu; true when the menu is complete
+  // with them, so that the window adds none of its own.
+  virtual bool fillViewerMenu(QMenu* /*menu*/, const QPoint& /*globalPos*/) { return false; }
+  // After the window refreshed its status (undo, redo, badge, commands).
+  virtual void refreshStatus() {}
+  // After every recompute of the document.
+  virtual void documentChanged() {}
+};
+
+// The sketch editor's life, which the window's sketch mode starts and ends.
+class SketchEditing : public WindowModule {
+ public:
+  // Opens the editor on the sketch and turns the camera onto its plane.
+  virtual void openEditor(int featureId) = 0;
+  // Deletes the editor; returns the sketch it edited.
+  virtual int closeEditor() = 0;
+};
+
+// The document-wide dialogs: each runs modally over the window.
+class DocumentDialogs : public WindowModule {
+ public:
+  virtual void showParameters() = 0;
+  virtual void showSettings() = 0;
+  virtual void showAbout() = 0;
+  // 0: the body of the first selected face or edge.
+  virtual void showAppearance(int bodyId) = 0;
+  virtual void showMass() = 0;
+  // Tells why a foreign file brought no bodies.
+  virtual void showImportFailure(const io::ImportResult& result, const QString& path) = 0;
+};
+
+using WindowModuleFactory = std::function<std::unique_ptr<WindowModule>(MainWindow&)>;
+
+// Adds the module under its name to every window built from now on; a name
+// registered again replaces the earlier factory in its place.
+void registerWindowModule(const QString& name, WindowModuleFactory factory);
+// Windows built from now on go without it.
+void unregisterWindowModule(const QString& name);
+
+// The modules of one window, in registration order.
+class WindowModules {
+ public:
+  explicit WindowModules(MainWindow& window);
+  ~WindowModules();
+
+  const std::vector<std::unique_ptr<WindowModule>>& all() const { return modules_; }
+
+  template <class Service>
+  Service* find() const {
+    for (const auto& module : modules_)
+      if (auto* service = dynamic_cast<Service*>(module.get())) return service;
+    return nullptr;
+  }
+
+ private:
+  std::vector<std::unique_ptr<WindowModule>> modules_;
+};
+
+}  // namespace tvk::app

@@ -1,0 +1,216 @@
+// Projection of a view beside the bare kernel calls doing the same work: a
+// plate of about 200 faces (bores, pockets, fillets) and about 2 000 B-spline
+// faces (patterned lofts), front view with hidden lines and isometric view.
+// projectView exact against HLRBRep_Algo, projectView polygonal against
+// BRepMesh + HLRBRep_PolyAlgo, the projection job, and the preview alone.
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepOffsetAPI_ThruSections.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <HLRAlgo_Projector.hxx>
+#include <HLRBRep_Algo.hxx>
+#include <HLRBRep_HLRToShape.hxx>
+#include <HLRBRep_PolyAlgo.hxx>
+#include <HLRBRep_PolyHLRToShape.hxx>
+#include <QCoreApplication>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <benchmark/benchmark.h>
+#include <cmath>
+
+#include "drawing/ProjectionDetail.h"
+#include "drawing/ProjectionJob.h"
+
+namespace {
+
+using namespace tvk::drawing;
+
+int faceCount(const TopoDS_Shape& shape) {
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  return faces.Extent();
+}
+
+// 200 × 120 × 20 plate: 24 bores, 8 pockets with rounded corners.
+TopoDS_Shape plate() {
+  TopoDS_Shape shape = BRepPrimAPI_MakeBox(200, 120, 20).Shape();
+  BRep_Builder builder;
+  TopoDS_Compound tools;
+  builder.MakeCompound(tools);
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 3; ++j)
+      builder.Add(tools, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(15 + 24 * i, 15 + 45 * j, -1), gp_Dir(0, 0, 1)), 4, 22)
+                             .Shape());
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 2; ++j)
+      builder.Add(tools, BRepPrimAPI_MakeBox(gp_Pnt(22 + 45 * i, 25 + 45 * j, 8), 30, 25, 13).Shape());
+  shape = BRepAlgoAPI_Cut(shape, tools).Shape();
+  // Round the vertical pocket corners.
+  BRepFilletAPI_MakeFillet fillet(shape);
+  for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
+    const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(e)), b = BRep_Tool::Pnt(TopExp::LastVertex(e));
+    if (std::abs(a.X() - b.X()) < 1e-9 && std::abs(a.Y() - b.Y()) < 1e-9 && std::min(a.Z(), b.Z()) > 7.9 &&
+        a.X() > 1 && a.X() < 199 && a.Y() > 1 && a.Y() < 119)
+      fillet.Add(3, e);
+  }
+  return fillet.Shape();
+}
+
+// 250 lofts through three twisted hexagons: 6 B-spline faces and 2 caps each.
+TopoDS_Shape lofts() {
+  const auto hexagon = [](double r, double z, double turn) {
+    BRepBuilderAPI_MakePolygon polygon;
+    for (int k = 0; k < 6; ++k) {
+      const double a = turn + k * M_PI / 3;
+      polygon.Add(gp_Pnt(r * std::cos(a), r * std::sin(a), z));
+    }
+    polygon.Close();
+    return polygon.Wire();
+  };
+  BRepOffsetAPI_ThruSections loft(true, false);
+  loft.AddWire(hexagon(5, 0, 0));
+  loft.AddWire(hexagon(3, 8, 0.3));
+  loft.AddWire(hexagon(4.5, 16, 0.6));
+  const TopoDS_Shape one = loft.Shape();
+  BRep_Builder builder;
+  TopoDS_Compound all;
+  builder.MakeCompound(all);
+  for (int i = 0; i < 25; ++i)
+    for (int j = 0; j < 10; ++j) {
+      gp_Trsf move;
+      move.SetTranslation(gp_Vec(14 * i, 14 * j, 0));
+      builder.Add(all, BRepBuilderAPI_Transform(one, move, true).Shape());
+    }
+  return all;
+}
+
+const TopoDS_Shape& part(int which) {
+  static const TopoDS_Shape parts[2] = {plate(), lofts()};
+  return parts[which];
+}
+
+void label(benchmark::State& state) {
+  state.counters["faces"] = faceCount(part(static_cast<int>(state.range(0))));
+  state.SetLabel(state.range(1) == ViewIso ? "iso" : "front+hidden");
+}
+
+void BM_projectView_exact(benchmark::State& state) {
+  const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(projectView(shape, static_cast<int>(state.range(1)), true, true));
+  label(state);
+}
+
+void BM_bare_HLRBRep_Algo(benchmark::State& state) {
+  const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
+  const bool iso = state.range(1) == ViewIso;
+  for (auto _ : state) {
+    Handle(HLRBRep_Algo) algo = new HLRBRep_Algo();
+    algo->Add(shape, 0);
+    algo->Projector(HLRAlgo_Projector(viewAxes(static_cast<int>(state.range(1)))));
+    algo->Update();
+    algo->Hide();
+    HLRBRep_HLRToShape result(algo);
+    benchmark::DoNotOptimize(result.VCompound());
+    benchmark::DoNotOptimize(result.OutLineVCompound());
+    if (iso) {
+      benchmark::DoNotOptimize(result.Rg1LineVCompound());
+    } else {
+      benchmark::DoNotOptimize(result.HCompound());
+      benchmark::DoNotOptimize(result.OutLineHCompound());
+    }
+  }
+  label(state);
+}
+
+void BM_projectView_polygonal(benchmark::State& state) {
+  const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(projectView(shape, static_cast<int>(state.range(1)), true, false));
+  label(state);
+}
+
+void BM_bare_mesh_PolyAlgo(benchmark::State& state) {
+  const bool iso = state.range(1) == ViewIso;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TopoDS_Shape shape = part(static_cast<int>(state.range(0)));
+    BRepTools::Clean(shape);
+    state.ResumeTiming();
+    BRepMesh_IncrementalMesh(shape, 0.05, false, 0.3, true);
+    Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
+    algo->Load(shape);
+    algo->Projector(HLRAlgo_Projector(viewAxes(static_cast<int>(state.range(1)))));
+    algo->Update();
+    HLRBRep_PolyHLRToShape result;
+    result.Update(algo);
+    benchmark::DoNotOptimize(result.VCompound());
+    benchmark::DoNotOptimize(result.OutLineVCompound());
+    if (!iso) {
+      benchmark::DoNotOptimize(result.HCompound());
+      benchmark::DoNotOptimize(result.OutLineHCompound());
+    }
+  }
+  label(state);
+}
+
+// Construction (the copy) to the final result's arrival on this thread.
+void runJob(benchmark::State& state, bool exact) {
+  const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    ProjectionJob job(shape, static_cast<int>(state.range(1)), true, exact);
+    bool done = false;
+    QObject::connect(&job, &ProjectionJob::delivered, [&done](const ViewProjection&, bool preview) {
+      if (!preview) done = true;
+    });
+    QObject::connect(&job, &ProjectionJob::failed, [&done](const QString&) { done = true; });
+    job.start();
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  label(state);
+}
+
+void BM_job_exact(benchmark::State& state) { runJob(state, true); }
+void BM_job_polygonal(benchmark::State& state) { runJob(state, false); }
+
+void BM_preview(benchmark::State& state) {
+  const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
+  detail::ProjectOptions options;
+  options.deflection = detail::previewDeflection(shape);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(detail::projectView(shape, static_cast<int>(state.range(1)), true, false, options));
+  label(state);
+}
+
+void cases(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+  for (int which : {0, 1})
+    for (int view : {int(ViewFront), int(ViewIso)}) b->Args({which, view});
+}
+
+BENCHMARK(BM_projectView_exact)->Apply(cases);
+BENCHMARK(BM_bare_HLRBRep_Algo)->Apply(cases);
+BENCHMARK(BM_job_exact)->Apply(cases);
+BENCHMARK(BM_projectView_polygonal)->Apply(cases);
+BENCHMARK(BM_bare_mesh_PolyAlgo)->Apply(cases);
+BENCHMARK(BM_job_polygonal)->Apply(cases);
+BENCHMARK(BM_preview)->Apply(cases);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

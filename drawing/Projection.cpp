@@ -1,0 +1,366 @@
+#include "drawing/Projection.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <BndLib_Add3dCurve.hxx>
+#include <GCPnts_TangentialDeflection.hxx>
+#include <HLRAlgo_Projector.hxx>
+#include <HLRBRep_Algo.hxx>
+#include <HLRBRep_HLRToShape.hxx>
+#include <HLRBRep_PolyAlgo.hxx>
+#include <HLRBRep_PolyHLRToShape.hxx>
+#include <IMeshTools_Parameters.hxx>
+#include <Message_ProgressIndicator.hxx>
+#include <Message_ProgressScope.hxx>
+#include <Standard_ErrorHandler.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <algorithm>
+#include <cmath>
+
+#include "drawing/ProjectionDetail.h"
+
+namespace tvk::drawing {
+
+namespace detail {
+
+namespace {
+std::atomic<StageHook> stageHook{nullptr};
+}  // namespace
+
+void setStageHook(StageHook hook) { stageHook.store(hook); }
+
+void stageReached(Stage stage) {
+  if (const StageHook hook = stageHook.load()) hook(stage);
+}
+
+double diagonal(const TopoDS_Shape& shape) {
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box, false);
+  return box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+}
+
+double previewDeflection(const TopoDS_Shape& shape) { return std::max(0.05, 0.005 * diagonal(shape)); }
+
+double edgeDeflection(const BRepAdaptor_Curve& curve, double deflection) {
+  double extent = 0;
+  switch (curve.GetType()) {
+    case GeomAbs_Line: return deflection;
+    case GeomAbs_Circle: extent = 2 * curve.Circle().Radius(); break;
+    case GeomAbs_Ellipse: extent = 2 * curve.Ellipse().MajorRadius(); break;
+    default: {
+      Bnd_Box box;
+      BndLib_Add3dCurve::Add(curve, 0.0, box);
+      extent = box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+    }
+  }
+  return std::max(deflection, 1e-6 * extent);
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = 180.0 / kPi;
+
+struct Frame {
+  gp_Dir n, x, y;
+};
+
+Frame frameOf(int type) {
+  const gp_Ax2 axes = viewAxes(type);
+  return {axes.Direction(), axes.XDirection(), axes.YDirection()};
+}
+
+P2 toView(const gp_XYZ& p, const Frame& f) { return {p.Dot(f.x.XYZ()), p.Dot(f.y.XYZ())}; }
+
+double dist(P2 a, P2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+void extendBox(ViewProjection& out, P2 p) {
+  out.min.x = std::min(out.min.x, p.x);
+  out.min.y = std::min(out.min.y, p.y);
+  out.max.x = std::max(out.max.x, p.x);
+  out.max.y = std::max(out.max.y, p.y);
+}
+
+// Reports the mesher's progress and hands it the cancel flag.
+class MeshProgress : public Message_ProgressIndicator {
+ public:
+  MeshProgress(const std::atomic<bool>* cancel, std::function<void(int)> report)
+      : cancel_(cancel), report_(std::move(report)) {}
+
+  Standard_Boolean UserBreak() override { return cancel_ && cancel_->load(); }
+
+  void Show(const Message_ProgressScope&, const Standard_Boolean) override {
+    const int percent = std::clamp(static_cast<int>(GetPosition() * 100.0), 0, 100);
+    if (percent == last_ || !report_) return;
+    last_ = percent;
+    report_(percent);
+  }
+
+ private:
+  const std::atomic<bool>* cancel_;
+  std::function<void(int)> report_;
+  int last_ = -1;
+};
+
+bool cancelled(const detail::ProjectOptions& options) { return options.cancel && options.cancel->load(); }
+
+void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact, const detail::ProjectOptions& options,
+                 ViewProjection& out) {
+  const bool iso = type == ViewIso;
+  const HLRAlgo_Projector projector(viewAxes(type));
+  if (exact) {
+    Handle(HLRBRep_Algo) algo = new HLRBRep_Algo();
+    algo->Add(shape, 0);
+    algo->Projector(projector);
+    algo->Update();
+    if (cancelled(options)) return;
+    algo->Hide();
+    if (cancelled(options)) return;
+    HLRBRep_HLRToShape result(algo);
+    edgesToPolylines(result.VCompound(), LineVisible, out);
+    edgesToPolylines(result.OutLineVCompound(), LineSilhouette, out);
+    if (iso) {
+      edgesToPolylines(result.Rg1LineVCompound(), LineVisible, out);
+    } else if (hidden) {
+      edgesToPolylines(result.HCompound(), LineHidden, out);
+      edgesToPolylines(result.OutLineHCompound(), LineHidden, out);
+    }
+    return;
+  }
+  // The mesher stores its triangulation on the faces it meshes: a copy keeps
+  // the model's faces (and the 3D view's mesh of them) as they were.
+  const TopoDS_Shape copy = BRepBuilderAPI_Copy(shape, false, false).Shape();
+  // A fixed absolute deflection on a very large body would make a mesh that
+  // fills the memory; below a few metres the deflection is the asked one.
+  IMeshTools_Parameters params;
+  params.Deflection = std::max(options.deflection, 1e-5 * detail::diagonal(copy));
+  params.Angle = 0.3;
+  params.Relative = false;
+  params.InParallel = true;
+  Handle(MeshProgress) progress = new MeshProgress(options.cancel, options.meshProgress);
+  BRepMesh_IncrementalMesh mesh(copy, params, progress->Start());
+  if (cancelled(options)) return;
+  Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
+  algo->Load(copy);
+  algo->Projector(projector);
+  algo->Update();
+  if (cancelled(options)) return;
+  HLRBRep_PolyHLRToShape result;
+  result.Update(algo);
+  edgesToPolylines(result.VCompound(), LineVisible, out);
+  edgesToPolylines(result.OutLineVCompound(), LineSilhouette, out);
+  if (!iso && hidden) {
+    edgesToPolylines(result.HCompound(), LineHidden, out);
+    edgesToPolylines(result.OutLineHCompound(), LineHidden, out);
+  }
+}
+
+void axisLines(const TopoDS_Shape& shape, const Frame& frame, ViewProjection& out) {
+  std::vector<std::pair<P2, P2>> made;
+  for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(ex.Current());
+    const BRepAdaptor_Surface surface(face, true);
+    const GeomAbs_SurfaceType kind = surface.GetType();
+    if (kind != GeomAbs_Cylinder && kind != GeomAbs_Cone) continue;
+    const gp_Ax1 axis = kind == GeomAbs_Cylinder ? surface.Cylinder().Axis() : surface.Cone().Axis();
+    const gp_XYZ o = axis.Location().XYZ();
+    const gp_XYZ d = axis.Direction().XYZ();
+    if (std::abs(d.Dot(frame.n.XYZ())) >= 0.01) continue;
+    double umin = 0, umax = 0, vmin = 0, vmax = 0;
+    BRepTools::UVBounds(face, umin, umax, vmin, vmax);
+    double t1 = vmin, t2 = vmax;
+    if (kind == GeomAbs_Cone) {
+      t1 = d.Dot(surface.Value(umin, vmin).XYZ() - o);
+      t2 = d.Dot(surface.Value(umin, vmax).XYZ() - o);
+    }
+    const P2 b = toView(o + t1 * d, frame);
+    const P2 a = toView(o + t2 * d, frame);
+    const double length = dist(a, b);
+    if (length < 1e-6) continue;
+    const double e = std::min(0.15 * length, 3.0);
+    const P2 u{(a.x - b.x) / length, (a.y - b.y) / length};
+    const P2 start{b.x - e * u.x, b.y - e * u.y};
+    const P2 end{a.x + e * u.x, a.y + e * u.y};
+    const bool duplicate = std::any_of(made.begin(), made.end(), [&](const auto& s) {
+      return std::abs(s.first.x - start.x) + std::abs(s.first.y - start.y) + std::abs(s.second.x - end.x) +
+                 std::abs(s.second.y - end.y) <
+             0.001;
+    });
+    if (duplicate) continue;
+    made.emplace_back(start, end);
+    ViewLine line;
+    line.lineClass = LineCentre;
+    line.points = {start, end};
+    out.lines.push_back(std::move(line));
+  }
+}
+
+void centreCrosses(ViewProjection& out) {
+  std::vector<P2> handled;
+  const std::vector<ViewCircle> circles = out.circles;
+  for (const ViewCircle& circle : circles) {
+    const P2 c = circle.center;
+    if (std::any_of(handled.begin(), handled.end(), [&](P2 h) { return dist(h, c) < 0.001; })) continue;
+    handled.push_back(c);
+    double r = 0;
+    for (const ViewCircle& other : circles)
+      if (dist(other.center, c) < 0.001) r = std::max(r, other.radius);
+    const double h = r + std::min(0.3 * r + 1.0, 3.0);
+    ViewLine horizontal;
+    horizontal.lineClass = LineCentre;
+    horizontal.points = {{c.x - h, c.y}, {c.x + h, c.y}};
+    ViewLine vertical;
+    vertical.lineClass = LineCentre;
+    vertical.points = {{c.x, c.y - h}, {c.x, c.y + h}};
+    out.lines.push_back(std::move(horizontal));
+    out.lines.push_back(std::move(vertical));
+  }
+}
+
+}  // namespace
+
+QString viewTypeName(int type) {
+  switch (type) {
+    case ViewFront: return QStringLiteral("Vorderansicht");
+    case ViewTop: return QStringLiteral("Draufsicht");
+    case ViewBottom: return QStringLiteral("Untersicht");
+    case ViewLeft: return QStringLiteral("Seitenansicht von links");
+    case ViewRight: return QStringLiteral("Seitenansicht von rechts");
+    case ViewBack: return QStringLiteral("Rückansicht");
+    case ViewIso: return QStringLiteral("Isometrie");
+    default: return {};
+  }
+}
+
+gp_Ax2 viewAxes(int type) {
+  const gp_Pnt o(0, 0, 0);
+  switch (type) {
+    case ViewFront: return gp_Ax2(o, gp_Dir(0, -1, 0), gp_Dir(1, 0, 0));
+    case ViewTop: return gp_Ax2(o, gp_Dir(0, 0, 1), gp_Dir(1, 0, 0));
+    case ViewBottom: return gp_Ax2(o, gp_Dir(0, 0, -1), gp_Dir(1, 0, 0));
+    case ViewLeft: return gp_Ax2(o, gp_Dir(-1, 0, 0), gp_Dir(0, -1, 0));
+    case ViewRight: return gp_Ax2(o, gp_Dir(1, 0, 0), gp_Dir(0, 1, 0));
+    case ViewBack: return gp_Ax2(o, gp_Dir(0, 1, 0), gp_Dir(-1, 0, 0));
+    case ViewIso:
+      return gp_Ax2(o, gp_Dir(0.5773502691896258, -0.5773502691896258, 0.5773502691896258),
+                    gp_Dir(0.7071067811865475, 0.7071067811865475, 0));
+    default: return gp_Ax2();
+  }
+}
+
+ViewProjection detail::projectView(const TopoDS_Shape& shape, int type, bool hidden, bool exact,
+                                   const ProjectOptions& options) {
+  ViewProjection out;
+  if (shape.IsNull()) return out;
+  try {
+    OCC_CATCH_SIGNALS
+    stageReached(Stage::HiddenLines);
+    hiddenLines(shape, type, hidden, exact, options, out);
+  } catch (...) {
+    out.lines.clear();
+  }
+  if (type != ViewIso) {
+    // A failed pass leaves the view without centre lines rather than failing
+    // the painting of the whole sheet.
+    const std::size_t before = out.lines.size();
+    try {
+      OCC_CATCH_SIGNALS
+      stageReached(Stage::CentreLines);
+      axisLines(shape, frameOf(type), out);
+      centreCrosses(out);
+    } catch (...) {
+      out.lines.resize(before);
+    }
+  }
+  if (out.min.x > out.max.x) out.min = out.max = P2{0, 0};
+  return out;
+}
+
+ViewProjection projectView(const TopoDS_Shape& shape, int type, bool hidden, bool exact) {
+  return detail::projectView(shape, type, hidden, exact, detail::ProjectOptions{});
+}
+
+void edgesToPolylines(const TopoDS_Shape& edges, int lineClass, ViewProjection& out) {
+  if (edges.IsNull()) return;
+  TopTools_IndexedMapOfShape map;
+  TopExp::MapShapes(edges, TopAbs_EDGE, map);
+  const bool visible = lineClass == LineVisible || lineClass == LineSilhouette;
+  for (int i = 1; i <= map.Extent(); ++i) {
+    const TopoDS_Edge& edge = TopoDS::Edge(map(i));
+    if (BRep_Tool::Degenerated(edge)) continue;
+    ViewLine line;
+    line.lineClass = lineClass;
+    bool fullCircle = false;
+    try {
+      OCC_CATCH_SIGNALS
+      const BRepAdaptor_Curve curve(edge);
+      const double f = curve.FirstParameter();
+      const double l = curve.LastParameter();
+      if (curve.GetType() == GeomAbs_Line) {
+        const gp_Pnt a = curve.Value(f), b = curve.Value(l);
+        line.points = {{a.X(), a.Y()}, {b.X(), b.Y()}};
+      } else {
+        if (curve.GetType() == GeomAbs_Circle) {
+          const gp_Circ circle = curve.Circle();
+          const gp_Pnt c = circle.Location();
+          const gp_Pnt ps = curve.Value(f), pe = curve.Value(l);
+          line.arc = true;
+          line.center = {c.X(), c.Y()};
+          line.radius = circle.Radius();
+          const double a1 = std::atan2(ps.Y() - c.Y(), ps.X() - c.X()) * kDeg;
+          const double a2 = std::atan2(pe.Y() - c.Y(), pe.X() - c.X()) * kDeg;
+          if (std::abs(l - f - 2 * kPi) < 1e-6) {
+            line.startAngle = 0;
+            line.endAngle = 360;
+            fullCircle = true;
+          } else if (circle.Axis().Direction().Z() > 0) {
+            line.startAngle = a1;
+            line.endAngle = a2;
+          } else {
+            line.startAngle = a2;
+            line.endAngle = a1;
+          }
+        }
+        const GCPnts_TangentialDeflection points(curve, f, l, 0.08, detail::edgeDeflection(curve, 0.05), 2, 1e-9,
+                                                 1e-7);
+        line.points.reserve(points.NbPoints());
+        for (int k = 1; k <= points.NbPoints(); ++k) {
+          const gp_Pnt p = points.Value(k);
+          line.points.push_back({p.X(), p.Y()});
+        }
+      }
+    } catch (...) {
+      continue;
+    }
+    if (line.points.size() < 2) continue;
+    if (line.arc) out.vertices.push_back(line.center);
+    if (fullCircle && visible) out.circles.push_back({line.center, line.radius, false});
+    if (line.arc && line.endAngle - line.startAngle >= 359.999) {
+      extendBox(out, {line.center.x - line.radius, line.center.y - line.radius});
+      extendBox(out, {line.center.x + line.radius, line.center.y + line.radius});
+    }
+    for (const P2& p : line.points) extendBox(out, p);
+    if (visible) {
+      out.vertices.push_back(line.points.front());
+      out.vertices.push_back(line.points.back());
+      if (!line.arc && line.points.size() == 2) {
+        const P2 a = line.points.front(), b = line.points.back();
+        out.midpoints.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2});
+      }
+    }
+    out.lines.push_back(std::move(line));
+  }
+}
+
+}  // namespace tvk::drawing

@@ -1,0 +1,206 @@
+#include "io/BoundedMesh.h"
+
+#include "io/KernelGuard.h"
+#include "io/KernelStream.h"
+#include "io/ProgressBridge.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Message_ProgressIndicator.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <gp_Vec.hxx>
+
+#include <QLocale>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace tvk::io {
+namespace {
+
+constexpr qint64 kMeshBudget = qint64(1) << 30;
+// The mesher's working set per triangle made, measured on spheres and tori
+// (about 1.7 to 2.9 KB at the peak, the process's own memory included).
+constexpr qint64 kBytesPerTriangle = 1024;
+// Samples per parameter direction of a face; B-spline faces get two per
+// knot span up to the most.
+constexpr int kFewestSamples = 8;
+constexpr int kMostSamples = 128;
+constexpr int kEdgeSamples = 16;
+// The kernel's meshes of spheres and tori come out at about four triangles
+// per pair of segments along the two directions.
+constexpr double kTrianglesPerCell = 4.0;
+
+// Segments per millimetre that a curvature asks for: the chord of a segment
+// of length h on a curvature k deviates by k·h²/8, and turns by k·h.
+double segmentsPerLength(double curvature, double linear, double angular) {
+  if (!(curvature > 0)) return 0;
+  return std::max(std::sqrt(curvature / (8 * linear)), curvature / angular);
+}
+
+double edgeSegments(const TopoDS_Edge& edge, double linear, double angular) {
+  if (BRep_Tool::Degenerated(edge)) return 0;
+  BRepAdaptor_Curve curve(edge);
+  const double first = curve.FirstParameter();
+  const double last = curve.LastParameter();
+  if (!std::isfinite(first) || !std::isfinite(last) || last <= first) return 1;
+  const double step = (last - first) / kEdgeSamples;
+  double segments = 1;
+  for (int i = 0; i < kEdgeSamples; ++i) {
+    gp_Pnt p;
+    gp_Vec d1, d2;
+    curve.D2(first + (i + 0.5) * step, p, d1, d2);
+    const double speed = d1.Magnitude();
+    if (speed < 1e-12) continue;
+    const double curvature = d1.Crossed(d2).Magnitude() / (speed * speed * speed);
+    segments += speed * step * segmentsPerLength(curvature, linear, angular);
+  }
+  return segments;
+}
+
+int samplesFor(int intervals) {
+  return std::clamp(2 * intervals, kFewestSamples, kMostSamples);
+}
+
+// Segments the face needs along each of its parameter directions, the most
+// any row or column of samples asks for.
+double faceTriangles(const TopoDS_Face& face, double linear, double angular) {
+  BRepAdaptor_Surface surface(face, Standard_False);
+  double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  BRepTools::UVBounds(face, u0, u1, v0, v1);
+  if (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1)) return 0;
+  const bool planar = surface.GetType() == GeomAbs_Plane;
+  const int nu = planar ? 1 : samplesFor(surface.NbUIntervals(GeomAbs_C2));
+  const int nv = planar ? 1 : samplesFor(surface.NbVIntervals(GeomAbs_C2));
+  const double du = (u1 - u0) / nu;
+  const double dv = (v1 - v0) / nv;
+  std::vector<double> alongU(std::size_t(nv), 0.0);  // per row of fixed v
+  std::vector<double> alongV(std::size_t(nu), 0.0);  // per column of fixed u
+  if (!planar) {
+    for (int j = 0; j < nv; ++j) {
+      for (int i = 0; i < nu; ++i) {
+        gp_Pnt p;
+        gp_Vec su, sv, suu, svv, suv;
+        surface.D2(u0 + (i + 0.5) * du, v0 + (j + 0.5) * dv, p, su, sv, suu, svv, suv);
+        const gp_Vec normal = su.Crossed(sv);
+        const double area = normal.Magnitude();
+        if (area < 1e-12) continue;
+        const gp_Vec n = normal / area;
+        const double lu = su.Magnitude();
+        const double lv = sv.Magnitude();
+        // Normal curvatures along the two parameter directions.
+        const double ku = lu > 1e-12 ? std::abs(suu.Dot(n)) / (lu * lu) : 0;
+        const double kv = lv > 1e-12 ? std::abs(svv.Dot(n)) / (lv * lv) : 0;
+        alongU[std::size_t(j)] += lu * du * segmentsPerLength(ku, linear, angular);
+        alongV[std::size_t(i)] += lv * dv * segmentsPerLength(kv, linear, angular);
+      }
+    }
+  }
+  const double segmentsU = std::max(1.0, *std::max_element(alongU.begin(), alongU.end()));
+  const double segmentsV = std::max(1.0, *std::max_element(alongV.begin(), alongV.end()));
+  double boundary = 0;
+  for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next())
+    boundary += edgeSegments(TopoDS::Edge(it.Current()), linear, angular);
+  double cells = kTrianglesPerCell * segmentsU * segmentsV;
+  // The mesher puts points on every knot line of a B-spline face, whatever
+  // the deflection asks for.
+  if (surface.GetType() == GeomAbs_BSplineSurface)
+    cells = std::max(cells, double(surface.NbUKnots() - 1) * double(surface.NbVKnots() - 1));
+  return cells + 2 * boundary;
+}
+
+// Whole triangles, capped far above any limit so that sums stay finite.
+qint64 wholeTriangles(double triangles) {
+  constexpr double kCap = 1e15;
+  return qint64(std::min(std::ceil(triangles), kCap));
+}
+
+}  // namespace
+
+qint64 meshBudget() {
+  return kMeshBudget;
+}
+
+qint64 meshTriangleLimit() {
+  return kMeshBudget / kBytesPerTriangle;
+}
+
+qint64 estimatedTriangles(const TopoDS_Shape& shape, double linearDeflection, double angularDeflection) {
+  if (shape.IsNull() || !(linearDeflection > 0) || !(angularDeflection > 0)) return 0;
+  double total = 0;
+  try {
+    guarded([&] {
+      for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+        total += faceTriangles(TopoDS::Face(it.Current()), linearDeflection, angularDeflection);
+        if (total > 1e15) break;
+      }
+    });
+  } catch (const Standard_Failure&) {
+    // A face the estimate cannot evaluate is left to the mesher and its budget.
+  }
+  return wholeTriangles(total);
+}
+
+QString meshTooFineMessage(qint64 estimated) {
+  const QLocale german(QLocale::German, QLocale::Germany);
+  return QStringLiteral(
+             "Netz zu fein für dieses Modell (etwa %1 Dreiecke, höchstens %2) – bitte eine gröbere "
+             "Netzqualität wählen")
+      .arg(german.toString(estimated), german.toString(meshTriangleLimit()));
+}
+
+QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, double angularDeflection,
+                         const ProgressCallback& progress, const std::function<bool()>& cancelled) {
+  if (shape.IsNull()) return {};
+  if (!(linearDeflection > 0) || !(angularDeflection > 0))
+    return QStringLiteral("Die Netzqualität muss größer als null sein");
+  const qint64 estimated = estimatedTriangles(shape, linearDeflection, angularDeflection);
+  if (estimated > meshTriangleLimit()) return meshTooFineMessage(estimated);
+  std::atomic<int> percent{-1};
+  std::atomic<bool> stopped{false};
+  int shown = -1;
+  const Handle(Message_ProgressIndicator) bridge = newProgressBridge(
+      [&](int value, const QString&) { percent = value; },
+      [&] {
+        if (cancelled && cancelled()) stopped = true;
+        return bool(stopped);
+      });
+  bool done = false;
+  QString failure;
+  try {
+    const KernelRead outcome = runKernelTask(
+        kMeshBudget,
+        [&] {
+          IMeshTools_Parameters parameters;
+          parameters.Deflection = linearDeflection;
+          parameters.Angle = angularDeflection;
+          parameters.InParallel = Standard_True;
+          const BRepMesh_IncrementalMesh mesher(shape, parameters, bridge->Start());
+          done = mesher.IsDone();
+        },
+        [&] {
+          const int value = percent;
+          if (!progress || value < 0 || value == shown) return;
+          shown = value;
+          progress(value, QString());
+        });
+    if (outcome == KernelRead::OverBudget) return meshTooFineMessage(estimated);
+    if (outcome != KernelRead::Done) failure = QStringLiteral("Vernetzung fehlgeschlagen");
+  } catch (const Standard_Failure& error) {
+    failure = QStringLiteral("Vernetzung fehlgeschlagen: %1").arg(failureText(error));
+  }
+  if (stopped) return QStringLiteral("Vernetzung abgebrochen");
+  if (!failure.isEmpty()) return failure;
+  if (!done) return QStringLiteral("Vernetzung fehlgeschlagen");
+  return {};
+}
+
+}  // namespace tvk::io

@@ -1,0 +1,41 @@
+// Meshing within bounds. The kernel's mesher takes what a fine quality on a
+// large curved face asks for: a terrain of one B-spline face at 0.02 mm ran
+// for minutes and took many gigabytes. Its work is estimated first and
+// refused above what the meshing budget holds; what runs, runs under that
+// budget, reports progress and stops when asked to.
+#pragma once
+
+#include "io/ImportResult.h"
+
+#include <QString>
+
+#include <TopoDS_Shape.hxx>
+
+#include <functional>
+
+namespace tvk::io {
+
+// Memory meshing may take on top of what the process holds.
+qint64 meshBudget();
+
+// Most triangles one meshing run may make within that budget.
+qint64 meshTriangleLimit();
+
+// About how many triangles the kernel's mesher makes for the shape at that
+// linear (mm) and angular (rad) deflection, from the curvature and extent of
+// its faces and edges; meant as an upper estimate, within a factor of a few.
+qint64 estimatedTriangles(const TopoDS_Shape& shape, double linearDeflection, double angularDeflection);
+
+// "Netz zu fein für dieses Modell (…) – bitte eine gröbere Netzqualität wählen".
+QString meshTooFineMessage(qint64 estimated);
+
+// Meshes the shape as the kernel's incremental mesher does (absolute
+// deflection, faces in parallel) on the kernel thread, within meshBudget. The
+// caller's thread hears of progress; cancelled is asked on the kernel's
+// threads, between its steps. Returns an empty text, or the German reason the
+// shape was not meshed (too fine, stopped, out of memory, a kernel failure);
+// then faces may be left with or without a mesh.
+QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, double angularDeflection,
+                         const ProgressCallback& progress = {}, const std::function<bool()>& cancelled = {});
+
+}  // namespace tvk::io

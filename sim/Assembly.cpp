@@ -1,0 +1,107 @@
+#include "sim/Assembly.h"
+
+#include "sim/Meshing.h"
+#include "sim/Tet10.h"
+
+#include <algorithm>
+
+namespace tvk::sim {
+
+void buildSparsity(SparsityPattern& pattern, const Mesh& mesh, std::int32_t d) {
+  const std::size_t nodes = mesh.nodes.size();
+  pattern.dofsPerNode = d;
+  std::vector<std::vector<std::int32_t>> neighbours(nodes);
+  for (const auto& el : mesh.elements)
+    for (std::int32_t n : el) neighbours[n].insert(neighbours[n].end(), el.begin(), el.end());
+  for (std::size_t n = 0; n < nodes; ++n) {
+    auto& list = neighbours[n];
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    if (list.empty()) list.push_back(static_cast<std::int32_t>(n));
+  }
+  pattern.outer.assign(d * nodes + 1, 0);
+  for (std::size_t n = 0; n < nodes; ++n)
+    for (int c = 0; c < d; ++c) pattern.outer[d * n + c + 1] = d * static_cast<std::int32_t>(neighbours[n].size());
+  for (std::size_t k = 0; k + 1 < pattern.outer.size(); ++k) pattern.outer[k + 1] += pattern.outer[k];
+  pattern.inner.resize(pattern.outer.back());
+  for (std::size_t n = 0; n < nodes; ++n)
+    for (int c = 0; c < d; ++c) {
+      std::int32_t at = pattern.outer[d * n + c];
+      for (std::int32_t m : neighbours[n])
+        for (int r = 0; r < d; ++r) pattern.inner[at++] = d * m + r;
+    }
+}
+
+void makeMatrix(SparseMatrix& matrix, const SparsityPattern& pattern) {
+  const Eigen::Index n = static_cast<Eigen::Index>(pattern.outer.size()) - 1;
+  const Eigen::Index nnz = static_cast<Eigen::Index>(pattern.inner.size());
+  matrix = Eigen::Map<const SparseMatrix>(n, n, nnz, pattern.outer.data(), pattern.inner.data(),
+                                          std::vector<double>(nnz, 0.0).data());
+  matrix.makeCompressed();
+}
+
+void addElementMatrix(SparseMatrix& matrix, int d, const std::array<std::int32_t, 10>& el, const double* Ke) {
+  const int size = 10 * d;
+  const std::int32_t* outer = matrix.outerIndexPtr();
+  const std::int32_t* inner = matrix.innerIndexPtr();
+  double* values = matrix.valuePtr();
+  for (int j = 0; j < 10; ++j)
+    for (int b = 0; b < d; ++b) {
+      const std::int32_t col = d * el[j] + b;
+      const std::int32_t* begin = inner + outer[col];
+      const std::int32_t* end = inner + outer[col + 1];
+      for (int i = 0; i < 10; ++i) {
+        // The d rows of one node are adjacent: one search per node.
+        const std::int32_t row = d * el[i];
+        const std::int32_t* at = std::lower_bound(begin, end, row);
+        double* v = values + (at - inner);
+        for (int a = 0; a < d; ++a) v[a] += Ke[(d * i + a) * size + d * j + b];
+      }
+    }
+}
+
+void assembleStiffness(double youngsGPa, double poisson, const Mesh& mesh, SparseMatrix& matrix) {
+  double D[6][6];
+  elasticityMatrix(youngsGPa, poisson, D);
+  double Ke[30][30];
+  for (const auto& el : mesh.elements) {
+    tet10Stiffness(mesh.nodes, el, D, Ke);
+    addElementMatrix(matrix, 3, el, &Ke[0][0]);
+  }
+}
+
+std::vector<std::uint8_t> supportDofs(const Study& study, const Mesh& mesh,
+                                      const std::vector<std::vector<int>>& facetsOfLoads) {
+  std::vector<std::uint8_t> mask(3 * mesh.nodes.size(), 0);
+  for (std::size_t l = 0; l < study.loads.size() && l < facetsOfLoads.size(); ++l) {
+    if (study.loads[l].kind != Load::Support) continue;
+    for (int f : facetsOfLoads[l])
+      for (std::int32_t n : mesh.facets[f].nodes) mask[3 * n] = mask[3 * n + 1] = mask[3 * n + 2] = 1;
+  }
+  return mask;
+}
+
+std::vector<std::uint8_t> supportDofs(const Study& study, const Mesh& mesh) {
+  std::vector<std::vector<int>> lists(study.loads.size());
+  for (std::size_t l = 0; l < study.loads.size(); ++l)
+    if (study.loads[l].kind == Load::Support) lists[l] = mapFacesToMesh(mesh, study.loads[l].faces);
+  return supportDofs(study, mesh, lists);
+}
+
+void applyFixedValues(SparseMatrix& matrix, Eigen::VectorXd& rhs, Eigen::Index length,
+                      const std::vector<std::uint8_t>& mask, const std::vector<double>& values) {
+  const Eigen::Index n = matrix.cols();
+  auto fixed = [&](Eigen::Index i) { return i < static_cast<Eigen::Index>(mask.size()) && mask[i] != 0; };
+  for (Eigen::Index col = 0; col < n; ++col) {
+    if (!fixed(col) || values[col] == 0) continue;
+    for (SparseMatrix::InnerIterator it(matrix, col); it; ++it)
+      if (!fixed(it.row()) && it.row() < length) rhs[it.row()] -= it.value() * values[col];
+  }
+  for (Eigen::Index col = 0; col < n; ++col)
+    for (SparseMatrix::InnerIterator it(matrix, col); it; ++it)
+      if (fixed(col) || fixed(it.row())) it.valueRef() = it.row() == col ? 1.0 : 0.0;
+  for (Eigen::Index i = 0; i < std::min<Eigen::Index>(length, n); ++i)
+    if (fixed(i)) rhs[i] = values[i];
+}
+
+}  // namespace tvk::sim

@@ -1,0 +1,210 @@
+#include "sim/LinearSolve.h"
+
+#include <Eigen/IterativeLinearSolvers>
+
+#include <QFile>
+
+#include <cholmod.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace tvk::sim {
+namespace {
+
+constexpr double kIterativeTolerance = 1e-9;
+// A direct answer is trusted only when it satisfies the system and the
+// factor is not near singular: an unsupported body factorises with pivots
+// of rounding size and gives displacements of 1e10 mm that a pivot test
+// against the matrix diagonal alone lets through; its residual is of the
+// order of the load. A supported slender beam (L/h = 200) leaves a relative
+// residual of about 1e-6, set by rounding in forming K·x itself, and a
+// reciprocal condition estimate of about 1e-7.
+constexpr double kResidualBound = 1e-5;
+constexpr double kRcondBound = 1e-14;
+
+std::size_t matrixBytes(const SparseMatrix& K) {
+  return static_cast<std::size_t>(K.nonZeros()) * (sizeof(double) + sizeof(std::int32_t)) +
+         static_cast<std::size_t>(K.cols() + 1) * sizeof(std::int32_t);
+}
+
+// The incomplete factor keeps the lower triangle's pattern: about half the
+// matrix, twice over while it is built, plus the permuted copy and vectors.
+std::size_t iterativeBytes(const SparseMatrix& K) {
+  return 2 * matrixBytes(K) + 8 * static_cast<std::size_t>(K.cols()) * sizeof(double);
+}
+
+bool fail(QString* message, const QString& text) {
+  if (message) *message = text;
+  return false;
+}
+
+struct Cholmod {
+  cholmod_common common;
+  cholmod_factor* factor = nullptr;
+  Cholmod() {
+    cholmod_start(&common);
+    common.print = 0;
+    common.error_handler = nullptr;
+    common.supernodal = CHOLMOD_SUPERNODAL;
+    // Nested dissection keeps the factor of 3D meshes far smaller than
+    // minimum degree does.
+    common.nmethods = 1;
+    common.method[0].ordering = CHOLMOD_METIS;
+    common.postorder = 1;
+  }
+  ~Cholmod() {
+    if (factor) cholmod_free_factor(&factor, &common);
+    cholmod_finish(&common);
+  }
+  Cholmod(const Cholmod&) = delete;
+  Cholmod& operator=(const Cholmod&) = delete;
+};
+
+cholmod_sparse viewOf(const SparseMatrix& K) {
+  cholmod_sparse A{};
+  A.nrow = A.ncol = static_cast<std::size_t>(K.rows());
+  A.nzmax = static_cast<std::size_t>(K.nonZeros());
+  A.p = const_cast<std::int32_t*>(K.outerIndexPtr());
+  A.i = const_cast<std::int32_t*>(K.innerIndexPtr());
+  A.x = const_cast<double*>(K.valuePtr());
+  A.stype = 1;  // both triangles are stored; the upper one is read
+  A.itype = CHOLMOD_INT;
+  A.xtype = CHOLMOD_REAL;
+  A.dtype = CHOLMOD_DOUBLE;
+  A.sorted = 1;
+  A.packed = 1;
+  return A;
+}
+
+double relativeResidual(const SparseMatrix& K, const Eigen::VectorXd& f, const Eigen::VectorXd& x) {
+  const double fn = f.norm();
+  const double r = (K * x - f).norm();
+  return fn > 0 ? r / fn : r;
+}
+
+bool cancelled(const SolveOptions& o) { return o.cancel && o.cancel->load(); }
+
+bool solveIterative(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::VectorXd& x, QString* message,
+                    const SolveOptions& options, SolveReport* report) {
+  const Eigen::Index n = K.rows();
+  if (report) {
+    report->path = SolvePath::Iterative;
+    report->predictedBytes = iterativeBytes(K);
+  }
+  x.setZero(n);
+  const double fnorm = f.norm();
+  if (fnorm == 0) return true;
+  Eigen::IncompleteCholesky<double, Eigen::Lower, Eigen::AMDOrdering<int>> pre;
+  pre.compute(K);
+  if (pre.info() != Eigen::Success) return fail(message, kNotConvergedText);
+
+  const int limit = static_cast<int>(std::min<Eigen::Index>(n, 20000));
+  Eigen::VectorXd r = f, z = pre.solve(r), p = z, q(n);
+  double rz = r.dot(z);
+  double error = 1;
+  int it = 0;
+  for (; it < limit; ++it) {
+    if (it % 50 == 0 && cancelled(options)) return fail(message, kCancelledText);
+    q.noalias() = K * p;
+    const double pq = p.dot(q);
+    if (!(pq != 0) || !std::isfinite(pq)) break;
+    const double alpha = rz / pq;
+    x += alpha * p;
+    r -= alpha * q;
+    error = r.norm() / fnorm;
+    if (!(error > kIterativeTolerance)) break;
+    z = pre.solve(r);
+    const double rzNew = r.dot(z);
+    p = z + (rzNew / rz) * p;
+    rz = rzNew;
+  }
+  if (report) report->iterations = it + 1;
+  // The recurrence drifts; the true residual decides.
+  error = relativeResidual(K, f, x);
+  if (report) report->residual = error;
+  if (!(error <= kIterativeTolerance) || !x.allFinite()) return fail(message, kNotConvergedText);
+  return true;
+}
+
+}  // namespace
+
+std::size_t defaultMemoryBudget() {
+  QFile meminfo(QStringLiteral("/proc/meminfo"));
+  if (meminfo.open(QIODevice::ReadOnly)) {
+    for (const QByteArray& line : meminfo.readAll().split('\n'))
+      if (line.startsWith("MemAvailable:")) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 2) return static_cast<std::size_t>(parts[1].toULongLong() * 1024 * 0.7);
+      }
+  }
+  return std::size_t(1) << 30;
+}
+
+bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::VectorXd& x, QString* message,
+                       const SolveOptions& options, SolveReport* report) {
+  const std::size_t budget = options.memoryBudget ? options.memoryBudget : defaultMemoryBudget();
+  if (cancelled(options)) return fail(message, kCancelledText);
+
+  Cholmod chol;
+  cholmod_sparse A = viewOf(K);
+  chol.factor = cholmod_analyze(&A, &chol.common);
+  std::size_t direct = std::numeric_limits<std::size_t>::max();
+  if (chol.factor && chol.common.status == CHOLMOD_OK) {
+    const cholmod_factor* L = chol.factor;
+    direct = matrixBytes(K) + L->xsize * sizeof(double) + L->ssize * sizeof(std::int32_t) +
+             static_cast<std::size_t>(K.cols()) * 16 * sizeof(double);
+  }
+  if (direct > budget) {
+    if (iterativeBytes(K) > budget) return fail(message, kMemoryText);
+    return solveIterative(K, f, x, message, options, report);
+  }
+  if (report) {
+    report->path = SolvePath::Direct;
+    report->predictedBytes = direct;
+  }
+  if (cancelled(options)) return fail(message, kCancelledText);
+  cholmod_factorize(&A, chol.factor, &chol.common);
+  if (chol.common.status == CHOLMOD_OUT_OF_MEMORY) return fail(message, kMemoryText);
+  if (chol.common.status != CHOLMOD_OK || chol.factor->minor < chol.factor->n) return fail(message, kSingularText);
+  const double rcond = cholmod_rcond(chol.factor, &chol.common);
+  if (report) report->rcond = rcond;
+
+  cholmod_dense b{};
+  b.nrow = static_cast<std::size_t>(f.size());
+  b.ncol = 1;
+  b.nzmax = b.nrow;
+  b.d = b.nrow;
+  b.x = const_cast<double*>(f.data());
+  b.xtype = CHOLMOD_REAL;
+  b.dtype = CHOLMOD_DOUBLE;
+  auto solveWithFactor = [&](const Eigen::VectorXd& rhs, Eigen::VectorXd& out) {
+    b.x = const_cast<double*>(rhs.data());
+    cholmod_dense* sol = cholmod_solve(CHOLMOD_A, chol.factor, &b, &chol.common);
+    if (!sol) return false;
+    out = Eigen::Map<const Eigen::VectorXd>(static_cast<const double*>(sol->x), rhs.size());
+    cholmod_free_dense(&sol, &chol.common);
+    return true;
+  };
+  if (!solveWithFactor(f, x))
+    return fail(message, chol.common.status == CHOLMOD_OUT_OF_MEMORY ? kMemoryText : kSingularText);
+  // A slender part has a large condition number; a step or two of refinement
+  // with the same factor brings the residual of a supported body down to
+  // rounding, while that of an unsupported one stays large.
+  double residual = relativeResidual(K, f, x);
+  Eigen::VectorXd correction;
+  for (int step = 0; step < 3 && x.allFinite() && !(residual <= kResidualBound * 1e-3); ++step) {
+    if (!solveWithFactor(f - K * x, correction)) break;
+    const Eigen::VectorXd refined = x + correction;
+    const double refinedResidual = relativeResidual(K, f, refined);
+    if (!(refinedResidual < residual)) break;
+    x = refined;
+    residual = refinedResidual;
+  }
+  if (report) report->residual = residual;
+  if (!x.allFinite() || !(rcond > kRcondBound) || !(residual <= kResidualBound)) return fail(message, kSingularText);
+  return true;
+}
+
+}  // namespace tvk::sim

@@ -1,0 +1,47 @@
+// The sparse symmetric solve K·x = f of the built-in solver: a supernodal
+// Cholesky factorisation while its predicted size fits the memory budget,
+// otherwise conjugate gradients with an incomplete Cholesky preconditioner.
+#pragma once
+
+#include "sim/Assembly.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstddef>
+
+namespace tvk::sim {
+
+struct SolveOptions {
+  // Bytes the solve may use; 0 means 70 % of the memory the system reports
+  // available at the start of the solve.
+  std::size_t memoryBudget = 0;
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+enum class SolvePath { None, Direct, Iterative };
+
+struct SolveReport {
+  SolvePath path = SolvePath::None;
+  std::size_t predictedBytes = 0;  // of the path taken
+  double residual = 0;             // ‖K·x − f‖ / ‖f‖
+  double rcond = 0;                // of the direct factor
+  int iterations = 0;
+};
+
+// Returns false with one German text in `message` (when not null): singular,
+// not converged, out of memory or cancelled.
+bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::VectorXd& x, QString* message,
+                       const SolveOptions& options = {}, SolveReport* report = nullptr);
+
+// 70 % of the memory available now (MemAvailable), or 1 GiB when unknown.
+std::size_t defaultMemoryBudget();
+
+inline const QString kSingularText = QStringLiteral(
+    "Das Gleichungssystem ist singulär – das Bauteil ist nicht ausreichend gelagert (Einspannung fehlt oder zu klein)");
+inline const QString kNotConvergedText =
+    QStringLiteral("Der iterative Löser hat nicht konvergiert – Netz vergröbern oder Lagerung prüfen");
+inline const QString kMemoryText = QStringLiteral("Zu wenig Arbeitsspeicher – bitte eine gröbere Elementgröße wählen");
+inline const QString kCancelledText = QStringLiteral("Abgebrochen");
+
+}  // namespace tvk::sim

@@ -1,0 +1,298 @@
+// Projection of shapes into standard views, checked against closed-form
+// line work of boxes and cylinders.
+#include <gtest/gtest.h>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <GC_MakeArcOfCircle.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <cmath>
+
+#include "drawing/Projection.h"
+#include "drawing/ProjectionDetail.h"
+
+using namespace tvk::drawing;
+
+namespace {
+
+TopoDS_Shape box(double x0, double y0, double z0, double x1, double y1, double z1) {
+  return BRepPrimAPI_MakeBox(gp_Pnt(x0, y0, z0), gp_Pnt(x1, y1, z1)).Shape();
+}
+
+int count(const ViewProjection& p, int lineClass) {
+  return static_cast<int>(std::count_if(p.lines.begin(), p.lines.end(),
+                                        [&](const ViewLine& l) { return l.lineClass == lineClass; }));
+}
+
+std::vector<ViewLine> ofClass(const ViewProjection& p, int lineClass) {
+  std::vector<ViewLine> out;
+  for (const ViewLine& l : p.lines)
+    if (l.lineClass == lineClass) out.push_back(l);
+  return out;
+}
+
+bool near(P2 a, P2 b, double tol = 1e-6) { return std::hypot(a.x - b.x, a.y - b.y) < tol; }
+
+}  // namespace
+
+TEST(Projection, ViewNamesAndFrames) {
+  EXPECT_EQ(viewTypeName(0), QStringLiteral("Vorderansicht"));
+  EXPECT_EQ(viewTypeName(3), QStringLiteral("Seitenansicht von links"));
+  EXPECT_EQ(viewTypeName(5), QStringLiteral("Rückansicht"));
+  EXPECT_EQ(viewTypeName(6), QStringLiteral("Isometrie"));
+  EXPECT_TRUE(viewTypeName(7).isNull());
+  EXPECT_TRUE(viewTypeName(-1).isNull());
+  // Each frame is right-handed with up = N × X, as a drafter's first-angle
+  // views demand: the front view looks along +y with z up, the left side view
+  // shows -y to the right.
+  struct Case {
+    int type;
+    gp_Dir up;
+  };
+  for (const Case& c : {Case{0, gp_Dir(0, 0, 1)}, Case{1, gp_Dir(0, 1, 0)}, Case{2, gp_Dir(0, -1, 0)},
+                        Case{3, gp_Dir(0, 0, 1)}, Case{4, gp_Dir(0, 0, 1)}, Case{5, gp_Dir(0, 0, 1)},
+                        Case{6, gp_Dir(-1, 1, 2)}}) {
+    EXPECT_TRUE(viewAxes(c.type).YDirection().IsEqual(c.up, 1e-12)) << c.type;
+  }
+}
+
+TEST(Projection, BoxFrontViewIsItsOutline) {
+  const TopoDS_Shape shape = box(0, 0, 0, 100, 50, 20);
+  const ViewProjection p = projectView(shape, ViewFront, false, true);
+  ASSERT_EQ(p.lines.size(), 4u);
+  for (const ViewLine& l : p.lines) {
+    EXPECT_EQ(l.lineClass, LineVisible);
+    EXPECT_EQ(l.points.size(), 2u);
+    EXPECT_FALSE(l.arc);
+  }
+  EXPECT_EQ(p.vertices.size(), 8u);
+  EXPECT_EQ(p.midpoints.size(), 4u);
+  EXPECT_NEAR(p.min.x, 0, 1e-9);
+  EXPECT_NEAR(p.min.y, 0, 1e-9);
+  EXPECT_NEAR(p.max.x, 100, 1e-9);
+  EXPECT_NEAR(p.max.y, 20, 1e-9);
+
+  // The polygonal path draws the same rectangle.
+  const ViewProjection poly = projectView(shape, ViewFront, false, false);
+  EXPECT_EQ(count(poly, LineVisible), static_cast<int>(poly.lines.size()));
+  EXPECT_NEAR(poly.max.x - poly.min.x, 100, 1e-6);
+  EXPECT_NEAR(poly.max.y - poly.min.y, 20, 1e-6);
+
+  const ViewProjection none = projectView(TopoDS_Shape(), ViewFront, true, true);
+  EXPECT_TRUE(none.lines.empty());
+  EXPECT_EQ(none.min.x, 1e18);
+  EXPECT_EQ(none.max.y, -1e18);
+
+  TopoDS_Compound empty;
+  BRep_Builder().MakeCompound(empty);
+  const ViewProjection noEdges = projectView(empty, ViewFront, true, true);
+  EXPECT_TRUE(noEdges.lines.empty());
+  EXPECT_EQ(noEdges.min.x, 0);
+  EXPECT_EQ(noEdges.max.x, 0);
+  EXPECT_EQ(noEdges.min.y, 0);
+  EXPECT_EQ(noEdges.max.y, 0);
+
+  const ViewProjection top = projectView(shape, ViewTop, true, true);
+  for (int type : {7, -1}) {
+    const ViewProjection other = projectView(shape, type, true, true);
+    ASSERT_EQ(other.lines.size(), top.lines.size()) << type;
+    EXPECT_NEAR(other.max.y, 50, 1e-9) << type;
+  }
+}
+
+TEST(Projection, CylinderCircleCrossAndAxis) {
+  const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(4, 10).Shape();
+
+  const ViewProjection top = projectView(cylinder, ViewTop, false, true);
+  ASSERT_EQ(top.circles.size(), 1u);
+  EXPECT_NEAR(top.circles[0].radius, 4, 1e-9);
+  const std::vector<ViewLine> circles = ofClass(top, LineVisible);
+  ASSERT_EQ(circles.size(), 1u);
+  EXPECT_TRUE(circles[0].arc);
+  EXPECT_EQ(circles[0].startAngle, 0);
+  EXPECT_EQ(circles[0].endAngle, 360);
+  // Half length r + min(0.3 r + 1, 3) = 4 + 2.2.
+  const std::vector<ViewLine> cross = ofClass(top, LineCentre);
+  ASSERT_EQ(cross.size(), 2u);
+  EXPECT_TRUE(near(cross[0].points[0], {-6.2, 0}) && near(cross[0].points[1], {6.2, 0}));
+  EXPECT_TRUE(near(cross[1].points[0], {0, -6.2}) && near(cross[1].points[1], {0, 6.2}));
+  EXPECT_NEAR(top.min.x, -4, 1e-9);
+  EXPECT_NEAR(top.max.y, 4, 1e-9);
+
+  // The kernel draws a seam lying on an outline as a sharp edge; turned by
+  // 45°, the seam stays off both outlines.
+  const TopoDS_Shape turned =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1), gp_Dir(1, 1, 0)), 4, 10).Shape();
+  const ViewProjection front = projectView(turned, ViewFront, true, true);
+  EXPECT_EQ(count(front, LineSilhouette), 2);
+  EXPECT_TRUE(front.circles.empty());
+  // The axis overshoots by min(0.15 h, 3) = 1.5 at both ends.
+  const std::vector<ViewLine> axis = ofClass(front, LineCentre);
+  ASSERT_EQ(axis.size(), 1u);
+  EXPECT_TRUE(near(axis[0].points[0], {0, -1.5}));
+  EXPECT_TRUE(near(axis[0].points[1], {0, 11.5}));
+
+  // Concentric circles share one cross sized by the larger.
+  const TopoDS_Shape ring =
+      BRepAlgoAPI_Cut(BRepPrimAPI_MakeCylinder(10, 2).Shape(), BRepPrimAPI_MakeCylinder(5, 2).Shape()).Shape();
+  const std::vector<ViewLine> ringCross = ofClass(projectView(ring, ViewTop, false, true), LineCentre);
+  ASSERT_EQ(ringCross.size(), 2u);
+  EXPECT_TRUE(near(ringCross[0].points[0], {-13, 0}));
+  EXPECT_TRUE(near(ringCross[1].points[1], {0, 13}));
+
+  // A blind hole from below is hidden in the top view: no cross, but its
+  // centre stays a snap point.
+  const TopoDS_Shape blind =
+      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 40, 20),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 20, 0), gp_Dir(0, 0, 1)), 5, 10).Shape())
+          .Shape();
+  const ViewProjection hiddenHole = projectView(blind, ViewTop, true, true);
+  EXPECT_EQ(count(hiddenHole, LineCentre), 0);
+  EXPECT_GT(count(hiddenHole, LineHidden), 0);
+  EXPECT_TRUE(std::any_of(hiddenHole.vertices.begin(), hiddenHole.vertices.end(),
+                          [](P2 v) { return near(v, {20, 20}); }));
+}
+
+TEST(Projection, ArcAngleRunsCounterClockwise) {
+  // A quarter arc on a circle whose axis points away from the viewer runs
+  // clockwise in its parameter, from 0° to -90°.
+  const gp_Circ circle(gp_Ax2(gp_Pnt(1, 2, 0), gp_Dir(0, 0, -1), gp_Dir(1, 0, 0)), 3);
+  TopoDS_Compound edges;
+  BRep_Builder builder;
+  builder.MakeCompound(edges);
+  builder.Add(edges, BRepBuilderAPI_MakeEdge(circle, 0, M_PI / 2).Edge());
+  builder.Add(edges, BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2)).Edge());
+  ViewProjection p;
+  edgesToPolylines(edges, LineVisible, p);
+  ASSERT_EQ(p.lines.size(), 2u);
+  const ViewLine& arc = p.lines[0];
+  EXPECT_TRUE(arc.arc);
+  EXPECT_NEAR(arc.startAngle, -90, 1e-9);
+  EXPECT_NEAR(arc.endAngle, 0, 1e-9);
+  EXPECT_TRUE(near(arc.points.front(), {4, 2}));  // parameter order kept
+  EXPECT_TRUE(near(arc.points.back(), {1, -1}));
+  for (const P2& q : arc.points) EXPECT_NEAR(std::hypot(q.x - 1, q.y - 2), 3, 0.05);
+  // Only the full circle is a ViewCircle; both centres are snap points.
+  ASSERT_EQ(p.circles.size(), 1u);
+  EXPECT_NEAR(p.circles[0].radius, 2, 1e-12);
+  EXPECT_EQ(p.vertices.size(), 6u);
+  EXPECT_TRUE(near(p.vertices[0], {1, 2}));
+  EXPECT_NEAR(p.min.x, -2, 1e-9);
+}
+
+TEST(Projection, IsometricViewsAndTangentEdges) {
+  const TopoDS_Shape holed =
+      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20), BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
+          .Shape();
+  for (bool exact : {true, false}) {
+    const ViewProjection iso = projectView(holed, ViewIso, true, exact);
+    EXPECT_GT(iso.lines.size(), 0u);
+    EXPECT_EQ(count(iso, LineHidden), 0) << exact;
+    EXPECT_EQ(count(iso, LineCentre), 0) << exact;
+  }
+
+  // A box with its front top edge filleted: the fillet's tangent edge on the
+  // front face runs from (0, 0, 15) to (40, 0, 15).
+  const TopoDS_Shape plain = box(0, 0, 0, 40, 30, 20);
+  BRepFilletAPI_MakeFillet fillet(plain);
+  for (TopExp_Explorer ex(plain, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
+    const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(e)), b = BRep_Tool::Pnt(TopExp::LastVertex(e));
+    if (std::abs(a.Y()) < 1e-9 && std::abs(b.Y()) < 1e-9 && std::abs(a.Z() - 20) < 1e-9 && std::abs(b.Z() - 20) < 1e-9)
+      fillet.Add(5, e);
+  }
+  const TopoDS_Shape rounded = fillet.Shape();
+  const gp_Ax2 frame = viewAxes(ViewIso);
+  const auto view = [&](gp_Pnt p) {
+    return P2{p.XYZ().Dot(frame.XDirection().XYZ()), p.XYZ().Dot(frame.YDirection().XYZ())};
+  };
+  const P2 a = view(gp_Pnt(0, 0, 15)), b = view(gp_Pnt(40, 0, 15));
+  const auto onTangentEdge = [&](const ViewProjection& p) {
+    return std::any_of(p.lines.begin(), p.lines.end(), [&](const ViewLine& l) {
+      if (l.lineClass != LineVisible) return false;
+      const P2 m{(l.points.front().x + l.points.back().x) / 2, (l.points.front().y + l.points.back().y) / 2};
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      const double t = ((m.x - a.x) * (b.x - a.x) + (m.y - a.y) * (b.y - a.y)) / (len * len);
+      const double off = std::abs((m.x - a.x) * (b.y - a.y) - (m.y - a.y) * (b.x - a.x)) / len;
+      return off < 1e-3 && t > 0.01 && t < 0.99;
+    });
+  };
+  EXPECT_TRUE(onTangentEdge(projectView(rounded, ViewIso, true, true)));
+  EXPECT_FALSE(onTangentEdge(projectView(rounded, ViewIso, true, false)));
+}
+
+TEST(Projection, PolygonalPathLeavesTheModelUnmeshed) {
+  const TopoDS_Shape shape =
+      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20), BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
+          .Shape();
+  const ViewProjection p = projectView(shape, ViewFront, true, false);
+  EXPECT_GT(count(p, LineHidden), 0);
+  for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+    TopLoc_Location loc;
+    EXPECT_TRUE(BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc).IsNull());
+  }
+}
+
+namespace {
+
+detail::Stage failingStage;
+
+void failAt(detail::Stage stage) {
+  if (stage == failingStage) throw Standard_Failure("injected");
+}
+
+struct HookGuard {
+  explicit HookGuard(detail::StageHook hook) { detail::setStageHook(hook); }
+  ~HookGuard() { detail::setStageHook(nullptr); }
+};
+
+}  // namespace
+
+TEST(Projection, KernelFailuresStayInside) {
+  const HookGuard guard(failAt);
+  const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(4, 10).Shape();
+  const TopoDS_Shape cube = box(-10, -10, -10, 10, 10, 10);
+  for (bool exact : {true, false}) {
+    failingStage = detail::Stage::HiddenLines;
+    const ViewProjection noHlr = projectView(cylinder, ViewFront, true, exact);
+    ASSERT_EQ(noHlr.lines.size(), 1u);
+    EXPECT_EQ(noHlr.lines[0].lineClass, LineCentre);
+
+    failingStage = detail::Stage::CentreLines;
+    const ViewProjection noCentre = projectView(cylinder, ViewTop, true, exact);
+    EXPECT_EQ(count(noCentre, LineCentre), 0);
+    EXPECT_GT(noCentre.lines.size(), 0u);
+  }
+
+  failingStage = detail::Stage::Cut;
+  EXPECT_TRUE(sectionCut(cube, ViewFront).IsSame(cube));
+
+  failingStage = detail::Stage::Hatch;
+  ViewProjection p = projectView(cube, ViewFront, false, true);
+  const std::size_t before = p.lines.size();
+  hatchSection(p, cube, ViewFront, 3);
+  EXPECT_EQ(p.lines.size(), before);
+}
+
+TEST(Projection, HugeBodiesStayBounded) {
+  // A body of 200 km from a file: the fixed tolerances of millimetre parts
+  // would ask for millions of points per circle and a mesh beyond memory.
+  const TopoDS_Shape huge = BRepPrimAPI_MakeCylinder(1e8, 1e8).Shape();
+  for (bool exact : {true, false}) {
+    const ViewProjection top = projectView(huge, ViewTop, true, exact);
+    ASSERT_FALSE(top.lines.empty());
+    for (const ViewLine& l : top.lines) EXPECT_LT(l.points.size(), 20000u);
+    EXPECT_NEAR(top.max.x, 1e8, 1e8 * 1e-3);
+  }
+  ViewProjection hatched;
+  hatchSection(hatched, sectionCut(huge, ViewTop), ViewTop, 3);
+  EXPECT_LE(hatched.lines.size(), 10000u);
+  EXPECT_GT(hatched.lines.size(), 0u);
+}

@@ -1,0 +1,118 @@
+// Meshing within the meshing budget: a quality too fine for a face is refused
+// before the mesher runs, a run stops when asked, and sound parts mesh exactly
+// as the kernel's mesher meshes them.
+#include "tests/support/HostileFiles.h"
+
+#include "io/BoundedMesh.h"
+
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Trsf.hxx>
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <sys/resource.h>
+
+namespace {
+
+qint64 triangles(const TopoDS_Shape& shape) {
+  qint64 count = 0;
+  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(TopoDS::Face(it.Current()), location);
+    if (!mesh.IsNull()) count += mesh->NbTriangles();
+  }
+  return count;
+}
+
+long peakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The same shapes meshed by the bare kernel call and within the budget give the
+// same triangles; the estimate lies at or above them, within a small factor.
+TEST(BoundedMesh, SoundPartsMeshAsTheKernelMeshesThem) {
+  struct Case {
+    const char* name;
+    TopoDS_Shape shape;
+    double deflection;
+  };
+  const Case cases[] = {
+      {"box", BRepPrimAPI_MakeBox(10, 20, 30).Shape(), 0.02},
+      {"cylinder", BRepPrimAPI_MakeCylinder(10, 100).Shape(), 0.02},
+      {"sphere", BRepPrimAPI_MakeSphere(10).Shape(), 0.02},
+      {"torus", BRepPrimAPI_MakeTorus(20, 5).Shape(), 0.02},
+  };
+  for (const Case& c : cases) {
+    const TopoDS_Shape bare = BRepBuilderAPI_Copy(c.shape, Standard_True, Standard_False).Shape();
+    BRepMesh_IncrementalMesh(bare, c.deflection, Standard_False, 0.3, Standard_True);
+    const TopoDS_Shape bounded = BRepBuilderAPI_Copy(c.shape, Standard_True, Standard_False).Shape();
+    EXPECT_EQ(tvk::io::meshWithinBudget(bounded, c.deflection, 0.3), QString()) << c.name;
+    EXPECT_EQ(triangles(bounded), triangles(bare)) << c.name;
+    const qint64 estimate = tvk::io::estimatedTriangles(c.shape, c.deflection, 0.3);
+    EXPECT_GE(estimate * 3 / 2, triangles(bare)) << c.name;
+    EXPECT_LE(estimate, 10 * triangles(bare) + 200) << c.name;
+  }
+}
+
+// A face that needs millions of triangles is refused within moments, in
+// little memory, and with the remedy named.
+TEST(BoundedMesh, TooFineQualityIsRefusedBeforeMeshing) {
+  const TopoDS_Face face = tvk::test::wavyFace();
+  const long before = peakKilobytes();
+  QElapsedTimer clock;
+  clock.start();
+  const QString error = tvk::io::meshWithinBudget(face, 0.02, 0.3);
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(peakKilobytes() - before, 200 * 1024);
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Netz zu fein für dieses Modell (etwa "))) << error.toStdString();
+  EXPECT_TRUE(error.endsWith(QStringLiteral(" – bitte eine gröbere Netzqualität wählen"))) << error.toStdString();
+  EXPECT_EQ(triangles(face), 0);
+}
+
+// The kernel asks whether to stop between its steps; many faces give it many.
+TEST(BoundedMesh, CancelStopsTheMesher) {
+  BRep_Builder builder;
+  TopoDS_Compound spheres;
+  builder.MakeCompound(spheres);
+  for (int i = 0; i < 150; ++i) {
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(30.0 * i, 0, 0));
+    builder.Add(spheres, BRepPrimAPI_MakeSphere(10).Shape().Moved(TopLoc_Location(shift)));
+  }
+  // Each sphere its own geometry, so that each is meshed.
+  const TopoDS_Shape shape = BRepBuilderAPI_Copy(spheres, Standard_True, Standard_False).Shape();
+  ASSERT_LT(tvk::io::estimatedTriangles(shape, 0.02, 0.3), tvk::io::meshTriangleLimit());
+  std::atomic<bool> cancel{false};
+  QElapsedTimer clock;
+  clock.start();
+  std::thread user([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel = true;
+  });
+  const QString error = tvk::io::meshWithinBudget(shape, 0.02, 0.3, {}, [&] { return bool(cancel); });
+  user.join();
+  EXPECT_EQ(error, QStringLiteral("Vernetzung abgebrochen"));
+  EXPECT_LT(clock.elapsed(), 15000);
+  // Stopped well before all faces were meshed.
+  EXPECT_LT(triangles(shape), tvk::io::estimatedTriangles(shape, 0.02, 0.3) / 2);
+}
+
+}  // namespace

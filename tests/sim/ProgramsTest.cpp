@@ -1,0 +1,140 @@
+#include "sim/Programs.h"
+
+#include "tests/sim/SimTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace tvk::sim {
+namespace {
+
+using test::ScopedEnv;
+using test::shellScript;
+using test::TempDir;
+
+TEST(SimPrograms, FindsTheInstalledGmsh) {
+  const ScopedEnv noOverride("TARVIK_GMSH", std::nullopt);
+  const QString gmsh = findTool("gmsh");
+  ASSERT_FALSE(gmsh.isEmpty());
+  EXPECT_TRUE(QFileInfo(gmsh).isExecutable());
+}
+
+TEST(SimPrograms, SolverChoice) {
+  const QString realCcx = QStandardPaths::findExecutable("ccx");
+  ASSERT_FALSE(realCcx.isEmpty()) << "calculix-ccx is not installed";
+  TempDir dir;
+  const QString copy = dir.write("ccx-copy", "not a program");  // exists, not executable
+  const QByteArray emptyPath = dir.path().toLocal8Bit();
+  const QByteArray systemPath = qgetenv("PATH");
+
+  struct Where {
+    std::optional<QByteArray> ccxEnv;
+    QByteArray path;
+    bool found;
+  };
+  const Where wheres[] = {{realCcx.toLocal8Bit(), emptyPath, true},
+                          {copy.toLocal8Bit(), emptyPath, false},
+                          {std::nullopt, systemPath, true},
+                          {std::nullopt, emptyPath, false}};
+  const std::pair<std::optional<QByteArray>, bool> choices[] = {
+      {std::nullopt, false}, {"Intern", true}, {"TARVIK", true}, {"calculix", false}, {"xyz", false}};
+  for (const Where& w : wheres) {
+    const ScopedEnv ccx("TARVIK_CCX", w.ccxEnv);
+    const ScopedEnv path("PATH", w.path);
+    EXPECT_EQ(findTool("ccx").isEmpty(), !w.found);
+    for (const auto& [choice, builtin] : choices) {
+      const ScopedEnv solver("TARVIK_SOLVER", choice);
+      const QString expected = builtin || !w.found ? "Tarvik" : "CalculiX";
+      EXPECT_EQ(solverName(), expected) << choice.value_or("(unset)").constData() << " " << w.found;
+    }
+  }
+}
+
+TEST(SimPrograms, RunProcessOutcomes) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    QByteArray script;
+    int timeoutMs;
+    bool ok;
+    QString output;
+  };
+  const Case cases[] = {
+      {"ok.sh", "echo Netz fertig\n", 5000, true, "Netz fertig\n"},
+      {"fails.sh", "echo kaputt 1>&2\nexit 2\n", 5000, false, "kaputt\n"},
+      {"slow.sh", "echo begonnen\nsleep 5\n", 300, false, "begonnen\nZeitüberschreitung\n"},
+  };
+  for (const Case& c : cases) {
+    QString out = "vorher\n";
+    EXPECT_EQ(runProcess(shellScript(dir, c.name, c.script), {}, dir.path(), &out, c.timeoutMs), c.ok) << c.name;
+    EXPECT_EQ(out, "vorher\n" + c.output) << c.name;
+  }
+  const QString missing = dir.file("gibt-es-nicht");
+  QString out;
+  EXPECT_FALSE(runProcess(missing, {}, dir.path(), &out, 1000));
+  EXPECT_EQ(out, missing + " ließ sich nicht starten\n");
+  EXPECT_FALSE(runProcess(missing, {}, dir.path(), nullptr, 1000));
+}
+
+TEST(SimPrograms, ArgumentsAreNotInterpretedByAShell) {
+  TempDir dir;
+  const QString script = shellScript(dir, "args.sh", "for a in \"$@\"; do echo \"[$a]\"; done\n");
+  QString out;
+  ASSERT_TRUE(runProcess(script, {"a b", "$(touch x)", ";ls"}, dir.path(), &out, 5000));
+  EXPECT_EQ(out, "[a b]\n[$(touch x)]\n[;ls]\n");
+  EXPECT_FALSE(QFile::exists(dir.file("x")));
+}
+
+TEST(SimPrograms, ChildSeesTheThreadCount) {
+  TempDir dir;
+  QString out;
+  ASSERT_TRUE(runProcess(shellScript(dir, "env.sh", "echo \"$OMP_NUM_THREADS $CCX_NPROC_EQUATION_SOLVER\"\n"), {},
+                         dir.path(), &out, 5000));
+  const QString n = QString::number(std::max(1, QThread::idealThreadCount()));
+  EXPECT_EQ(out, n + " " + n + "\n");
+}
+
+bool processGone(qint64 pid) {
+  QFile stat(QString("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close > 0 && text.mid(close + 2, 1) == "Z";  // a zombie waits only for its reaper
+}
+
+TEST(SimPrograms, CancelKillsTheProgramAndItsChildren) {
+  TempDir dir;
+  const QString script = shellScript(dir, "long.sh", "echo los\nsleep 30 &\necho $! > child.pid\nwait\n");
+  std::atomic<bool> cancel{false};
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel = true;
+  });
+  QElapsedTimer clock;
+  clock.start();
+  QString out;
+  const bool ok = runProcess(script, {}, dir.path(), &out, 60000, &cancel);
+  const qint64 elapsed = clock.elapsed();
+  setter.join();
+  EXPECT_FALSE(ok);
+  EXPECT_LT(elapsed, 500);
+  EXPECT_EQ(out, "los\nAbgebrochen\n");
+  const qint64 child = test::readAll(dir.file("child.pid")).trimmed().toLongLong();
+  ASSERT_GT(child, 0);
+  bool gone = false;
+  for (int i = 0; i < 50 && !gone; ++i) {
+    gone = processGone(child);
+    if (!gone) QThread::msleep(20);
+  }
+  EXPECT_TRUE(gone) << "sleep " << child << " outlived the cancelled run";
+}
+
+}  // namespace
+}  // namespace tvk::sim
