@@ -103,6 +103,9 @@ void ProjectionJob::start() {
         }
         if (!s->cancel.load()) {
           ViewProjection result = detail::projectView(shape, s->type, s->hidden, s->exact, finalOptions);
+          // The mesher's own steps may stop short of their end by rounding;
+          // a finished mesh run is complete, so the bar ends full.
+          if (!s->exact) report(100);
           s->post(s, [result = std::move(result)](ProjectionJob& job) { Q_EMIT job.delivered(result, false); });
         }
       } catch (...) {
