@@ -30,8 +30,7 @@ bool saveXlsxDialog(QWidget* parent, const QString& defaultFileName, const std::
     return false;
   }
   const QString question = QStringLiteral("„%1“ gespeichert.\nJetzt öffnen?").arg(QFileInfo(path).fileName());
-  if (askYesNo(parent, title, question))
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  if (askYesNo(parent, title, question)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   return true;
 }
 

@@ -21,10 +21,10 @@ namespace tvk::app {
 
 namespace {
 
-using sketch::Vec2;
 using model::Document;
 using model::Feature;
 using model::GeomSignature;
+using sketch::Vec2;
 
 QJsonObject sketchRef(int sketchFeatureId) {
   return {{"kind", "sketch"}, {"id", sketchFeatureId}};
@@ -185,8 +185,8 @@ void flange(Document& doc, const std::function<void()>& rebuild) {
   add(doc, "revolve", {{"profile", sketchProfileRef(s1->id)}, {"axis", model::datumRef(model::OriginAxisZ)}});
   Feature* s2 = addSketch(doc, model::OriginXY, QStringLiteral("14"));
   s2->sketch->addPoint({46, 0});
-  const Feature* hole =
-      add(doc, "hole", {{"points", sketchRef(s2->id)}, {"extent", "all"}, {"thread", "M8"}, {"fit", "threaded"}});
+  const Feature* hole = add(
+      doc, "hole", {{"points", sketchRef(s2->id)}, {"extent", "all"}, {"thread", "M8"}, {"fit", "threaded"}});
   add(doc, "pattern_circ", {{"features", QJsonArray{hole->id}}, {"count", "6"}});
   rebuild();
   setAppearance(doc, QStringLiteral("Edelstahl"), 0.78, 0.80, 0.84, 7.85);
@@ -197,9 +197,8 @@ void housing(Document& doc, const std::function<void()>& rebuild) {
   add(doc, "box", {{"length", "140"}, {"width", "90"}, {"height", "45"}});
   rebuild();
   if (const model::Body* body = firstBody(doc)) {
-    const QJsonArray vertical = pick(*body, TopAbs_EDGE, [](const TopoDS_Shape&, const GeomSignature& s) {
-      return verticalEdge(s);
-    });
+    const QJsonArray vertical =
+        pick(*body, TopAbs_EDGE, [](const TopoDS_Shape&, const GeomSignature& s) { return verticalEdge(s); });
     add(doc, "fillet", {{"edges", vertical}, {"radius", "12"}});
   }
   rebuild();
@@ -242,7 +241,8 @@ void sheet(Document& doc, const std::function<void()>& rebuild) {
     add(doc, "sheet_flat", {});
   }
   rebuild();
-  for (const auto& [id, body] : doc.finalState.bodies) doc.appearances[id].material = QStringLiteral("Edelstahl");
+  for (const auto& [id, body] : doc.finalState.bodies)
+    doc.appearances[id].material = QStringLiteral("Edelstahl");
 }
 
 void frame(Document& doc, const std::function<void()>& rebuild) {
@@ -291,9 +291,9 @@ void enclosure(Document& doc, const std::function<void()>& rebuild) {
 }  // namespace
 
 const QStringList& exampleKeys() {
-  static const QStringList keys = {QStringLiteral("bracket"), QStringLiteral("flange"),
-                                   QStringLiteral("housing"), QStringLiteral("sheet"),
-                                   QStringLiteral("frame"),   QStringLiteral("cabinet"),
+  static const QStringList keys = {QStringLiteral("bracket"),  QStringLiteral("flange"),
+                                   QStringLiteral("housing"),  QStringLiteral("sheet"),
+                                   QStringLiteral("frame"),    QStringLiteral("cabinet"),
                                    QStringLiteral("enclosure")};
   return keys;
 }

@@ -325,8 +325,8 @@ void buildCommandTable(MainWindow& window) {
   };
   const auto add = [self, &callbacks](const Command& c) {
     const QString id = QString::fromLatin1(c.id);
-    self->makeAction(id, text(c.text), c.icon ? QString::fromLatin1(c.icon) : id, callbacks.value(id), c.shortcut,
-               text(c.tooltip));
+    self->makeAction(id, text(c.text), c.icon ? QString::fromLatin1(c.icon) : id, callbacks.value(id),
+                     c.shortcut, text(c.tooltip));
   };
 
   for (const Command& c : commandsBeforeFeatures()) add(c);
@@ -334,7 +334,7 @@ void buildCommandTable(MainWindow& window) {
   for (const model::FeatureType& type : model::featureRegistry()) {
     if (type.key == QLatin1String("sketch")) continue;
     self->makeAction(QStringLiteral("f_") + type.key, type.label, type.icon,
-               [self, key = type.key] { self->createFeature(key, {}); });
+                     [self, key = type.key] { self->createFeature(key, {}); });
   }
   for (const FeatureLook& look : featureLooks()) {
     QAction* action = self->actions.value(QString::fromLatin1(look.id));

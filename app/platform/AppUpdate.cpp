@@ -128,7 +128,9 @@ QString listUrl() {
 QStringList numericSegments(const QString& version) {
   QStringList segments;
   int i = 0;
-  const auto digit = [&](int at) { return at < version.size() && version[at] >= u'0' && version[at] <= u'9'; };
+  const auto digit = [&](int at) {
+    return at < version.size() && version[at] >= u'0' && version[at] <= u'9';
+  };
   while (digit(i)) {
     const int start = i;
     while (digit(i)) ++i;
@@ -220,9 +222,10 @@ void download(QPointer<QWidget> parent, const Release& release, const QString& t
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       error = QStringLiteral("Die Datei konnte nicht angelegt werden.");
     } else {
-      error = httpGet(release.url, &file, nullptr, progress, cancel.get(),
-                      size > 0 ? size : kPackageMaxBytes);
-      if (!file.flush() && error.isEmpty()) error = QStringLiteral("Die Datei konnte nicht geschrieben werden.");
+      error =
+          httpGet(release.url, &file, nullptr, progress, cancel.get(), size > 0 ? size : kPackageMaxBytes);
+      if (!file.flush() && error.isEmpty())
+        error = QStringLiteral("Die Datei konnte nicht geschrieben werden.");
       file.close();
       if (error.isEmpty()) error = verifyDownload(partial, release);
       if (error.isEmpty()) {
@@ -257,16 +260,19 @@ void offer(QPointer<QWidget> parent, const Release& release, bool manual, const 
   QMessageBox box(parent.data());
   box.setWindowTitle(QStringLiteral("Update verfügbar"));
   box.setIcon(QMessageBox::Information);
-  box.setText(QStringLiteral("Tarvik %1 ist verfügbar (installiert: %2).").arg(release.version, appVersion()));
-  const QString first = ready ? QStringLiteral("Das Update ist bereits heruntergeladen.")
-                              : QStringLiteral("Download: %1 MB").arg(germanNumber(double(release.size) / kMiB, 0));
+  box.setText(
+      QStringLiteral("Tarvik %1 ist verfügbar (installiert: %2).").arg(release.version, appVersion()));
+  const QString first =
+      ready ? QStringLiteral("Das Update ist bereits heruntergeladen.")
+            : QStringLiteral("Download: %1 MB").arg(germanNumber(double(release.size) / kMiB, 0));
   box.setInformativeText(QStringLiteral("%1\nTarvik wird dafür beendet und danach neu gestartet. "
                                         "Deine Dateien und Einstellungen bleiben erhalten.")
                              .arg(first));
-  QPushButton* accept = box.addButton(ready ? QStringLiteral("Installieren") : QStringLiteral("Aktualisieren"),
-                                      QMessageBox::AcceptRole);
+  QPushButton* accept = box.addButton(
+      ready ? QStringLiteral("Installieren") : QStringLiteral("Aktualisieren"), QMessageBox::AcceptRole);
   box.addButton(QStringLiteral("Später"), QMessageBox::RejectRole);
-  QPushButton* skip = manual ? nullptr : box.addButton(QStringLiteral("Überspringen"), QMessageBox::DestructiveRole);
+  QPushButton* skip =
+      manual ? nullptr : box.addButton(QStringLiteral("Überspringen"), QMessageBox::DestructiveRole);
   box.setDefaultButton(accept);
   box.exec();
 
@@ -368,8 +374,8 @@ void check(QWidget* parent, bool manual, StatusCallback status, QuitGuard mayQui
   startWorker([job] { fetchVersionList(job.parent, job.manual, job.url, job.status, job.mayQuit); });
 }
 
-QString httpGet(const QString& url, QIODevice* sink, QByteArray* out, const std::function<void(qint64)>& progress,
-                std::atomic<bool>* cancel, qint64 maxBytes) {
+QString httpGet(const QString& url, QIODevice* sink, QByteArray* out,
+                const std::function<void(qint64)>& progress, std::atomic<bool>* cancel, qint64 maxBytes) {
   const QUrl address(url, QUrl::StrictMode);
   if (!usableUrl(url)) return QStringLiteral("Die Adresse ist keine HTTP- oder HTTPS-Adresse.");
   const int timeoutMs = transferTimeout() > 0 ? transferTimeout().load() : kTransferTimeoutMs;
@@ -469,8 +475,9 @@ Release readRelease(const QByteArray& list, bool portableMode) {
       const qint64 bytes = size.toString().trimmed().toLongLong(&ok);
       if (ok && bytes >= 0) release.size = bytes;
     }
-    release.fileName = (portableMode ? QStringLiteral("Tarvik-%1-portabel.zip") : QStringLiteral("Tarvik-%1-Setup.exe"))
-                           .arg(release.version);
+    release.fileName =
+        (portableMode ? QStringLiteral("Tarvik-%1-portabel.zip") : QStringLiteral("Tarvik-%1-Setup.exe"))
+            .arg(release.version);
     return release;
   }
   return {};
@@ -522,20 +529,21 @@ void installUpdate(QPointer<QWidget> parent, const QString& path, const Release&
   if (portable()) {
     const QDir folder(updateFolder());
     const QString script = folder.filePath(QStringLiteral("update.ps1"));
-    const QString text = updateScript(QCoreApplication::applicationPid(), folder.filePath(QStringLiteral("entpackt")),
-                                      path, programFolder);
+    const QString text = updateScript(QCoreApplication::applicationPid(),
+                                      folder.filePath(QStringLiteral("entpackt")), path, programFolder);
     // Windows PowerShell reads a script without byte-order mark in the ANSI
     // code page, which would garble folder names outside ASCII.
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     QSaveFile file(script);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-      started = platform::startDetached(powershellProgram(),
-                                        {QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"),
-                                         QStringLiteral("Bypass"), QStringLiteral("-WindowStyle"),
-                                         QStringLiteral("Hidden"), QStringLiteral("-File"),
-                                         QDir::toNativeSeparators(script)});
+      started = platform::startDetached(
+          powershellProgram(),
+          {QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
+           QStringLiteral("-WindowStyle"), QStringLiteral("Hidden"), QStringLiteral("-File"),
+           QDir::toNativeSeparators(script)});
   } else {
-    started = platform::startDetached(QDir::toNativeSeparators(path), {QStringLiteral("/S"), QStringLiteral("/UPDATE")});
+    started = platform::startDetached(QDir::toNativeSeparators(path),
+                                      {QStringLiteral("/S"), QStringLiteral("/UPDATE")});
   }
   if (started) {
     quitForInstall();
@@ -585,7 +593,8 @@ QString updateScript(qint64 processId, const QString& unpackFolder, const QStrin
       "    $relative = $file.FullName.Substring($root.Length).TrimStart('\\')",
       "    $destination = [System.IO.Path]::Combine($target, $relative)",
       "    $saved = [System.IO.Path]::Combine($backup, $relative)",
-      "    [System.IO.Directory]::CreateDirectory([System.IO.Path]::GetDirectoryName($destination)) | Out-Null",
+      "    [System.IO.Directory]::CreateDirectory([System.IO.Path]::GetDirectoryName($destination)) | "
+      "Out-Null",
       "    if ([System.IO.File]::Exists($destination)) {",
       "      [System.IO.Directory]::CreateDirectory([System.IO.Path]::GetDirectoryName($saved)) | Out-Null",
       "      [System.IO.File]::Copy($destination, $saved, $true)",

@@ -63,8 +63,7 @@ bool busy();
 // an error. Returns empty on success, "abgebrochen" after a cancel, else the
 // German or network error text. Only http and https addresses are fetched.
 QString httpGet(const QString& url, QIODevice* sink, QByteArray* out,
-                const std::function<void(qint64)>& progress, std::atomic<bool>* cancel,
-                qint64 maxBytes = 0);
+                const std::function<void(qint64)>& progress, std::atomic<bool>* cancel, qint64 maxBytes = 0);
 
 // Base64 DER signature over the SHA-256 of the list bytes; an empty key means
 // the built-in one.
@@ -88,8 +87,7 @@ QString updateFolder();
 QString verifyDownload(const QString& path, const Release& release);
 // Checks the package once more against the signed entry, asks the quit guard,
 // and starts the installer or the unpacking script; the program then quits.
-void installUpdate(QPointer<QWidget> parent, const QString& path, const Release& release,
-                   QuitGuard mayQuit);
+void installUpdate(QPointer<QWidget> parent, const QString& path, const Release& release, QuitGuard mayQuit);
 // The text as a single-quoted PowerShell string.
 QString psQuote(const QString& text);
 // The script that replaces the portable installation once the process has ended
@@ -100,7 +98,7 @@ QString updateScript(qint64 processId, const QString& unpackFolder, const QStrin
 // Seams for tests, which run on Linux without a network of the maker.
 void setUpdaterAvailableOverride(std::optional<bool> available);
 void setPortableOverride(std::optional<bool> portable);
-void setTransferTimeoutMs(int ms);  // 0: the normal 30 s
+void setTransferTimeoutMs(int ms);                // 0: the normal 30 s
 void setQuitHandler(std::function<void()> quit);  // empty: quit the application
 void setListKeyOverride(const QByteArray& key);   // empty: the maker's key
 

@@ -26,7 +26,8 @@ constexpr unsigned char kListKey[64] = {
 // digest. True only when Mbed TLS accepts the signature; a key that is not a
 // point of the curve fails too.
 bool ecdsaP256Verify(const QByteArray& rs, const QByteArray& xy, const QByteArray& digest) {
-  if (rs.size() != 2 * kCoordinateBytes || xy.size() != 2 * kCoordinateBytes || digest.isEmpty()) return false;
+  if (rs.size() != 2 * kCoordinateBytes || xy.size() != 2 * kCoordinateBytes || digest.isEmpty())
+    return false;
   mbedtls_ecp_group group;
   mbedtls_ecp_point key;
   mbedtls_mpi r;
@@ -37,12 +38,13 @@ bool ecdsaP256Verify(const QByteArray& rs, const QByteArray& xy, const QByteArra
   mbedtls_mpi_init(&s);
   const QByteArray point = QByteArray(1, '\x04') + xy;
   const auto* bytes = reinterpret_cast<const unsigned char*>(rs.constData());
-  bool valid = mbedtls_ecp_group_load(&group, MBEDTLS_ECP_DP_SECP256R1) == 0 &&
-               mbedtls_ecp_point_read_binary(&group, &key, reinterpret_cast<const unsigned char*>(point.constData()),
-                                             size_t(point.size())) == 0 &&
-               mbedtls_ecp_check_pubkey(&group, &key) == 0 &&
-               mbedtls_mpi_read_binary(&r, bytes, kCoordinateBytes) == 0 &&
-               mbedtls_mpi_read_binary(&s, bytes + kCoordinateBytes, kCoordinateBytes) == 0;
+  bool valid =
+      mbedtls_ecp_group_load(&group, MBEDTLS_ECP_DP_SECP256R1) == 0 &&
+      mbedtls_ecp_point_read_binary(&group, &key, reinterpret_cast<const unsigned char*>(point.constData()),
+                                    size_t(point.size())) == 0 &&
+      mbedtls_ecp_check_pubkey(&group, &key) == 0 &&
+      mbedtls_mpi_read_binary(&r, bytes, kCoordinateBytes) == 0 &&
+      mbedtls_mpi_read_binary(&s, bytes + kCoordinateBytes, kCoordinateBytes) == 0;
   if (valid)
     valid = mbedtls_ecdsa_verify(&group, reinterpret_cast<const unsigned char*>(digest.constData()),
                                  size_t(digest.size()), &key, &r, &s) == 0;
@@ -96,11 +98,12 @@ QByteArray derToRawSignature(const QByteArray& der) {
   return r + s;
 }
 
-bool verifyListSignature(const QByteArray& list, const QByteArray& signatureText, const QByteArray& publicKey) {
+bool verifyListSignature(const QByteArray& list, const QByteArray& signatureText,
+                         const QByteArray& publicKey) {
   const QByteArray text = signatureText.trimmed();
   if (text.isEmpty()) return false;
-  const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::Base64Encoding |
-                                                                QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded = QByteArray::fromBase64Encoding(
+      text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) return false;
   const QByteArray rs = derToRawSignature(*decoded);
   if (rs.size() != 2 * kCoordinateBytes) return false;

@@ -64,7 +64,9 @@ QToolButton* titleButton(QWidget* bar, const QString& icon, const QString& tip) 
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), overlays(std::make_unique<OverlayPlacement>()), tools(std::make_unique<ActiveTools>()) {
+    : QMainWindow(parent),
+      overlays(std::make_unique<OverlayPlacement>()),
+      tools(std::make_unique<ActiveTools>()) {
   documentController = new DocumentController(this);
   // Sees the pick-plane prompt's property change (WindowTools.cpp).
   installEventFilter(this);

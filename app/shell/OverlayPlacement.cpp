@@ -5,10 +5,10 @@
 namespace tvk::app {
 
 void OverlayPlacement::add(QWidget* widget, const OverlaySpot& spot) {
-  std::erase_if(entries_, [widget](const Entry& entry) { return entry.widget.isNull() || entry.widget == widget; });
-  const auto after =
-      std::upper_bound(entries_.begin(), entries_.end(), spot.rank,
-                       [](int rank, const Entry& entry) { return rank < entry.spot.rank; });
+  std::erase_if(entries_,
+                [widget](const Entry& entry) { return entry.widget.isNull() || entry.widget == widget; });
+  const auto after = std::upper_bound(entries_.begin(), entries_.end(), spot.rank,
+                                      [](int rank, const Entry& entry) { return rank < entry.spot.rank; });
   entries_.insert(after, Entry{widget, spot});
 }
 

@@ -53,8 +53,10 @@ void SketchModule::refreshStatus() {
   if (!window_.sketchEditor) return;
   const SketchEditor& editor = *window_.sketchEditor;
   // The editor's own history takes over undo and redo while it lives.
-  if (QAction* undo = window_.actions.value(QStringLiteral("undo"))) undo->setEnabled(!editor.undoStack.empty());
-  if (QAction* redo = window_.actions.value(QStringLiteral("redo"))) redo->setEnabled(!editor.redoStack.empty());
+  if (QAction* undo = window_.actions.value(QStringLiteral("undo")))
+    undo->setEnabled(!editor.undoStack.empty());
+  if (QAction* redo = window_.actions.value(QStringLiteral("redo")))
+    redo->setEnabled(!editor.redoStack.empty());
   const Theme& theme = Theme::instance();
   const model::Feature* feature = window_.documentController->document().findFeature(editor.featureId);
   const bool open = editor.freeDegrees > 0 || !editor.unsatisfied.empty();

@@ -95,7 +95,8 @@ class ModalAnswer : public QObject {
       // A dialog run by exec() waits for its answer; a progress dialog shown
       // while work runs waits for nobody.
       const auto* dialog = qobject_cast<QDialog*>(watched);
-      if (dialog && dialog->testAttribute(Qt::WA_ShowModal) && !qobject_cast<const QProgressDialog*>(dialog)) {
+      if (dialog && dialog->testAttribute(Qt::WA_ShowModal) &&
+          !qobject_cast<const QProgressDialog*>(dialog)) {
         printError(QStringLiteral("Fehler: ") + dialogText(*dialog));
         ::_exit(kMissingPrecondition);
       }
@@ -108,7 +109,8 @@ class ModalAnswer : public QObject {
 
 std::optional<int> refuseWindowWithoutDisplay(int argc, char** argv) {
   // Windowless runs, and the parser's answers, go without a display.
-  if (anyArgumentStartsWith(argc, argv, {"--convert", "--batch", "--render-icon", "--macro"})) return std::nullopt;
+  if (anyArgumentStartsWith(argc, argv, {"--convert", "--batch", "--render-icon", "--macro"}))
+    return std::nullopt;
   QCommandLineParser parser;
   if (!parseArguments(parser, argc, argv) || parser.isSet(QStringLiteral("help")) ||
       parser.isSet(QStringLiteral("help-all")) || parser.isSet(QStringLiteral("version")))
