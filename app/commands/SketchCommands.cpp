@@ -5,6 +5,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/TvkDialog.h"
 #include "app/sketcher/SketchEditor.h"
+#include "app/sketcher/SketchToolCommands.h"
 #include "model/Document.h"
 
 #include <QAction>
@@ -18,11 +19,6 @@ namespace {
 
 using Tool = SketchEditor::Tool;
 
-struct ToolCommand {
-  const char* id;
-  Tool tool;
-};
-
 struct OperationCommand {
   const char* id;
   void (SketchEditor::*operation)();
@@ -31,27 +27,6 @@ struct OperationCommand {
 struct ConstraintCommand {
   const char* id;
   sketch::ConstraintType kind;
-};
-
-constexpr ToolCommand kToolCommands[] = {
-    {"sk_line", SketchEditor::Line},
-    {"sk_rect", SketchEditor::Rect},
-    {"sk_rect_center", SketchEditor::RectCenter},
-    {"sk_circle", SketchEditor::Circle},
-    {"sk_circle3", SketchEditor::Circle3},
-    {"sk_arc3", SketchEditor::Arc3},
-    {"sk_arc_center", SketchEditor::ArcCenter},
-    {"sk_point", SketchEditor::Point},
-    {"sk_polygon", SketchEditor::Polygon},
-    {"sk_slot", SketchEditor::Slot},
-    {"sk_ellipse", SketchEditor::Ellipse},
-    {"sk_spline", SketchEditor::Spline},
-    {"sk_image_cal", SketchEditor::ImageCalibrate},
-    {"sk_image_move", SketchEditor::ImageMove},
-    {"sk_trim", SketchEditor::Trim},
-    {"sk_project", SketchEditor::Project},
-    {"sk_dimension", SketchEditor::Dimension},
-    {"sk_select", SketchEditor::Select},
 };
 
 constexpr OperationCommand kOperationCommands[] = {
@@ -101,7 +76,7 @@ void wireSketchCommands(MainWindow& window) {
       if (window.sketchEditor) run(*window.sketchEditor);
     });
   };
-  for (const ToolCommand& c : kToolCommands)
+  for (const SketchToolCommand& c : kSketchToolCommands)
     wire(c.id, [tool = c.tool](SketchEditor& editor) { editor.setTool(tool); });
   for (const OperationCommand& c : kOperationCommands)
     wire(c.id, [operation = c.operation](SketchEditor& editor) { (editor.*operation)(); });

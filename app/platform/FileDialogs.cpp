@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QSettings>
+#include <QSplitter>
+#include <QTreeView>
 
 namespace tvk::app::platform {
 
@@ -32,6 +35,40 @@ QString first(const QStringList& paths) {
   return paths.isEmpty() ? QString() : paths.first();
 }
 
+// Qt's own dialog opens too narrow for its detail columns ("148…KiB"): it
+// opens wider, the places beside it show their names, and the size, type and
+// date columns take the width their entries need once the folder is read.
+constexpr int kDialogWidth = 900;
+constexpr int kDialogHeight = 540;
+
+constexpr int kSidebarWidth = 200;
+
+void fitColumns(QFileDialog& dialog) {
+  if (auto* split = dialog.findChild<QSplitter*>(QStringLiteral("splitter")))
+    split->setSizes({kSidebarWidth, kDialogWidth - kSidebarWidth});
+  auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!details) return;
+  details->header()->setStretchLastSection(false);
+  details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column = 1; column < details->header()->count(); ++column)
+    details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
+QStringList runDialog(QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, QWidget* parent,
+                      const QString& caption, const QString& dir, const QString& filter,
+                      QString* selectedFilter) {
+  QFileDialog dialog(parent, caption, dir, filter);
+  dialog.setFileMode(mode);
+  dialog.setAcceptMode(accept);
+  if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (selectedFilter && !selectedFilter->isEmpty()) dialog.selectNameFilter(*selectedFilter);
+  dialog.resize(kDialogWidth, kDialogHeight);
+  fitColumns(dialog);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
+  return dialog.selectedFiles();
+}
+
 }  // namespace
 
 void setFileDialogOverride(FileDialogOverride answer) {
@@ -42,25 +79,28 @@ QString openFileName(QWidget* parent, const QString& caption, QString dir, const
                      QString* selectedFilter) {
   if (override_())
     return first(ask(FileDialogRequest::OpenFile, parent, caption, dir, filter, selectedFilter));
-  return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter);
+  return first(runDialog(QFileDialog::ExistingFile, QFileDialog::AcceptOpen, parent, caption, dir, filter,
+                         selectedFilter));
 }
 
 QStringList openFileNames(QWidget* parent, const QString& caption, QString dir, const QString& filter,
                           QString* selectedFilter) {
   if (override_()) return ask(FileDialogRequest::OpenFiles, parent, caption, dir, filter, selectedFilter);
-  return QFileDialog::getOpenFileNames(parent, caption, dir, filter, selectedFilter);
+  return runDialog(QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, parent, caption, dir, filter,
+                   selectedFilter);
 }
 
 QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                      QString* selectedFilter) {
   if (override_())
     return first(ask(FileDialogRequest::SaveFile, parent, caption, dir, filter, selectedFilter));
-  return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+  return first(
+      runDialog(QFileDialog::AnyFile, QFileDialog::AcceptSave, parent, caption, dir, filter, selectedFilter));
 }
 
 QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
   if (override_()) return first(ask(FileDialogRequest::Directory, parent, caption, dir, {}, nullptr));
-  return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
+  return first(runDialog(QFileDialog::Directory, QFileDialog::AcceptOpen, parent, caption, dir, {}, nullptr));
 }
 
 QString lastDir() {

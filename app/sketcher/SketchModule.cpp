@@ -7,6 +7,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/sketcher/SketchEditor.h"
+#include "app/sketcher/SketchToolCommands.h"
 #include "app/theme/Theme.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
@@ -46,10 +47,23 @@ int SketchModule::closeEditor() {
   const int featureId = window_.sketchEditor->featureId;
   delete window_.sketchEditor;
   window_.sketchEditor = nullptr;
+  markTool();
   return featureId;
 }
 
+// The ribbon shows which drawing tool is in use, and none outside a sketch.
+void SketchModule::markTool() {
+  const SketchEditor* editor = window_.sketchEditor;
+  for (const SketchToolCommand& command : kSketchToolCommands) {
+    QAction* action = window_.actions.value(QString::fromLatin1(command.id));
+    if (!action) continue;
+    action->setCheckable(true);
+    action->setChecked(editor && editor->tool == command.tool);
+  }
+}
+
 void SketchModule::refreshStatus() {
+  markTool();
   if (!window_.sketchEditor) return;
   const SketchEditor& editor = *window_.sketchEditor;
   // The editor's own history takes over undo and redo while it lives.

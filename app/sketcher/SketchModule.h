@@ -20,6 +20,7 @@ class SketchModule : public SketchEditing {
  private:
   // The projection tool takes model edges and faces from the 3D selection.
   bool projectSelection();
+  void markTool();
 
   MainWindow& window_;
 };

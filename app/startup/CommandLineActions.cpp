@@ -29,12 +29,13 @@ int commandLineNumber(const QString& text) {
   return ok ? n : 0;
 }
 
-void runCommandLineActions(const QCommandLineParser& parser, MainWindow* window) {
+QString runCommandLineActions(const QCommandLineParser& parser, MainWindow* window) {
   const CommandLineActions cli(parser, window);
   openCommandLineFiles(parser, window);
-  runSketchCommandLineSteps(parser, window);
-  runCommandStep(cli);
-  runScreenshotStep(cli);
+  QString error = runSketchCommandLineSteps(parser, window);
+  if (error.isEmpty()) error = runCommandStep(cli);
+  if (error.isEmpty()) runScreenshotStep(cli);
+  return error;
 }
 
 }  // namespace tvk::app

@@ -30,8 +30,9 @@ class CommandLineActions {
   MainWindow* window_;
 };
 
-// Runs the steps in their fixed order.
-void runCommandLineActions(const QCommandLineParser& parser, MainWindow* window);
+// Runs the steps in their fixed order; empty, or the German reason of the
+// first step that cannot do what it was asked (the later steps do not run).
+QString runCommandLineActions(const QCommandLineParser& parser, MainWindow* window);
 
 // A number in an option's value: base 10, 0 for text that is not a number or
 // lies outside the int range.
@@ -39,8 +40,9 @@ int commandLineNumber(const QString& text);
 
 // The steps, each doing nothing when its option is absent.
 // --command TYP opens a new feature of that type in the panel; "edit:N" opens
-// the N-th feature that is not a sketch.
-void runCommandStep(const CommandLineActions& cli);
+// the N-th feature that is not a sketch. An unknown type or a missing feature
+// gives the German reason and opens nothing.
+QString runCommandStep(const CommandLineActions& cli);
 // --screenshot: writes the window as a PNG once its 3D view has drawn, then
 // ends the process.
 void runScreenshotStep(const CommandLineActions& cli);

@@ -2,18 +2,21 @@
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
 #include "model/Document.h"
+#include "model/FeatureType.h"
 
 namespace tvk::app {
 
-void runCommandStep(const CommandLineActions& cli) {
-  if (!cli.isSet(QStringLiteral("command"))) return;
+QString runCommandStep(const CommandLineActions& cli) {
+  if (!cli.isSet(QStringLiteral("command"))) return {};
   const QString value = cli.value(QStringLiteral("command"));
   MainWindow* window = cli.window();
   const QLatin1String editPrefix("edit:");
   if (!value.startsWith(editPrefix)) {
-    // An unknown type is added as well: the panel and the feature's error then say what went wrong.
+    // A type nobody knows would only open a panel that shows its failure.
+    if (!model::findFeatureType(value))
+      return QStringLiteral("--command: Unbekannter Feature-Typ „%1“").arg(value);
     window->createFeature(value, {});
-    return;
+    return {};
   }
   const int wanted = commandLineNumber(value.mid(editPrefix.size()));
   int count = 0;
@@ -21,9 +24,13 @@ void runCommandStep(const CommandLineActions& cli) {
     if (feature->type == QLatin1String("sketch")) continue;
     if (++count == wanted) {
       window->editFeature(feature->id);
-      return;
+      return {};
     }
   }
+  return QStringLiteral(
+             "--command %1: Feature Nr. %2 gibt es nicht (das Bauteil hat %3 Features außer Skizzen)")
+      .arg(value, value.mid(editPrefix.size()))
+      .arg(count);
 }
 
 }  // namespace tvk::app

@@ -1,9 +1,11 @@
 #include "app/startup/InteractiveRun.h"
 
 #include "app/platform/CrashLog.h"
+#include "app/platform/QtTranslations.h"
 #include "app/platform/TouchSupportPending.h"
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
+#include "app/startup/Console.h"
 #include "app/startup/PendingFile.h"
 #include "app/startup/UnattendedRun.h"
 #include "app/startup/WindowPlacement.h"
@@ -13,6 +15,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace tvk::app {
 
@@ -29,12 +33,19 @@ void applyScreenshotSize(MainWindow& window, const QCommandLineParser& parser) {
 }  // namespace
 
 void scheduleCommandLineActions(const QCommandLineParser& parser, MainWindow& window) {
-  QTimer::singleShot(kCommandLineActionsDelayMs, &window,
-                     [&parser, &window] { runCommandLineActions(parser, &window); });
+  QTimer::singleShot(kCommandLineActionsDelayMs, &window, [&parser, &window] {
+    const QString error = runCommandLineActions(parser, &window);
+    if (error.isEmpty()) return;
+    // As a run that ends by itself does: the reason on standard error, no
+    // window left waiting, nothing of the window written back.
+    printError(QStringLiteral("Fehler: ") + error);
+    ::_exit(kMissingPrecondition);
+  });
 }
 
 int runInteractive(QApplication& app, const QCommandLineParser& parser) {
   Theme::instance().apply(app);
+  platform::installGermanQtTranslations(app);
   platform::installTouchSupport();
   diagnostics::reportPreviousCrash();
   diagnostics::markStep("Hauptfenster aufbauen");

@@ -20,19 +20,25 @@ int optionNumber(const QCommandLineParser& parser, const QString& name) {
 
 }  // namespace
 
-void runSketchCommandLineSteps(const QCommandLineParser& parser, MainWindow* window) {
+QString runSketchCommandLineSteps(const QCommandLineParser& parser, MainWindow* window) {
   const QString editSketch = QStringLiteral("edit-sketch");
-  if (!parser.isSet(editSketch)) return;
+  if (!parser.isSet(editSketch)) return {};
   const int wanted = optionNumber(parser, editSketch);
   int count = 0;
+  int found = 0;
   for (const auto& feature : window->documentController->document().features) {
-    if (feature->type != QLatin1String("sketch") || ++count != wanted) continue;
-    window->editSketch(feature->id);
-    break;
+    if (feature->type != QLatin1String("sketch")) continue;
+    if (++count == wanted) found = feature->id;
   }
+  if (!found)
+    return QStringLiteral("--edit-sketch: Skizze Nr. %1 gibt es nicht (das Bauteil hat %2 Skizzen)")
+        .arg(parser.value(editSketch))
+        .arg(count);
+  window->editSketch(found);
   const QString sketchTool = QStringLiteral("sketch-tool");
   if (parser.isSet(sketchTool) && window->sketchEditor)
     window->sketchEditor->setTool(static_cast<SketchEditor::Tool>(optionNumber(parser, sketchTool)));
+  return {};
 }
 
 }  // namespace tvk::app

@@ -25,9 +25,6 @@ const char kNoDisplay[] =
     "Tarvik: Keine grafische Anzeige erreichbar – das Programmfenster kann nicht geöffnet werden "
     "(Umwandlungen ohne Fenster: --convert, --batch)\n";
 
-// Status of a command-line action whose precondition is missing.
-constexpr int kMissingPrecondition = 2;
-
 void reportNoDisplay() {
   std::fputs(kNoDisplay, stderr);
   std::fflush(stderr);

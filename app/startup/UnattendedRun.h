@@ -11,6 +11,9 @@ class QCommandLineParser;
 
 namespace tvk::app {
 
+// Exit status of a command-line action whose precondition is missing.
+constexpr int kMissingPrecondition = 2;
+
 // Before the application object exists: the window and its 3D view need an X
 // display. When the run would show the window without one, prints why and
 // gives the exit status (1); empty otherwise.

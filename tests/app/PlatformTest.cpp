@@ -2,7 +2,19 @@
 // switch, and the file dialogs answered through their override.
 #include "app/platform/FileDialogs.h"
 #include "app/platform/Platform.h"
+#include "app/platform/QtTranslations.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,6 +121,49 @@ TEST(FileDialogs, OverrideAnswersAllFourKinds) {
   platform::setFileDialogOverride([](const platform::FileDialogRequest&) { return QStringList(); });
   EXPECT_TRUE(platform::openFileName(nullptr, {}, {}, {}).isEmpty());
   platform::setFileDialogOverride({});
+}
+
+// Without an override the program's own dialog appears: German as the rest of
+// the window, wide enough that no column of the detail view is cut.
+TEST(FileDialogs, RealDialogSpeaksGermanAndShowsWholeColumns) {
+  ASSERT_TRUE(platform::installGermanQtTranslations(*QCoreApplication::instance()));
+  QTemporaryDir dir;
+  QFile big(dir.filePath(QStringLiteral("Grundplatte mit Bohrungen.tvpart")));
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  big.write(QByteArray(152000, 'x'));
+  big.close();
+
+  QStringList labels, buttons;
+  bool columnsWhole = false;
+  answerNextDialog([&](QDialog* dialog) {
+    auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    for (int wait = 0; wait < 100 && files && files->model()->rowCount(files->rootIndex()) == 0; ++wait)
+      QTest::qWait(20);
+    QTest::qWait(50);
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+      labels << label->text().remove(QLatin1Char('&'));
+    for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+      buttons << button->text().remove(QLatin1Char('&'));
+    if (files) {
+      const QModelIndex first = files->model()->index(0, 1, files->rootIndex());
+      columnsWhole = first.isValid();
+      for (int column = 1; column < files->header()->count(); ++column) {
+        const QModelIndex cell = files->model()->index(0, column, files->rootIndex());
+        const int needed = files->fontMetrics().horizontalAdvance(cell.data().toString());
+        if (files->columnWidth(column) < needed) columnsWhole = false;
+      }
+    }
+    EXPECT_TRUE(dialog->grab().save(screenshotPath(QStringLiteral("file-dialog.png"))));
+    dialog->reject();
+  });
+  EXPECT_TRUE(platform::saveFileName(nullptr, QStringLiteral("Speichern unter"), dir.path(),
+                                     QStringLiteral("Tarvik-Bauteil (*.tvpart)"))
+                  .isEmpty());
+  EXPECT_TRUE(labels.contains(QStringLiteral("Suchen in:"))) << labels.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(labels.contains(QStringLiteral("Dateiname:"))) << labels.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(buttons.contains(QStringLiteral("Abbrechen"))) << buttons.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(buttons.contains(QStringLiteral("Cancel")));
+  EXPECT_TRUE(columnsWhole) << "size, type and date columns show their whole text";
 }
 
 }  // namespace

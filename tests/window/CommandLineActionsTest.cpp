@@ -1,5 +1,6 @@
 // What the command line asks of the shown window: --command opens a feature in
-// the panel, once per start, and the steps see only the options handed to them.
+// the panel, once per start, or says why it cannot; the steps see only the
+// options handed to them.
 #include "app/panel/CommandPanel.h"
 #include "app/shell/DocumentController.h"
 #include "app/startup/CommandLine.h"
@@ -41,15 +42,14 @@ TEST(CommandLineActions, CommandOpensANewFeatureInThePanel) {
   EXPECT_EQ(window->documentController->document().features.size(), 1u);
 }
 
-TEST(CommandLineActions, UnknownTypeOpensAFeatureThatShowsItsError) {
+TEST(CommandLineActions, UnknownTypeOpensNothingAndSaysWhy) {
   auto window = shownWindow();
-  const auto parser = parsed({QStringLiteral("--command"), QStringLiteral("gibtsnicht")});
-  runCommandLineActions(*parser, window.get());
-  const model::Document& document = window->documentController->document();
-  ASSERT_EQ(document.features.size(), 1u);
-  EXPECT_EQ(document.features.front()->type, QStringLiteral("gibtsnicht"));
-  EXPECT_FALSE(document.features.front()->error.isEmpty());
-  EXPECT_EQ(window->commandPanel->featureId, document.features.front()->id);
+  const auto parser = parsed({QStringLiteral("--command"), QStringLiteral("f_extrude")});
+  EXPECT_EQ(runCommandLineActions(*parser, window.get()),
+            QStringLiteral("--command: Unbekannter Feature-Typ „f_extrude“"));
+  EXPECT_TRUE(window->documentController->document().features.empty());
+  EXPECT_EQ(window->commandPanel->featureId, 0);
+  EXPECT_EQ(window->documentController->entryCount(), 1);
 }
 
 TEST(CommandLineActions, EditCountsTheFeaturesThatAreNoSketches) {
@@ -69,7 +69,12 @@ TEST(CommandLineActions, EditCountsTheFeaturesThatAreNoSketches) {
   for (const Case& c : {Case{"edit:1", 1}, Case{"edit:2", 3}, Case{"edit:3", -1}, Case{"edit:0", -1},
                         Case{"edit:x", -1}, Case{"edit:99999999999", -1}}) {
     SCOPED_TRACE(c.value);
-    runCommandLineActions(*parsed({QStringLiteral("--command"), QString::fromLatin1(c.value)}), window.get());
+    const QString error = runCommandLineActions(
+        *parsed({QStringLiteral("--command"), QString::fromLatin1(c.value)}), window.get());
+    EXPECT_EQ(error.isEmpty(), c.opened >= 0) << error.toStdString();
+    if (c.opened < 0) {
+      EXPECT_TRUE(error.endsWith(QStringLiteral("(das Bauteil hat 2 Features außer Skizzen)")));
+    }
     EXPECT_EQ(window->commandPanel->featureId,
               c.opened < 0 ? 0 : document.features[std::size_t(c.opened)]->id);
     EXPECT_EQ(document.features.size(), 4u);
@@ -79,9 +84,12 @@ TEST(CommandLineActions, EditCountsTheFeaturesThatAreNoSketches) {
   }
 }
 
-TEST(CommandLineActions, EditOnAnEmptyDocumentDoesNothing) {
+TEST(CommandLineActions, EditOnAnEmptyDocumentOpensNothingAndSaysWhy) {
   auto window = shownWindow();
-  runCommandLineActions(*parsed({QStringLiteral("--command"), QStringLiteral("edit:1")}), window.get());
+  EXPECT_EQ(
+      runCommandLineActions(*parsed({QStringLiteral("--command"), QStringLiteral("edit:1")}), window.get()),
+      QStringLiteral(
+          "--command edit:1: Feature Nr. 1 gibt es nicht (das Bauteil hat 0 Features außer Skizzen)"));
   EXPECT_EQ(window->commandPanel->featureId, 0);
   EXPECT_TRUE(window->documentController->document().features.empty());
   EXPECT_EQ(window->documentController->entryCount(), 1);

@@ -181,33 +181,50 @@ TEST(SketchCommandLineRun, ProgramEditsTheFirstSketchWithThePolygonTool) {
   EXPECT_GT(differingPixels(shot, grabWidgetImage(window.get()), view), view.width() * view.height() / 1000);
 }
 
-TEST(SketchCommandLineRun, MissingSketchOrToolWithoutASketchLeavesTheWindowAsOpened) {
+// A sketch or a command the file does not have ends the run with the reason
+// and status 2, before any picture; a tool without a sketch to edit is left
+// alone and the window shows as opened.
+TEST(SketchCommandLineRun, MissingSketchOrCommandEndsTheRunAToolAloneIsIgnored) {
   QTemporaryDir home;
   const QString file = writeRectanglePart(home);
+  struct Refused {
+    QStringList options;
+    const char* error;
+  };
+  const Refused refusals[] = {
+      {{file, QStringLiteral("--edit-sketch"), QStringLiteral("9"), QStringLiteral("--sketch-tool"),
+        QStringLiteral("9")},
+       "Fehler: --edit-sketch: Skizze Nr. 9 gibt es nicht (das Bauteil hat 1 Skizzen)"},
+      {{file, QStringLiteral("--command"), QStringLiteral("nichtda")},
+       "Fehler: --command: Unbekannter Feature-Typ „nichtda“"},
+  };
+  const QString png = home.filePath(QStringLiteral("s.png"));
+  for (const Refused& refused : refusals) {
+    SCOPED_TRACE(refused.error);
+    const TarvikRun run =
+        runWithWindow(home.path(), refused.options + QStringList{QStringLiteral("--screenshot"), png});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(refused.error))) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(png));
+  }
+
   auto editing = windowFor({file, QStringLiteral("--edit-sketch"), QStringLiteral("1")});
   ASSERT_NE(editing->sketchEditor, nullptr);
   const QRect strip = inWindow(*editing->hud, *editing);
   const QImage edited = grabWidgetImage(editing.get());
   editing.reset();
 
-  const QStringList cases[] = {
-      {file, QStringLiteral("--edit-sketch"), QStringLiteral("2"), QStringLiteral("--sketch-tool"),
-       QStringLiteral("9")},
-      {file, QStringLiteral("--sketch-tool"), QStringLiteral("9")},
-  };
-  for (const QStringList& options : cases) {
-    SCOPED_TRACE(options.mid(1).join(QLatin1Char(' ')).toStdString());
-    const QImage shot = screenshotOfRun(home, options, home.filePath(QStringLiteral("s.png")));
-    ASSERT_FALSE(shot.isNull());
-    auto window = windowFor(options);
-    EXPECT_EQ(window->sketchEditor, nullptr);
-    EXPECT_FALSE(window->hud->isVisible());
-    const QImage opened = grabWidgetImage(window.get());
-    const QRect view = inWindow(*window->viewer, *window);
-    EXPECT_EQ(differingPixels(shot, opened, strip), 0);
-    EXPECT_LT(differingPixels(shot, opened, view), view.width() * view.height() / 1000);
-    EXPECT_GT(differingPixels(shot, edited, strip), 100) << "no sketch strip";
-  }
+  const QStringList options = {file, QStringLiteral("--sketch-tool"), QStringLiteral("9")};
+  const QImage shot = screenshotOfRun(home, options, png);
+  ASSERT_FALSE(shot.isNull());
+  auto window = windowFor(options);
+  EXPECT_EQ(window->sketchEditor, nullptr);
+  EXPECT_FALSE(window->hud->isVisible());
+  const QImage opened = grabWidgetImage(window.get());
+  const QRect view = inWindow(*window->viewer, *window);
+  EXPECT_EQ(differingPixels(shot, opened, strip), 0);
+  EXPECT_LT(differingPixels(shot, opened, view), view.width() * view.height() / 1000);
+  EXPECT_GT(differingPixels(shot, edited, strip), 100) << "no sketch strip";
 }
 
 TEST(SketchCommandLineRun, ProgramPaintsTheSketchWithItsDimensions) {

@@ -505,15 +505,16 @@ TEST_F(SketchEditorTest, CommandLineEditsTheNthSketchWithTheGivenTool) {
     QCommandLineParser parser;
     app::setupCommandLine(parser);
     arguments.prepend(QStringLiteral("tarvik"));
-    ASSERT_TRUE(parser.parse(arguments));
-    app::runSketchCommandLineSteps(parser, window.get());
+    EXPECT_TRUE(parser.parse(arguments));
+    return app::runSketchCommandLineSteps(parser, window.get());
   };
 
-  run({"--sketch-tool", "9"});
+  EXPECT_EQ(run({"--sketch-tool", "9"}), QString());
   EXPECT_EQ(window->sketchEditor, nullptr);
-  run({"--edit-sketch", "2", "--sketch-tool", "9"});
+  EXPECT_EQ(run({"--edit-sketch", "2", "--sketch-tool", "9"}),
+            QStringLiteral("--edit-sketch: Skizze Nr. 2 gibt es nicht (das Bauteil hat 1 Skizzen)"));
   EXPECT_EQ(window->sketchEditor, nullptr);
-  run({"--edit-sketch", "1", "--sketch-tool", "9"});
+  EXPECT_EQ(run({"--edit-sketch", "1", "--sketch-tool", "9"}), QString());
   ASSERT_NE(window->sketchEditor, nullptr);
   EXPECT_EQ(window->sketchEditor->featureId, rectId);
   EXPECT_EQ(window->sketchEditor->tool, SketchEditor::Polygon);

@@ -881,10 +881,14 @@ TEST_F(SketchInputTest, CommandLineEditsTheSketchWithTheLineTool) {
   app::setupCommandLine(parser);
   parser.process(QStringList{QStringLiteral("tarvik"), path, QStringLiteral("--edit-sketch"),
                              QStringLiteral("1"), QStringLiteral("--sketch-tool"), QStringLiteral("1")});
-  app::runCommandLineActions(parser, window.get());
+  EXPECT_EQ(app::runCommandLineActions(parser, window.get()), QString());
   ASSERT_NE(window->sketchEditor, nullptr) << "--edit-sketch opens the editor";
   editor = window->sketchEditor;
   EXPECT_EQ(editor->tool, SketchEditor::Line);
+  // The ribbon marks the tool in use, and only it.
+  EXPECT_TRUE(window->actions.value(QStringLiteral("sk_line"))->isChecked());
+  EXPECT_FALSE(window->actions.value(QStringLiteral("sk_rect"))->isChecked());
+  EXPECT_FALSE(window->actions.value(QStringLiteral("c_vertical"))->isChecked());
   topView();
   click({40, 40});
   EXPECT_EQ(editor->hintText(), QStringLiteral("Nächsten Punkt klicken · Doppelklick/Esc beendet"));
