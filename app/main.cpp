@@ -59,6 +59,7 @@ int qMain(int argc, char** argv) {
     tvk::app::diagnostics::guiStartHook();
   if (const std::optional<int> code = tvk::app::runWindowless(parser)) return *code;
 
+  tvk::app::routeKernelMessagesToLog();
   tvk::app::registerWindowModules();
   return tvk::app::runInteractive(app, parser);
 }

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/InitialSize.h"
 #include "app/shell/MessageBoxes.h"
+#include "app/view/GlRenderer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,11 +70,16 @@ QLabel* wrappedHint(const QString& text, QWidget* parent) {
 }
 
 // The mode of the running program, which start-up decided; a changed choice
-// only counts from the next start.
+// only counts from the next start. A driver that has no card to use falls
+// back to a software rasteriser by itself, which its name tells.
 QString graphicsInEffect() {
   const QString reason = qApp->property("softwareGl").toString();
-  if (reason.isEmpty()) return QStringLiteral("Zurzeit: Grafikkarte");
-  return QStringLiteral("Zurzeit: Software-Rendering – Grund: ") + reason;
+  if (!reason.isEmpty()) return QStringLiteral("Zurzeit: Software-Rendering – Grund: ") + reason;
+  const QString renderer = qApp->property(kGlRendererProperty).toString();
+  if (isSoftwareRenderer(renderer))
+    return QStringLiteral("Zurzeit: Software-Rendering – der Treiber zeichnet ohne Grafikkarte (%1)")
+        .arg(renderer);
+  return QStringLiteral("Zurzeit: Grafikkarte");
 }
 
 }  // namespace

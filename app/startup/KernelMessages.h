@@ -11,4 +11,8 @@ namespace tvk::app {
 // go through the C streams and stay.
 void quietWindowlessRun();
 
+// A run with the window prints nothing of the kernel either: its messenger's
+// warnings and failures go into the run's log, the rest nowhere.
+void routeKernelMessagesToLog();
+
 }  // namespace tvk::app

@@ -2,6 +2,7 @@
 
 #include "app/platform/CrashLog.h"
 #include "app/theme/Theme.h"
+#include "app/view/GlRenderer.h"
 #include "app/view/OcctColor.h"
 
 #include <Aspect_DisplayConnection.hxx>
@@ -249,6 +250,7 @@ void Viewer::initializeGL() {
 
   if (QOpenGLContext* current = QOpenGLContext::currentContext()) {
     QOpenGLFunctions* gl = current->functions();
+    qApp->setProperty(kGlRendererProperty, glString(gl, GL_RENDERER));
     diagnostics::log(QStringLiteral("OpenGL: %1 | %2 | %3")
                          .arg(glString(gl, GL_VENDOR), glString(gl, GL_RENDERER), glString(gl, GL_VERSION)));
   }

@@ -177,12 +177,14 @@ struct ModeCase {
   const char* softwareGl;
   const char* chosen;  // stored graphics output, which must not matter
   const char* line;
+  const char* renderer = "";  // what the 3D view's driver reported
 };
 
 class ModeLine : public Settings, public ::testing::WithParamInterface<ModeCase> {
  protected:
   void TearDown() override {
     qApp->setProperty("softwareGl", QVariant());
+    qApp->setProperty("glRenderer", QVariant());
     Settings::TearDown();
   }
 };
@@ -190,6 +192,7 @@ class ModeLine : public Settings, public ::testing::WithParamInterface<ModeCase>
 TEST_P(ModeLine, TellsTheModeOfTheRunningProgram) {
   const ModeCase& c = GetParam();
   qApp->setProperty("softwareGl", QString::fromUtf8(c.softwareGl));
+  qApp->setProperty("glRenderer", QString::fromUtf8(c.renderer));
   QSettings().setValue(QStringLiteral("gl"), QString::fromLatin1(c.chosen));
   SettingsDialog dialog(nullptr);
   EXPECT_TRUE(hints(dialog).contains(QString::fromUtf8(c.line))) << hints(dialog).join('|').toStdString();
@@ -201,7 +204,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"VirtualMachine", "virtuelle Maschine (QEMU)", "hardware",
                                "Zurzeit: Software-Rendering – Grund: virtuelle Maschine (QEMU)"},
                       ModeCase{"Setting", "Einstellung", "auto",
-                               "Zurzeit: Software-Rendering – Grund: Einstellung"}),
+                               "Zurzeit: Software-Rendering – Grund: Einstellung"},
+                      ModeCase{"CardDriver", "", "auto", "Zurzeit: Grafikkarte",
+                               "Mesa Intel(R) UHD Graphics 620 (KBL GT2)"},
+                      ModeCase{"DriverFellBackToLlvmpipe", "", "auto",
+                               "Zurzeit: Software-Rendering – der Treiber zeichnet ohne Grafikkarte "
+                               "(llvmpipe (LLVM 15.0.6, 256 bits))",
+                               "llvmpipe (LLVM 15.0.6, 256 bits)"},
+                      ModeCase{"WindowsBasicDriver", "", "auto",
+                               "Zurzeit: Software-Rendering – der Treiber zeichnet ohne Grafikkarte "
+                               "(Microsoft Basic Render Driver)",
+                               "Microsoft Basic Render Driver"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -48,6 +48,12 @@ TEST(InteractiveStart, ScreenshotWritesTheWindowAtTheGivenSizeAndLogsTheSteps) {
   EXPECT_EQ(text.count(building), 1) << text.toStdString();
   // The window is built before its view draws.
   EXPECT_GT(text.indexOf(QStringLiteral("Schritt: Bereit")), text.indexOf(building)) << text.toStdString();
+  // The kernel's messages (the OpenGL driver's notes among them) reach the
+  // log, never the terminal with their colour codes.
+  for (const QString& stream : {run.out, run.err}) {
+    EXPECT_FALSE(stream.contains(QStringLiteral("TKOpenGl"))) << stream.toStdString();
+    EXPECT_FALSE(stream.contains(QLatin1Char('\x1b'))) << stream.toStdString();
+  }
 }
 
 TEST(InteractiveStart, SizeOnlyAppliesWithTwoParts) {
