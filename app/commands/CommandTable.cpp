@@ -287,18 +287,27 @@ const std::vector<FeatureLook>& featureLooks() {
 void buildCommandTable(MainWindow& window) {
   MainWindow* const self = &window;
   // The sketch editor has a history of its own while it lives; outside it, a
-  // feature open in the panel is settled by its own Return and Esc.
+  // feature open in the panel is settled by its own Return and Esc. The
+  // status line says which step went back or came again.
   const auto undo = [self] {
-    if (self->sketchEditor)
+    DocumentController* controller = self->documentController;
+    if (self->sketchEditor) {
       self->sketchEditor->undo();
-    else if (!self->busy())
-      self->documentController->undo();
+    } else if (!self->busy() && controller->canUndo()) {
+      const QString label = controller->undoLabel();
+      controller->undo();
+      self->setStatusText(QStringLiteral("Rückgängig: ") + label);
+    }
   };
   const auto redo = [self] {
-    if (self->sketchEditor)
+    DocumentController* controller = self->documentController;
+    if (self->sketchEditor) {
       self->sketchEditor->redo();
-    else if (!self->busy())
-      self->documentController->redo();
+    } else if (!self->busy() && controller->canRedo()) {
+      const QString label = controller->redoLabel();
+      controller->redo();
+      self->setStatusText(QStringLiteral("Wiederholt: ") + label);
+    }
   };
   const auto view = [self](V3d_TypeOfOrientation orientation) {
     return [self, orientation] { self->viewer->setStandardView(orientation, true); };

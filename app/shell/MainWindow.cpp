@@ -61,6 +61,16 @@ QToolButton* titleButton(QWidget* bar, const QString& icon, const QString& tip) 
   return button;
 }
 
+// A click on the error badge opens the first feature that failed, where its
+// message stands.
+void showFirstFailingFeature(MainWindow& window) {
+  for (const auto& feature : window.documentController->document().features) {
+    if (feature->error.isEmpty()) continue;
+    window.editFeature(feature->id);
+    return;
+  }
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -218,6 +228,7 @@ void MainWindow::buildUi() {
   statusBar()->addPermanentWidget(selectionLabel);
   badge = new QLabel(QStringLiteral("mm"));
   badge->setObjectName(QStringLiteral("Badge"));
+  badge->installEventFilter(this);
   statusBar()->addPermanentWidget(badge);
 
   connect(browser, &Browser::toggleVisible, this, &MainWindow::onBrowserToggleVisible);
@@ -299,6 +310,7 @@ void MainWindow::updateTitle() {
                         .arg(Theme::instance().text.name(), title.toHtmlEscaped(),
                              modified ? QStringLiteral(" \u2022") : QString()));
   setWindowTitle(QStringLiteral("%1%2 – Tarvik").arg(title, modified ? QStringLiteral(" *") : QString()));
+  browser->refreshTitle();
 }
 
 void MainWindow::refreshStatus() {
@@ -324,9 +336,13 @@ void MainWindow::refreshStatus() {
   if (failing > 0) {
     badge->setObjectName(QStringLiteral("BadgeDanger"));
     badge->setText(QStringLiteral("%1 Fehler").arg(failing));
+    badge->setToolTip(QStringLiteral("Zum ersten fehlerhaften Feature"));
+    badge->setCursor(Qt::PointingHandCursor);
   } else {
     badge->setObjectName(QStringLiteral("Badge"));
     badge->setText(QStringLiteral("mm · g"));
+    badge->setToolTip(QString());
+    badge->unsetCursor();
   }
   badge->style()->unpolish(badge);
   badge->style()->polish(badge);
@@ -375,6 +391,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == commandPanel && event->type() == QEvent::Show && commandPanel->featureId != 0 &&
       !tools->isOpen(QStringLiteral("featurePanel")))
     openFeaturePanelTool(*this);
+  if (watched == badge && event->type() == QEvent::MouseButtonRelease) showFirstFailingFeature(*this);
   return QMainWindow::eventFilter(watched, event);
 }
 

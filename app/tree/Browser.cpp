@@ -82,6 +82,10 @@ void Browser::setOriginVisible(bool on) {
   refresh();
 }
 
+void Browser::refreshTitle() {
+  if (QTreeWidgetItem* root = topLevelItem(0)) root->setText(0, source.title());
+}
+
 void Browser::refresh() {
   const Theme& theme = Theme::instance();
   const model::Document& document = source.document();

@@ -49,6 +49,8 @@ class Browser : public QTreeWidget {
 
   // Builds every row anew from the document; folders the user collapsed stay collapsed.
   void refresh();
+  // Only the document row's name, after the file was saved under another one.
+  void refreshTitle();
   // Also refreshes when the state is unchanged.
   void setOriginVisible(bool on);
   // Appends a row; hidden rows are grey, and a row with an eye gets the

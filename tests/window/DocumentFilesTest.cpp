@@ -202,6 +202,7 @@ TEST(Saving, SaveAsAddsTheSuffixAndRemembersFileAndFolder) {
   ASSERT_TRUE(window->save());
   EXPECT_TRUE(QFile::exists(path));
   EXPECT_EQ(window->documentController->path(), path);
+  EXPECT_EQ(window->browser->topLevelItem(0)->text(0), QStringLiteral("teil")) << "the tree's root, at once";
   EXPECT_FALSE(window->documentController->modified());
   EXPECT_EQ(toastText(*window), QStringLiteral("Gespeichert"));
   EXPECT_EQ(window->recentFiles.value(0), path);

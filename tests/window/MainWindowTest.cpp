@@ -248,6 +248,12 @@ TEST(MainWindowStatus, BadgeCountsFailingFeatures) {
   EXPECT_EQ(window->badge->objectName(), QStringLiteral("BadgeDanger"));
   EXPECT_EQ(window->badge->text(), QStringLiteral("3 Fehler"));
 
+  // A click on the badge opens the first failing feature in the panel.
+  QTest::mouseClick(window->badge, Qt::LeftButton);
+  EXPECT_EQ(window->commandPanel->featureId, doc.features.front()->id);
+  window->commandPanel->cancel();
+  ASSERT_EQ(window->commandPanel->featureId, 0);
+
   for (auto& feature : doc.features) feature->params[QStringLiteral("length")] = QStringLiteral("30 mm");
   controller->commit(QStringLiteral("Quader ändern"));
   EXPECT_EQ(window->badge->objectName(), QStringLiteral("Badge"));
@@ -272,8 +278,10 @@ TEST(MainWindowStatus, UndoFollowsTheHistoryAndThePanel) {
   EXPECT_EQ(controller->document().features.size(), 0u);
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_TRUE(redo->isEnabled());
+  EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Rückgängig: Quader erstellen"));
   redo->trigger();
   EXPECT_EQ(controller->document().features.size(), 1u);
+  EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Wiederholt: Quader erstellen"));
 
   // While the panel edits a feature nothing may start another edit.
   window->commandPanel->edit(controller->document().features.front()->id, false);
