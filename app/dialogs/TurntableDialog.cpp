@@ -88,27 +88,46 @@ void TurntableDialog::start() {
   path = QDir::cleanPath(path);
   settings.setValue(QLatin1String(kLastDirKey), QFileInfo(path).absolutePath());
 
-  // Events run between frames; no second render may start inside this one.
+  // Events run between frames; no second render may start inside this one,
+  // but "Abbrechen" stays to stop it.
   const QList<QWidget*> controls = {format_, size_, seconds_, rendering_};
-  const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+  QList<QPushButton*> buttons = findChildren<QPushButton*>();
+  buttons.removeIf([](const QPushButton* b) { return b->objectName() != QLatin1String("Primary"); });
   for (QWidget* w : controls) w->setEnabled(false);
   for (QPushButton* b : buttons) b->setEnabled(false);
   progress_->resetFormat();
-  const QString error = renderTurntable(window_, path, size_->currentData().toSize(), seconds_->value(),
-                                        rendering_->currentData().toInt() == 1, [this](int done, int total) {
-                                          progress_->setRange(0, total);
-                                          progress_->setValue(done);
-                                          QApplication::processEvents();
-                                        });
+  running_ = true;
+  cancelRequested_ = false;
+  const QString error = renderTurntable(
+      window_, path, size_->currentData().toSize(), seconds_->value(), rendering_->currentData().toInt() == 1,
+      [this](int done, int total) {
+        progress_->setRange(0, total);
+        progress_->setValue(done);
+        QApplication::processEvents();
+      },
+      [this] { return cancelRequested_; });
+  running_ = false;
   for (QWidget* w : controls) w->setEnabled(true);
   for (QPushButton* b : buttons) b->setEnabled(true);
 
+  if (cancelRequested_) {
+    TvkDialog::reject();
+    return;
+  }
   if (!error.isEmpty()) {
     progress_->setFormat(error);
     return;
   }
   window_->showToast(QStringLiteral("Video gespeichert: ") + QFileInfo(path).fileName(), false);
   accept();
+}
+
+void TurntableDialog::reject() {
+  if (running_) {
+    cancelRequested_ = true;
+    return;
+  }
+  TvkDialog::reject();
 }
 
 }  // namespace tvk::app

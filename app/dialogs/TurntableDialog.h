@@ -19,10 +19,15 @@ class TurntableDialog : public TvkDialog {
   TurntableDialog(MainWindow* window, QWidget* parent);
 
   // Asks for the output path and renders; success closes the dialog with a
-  // toast, a failure stays in the progress bar.
+  // toast, a failure stays in the progress bar, a cancel closes it.
   void start();
+  // While a render runs, "Abbrechen" and Escape stop it (after the frame in
+  // hand) instead of closing the dialog under it.
+  void reject() override;
 
  private:
+  bool running_ = false;
+  bool cancelRequested_ = false;
   MainWindow* window_;
   QComboBox* format_;
   QComboBox* size_;

@@ -129,7 +129,8 @@ QString runFfmpeg(const QString& framesDir, const QString& outputPath) {
 }  // namespace
 
 QString renderTurntable(MainWindow* window, const QString& path, QSize size, int seconds, bool raytraced,
-                        const std::function<void(int done, int total)>& progress) {
+                        const std::function<void(int done, int total)>& progress,
+                        const std::function<bool()>& cancelled) {
   const QString framesFailed = QStringLiteral("Bilder konnten nicht gespeichert werden");
   if (seconds < kMinSeconds || seconds > kMaxSeconds)
     return QStringLiteral("Die Dauer muss zwischen %1 und %2 s liegen").arg(kMinSeconds).arg(kMaxSeconds);
@@ -145,24 +146,38 @@ QString renderTurntable(MainWindow* window, const QString& path, QSize size, int
   // never have to fit into memory.
   QTemporaryDir scratch;
   const QString framesDir = output == Output::Frames ? path : scratch.path();
+  const bool folderIsNew = !QFileInfo::exists(framesDir);
   if (!scratch.isValid() || !QDir().mkpath(framesDir)) return framesFailed;
 
   Viewer* viewer = window->viewer;
+  window->scene->clearSelection();
   const BorrowedView borrowed(viewer, window->scene);
   if (raytraced) borrowed.switchMode(1, true, false);
   const gp_Ax1 axis(turnCentre(*viewer), gp::DZ());
 
   bool saved = true;
-  for (int i = 0; i < count && saved; ++i) {
+  int written = 0;
+  bool stopped = false;
+  for (int i = 0; i < count && saved && !stopped; ++i) {
     viewer->view->Camera()->Copy(borrowed.camera);
     gp_Trsf turn;
     turn.SetRotation(axis, 2 * M_PI * i / count);
     viewer->view->Camera()->Transform(turn);
     const QImage frame = viewer->renderImage(size.width(), size.height());
     saved = saveFrame(frame, QDir(framesDir).filePath(frameName(i)));
+    if (saved) ++written;
     if (progress) progress(i + 1, count);
+    stopped = cancelled && cancelled();
   }
   borrowed.giveBack();
+  if (stopped) {
+    // A folder of frames is the output itself: a cancelled one is taken back.
+    if (output == Output::Frames) {
+      for (int i = 0; i < written; ++i) QFile::remove(QDir(framesDir).filePath(frameName(i)));
+      if (folderIsNew) QDir().rmdir(framesDir);
+    }
+    return QStringLiteral("Abgebrochen");
+  }
   if (!saved) return framesFailed;
 
   switch (output) {

@@ -18,8 +18,12 @@ class MainWindow;
 // at 20 frames per second, the others at 30. Camera and render mode are given
 // back before the output is written. Returns an empty text on success, else
 // the German reason. progress (may be empty) hears (done, total) after each
-// frame and may process events.
+// frame and may process events; cancelled (may be empty) is asked after it,
+// and a true answer ends the render with "Abgebrochen", writing no file and
+// leaving none of its frames behind. The selection's highlight is cleared
+// first, so that no frame shows it.
 QString renderTurntable(MainWindow* window, const QString& path, QSize size, int seconds, bool raytraced,
-                        const std::function<void(int done, int total)>& progress);
+                        const std::function<void(int done, int total)>& progress,
+                        const std::function<bool()>& cancelled = {});
 
 }  // namespace tvk::app

@@ -153,6 +153,25 @@ TEST_F(Turntable, CameraAndRenderModeAreGivenBack) {
   }
 }
 
+// A selected body shows its highlight in the view, never in the frames.
+TEST_F(Turntable, FramesShowNoSelectionHighlight) {
+  const Handle(AIS_Shape) box = addBox(viewer(), 10);
+  viewer().setStandardView(V3d_XposYnegZpos, false);
+  viewer().fitAll(false);
+  const QImage plain =
+      viewer().renderImage(kFrame.width(), kFrame.height()).convertToFormat(QImage::Format_RGB32);
+  viewer().context->SetSelected(box, false);
+  ASSERT_EQ(viewer().context->NbSelected(), 1);
+  ASSERT_NE(viewer().renderImage(kFrame.width(), kFrame.height()).convertToFormat(QImage::Format_RGB32),
+            plain)
+      << "the highlight shows in the view";
+  const QString path = dir.file(QStringLiteral("ausgewählt"));
+  ASSERT_EQ(render(path, 2), QString());
+  EXPECT_EQ(
+      QImage(QDir(path).filePath(QStringLiteral("bild_0000.png"))).convertToFormat(QImage::Format_RGB32),
+      plain);
+}
+
 // Frame i shows the camera turned by i / N of a full turn, right-handed about
 // +Z, through the centre of what is shown or through the origin.
 TEST_F(Turntable, TurnsAboutTheVerticalThroughTheCentre) {
@@ -333,7 +352,7 @@ TEST_F(TurntableStart, LastDirIsTheFolderAroundTheChoice) {
 
 TEST_F(TurntableStart, SuccessClosesWithAToast) {
   answer(dir.file(QStringLiteral("teil.gif")));
-  // Between frames the buttons are disabled, so that no second render starts.
+  // Between frames no second render can start; "Abbrechen" stays to stop this one.
   QList<bool> enabledDuringRender;
   QTimer::singleShot(0, &dialog, [&] {
     for (QPushButton* button : dialog.findChildren<QPushButton*>())
@@ -343,7 +362,7 @@ TEST_F(TurntableStart, SuccessClosesWithAToast) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].dir, dir.file(QStringLiteral("teil.gif")));
   EXPECT_EQ(requests[0].filter, QStringLiteral("GIF (*.gif)"));
-  EXPECT_EQ(enabledDuringRender, (QList<bool>{false, false}));
+  EXPECT_EQ(enabledDuringRender, (QList<bool>{true, false}));
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(window.toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text(),
             QStringLiteral("Video gespeichert: teil.gif"));
@@ -366,6 +385,47 @@ TEST_F(TurntableStart, FailureStaysInTheProgressBar) {
   dialog.start();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(progress()->text(), QStringLiteral("100%"));
+}
+
+// "Abbrechen" or Escape half-way stops the render after the frame in hand:
+// no video, no frames, no dialog left open, camera given back.
+TEST_F(TurntableStart, CancelHalfWayLeavesNoFileAndClosesTheDialog) {
+  const struct {
+    const char* format;
+    const char* chosen;
+    bool escape;
+  } cases[] = {{"gif", "teil.gif", false}, {"png", "bilder", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    app::TurntableDialog cancelled(&window, &window);
+    offerSmallFrames(cancelled);
+    cancelled.findChild<QSpinBox*>()->setValue(2);
+    cancelled.show();
+    auto* format = cancelled.findChild<QComboBox*>();
+    format->setCurrentIndex(format->findData(QString::fromLatin1(c.format)));
+    answer(dir.file(QString::fromLatin1(c.chosen)));
+    const QJsonObject camera = viewer().cameraToJson();
+    auto* bar = cancelled.findChild<QProgressBar*>();
+    int stoppedAt = 0;
+    QObject::connect(bar, &QProgressBar::valueChanged, &cancelled, [&](int value) {
+      if (stoppedAt != 0 || value < bar->maximum() / 2) return;
+      stoppedAt = value;
+      if (c.escape) {
+        QTest::keyClick(&cancelled, Qt::Key_Escape);
+        return;
+      }
+      for (QPushButton* button : cancelled.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Abbrechen")) button->click();
+    });
+    cancelled.start();
+    EXPECT_GT(stoppedAt, 0);
+    EXPECT_EQ(bar->value(), stoppedAt) << "no frame after the one in hand";
+    EXPECT_FALSE(cancelled.isVisible());
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+    EXPECT_FALSE(window.toast->isVisible());
+    EXPECT_EQ(viewer().cameraToJson(), camera);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+  }
 }
 
 TEST_F(TurntableStart, CancelledChoiceDoesNothing) {
