@@ -1,6 +1,7 @@
 #include "app/shell/Ribbon.h"
 
 #include "app/shell/RibbonGroup.h"
+#include "app/shell/RibbonScroll.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -96,12 +97,10 @@ int Ribbon::addPage(const QString& title) {
   scroll->setWidget(page);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll->setStyleSheet(
       QStringLiteral("QScrollArea { background: transparent; } "
-                     "QScrollArea > QWidget > QWidget { background: transparent; } "
-                     "QScrollBar:horizontal { height: 5px; }"));
+                     "QScrollArea > QWidget > QWidget { background: transparent; }"));
+  new RibbonScroll(scroll);
   stack->addWidget(scroll);
 
   pages.append(page);
@@ -162,6 +161,11 @@ QToolButton* Ribbon::makeMenuButton(RibbonGroup* group, const QString& text, con
   button->setIcon(icon);
   button->setMenu(menu);
   button->setPopupMode(QToolButton::InstantPopup);
+  // The tool tip names what the menu offers.
+  QStringList entries;
+  for (const QAction* action : menu->actions())
+    if (action && !action->text().isEmpty()) entries << action->text().remove(QLatin1Char('&'));
+  button->setToolTip(entries.isEmpty() ? text : text + QStringLiteral(": ") + entries.join(QStringLiteral(", ")));
   button->setMinimumWidth(captionWidth(button, kMenuTextPadding));
   group->row->addWidget(button);
   return button;

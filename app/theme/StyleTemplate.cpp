@@ -26,6 +26,8 @@ QToolButton#RibbonButton { background: transparent; border: 1px solid transparen
 QToolButton#RibbonButton:hover { background: %ACCENTF%; border: 1px solid %ACCENTA%; color: %TEXT%; }
 QToolButton#RibbonButton:pressed, QToolButton#RibbonButton:checked { background: %ACCENTS%; border: 1px solid %ACCENT%; color: %TEXT%; }
 QToolButton#RibbonButton:disabled { color: %TEXTMUTE%; }
+QToolButton#RibbonScroll { background: %BG1%; border: none; border-radius: 0px; color: %TEXT%; font-size: 20px; font-weight: 600; padding: 0px; }
+QToolButton#RibbonScroll:hover { background: %ACCENTF%; color: %ACCENT%; }
 QToolButton#TitleButton { background: transparent; border: 1px solid transparent; border-radius: 5px; padding: 4px; }
 QToolButton#TitleButton:hover { background: %BG3%; border-color: %LINEB%; }
 QToolButton#TitleButton::menu-indicator { image: none; }

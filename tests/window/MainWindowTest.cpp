@@ -19,13 +19,19 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
+#include <QWheelEvent>
+
+#include <set>
 
 namespace tvk::app {
 namespace {
@@ -209,6 +215,74 @@ TEST(MainWindowRibbon, ButtonsShowTheCommandTableActions) {
   ASSERT_NE(primitives, buttons.end());
   ASSERT_NE((*primitives)->menu(), nullptr);
   EXPECT_EQ((*primitives)->menu()->actions().value(0), window->actions.value(QStringLiteral("f_box")));
+}
+
+// At each common width every button of every page can be brought into view
+// with the arrows, a caption is shown whole or not at all, and every button
+// says what it does in its tool tip.
+TEST(MainWindowRibbon, EveryButtonReachableAndWholeAtEachWidth) {
+  auto window = shownWindow();
+  Ribbon* ribbon = window->ribbon;
+  ribbon->setPageVisible(window->sketchPage, true);
+  auto* stack = ribbon->findChild<QStackedWidget*>();
+  ASSERT_NE(stack, nullptr);
+  for (const int width : {1280, 1500, 1920}) {
+    window->resize(width, 900);
+    QTest::qWait(50);
+    for (int page = 0; page < stack->count(); ++page) {
+      SCOPED_TRACE(QStringLiteral("Seite %1 bei %2 px").arg(page).arg(width).toStdString());
+      ribbon->setCurrentPage(page);
+      auto* area = qobject_cast<QScrollArea*>(stack->widget(page));
+      ASSERT_NE(area, nullptr);
+      area->horizontalScrollBar()->setValue(0);
+      QTest::qWait(20);
+      const QList<QToolButton*> buttons =
+          area->widget()->findChildren<QToolButton*>(QStringLiteral("RibbonButton"));
+      ASSERT_FALSE(buttons.isEmpty());
+      auto arrows = area->findChildren<QToolButton*>(QStringLiteral("RibbonScroll"));
+      ASSERT_EQ(arrows.size(), 2);
+      QToolButton* forward = arrows[0]->text() == QStringLiteral("›") ? arrows[0] : arrows[1];
+      QToolButton* back = forward == arrows[0] ? arrows[1] : arrows[0];
+      std::set<QToolButton*> seen;
+      for (int step = 0; step < 30; ++step) {
+        QTest::qWait(10);
+        // What the arrows leave of the viewport shows each button whole or not at all.
+        const int left = back->isVisible() ? back->geometry().right() + 1 : 0;
+        const int right = forward->isVisible() ? forward->geometry().left() : area->viewport()->width();
+        for (QToolButton* button : buttons) {
+          const QRect r(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
+          const int shownLeft = std::max(r.left(), left), shownRight = std::min(r.right() + 1, right);
+          if (shownRight <= shownLeft) continue;
+          EXPECT_TRUE(r.left() >= left && r.right() + 1 <= right) << button->text().toStdString();
+          seen.insert(button);
+        }
+        if (width == 1500 || step == 0) {
+          EXPECT_TRUE(window->ribbon->grab().save(
+              test::screenshotPath(QStringLiteral("ribbon-%1-%2%3.png")
+                                       .arg(page)
+                                       .arg(width)
+                                       .arg(step ? QStringLiteral("-%1").arg(step) : QString()))));
+        }
+        if (!forward->isVisible()) break;
+        QTest::mouseClick(forward, Qt::LeftButton);
+      }
+      EXPECT_FALSE(forward->isVisible()) << "the arrows reach the page's end";
+      for (QToolButton* button : buttons) {
+        EXPECT_TRUE(seen.count(button)) << button->text().toStdString();
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
+        if (button->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+          EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width())
+              << button->text().toStdString();
+        }
+      }
+      // The wheel scrolls sideways only.
+      const QPoint top = area->widget()->mapTo(area->viewport(), QPoint(0, 0));
+      QWheelEvent wheel(QPointF(20, 20), area->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                        QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(area->viewport(), &wheel);
+      EXPECT_EQ(area->widget()->mapTo(area->viewport(), QPoint(0, 0)).y(), top.y());
+    }
+  }
 }
 
 TEST(MainWindowTitle, ShowsTheFileNameAndTheModifiedMark) {

@@ -1,0 +1,139 @@
+#include "app/shell/RibbonScroll.h"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <climits>
+
+namespace tvk::app {
+
+namespace {
+
+constexpr int kArrowWidth = 22;
+// Room a scrolled-to button keeps from the arrow beside it.
+constexpr int kButtonGap = 4;
+
+QToolButton* arrow(QScrollArea* area, const QString& text, const QString& tip) {
+  auto* button = new QToolButton(area);
+  button->setObjectName(QStringLiteral("RibbonScroll"));
+  button->setText(text);
+  button->setToolTip(tip);
+  button->setAutoRepeat(true);
+  button->hide();
+  return button;
+}
+
+// The page's buttons as the viewport shows them.
+QList<QRect> buttonRects(const QScrollArea& area) {
+  QList<QRect> rects;
+  if (!area.widget()) return rects;
+  for (const QToolButton* button :
+       area.widget()->findChildren<QToolButton*>(QStringLiteral("RibbonButton"))) {
+    if (button->isHidden()) continue;
+    rects.append(QRect(button->mapTo(area.viewport(), QPoint(0, 0)), button->size()));
+  }
+  return rects;
+}
+
+}  // namespace
+
+RibbonScroll::RibbonScroll(QScrollArea* area)
+    : QObject(area),
+      area_(area),
+      back_(arrow(area, QStringLiteral("‹"), QStringLiteral("Weitere Befehle links"))),
+      forward_(arrow(area, QStringLiteral("›"), QStringLiteral("Weitere Befehle rechts"))) {
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->viewport()->installEventFilter(this);
+  if (area->widget()) area->widget()->installEventFilter(this);
+  connect(back_, &QToolButton::clicked, this, [this] { scrollBy(-1); });
+  connect(forward_, &QToolButton::clicked, this, [this] { scrollBy(1); });
+  connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this, &RibbonScroll::update);
+  connect(area->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &RibbonScroll::update);
+}
+
+void RibbonScroll::update() {
+  const QScrollBar* bar = area_->horizontalScrollBar();
+  const QRect view = area_->viewport()->geometry();
+  const QList<QRect> rects = buttonRects(*area_);
+  const int width = view.width();
+
+  // Each arrow reaches from the area's end to the first button shown whole.
+  const bool moreLeft = bar->value() > bar->minimum();
+  const bool moreRight = bar->value() < bar->maximum();
+  int leftEdge = kArrowWidth;
+  if (moreLeft) {
+    int first = INT_MAX;
+    for (const QRect& r : rects)
+      if (r.left() >= kArrowWidth) first = std::min(first, r.left());
+    if (first != INT_MAX) leftEdge = std::max(kArrowWidth, first - 1);
+  }
+  int rightEdge = width - kArrowWidth;
+  if (moreRight) {
+    int last = INT_MIN;
+    for (const QRect& r : rects)
+      if (r.right() < width - kArrowWidth) last = std::max(last, r.right());
+    if (last != INT_MIN) rightEdge = std::min(width - kArrowWidth, last + 2);
+  }
+  back_->setGeometry(view.left(), view.top(), leftEdge, view.height());
+  forward_->setGeometry(view.left() + rightEdge, view.top(), width - rightEdge, view.height());
+  back_->setVisible(moreLeft);
+  forward_->setVisible(moreRight);
+  back_->raise();
+  forward_->raise();
+}
+
+// One step brings the first button hidden on that side fully into view, with
+// as many after it as fit.
+void RibbonScroll::scrollBy(int direction) {
+  QScrollBar* bar = area_->horizontalScrollBar();
+  const int width = area_->viewport()->width();
+  const QList<QRect> rects = buttonRects(*area_);
+  int target = bar->value();
+  if (direction > 0) {
+    int next = INT_MAX;
+    for (const QRect& r : rects)
+      if (r.right() >= width - kArrowWidth) next = std::min(next, r.left());
+    if (next != INT_MAX) target = bar->value() + next - kArrowWidth - kButtonGap;
+  } else {
+    int previous = INT_MIN;
+    for (const QRect& r : rects)
+      if (r.left() < kArrowWidth) previous = std::max(previous, r.right());
+    if (previous != INT_MIN) target = bar->value() - (width - kArrowWidth - kButtonGap - previous);
+  }
+  // Never less than one pixel, so that a step always moves.
+  if (target == bar->value()) target += direction;
+  bar->setValue(std::clamp(target, bar->minimum(), bar->maximum()));
+}
+
+bool RibbonScroll::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Wheel: {
+      if (watched != area_->viewport()) break;
+      const auto* wheel = static_cast<QWheelEvent*>(event);
+      const QPoint delta = wheel->angleDelta();
+      const int steps = delta.x() != 0 ? delta.x() : delta.y();
+      QScrollBar* bar = area_->horizontalScrollBar();
+      bar->setValue(bar->value() - steps / 2);
+      // Whatever is left, the page does not move up or down.
+      area_->verticalScrollBar()->setValue(0);
+      return true;
+    }
+    case QEvent::Resize:
+    case QEvent::LayoutRequest:
+    case QEvent::Show:
+      // After the layout has settled the buttons' places.
+      QTimer::singleShot(0, this, &RibbonScroll::update);
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace tvk::app
