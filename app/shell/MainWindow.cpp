@@ -359,7 +359,11 @@ void MainWindow::buildRibbon() {
 }
 
 void MainWindow::layoutOverlays() {
-  if (viewerContainer) overlays->place(viewerContainer->size());
+  if (!viewerContainer) return;
+  overlays->place(viewerContainer->size());
+  // Fitting keeps the model clear of the view bar.
+  if (viewer && floatingBar)
+    viewer->fitBottomInset = floatingBar->isHidden() ? 0 : viewerContainer->height() - floatingBar->y();
 }
 
 QAction* MainWindow::makeAction(const QString& id, const QString& text, const QString& icon,

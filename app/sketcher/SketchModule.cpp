@@ -6,6 +6,7 @@
 #include "app/shell/ActiveTools.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/Ribbon.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/sketcher/SketchToolCommands.h"
 #include "app/theme/Theme.h"
@@ -16,6 +17,8 @@
 #include <QActionGroup>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
+#include <QToolButton>
 
 namespace tvk::app {
 
@@ -52,13 +55,23 @@ int SketchModule::closeEditor() {
 }
 
 // The ribbon shows which drawing tool is in use, and none outside a sketch.
+// The commands themselves stay plain actions; their buttons carry the mark.
 void SketchModule::markTool() {
   const SketchEditor* editor = window_.sketchEditor;
-  for (const SketchToolCommand& command : kSketchToolCommands) {
-    QAction* action = window_.actions.value(QString::fromLatin1(command.id));
-    if (!action) continue;
-    action->setCheckable(true);
-    action->setChecked(editor && editor->tool == command.tool);
+  if (!window_.ribbon) return;
+  for (QToolButton* button : window_.ribbon->findChildren<QToolButton*>(QStringLiteral("RibbonButton"))) {
+    const QString id = window_.actions.key(button->defaultAction());
+    bool current = false;
+    bool tool = false;
+    for (const SketchToolCommand& command : kSketchToolCommands) {
+      if (id != QLatin1String(command.id)) continue;
+      tool = true;
+      current = editor && editor->tool == command.tool;
+    }
+    if (!tool || button->property("current").toBool() == current) continue;
+    button->setProperty("current", current);
+    button->style()->unpolish(button);
+    button->style()->polish(button);
   }
 }
 

@@ -24,7 +24,7 @@ QLabel#GroupLabel { color: %TEXTMUTE%; font-size: 10px; font-weight: 600; letter
 QFrame#GroupSep { background: %LINE%; border: none; min-width: 1px; max-width: 1px; margin: 6px 4px; }
 QToolButton#RibbonButton { background: transparent; border: 1px solid transparent; border-radius: 6px; padding: 4px 3px 3px 3px; font-size: 11px; color: %TEXTDIM%; }
 QToolButton#RibbonButton:hover { background: %ACCENTF%; border: 1px solid %ACCENTA%; color: %TEXT%; }
-QToolButton#RibbonButton:pressed, QToolButton#RibbonButton:checked { background: %ACCENTS%; border: 1px solid %ACCENT%; color: %TEXT%; }
+QToolButton#RibbonButton:pressed, QToolButton#RibbonButton:checked, QToolButton#RibbonButton[current="true"] { background: %ACCENTS%; border: 1px solid %ACCENT%; color: %TEXT%; }
 QToolButton#RibbonButton:disabled { color: %TEXTMUTE%; }
 QToolButton#RibbonScroll { background: %BG1%; border: none; border-radius: 0px; color: %TEXT%; font-size: 20px; font-weight: 600; padding: 0px; }
 QToolButton#RibbonScroll:hover { background: %ACCENTF%; color: %ACCENT%; }

@@ -51,7 +51,11 @@ void Scene::buildOrigin() {
     label->SetText(TCollection_ExtendedString(model::originName(id).toUtf8().constData(), true));
     label->SetPosition(plane.Location().Translated(gp_Vec(plane.XDirection()) * (0.98 * s) +
                                                    gp_Vec(plane.YDirection()) * (0.92 * s)));
-    label->SetColor(toOcctColor(color));
+    // Light text on a dark plate reads on its own plane, whatever its colour;
+    // the plane's colour stays on the plate's border.
+    label->SetColor(toOcctColor(theme.text));
+    label->SetDisplayType(Aspect_TODT_SUBTITLE);
+    label->SetColorSubTitle(toOcctColor(theme.bg0));
     label->SetHJustification(Graphic3d_HTA_RIGHT);
     label->SetFont(kLabelFont);
     label->SetHeight(kLabelHeight);

@@ -37,6 +37,19 @@ namespace tvk::app {
 
 namespace {
 
+// A click on the cube turns the camera and fits what is shown into the part
+// of the view no overlay covers, as the fit command does.
+class FittingViewCube : public AIS_ViewCube {
+ public:
+  explicit FittingViewCube(const Viewer& viewer) : viewer_(viewer) {}
+  void viewFitAll(const Handle(V3d_View) & view, const Handle(Graphic3d_Camera) & camera) override {
+    if (!viewer_.fitCamera(camera)) AIS_ViewCube::viewFitAll(view, camera);
+  }
+
+ private:
+  const Viewer& viewer_;
+};
+
 // Makes the kernel draw into the framebuffer object QOpenGLWidget renders to,
 // telling it that this target is no sRGB buffer.
 class QtFrameBuffer : public OpenGl_FrameBuffer {
@@ -54,6 +67,10 @@ class QtFrameBuffer : public OpenGl_FrameBuffer {
 };
 
 constexpr int kViewCubeSize = 58;
+// Labels fit on the faces, and the axes reach far enough past the box that
+// the letter of the axis pointing away is not hidden behind it.
+constexpr int kViewCubeFont = 10;
+constexpr int kViewCubeAxesPadding = 24;
 constexpr int kViewCubeCornerOffset = 90;
 constexpr int kMsaaSamples = 4;
 constexpr int kPathTracingFrames = 96;
@@ -172,14 +189,15 @@ void Viewer::setUpScene() {
 void Viewer::setUpViewCube() {
   const Theme& theme = Theme::instance();
   const Quantity_Color accent = toOcctColor(theme.accent, Quantity_TOC_sRGB);
-  viewCube = new AIS_ViewCube();
+  viewCube = new FittingViewCube(*this);
   viewCube->SetViewAnimation(ViewAnimation());
   viewCube->SetAutoStartAnimation(true);
   viewCube->SetFixedAnimationLoop(false);
   viewCube->SetSize(kViewCubeSize);
   viewCube->SetBoxColor(toOcctColor(Theme::mix(theme.bg2, theme.bg3, 0.6), Quantity_TOC_sRGB));
   viewCube->SetBoxTransparency(0.15);
-  viewCube->SetFontHeight(13);
+  viewCube->SetFontHeight(kViewCubeFont);
+  viewCube->SetAxesPadding(kViewCubeAxesPadding);
   viewCube->SetTextColor(accent);
   viewCube->SetBoxSideLabel(V3d_Xpos, "RECHTS");
   viewCube->SetBoxSideLabel(V3d_Ypos, "HINTEN");

@@ -73,13 +73,21 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   void resetTouchState();
   void handleTouch(QTouchEvent* event);
 
-  // Camera, views and images.
+  // Camera, views and images. Fitting places the box of what is shown, with a
+  // margin, in the part of the view that the view cube and the overlays along
+  // the bottom leave free (clearArea).
   void fitAll(bool animate);
   void setStandardView(V3d_TypeOfOrientation orientation, bool animate);
   // Looks perpendicularly onto the plane, from at least 50 mm.
   void setCamera(const gp_Ax3& plane, bool animate);
   void setPerspective(bool on);
   bool isPerspective() const;
+  // Fits the displayed box into clearArea for this camera (the view's own or
+  // one an animation ends at); false for an empty box.
+  bool fitCamera(const Handle(Graphic3d_Camera) & camera) const;
+  // Logical pixels of the widget not covered by the view cube, nor by the
+  // bottom strip of fitBottomInset pixels.
+  QRect clearArea() const;
   QJsonObject cameraToJson() const;
   // A record with a degenerate up direction or eye equal to centre is ignored.
   void cameraFromJson(const QJsonObject& record, bool animate);
@@ -125,6 +133,8 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   InputHandler* inputHandler = nullptr;
   int navigationStyle = 0;
   bool viewCubeVisible = true;
+  // The height of the overlays along the bottom (the view bar); written by the window.
+  int fitBottomInset = 0;
   bool firstFrameDone = false;
   bool panMode = false;
   int renderMode = 0;

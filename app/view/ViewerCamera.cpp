@@ -20,6 +20,11 @@ namespace tvk::app {
 namespace {
 
 constexpr double kFitMargin = 0.12;
+// The margin inside the clear area, and the room of the view cube (it sits a
+// corner offset from the top right corner, its axes and their letters around it).
+constexpr double kClearMargin = 0.06;
+constexpr int kClearEdge = 12;
+constexpr int kCubeRoom = 186;
 // The view of an empty document: 260 mm around the origin.
 constexpr double kEmptyViewSize = 260.0;
 constexpr double kMinPlaneDistance = 50.0;
@@ -85,7 +90,7 @@ void Viewer::fitAll(bool animate) {
     }
   }
   changeCamera(animate, kFitSeconds, [this] {
-    view->FitAll(kFitMargin, false);
+    if (!fitCamera(view->Camera())) view->FitAll(kFitMargin, false);
     view->ZFitAll(1.0);
   });
 }
@@ -93,9 +98,58 @@ void Viewer::fitAll(bool animate) {
 void Viewer::setStandardView(V3d_TypeOfOrientation orientation, bool animate) {
   changeCamera(animate, kStandardViewSeconds, [this, orientation] {
     view->SetProj(orientation, false);
-    view->FitAll(kFitMargin, false);
+    if (!fitCamera(view->Camera())) view->FitAll(kFitMargin, false);
     view->ZFitAll(1.0);
   });
+}
+
+QRect Viewer::clearArea() const {
+  const int cube = viewCubeVisible ? kCubeRoom : kClearEdge;
+  return QRect(kClearEdge, kClearEdge, std::max(1, width() - kClearEdge - cube),
+               std::max(1, height() - kClearEdge - std::max(kClearEdge, fitBottomInset)));
+}
+
+// The kernel fits the box into the whole view; the box is then scaled and
+// moved so that its projection fills the clear area, twice, since under a
+// perspective camera moving changes the projected size a little.
+bool Viewer::fitCamera(const Handle(Graphic3d_Camera) & camera) const {
+  const Bnd_Box box = view->View()->MinMaxValues(false);
+  if (box.IsVoid() || box.SquareExtent() < 1e-12 || width() < 1 || height() < 1) return false;
+  if (!view->FitMinMax(camera, box, kFitMargin)) return false;
+  double x0, y0, z0, x1, y1, z1;
+  box.Get(x0, y0, z0, x1, y1, z1);
+  const QRectF area = clearArea();
+  const double w = width(), h = height();
+  // The box's projection in widget pixels (y down).
+  const auto projected = [&] {
+    double left = 0, right = 0, top = 0, bottom = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+      const gp_Pnt ndc =
+          camera->Project(gp_Pnt(corner & 1 ? x1 : x0, corner & 2 ? y1 : y0, corner & 4 ? z1 : z0));
+      const double px = (ndc.X() + 1) / 2 * w, py = (1 - ndc.Y()) / 2 * h;
+      left = corner == 0 ? px : std::min(left, px);
+      right = corner == 0 ? px : std::max(right, px);
+      top = corner == 0 ? py : std::min(top, py);
+      bottom = corner == 0 ? py : std::max(bottom, py);
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    const QRectF before = projected();
+    const double grow = std::min(area.width() / std::max(before.width(), 1e-9),
+                                 area.height() / std::max(before.height(), 1e-9)) *
+                        (1 - kClearMargin);
+    camera->SetScale(camera->Scale() / grow);
+    // Then the box's centre onto the area's centre: right on screen is
+    // Direction × Up, and pixels count downwards.
+    const QRectF now = projected();
+    const double unit = camera->ViewDimensions().Y() / h;
+    const gp_Vec right(gp_Vec(camera->Direction()).Crossed(gp_Vec(camera->Up())));
+    const gp_Vec shift = right * (-(area.center().x() - now.center().x()) * unit) +
+                         gp_Vec(camera->Up()) * ((area.center().y() - now.center().y()) * unit);
+    camera->SetEyeAndCenter(camera->Eye().Translated(shift), camera->Center().Translated(shift));
+  }
+  return true;
 }
 
 void Viewer::setCamera(const gp_Ax3& plane, bool animate) {

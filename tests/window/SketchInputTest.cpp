@@ -5,6 +5,7 @@
 #include "app/panel/CommandPanel.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/Ribbon.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/startup/CommandLine.h"
 #include "app/startup/CommandLineActions.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -886,9 +888,10 @@ TEST_F(SketchInputTest, CommandLineEditsTheSketchWithTheLineTool) {
   editor = window->sketchEditor;
   EXPECT_EQ(editor->tool, SketchEditor::Line);
   // The ribbon marks the tool in use, and only it.
-  EXPECT_TRUE(window->actions.value(QStringLiteral("sk_line"))->isChecked());
-  EXPECT_FALSE(window->actions.value(QStringLiteral("sk_rect"))->isChecked());
-  EXPECT_FALSE(window->actions.value(QStringLiteral("c_vertical"))->isChecked());
+  QStringList marked;
+  for (const QToolButton* button : window->ribbon->findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
+    if (button->property("current").toBool()) marked << window->actions.key(button->defaultAction());
+  EXPECT_EQ(marked, QStringList{QStringLiteral("sk_line")});
   topView();
   click({40, 40});
   EXPECT_EQ(editor->hintText(), QStringLiteral("Nächsten Punkt klicken · Doppelklick/Esc beendet"));

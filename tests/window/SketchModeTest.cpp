@@ -10,6 +10,7 @@
 #include "app/view/Viewer.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/WindowFixtures.h"
 
@@ -33,6 +34,8 @@ TEST(SketchMode, PickPlaneModeStartsASketchOnThePickedPlaneOrLeavesOnEsc) {
   EXPECT_EQ(window->scene->selectionFilter, 17);
   EXPECT_TRUE(window->scene->originVisible);
   EXPECT_EQ(toastText(*window), QStringLiteral("Ebene oder ebene Fläche für die Skizze wählen"));
+  QTest::qWait(100);
+  EXPECT_TRUE(grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("plane-picker.png"))));
   QTest::keyClick(window.get(), Qt::Key_Escape);
   EXPECT_FALSE(window->property("pickPlane").toBool());
   EXPECT_EQ(window->scene->selectionFilter, 51);

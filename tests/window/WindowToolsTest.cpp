@@ -17,7 +17,9 @@
 #include "tests/window/WindowToolsFixtures.h"
 
 #include <AIS_Shape.hxx>
+#include <AIS_ViewCube.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <Bnd_Box.hxx>
 #include <Graphic3d_ClipPlane.hxx>
 
 #include <QAction>
@@ -229,6 +231,62 @@ TEST(WindowViews, NumberKeysTurnToTheStandardViewsAlsoInSketchMode) {
     return window->viewerContainer->findChild<app::MeasurePanelPending*>() != nullptr;
   }));
   window->showMeasurePanel();
+}
+
+// Fitting leaves the model clear of the view cube (in the square of twice its
+// corner offset, 90 px, at the top right) and of the view bar, whichever way
+// the camera was turned: by the fit command, a standard view or the cube.
+TEST(WindowViews, FittingKeepsTheModelClearOfTheCubeAndTheViewBar) {
+  auto window = shownWindow();
+  window->resize(1280, 800);
+  QTest::qWait(100);
+  addPrimitive(*window, QStringLiteral("box"),
+               {{QStringLiteral("length"), mm(240)},
+                {QStringLiteral("width"), mm(60)},
+                {QStringLiteral("height"), mm(40)}});
+  app::Viewer& viewer = *window->viewer;
+  const Bnd_Box box = viewer.view->View()->MinMaxValues(false);
+  ASSERT_FALSE(box.IsVoid());
+  double x0, y0, z0, x1, y1, z1;
+  box.Get(x0, y0, z0, x1, y1, z1);
+  const QRect bar(viewer.mapFromGlobal(window->floatingBar->mapToGlobal(QPoint(0, 0))),
+                  window->floatingBar->size());
+  const QRect cube(viewer.width() - 180, 0, 180, 180);
+  const auto expectClear = [&](const char* how) {
+    SCOPED_TRACE(how);
+    QRect shown;
+    for (int corner = 0; corner < 8; ++corner) {
+      const QPoint p =
+          viewer.projectToWidget(gp_Pnt(corner & 1 ? x1 : x0, corner & 2 ? y1 : y0, corner & 4 ? z1 : z0));
+      shown = corner == 0 ? QRect(p, p) : shown.united(QRect(p, p));
+    }
+    EXPECT_TRUE(viewer.rect().contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    EXPECT_FALSE(shown.intersects(bar));
+    EXPECT_FALSE(shown.intersects(cube));
+    // Not lost in the middle either: the model fills the clear area one way.
+    const QRect clear = viewer.clearArea();
+    EXPECT_GT(std::max(double(shown.width()) / clear.width(), double(shown.height()) / clear.height()), 0.85);
+  };
+  viewer.fitAll(false);
+  expectClear("Alles zeigen");
+  for (const V3d_TypeOfOrientation orientation :
+       {V3d_Yneg, V3d_Ypos, V3d_Xpos, V3d_Xneg, V3d_Zpos, V3d_Zneg, V3d_XposYnegZpos}) {
+    viewer.setStandardView(orientation, false);
+    expectClear("Standardansicht");
+    // A click on the cube's face that looks at the viewer fits again, here
+    // from a camera zoomed far out.
+    viewer.view->Camera()->SetScale(viewer.view->Camera()->Scale() * 4);
+    viewer.view->Redraw();
+    const QPointF cubeCentre(viewer.width() - 90, 90);
+    viewer.sendMouseEvent(QEvent::MouseMove, cubeCentre, Qt::NoButton, Qt::NoButton);
+    viewer.sendMouseEvent(QEvent::MouseButtonPress, cubeCentre, Qt::LeftButton, Qt::LeftButton);
+    viewer.sendMouseEvent(QEvent::MouseButtonRelease, cubeCentre, Qt::LeftButton, Qt::NoButton);
+    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.viewCube->HasAnimation(); }, 3000));
+    QTest::qWait(50);
+    expectClear("Würfel");
+  }
 }
 
 TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
