@@ -328,6 +328,22 @@ QString runExecutor(const Document& doc, Feature& feature, BuildState& state) {
   }
 }
 
+// A feature that exists to make or change bodies and left every body as it
+// was (a hole whose points lie beside the part, a cut that misses) would
+// otherwise pass without a word.
+bool changesNoBody(const Feature& feature, const BuildState& before, const BuildState& after) {
+  const FeatureType* type = findFeatureType(feature.type);
+  if (!type || !type->makesSolids) return false;
+  if (after.bodies.sharesWith(before.bodies)) return true;
+  if (after.bodies.size() != before.bodies.size()) return false;
+  auto a = before.bodies.begin();
+  for (auto b = after.bodies.begin(); b != after.bodies.end(); ++a, ++b) {
+    if (a->first != b->first || !a->second.shape.IsEqual(b->second.shape) || a->second.info != b->second.info)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::uint64_t Document::featureKey(const Feature& feature, std::uint64_t previous) const {
@@ -451,6 +467,8 @@ int Document::recompute() {
     if (!f.error.isEmpty()) {
       state = std::move(before);
       ++errors;
+    } else if (f.warning.isEmpty() && !sketch && changesNoBody(f, before, state)) {
+      f.warning = QStringLiteral("Das Feature verändert keinen Körper");
     }
     if (sketch) {
       if (f.error.isEmpty()) stampSketch(f, state);

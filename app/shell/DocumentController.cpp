@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopedValueRollback>
+
+#include <utility>
 
 namespace tvk::app {
 
@@ -41,7 +44,25 @@ void DocumentController::rebuild() {
   clock.start();
   document_->recompute();
   rebuildMs_ = double(clock.nsecsElapsed()) / 1e6;
+  noteWarnings();
   Q_EMIT changed();
+}
+
+void DocumentController::noteWarnings() {
+  QSet<QString> now;
+  QStringList fresh;
+  for (const auto& feature : document_->features) {
+    if (feature->warning.isEmpty()) continue;
+    const QString text = feature->name + QStringLiteral(": ") + feature->warning;
+    now.insert(text);
+    if (committing_ && !warnings_.contains(text)) fresh << text;
+  }
+  warnings_ = std::move(now);
+  if (committing_) newWarnings_ = std::move(fresh);
+}
+
+QStringList DocumentController::takeNewWarnings() {
+  return std::exchange(newWarnings_, {});
 }
 
 void DocumentController::newDocument() {
@@ -112,6 +133,7 @@ bool DocumentController::revokeRelease(const QString& label) {
 }
 
 void DocumentController::commit(const QString& label) {
+  const QScopedValueRollback<bool> committing(committing_, true);
   QJsonObject snapshot = document_->toJson();
   if (index_ >= 0 && snapshot == history_[std::size_t(index_)].snapshot) {
     rebuild();

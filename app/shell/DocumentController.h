@@ -9,7 +9,9 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -73,6 +75,9 @@ class DocumentController : public QObject {
   void redo();
   QString undoLabel() const;
   QString redoLabel() const;
+  // The warnings ("<feature>: <text>") a commit brought up that the state
+  // before it did not show; handed out once, for the window to show.
+  QStringList takeNewWarnings();
 
  Q_SIGNALS:
   void changed();
@@ -84,6 +89,9 @@ class DocumentController : public QObject {
   void resetHistory();
   // Sets the document back to draft and notes why; false when it was not released.
   bool revokeRelease(const QString& label);
+  // After a recompute: what the features warn of now, and (for a commit)
+  // which of it is new.
+  void noteWarnings();
 
   std::unique_ptr<model::Document> document_;
   std::vector<UndoEntry> history_;
@@ -92,6 +100,9 @@ class DocumentController : public QObject {
   QString path_;
   bool modified_ = false;
   double rebuildMs_ = 0;
+  bool committing_ = false;
+  QSet<QString> warnings_;
+  QStringList newWarnings_;
 };
 
 }  // namespace tvk::app

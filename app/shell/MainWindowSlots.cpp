@@ -68,6 +68,9 @@ void MainWindow::onDocumentChanged() {
   timeline->updateGeometry();
   refreshStatus();
   for (const auto& module : modules->all()) module->documentChanged();
+  // A feature that did less than asked says so once, beside its timeline mark.
+  const QStringList warnings = documentController->takeNewWarnings();
+  if (!warnings.isEmpty()) showToast(warnings.first(), true);
 }
 
 void MainWindow::onStructureChanged() {

@@ -235,3 +235,24 @@ TEST(Hole, DrillsAgainstTheNormalUnlessFlipped) {
   ASSERT_EQ(d.m.state().holeMarks.size(), 1u);
   EXPECT_TRUE(d.m.state().holeMarks[0].direction.IsEqual(-gp::DZ(), 1e-12));
 }
+
+// A hole whose points lie beside the block removes nothing: it builds, and
+// says that it changed no body; one that drills does not.
+TEST(Hole, ThatMissesTheBodySaysSo) {
+  Drilling beside({{200, 200}});
+  const Feature* missed = beside.hole({});
+  EXPECT_TRUE(missed->error.isEmpty());
+  EXPECT_EQ(missed->warning, QStringLiteral("Kein Körper im Wirkbereich"));
+  EXPECT_NEAR(beside.removed(), 0, 1e-6);
+
+  Drilling inside;
+  const Feature* drilled = inside.hole({});
+  EXPECT_TRUE(drilled->warning.isEmpty());
+  EXPECT_GT(inside.removed(), 0);
+  // Sketches and datums change no body by nature and are not told so.
+  EXPECT_TRUE(inside.sketch->warning.isEmpty());
+  Feature* plane = inside.m.add("plane");
+  inside.m.build();
+  EXPECT_TRUE(plane->error.isEmpty()) << plane->error.toStdString();
+  EXPECT_TRUE(plane->warning.isEmpty());
+}

@@ -173,6 +173,31 @@ TEST(Recompute, AnEmptyExecutorFailsWithTheStandardMessage) {
   EXPECT_EQ(f->error, QString::fromUtf8(std::bad_function_call().what()));
 }
 
+// A feature meant to make or change bodies that left them all as they were
+// gets a warning, unless its builder already said why; sketches and datums
+// change no body by nature.
+TEST(Recompute, AFeatureThatChangesNoBodySaysSo) {
+  Document doc;
+  addBox(doc);
+  Feature* idle = addBox(doc);
+  Feature* explained = addBox(doc);
+  Feature* plane = doc.addFeature(QStringLiteral("plane"), {}, -1);
+  {
+    ExecutorOverride nothing(QStringLiteral("box"), [explained](ExecContext& ctx) {
+      if (ctx.feature->id == explained->id) ctx.feature->warning = QStringLiteral("Eigener Grund");
+    });
+    // While the override lives, no box builds anything.
+    EXPECT_EQ(doc.recompute(), 0);
+  }
+  EXPECT_EQ(idle->warning, QStringLiteral("Das Feature verändert keinen Körper"));
+  EXPECT_EQ(explained->warning, QStringLiteral("Eigener Grund"));
+  EXPECT_TRUE(plane->warning.isEmpty()) << plane->warning.toStdString();
+
+  doc.clearCache();
+  EXPECT_EQ(doc.recompute(), 0);
+  EXPECT_TRUE(idle->warning.isEmpty()) << "a box that builds changes the bodies";
+}
+
 TEST(Recompute, UnchangedFeaturesComeFromTheCacheButSketchesAlwaysRun) {
   Builders builders;
   Document doc;

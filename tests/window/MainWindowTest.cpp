@@ -9,7 +9,9 @@
 #include "app/tree/Timeline.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Scene.h"
+#include "model/ExecContext.h"
 #include "model/FeatureType.h"
+#include "tests/support/ExecutorOverride.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/WindowFixtures.h"
@@ -332,6 +334,28 @@ TEST(MainWindowStatus, BadgeCountsFailingFeatures) {
   controller->commit(QStringLiteral("Quader ändern"));
   EXPECT_EQ(window->badge->objectName(), QStringLiteral("Badge"));
   EXPECT_EQ(window->badge->text(), QStringLiteral("mm · g"));
+}
+
+// A commit whose feature did less than asked says so in a warning toast, once:
+// a later edit that leaves the warning as it was shows nothing new.
+TEST(MainWindowStatus, ANewWarningIsToldOnceInAToast) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  model::Document& doc = controller->document();
+  doc.addFeature(QStringLiteral("box"), {}, -1);
+  controller->commit(QStringLiteral("Quader erstellen"));
+  EXPECT_FALSE(window->toast->isVisible());
+  {
+    test::ExecutorOverride idle(QStringLiteral("cylinder"), [](model::ExecContext&) {});
+    doc.addFeature(QStringLiteral("cylinder"), {}, -1);
+    controller->commit(QStringLiteral("Zylinder erstellen"));
+  }
+  EXPECT_TRUE(window->toast->isVisible());
+  EXPECT_EQ(test::toastText(*window), QStringLiteral("Zylinder1: Das Feature verändert keinen Körper"));
+  window->toast->hide();
+  doc.bodyNames[doc.finalState.bodies.begin()->first] = QStringLiteral("Platte");
+  controller->commit(QStringLiteral("Umbenennen"));
+  EXPECT_FALSE(window->toast->isVisible());
 }
 
 TEST(MainWindowStatus, UndoFollowsTheHistoryAndThePanel) {
