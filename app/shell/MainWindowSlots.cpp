@@ -64,6 +64,9 @@ void MainWindow::cancelEditing() {
 // Once per recompute: the scene is redrawn here, never by the one who edited.
 void MainWindow::onDocumentChanged() {
   scene->rebuild();
+  // A model that grew out of the view (a long extrusion) is brought back
+  // whole; one that still fits keeps the user's camera.
+  if (!sketchEditor && !viewer->showsWhole()) viewer->fitAll(true);
   timeline->update();
   timeline->updateGeometry();
   refreshStatus();

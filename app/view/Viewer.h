@@ -85,6 +85,9 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // Fits the displayed box into clearArea for this camera (the view's own or
   // one an animation ends at); false for an empty box.
   bool fitCamera(const Handle(Graphic3d_Camera) & camera) const;
+  // Whether the box of what is shown projects inside the widget (true for
+  // an empty view).
+  bool showsWhole() const;
   // Logical pixels of the widget not covered by the view cube, nor by the
   // bottom strip of fitBottomInset pixels.
   QRect clearArea() const;

@@ -4,6 +4,7 @@
 #include "app/panel/MeasurePanelPending.h"
 #include "app/panel/SimulationPanelPending.h"
 #include "app/platform/FileDialogs.h"
+#include "app/shell/DocumentController.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/OcctColor.h"
 #include "app/view/Scene.h"
@@ -287,6 +288,21 @@ TEST(WindowViews, FittingKeepsTheModelClearOfTheCubeAndTheViewBar) {
     QTest::qWait(50);
     expectClear("Würfel");
   }
+
+  // A commit that leaves the model partly outside the view brings it back
+  // whole; one that still fits keeps the camera.
+  viewer.view->Camera()->SetScale(viewer.view->Camera()->Scale() / 6);
+  viewer.view->Redraw();
+  ASSERT_FALSE(viewer.showsWhole());
+  model::Document& document = window->documentController->document();
+  document.features.back()->params.insert(QStringLiteral("height"), mm(50));
+  window->documentController->commit(QStringLiteral("Quader ändern"));
+  ASSERT_TRUE(cameraAnimationEnded(viewer));
+  EXPECT_TRUE(viewer.showsWhole());
+  const QJsonObject camera = viewer.cameraToJson();
+  document.features.back()->params.insert(QStringLiteral("height"), mm(45));
+  window->documentController->commit(QStringLiteral("Quader ändern"));
+  EXPECT_EQ(viewer.cameraToJson(), camera);
 }
 
 TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
