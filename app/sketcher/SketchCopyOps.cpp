@@ -302,7 +302,7 @@ void SketchEditor::patternSelection() {
     const bool fullTurn = std::abs(std::abs(total) - 360) < 1e-9;
     const double step = n > 1 ? (fullTurn ? total / n : total / (n - 1)) : 0;
     for (int i = 1; i < n; ++i) {
-      copyEntities(ids, rotation(c, toRadians(i * step)), false, nullptr);
+      copyEntities(ids, rotation(c, i * step * kRadiansPerDegree), false, nullptr);
       ++passes;
     }
   }

@@ -94,7 +94,7 @@ void execSheetFlange(ExecContext& ctx) {
   const double length = ctx.number(QStringLiteral("length"));
   const double ownRadius = ctx.number(QStringLiteral("bendRadius"));
   const double r = ownRadius > 0 ? ownRadius : body.bendRadius;
-  const double angle = toRadians(ctx.angle(QStringLiteral("angle")));
+  const double angle = ctx.angle(QStringLiteral("angle")) * kRadiansPerDegree;
   const bool flip = ctx.flag(QStringLiteral("flip"));
   if (!(angle > 1e-6 && angle < M_PI - 1e-6)) throw FeatureError("Biegewinkel zwischen 0° und 180°");
   // The length is measured to the outside of the bend.

@@ -213,9 +213,9 @@ double ExprParser::call(const std::string& function) {
     expectArgs(function, args, 1);
     return f(args[0]);
   };
-  if (function == "sin") return unary([](double x) { return std::sin(toRadians(x)); });
-  if (function == "cos") return unary([](double x) { return std::cos(toRadians(x)); });
-  if (function == "tan") return unary([](double x) { return std::tan(toRadians(x)); });
+  if (function == "sin") return unary([](double x) { return std::sin(x * kRadiansPerDegree); });
+  if (function == "cos") return unary([](double x) { return std::cos(x * kRadiansPerDegree); });
+  if (function == "tan") return unary([](double x) { return std::tan(x * kRadiansPerDegree); });
   if (function == "asin") return unary([](double x) { return toDegrees(std::asin(x)); });
   if (function == "acos") return unary([](double x) { return toDegrees(std::acos(x)); });
   if (function == "atan") return unary([](double x) { return toDegrees(std::atan(x)); });
