@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "io/DxfDrawing.h"
+#include "sketch/Angles.h"
 #include "sketch/PointCache.h"
 #include "sketch/Sketch.h"
 
@@ -38,7 +39,7 @@ bool finite(std::initializer_list<Vec2> points, std::initializer_list<double> va
 }
 
 Vec2 onCircle(double cx, double cy, double r, double deg) {
-  const double a = deg * std::numbers::pi / 180;
+  const double a = toRadians(deg);
   return {cx + r * std::cos(a), cy + r * std::sin(a)};
 }
 

@@ -2,6 +2,7 @@
 // file paths and the parts list.
 #include <QFileInfo>
 
+#include "model/ComponentBodies.h"
 #include "model/ComponentFolder.h"
 #include "model/Document.h"
 
@@ -28,7 +29,7 @@ QString partName(const QString& componentName) {
 }
 
 bool ownedByComponent(int bodyId, int componentId) {
-  return bodyId >= kComponentBodyBase && (bodyId - kComponentBodyBase) / 1000 == componentId;
+  return componentOfBody(bodyId) == componentId;
 }
 
 }  // namespace

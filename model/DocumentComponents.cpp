@@ -3,6 +3,7 @@
 #include <Standard_ErrorHandler.hxx>
 #include <gp_Trsf.hxx>
 
+#include "model/ComponentBodies.h"
 #include "model/ComponentLoader.h"
 #include "model/Document.h"
 #include "model/FailureText.h"
@@ -26,7 +27,7 @@ QString placeComponent(const Document& doc, const Component& c, std::map<int, Bo
   if (const QString problem = placeShapes(shapes, c.trsf(), placed); !problem.isEmpty()) return problem;
   for (size_t n = 0; n < placed.size(); ++n) {
     Body body;
-    body.id = kComponentBodyBase + 1000 * c.id + int(n);
+    body.id = componentBodyId(c.id, int(n));
     body.name = single ? c.name : c.name + QStringLiteral(" / ") + placed[n].name;
     body.shape = placed[n].shape;
     body.owner = -c.id;

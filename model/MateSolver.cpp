@@ -23,6 +23,7 @@
 
 #include "model/Document.h"
 #include "model/ShapeOps.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 
@@ -390,7 +391,7 @@ void placedResidual(const ResolvedMate& mate, const gp_Trsf& placeA, const gp_Tr
     push3(w - dA * (w * dA));
   } else if (type == QLatin1String("angle")) {
     const double theta = std::atan2(dA.Crossed(dB).Modulus(), dA * dB);
-    out.push_back(kAngleWeight * (theta - v * M_PI / 180.0));
+    out.push_back(kAngleWeight * (theta - toRadians(v)));
   } else if (kindA == MateGeom::Plane && kindB == MateGeom::Point) {
     out.push_back(w * dA - v);
   } else if (kindA == MateGeom::Point && kindB == MateGeom::Plane) {

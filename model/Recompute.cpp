@@ -5,6 +5,7 @@
 #include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "model/FailureText.h"
 #include "model/FeatureError.h"
 #include "model/FeatureType.h"
+#include "model/Recompute.h"
 #include "model/ResultReuse.h"
 #include "model/StableHash.h"
 #include "model/expr/Expression.h"
@@ -38,6 +40,8 @@ constexpr std::uint64_t kFirstKey = 0x51ed270b;
 // document hits and an edit evicts none of the results the next one needs.
 constexpr std::size_t kMinCacheSize = 400;
 constexpr std::size_t kCachePerFeature = 2;
+
+std::atomic<std::uint64_t> recomputeCount{0};
 
 bool isSketch(const Feature& feature) {
   return feature.type == QLatin1String("sketch");
@@ -358,7 +362,26 @@ void Document::buildFeature(Feature& feature, BuildState& state) const {
   type->exec(ctx);  // an empty executor throws std::bad_function_call
 }
 
+std::uint64_t recomputations() {
+  return recomputeCount.load();
+}
+
+BuildState buildAlone(Document& document, int position) {
+  BuildState state = document.stateBefore(position);
+  if (position < 0 || std::size_t(position) >= document.features.size()) return state;
+  Feature& f = *document.features[std::size_t(position)];
+  f.error.clear();
+  f.warning.clear();
+  if (f.suppressed) return state;
+  BuildState before = state;
+  const QString failure = runExecutor(document, f, state);
+  if (!failure.isEmpty()) f.error = failure;
+  if (!f.error.isEmpty()) return before;
+  return state;
+}
+
 int Document::recompute() {
+  ++recomputeCount;
   updateParameters();
   for (const auto& f : features)
     if (f->sketch && !f->sketch->dimensionNameGenerator)

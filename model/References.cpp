@@ -1,10 +1,12 @@
 // Building and labelling the references that feature parameters store.
+#include <QJsonArray>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 
 #include "model/Document.h"
 #include "model/GeomSignature.h"
 #include "model/Origin.h"
+#include "model/ReferenceJson.h"
 
 namespace tvk::model {
 
@@ -24,6 +26,30 @@ QJsonObject Document::faceRef(int bodyId, const TopoDS_Face& face) {
 
 QJsonObject Document::edgeRef(int bodyId, const TopoDS_Edge& edge) {
   return subShapeRef("edge", bodyId, edge);
+}
+
+QJsonObject vertexRef(int bodyId, const TopoDS_Shape& vertex) {
+  return subShapeRef("vertex", bodyId, vertex);
+}
+
+QJsonObject bodyRef(int bodyId) {
+  return QJsonObject{{QStringLiteral("kind"), QStringLiteral("body")}, {QStringLiteral("id"), bodyId}};
+}
+
+QJsonObject sketchRef(int sketchId) {
+  return QJsonObject{{QStringLiteral("kind"), QStringLiteral("sketch")}, {QStringLiteral("id"), sketchId}};
+}
+
+QJsonObject sketchLineRef(int sketchId, int entity) {
+  return QJsonObject{{QStringLiteral("kind"), QStringLiteral("sketchline")},
+                     {QStringLiteral("sketch"), sketchId},
+                     {QStringLiteral("entity"), entity}};
+}
+
+QJsonObject regionRef(int sketchId, double u, double v) {
+  return QJsonObject{{QStringLiteral("kind"), QStringLiteral("region")},
+                     {QStringLiteral("sketch"), sketchId},
+                     {QStringLiteral("pt"), QJsonArray{u, v}}};
 }
 
 QString Document::describeRef(const QJsonObject& ref) const {

@@ -16,6 +16,7 @@
 #include "model/Document.h"
 #include "model/GeomSignature.h"
 #include "model/Origin.h"
+#include "model/ReferenceJson.h"
 
 namespace tvk::app {
 
@@ -25,10 +26,6 @@ using model::Document;
 using model::Feature;
 using model::GeomSignature;
 using sketch::Vec2;
-
-QJsonObject sketchRef(int sketchFeatureId) {
-  return {{"kind", "sketch"}, {"id", sketchFeatureId}};
-}
 
 Feature* addSketch(Document& doc, int plane, const QString& offset = {}) {
   Feature* f = doc.addSketch(model::datumRef(plane), -1);
@@ -151,7 +148,7 @@ void bracket(Document& doc, const std::function<void()>& rebuild) {
   s4->sketch->addPoint({-42, 12});
   s4->sketch->addPoint({42, 12});
   add(doc, "hole",
-      {{"points", sketchRef(s4->id)},
+      {{"points", model::sketchRef(s4->id)},
        {"kind", "cbore"},
        {"thread", "M8"},
        {"fit", "clear"},
@@ -185,8 +182,9 @@ void flange(Document& doc, const std::function<void()>& rebuild) {
   add(doc, "revolve", {{"profile", sketchProfileRef(s1->id)}, {"axis", model::datumRef(model::OriginAxisZ)}});
   Feature* s2 = addSketch(doc, model::OriginXY, QStringLiteral("14"));
   s2->sketch->addPoint({46, 0});
-  const Feature* hole = add(
-      doc, "hole", {{"points", sketchRef(s2->id)}, {"extent", "all"}, {"thread", "M8"}, {"fit", "threaded"}});
+  const Feature* hole =
+      add(doc, "hole",
+          {{"points", model::sketchRef(s2->id)}, {"extent", "all"}, {"thread", "M8"}, {"fit", "threaded"}});
   add(doc, "pattern_circ", {{"features", QJsonArray{hole->id}}, {"count", "6"}});
   rebuild();
   setAppearance(doc, QStringLiteral("Edelstahl"), 0.78, 0.80, 0.84, 7.85);
@@ -250,7 +248,8 @@ void frame(Document& doc, const std::function<void()>& rebuild) {
   Feature* s1 = addSketch(doc, model::OriginXZ);
   addRectangle(*s1->sketch, {0, 0}, {800, 500});
   s1->sketch->addLine(Vec2{0, 250}, Vec2{800, 250});
-  add(doc, "frame", {{"sketch", sketchRef(s1->id)}, {"type", "sq"}, {"size_sq", "40"}, {"joint", "miter"}});
+  add(doc, "frame",
+      {{"sketch", model::sketchRef(s1->id)}, {"type", "sq"}, {"size_sq", "40"}, {"joint", "miter"}});
   Feature* s2 = addSketch(doc, model::OriginXY, QStringLiteral("-60"));
   {
     sketch::Sketch& s = *s2->sketch;
@@ -259,7 +258,7 @@ void frame(Document& doc, const std::function<void()>& rebuild) {
     for (const Vec2& c : corners) points.push_back(s.addPoint(c, true));
     for (std::size_t i = 0; i + 1 < points.size(); ++i) s.addLine(points[i], points[i + 1]);
   }
-  add(doc, "pipe", {{"sketch", sketchRef(s2->id)}, {"size", "25"}, {"bendFactor", "2"}});
+  add(doc, "pipe", {{"sketch", model::sketchRef(s2->id)}, {"size", "25"}, {"bendFactor", "2"}});
   rebuild();
 }
 
@@ -313,7 +312,7 @@ std::array<std::int32_t, 4> addRectangle(sketch::Sketch& s, Vec2 c1, Vec2 c2) {
 }
 
 QJsonArray sketchProfileRef(int sketchFeatureId) {
-  return {sketchRef(sketchFeatureId)};
+  return {model::sketchRef(sketchFeatureId)};
 }
 
 bool fillExample(Document& doc, const QString& key, const std::function<void()>& rebuild) {

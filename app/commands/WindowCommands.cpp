@@ -5,16 +5,15 @@
 #include "app/commands/CommandWiring.h"
 #include "app/commands/OutputWritersPending.h"
 #include "app/dialogs/TurntableDialog.h"
-#include "app/panel/SimulationPanelPending.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/tree/Browser.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
+#include "model/ComponentBodies.h"
 #include "model/Document.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -25,20 +24,16 @@ namespace tvk::app {
 
 namespace {
 
-QString commandText(MainWindow& window, const char* id) {
-  const QAction* action = window.actions.value(QString::fromLatin1(id));
-  return action ? action->text() : QString::fromLatin1(id);
-}
-
 void wireNotAvailable(MainWindow& window, const char* id) {
-  connectCommand(window, id, [&window, id] { window.showNotAvailable(commandText(window, id)); });
+  connectCommand(window, id, [&window, id] { window.showNotAvailable(QString::fromLatin1(id)); });
 }
 
 // The component picked in the 3D view, else the one marked in the model tree; 0 for none.
 int selectedComponent(MainWindow& window) {
-  for (const Pick& pick : window.scene->selection())
-    if (pick.kind >= 1 && pick.kind <= 4 && pick.id >= Scene::kComponentBodyBase)
-      return (pick.id - Scene::kComponentBodyBase) / 1000;
+  for (const Pick& pick : window.scene->selection()) {
+    const int component = model::componentOfBody(pick.id);
+    if (pick.kind >= Pick::Face && pick.kind <= Pick::Body && component >= 0) return component;
+  }
   if (const QTreeWidgetItem* item = window.browser->currentItem();
       item && item->data(0, Qt::UserRole).toInt() == Browser::ComponentRow)
     return item->data(0, Qt::UserRole + 1).toInt();
@@ -64,7 +59,7 @@ void reportWrite(MainWindow& window, const QString& error, const QString& succes
 
 void writeInstructions(MainWindow& window) {
   if (!writeAssemblyInstructions) {
-    window.showNotAvailable(commandText(window, "instructions"));
+    window.showNotAvailable(QStringLiteral("instructions"));
     return;
   }
   const QString path = askSavePath(window, QStringLiteral("Montageanleitung"), QStringLiteral("_Montage.pdf"),
@@ -78,7 +73,7 @@ void writeInstructions(MainWindow& window) {
 
 void writeFlatPattern(MainWindow& window) {
   if (!exportFlatPatternDxf) {
-    window.showNotAvailable(commandText(window, "flat_dxf"));
+    window.showNotAvailable(QStringLiteral("flat_dxf"));
     return;
   }
   const QString path = askSavePath(window, QStringLiteral("Abwicklung als DXF"),
@@ -86,10 +81,6 @@ void writeFlatPattern(MainWindow& window) {
   if (path.isEmpty()) return;
   reportWrite(window, exportFlatPatternDxf(window.documentController, path),
               QStringLiteral("Abwicklung gespeichert: "), path);
-}
-
-bool modelHasBody(MainWindow& window) {
-  return !window.documentController->document().finalState.bodies.empty();
 }
 
 void wireAssembly(MainWindow& window) {
@@ -100,7 +91,7 @@ void wireAssembly(MainWindow& window) {
     if (selectedComponent(window) == 0)
       window.showToast(QStringLiteral("Zuerst eine Komponente im Modell oder Browser wählen"), true);
     else
-      window.showNotAvailable(commandText(window, "asm_ground"));
+      window.showNotAvailable(QStringLiteral("asm_ground"));
   });
 }
 
@@ -131,40 +122,31 @@ void wireAnalysesAndTools(MainWindow& window) {
        {"batch", "nesting", "cost", "variants", "macro", "pmi", "comments", "approval", "cutlist"})
     wireNotAvailable(window, id);
   connectCommand(window, "topopt", [&window] {
-    if (!modelHasBody(window))
+    if (!window.documentController->modelHasBody())
       window.showToast(QStringLiteral("Zuerst einen Bauraum-Körper anlegen"), true);
     else
-      window.showNotAvailable(commandText(window, "topopt"));
+      window.showNotAvailable(QStringLiteral("topopt"));
   });
   connectCommand(window, "motion", [&window] {
     if (window.documentController->document().mates.empty())
       window.showToast(QStringLiteral("Bewegung braucht eine Baugruppe mit Beziehungen"), true);
     else
-      window.showNotAvailable(commandText(window, "motion"));
+      window.showNotAvailable(QStringLiteral("motion"));
   });
   connectCommand(window, "instructions", [&window] { writeInstructions(window); });
   connectCommand(window, "flat_dxf", [&window] { writeFlatPattern(window); });
 }
 
+// The simulation is not built yet: its studies, loads and runs say so, and
+// a report still waits for a successful run.
 void wireSimulation(MainWindow& window) {
   connectCommand(window, "sim_panel", [&window] { window.openSimulationPanel(); });
-  const std::pair<const char*, int> studies[] = {
-      {"sim_new_static", 0}, {"sim_new_thermal", 1}, {"sim_new_thermomech", 2}, {"sim_new_modal", 3}};
-  for (const auto& [id, kind] : studies)
-    connectCommand(window, id, [&window, kind = kind] { window.openSimulationPanel()->newStudy(kind); });
-  const std::pair<const char*, int> loads[] = {{"sim_fixed", 0},   {"sim_force", 1}, {"sim_pressure", 2},
-                                               {"sim_gravity", 3}, {"sim_temp", 4},  {"sim_flux", 5},
-                                               {"sim_conv", 6},    {"sim_source", 7}};
-  for (const auto& [id, kind] : loads)
-    connectCommand(window, id, [&window, kind = kind] { window.openSimulationPanel()->addLoad(kind); });
-  connectCommand(window, "sim_run", [&window] { window.openSimulationPanel()->runStudy(); });
-  connectCommand(window, "sim_report", [&window] {
-    SimulationPanelPending* panel = window.simulationPanel;
-    if (panel && panel->result && panel->result->success)
-      panel->exportReport();
-    else
-      window.showToast(QStringLiteral("Erst berechnen"), true);
-  });
+  for (const char* id :
+       {"sim_new_static", "sim_new_thermal", "sim_new_thermomech", "sim_new_modal", "sim_fixed", "sim_force",
+        "sim_pressure", "sim_gravity", "sim_temp", "sim_flux", "sim_conv", "sim_source", "sim_run"})
+    wireNotAvailable(window, id);
+  connectCommand(window, "sim_report",
+                 [&window] { window.showToast(QStringLiteral("Erst berechnen"), true); });
 }
 
 void wireRender(MainWindow& window) {

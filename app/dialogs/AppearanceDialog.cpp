@@ -1,6 +1,7 @@
 #include "app/dialogs/AppearanceDialog.h"
 
 #include "app/shell/DocumentController.h"
+#include "app/theme/Theme.h"
 #include "model/MaterialLibrary.h"
 
 #include <QColorDialog>
@@ -64,10 +65,12 @@ AppearanceDialog::AppearanceDialog(DocumentController* controller, int bodyId, Q
     auto* button = new QPushButton(body);
     button->setObjectName(QStringLiteral("swatch%1").arg(i));
     button->setFixedSize(30, 26);
-    button->setStyleSheet(QStringLiteral("QPushButton { background:%1; border:1px solid #2E4568; "
+    button->setStyleSheet(QStringLiteral("QPushButton { background:%1; border:1px solid %2; "
                                          "border-radius:5px; padding:0; } QPushButton:hover { border:2px "
-                                         "solid #00E5FF; }")
-                              .arg(QString::fromLatin1(kSwatches[std::size_t(i)])));
+                                         "solid %3; }")
+                              .arg(QString::fromLatin1(kSwatches[std::size_t(i)]),
+                                   Theme::instance().lineBright.name().toUpper(),
+                                   Theme::instance().accent.name().toUpper()));
     connect(button, &QPushButton::clicked, this, [this, swatch] { setColor(swatch); });
     grid->addWidget(button, i / kSwatchesPerRow, i % kSwatchesPerRow);
   }
@@ -96,8 +99,8 @@ AppearanceDialog::~AppearanceDialog() = default;
 void AppearanceDialog::setColor(const QColor& color) {
   color_ = color.toRgb();
   color_.setAlphaF(1);
-  preview_->setStyleSheet(
-      QStringLiteral("background:%1; border-radius:5px; border:1px solid #2E4568;").arg(color_.name()));
+  preview_->setStyleSheet(QStringLiteral("background:%1; border-radius:5px; border:1px solid %2;")
+                              .arg(color_.name(), Theme::instance().lineBright.name().toUpper()));
 }
 
 void AppearanceDialog::materialChosen(int index) {

@@ -44,25 +44,25 @@ void DialogsModule::showAbout() {
 }
 
 void DialogsModule::showAppearance(int bodyId) {
-  if (window_.documentController->document().finalState.bodies.empty()) {
+  if (!window_.documentController->modelHasBody()) {
     window_.showToast(noBodiesText(), true);
     return;
   }
   if (bodyId == 0) {
     const QList<Pick> picks = window_.scene->selection();
-    if (!picks.isEmpty() && (picks.front().kind == 1 || picks.front().kind == 2)) bodyId = picks.front().id;
+    if (!picks.isEmpty() && (picks.front().kind == Pick::Face || picks.front().kind == Pick::Edge))
+      bodyId = picks.front().id;
   }
   AppearanceDialog dialog(window_.documentController, bodyId, &window_);
   dialog.exec();
 }
 
 void DialogsModule::showMass() {
-  if (window_.documentController->document().finalState.bodies.empty()) {
+  if (!window_.documentController->modelHasBody()) {
     window_.showToast(noBodiesText(), true);
     return;
   }
-  const QAction* mass = window_.actions.value(QStringLiteral("mass"));
-  window_.showNotAvailable(mass ? mass->text() : QStringLiteral("Masse"));
+  window_.showNotAvailable(QStringLiteral("mass"));
 }
 
 void DialogsModule::showImportFailure(const io::ImportResult& result, const QString& path) {

@@ -1,6 +1,7 @@
 #include "app/dialogs/ImportInfoDialog.h"
 
 #include "app/dialogs/InitialSize.h"
+#include "app/theme/Theme.h"
 #include "io/ImportResult.h"
 
 #include <QFileInfo>
@@ -39,7 +40,8 @@ ImportInfoDialog::ImportInfoDialog(const io::ImportResult& result, const QString
     image->setPixmap(QPixmap::fromImage(
         preview.scaled(kPreviewBox, kPreviewBox, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     image->setStyleSheet(
-        QStringLiteral("border:1px solid #2E4568; border-radius:6px; padding:4px; background:#0A111F;"));
+        QStringLiteral("border:1px solid %1; border-radius:6px; padding:4px; background:%2;")
+            .arg(Theme::instance().lineBright.name().toUpper(), Theme::instance().bg1.name().toUpper()));
     row->addWidget(image, 0, Qt::AlignTop);
   }
   auto* column = new QVBoxLayout;

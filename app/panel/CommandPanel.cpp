@@ -4,6 +4,7 @@
 #include "app/view/Scene.h"
 #include "model/Document.h"
 #include "model/FeatureType.h"
+#include "model/Recompute.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -333,21 +334,11 @@ void CommandPanel::preview() {
   call(host.rebuild);
   highlightReferences();
   if (!pickKey.isEmpty()) {
-    const int remembered = document.rollback;
-    document.rollback = i + 1;
-    document.recompute();
-    const model::BuildState built = document.finalState;
+    // The feature is not in the view while its references are picked: it is
+    // built alone on the state before it, without a recompute of its own.
+    // What that build said still decides the hint and whether OK may commit it.
+    const model::BuildState built = model::buildAlone(document, i);
     model::Feature* feature = currentFeature();
-    const QString error = feature ? feature->error : QString();
-    const QString warning = feature ? feature->warning : QString();
-    document.rollback = remembered;
-    document.recompute();
-    // The feature is not built while its references are picked; what its own
-    // build said still decides the hint and whether OK may commit it.
-    if (feature) {
-      feature->error = error;
-      feature->warning = warning;
-    }
     const auto tool = built.tools.find(featureId);
     if (feature && feature->error.isEmpty() && tool != built.tools.end())
       call(host.showBooleanPreview, tool->second.shape, tool->second.op);

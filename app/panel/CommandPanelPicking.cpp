@@ -7,6 +7,8 @@
 #include "model/Document.h"
 #include "model/FeatureType.h"
 #include "model/GeomSignature.h"
+#include "model/Origin.h"
+#include "model/ReferenceJson.h"
 #include "sketch/ProfileRegions.h"
 
 #include <TopoDS.hxx>
@@ -27,22 +29,24 @@ using model::ParamKind;
 struct KindRow {
   int filter;
   const char* noun;
-  std::initializer_list<int> accepted;  // empty: every pick kind
+  std::initializer_list<Pick::Kind> accepted;  // empty: every pick kind
 };
 
 // Indexed by kind − 7.
 const KindRow& kindRow(ParamKind kind) {
   static const KindRow rows[] = {
-      {Scene::PickFaces | Scene::PickRegions, "Profile", {1, 9}},
-      {Scene::PickFaces, "Flächen", {1}},
-      {Scene::PickFaces | Scene::PickEdges, "Kanten", {1, 2}},
-      {Scene::PickBodies, "Körper", {1, 2, 3, 4}},
-      {Scene::PickFaces | Scene::PickPlanes, "Elemente", {1, 5, 7}},
-      {Scene::PickFaces | Scene::PickEdges | Scene::PickAxes, "Elemente", {1, 2, 6, 8, 10}},
+      {Scene::PickFaces | Scene::PickRegions, "Profile", {Pick::Face, Pick::Region}},
+      {Scene::PickFaces, "Flächen", {Pick::Face}},
+      {Scene::PickFaces | Scene::PickEdges, "Kanten", {Pick::Face, Pick::Edge}},
+      {Scene::PickBodies, "Körper", {Pick::Face, Pick::Edge, Pick::Vertex, Pick::Body}},
+      {Scene::PickFaces | Scene::PickPlanes, "Elemente", {Pick::Face, Pick::OriginPlane, Pick::DatumPlane}},
+      {Scene::PickFaces | Scene::PickEdges | Scene::PickAxes,
+       "Elemente",
+       {Pick::Face, Pick::Edge, Pick::OriginAxis, Pick::DatumAxis, Pick::SketchCurve}},
       {Scene::PickEdges | Scene::PickCurves, "Elemente", {}},
       {0, "Features", {}},
-      {Scene::PickCurves | Scene::PickPoints, "Elemente", {10, 11}},
-      {Scene::PickCurves | Scene::PickPoints, "Elemente", {10, 11}},
+      {Scene::PickCurves | Scene::PickPoints, "Elemente", {Pick::SketchCurve, Pick::SketchPoint}},
+      {Scene::PickCurves | Scene::PickPoints, "Elemente", {Pick::SketchCurve, Pick::SketchPoint}},
   };
   return rows[int(kind) - int(ParamKind::Profile)];
 }
@@ -59,7 +63,7 @@ bool isEmptyValue(const QJsonValue& v) {
 
 bool accepts(ParamKind kind, int pickKind) {
   const KindRow& row = kindRow(kind);
-  if (row.accepted.size() == 0) return pickKind != 0;
+  if (row.accepted.size() == 0) return pickKind != Pick::None;
   return std::find(row.accepted.begin(), row.accepted.end(), pickKind) != row.accepted.end();
 }
 
@@ -117,31 +121,27 @@ void CommandPanel::setPickKey(const QString& key) {
 
 QJsonValue CommandPanel::referenceForPick(const model::ParamDef& d, const Pick& pick) const {
   switch (pick.kind) {
-    case 1:
+    case Pick::Face:
       return model::Document::faceRef(pick.id, TopoDS::Face(pick.shape));
-    case 2:
+    case Pick::Edge:
       return model::Document::edgeRef(pick.id, TopoDS::Edge(pick.shape));
-    case 3:
-      return QJsonObject{{"kind", "vertex"},
-                         {"body", pick.id},
-                         {"sig", model::signatureToJson(model::computeSignature(pick.shape))}};
-    case 4:
+    case Pick::Vertex:
+      return model::vertexRef(pick.id, pick.shape);
+    case Pick::Body:
       if (d.kind == ParamKind::Bodies) return pick.id;
-      return QJsonObject{{"kind", "body"}, {"id", pick.id}};
-    case 5:
-    case 6:
-      return QJsonObject{{"kind", "origin"}, {"id", pick.id}};
-    case 7:
-    case 8:
-      return QJsonObject{{"kind", "feature"}, {"id", pick.id}};
-    case 9:
-      return QJsonObject{{"kind", "region"}, {"sketch", pick.id}, {"pt", QJsonArray{pick.u, pick.v}}};
-    case 10:
-      if (d.kind == ParamKind::Axis)
-        return QJsonObject{{"kind", "sketchline"}, {"sketch", pick.id}, {"entity", pick.entity}};
-      return QJsonObject{{"kind", "sketch"}, {"id", pick.id}};
-    case 11:
-      return QJsonObject{{"kind", "sketch"}, {"id", pick.id}};
+      return model::bodyRef(pick.id);
+    case Pick::OriginPlane:
+    case Pick::OriginAxis:
+    case Pick::DatumPlane:
+    case Pick::DatumAxis:
+      return model::datumRef(pick.id);
+    case Pick::Region:
+      return model::regionRef(pick.id, pick.u, pick.v);
+    case Pick::SketchCurve:
+      if (d.kind == ParamKind::Axis) return model::sketchLineRef(pick.id, pick.entity);
+      return model::sketchRef(pick.id);
+    case Pick::SketchPoint:
+      return model::sketchRef(pick.id);
     default:
       return QJsonValue();
   }

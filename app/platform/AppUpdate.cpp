@@ -1,5 +1,6 @@
 #include "app/platform/AppUpdate.h"
 
+#include "app/platform/MessageBoxes.h"
 #include "app/platform/Platform.h"
 #include "app/platform/ProgramLauncher.h"
 
@@ -14,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -161,7 +161,7 @@ struct CheckJob {
 };
 
 void warn(QPointer<QWidget> parent, const QString& text) {
-  QMessageBox::warning(parent.data(), QStringLiteral("Update"), text);
+  showWarningBox(parent.data(), text, QStringLiteral("Update"));
 }
 
 QString powershellProgram() {
@@ -257,30 +257,26 @@ void offer(QPointer<QWidget> parent, const Release& release, bool manual, const 
     if (info.fileName() != release.fileName) QFile::remove(info.absoluteFilePath());
   const bool ready = QFileInfo::exists(local) && verifyDownload(local, release).isEmpty();
 
-  QMessageBox box(parent.data());
-  box.setWindowTitle(QStringLiteral("Update verfügbar"));
-  box.setIcon(QMessageBox::Information);
-  box.setText(
-      QStringLiteral("Tarvik %1 ist verfügbar (installiert: %2).").arg(release.version, appVersion()));
   const QString first =
       ready ? QStringLiteral("Das Update ist bereits heruntergeladen.")
             : QStringLiteral("Download: %1 MB").arg(germanNumber(double(release.size) / kMiB, 0));
-  box.setInformativeText(QStringLiteral("%1\nTarvik wird dafür beendet und danach neu gestartet. "
-                                        "Deine Dateien und Einstellungen bleiben erhalten.")
-                             .arg(first));
-  QPushButton* accept = box.addButton(
-      ready ? QStringLiteral("Installieren") : QStringLiteral("Aktualisieren"), QMessageBox::AcceptRole);
-  box.addButton(QStringLiteral("Später"), QMessageBox::RejectRole);
-  QPushButton* skip =
-      manual ? nullptr : box.addButton(QStringLiteral("Überspringen"), QMessageBox::DestructiveRole);
-  box.setDefaultButton(accept);
-  box.exec();
+  QList<BoxButton> buttons = {
+      {ready ? QStringLiteral("Installieren") : QStringLiteral("Aktualisieren"), BoxButton::Accept},
+      {QStringLiteral("Später"), BoxButton::Reject}};
+  if (!manual) buttons.append({QStringLiteral("Überspringen"), BoxButton::Destructive});
+  const int choice = askChoice(
+      parent.data(), BoxIcon::Information, QStringLiteral("Update verfügbar"),
+      QStringLiteral("Tarvik %1 ist verfügbar (installiert: %2).").arg(release.version, appVersion()),
+      QStringLiteral("%1\nTarvik wird dafür beendet und danach neu gestartet. "
+                     "Deine Dateien und Einstellungen bleiben erhalten.")
+          .arg(first),
+      buttons);
 
-  if (skip && box.clickedButton() == skip) {
+  if (choice == 2) {
     QSettings().setValue(QStringLiteral("updateSkip"), release.version);
     return;
   }
-  if (box.clickedButton() != accept) return;
+  if (choice != 0) return;
   if (ready) {
     installUpdate(parent, local, release, mayQuit);
     return;

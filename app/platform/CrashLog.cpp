@@ -2,6 +2,7 @@
 
 #include "app/platform/ContentUri.h"
 #include "app/platform/CrashNote.h"
+#include "app/platform/MessageBoxes.h"
 #include "app/platform/Platform.h"
 #include "io/AtomicFile.h"
 #include "io/BoundedRead.h"
@@ -9,8 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
 #include <QSysInfo>
 #include <QTime>
@@ -143,8 +142,6 @@ void reportPreviousCrash() {
   io::writeFileAtomic(reportPath, reportText(note, javaNote, safeBefore).toUtf8());
   logLine(QStringLiteral("Absturz des letzten Laufs gemeldet: ") + place);
 
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Tarvik"),
-                  QStringLiteral("Tarvik wurde beim letzten Mal unerwartet beendet."));
   QString info = QStringLiteral(
       "Bitte schicke den Absturzbericht an Kestrune, damit der Fehler behoben werden kann. Er enthält nur "
       "Gerätemodell, Android-Version und das Protokoll von Tarvik – keine Bauteile oder Dateien.");
@@ -152,12 +149,11 @@ void reportPreviousCrash() {
     info.prepend(
         QStringLiteral("Der Fehler trat in der 3D-Ansicht auf. Tarvik nutzt deshalb ab jetzt den "
                        "sicheren Grafikmodus (abschaltbar unter Einstellungen).\n\n"));
-  box.setInformativeText(info);
-  QPushButton* share = box.addButton(QStringLiteral("Bericht teilen"), QMessageBox::AcceptRole);
-  box.addButton(QStringLiteral("Schließen"), QMessageBox::RejectRole);
-  box.setDefaultButton(share);
-  box.exec();
-  if (box.clickedButton() == share) platform::shareFile(reportPath, QStringLiteral("Absturzbericht teilen"));
+  const int choice = askChoice(nullptr, BoxIcon::Warning, QStringLiteral("Tarvik"),
+                               QStringLiteral("Tarvik wurde beim letzten Mal unerwartet beendet."), info,
+                               {{QStringLiteral("Bericht teilen"), BoxButton::Accept},
+                                {QStringLiteral("Schließen"), BoxButton::Reject}});
+  if (choice == 0) platform::shareFile(reportPath, QStringLiteral("Absturzbericht teilen"));
 }
 
 }  // namespace tvk::app::diagnostics

@@ -36,6 +36,8 @@ class DocumentController : public QObject {
   ~DocumentController() override;
 
   model::Document& document() const { return *document_; }
+  // Whether the last recompute left a body.
+  bool modelHasBody() const { return !document_->finalState.bodies.empty(); }
   const QString& path() const { return path_; }
   bool modified() const { return modified_; }
   double rebuildMs() const { return rebuildMs_; }

@@ -1,9 +1,6 @@
 #include "app/shell/MainWindow.h"
 
-#include "app/panel/AnalysisPanelPending.h"
-#include "app/panel/CamPanelPending.h"
 #include "app/panel/CommandPanel.h"
-#include "app/panel/SimulationPanelPending.h"
 #include "app/platform/Platform.h"
 #include "app/shell/ActiveTools.h"
 #include "app/shell/DocumentController.h"
@@ -191,7 +188,7 @@ void MainWindow::buildUi() {
     QList<Pick> picks;
     for (const TopoDS_Shape& shape : shapes) {
       Pick pick;
-      pick.kind = shape.ShapeType() == TopAbs_FACE ? 1 : 2;
+      pick.kind = shape.ShapeType() == TopAbs_FACE ? Pick::Face : Pick::Edge;
       pick.shape = shape;
       picks.append(pick);
     }

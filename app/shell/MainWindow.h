@@ -37,16 +37,13 @@ struct ImportResult;
 namespace tvk::app {
 
 class ActiveTools;
-class AnalysisPanelPending;
 class AnnotationOverlayPending;
 class Browser;
-class CamPanelPending;
 class CommandPanel;
 class DocumentController;
 class OverlayPlacement;
 class Ribbon;
 class Scene;
-class SimulationPanelPending;
 class SketchEditor;
 struct Pick;
 class Timeline;
@@ -135,9 +132,6 @@ class MainWindow : public QMainWindow {
   Browser* browser = nullptr;
   Timeline* timeline = nullptr;
   CommandPanel* commandPanel = nullptr;
-  SimulationPanelPending* simulationPanel = nullptr;
-  AnalysisPanelPending* analysisPanel = nullptr;
-  CamPanelPending* camPanel = nullptr;
   // The sketch editor lives in a folder above this one; outside sketch mode
   // the pointer stays null.
   SketchEditor* sketchEditor = nullptr;
@@ -172,12 +166,11 @@ class MainWindow : public QMainWindow {
   void exportBody(int bodyId);
   // Its mates first, then the component, as one undo step.
   void removeComponent(int componentId);
-  // Built by the commands that own them (MainWindowPendingOps.cpp until then).
+  // Built by the commands that own them; until then they say they are not
+  // available (MainWindowPendingOps.cpp).
   void showSavedViewsMenu(QMenu* menu);
   void toggleComponentFixed(int componentId);
   void moveComponent(int componentId);
-  // What those stand-ins were asked for, one line per call.
-  QStringList pendingCalls;
   // Document files: the question about unsaved changes, saving, opening by
   // suffix, the recent files, dropped files, importing and exporting bodies
   // (MainWindowFiles.cpp, MainWindowExchange.cpp).
@@ -208,11 +201,12 @@ class MainWindow : public QMainWindow {
   // Rebuilds a Solid Edge assembly as an assembly document.
   bool openSolidEdgeAssembly(const QString& path);
   // Side panels, measuring, section view, interference and the dialogs of the
-  // document. The panels need a body, except the simulation panel, which
-  // opens anyway after its warning.
+  // document. The milling and analysis panels need a body; until their
+  // subsystems come, the side panels say they are not available and return
+  // null (side panels of modules open with openSidePanel, SidePanels.h).
   QWidget* openCamPanel();
   QWidget* openAnalysisPanel(int mode);
-  SimulationPanelPending* openSimulationPanel();
+  QWidget* openSimulationPanel();
   void onViewerResized();
   void showSettingsDialog();
   void showAboutDialog();
@@ -222,8 +216,9 @@ class MainWindow : public QMainWindow {
   // Switches the section plane on at the selected face or the model's middle, or off.
   void toggleSectionView();
   void checkInterference();
-  // Warning toast for a command whose operation this version does not have yet.
-  void showNotAvailable(const QString& commandText);
+  // Warning toast for a command whose operation this version does not have
+  // yet; a command id stands for the command's text.
+  void showNotAvailable(const QString& command);
 
   // The window's modules, made when it is built; panels over the view
   // register their spot with the placement.

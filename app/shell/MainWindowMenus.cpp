@@ -64,12 +64,12 @@ void MainWindow::showViewerContextMenu(const QPoint& globalPos) {
     return;
   }
   const Pick detected = scene->detected();
-  if (detected.kind == 1 && planeOfPlanarFace(detected.shape)) {
+  if (detected.kind == Pick::Face && planeOfPlanarFace(detected.shape)) {
     const QJsonObject face = model::Document::faceRef(detected.id, TopoDS::Face(detected.shape));
     addEntry(menu, QStringLiteral("sketch"), QStringLiteral("Skizze auf Fläche"),
              [this, face] { startSketch(face); });
   }
-  if (detected.kind == 1 || detected.kind == 2) {
+  if (detected.kind == Pick::Face || detected.kind == Pick::Edge) {
     const int body = detected.id;
     addEntry(menu, QStringLiteral("appearance"), QStringLiteral("Material und Farbe …"),
              [this, body] { showAppearanceDialog(body); });
@@ -77,7 +77,7 @@ void MainWindow::showViewerContextMenu(const QPoint& globalPos) {
              [this, body] { toggleHidden(body); });
     menu.addSeparator();
   }
-  if (detected.kind == 5) {
+  if (detected.kind == Pick::OriginPlane) {
     const int origin = detected.id;
     addEntry(menu, QStringLiteral("sketch"), QStringLiteral("Skizze auf ") + model::originName(origin),
              [this, origin] { startSketch(model::datumRef(origin)); });

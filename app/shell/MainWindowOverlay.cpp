@@ -176,7 +176,7 @@ void MainWindow::lookAtSelection() {
     return;
   }
   for (const Pick& pick : scene->selection()) {
-    if (pick.kind != 1) continue;
+    if (pick.kind != Pick::Face) continue;
     if (const std::optional<gp_Ax3> plane = planeOfPlanarFace(pick.shape)) viewer->setCamera(*plane, true);
     return;
   }

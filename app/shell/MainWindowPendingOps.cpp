@@ -1,23 +1,68 @@
-// Stand-ins for window operations that the commands build: until they come,
-// each only notes that it was called, so that the menus and the view bar that
-// lead to them can be used and checked.
+// Window operations whose subsystems are not built yet (milling, analyses,
+// simulation, saved views, moving and fixing components): each says so with
+// the one toast after its own precondition, and no empty panel opens.
 #include "app/shell/MainWindow.h"
 
+#include "app/shell/DocumentController.h"
+
+#include <QAction>
 #include <QMenu>
+
+#include <iterator>
 
 namespace tvk::app {
 
+namespace {
+
+// The commands of the analysis modes, in mode order.
+constexpr const char* kAnalysisCommands[] = {"an_wall", "an_draft", "an_dist", "an_compare", "printcheck"};
+
+}  // namespace
+
+QWidget* MainWindow::openCamPanel() {
+  if (!documentController->modelHasBody()) {
+    showToast(QStringLiteral("Für CAM wird ein Körper benötigt"), true);
+    return nullptr;
+  }
+  showNotAvailable(QStringLiteral("cam"));
+  return nullptr;
+}
+
+QWidget* MainWindow::openAnalysisPanel(int mode) {
+  if (!documentController->modelHasBody()) {
+    showToast(QStringLiteral("Für eine Analyse wird ein Körper benötigt"), true);
+    return nullptr;
+  }
+  const bool known = mode >= 0 && mode < int(std::size(kAnalysisCommands));
+  showNotAvailable(known ? QString::fromLatin1(kAnalysisCommands[mode]) : QStringLiteral("Analyse"));
+  return nullptr;
+}
+
+// Without a panel to open there is no missing body to warn of.
+QWidget* MainWindow::openSimulationPanel() {
+  showNotAvailable(QStringLiteral("sim_panel"));
+  return nullptr;
+}
+
 void MainWindow::showSavedViewsMenu(QMenu* menu) {
   menu->clear();
-  pendingCalls.append(QStringLiteral("showSavedViewsMenu"));
+  showNotAvailable(QStringLiteral("Gespeicherte Ansichten"));
 }
 
-void MainWindow::toggleComponentFixed(int componentId) {
-  pendingCalls.append(QStringLiteral("toggleComponentFixed %1").arg(componentId));
+void MainWindow::toggleComponentFixed(int /*componentId*/) {
+  showNotAvailable(QStringLiteral("asm_ground"));
 }
 
-void MainWindow::moveComponent(int componentId) {
-  pendingCalls.append(QStringLiteral("moveComponent %1").arg(componentId));
+void MainWindow::moveComponent(int /*componentId*/) {
+  showNotAvailable(QStringLiteral("asm_move"));
+}
+
+void MainWindow::showNotAvailable(const QString& command) {
+  const QAction* action = actions.value(command);
+  QString text = action ? action->text() : command;
+  // Texts of the command table escape a literal ampersand as "&&".
+  text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+  showToast(QStringLiteral("„%1“ ist in dieser Version noch nicht verfügbar").arg(text), true);
 }
 
 }  // namespace tvk::app

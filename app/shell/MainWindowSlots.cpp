@@ -192,7 +192,7 @@ void MainWindow::startSketch(const QJsonObject& reference) {
     setProperty("pickPlane", true);
     scene->setSelectionFilter(Scene::PickFaces | Scene::PickPlanes);  // what a sketch can lie on
     scene->setOriginVisible(true);
-    if (documentController->document().finalState.bodies.empty()) viewer->fitAll(true);
+    if (!documentController->modelHasBody()) viewer->fitAll(true);
     showToast(QStringLiteral("Ebene oder ebene Fläche für die Skizze wählen"), false);
     setStatusText(QStringLiteral("Skizze: Ebene oder ebene Fläche anklicken · Esc bricht ab"));
     return;
@@ -206,7 +206,7 @@ void MainWindow::startSketch(const QJsonObject& reference) {
 
 void MainWindow::takePlanePick(const Pick& pick) {
   QJsonObject reference;
-  if (pick.kind == 1) {
+  if (pick.kind == Pick::Face) {
     // A face the kernel cannot describe is refused like a curved one.
     try {
       if (planeOfPlanarFace(pick.shape))
@@ -219,9 +219,9 @@ void MainWindow::takePlanePick(const Pick& pick) {
       scene->clearSelection();
       return;
     }
-  } else if (pick.kind == 7) {
-    reference = QJsonObject{{"kind", "feature"}, {"id", pick.id}};
-  } else if (pick.kind == 5) {
+  } else if (pick.kind == Pick::DatumPlane) {
+    reference = model::datumRef(pick.id);
+  } else if (pick.kind == Pick::OriginPlane) {
     reference = model::datumRef(pick.id);
   } else {
     return;

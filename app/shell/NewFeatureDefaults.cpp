@@ -2,6 +2,7 @@
 
 #include "model/Document.h"
 #include "model/FeatureType.h"
+#include "model/ReferenceJson.h"
 
 #include <TopoDS.hxx>
 
@@ -35,9 +36,7 @@ QJsonArray unusedProfile(const model::Document& document) {
     if (refersToSketch(document.features[std::size_t(i)]->params, sketch.id)) return {};
   QJsonArray regions;
   for (const sketch::ProfileRegion& region : document.sketchRegions(sketch, entry->second.plane))
-    if (region.filled)
-      regions.append(QJsonObject{
-          {"kind", "region"}, {"sketch", sketch.id}, {"pt", QJsonArray{region.point.x, region.point.y}}});
+    if (region.filled) regions.append(model::regionRef(sketch.id, region.point.x, region.point.y));
   return regions;
 }
 
@@ -73,8 +72,8 @@ QJsonObject newFeatureParams(const model::Document& document, const QString& typ
     QJsonArray faces;
     QJsonArray edges;
     for (const Pick& pick : selection) {
-      if (pick.kind == 1) faces.append(model::Document::faceRef(pick.id, TopoDS::Face(pick.shape)));
-      if (pick.kind == 2) edges.append(model::Document::edgeRef(pick.id, TopoDS::Edge(pick.shape)));
+      if (pick.kind == Pick::Face) faces.append(model::Document::faceRef(pick.id, TopoDS::Face(pick.shape)));
+      if (pick.kind == Pick::Edge) edges.append(model::Document::edgeRef(pick.id, TopoDS::Edge(pick.shape)));
     }
     for (const model::ParamDef& d : definition->params) {
       if (d.kind == model::ParamKind::Faces && !faces.isEmpty()) params.insert(d.key, faces);
@@ -89,8 +88,7 @@ QJsonObject newFeatureParams(const model::Document& document, const QString& typ
   if (type == QLatin1String("hole") && !params.contains(QLatin1String("points"))) {
     const int s = lastSketchIndex(document, builtCount(document));
     if (s >= 0)
-      params.insert(QStringLiteral("points"),
-                    QJsonObject{{"kind", "sketch"}, {"id", document.features[std::size_t(s)]->id}});
+      params.insert(QStringLiteral("points"), model::sketchRef(document.features[std::size_t(s)]->id));
   }
   return params;
 }

@@ -4,6 +4,7 @@
 #include "app/shell/TvkDialog.h"
 #include "app/sketcher/SketchEditor.h"
 #include "model/Document.h"
+#include "sketch/Angles.h"
 #include "sketch/CurveChains.h"
 
 #include <QComboBox>
@@ -23,7 +24,6 @@ namespace {
 
 using sketch::Vec2;
 
-constexpr double kDegree = std::numbers::pi / 180;
 // Below this an offset distance means nothing.
 constexpr double kNoDistance = 1e-9;
 constexpr double kShortAxis = 1e-12;
@@ -302,7 +302,7 @@ void SketchEditor::patternSelection() {
     const bool fullTurn = std::abs(std::abs(total) - 360) < 1e-9;
     const double step = n > 1 ? (fullTurn ? total / n : total / (n - 1)) : 0;
     for (int i = 1; i < n; ++i) {
-      copyEntities(ids, rotation(c, i * step * kDegree), false, nullptr);
+      copyEntities(ids, rotation(c, i * step * kRadiansPerDegree), false, nullptr);
       ++passes;
     }
   }

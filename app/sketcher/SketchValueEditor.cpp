@@ -5,6 +5,7 @@
 #include "app/view/Viewer.h"
 #include "model/Document.h"
 #include "model/expr/Expression.h"
+#include "sketch/Angles.h"
 #include "sketch/SketchJson.h"
 #include "sketch/Solver.h"
 
@@ -127,7 +128,7 @@ void SketchEditor::commitValueEditor() {
   dimension->expression = plainNumber ? std::string() : text.toStdString();
   if (dimension->type == sketch::Angle) {
     // The angle keeps its orientation: only its size is typed.
-    const double radians = *value * std::numbers::pi / 180;
+    const double radians = toRadians(*value);
     dimension->value = dimension->value < 0 ? -radians : radians;
   } else {
     dimension->value = *value;

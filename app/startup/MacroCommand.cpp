@@ -56,7 +56,7 @@ int runMacroCommand(const QString& macroPath, const QString& partPath) {
   QString error;
   int line = 0;
   if (read == io::BoundedRead::TooLarge) {
-    error = QStringLiteral("Makro zu groß (mehr als %1 MB)").arg(model::macrolimits::kMaxTextLength >> 20);
+    error = model::macrolimits::tooLargeText();
     line = 1;
   } else if (read == io::BoundedRead::Failed) {
     printError(QStringLiteral("Makro nicht lesbar: ") + macroPath);

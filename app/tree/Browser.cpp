@@ -2,6 +2,7 @@
 
 #include "app/theme/Theme.h"
 #include "model/Component.h"
+#include "model/ComponentBodies.h"
 #include "model/Document.h"
 #include "model/Mate.h"
 #include "model/Origin.h"
@@ -143,7 +144,7 @@ void Browser::refresh() {
   // Bodies that components place belong to their part files and are not listed.
   std::vector<const model::Body*> bodies;
   for (const auto& [id, body] : document.finalState.bodies)
-    if (id < model::kComponentBodyBase) bodies.push_back(&body);
+    if (model::componentOfBody(id) < 0) bodies.push_back(&body);
   if (!bodies.empty() || document.components.empty()) {
     QTreeWidgetItem* folder = addRow(root, QStringLiteral("Körper (%1)").arg(bodies.size()),
                                      QStringLiteral("bodies"), BodiesFolder, 0, false, true);

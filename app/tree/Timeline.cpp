@@ -127,15 +127,17 @@ Timeline::ChipLook Timeline::chipLook(int index) const {
 
 QString Timeline::toolTipText(int index) const {
   const model::Feature& feature = *source.document().features[std::size_t(index)];
+  const Theme& theme = Theme::instance();
+  const auto coloured = [](const QColor& color, const QString& html) {
+    return QStringLiteral("<br><span style='color:%1'>%2</span>").arg(color.name().toUpper(), html);
+  };
   QString text = QStringLiteral("<b>") + feature.name.toHtmlEscaped() + QStringLiteral("</b>");
   if (feature.suppressed) text += QStringLiteral("<br>unterdrückt");
   if (!feature.error.isEmpty())
-    text += QStringLiteral("<br><span style='color:#FF4D6D'>") + feature.error.toHtmlEscaped() +
-            QStringLiteral("</span>");
+    text += coloured(theme.danger, feature.error.toHtmlEscaped());
   else if (!feature.warning.isEmpty())
-    text += QStringLiteral("<br><span style='color:#FFC24D'>") + feature.warning.toHtmlEscaped() +
-            QStringLiteral("</span>");
-  return text + QStringLiteral("<br><span style='color:#5E7092'>Doppelklick: bearbeiten</span>");
+    text += coloured(theme.warning, feature.warning.toHtmlEscaped());
+  return text + coloured(theme.textMute, QStringLiteral("Doppelklick: bearbeiten"));
 }
 
 QString Timeline::footerText(int featureCount, double rebuildMs) {

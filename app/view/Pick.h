@@ -9,18 +9,31 @@
 namespace tvk::app {
 
 struct Pick {
-  // 0 nothing, 1 face, 2 edge, 3 vertex of a body, 4 whole body, 5 origin
-  // plane, 6 origin axis, 7 datum plane, 8 datum axis, 9 sketch profile
-  // region, 10 sketch curve, 11 standalone sketch point.
-  int kind = 0;
+  // What was picked; the numbers are those records and tools store.
+  enum Kind : int {
+    None = 0,
+    Face = 1,
+    Edge = 2,
+    Vertex = 3,  // of a body
+    Body = 4,    // the whole body
+    OriginPlane = 5,
+    OriginAxis = 6,
+    DatumPlane = 7,
+    DatumAxis = 8,
+    Region = 9,  // a sketch's profile region
+    SketchCurve = 10,
+    SketchPoint = 11,  // a standalone sketch point
+  };
+  // One of Kind.
+  int kind = None;
   // Body id, origin id (negative) or feature id, by kind.
   int id = 0;
-  // Sketch entity id for kinds 10 and 11.
+  // Sketch entity id for sketch curves and points.
   int entity = 0;
-  // The picked sub-shape of a body (kinds 1 to 4), as a part of the body's
+  // The picked sub-shape of a body (face to body), as a part of the body's
   // own shape: an exploded component's displacement is not in it.
   TopoDS_Shape shape = emptyShape();
-  // The region's inner point in the sketch plane's coordinates (kind 9).
+  // The region's inner point in the sketch plane's coordinates (region).
   double u = 0;
   double v = 0;
 

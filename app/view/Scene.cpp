@@ -3,6 +3,7 @@
 #include "app/theme/Theme.h"
 #include "app/view/OcctColor.h"
 #include "app/view/Viewer.h"
+#include "model/ComponentBodies.h"
 #include "model/Document.h"
 
 #include <BRepBndLib.hxx>
@@ -74,7 +75,7 @@ void Scene::rebuild() {
     owners.erase(it->second.get());
     it = bodyObjects.erase(it);
   }
-  std::erase_if(owners, [](const auto& entry) { return entry.second.kind != 4; });
+  std::erase_if(owners, [](const auto& entry) { return entry.second.kind != Pick::Body; });
 
   for (const auto& [id, body] : state.bodies) {
     if (isHidden(id) || body.shape.IsNull()) continue;
@@ -138,18 +139,18 @@ void Scene::applyExplode() {
   const model::BuildState& state = document().finalState;
   std::map<int, Bnd_Box> componentBoxes;
   Bnd_Box overall;
-  for (auto it = state.bodies.lower_bound(kComponentBodyBase); it != state.bodies.end(); ++it) {
+  for (auto it = state.bodies.lower_bound(model::kComponentBodyBase); it != state.bodies.end(); ++it) {
     if (it->second.shape.IsNull()) continue;
-    const int component = (it->first - kComponentBodyBase) / 1000;
+    const int component = model::componentOfBody(it->first);
     BRepBndLib::Add(it->second.shape, componentBoxes[component], true);
     BRepBndLib::Add(it->second.shape, overall, true);
   }
   if (overall.IsVoid()) return;
   const gp_XYZ centre = (overall.CornerMin().XYZ() + overall.CornerMax().XYZ()) / 2;
 
-  for (auto it = bodyObjects.lower_bound(kComponentBodyBase); it != bodyObjects.end(); ++it) {
+  for (auto it = bodyObjects.lower_bound(model::kComponentBodyBase); it != bodyObjects.end(); ++it) {
     gp_Trsf move;
-    const auto box = componentBoxes.find((it->first - kComponentBodyBase) / 1000);
+    const auto box = componentBoxes.find(model::componentOfBody(it->first));
     if (box != componentBoxes.end() && !box->second.IsVoid() && explodeFactor > 0) {
       const gp_XYZ own = (box->second.CornerMin().XYZ() + box->second.CornerMax().XYZ()) / 2;
       move.SetTranslation(gp_Vec(explodeFactor * (own - centre)));

@@ -40,11 +40,10 @@ class Scene : public QObject {
   Q_OBJECT
 
  public:
-  // The model entity a pickable presentation shows: 4 body, 5 origin plane,
-  // 6 origin axis, 7 datum plane, 8 datum axis, 9 sketch profile region,
-  // 10 sketch curve, 11 standalone sketch point (the kinds of Pick).
+  // The model entity a pickable presentation shows: a body, an origin or
+  // datum plane or axis, a sketch's region, curve or standalone point.
   struct Owner {
-    int kind = 0;
+    Pick::Kind kind = Pick::None;
     int id = 0;
     int entity = 0;
     double u = 0;
@@ -65,10 +64,6 @@ class Scene : public QObject {
   };
   // Every picking mode ends by restoring this filter.
   static constexpr int kDefaultFilter = PickFaces | PickEdges | PickPlanes | PickAxes;
-  // Ids at or above this are bodies of assembly components: base +
-  // component id × 1000 + n.
-  static constexpr int kComponentBodyBase = 100000000;
-
   // Nothing is displayed before the first rebuild.
   Scene(Viewer* viewer, DocumentSource source, QObject* parent = nullptr);
   ~Scene() override;

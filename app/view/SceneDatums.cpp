@@ -45,7 +45,7 @@ void Scene::buildOrigin() {
   for (const auto& [id, color] : planes) {
     const gp_Ax3 plane = model::originPlane(id);
     addOwned(makeShapeObject(squareFace(plane, s), toOcctColor(color), kOriginTransparency, true), AIS_Shaded,
-             {5, id});
+             {Pick::OriginPlane, id});
 
     Handle(AIS_TextLabel) label = new AIS_TextLabel();
     label->SetText(TCollection_ExtendedString(model::originName(id).toUtf8().constData(), true));
@@ -72,7 +72,7 @@ void Scene::buildOrigin() {
                                 axis.Location().Translated(gp_Vec(axis.Direction()) * (1.15 * s)))
             .Shape();
     addOwned(makeEdgeObject(edge, toOcctColor(color), kOriginAxisWidth, Aspect_TOL_SOLID), AIS_WireFrame,
-             {6, id});
+             {Pick::OriginAxis, id});
   }
 }
 
@@ -89,14 +89,15 @@ void Scene::buildDatums() {
   const Quantity_Color color = toOcctColor(Theme::instance().warning);
   for (const int id : planes)
     addOwned(makeShapeObject(squareFace(state.planes.at(id), s), color, kDatumPlaneTransparency, true),
-             AIS_Shaded, {7, id});
+             AIS_Shaded, {Pick::DatumPlane, id});
   for (const int id : axes) {
     const gp_Ax1& axis = state.axes.at(id);
     const gp_Vec reach = gp_Vec(axis.Direction()) * s;
     const TopoDS_Shape edge =
         BRepBuilderAPI_MakeEdge(axis.Location().Translated(-reach), axis.Location().Translated(reach))
             .Shape();
-    addOwned(makeEdgeObject(edge, color, kDatumAxisWidth, Aspect_TOL_DOTDASH), AIS_WireFrame, {8, id});
+    addOwned(makeEdgeObject(edge, color, kDatumAxisWidth, Aspect_TOL_DOTDASH), AIS_WireFrame,
+             {Pick::DatumAxis, id});
   }
 }
 

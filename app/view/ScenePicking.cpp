@@ -26,19 +26,19 @@ constexpr int kVertexMode = 1;
 constexpr int kEdgeMode = 2;
 constexpr int kFaceMode = 4;
 
-bool ownerKindPickable(int kind, int filter) {
+bool ownerKindPickable(Pick::Kind kind, int filter) {
   switch (kind) {
-    case 5:
-    case 7:
+    case Pick::OriginPlane:
+    case Pick::DatumPlane:
       return filter & Scene::PickPlanes;
-    case 6:
-    case 8:
+    case Pick::OriginAxis:
+    case Pick::DatumAxis:
       return filter & Scene::PickAxes;
-    case 9:
+    case Pick::Region:
       return filter & Scene::PickRegions;
-    case 10:
+    case Pick::SketchCurve:
       return filter & (Scene::PickAxes | Scene::PickCurves);
-    case 11:
+    case Pick::SketchPoint:
       return filter & Scene::PickPoints;
     default:
       return false;
@@ -110,17 +110,17 @@ Pick Scene::toPick(const Handle(SelectMgr_EntityOwner) & owner) const {
   pick.v = entry->second.v;
 
   const Handle(StdSelect_BRepOwner) brep = Handle(StdSelect_BRepOwner)::DownCast(owner);
-  if (pick.kind != 4 || brep.IsNull() || !brep->HasShape()) return pick;
+  if (pick.kind != Pick::Body || brep.IsNull() || !brep->HasShape()) return pick;
   pick.shape = brep->Shape();
   switch (pick.shape.ShapeType()) {
     case TopAbs_FACE:
-      pick.kind = 1;
+      pick.kind = Pick::Face;
       break;
     case TopAbs_EDGE:
-      pick.kind = 2;
+      pick.kind = Pick::Edge;
       break;
     case TopAbs_VERTEX:
-      pick.kind = 3;
+      pick.kind = Pick::Vertex;
       break;
     default:
       break;
@@ -133,7 +133,7 @@ QList<Pick> Scene::selection() const {
   const Handle(AIS_InteractiveContext)& context = viewer->context;
   for (context->InitSelected(); context->MoreSelected(); context->NextSelected()) {
     const Pick pick = toPick(context->SelectedOwner());
-    if (pick.kind != 0) picks.append(pick);
+    if (pick.kind != Pick::None) picks.append(pick);
   }
   return picks;
 }

@@ -56,7 +56,7 @@ void Scene::buildSketches() {
         Handle(AIS_Shape) point = makeEdgeObject(vertex, curveColor, kPointWidth, Aspect_TOL_SOLID);
         point->Attributes()->SetPointAspect(
             new Prs3d_PointAspect(Aspect_TOM_O_POINT, curveColor, kPointScale));
-        addOwned(point, AIS_WireFrame, {11, id, entity.id});
+        addOwned(point, AIS_WireFrame, {Pick::SketchPoint, id, entity.id});
         continue;
       }
       const TopoDS_Shape edge = sketch::entityEdge(sketch, entity.id, entry.plane);
@@ -64,7 +64,7 @@ void Scene::buildSketches() {
       const Handle(AIS_Shape) curve =
           entity.construction ? makeEdgeObject(edge, constructionColor, kConstructionWidth, Aspect_TOL_DASH)
                               : makeEdgeObject(edge, curveColor, kCurveWidth, Aspect_TOL_SOLID);
-      addOwned(curve, AIS_WireFrame, {10, id, entity.id});
+      addOwned(curve, AIS_WireFrame, {Pick::SketchCurve, id, entity.id});
     }
 
     if (!(selectionFilter & PickRegions)) continue;
@@ -72,7 +72,7 @@ void Scene::buildSketches() {
     if (!feature) continue;
     for (const sketch::ProfileRegion& region : doc.sketchRegions(*feature, entry.plane))
       addOwned(makeShapeObject(region.face, curveColor, kRegionTransparency, false), AIS_Shaded,
-               {9, id, 0, region.point.x, region.point.y});
+               {Pick::Region, id, 0, region.point.x, region.point.y});
   }
 }
 

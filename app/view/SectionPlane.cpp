@@ -13,7 +13,7 @@ namespace {
 
 std::optional<gp_Pln> facePlane(const QList<Pick>& picks) {
   for (const Pick& pick : picks) {
-    if (pick.kind != 1) continue;
+    if (pick.kind != Pick::Face) continue;
     try {
       gp_Ax3 plane = model::planeOfFace(pick.shape);
       // Looking into the material: the cut keeps what lies behind the face.

@@ -10,15 +10,15 @@ QString selectionSummary(const QList<Pick>& picks, const model::Document& docume
   if (picks.size() > 1) return QStringLiteral("%1 Elemente ausgewählt").arg(picks.size());
   const Pick& pick = picks.front();
   switch (pick.kind) {
-    case 1:
+    case Pick::Face:
       return QStringLiteral("Fläche · ") + document.bodyName(pick.id);
-    case 2:
+    case Pick::Edge:
       return QStringLiteral("Kante · ") + document.bodyName(pick.id);
-    case 3:
+    case Pick::Vertex:
       return QStringLiteral("Punkt · ") + document.bodyName(pick.id);
-    case 4:
+    case Pick::Body:
       return document.bodyName(pick.id);
-    case 5:
+    case Pick::OriginPlane:
       return model::originName(pick.id);
     default:
       return QStringLiteral("1 Element");

@@ -1,6 +1,7 @@
 #include "app/view/Viewer.h"
 
 #include "app/platform/CrashLog.h"
+#include "app/platform/MessageBoxes.h"
 #include "app/theme/Theme.h"
 #include "app/view/GlRenderer.h"
 #include "app/view/OcctColor.h"
@@ -22,7 +23,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QScreen>
@@ -306,7 +306,7 @@ void Viewer::failOpenGl() {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
   } else {
-    QMessageBox::critical(nullptr, QStringLiteral("Tarvik"), text, QMessageBox::Ok);
+    showErrorBox(nullptr, text);
   }
   QCoreApplication::exit(1);
 }

@@ -2,6 +2,7 @@
 // controller, the editor that has taken over the view, or the context menu.
 #include "app/view/InputHandler.h"
 #include "app/view/Viewer.h"
+#include "sketch/Angles.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -292,7 +293,7 @@ bool Viewer::event(QEvent* event) {
         case Qt::RotateNativeGesture: {
           const Handle(Graphic3d_Camera)& camera = view->Camera();
           gp_Trsf roll;
-          roll.SetRotation(gp_Ax1(camera->Center(), camera->Direction()), gesture->value() * M_PI / 180.0);
+          roll.SetRotation(gp_Ax1(camera->Center(), camera->Direction()), toRadians(gesture->value()));
           camera->Transform(roll);
           requestRedraw();
           return true;

@@ -13,6 +13,7 @@
 #include "model/ShapeOps.h"
 #include "model/builders/Bodies.h"
 #include "model/builders/PickedShapes.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 
@@ -39,7 +40,7 @@ void execChamfer(ExecContext& ctx) {
         if (twoDistances)
           chamfer.Add(distance, ctx.number(QStringLiteral("distance2")), edge, face);
         else
-          chamfer.AddDA(distance, ctx.angle(QStringLiteral("angle")) * M_PI / 180.0, edge, face);
+          chamfer.AddDA(distance, toRadians(ctx.angle(QStringLiteral("angle"))), edge, face);
       }
     }
     chamfer.Build();

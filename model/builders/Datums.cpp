@@ -10,6 +10,7 @@
 #include "model/Executors.h"
 #include "model/Feature.h"
 #include "model/FeatureRefs.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 
@@ -19,7 +20,7 @@ void execDatumPlane(ExecContext& ctx) {
   const QString mode = ctx.text(QStringLiteral("mode"));
   if (mode == QLatin1String("angle")) {
     const gp_Ax1 axis = resolveAxisRef(ctx, QStringLiteral("axis"));
-    plane.Rotate(axis, ctx.angle(QStringLiteral("angle")) * M_PI / 180.0);
+    plane.Rotate(axis, toRadians(ctx.angle(QStringLiteral("angle"))));
   } else if (mode == QLatin1String("mid")) {
     const gp_Ax3 second = resolvePlaneRef(ctx, QStringLiteral("base2"));
     const gp_Vec normal(second.Direction());

@@ -13,12 +13,13 @@
 #include "model/ShapeOps.h"
 #include "model/builders/Bodies.h"
 #include "model/builders/PickedShapes.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 
 void execDraft(ExecContext& ctx) {
   const gp_Ax3 neutral = resolvePlaneRef(ctx, QStringLiteral("neutral"));
-  const double radians = ctx.angle(QStringLiteral("angle")) * M_PI / 180.0;
+  const double radians = toRadians(ctx.angle(QStringLiteral("angle")));
   const std::map<int, std::vector<TopoDS_Shape>> faces = shapesByBody(ctx, QStringLiteral("faces"));
   if (faces.empty()) throw FeatureError("Flächen auswählen");
   const gp_Dir pull = ctx.flag(QStringLiteral("flip")) ? neutral.Direction().Reversed() : neutral.Direction();

@@ -28,6 +28,7 @@
 #include "model/builders/SketchLines.h"
 #include "model/builders/SketchParam.h"
 #include "model/builders/SteelMass.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 
@@ -63,7 +64,7 @@ class FrameBuilder {
     type_ = type;
     m_ = std::max(row_.height, row_.width);
     miter_ = ctx_.text(QStringLiteral("joint")) == QLatin1String("miter");
-    rotation_ = ctx_.angle(QStringLiteral("rotation")) * M_PI / 180;
+    rotation_ = toRadians(ctx_.angle(QStringLiteral("rotation")));
     tol_ = lineJoinTolerance(*ctx_.state);
 
     for (int i = 0; i < int(segments_.size()); ++i) {

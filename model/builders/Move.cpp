@@ -13,6 +13,7 @@
 #include "model/FeatureRefs.h"
 #include "model/ShapeOps.h"
 #include "model/builders/Bodies.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 
@@ -26,7 +27,7 @@ void execMove(ExecContext& ctx) {
   // Without a turn the axis plays no part, so a stale axis reference does no harm.
   if (std::abs(angle) > 1e-12) {
     gp_Trsf turn;
-    turn.SetRotation(resolveAxisRef(ctx, QStringLiteral("axis")), angle * M_PI / 180.0);
+    turn.SetRotation(resolveAxisRef(ctx, QStringLiteral("axis")), toRadians(angle));
     motion.Multiply(turn);
   }
   const bool copy = ctx.flag(QStringLiteral("copy"));

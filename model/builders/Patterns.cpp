@@ -22,6 +22,7 @@
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
 #include "model/builders/PatternSources.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 
@@ -99,7 +100,7 @@ void execPatternCirc(ExecContext& ctx) {
   std::vector<gp_Trsf> transforms;
   for (int i = 1; i < n; ++i) {
     gp_Trsf t;
-    t.SetRotation(axis, i * step * M_PI / 180.0);
+    t.SetRotation(axis, toRadians(i * step));
     transforms.push_back(t);
   }
   patternSources(ctx, transforms);

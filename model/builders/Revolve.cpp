@@ -11,6 +11,7 @@
 #include "model/FeatureRefs.h"
 #include "model/ShapeOps.h"
 #include "model/builders/ToolBuilder.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 
@@ -19,7 +20,7 @@ void execRevolve(ExecContext& ctx) {
   const gp_Ax1 axis = resolveAxisRef(ctx, QStringLiteral("axis"));
   const double angle = ctx.angle(QStringLiteral("angle"));
   if (std::abs(angle) < 1e-9) throw FeatureError("Winkel muss ungleich 0 sein");
-  const double radians = angle * M_PI / 180.0;
+  const double radians = toRadians(angle);
 
   const auto build = [&](bool flip) -> TopoDS_Shape {
     const gp_Ax1 a = flip ? axis.Reversed() : axis;

@@ -21,6 +21,7 @@
 #include "model/builders/CombineBodies.h"
 #include "model/builders/SketchParam.h"
 #include "model/builders/SketchPoints.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 
@@ -53,7 +54,7 @@ void execDomes(ExecContext& ctx) {
   const double height = ctx.number(QStringLiteral("height"));
   const double outer = ctx.number(QStringLiteral("outer"));
   const double hole = ctx.number(QStringLiteral("hole"));
-  const double draft = ctx.angle(QStringLiteral("draft")) * M_PI / 180;
+  const double draft = toRadians(ctx.angle(QStringLiteral("draft")));
   const int ribs = ctx.integer(QStringLiteral("ribs"));
   const double ribThickness = ctx.number(QStringLiteral("ribThickness"));
   if (!(height > 0) || hole >= outer || hole < 0)

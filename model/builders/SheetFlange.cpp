@@ -31,12 +31,11 @@
 #include "model/ValueText.h"
 #include "model/builders/Bodies.h"
 #include "model/builders/ShapeExtent.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 
 namespace {
-
-constexpr double kDegree = 0.017453292519943295;
 
 // A point of the flange's cross-section in plate coordinates: s along the side
 // face's normal, t along the bend direction.
@@ -95,7 +94,7 @@ void execSheetFlange(ExecContext& ctx) {
   const double length = ctx.number(QStringLiteral("length"));
   const double ownRadius = ctx.number(QStringLiteral("bendRadius"));
   const double r = ownRadius > 0 ? ownRadius : body.bendRadius;
-  const double angle = ctx.angle(QStringLiteral("angle")) * kDegree;
+  const double angle = ctx.angle(QStringLiteral("angle")) * kRadiansPerDegree;
   const bool flip = ctx.flag(QStringLiteral("flip"));
   if (!(angle > 1e-6 && angle < M_PI - 1e-6)) throw FeatureError("Biegewinkel zwischen 0° und 180°");
   // The length is measured to the outside of the bend.

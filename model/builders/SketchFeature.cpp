@@ -17,6 +17,7 @@
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
 #include "model/expr/Expression.h"
+#include "sketch/Angles.h"
 #include "sketch/Sketch.h"
 #include "sketch/Solver.h"
 
@@ -89,7 +90,7 @@ void driveDimensions(const ExecContext& ctx, tvk::sketch::Sketch& sketch) {
       // gives only its size in degrees, as expressions read it back. A negative
       // result must not turn the side: the executor runs on every recompute,
       // so the sketch would mirror itself on each one.
-      const double radians = std::abs(*v) * M_PI / 180.0;
+      const double radians = toRadians(std::abs(*v));
       c.value = c.value < 0 ? -radians : radians;
     } else {
       c.value = *v;

@@ -20,6 +20,7 @@
 #include "model/ValueText.h"
 #include "model/builders/CombineBodies.h"
 #include "model/builders/LocalFrame.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 
@@ -37,10 +38,6 @@ double allowedStrain(const QString& material) {
   return kPlastics[0].strain;
 }
 
-double radians(double degrees) {
-  return degrees * M_PI / 180;
-}
-
 }  // namespace
 
 void execSnapFit(ExecContext& ctx) {
@@ -54,7 +51,7 @@ void execSnapFit(ExecContext& ctx) {
   if (!(length > 0 && t > 0 && width > 0 && undercut > 0))
     throw FeatureError("Maße müssen größer als 0 sein");
 
-  const double lead = undercut / std::tan(radians(std::max(leadAngle, 5.0)));  // height of the ramp
+  const double lead = undercut / std::tan(toRadians(std::max(leadAngle, 5.0)));  // height of the ramp
   const double land = std::min(0.3 * length, 1.2 * undercut);
   const double foot = length - lead - land;  // where the retaining face meets the beam
   // Below that the retaining face would fall under the plane and the profile
@@ -68,8 +65,8 @@ void execSnapFit(ExecContext& ctx) {
   const bool flip = ctx.flag(QStringLiteral("flip"));
   const LocalFrame frame = offsetFrame(ctx, plane);
   const gp_Dir n = flip ? frame.n.Reversed() : frame.n;
-  const gp_Dir u(gp_Vec(frame.x) * std::cos(radians(direction)) +
-                 gp_Vec(frame.y) * std::sin(radians(direction)));
+  const gp_Dir u(gp_Vec(frame.x) * std::cos(toRadians(direction)) +
+                 gp_Vec(frame.y) * std::sin(toRadians(direction)));
   const gp_Dir w = n.Crossed(u);
   const gp_Vec across = gp_Vec(w) * (-width / 2);
   const auto point = [&](double a, double s) {

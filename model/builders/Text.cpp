@@ -18,6 +18,7 @@
 #include "model/ShapeOps.h"
 #include "model/builders/CombineBodies.h"
 #include "model/builders/Primitives.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 
@@ -70,7 +71,7 @@ void execText(ExecContext& ctx) {
 
   gp_Ax3 pen = planeParam(ctx);
   const double angle = ctx.angle(QStringLiteral("angle"));
-  if (std::abs(angle) > 1e-9) pen.Rotate(gp_Ax1(pen.Location(), pen.Direction()), angle * M_PI / 180.0);
+  if (std::abs(angle) > 1e-9) pen.Rotate(gp_Ax1(pen.Location(), pen.Direction()), toRadians(angle));
   const gp_Dir normal = pen.Direction();
 
   const QString path = fontFile(familyOf(ctx.text(QStringLiteral("font"))), ctx.flag(QStringLiteral("bold")));

@@ -21,6 +21,7 @@
 #include "model/ShapeOps.h"
 #include "model/builders/Bodies.h"
 #include "model/builders/CombineBodies.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 
@@ -61,7 +62,7 @@ TopoDS_Shape taperedPrism(const TopoDS_Shape& profile, double taperDegrees, cons
                           double length) {
   if (!(length > 0)) throw FeatureError("Abstand muss größer als 0 sein");
   if (std::abs(taperDegrees) < 1e-9) return makePrism(profile, gp_Vec(direction) * length);
-  const double taper = taperDegrees * M_PI / 180.0;
+  const double taper = toRadians(taperDegrees);
   if (!(std::abs(taper) < M_PI / 2)) throw FeatureError("Verjüngung nicht möglich (Winkel zu groß?)");
   // The kernel measures the height along the slanted side wall.
   const double slant = length / std::cos(taper);

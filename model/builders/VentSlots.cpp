@@ -25,6 +25,7 @@
 #include "model/ShapeOps.h"
 #include "model/builders/CombineBodies.h"
 #include "model/builders/LocalFrame.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 
@@ -51,7 +52,7 @@ void execVentSlots(ExecContext& ctx) {
   const double length = ctx.number(QStringLiteral("length"));
   const double width = ctx.number(QStringLiteral("width"));
   const double pitch = ctx.number(QStringLiteral("pitch"));
-  const double angle = ctx.angle(QStringLiteral("angle")) * M_PI / 180;
+  const double angle = toRadians(ctx.angle(QStringLiteral("angle")));
   if (count < 1 || width >= length || !(width > 0))
     throw FeatureError("Schlitzlänge muss größer als die Breite sein");
   checkSlotCount(count);

@@ -1,4 +1,5 @@
 #include "model/calculators/GearGeometry.h"
+#include "sketch/Angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +9,6 @@ namespace tvk::model {
 namespace {
 
 using tvk::sketch::Vec2;
-
-double radians(double degrees) {
-  return degrees * M_PI / 180.0;
-}
 
 double involute(double angle) {
   return std::tan(angle) - angle;
@@ -24,7 +21,7 @@ Vec2 polar(double radius, double angle) {
 }  // namespace
 
 GearDimensions gearGeometry(const GearParams& p) {
-  const double alpha = radians(p.pressureAngle);
+  const double alpha = toRadians(p.pressureAngle);
   const double m = p.module;
   GearDimensions g;
   g.pitchRadius = m * p.teeth / 2;
@@ -41,7 +38,7 @@ GearDimensions gearGeometry(const GearParams& p) {
 }
 
 double gearToothAngleAt(const GearParams& p, double radius) {
-  const double alpha = radians(p.pressureAngle);
+  const double alpha = toRadians(p.pressureAngle);
   const double base = std::cos(alpha) * p.teeth * p.module / 2;
   const double cosine = std::clamp(base / std::max(base, radius), -1.0, 1.0);
   const double thickness = p.module * (M_PI / 2 + 2 * p.shift * std::tan(alpha));

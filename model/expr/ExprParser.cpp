@@ -2,6 +2,7 @@
 
 #include "model/expr/Characters.h"
 #include "model/expr/NumberText.h"
+#include "sketch/Angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,6 @@ namespace tvk {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kDegree = 0.017453292519943295;
 
 // Far beyond any hand-written expression, far below what the stack holds:
 // each unit is one or two frames of the descent.
@@ -213,15 +213,15 @@ double ExprParser::call(const std::string& function) {
     expectArgs(function, args, 1);
     return f(args[0]);
   };
-  if (function == "sin") return unary([](double x) { return std::sin(x * kDegree); });
-  if (function == "cos") return unary([](double x) { return std::cos(x * kDegree); });
-  if (function == "tan") return unary([](double x) { return std::tan(x * kDegree); });
-  if (function == "asin") return unary([](double x) { return std::asin(x) / kDegree; });
-  if (function == "acos") return unary([](double x) { return std::acos(x) / kDegree; });
-  if (function == "atan") return unary([](double x) { return std::atan(x) / kDegree; });
+  if (function == "sin") return unary([](double x) { return std::sin(x * kRadiansPerDegree); });
+  if (function == "cos") return unary([](double x) { return std::cos(x * kRadiansPerDegree); });
+  if (function == "tan") return unary([](double x) { return std::tan(x * kRadiansPerDegree); });
+  if (function == "asin") return unary([](double x) { return toDegrees(std::asin(x)); });
+  if (function == "acos") return unary([](double x) { return toDegrees(std::acos(x)); });
+  if (function == "atan") return unary([](double x) { return toDegrees(std::atan(x)); });
   if (function == "atan2") {
     expectArgs(function, args, 2);
-    return std::atan2(args[0], args[1]) / kDegree;
+    return toDegrees(std::atan2(args[0], args[1]));
   }
   if (function == "sqrt") {
     expectArgs(function, args, 1);

@@ -3,12 +3,18 @@
 // exhausting memory; the bounds lie far above what real macros need.
 #pragma once
 
+#include <QString>
+
 namespace tvk::model::macrolimits {
 
 inline constexpr int kMaxLines = 100000;
 // Recorded lines carry a feature's whole parameters, imported shapes included.
 inline constexpr int kMaxLineLength = 16 * 1024 * 1024;
 inline constexpr long long kMaxTextLength = 64LL * 1024 * 1024;
+// The refusal of a longer text, whether it is read from a file or run.
+inline QString tooLargeText() {
+  return QStringLiteral("Makro zu groß (mehr als %1 MB)").arg(kMaxTextLength >> 20);
+}
 inline constexpr int kMaxLoopPasses = 10000;        // of one loop
 inline constexpr long long kMaxRunPasses = 100000;  // of all loops of a run
 inline constexpr int kMaxLoopDepth = 32;

@@ -113,9 +113,7 @@ bool runStatement(MacroRun& run, int index, const QString& line, const QStringLi
 // The bounds that the text itself must keep, checked before anything runs so
 // that a refused macro changes nothing.
 bool checkText(MacroRun& run, qsizetype length) {
-  if (length > macrolimits::kMaxTextLength)
-    return fail(run, 0,
-                QStringLiteral("Makro zu groß (mehr als %1 MB)").arg(macrolimits::kMaxTextLength >> 20));
+  if (length > macrolimits::kMaxTextLength) return fail(run, 0, macrolimits::tooLargeText());
   if (run.lines.size() > macrolimits::kMaxLines)
     return fail(run, macrolimits::kMaxLines,
                 QStringLiteral("Makro hat zu viele Zeilen (höchstens %1)").arg(macrolimits::kMaxLines));

@@ -268,7 +268,8 @@ TEST(CommandPanelPicking, EdgesToggleFaceAndEdgeReferencesWithTheirCaptions) {
   EXPECT_EQ(button->text(), QStringLiteral("Im Modell wählen …"));
   EXPECT_FALSE(f.panel->okButton->isEnabled());  // nothing picked yet: the new fillet fails
 
-  const model::Body& body = firstBody(f.doc());
+  // A copy: the previews below replace the build state it lies in.
+  const model::Body body = firstBody(f.doc());
   const Pick face{1, body.id, 0, firstSub(body.shape, TopAbs_FACE)};
   const Pick edge{2, body.id, 0, firstSub(body.shape, TopAbs_EDGE)};
   f.picks = {face};

@@ -15,6 +15,7 @@
 #include "model/Document.h"
 #include "model/ExecContext.h"
 #include "model/FeatureError.h"
+#include "model/Recompute.h"
 #include "model/StableHash.h"
 #include "sketch/Sketch.h"
 #include "tests/support/ExecutorOverride.h"
@@ -490,6 +491,35 @@ TEST(Recompute, StatesFromTheCacheReferToTheSketchesTheDocumentHoldsNow) {
   doc.attachSketches(stale);
   ASSERT_EQ(stale.sketches.size(), 1u);
   EXPECT_EQ(stale.sketches.begin()->second.sketch, live);
+}
+
+// What the feature panel previews while it waits for a pick: the feature
+// built alone on the state before it, the document's results untouched.
+TEST(Recompute, AFeatureBuiltAloneLeavesTheDocumentAsItsLastRecomputeLeftIt) {
+  Builders builders;
+  ExecutorOverride failing{QStringLiteral("fillet"), [](ExecContext&) { throw FeatureError("Radius zu groß"); }};
+  Document doc;
+  Feature* a = addBox(doc);
+  Feature* b = addBox(doc);
+  b->params.insert(QStringLiteral("warn"), QStringLiteral("dünn"));
+  Feature* fillet = doc.addFeature(QStringLiteral("fillet"), {}, -1);
+  doc.rollback = 1;
+  doc.recompute();
+  const std::uint64_t recomputes = recomputations();
+  const std::vector<int> onlyA{a->id * 100 + 1};
+  ASSERT_EQ(bodyIds(doc.finalState), onlyA);
+
+  const BuildState withB = buildAlone(doc, 1);
+  EXPECT_EQ(bodyIds(withB), (std::vector<int>{a->id * 100 + 1, b->id * 100 + 1}));
+  EXPECT_EQ(b->warning, QStringLiteral("dünn"));
+  EXPECT_EQ(builders.runs[b->id], 1);
+  EXPECT_EQ(bodyIds(doc.finalState), onlyA);
+  EXPECT_EQ(doc.rollback, 1);
+
+  // A failure leaves the state before the feature and its error.
+  EXPECT_EQ(bodyIds(buildAlone(doc, 2)), onlyA);
+  EXPECT_EQ(fillet->error, QStringLiteral("Radius zu groß"));
+  EXPECT_EQ(recomputations(), recomputes);
 }
 
 TEST(Recompute, EmptyDocumentAndSketchNaming) {

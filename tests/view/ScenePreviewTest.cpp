@@ -3,6 +3,7 @@
 // the exploded view of assembly components.
 #include "app/theme/Theme.h"
 #include "app/view/OcctColor.h"
+#include "model/ComponentBodies.h"
 #include "tests/view/SceneFixtures.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -122,7 +123,7 @@ TEST_F(SceneTest, HiddenModelStaysErasedAcrossDocumentChanges) {
 // A body of an assembly component placed into the build state as the
 // component placement does it.
 void placeComponentBody(model::Document& document, int component, const gp_Pnt& corner) {
-  const int id = app::Scene::kComponentBodyBase + component * 1000 + 1;
+  const int id = model::componentBodyId(component, 1);
   model::Body body;
   body.id = id;
   body.shape = BRepPrimAPI_MakeBox(corner, 20, 20, 20).Shape();
@@ -134,7 +135,7 @@ gp_XYZ offsetOf(const app::Scene& scene, int id) {
 }
 
 TEST_F(SceneTest, ExplodeMovesComponentsAwayFromTheAssemblyCentre) {
-  const int left = app::Scene::kComponentBodyBase + 1001, right = app::Scene::kComponentBodyBase + 2001;
+  const int left = model::componentBodyId(1, 1), right = model::componentBodyId(2, 1);
   placeComponentBody(document, 1, gp_Pnt(-60, -10, -10));  // centre x −50
   placeComponentBody(document, 2, gp_Pnt(40, -10, -10));   // centre x 50
   model::Body own;

@@ -3,12 +3,12 @@
 // reaches the view through one recompute and one redraw.
 #include "app/panel/CommandPanel.h"
 #include "app/panel/MeasurePanelPending.h"
-#include "app/panel/SimulationPanelPending.h"
 #include "app/shell/DocumentController.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/view/Scene.h"
 #include "model/Document.h"
 #include "model/Origin.h"
+#include "model/Recompute.h"
 #include "tests/window/WindowToolsFixtures.h"
 
 #include <QLineEdit>
@@ -49,10 +49,12 @@ TEST(InteractionMode, EscapeClosesTheToolOnTop) {
        featurePanelOpen},
       {"pick-plane", [](MainWindow& window) { window.actions.value(QStringLiteral("sketch"))->trigger(); },
        [](MainWindow& window) { return window.property("pickPlane").toBool(); }},
-      {"side panel", [](MainWindow& window) { window.openSimulationPanel(); },
-       [](MainWindow& window) { return window.simulationPanel != nullptr; }},
+      {"side panel", [](MainWindow& window) { openScratchSidePanel(window); },
+       [](MainWindow& window) { return sidePanelOpen(window); }},
       {"measure", [](MainWindow& window) { window.showMeasurePanel(); },
-       [](MainWindow& window) { return window.viewerContainer->findChild<app::MeasurePanelPending*>() != nullptr; }},
+       [](MainWindow& window) {
+         return window.viewerContainer->findChild<app::MeasurePanelPending*>() != nullptr;
+       }},
   };
   for (const Mode& mode : modes) {
     auto window = shownWindow();
@@ -81,59 +83,89 @@ TEST(InteractionMode, EscapeUnwindsStackedToolsOneAtATime) {
   EXPECT_EQ(window->documentController->document().features.size(), 1u) << "the new fillet is dropped";
 }
 
-// "Statik" opens the simulation panel; a new sheet-metal base plate replaces
-// it with the feature panel, and a side panel replaces the feature panel.
+// "Statik" and "CAM Fräsen" only say that they are not available; a new
+// sheet-metal base plate replaces an open side panel with the feature panel,
+// and a side panel replaces the feature panel and the side panel before it.
 TEST(InteractionMode, OnePanelIsOpenAtATime) {
   auto window = shownWindow();
   addBox(*window, 0, 0, 20);
+  const auto panels = [&] { return window->viewerContainer->findChildren<app::SidePanelPending*>().size(); };
   window->actions.value(QStringLiteral("sim_new_static"))->trigger();
-  QPointer<app::SimulationPanelPending> simulation = window->simulationPanel;
-  ASSERT_NE(simulation, nullptr);
+  EXPECT_EQ(toastText(*window), QStringLiteral("„Statik“ ist in dieser Version noch nicht verfügbar"));
+  EXPECT_EQ(panels(), 0);
+  QPointer<app::SidePanelPending> side = openScratchSidePanel(*window);
   window->actions.value(QStringLiteral("f_sheet_base"))->trigger();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(featurePanelOpen(*window));
-  EXPECT_EQ(window->simulationPanel, nullptr);
-  EXPECT_TRUE(simulation.isNull());
+  EXPECT_TRUE(side.isNull());
 
-  QWidget* cam = window->openCamPanel();
-  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(window->openCamPanel(), nullptr);
+  EXPECT_EQ(toastText(*window), QStringLiteral("„CAM Fräsen“ ist in dieser Version noch nicht verfügbar"));
+  EXPECT_TRUE(featurePanelOpen(*window)) << "a command that is not available leaves the panel alone";
+  QPointer<app::SidePanelPending> first = openScratchSidePanel(*window, QStringLiteral("first"));
   EXPECT_FALSE(featurePanelOpen(*window));
   EXPECT_EQ(window->documentController->document().features.size(), 1u);
-  QWidget* analysis = window->openAnalysisPanel(1);
-  ASSERT_NE(analysis, nullptr);
-  EXPECT_EQ(window->camPanel, nullptr);
+  QPointer<app::SidePanelPending> second = openScratchSidePanel(*window, QStringLiteral("second"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  ASSERT_FALSE(second.isNull());
   // A new sketch ends the open panel's time as well as it waits for its plane.
   window->startSketch({});
   EXPECT_TRUE(window->property("pickPlane").toBool());
   window->createFeature(QStringLiteral("box"), {});
   EXPECT_FALSE(window->property("pickPlane").toBool()) << "the panel ends the prompt";
-  EXPECT_EQ(window->analysisPanel, nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(second.isNull());
+  EXPECT_EQ(panels(), 0);
 }
 
+// Also while the panel waits for a pick: the feature is then built alone
+// for its preview, without a recompute of its own.
 TEST(InteractionMode, OneParameterEditIsOneRecomputeAndOneRedraw) {
-  auto window = shownWindow();
-  addBox(*window, 0, 0, 20);
-  const int box = window->documentController->document().features.front()->id;
-  window->editFeature(box);
-  ASSERT_TRUE(featurePanelOpen(*window));
-  QLineEdit* length = window->commandPanel->form->findChildren<QLineEdit*>(QStringLiteral("ValueEdit")).value(0);
-  ASSERT_NE(length, nullptr);
-  QTest::qWait(300);  // what opening the panel set off is done
-  QSignalSpy recomputes(window->documentController, &app::DocumentController::changed);
-  QSignalSpy redraws(window->scene, &app::Scene::rebuilt);
-  length->selectAll();
-  QTest::keyClicks(length, QStringLiteral("35 mm"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return recomputes.count() > 0; }, 3000));
-  QTest::qWait(400);
-  EXPECT_EQ(recomputes.count(), 1);
-  EXPECT_EQ(redraws.count(), 1);
+  struct Case {
+    const char* name;
+    std::function<void(MainWindow&)> open;
+    const char* value;
+    bool pickPending;
+  };
+  const std::vector<Case> cases = {
+      {"edited box",
+       [](MainWindow& window) {
+         window.editFeature(window.documentController->document().features.front()->id);
+       },
+       "35 mm", false},
+      {"new fillet waiting for its edges",
+       [](MainWindow& window) { window.createFeature(QStringLiteral("fillet"), {}); }, "3 mm", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto window = shownWindow();
+    addBox(*window, 0, 0, 20);
+    c.open(*window);
+    ASSERT_TRUE(featurePanelOpen(*window));
+    EXPECT_EQ(!window->commandPanel->pickKey.isEmpty(), c.pickPending);
+    QLineEdit* value =
+        window->commandPanel->form->findChildren<QLineEdit*>(QStringLiteral("ValueEdit")).value(0);
+    ASSERT_NE(value, nullptr);
+    QTest::qWait(300);  // what opening the panel set off is done
+    QSignalSpy changes(window->documentController, &app::DocumentController::changed);
+    QSignalSpy redraws(window->scene, &app::Scene::rebuilt);
+    const std::uint64_t before = model::recomputations();
+    value->selectAll();
+    QTest::keyClicks(value, QString::fromLatin1(c.value));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes.count() > 0; }, 3000));
+    QTest::qWait(400);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(model::recomputations() - before, 1u);
+    EXPECT_EQ(redraws.count(), 1);
 
-  // A value the build would refuse is refused where it is typed.
-  length->setText(QStringLiteral("1e999"));
-  Q_EMIT length->textEdited(length->text());
-  EXPECT_TRUE(length->property("invalid").toBool());
-  QTest::qWait(400);
-  EXPECT_EQ(recomputes.count(), 1);
+    // A value the build would refuse is refused where it is typed.
+    value->setText(QStringLiteral("1e999"));
+    Q_EMIT value->textEdited(value->text());
+    EXPECT_TRUE(value->property("invalid").toBool());
+    QTest::qWait(400);
+    EXPECT_EQ(changes.count(), 1);
+  }
 }
 
 }  // namespace

@@ -209,7 +209,8 @@ TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
   QMenu* views = button(13)->menu();
   ASSERT_NE(views, nullptr);
   Q_EMIT views->aboutToShow();
-  EXPECT_EQ(window->pendingCalls, QStringList{QStringLiteral("showSavedViewsMenu")});
+  EXPECT_EQ(toastText(*window),
+            QStringLiteral("„Gespeicherte Ansichten“ ist in dieser Version noch nicht verfügbar"));
   EXPECT_TRUE(views->isEmpty());
 
   // The orbit button holds the view's left-button orbit mode.
@@ -663,9 +664,10 @@ TEST(BrowserMenu, ComponentsAndMates) {
   EXPECT_EQ(browserMenu(*window, Browser::ComponentRow, 51, QStringLiteral("Fixieren")).entries,
             (QStringList{QStringLiteral("Fixieren"), QStringLiteral("Bewegen …"),
                          QStringLiteral("Einblenden"), kSeparator, QStringLiteral("Entfernen")}));
+  EXPECT_EQ(toastText(*window), QStringLiteral("„Fixieren“ ist in dieser Version noch nicht verfügbar"));
+  EXPECT_FALSE(controller->document().findComponent(51)->grounded);
   browserMenu(*window, Browser::ComponentRow, 51, QStringLiteral("Bewegen …"));
-  EXPECT_EQ(window->pendingCalls,
-            (QStringList{QStringLiteral("toggleComponentFixed 51"), QStringLiteral("moveComponent 51")}));
+  EXPECT_EQ(toastText(*window), QStringLiteral("„Bewegen“ ist in dieser Version noch nicht verfügbar"));
   browserMenu(*window, Browser::ComponentRow, 51, QStringLiteral("Einblenden"));
   EXPECT_FALSE(controller->document().findComponent(51)->hidden);
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Komponente ein-/ausblenden"));

@@ -1,9 +1,7 @@
 // What the window does with picks and keys: pick-plane mode, the selection
 // label, Esc and Return, the model tree's body highlight and the side-panel guards.
-#include "app/panel/AnalysisPanelPending.h"
-#include "app/panel/CamPanelPending.h"
 #include "app/panel/CommandPanel.h"
-#include "app/panel/SimulationPanelPending.h"
+#include "app/panel/SidePanelPending.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
@@ -293,75 +291,53 @@ TEST(WindowGuards, EmptyDocumentRefusesPanelsAndToolsThatNeedABody) {
     action->trigger();
     EXPECT_EQ(toastText(*window), QString::fromUtf8(c.toast));
     EXPECT_TRUE(window->toast->isVisible());
-    EXPECT_EQ(window->camPanel, nullptr);
-    EXPECT_EQ(window->analysisPanel, nullptr);
-    EXPECT_EQ(window->simulationPanel, nullptr);
+    EXPECT_TRUE(window->viewerContainer->findChildren<app::SidePanelPending*>().isEmpty());
   }
   EXPECT_EQ(window->openCamPanel(), nullptr);
   EXPECT_EQ(window->openAnalysisPanel(2), nullptr);
 }
 
-TEST(WindowGuards, SimulationPanelOpensWithoutABodyAfterItsWarning) {
-  {
-    auto window = shownWindow();
-    window->actions.value(QStringLiteral("sim_panel"))->trigger();
-    EXPECT_EQ(toastText(*window), QStringLiteral("Für eine Simulation wird ein Körper benötigt"));
-    app::SimulationPanelPending* panel = window->simulationPanel;
-    ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(panel->isVisible());
-    EXPECT_TRUE(panel->studies.isEmpty());
-    window->toast->hide();
-    window->actions.value(QStringLiteral("sim_panel"))->trigger();
-    EXPECT_EQ(window->simulationPanel, panel);
-    EXPECT_FALSE(window->toast->isVisible());
-  }
+// The simulation, milling and analysis panels are not built yet: their
+// commands say so after their own precondition, and no panel opens.
+TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
   auto window = shownWindow();
-  window->actions.value(QStringLiteral("sim_new_static"))->trigger();
-  EXPECT_EQ(toastText(*window), QStringLiteral("Für eine Simulation wird ein Körper benötigt"));
-  app::SimulationPanelPending* panel = window->simulationPanel;
-  ASSERT_NE(panel, nullptr);
-  EXPECT_TRUE(panel->isVisible());
-  EXPECT_EQ(panel->studies, QList<int>{0});
-  EXPECT_EQ(panel->parentWidget(), window->viewerContainer);
-
-  window->toast->hide();
-  EXPECT_EQ(window->openSimulationPanel(), panel);
-  window->actions.value(QStringLiteral("sim_pressure"))->trigger();
-  window->actions.value(QStringLiteral("sim_run"))->trigger();
-  EXPECT_FALSE(window->toast->isVisible()) << "the open panel is used without a second warning";
-  EXPECT_EQ(panel->loads, QList<int>{2});
-  EXPECT_EQ(panel->runs, 1);
-
+  const auto notAvailable = [](const char* text) {
+    return QStringLiteral("„%1“ ist in dieser Version noch nicht verfügbar").arg(QString::fromUtf8(text));
+  };
+  struct Case {
+    const char* command;
+    const char* text;
+  };
+  const auto check = [&](std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command);
+      window->toast->hide();
+      window->actions.value(QString::fromLatin1(c.command))->trigger();
+      EXPECT_TRUE(window->toast->isVisible());
+      EXPECT_EQ(toastText(*window), notAvailable(c.text));
+      EXPECT_TRUE(window->viewerContainer->findChildren<app::SidePanelPending*>().isEmpty());
+    }
+  };
+  // Without a body as well: the simulation has no precondition of its own.
+  check({{"sim_panel", "Simulation"},
+         {"sim_new_static", "Statik"},
+         {"sim_pressure", "Druck"},
+         {"sim_run", "Berechnen"}});
   // A report needs a successful run.
   window->actions.value(QStringLiteral("sim_report"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Erst berechnen"));
-  panel->result = app::SimulationPanelPending::Result{true};
-  window->actions.value(QStringLiteral("sim_report"))->trigger();
-  EXPECT_EQ(panel->reports, 1);
-}
 
-TEST(WindowGuards, OpenPanelsAreReusedAndClosedOnesReplaced) {
-  auto window = shownWindow();
   addBox(*window, 0, 0, 20);
-  QWidget* first = window->openAnalysisPanel(0);
-  ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(first->isVisible());
-  window->actions.value(QStringLiteral("an_dist"))->trigger();
-  EXPECT_EQ(window->analysisPanel, first);
-  EXPECT_EQ(window->analysisPanel->mode, 2);
-
-  QPointer<QWidget> closed = first;
-  Q_EMIT window->analysisPanel->closed();
-  EXPECT_EQ(window->analysisPanel, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, 2000));
-  QWidget* second = window->openAnalysisPanel(4);
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(window->analysisPanel->mode, 4);
-
-  QWidget* cam = window->openCamPanel();
-  ASSERT_NE(cam, nullptr);
-  EXPECT_EQ(window->openCamPanel(), cam);
-  // A model that lost its bodies refuses even the open panel.
+  check({{"cam", "CAM Fräsen"},
+         {"an_wall", "Wandstärke"},
+         {"an_dist", "Abstand"},
+         {"printcheck", "3D-Druck prüfen"},
+         {"sim_new_modal", "Eigenfrequenzen"}});
+  EXPECT_EQ(window->openCamPanel(), nullptr);
+  EXPECT_EQ(window->openAnalysisPanel(2), nullptr);
+  EXPECT_EQ(toastText(*window), notAvailable("Abstand"));
+  EXPECT_EQ(window->openSimulationPanel(), nullptr);
+  // A model that lost its bodies is refused first.
   window->documentController->document().features.clear();
   window->documentController->commit(QStringLiteral("Alles löschen"));
   EXPECT_EQ(window->openCamPanel(), nullptr);

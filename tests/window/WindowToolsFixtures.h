@@ -2,8 +2,10 @@
 // last told the user.
 #pragma once
 
+#include "app/panel/SidePanelPending.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/SidePanels.h"
 #include "model/Document.h"
 
 #include "tests/window/WindowFixtures.h"
@@ -39,6 +41,20 @@ inline int addBox(app::MainWindow& window, double x, double y, double size) {
 
 inline int addCylinder(app::MainWindow& window, double x, double y) {
   return addPrimitive(window, QStringLiteral("cylinder"), {{"x", mm(x)}, {"y", mm(y)}});
+}
+
+// A side panel opened as the module of a coming area opens its own, at the
+// spot the simulation panel will take; found again by its name.
+inline app::SidePanelPending* openScratchSidePanel(app::MainWindow& window,
+                                                   const QString& name = QStringLiteral("scratch")) {
+  auto* panel = new app::SidePanelPending(QStringLiteral("PROBE"), true, window.viewerContainer);
+  panel->setObjectName(name);
+  app::openSidePanel(window, panel, name, {.rank = 40, .heightCap = 788, .heightFloor = 328});
+  return panel;
+}
+
+inline bool sidePanelOpen(const app::MainWindow& window, const QString& name = QStringLiteral("scratch")) {
+  return window.viewerContainer->findChild<app::SidePanelPending*>(name) != nullptr;
 }
 
 }  // namespace tvk::test

@@ -2,7 +2,6 @@
 // and the two file writers, as the window's commands run them.
 #include "app/commands/OutputWritersPending.h"
 #include "app/panel/MeasurePanelPending.h"
-#include "app/panel/SimulationPanelPending.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/view/GrabWidgetImage.h"
@@ -391,18 +390,18 @@ TEST(WindowScreens, CollisionsShownCutBySectionPlane) {
   EXPECT_FALSE(window->scene->booleanPreview.IsNull());
 }
 
-TEST(WindowScreens, SimulationAndMeasurePanelsBesideEachOther) {
+TEST(WindowScreens, SidePanelAndMeasurePanelBesideEachOther) {
   auto window = shownWindow();
   addBox(*window, 0, 0, 40);
   window->viewer->fitAll(false);
-  window->openSimulationPanel();
+  app::SidePanelPending* side = openScratchSidePanel(*window);
   window->showMeasurePanel();
   flush(*window->viewer);
   const QImage image = grabWidgetImage(window.get());
   ASSERT_TRUE(image.save(screenshotPath(QStringLiteral("side-panels.png"))));
   auto* measure = window->viewerContainer->findChild<app::MeasurePanelPending*>();
   ASSERT_NE(measure, nullptr);
-  EXPECT_FALSE(measure->geometry().intersects(window->simulationPanel->geometry()));
+  EXPECT_FALSE(measure->geometry().intersects(side->geometry()));
 }
 
 TEST(WindowScreens, PartFileOnTheCommandLineIsShownIsometricAndFitted) {

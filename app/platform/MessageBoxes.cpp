@@ -1,4 +1,4 @@
-#include "app/shell/MessageBoxes.h"
+#include "app/platform/MessageBoxes.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,6 +24,36 @@ void showInfoBox(QWidget* parent, const QString& title, const QString& text) {
   box.setTextFormat(Qt::PlainText);
   box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
   box.exec();
+}
+
+void showErrorBox(QWidget* parent, const QString& text, const QString& title) {
+  QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+  box.exec();
+}
+
+int askChoice(QWidget* parent, BoxIcon icon, const QString& title, const QString& text,
+              const QString& details, const QList<BoxButton>& buttons) {
+  QMessageBox box(icon == BoxIcon::Warning ? QMessageBox::Warning : QMessageBox::Information, title, text,
+                  QMessageBox::NoButton, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(details);
+  QList<QAbstractButton*> made;
+  int reject = -1;
+  for (const BoxButton& button : buttons) {
+    const QMessageBox::ButtonRole role = button.role == BoxButton::Reject ? QMessageBox::RejectRole
+                                         : button.role == BoxButton::Destructive
+                                             ? QMessageBox::DestructiveRole
+                                             : QMessageBox::AcceptRole;
+    if (button.role == BoxButton::Reject && reject < 0) reject = int(made.size());
+    made.append(box.addButton(button.text, role));
+  }
+  if (!made.isEmpty()) box.setDefaultButton(static_cast<QPushButton*>(made.front()));
+  if (reject >= 0) box.setEscapeButton(made[reject]);
+  box.exec();
+  const int clicked = int(made.indexOf(box.clickedButton()));
+  return clicked >= 0 ? clicked : reject;
 }
 
 bool askYesNo(QWidget* parent, const QString& title, const QString& text) {

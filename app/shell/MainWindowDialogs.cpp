@@ -1,0 +1,35 @@
+// The document's dialogs, which live with the dialogs module, and the
+// annotations laid over the whole view.
+#include "app/shell/MainWindow.h"
+
+#include "app/shell/WindowModule.h"
+#include "app/view/AnnotationOverlayPending.h"
+#include "app/view/Viewer.h"
+
+namespace tvk::app {
+
+void MainWindow::onViewerResized() {
+  annotationOverlay->setGeometry(QRect(QPoint(0, 0), viewer->size()));
+}
+
+void MainWindow::showParametersDialog() {
+  if (auto* dialogs = modules->find<DocumentDialogs>()) dialogs->showParameters();
+}
+
+void MainWindow::showSettingsDialog() {
+  if (auto* dialogs = modules->find<DocumentDialogs>()) dialogs->showSettings();
+}
+
+void MainWindow::showAboutDialog() {
+  if (auto* dialogs = modules->find<DocumentDialogs>()) dialogs->showAbout();
+}
+
+void MainWindow::showAppearanceDialog(int bodyId) {
+  if (auto* dialogs = modules->find<DocumentDialogs>()) dialogs->showAppearance(bodyId);
+}
+
+void MainWindow::showMassDialog() {
+  if (auto* dialogs = modules->find<DocumentDialogs>()) dialogs->showMass();
+}
+
+}  // namespace tvk::app

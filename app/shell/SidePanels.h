@@ -1,0 +1,20 @@
+// The side panels over the 3D view (simulation, analyses, milling) that the
+// modules of those areas bring: at most one is open, it replaces the panel
+// open before it, Escape closes it, and the overlay placement keeps it in its
+// spot.
+#pragma once
+
+#include "app/shell/OverlayPlacement.h"
+
+#include <QString>
+
+namespace tvk::app {
+
+class MainWindow;
+class SidePanelPending;
+
+// Shows the panel (a child of the window's viewer container) under the name;
+// once it reports closed it leaves the tool stack and is deleted later.
+void openSidePanel(MainWindow& window, SidePanelPending* panel, const QString& name, const OverlaySpot& spot);
+
+}  // namespace tvk::app
