@@ -408,6 +408,7 @@ bool DrawingWindow::waitForFinal(const QString& key) {
       dialog->setMinimumDuration(0);
       dialog->setAutoReset(false);
       dialog->setAutoClose(false);
+      dialog->setMinimumWidth(360);
       dialog->show();
     }
     if (dialog) {
