@@ -2,6 +2,7 @@
 
 #include "app/commands/CommandsModule.h"
 #include "app/dialogs/DialogsModule.h"
+#include "app/drawings/DrawingsModule.h"
 #include "app/shell/WindowModule.h"
 #include "app/sketcher/SketchModule.h"
 
@@ -20,6 +21,7 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("commands"), make<CommandsModule>());
   registerWindowModule(QStringLiteral("sketch"), make<SketchModule>());
   registerWindowModule(QStringLiteral("dialogs"), make<DialogsModule>());
+  registerWindowModule(QStringLiteral("drawings"), make<DrawingsModule>());
 }
 
 }  // namespace tvk::app

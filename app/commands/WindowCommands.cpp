@@ -85,7 +85,7 @@ void writeFlatPattern(MainWindow& window) {
 
 void wireAssembly(MainWindow& window) {
   for (const char* id : {"asm_insert", "asm_move", "mate_planar", "mate_flush", "mate_concentric",
-                         "mate_angle", "mate_point", "asm_bom", "drawing", "asm_explode"})
+                         "mate_angle", "mate_point", "asm_bom", "asm_explode"})
     wireNotAvailable(window, id);
   connectCommand(window, "asm_ground", [&window] {
     if (selectedComponent(window) == 0)

@@ -216,6 +216,9 @@ class MainWindow : public QMainWindow {
   // Switches the section plane on at the selected face or the model's middle, or off.
   void toggleSectionView();
   void checkInterference();
+  // Finishes a sketch or feature being edited, then opens a further drawing
+  // window on the document; null, with a warning, while there are no bodies.
+  QMainWindow* openDrawing();
   // Warning toast for a command whose operation this version does not have
   // yet; a command id stands for the command's text.
   void showNotAvailable(const QString& command);

@@ -32,4 +32,14 @@ void MainWindow::showMassDialog() {
   if (auto* dialogs = modules->find<DocumentDialogs>()) dialogs->showMass();
 }
 
+QMainWindow* MainWindow::openDrawing() {
+  closeBusyEditors();
+  if (documentController->document().finalState.bodies.empty()) {
+    showToast(QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"), true);
+    return nullptr;
+  }
+  auto* drawings = modules->find<DrawingEditing>();
+  return drawings ? drawings->openDrawingWindow() : nullptr;
+}
+
 }  // namespace tvk::app

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class QMainWindow;
 class QMenu;
 class QPoint;
 
@@ -49,6 +50,13 @@ class SketchEditing : public WindowModule {
   virtual void openEditor(int featureId) = 0;
   // Deletes the editor; returns the sketch it edited.
   virtual int closeEditor() = 0;
+};
+
+// The drawing editor: windows of their own on the window's document.
+class DrawingEditing : public WindowModule {
+ public:
+  // Shows a further drawing window, not modal, and returns it.
+  virtual QMainWindow* openDrawingWindow() = 0;
 };
 
 // The document-wide dialogs: each runs modally over the window.

@@ -104,6 +104,9 @@ QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 QWidget#Timeline { background: %BG1%; border-top: 1px solid %LINE%; }
 QStatusBar { background: %BG1%; border-top: 1px solid %LINE%; color: %TEXTDIM%; font-size: 11px; }
 QStatusBar QLabel { color: %TEXTDIM%; font-size: 11px; padding: 0px 8px; }
+QWidget#StatusBar { background: %BG1%; border-top: 1px solid %LINE%; }
+QTabBar#SheetTabs::tab { background: transparent; color: %TEXTDIM%; font-size: 11px; padding: 5px 12px; border: none; border-bottom: 2px solid transparent; }
+QTabBar#SheetTabs::tab:selected { color: %TEXT%; border-bottom-color: %ACCENT%; }
 QLabel#Badge, QLabel#BadgeOk, QLabel#BadgeWarn, QLabel#BadgeDanger { border-radius: 9px; padding: 1px 9px; font-size: 11px; font-weight: 600; border: 1px solid transparent; }
 QLabel#Badge { background: %ACCENTS%; color: %ACCENT%; border-color: %ACCENTA%; }
 QLabel#BadgeOk { background: %SUCCESSF%; color: %SUCCESS%; border-color: %SUCCESSA%; }

@@ -1,0 +1,225 @@
+// The 2D drawing editor of the open document: a top-level window of its own
+// with a one-row ribbon, the sheet canvas and a status row of sheet tabs and
+// hints. It keeps no copy of document data apart from the projections of its
+// views; every operation re-reads the controller's current document.
+//
+// Projections run on worker threads: what reads points, edges or callouts
+// (geometry) waits for the exact result, what only paints or lays out
+// (layoutGeometry) makes do with the quick preview while the exact result is
+// on its way.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <TopoDS_Shape.hxx>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "drawing/Projection.h"
+#include "drawing/ProjectionJob.h"
+#include "drawing/Sheet.h"
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QTabBar;
+class QToolButton;
+
+namespace tvk::app {
+
+class DocumentController;
+class SheetCanvas;
+
+// What one pick in a view found: kind 0 nothing, 1 point, 2 straight edge,
+// 3 full circle, 4 arc; view coordinates.
+struct DimPick {
+  int kind = 0;
+  drawing::P2 a;
+  drawing::P2 b;
+  double r = 0;
+};
+
+// The base key of a view's projection with its breakout part.
+QString viewGeometryKey(const drawing::View& view);
+
+class DrawingWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  enum Tool {
+    ToolSelect = 0,
+    ToolDimension = 1,
+    ToolNote = 2,
+    ToolSurface = 3,
+    ToolDetail = 4,
+    ToolBreakout = 5,
+    ToolGdt = 6,
+    ToolDatum = 7,
+    ToolBalloon = 8,
+  };
+
+  // Thrown by geometry() when the user cancels the wait; the command that
+  // asked ends without a change (runCommand catches it).
+  struct WaitCancelled {};
+
+  DrawingWindow(DocumentController* controller, int sheetIndex, QWidget* parent);
+  ~DrawingWindow() override;
+
+  drawing::P2 sheetCursor;
+  int selectedDim = 0;
+  int selectedView = 0;
+  int selectedNote = 0;
+  std::vector<drawing::P2> placePoints;
+  int placeView = 0;
+  DocumentController* controller = nullptr;
+  int sheetIndex = 0;
+  SheetCanvas* canvas = nullptr;
+  QComboBox* formatCombo = nullptr;
+  QComboBox* scaleCombo = nullptr;
+  QLabel* hintLabel = nullptr;
+  int tool = ToolSelect;
+  int dimPickView = 0;
+  std::vector<DimPick> dimPicks;
+  bool dimPlacing = false;
+  int dimMode = 0;
+  bool chainActive = false;
+  int chainView = 0;
+  int chainKind = 0;
+  drawing::P2 chainPoint;
+  double chainLine = 0;
+  double chainStep = 0;
+  std::vector<drawing::P2> notePoints;
+  DimPick surfacePick;
+  int surfaceView = 0;
+  drawing::P2 surfaceClick;
+  QComboBox* dimModeCombo = nullptr;
+  QTabBar* sheetTabs = nullptr;
+  // Exact projections by key. A std::map: references into it stay valid
+  // while other entries are added.
+  std::map<QString, drawing::ViewProjection> geometryCache;
+  quint64 bodyFingerprint = 0;
+
+  void buildUi();
+  // Grows the document's sheets up to the current index first.
+  drawing::Sheet& currentSheet();
+  drawing::View* findView(int id);
+  void setTool(int tool);
+  // Ignored for an index outside the sheets.
+  void showSheet(int index);
+
+  // The exact projection of a view, waiting for it; in a shown window a wait
+  // over 300 ms shows a progress dialog whose cancel throws WaitCancelled.
+  const drawing::ViewProjection& geometry(const drawing::View& view);
+  // For painting and layout: the exact projection when it is there, else the
+  // preview once 150 ms have passed; the exact one replaces it later.
+  const drawing::ViewProjection& layoutGeometry(const drawing::View& view);
+  // The compound the views show; empties the cache when the bodies changed.
+  TopoDS_Shape viewShape(double explode);
+  std::map<int, std::array<double, 3>> explodeOffsets(double factor);
+  drawing::P2 toSheet(const drawing::View& view, drawing::P2 p);
+  drawing::P2 fromSheet(const drawing::View& view, drawing::P2 q);
+  drawing::View* viewAt(drawing::P2 q);
+  drawing::P2 leaderEnd(const drawing::View& view, const drawing::ViewProjection& projection,
+                        drawing::P2 start, drawing::P2 direction);
+  // One undo entry, then the scale combo, the title-block values and the canvas follow.
+  void recordChange(const QString& label);
+
+  // Runs a command of the ribbon; a cancelled wait ends it with its hint.
+  template <class Command>
+  void runCommand(Command command) {
+    try {
+      command();
+    } catch (const WaitCancelled&) {
+      showWaitCancelled();
+    }
+  }
+
+  // The status row's report of the exact projections being computed.
+  QLabel* progressLabel = nullptr;
+  QToolButton* cancelButton = nullptr;
+
+  // Sheets, views and title block; the dimension, annotation and output
+  // commands (each filled in with its own part of the editor).
+  void insertStandardViews();
+  void insertView(int type, double explode);
+  void titleBlockValues();
+  void updateSheetTabs();
+  void newSheet();
+  void deleteSheet(int index);
+  void renameSheet(int index);
+  void showSheetTabMenu(const QPoint& pos);
+  void autoDimension();
+  void editStyle();
+  void autoBalloons();
+  void showInspectionPlan();
+  void editTitleBlock();
+  void exportDrawing();
+  void resetDimensionChain();
+
+ private:
+  struct Pending {
+    std::unique_ptr<drawing::ProjectionJob> job;
+    // Applied to the preview and the final alike, on the GUI thread.
+    int type = 0;
+    bool section = false;
+    TopoDS_Shape cut;  // section views: what the hatching covers
+    double spacing = 0;
+    bool callouts = false;
+    std::vector<drawing::ThreadMark> marks;
+    int percent = -1;
+    bool preview = false;  // the preview has arrived
+    // Painting took the preview meanwhile: the status row reports this job.
+    bool background = false;
+  };
+
+  void addRibbonButton(const QString& label, const QString& icon, const QString& tooltip, const char* toolProperty,
+                       QToolButton** made = nullptr);
+  void fillViewMenu(QToolButton* button);
+  void fillBalloonMenu(QToolButton* button);
+  void toggleSection();
+  void toggleHiddenEdges();
+  void setHint(const QString& text);
+  void showWaitCancelled();
+
+  // The projection of a plain or section view, started on a worker when none runs.
+  Pending& startProjection(const drawing::View& view, const QString& key);
+  void deliver(const QString& key, drawing::ViewProjection projection, bool preview);
+  void failProjection(const QString& key);
+  // Runs the queued deliveries of that key's job, and no other event.
+  void takeDeliveries(const QString& key);
+  // Waits for the exact result; false when the user cancelled.
+  bool waitForFinal(const QString& key);
+  // A detail or breakout from its nested projections; *final stays true only
+  // when all of them were exact.
+  drawing::ViewProjection composeDetail(const drawing::View& view, const drawing::View& parentCopy, bool exact,
+                                        bool* final);
+  drawing::ViewProjection composeBreakout(const drawing::View& view, bool exact, bool* final);
+  bool isFinal(const drawing::View& view);
+  const drawing::ViewProjection& projection(const drawing::View& view, bool exact);
+  void cancelBackground();
+  void updateProgress();
+  void dropProjections();
+  // Bodies' load errors and visibility, shown once per change of the bodies.
+  void reportBodies(bool anyVisible);
+  double viewFactor(const drawing::View& view);
+
+  QHBoxLayout* ribbonRow_ = nullptr;
+  std::map<QString, std::unique_ptr<Pending>> pending_;
+  std::map<QString, drawing::ViewProjection> previews_;
+  // Keys whose exact computation the user cancelled in the status row:
+  // painting keeps their preview instead of starting again.
+  std::set<QString> cancelled_;
+  // Details and breakouts composed from previews, built again once exact.
+  std::set<QString> compositePreviews_;
+  QString bodiesReport_;  // the last report on the bodies in the hint line
+  // The fingerprinted shapes stay alive with the cache, so that no rebuilt
+  // body can reuse a freed address and pass for an old one.
+  std::vector<TopoDS_Shape> fingerprintShapes_;
+  static const drawing::ViewProjection kEmpty;
+};
+
+}  // namespace tvk::app

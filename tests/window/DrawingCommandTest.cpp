@@ -1,0 +1,126 @@
+// The drawing command of the main window on the X server: refused without
+// bodies, otherwise a further drawing window each time, after a sketch being
+// edited is finished; with pictures of the ribbon's view menu and of the wait
+// for an exact projection.
+#include "app/drawings/DrawingWindow.h"
+#include "app/shell/DocumentController.h"
+#include "app/sketcher/SketchEditor.h"
+#include "drawing/ProjectionDetail.h"
+#include "drawing/ProjectionJob.h"
+#include "model/Origin.h"
+#include "sketch/Sketch.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/window/WindowFixtures.h"
+#include "tests/window/WindowToolsFixtures.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QThread>
+#include <QToolButton>
+
+#include <atomic>
+
+namespace tvk::test {
+namespace {
+
+QList<app::DrawingWindow*> drawingWindows(app::MainWindow& window) {
+  return window.findChildren<app::DrawingWindow*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Window shortcuts need the active window; other test programs on the same
+// X server may take the focus away, so it is won back first.
+bool pressCtrlD(app::MainWindow& window, const std::function<bool()>& done) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window, 1000)) continue;
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier);
+    if (QTest::qWaitFor(done, 2000)) return true;
+  }
+  return false;
+}
+
+bool savedScreen(QWidget& shown, const QString& fileName) {
+  const QRect area = shown.frameGeometry().united(QRect(shown.mapToGlobal(QPoint(0, 0)), shown.size()));
+  const QPixmap screen = shown.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  return !screen.isNull() && screen.save(screenshotPath(fileName));
+}
+
+std::atomic<bool> holdFinals{false};
+
+// Holds every worker's exact projection back; previews pass.
+void holdSecondProjection(drawing::detail::Stage stage) {
+  if (stage != drawing::detail::Stage::HiddenLines || QThread::currentThread() == qApp->thread()) return;
+  thread_local int reached = 0;
+  if (++reached < 2) return;
+  while (holdFinals.load()) QThread::msleep(2);
+}
+
+TEST(WindowDrawing, RefusedWithoutBodiesThenAFurtherWindowEachTimeWithPictures) {
+  auto window = shownWindow();
+  EXPECT_EQ(window->actions.value(QStringLiteral("drawing"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
+  ASSERT_TRUE(pressCtrlD(*window, [&] { return toastText(*window).contains(QStringLiteral("Zeichnung")); }));
+  EXPECT_EQ(toastText(*window), QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"));
+  EXPECT_TRUE(toastWarns(*window));
+  EXPECT_TRUE(drawingWindows(*window).isEmpty());
+
+  addBox(*window, 0, 0, 20);
+  window->startSketch(model::datumRef(model::OriginXY));
+  ASSERT_NE(window->sketchEditor, nullptr);
+  sketch::Sketch& sketch = *window->sketchEditor->sketch();
+  sketch.addLine(sketch.addPoint({0, 0}), sketch.addPoint({10, 0}));
+  const int features = int(window->documentController->document().features.size());
+  ASSERT_TRUE(pressCtrlD(*window, [&] { return drawingWindows(*window).size() == 1; }));
+  EXPECT_EQ(window->sketchEditor, nullptr) << "the sketch was finished";
+  EXPECT_EQ(int(window->documentController->document().features.size()), features) << "and kept";
+  app::DrawingWindow* first = drawingWindows(*window).front();
+  EXPECT_TRUE(first->isWindow());
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_FALSE(first->isModal());
+  EXPECT_EQ(first->controller, window->documentController);
+  EXPECT_EQ(first->sheetIndex, 0);
+  ASSERT_TRUE(pressCtrlD(*window, [&] { return drawingWindows(*window).size() == 2; }));
+  EXPECT_EQ(window->openDrawing()->parent(), window.get());
+  EXPECT_EQ(drawingWindows(*window).size(), 3);
+
+  // Pictures: the view menu open, and the wait for an exact projection.
+  app::DrawingWindow* drawing = first;
+  drawing->raise();
+  drawing->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(drawing));
+  QToolButton* viewButton = nullptr;
+  for (QToolButton* b : drawing->findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
+    if (b->text() == QStringLiteral("Ansicht")) viewButton = b;
+  ASSERT_NE(viewButton, nullptr);
+  bool menuSaved = false;
+  QTimer::singleShot(600, [&] {
+    menuSaved = viewButton->menu()->isVisible() && savedScreen(*drawing, QStringLiteral("drawing-ribbon.png"));
+    viewButton->menu()->close();
+  });
+  viewButton->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return menuSaved; }, 3000));
+
+  holdFinals = true;
+  drawing::detail::setStageHook(holdSecondProjection);
+  bool waitSaved = false;
+  QTimer::singleShot(900, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QProgressDialog*>(top); dialog && dialog->isVisible())
+        waitSaved = savedScreen(*dialog, QStringLiteral("drawing-wait.png"));
+    holdFinals = false;
+  });
+  drawing::View front;
+  front.id = 1;
+  EXPECT_FALSE(drawing->geometry(front).lines.empty());
+  EXPECT_TRUE(waitSaved);
+  holdFinals = false;
+  EXPECT_TRUE(QTest::qWaitFor([] { return drawing::ProjectionJob::runningThreads() == 0; }, 10000));
+  drawing::detail::setStageHook(nullptr);
+
+  for (app::DrawingWindow* open : drawingWindows(*window)) open->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drawingWindows(*window).isEmpty(); }, 2000));
+}
+
+}  // namespace
+}  // namespace tvk::test
