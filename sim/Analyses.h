@@ -32,8 +32,8 @@ struct AnalysisContext {
   std::size_t memoryBudget = 0;
 };
 
-// Rate-limits the progress texts of one analysis call: stage texts always
-// pass, step texts only when 200 ms have passed since the last text.
+// The progress texts of one analysis call: the few stage texts always pass,
+// step texts at most five a second.
 class Progress {
  public:
   explicit Progress(const ProgressFunction& f) : f_(f) {}
@@ -42,8 +42,8 @@ class Progress {
 
  private:
   const ProgressFunction& f_;
-  std::chrono::steady_clock::time_point last_{};
-  bool sent_ = false;
+  std::chrono::steady_clock::time_point lastStep_{};
+  bool stepSent_ = false;
 };
 
 bool cancelled(const AnalysisContext& context);

@@ -7,19 +7,16 @@
 namespace tvk::sim {
 
 void Progress::stage(const QString& text) {
-  if (!f_) return;
-  f_(text);
-  last_ = std::chrono::steady_clock::now();
-  sent_ = true;
+  if (f_) f_(text);
 }
 
 void Progress::step(const QString& text) {
   if (!f_) return;
   const auto now = std::chrono::steady_clock::now();
-  if (sent_ && now - last_ < std::chrono::milliseconds(200)) return;
+  if (stepSent_ && now - lastStep_ < std::chrono::milliseconds(200)) return;
   f_(text);
-  last_ = now;
-  sent_ = true;
+  lastStep_ = now;
+  stepSent_ = true;
 }
 
 bool cancelled(const AnalysisContext& context) { return context.cancel && context.cancel->load(); }

@@ -7,6 +7,8 @@
 
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include "sim/Tet10.h"
+
 #include <GProp_GProps.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
@@ -297,6 +299,192 @@ TEST(SimThermalStress, FreeExpansionOfAHeldBar) {
   quiet.study.loads.push_back(load(Load::Temperature, {quiet.face(0, 0), quiet.face(0, kL)}, 70));
   ASSERT_TRUE(quiet.solve());
   EXPECT_EQ(quiet.result.displacement.size(), quiet.result.mesh.nodes.size());
+}
+
+// φᵀ·M·φ with the consistent mass of the mesh.
+double modalMass(const Mesh& mesh, double density, const std::vector<Vec3>& phi) {
+  double N[10], dN[10][3], detJ = 0, sum = 0;
+  for (const auto& el : mesh.elements)
+    for (const QuadPoint& q : tetRule14()) {
+      if (!tet10Derivatives(mesh.nodes, el, q, N, dN, detJ)) continue;
+      Vec3 u;
+      for (int i = 0; i < 10; ++i)
+        u = {u.x + N[i] * phi[el[i]].x, u.y + N[i] * phi[el[i]].y, u.z + N[i] * phi[el[i]].z};
+      sum += q.weight * detJ * density * 1e-9 * (u.x * u.x + u.y * u.y + u.z * u.z);
+    }
+  return sum;
+}
+
+TEST(SimModal, BasisLimitsMassAndDeterminism) {
+  // A cube of one hexahedron held on every face: only the node in its middle is free.
+  struct Row {
+    int modes;
+    double density;
+    const char* message;  // empty: success with at most `frequencies` values
+    std::size_t frequencies;
+  };
+  const Row rows[] = {{6, 7.85, "Zu wenige freie Freiheitsgrade für die Eigenfrequenzen", 0},
+                      {3, 7.85, "", 3},
+                      {-3, 7.85, "", 1},
+                      {1, 0, "Eigenfrequenzen: Massenmatrix ist leer", 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.modes);
+    BoxCase c(10, 10, 10, 1, 1, 1, Study::Modal);
+    c.study.modes = row.modes;
+    c.study.density = row.density;
+    c.study.loads = {load(Load::Support, allFaces(c.study.body))};
+    const bool ok = c.solve();
+    EXPECT_EQ(c.result.message, row.message);
+    EXPECT_EQ(ok, row.message[0] == 0);
+    EXPECT_LE(c.result.frequencies.size(), row.frequencies);
+    EXPECT_EQ(c.result.modeShapes.size(), c.result.frequencies.size());
+    if (ok) {
+      EXPECT_GE(c.result.frequencies.size(), 1u);
+    }
+  }
+
+  // Without supports the rigid modes come first, near 0 Hz; two runs agree
+  // exactly; every shape has unit modal mass.
+  BoxCase loose(40, 20, 10, 4, 2, 2, Study::Modal);
+  loose.study.modes = 8;
+  ASSERT_TRUE(loose.solve()) << loose.result.message.toStdString();
+  ASSERT_EQ(loose.result.frequencies.size(), 8u);
+  EXPECT_LT(loose.result.frequencies[0], 1);
+  EXPECT_LT(loose.result.frequencies[5], 1);
+  EXPECT_GT(loose.result.frequencies[6], 1000);
+  for (const auto& shape : loose.result.modeShapes)
+    EXPECT_NEAR(modalMass(loose.result.mesh, 7.85, shape), 1, 1e-9);
+  BoxCase again(40, 20, 10, 4, 2, 2, Study::Modal);
+  again.study.modes = 8;
+  ASSERT_TRUE(again.solve());
+  EXPECT_EQ(again.result.frequencies, loose.result.frequencies);
+  for (std::size_t m = 0; m < 8; ++m)
+    for (std::size_t i = 0; i < loose.result.mesh.nodes.size(); ++i) {
+      EXPECT_EQ(again.result.modeShapes[m][i].x, loose.result.modeShapes[m][i].x);
+      EXPECT_EQ(again.result.modeShapes[m][i].z, loose.result.modeShapes[m][i].z);
+    }
+}
+
+TEST(SimBuiltin, FailuresBecomeMessages) {
+  const QString memory = "Zu wenig Arbeitsspeicher – bitte eine gröbere Elementgröße wählen";
+  struct Row {
+    const char* name;
+    std::int32_t type;
+    std::function<void(Study&)> change;
+    std::function<void()> inProgress;  // thrown from the progress function
+    QString message;
+  };
+  const Row rows[] = {
+      {"type 4", 4, nullptr, nullptr, "Berechnung fehlgeschlagen"},
+      {"type -1", -1, nullptr, nullptr, "Berechnung fehlgeschlagen"},
+      {"allocation", Study::Static, nullptr, [] { throw std::bad_alloc(); }, memory},
+      {"kernel", Study::Thermal, nullptr, [] { throw Standard_Failure("BRep_API: command not done"); },
+       "Geometriefehler: BRep_API: command not done"},
+      {"other", Study::Modal, nullptr, [] { throw std::runtime_error("x"); }, "Berechnung fehlgeschlagen"},
+      {"E 0", Study::Static, [](Study& s) { s.youngsModulus = 0; }, nullptr,
+       "Werkstoffwerte ungültig: E-Modul muss größer als 0 sein"},
+      {"E NaN", Study::Modal, [](Study& s) { s.youngsModulus = std::nan(""); }, nullptr,
+       "Werkstoffwerte ungültig: E-Modul muss größer als 0 sein"},
+      {"nu 0.5", Study::Modal, [](Study& s) { s.poissonRatio = 0.5; }, nullptr,
+       "Werkstoffwerte ungültig: Querkontraktionszahl muss zwischen −1 und 0,5 liegen"},
+      {"nu -1", Study::ThermalStress, [](Study& s) { s.poissonRatio = -1; }, nullptr,
+       "Werkstoffwerte ungültig: Querkontraktionszahl muss zwischen −1 und 0,5 liegen"},
+      {"lambda 0", Study::Thermal, [](Study& s) { s.conductivity = 0; }, nullptr,
+       "Werkstoffwerte ungültig: Wärmeleitfähigkeit muss größer als 0 sein"},
+      {"lambda -2", Study::ThermalStress, [](Study& s) { s.conductivity = -2; }, nullptr,
+       "Werkstoffwerte ungültig: Wärmeleitfähigkeit muss größer als 0 sein"},
+      // Values a type does not use are not checked.
+      {"thermal, E 0", Study::Thermal, [](Study& s) { s.youngsModulus = 0; }, nullptr, ""},
+      {"static, lambda 0", Study::Static, [](Study& s) { s.conductivity = 0; }, nullptr, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    BoxCase c(30, 20, 10, 3, 2, 1, row.type);
+    c.study.loads = {load(Load::Support, {c.face(0, 0)}), load(Load::Force, {c.face(0, 30)}, 100),
+                     load(Load::Temperature, {c.face(0, 0)}, 50), load(Load::Temperature, {c.face(0, 30)}, 20)};
+    if (row.change) row.change(c.study);
+    const bool ok = c.solve([&](const QString&) {
+      if (row.inProgress) row.inProgress();
+    });
+    EXPECT_EQ(ok, row.message.isEmpty());
+    EXPECT_EQ(c.result.message, row.message);
+    if (!ok) {
+      EXPECT_TRUE(c.result.displacement.empty());
+      EXPECT_TRUE(c.result.temperature.empty());
+      EXPECT_TRUE(c.result.frequencies.empty());
+    }
+  }
+  EXPECT_TRUE(checkMaterial(Study{}, nullptr));
+
+  // A thermal stage that fails stops the thermal-stress study before its static stage.
+  BoxCase c(30, 20, 10, 3, 2, 1, Study::ThermalStress);
+  c.study.loads = {load(Load::Support, {c.face(0, 0)}), load(Load::HeatFlux, {c.face(0, 30)}, 100)};
+  std::vector<QString> texts;
+  EXPECT_FALSE(c.solve([&](const QString& t) { texts.push_back(t); }));
+  EXPECT_EQ(c.result.message, "Für Wärme mindestens eine Temperatur oder Konvektion festlegen");
+  EXPECT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(c.result.displacement.empty());
+}
+
+// Supports on faces of another body hold nothing: the system is singular and
+// no result comes back.
+TEST(SimBuiltin, SupportThatHoldsNothingIsSingular) {
+  BoxCase c(800, 20, 20, 400, 2, 2, Study::Static);
+  ASSERT_GE(c.result.mesh.nodes.size(), 20000u);
+  const TopoDS_Shape other = BRepPrimAPI_MakeBox(gp_Pnt(1000, 0, 0), 20, 20, 20).Shape();
+  c.study.loads = {load(Load::Support, {boxFace(other, 0, 1000)}), load(Load::Force, {c.face(0, 800)}, 100)};
+  EXPECT_FALSE(c.solve());
+  EXPECT_EQ(c.result.message, kSingularText);
+  EXPECT_TRUE(c.result.displacement.empty());
+}
+
+TEST(SimBuiltin, Cancel) {
+  using Clock = std::chrono::steady_clock;
+  // A flag set while the system of about 30 k unknowns is being solved.
+  BoxCase big(100, 50, 25, 20, 10, 5, Study::Static);
+  ASSERT_GT(big.result.mesh.nodes.size() * 3, 28000u);
+  big.study.loads = {load(Load::Support, {big.face(0, 0)}), load(Load::Force, {big.face(0, 100)}, 100)};
+  std::atomic<bool> cancel{false};
+  AnalysisContext context;
+  context.cancel = &cancel;
+  Clock::time_point setAt;
+  std::thread setter;
+  const bool ok = big.solve(
+      [&](const QString& text) {
+        if (text.startsWith("Gleichungssystem lösen"))
+          setter = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            setAt = Clock::now();
+            cancel = true;
+          });
+      },
+      context);
+  const auto returned = Clock::now();
+  setter.join();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(big.result.message, kCancelledText);
+  EXPECT_TRUE(big.result.displacement.empty());
+  EXPECT_LT(std::chrono::duration<double>(returned - setAt).count(), 1.5);
+
+  // During the Lanczos steps of a modal study, and before a thermal solve.
+  BoxCase modal(40, 20, 10, 4, 2, 2, Study::Modal);
+  modal.study.modes = 8;
+  cancel = false;
+  int steps = 0;
+  EXPECT_FALSE(modal.solve(
+      [&](const QString& text) {
+        if (text.startsWith("Eigenfrequenzen: Schritt")) ++steps, cancel = true;
+      },
+      context));
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(modal.result.message, kCancelledText);
+  EXPECT_TRUE(modal.result.frequencies.empty());
+
+  BoxCase thermal(40, 20, 10, 4, 2, 2, Study::ThermalStress);
+  thermal.study.loads = {load(Load::Support, {thermal.face(0, 0)}), load(Load::Temperature, {thermal.face(0, 0)}, 50)};
+  cancel = true;
+  EXPECT_FALSE(thermal.solve({}, context));
+  EXPECT_EQ(thermal.result.message, kCancelledText);
 }
 
 }  // namespace
