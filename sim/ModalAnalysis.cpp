@@ -70,11 +70,11 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
     if (study.loads[l].kind == Load::Support) supports[l] = loadFacets(study, mesh, l, context);
   const std::vector<std::uint8_t> held = supportDofs(study, mesh, supports);
   for (Eigen::Index col = 0; col < n; ++col) {
-    SparseMatrix::InnerIterator k(K, col), m(M, col);
-    for (; k; ++k, ++m)
-      if (held[col] || held[k.row()]) {
-        k.valueRef() = k.row() == col ? 1.0 : 0.0;
-        m.valueRef() = 0;
+    SparseMatrix::InnerIterator kEntry(K, col), mEntry(M, col);
+    for (; kEntry; ++kEntry, ++mEntry)
+      if (held[col] || held[kEntry.row()]) {
+        kEntry.valueRef() = kEntry.row() == col ? 1.0 : 0.0;
+        mEntry.valueRef() = 0;
       }
   }
   // A = K − σ·M over the common structure.
@@ -82,14 +82,22 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
   A.coeffs() -= kShift * M.coeffs();
   K = SparseMatrix();
 
+  const int k = study.modeCount();
+  const Eigen::Index nfree = std::count(held.begin(), held.end(), std::uint8_t(0));
+  const Eigen::Index m = std::min<Eigen::Index>(nfree, std::max(60, 3 * k + 30));
+
   progress.stage(solveText(n));
-  const std::size_t budget = context.memoryBudget ? context.memoryBudget : defaultMemoryBudget();
+  const QString factorFailed = QStringLiteral("Eigenfrequenzen: Zerlegung der Steifigkeitsmatrix fehlgeschlagen");
   CholeskyFactor factor;
   if (!factor.analyze(A)) {
-    message = QStringLiteral("Eigenfrequenzen: Zerlegung der Steifigkeitsmatrix fehlgeschlagen");
+    message = factorFailed;
     return false;
   }
-  if (factor.predictedBytes(A) > budget) {
+  // The factor and the Lanczos basis live together: both must fit before
+  // either is allocated.
+  const double basisBytes = 2.0 * static_cast<double>(n) * static_cast<double>(m + 1) * sizeof(double);
+  const std::size_t budget = context.memoryBudget ? context.memoryBudget : defaultMemoryBudget();
+  if (static_cast<double>(factor.predictedBytes(A)) + basisBytes > static_cast<double>(budget)) {
     message = kMemoryText;
     return false;
   }
@@ -99,9 +107,7 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
   }
   switch (factor.factorize(A)) {
     case CholeskyFactor::Status::OutOfMemory: message = kMemoryText; return false;
-    case CholeskyFactor::Status::NotPositiveDefinite:
-      message = QStringLiteral("Eigenfrequenzen: Zerlegung der Steifigkeitsmatrix fehlgeschlagen");
-      return false;
+    case CholeskyFactor::Status::NotPositiveDefinite: message = factorFailed; return false;
     case CholeskyFactor::Status::Ok: break;
   }
   A = SparseMatrix();
@@ -109,18 +115,8 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
     if (!factor.solve(rhs, x)) throw std::bad_alloc();
   };
 
-  const int k = study.modeCount();
-  const Eigen::Index nfree = std::count(held.begin(), held.end(), std::uint8_t(0));
-  const Eigen::Index m = std::min<Eigen::Index>(nfree, std::max(60, 3 * k + 30));
   if (nfree < k) {
     message = QStringLiteral("Zu wenige freie Freiheitsgrade für die Eigenfrequenzen");
-    return false;
-  }
-  // The basis is the bulk of the memory: check it before asking for it.
-  const double basisBytes = 2.0 * static_cast<double>(n) * static_cast<double>(m + 1) * sizeof(double);
-  const std::size_t basisBudget = context.memoryBudget ? context.memoryBudget : defaultMemoryBudget();
-  if (basisBytes > static_cast<double>(basisBudget)) {
-    message = kMemoryText;
     return false;
   }
   Eigen::MatrixXd V(n, m + 1), W(n, m + 1);

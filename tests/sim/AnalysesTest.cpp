@@ -354,6 +354,18 @@ TEST(SimModal, BasisLimitsMassAndDeterminism) {
   EXPECT_GT(loose.result.frequencies[6], 1000);
   for (const auto& shape : loose.result.modeShapes)
     EXPECT_NEAR(modalMass(loose.result.mesh, 7.85, shape), 1, 1e-9);
+  // A budget below the Lanczos basis of 2 · n · (m + 1) doubles (and the
+  // factor beside it) refuses the study before either is allocated.
+  BoxCase tight(40, 20, 10, 4, 2, 2, Study::Modal);
+  AnalysisContext context;
+  const double n = 3.0 * tight.result.mesh.nodes.size();
+  context.memoryBudget = static_cast<std::size_t>(2 * n * 61 * sizeof(double)) - 1;
+  EXPECT_FALSE(tight.solve({}, context));
+  EXPECT_EQ(tight.result.message, kMemoryText);
+  EXPECT_TRUE(tight.result.frequencies.empty());
+  context.memoryBudget = static_cast<std::size_t>(2 * n * 61 * sizeof(double)) + (1 << 24);
+  EXPECT_TRUE(tight.solve({}, context));
+
   BoxCase again(40, 20, 10, 4, 2, 2, Study::Modal);
   again.study.modes = 8;
   ASSERT_TRUE(again.solve());
