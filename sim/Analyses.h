@@ -34,9 +34,9 @@ struct AnalysisContext {
 
 // The progress texts of one analysis call: the few stage texts always pass,
 // step texts at most five a second.
-class Progress {
+class AnalysisProgress {
  public:
-  explicit Progress(const ProgressFunction& f) : f_(f) {}
+  explicit AnalysisProgress(const ProgressFunction& f) : f_(f) {}
   void stage(const QString& text);
   void step(const QString& text);
 
@@ -47,6 +47,8 @@ class Progress {
 };
 
 bool cancelled(const AnalysisContext& context);
+// Writes `text` into `message` when given and returns false.
+bool failAnalysis(QString* message, const QString& text);
 // The facets of load `index`, from the context's lists or found on the mesh.
 std::vector<int> loadFacets(const Study& study, const Mesh& mesh, std::size_t index, const AnalysisContext& context);
 SolveOptions solveOptions(const AnalysisContext& context);

@@ -48,7 +48,7 @@ double uniformFrom(std::mt19937& rng) {
 }  // namespace
 
 bool solveModal(const Study& study, Result& result, QString& message, const AnalysisContext& context) {
-  Progress progress(context.progress);
+  AnalysisProgress progress(context.progress);
   const Mesh& mesh = result.mesh;
   const Eigen::Index n = 3 * static_cast<Eigen::Index>(mesh.nodes.size());
   SparseMatrix K, M;
@@ -60,10 +60,7 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
   }
   assembleStiffness(study.youngsModulus, study.poissonRatio, mesh, K);
   if (!mesh.elements.empty()) assembleMass(study.density, mesh, M);
-  if (cancelled(context)) {
-    message = kCancelledText;
-    return false;
-  }
+  if (cancelled(context)) return failAnalysis(&message, kCancelledText);
 
   std::vector<std::vector<int>> supports(study.loads.size());
   for (std::size_t l = 0; l < study.loads.size(); ++l)
@@ -101,10 +98,7 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
     message = kMemoryText;
     return false;
   }
-  if (cancelled(context)) {
-    message = kCancelledText;
-    return false;
-  }
+  if (cancelled(context)) return failAnalysis(&message, kCancelledText);
   switch (factor.factorize(A)) {
     case CholeskyFactor::Status::OutOfMemory: message = kMemoryText; return false;
     case CholeskyFactor::Status::NotPositiveDefinite: message = factorFailed; return false;
@@ -138,10 +132,7 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
 
   Eigen::VectorXd w, h;
   for (Eigen::Index j = 0;; ++j) {
-    if (cancelled(context)) {
-      message = kCancelledText;
-      return false;
-    }
+    if (cancelled(context)) return failAnalysis(&message, kCancelledText);
     if ((j + 1) % 10 == 0) progress.step(QStringLiteral("Eigenfrequenzen: Schritt %1 von %2 …").arg(j + 1).arg(m));
     solve(W.col(j), w);
     alpha.push_back(W.col(j).dot(w));

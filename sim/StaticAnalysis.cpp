@@ -1,43 +1,9 @@
 #include "sim/Analyses.h"
-#include "sim/Meshing.h"
 #include "sim/Tet10.h"
 
 #include <cmath>
 
 namespace tvk::sim {
-
-void Progress::stage(const QString& text) {
-  if (f_) f_(text);
-}
-
-void Progress::step(const QString& text) {
-  if (!f_) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (stepSent_ && now - lastStep_ < std::chrono::milliseconds(200)) return;
-  f_(text);
-  lastStep_ = now;
-  stepSent_ = true;
-}
-
-bool cancelled(const AnalysisContext& context) { return context.cancel && context.cancel->load(); }
-
-std::vector<int> loadFacets(const Study& study, const Mesh& mesh, std::size_t index, const AnalysisContext& context) {
-  if (context.facetsOfLoads && context.facetsOfLoads->size() == study.loads.size())
-    return (*context.facetsOfLoads)[index];
-  return mapFacesToMesh(mesh, study.loads[index].faces);
-}
-
-SolveOptions solveOptions(const AnalysisContext& context) {
-  SolveOptions o;
-  o.cancel = context.cancel;
-  o.memoryBudget = context.memoryBudget;
-  return o;
-}
-
-QString solveText(Eigen::Index unknowns) {
-  return QStringLiteral("Gleichungssystem lösen (%1 Unbekannte) …").arg(unknowns);
-}
-
 namespace {
 
 constexpr double kGravity = 9810;  // mm/s²
@@ -171,11 +137,6 @@ void recoverStresses(const Study& study, const Mesh& mesh, const Eigen::VectorXd
   }
 }
 
-bool fail(QString* message, const QString& text) {
-  if (message) *message = text;
-  return false;
-}
-
 }  // namespace
 
 void addStaticLoads(const Study& study, const Mesh& mesh, Eigen::VectorXd& f, const AnalysisContext& context) {
@@ -192,7 +153,7 @@ void addStaticLoads(const Study& study, const Mesh& mesh, Eigen::VectorXd& f, co
 
 bool solveStatic(const Study& study, const Mesh& mesh, Result& result, const std::vector<double>* temperatures,
                  QString* message, const AnalysisContext& context) {
-  Progress progress(context.progress);
+  AnalysisProgress progress(context.progress);
   const Eigen::Index n = 3 * static_cast<Eigen::Index>(mesh.nodes.size());
   SparsityPattern pattern;
   buildSparsity(pattern, mesh, 3);
@@ -200,7 +161,7 @@ bool solveStatic(const Study& study, const Mesh& mesh, Result& result, const std
   makeMatrix(K, pattern);
   pattern = {};
   assembleStiffness(study.youngsModulus, study.poissonRatio, mesh, K);
-  if (cancelled(context)) return fail(message, kCancelledText);
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
   Eigen::VectorXd f = Eigen::VectorXd::Zero(n);
   addStaticLoads(study, mesh, f, context);
@@ -209,17 +170,17 @@ bool solveStatic(const Study& study, const Mesh& mesh, Result& result, const std
   for (std::size_t l = 0; l < study.loads.size(); ++l)
     if (study.loads[l].kind == Load::Support) supports[l] = loadFacets(study, mesh, l, context);
   applyFixedValues(K, f, n, supportDofs(study, mesh, supports), std::vector<double>(n, 0.0));
-  if (cancelled(context)) return fail(message, kCancelledText);
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
   progress.stage(solveText(n));
   Eigen::VectorXd u;
   if (!solveLinearSystem(K, f, u, message, solveOptions(context))) return false;
   K = SparseMatrix();
-  if (cancelled(context)) return fail(message, kCancelledText);
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
   std::vector<double> vonMises;
   recoverStresses(study, mesh, u, temperatures, vonMises);
-  if (cancelled(context)) return fail(message, kCancelledText);
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
   result.displacement.resize(mesh.nodes.size());
   for (std::size_t i = 0; i < mesh.nodes.size(); ++i) result.displacement[i] = {u[3 * i], u[3 * i + 1], u[3 * i + 2]};
   result.vonMises = std::move(vonMises);

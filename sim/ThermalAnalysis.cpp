@@ -91,16 +91,11 @@ std::vector<Vec3> nodalFlux(double lambda, const Mesh& mesh, const Eigen::Vector
   return sum;
 }
 
-bool fail(QString* message, const QString& text) {
-  if (message) *message = text;
-  return false;
-}
-
 }  // namespace
 
 bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString* message,
                   const AnalysisContext& context) {
-  Progress progress(context.progress);
+  AnalysisProgress progress(context.progress);
   const std::size_t nodes = mesh.nodes.size();
   const double lambda = study.conductivity;
   SparsityPattern pattern;
@@ -109,7 +104,7 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
   makeMatrix(K, pattern);
   pattern = {};
   addConduction(lambda, mesh, K);
-  if (cancelled(context)) return fail(message, kCancelledText);
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
   Eigen::VectorXd f = Eigen::VectorXd::Zero(static_cast<Eigen::Index>(nodes));
   std::vector<std::uint8_t> fixed(nodes, 0);
@@ -139,7 +134,7 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
     }
   }
   applyFixedValues(K, f, static_cast<Eigen::Index>(nodes), fixed, prescribed);
-  if (cancelled(context)) return fail(message, kCancelledText);
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
   progress.stage(solveText(static_cast<Eigen::Index>(nodes)));
   Eigen::VectorXd T;
@@ -148,13 +143,13 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
     const bool anyFixed = std::find(fixed.begin(), fixed.end(), 1) != fixed.end();
     if (!anyFixed && (solveMessage == kSingularText || solveMessage == kNotConvergedText))
       solveMessage = QStringLiteral("Für Wärme mindestens eine Temperatur oder Konvektion festlegen");
-    return fail(message, solveMessage);
+    return failAnalysis(message, solveMessage);
   }
   K = SparseMatrix();
-  if (cancelled(context)) return fail(message, kCancelledText);
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
   std::vector<Vec3> flux = nodalFlux(lambda, mesh, T);
-  if (cancelled(context)) return fail(message, kCancelledText);
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
   result.temperature.assign(T.data(), T.data() + T.size());
   result.heatFlux = std::move(flux);
   return true;

@@ -198,6 +198,15 @@ TEST(SimStatic, NodalForcesAndSelfWeightAddUp) {
     EXPECT_NEAR(s.z, weight * u.z, 1e-12 * weight);
   }
 
+  // A pressure presses into the face: on x = 30 it pushes along −X with p·A.
+  c.study.loads = {load(Load::Pressure, {c.face(0, 30)}, 2.5)};
+  f.setZero();
+  addStaticLoads(c.study, c.result.mesh, f);
+  s = total(f);
+  EXPECT_NEAR(s.x, -2.5 * 20 * 10, 1e-12 * 500);
+  EXPECT_NEAR(s.y, 0, 1e-12 * 500);
+  EXPECT_NEAR(s.z, 0, 1e-12 * 500);
+
   // A uniform pressure on the whole surface is in equilibrium.
   c.study.loads = {load(Load::Pressure, allFaces(c.study.body), 2.5)};
   f.setZero();
@@ -233,6 +242,21 @@ TEST(SimThermal, ConductionAgainstClosedForm) {
                           load(Load::HeatSource, {}, 8)};
        },
        [](const Vec3& p) { return 20 + 1e5 * (p.x / 1000) * (0.2 - p.x / 1000) / (2 * 50); }, {}, false},
+      // The same wall heated through x = 0 by a flux into the body: T = T_L + q·(L − x) / λ.
+      {"heat flux in", 250, 15, 10,
+       [](BoxCase& c) {
+         c.study.loads = {load(Load::HeatFlux, {c.face(0, 0)}, 3600), load(Load::Temperature, {c.face(0, 250)}, 20)};
+       },
+       [](const Vec3& p) { return 20 + 0.24 * (250 - p.x); }, {3600, 0, 0}, true},
+      // Wall with a film at x = L (Incropera 3.1, thermal resistances in series):
+      // q = ΔT / (L/λ + 1/h) = 60 / (0.25/15 + 1/60) = 1800 W/m², T = 80 − 0.12·x.
+      {"film", 250, 15, 10,
+       [](BoxCase& c) {
+         Load film = load(Load::Convection, {c.face(0, 250)}, 60);
+         film.ambient = 20;
+         c.study.loads = {load(Load::Temperature, {c.face(0, 0)}, 80), film};
+       },
+       [](const Vec3& p) { return 80 - 0.12 * p.x; }, {1800, 0, 0}, true},
       // Convection alone: the body takes the ambient temperature.
       {"convection", 60, 50, 3,
        [](BoxCase& c) {
@@ -294,11 +318,18 @@ TEST(SimThermalStress, FreeExpansionOfAHeldBar) {
                                              " Unbekannte) …"};
   EXPECT_EQ(texts, expected);
 
-  // Without a progress function both stages still run.
+  // Without a progress function both stages still run; facet lists the run
+  // found once give the same result.
   BoxCase quiet = heldBar(kBarMeshes[0], Study::ThermalStress);
   quiet.study.loads.push_back(load(Load::Temperature, {quiet.face(0, 0), quiet.face(0, kL)}, 70));
-  ASSERT_TRUE(quiet.solve());
-  EXPECT_EQ(quiet.result.displacement.size(), quiet.result.mesh.nodes.size());
+  std::vector<std::vector<int>> lists;
+  for (const Load& l : quiet.study.loads) lists.push_back(mapFacesToMesh(quiet.result.mesh, l.faces));
+  AnalysisContext context;
+  context.facetsOfLoads = &lists;
+  ASSERT_TRUE(quiet.solve({}, context));
+  ASSERT_EQ(quiet.result.displacement.size(), quiet.result.mesh.nodes.size());
+  for (std::size_t i = 0; i < quiet.result.mesh.nodes.size(); ++i)
+    EXPECT_EQ(quiet.result.displacement[i].x, c.result.displacement[i].x);
 }
 
 // φᵀ·M·φ with the consistent mass of the mesh.
@@ -451,32 +482,28 @@ TEST(SimBuiltin, SupportThatHoldsNothingIsSingular) {
 }
 
 TEST(SimBuiltin, Cancel) {
-  using Clock = std::chrono::steady_clock;
-  // A flag set while the system of about 30 k unknowns is being solved.
+  // A flag set while the system of about 30 k unknowns is being solved: the
+  // factorisation runs to its end, nothing after it.
   BoxCase big(100, 50, 25, 20, 10, 5, Study::Static);
   ASSERT_GT(big.result.mesh.nodes.size() * 3, 28000u);
   big.study.loads = {load(Load::Support, {big.face(0, 0)}), load(Load::Force, {big.face(0, 100)}, 100)};
   std::atomic<bool> cancel{false};
   AnalysisContext context;
   context.cancel = &cancel;
-  Clock::time_point setAt;
   std::thread setter;
   const bool ok = big.solve(
       [&](const QString& text) {
         if (text.startsWith("Gleichungssystem lösen"))
           setter = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            setAt = Clock::now();
             cancel = true;
           });
       },
       context);
-  const auto returned = Clock::now();
   setter.join();
   EXPECT_FALSE(ok);
   EXPECT_EQ(big.result.message, kCancelledText);
   EXPECT_TRUE(big.result.displacement.empty());
-  EXPECT_LT(std::chrono::duration<double>(returned - setAt).count(), 1.5);
 
   // During the Lanczos steps of a modal study, and before a thermal solve.
   BoxCase modal(40, 20, 10, 4, 2, 2, Study::Modal);

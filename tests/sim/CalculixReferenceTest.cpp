@@ -158,13 +158,22 @@ QString barDeck(const Mesh& mesh, const QString& step) {
   return d;
 }
 
+// One thread: the small deck is done in a second, while the machine's full
+// thread count spins for many beside other tests.
 QString runCcx(const test::TempDir& dir, const QString& deck) {
   const QString ccx = findTool("ccx");
   if (ccx.isEmpty()) return {};
   dir.write("job.inp", deck.toUtf8());
-  QString output;
-  if (!runProcess(ccx, {"-i", "job"}, dir.path(), &output, 120000)) {
-    ADD_FAILURE() << output.right(1500).toStdString();
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("OMP_NUM_THREADS", "1");
+  env.insert("CCX_NPROC_EQUATION_SOLVER", "1");
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(dir.path());
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(ccx, {"-i", "job"});
+  if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+    ADD_FAILURE() << p.readAll().right(1500).toStdString();
     return {};
   }
   return QString::fromLatin1(test::readAll(dir.file("job.dat")));
