@@ -45,9 +45,10 @@ endfunction()
 
 # tvk_tests(<folder-name> DEPS <targets>... [GUI | GL]) builds tests/<folder>
 # into one program and registers every test case with CTest. GUI programs run
-# their widgets offscreen, GL programs on the X server (the 3D view).
+# their widgets offscreen, GL programs on the X server (the 3D view). ENV sets
+# one or two environment variables (NAME=value) for every test of the program.
 function(tvk_tests name)
-  cmake_parse_arguments(ARG "GUI;GL" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;GL" "" "DEPS;ENV" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${name})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT srcs)
@@ -66,6 +67,22 @@ function(tvk_tests name)
   target_link_libraries(${exe} PRIVATE tvk_testsupport ${ARG_DEPS})
   target_compile_definitions(${exe} PRIVATE TVK_TEST_DATA="${dir}/data")
   tvk_use_pch(${exe})
+  # The discovered tests' properties cannot carry a list: the second variable
+  # goes in through the environment modification.
+  set(env)
+  list(LENGTH ARG_ENV env_count)
+  if(env_count GREATER 2)
+    message(FATAL_ERROR "tvk_tests: at most two ENV variables")
+  endif()
+  if(env_count GREATER 0)
+    list(GET ARG_ENV 0 first)
+    set(env ENVIRONMENT ${first})
+  endif()
+  if(env_count EQUAL 2)
+    list(GET ARG_ENV 1 second)
+    string(REPLACE "=" "=set:" second "${second}")
+    list(APPEND env ENVIRONMENT_MODIFICATION ${second})
+  endif()
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${name} TIMEOUT 300)
+    PROPERTIES LABELS ${name} TIMEOUT 300 ${env})
 endfunction()

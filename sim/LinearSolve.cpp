@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <limits>
 
 namespace tvk::sim {
 namespace {
@@ -39,28 +40,6 @@ bool fail(QString* message, const QString& text) {
   if (message) *message = text;
   return false;
 }
-
-struct Cholmod {
-  cholmod_common common;
-  cholmod_factor* factor = nullptr;
-  Cholmod() {
-    cholmod_start(&common);
-    common.print = 0;
-    common.error_handler = nullptr;
-    common.supernodal = CHOLMOD_SUPERNODAL;
-    // Nested dissection keeps the factor of 3D meshes far smaller than
-    // minimum degree does.
-    common.nmethods = 1;
-    common.method[0].ordering = CHOLMOD_METIS;
-    common.postorder = 1;
-  }
-  ~Cholmod() {
-    if (factor) cholmod_free_factor(&factor, &common);
-    cholmod_finish(&common);
-  }
-  Cholmod(const Cholmod&) = delete;
-  Cholmod& operator=(const Cholmod&) = delete;
-};
 
 cholmod_sparse viewOf(const SparseMatrix& K) {
   cholmod_sparse A{};
@@ -130,6 +109,72 @@ bool solveIterative(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::Vect
 
 }  // namespace
 
+struct CholeskyFactor::Impl {
+  cholmod_common common;
+  cholmod_factor* factor = nullptr;
+  Impl() {
+    cholmod_start(&common);
+    common.print = 0;
+    common.error_handler = nullptr;
+    common.supernodal = CHOLMOD_SUPERNODAL;
+    // Nested dissection keeps the factor of 3D meshes far smaller than
+    // minimum degree does.
+    common.nmethods = 1;
+    common.method[0].ordering = CHOLMOD_METIS;
+    common.postorder = 1;
+  }
+  ~Impl() {
+    if (factor) cholmod_free_factor(&factor, &common);
+    cholmod_finish(&common);
+  }
+};
+
+CholeskyFactor::CholeskyFactor() : impl_(std::make_unique<Impl>()) {}
+CholeskyFactor::~CholeskyFactor() = default;
+
+bool CholeskyFactor::analyze(const SparseMatrix& K) {
+  if (impl_->factor) cholmod_free_factor(&impl_->factor, &impl_->common);
+  cholmod_sparse A = viewOf(K);
+  impl_->factor = cholmod_analyze(&A, &impl_->common);
+  return impl_->factor && impl_->common.status == CHOLMOD_OK;
+}
+
+std::size_t CholeskyFactor::predictedBytes(const SparseMatrix& K) const {
+  const cholmod_factor* L = impl_->factor;
+  if (!L) return std::numeric_limits<std::size_t>::max();
+  return matrixBytes(K) + L->xsize * sizeof(double) + L->ssize * sizeof(std::int32_t) +
+         static_cast<std::size_t>(K.cols()) * 16 * sizeof(double);
+}
+
+CholeskyFactor::Status CholeskyFactor::factorize(const SparseMatrix& K) {
+  cholmod_sparse A = viewOf(K);
+  cholmod_factorize(&A, impl_->factor, &impl_->common);
+  if (impl_->common.status == CHOLMOD_OUT_OF_MEMORY) return Status::OutOfMemory;
+  if (impl_->common.status != CHOLMOD_OK || impl_->factor->minor < impl_->factor->n)
+    return Status::NotPositiveDefinite;
+  return Status::Ok;
+}
+
+double CholeskyFactor::rcond() { return cholmod_rcond(impl_->factor, &impl_->common); }
+
+bool CholeskyFactor::outOfMemory() const { return impl_->common.status == CHOLMOD_OUT_OF_MEMORY; }
+
+bool CholeskyFactor::solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x) {
+  cholmod_dense b{};
+  b.nrow = static_cast<std::size_t>(rhs.size());
+  b.ncol = 1;
+  b.nzmax = b.nrow;
+  b.d = b.nrow;
+  b.x = const_cast<double*>(rhs.data());
+  b.xtype = CHOLMOD_REAL;
+  b.dtype = CHOLMOD_DOUBLE;
+  cholmod_dense* sol = cholmod_solve(CHOLMOD_A, impl_->factor, &b, &impl_->common);
+  if (!sol) return false;
+  x = Eigen::Map<const Eigen::VectorXd>(static_cast<const double*>(sol->x), rhs.size());
+  cholmod_free_dense(&sol, &impl_->common);
+  return true;
+}
+
 std::size_t defaultMemoryBudget() {
   QFile meminfo(QStringLiteral("/proc/meminfo"));
   if (meminfo.open(QIODevice::ReadOnly)) {
@@ -147,15 +192,8 @@ bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::V
   const std::size_t budget = options.memoryBudget ? options.memoryBudget : defaultMemoryBudget();
   if (cancelled(options)) return fail(message, kCancelledText);
 
-  Cholmod chol;
-  cholmod_sparse A = viewOf(K);
-  chol.factor = cholmod_analyze(&A, &chol.common);
-  std::size_t direct = std::numeric_limits<std::size_t>::max();
-  if (chol.factor && chol.common.status == CHOLMOD_OK) {
-    const cholmod_factor* L = chol.factor;
-    direct = matrixBytes(K) + L->xsize * sizeof(double) + L->ssize * sizeof(std::int32_t) +
-             static_cast<std::size_t>(K.cols()) * 16 * sizeof(double);
-  }
+  CholeskyFactor chol;
+  const std::size_t direct = chol.analyze(K) ? chol.predictedBytes(K) : std::numeric_limits<std::size_t>::max();
   if (direct > budget) {
     if (iterativeBytes(K) > budget) return fail(message, kMemoryText);
     return solveIterative(K, f, x, message, options, report);
@@ -165,37 +203,22 @@ bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::V
     report->predictedBytes = direct;
   }
   if (cancelled(options)) return fail(message, kCancelledText);
-  cholmod_factorize(&A, chol.factor, &chol.common);
-  if (chol.common.status == CHOLMOD_OUT_OF_MEMORY) return fail(message, kMemoryText);
-  if (chol.common.status != CHOLMOD_OK || chol.factor->minor < chol.factor->n) return fail(message, kSingularText);
-  const double rcond = cholmod_rcond(chol.factor, &chol.common);
+  switch (chol.factorize(K)) {
+    case CholeskyFactor::Status::OutOfMemory: return fail(message, kMemoryText);
+    case CholeskyFactor::Status::NotPositiveDefinite: return fail(message, kSingularText);
+    case CholeskyFactor::Status::Ok: break;
+  }
+  const double rcond = chol.rcond();
   if (report) report->rcond = rcond;
 
-  cholmod_dense b{};
-  b.nrow = static_cast<std::size_t>(f.size());
-  b.ncol = 1;
-  b.nzmax = b.nrow;
-  b.d = b.nrow;
-  b.x = const_cast<double*>(f.data());
-  b.xtype = CHOLMOD_REAL;
-  b.dtype = CHOLMOD_DOUBLE;
-  auto solveWithFactor = [&](const Eigen::VectorXd& rhs, Eigen::VectorXd& out) {
-    b.x = const_cast<double*>(rhs.data());
-    cholmod_dense* sol = cholmod_solve(CHOLMOD_A, chol.factor, &b, &chol.common);
-    if (!sol) return false;
-    out = Eigen::Map<const Eigen::VectorXd>(static_cast<const double*>(sol->x), rhs.size());
-    cholmod_free_dense(&sol, &chol.common);
-    return true;
-  };
-  if (!solveWithFactor(f, x))
-    return fail(message, chol.common.status == CHOLMOD_OUT_OF_MEMORY ? kMemoryText : kSingularText);
+  if (!chol.solve(f, x)) return fail(message, chol.outOfMemory() ? kMemoryText : kSingularText);
   // A slender part has a large condition number; a step or two of refinement
   // with the same factor brings the residual of a supported body down to
   // rounding, while that of an unsupported one stays large.
   double residual = relativeResidual(K, f, x);
   Eigen::VectorXd correction;
   for (int step = 0; step < 3 && x.allFinite() && !(residual <= kResidualBound * 1e-3); ++step) {
-    if (!solveWithFactor(f - K * x, correction)) break;
+    if (!chol.solve(f - K * x, correction)) break;
     const Eigen::VectorXd refined = x + correction;
     const double refinedResidual = relativeResidual(K, f, refined);
     if (!(refinedResidual < residual)) break;

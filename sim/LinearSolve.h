@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 
 namespace tvk::sim {
 
@@ -33,6 +34,34 @@ struct SolveReport {
 // not converged, out of memory or cancelled.
 bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::VectorXd& x, QString* message,
                        const SolveOptions& options = {}, SolveReport* report = nullptr);
+
+// A supernodal Cholesky factor (CHOLMOD, METIS ordering) of a symmetric
+// matrix with both triangles stored, for callers that solve with one factor
+// many times. The matrix must outlive the factor's use of it in analyze and
+// factorize.
+class CholeskyFactor {
+ public:
+  CholeskyFactor();
+  ~CholeskyFactor();
+  CholeskyFactor(const CholeskyFactor&) = delete;
+  CholeskyFactor& operator=(const CholeskyFactor&) = delete;
+
+  // Orders the matrix and predicts the factor; false when that fails.
+  bool analyze(const SparseMatrix& K);
+  // Bytes the matrix, the factor and a few vectors take (after analyze).
+  std::size_t predictedBytes(const SparseMatrix& K) const;
+  enum class Status { Ok, NotPositiveDefinite, OutOfMemory };
+  Status factorize(const SparseMatrix& K);
+  // Reciprocal condition estimate of the factor.
+  double rcond();
+  // x = K⁻¹·rhs; false when CHOLMOD fails (out of memory).
+  bool solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x);
+  bool outOfMemory() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // 70 % of the memory available now (MemAvailable), or 1 GiB when unknown.
 std::size_t defaultMemoryBudget();
