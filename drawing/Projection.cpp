@@ -129,6 +129,9 @@ bool cancelled(const detail::ProjectOptions& options) { return options.cancel &&
 
 void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact, const detail::ProjectOptions& options,
                  ViewProjection& out) {
+  // Nothing to hide; the kernel's removal would also lose its tables of an
+  // empty shape.
+  if (!TopExp_Explorer(shape, TopAbs_EDGE).More()) return;
   const bool iso = type == ViewIso;
   const HLRAlgo_Projector projector(viewAxes(type));
   if (exact) {
