@@ -20,6 +20,7 @@
 #include <HLRBRep_PolyAlgo.hxx>
 #include <HLRBRep_PolyHLRToShape.hxx>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "drawing/ProjectionDetail.h"
 #include "drawing/ProjectionJob.h"
@@ -174,21 +176,22 @@ void runJob(benchmark::State& state, bool exact) {
   for (auto _ : state) {
     const auto started = std::chrono::steady_clock::now();
     ProjectionJob job(shape, static_cast<int>(state.range(1)), true, exact);
-    bool done = false;
+    // Waits without spinning, so that this thread leaves the cores to the job.
+    QEventLoop loop;
     QObject::connect(&job, &ProjectionJob::delivered, [&](const ViewProjection&, bool preview) {
       if (!preview) {
-        done = true;
+        loop.quit();
         return;
       }
       ++previews;
       previewMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     });
-    QObject::connect(&job, &ProjectionJob::failed, [&done](const QString&) { done = true; });
+    QObject::connect(&job, &ProjectionJob::failed, &loop, &QEventLoop::quit);
     job.start();
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    loop.exec();
   }
   // The preview's thread may still run: let it end outside the next timing.
-  while (ProjectionJob::runningThreads() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (ProjectionJob::runningThreads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   state.counters["preview_ms"] = previews ? previewMs / previews : 0.0;
   state.counters["previews"] = previews;
   label(state);

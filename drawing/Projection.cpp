@@ -56,7 +56,6 @@ ProjectOptions previewOptions(const TopoDS_Shape& shape) {
   // Coarser arcs than the final's: the mesher's work on curved faces, not the
   // linear deflection, decides how soon the preview is there.
   options.angle = 0.5;
-  options.parallel = false;
   options.inPlace = true;
   options.preview = true;
   return options;
@@ -162,7 +161,7 @@ void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact, c
   params.Deflection = std::max(options.deflection, 1e-5 * detail::diagonal(copy));
   params.Angle = options.angle;
   params.Relative = false;
-  params.InParallel = options.parallel;
+  params.InParallel = true;
   Handle(MeshProgress) progress = new MeshProgress(options.cancel, options.meshProgress);
   BRepMesh_IncrementalMesh mesh(copy, params, progress->Start());
   if (cancelled(options)) return;

@@ -22,7 +22,6 @@ void setStageHook(StageHook hook);
 struct ProjectOptions {
   double deflection = 0.05;  // polygonal path: linear mesh deflection in mm
   double angle = 0.3;        // polygonal path: angular mesh deflection in rad
-  bool parallel = true;      // the mesher may use several threads
   // The caller owns the shape and lets the mesh stay on it: no copy is made.
   bool inPlace = false;
   bool preview = false;  // reports Stage::Preview for the hidden-line step
@@ -38,8 +37,7 @@ ViewProjection projectView(const TopoDS_Shape& shape, int type, bool hidden, boo
 double previewDeflection(const TopoDS_Shape& shape);
 
 // The projection job's preview: polygonal on a coarse mesh of the job's own
-// copy, meshed on the calling thread only, so that it never takes a core
-// from the exact pass running beside it.
+// copy, which keeps the mesh.
 ProjectOptions previewOptions(const TopoDS_Shape& shape);
 
 void stageReached(Stage stage);
