@@ -168,14 +168,16 @@ void BM_bare_mesh_PolyAlgo(benchmark::State& state) {
 }
 
 // Construction (the copies) to the final result's arrival on this thread;
-// beside it when the preview arrived and how often it came before the final.
+// beside it the time of the copies, when the preview arrived and how often it
+// came before the final.
 void runJob(benchmark::State& state, bool exact) {
   const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
-  double previewMs = 0;
+  double previewMs = 0, copiesMs = 0;
   int previews = 0;
   for (auto _ : state) {
     const auto started = std::chrono::steady_clock::now();
     ProjectionJob job(shape, static_cast<int>(state.range(1)), true, exact);
+    copiesMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     // Waits without spinning, so that this thread leaves the cores to the job.
     QEventLoop loop;
     QObject::connect(&job, &ProjectionJob::delivered, [&](const ViewProjection&, bool preview) {
@@ -194,6 +196,7 @@ void runJob(benchmark::State& state, bool exact) {
   while (ProjectionJob::runningThreads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   state.counters["preview_ms"] = previews ? previewMs / previews : 0.0;
   state.counters["previews"] = previews;
+  state.counters["copies_ms"] = copiesMs / static_cast<double>(state.iterations());
   label(state);
 }
 

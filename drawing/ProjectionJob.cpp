@@ -4,6 +4,8 @@
 #include <OSD.hxx>
 #include <Standard_ErrorHandler.hxx>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -68,6 +70,7 @@ struct ProjectionJob::Shared {
   std::atomic<bool> cancel{false};
   // Ends the preview's meshing once the final is there or the job is cancelled.
   std::atomic<bool> previewStop{false};
+  std::condition_variable stopped;  // with the mutex, wakes a preview waiting to start
   // One copy for each worker thread, handed over at the start.
   TopoDS_Shape shape;
   TopoDS_Shape previewShape;
@@ -87,6 +90,7 @@ struct ProjectionJob::Shared {
     if (kind == Post::Final) {
       finalPosted = true;
       previewStop.store(true);
+      stopped.notify_all();
     }
     ProjectionJob* target = job;
     QMetaObject::invokeMethod(
@@ -129,7 +133,15 @@ void runFinal(const SharedPtr& s, const TopoDS_Shape& shape) {
   }
 }
 
+// A final that is there within this time needs no preview, and a preview
+// that starts at once would only take cores from it.
+constexpr auto kPreviewDelay = std::chrono::milliseconds(250);
+
 void runPreview(const SharedPtr& s, const TopoDS_Shape& shape) {
+  {
+    std::unique_lock<std::mutex> lock(s->mutex);
+    if (s->stopped.wait_for(lock, kPreviewDelay, [&s] { return s->previewStop.load(); })) return;
+  }
   lowerThisThreadsPriority();
   try {
     detail::ProjectOptions options = detail::previewOptions(shape);
@@ -188,11 +200,14 @@ ProjectionJob::~ProjectionJob() {
   shared_->cancel.store(true);
   shared_->previewStop.store(true);
   shared_->job = nullptr;
+  shared_->stopped.notify_all();
 }
 
 void ProjectionJob::cancel() {
+  const std::lock_guard<std::mutex> lock(shared_->mutex);
   shared_->cancel.store(true);
   shared_->previewStop.store(true);
+  shared_->stopped.notify_all();
 }
 
 int ProjectionJob::runningThreads() { return running.load(); }
@@ -212,8 +227,8 @@ void ProjectionJob::start() {
   s->previewShape.Nullify();
   // The polygonal final is the quick path itself: its cost is mostly the
   // mesher's per face, which a coarser preview mesh hardly lowers, so a
-  // preview would only take cores from it. The exact final's preview starts
-  // first; a final that comes first leaves it undelivered.
+  // preview would only take cores from it. The exact final's preview waits a
+  // moment for it; a final that comes first leaves it undelivered.
   if (s->exact && !previewShape.IsNull()) launch(s, std::move(previewShape), runPreview);
   if (!launch(s, std::move(shape), runFinal)) s->fail(s);
 }

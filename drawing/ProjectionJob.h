@@ -1,8 +1,9 @@
 // The projection of one view off the GUI thread: for the exact projection a
 // quick polygonal preview on a coarse mesh beside the exact pass, each on its
-// own copy of the shape, then projectView's result. A preview that is not
-// there before the final is never delivered; the polygonal projection, itself
-// the quick path, has none. The kernel's hidden-line removal can neither
+// own copy of the shape, then projectView's result. The preview starts only
+// when the final is not there within a quarter of a second, and one that is
+// not there before the final is never delivered; the polygonal projection,
+// itself the quick path, has none. The kernel's hidden-line removal can neither
 // report progress nor be interrupted, so a cancelled or destroyed job leaves
 // its threads to finish on their own and never delivers.
 #pragma once
