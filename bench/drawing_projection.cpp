@@ -4,6 +4,7 @@
 // projectView exact against HLRBRep_Algo, projectView polygonal against
 // BRepMesh + HLRBRep_PolyAlgo, the projection job, and the preview alone.
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
@@ -19,13 +20,17 @@
 #include <HLRBRep_PolyAlgo.hxx>
 #include <HLRBRep_PolyHLRToShape.hxx>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "drawing/ProjectionDetail.h"
 #include "drawing/ProjectionJob.h"
@@ -40,19 +45,19 @@ int faceCount(const TopoDS_Shape& shape) {
   return faces.Extent();
 }
 
-// 200 × 120 × 20 plate: 24 bores, 8 pockets with rounded corners.
+// 240 × 160 × 20 plate: 60 bores, 10 pockets with rounded corners.
 TopoDS_Shape plate() {
-  TopoDS_Shape shape = BRepPrimAPI_MakeBox(200, 120, 20).Shape();
+  TopoDS_Shape shape = BRepPrimAPI_MakeBox(240, 160, 20).Shape();
   BRep_Builder builder;
   TopoDS_Compound tools;
   builder.MakeCompound(tools);
-  for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < 3; ++j)
-      builder.Add(tools, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(15 + 24 * i, 15 + 45 * j, -1), gp_Dir(0, 0, 1)), 4, 22)
-                             .Shape());
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 15; ++i)
+    for (const double y : {10.0, 57.5, 107.5, 153.0})
+      builder.Add(tools,
+                  BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(15 + 15 * i, y, -1), gp_Dir(0, 0, 1)), 4, 22).Shape());
+  for (int i = 0; i < 5; ++i)
     for (int j = 0; j < 2; ++j)
-      builder.Add(tools, BRepPrimAPI_MakeBox(gp_Pnt(22 + 45 * i, 25 + 45 * j, 8), 30, 25, 13).Shape());
+      builder.Add(tools, BRepPrimAPI_MakeBox(gp_Pnt(20 + 42 * i, 20 + 50 * j, 8), 30, 25, 13).Shape());
   shape = BRepAlgoAPI_Cut(shape, tools).Shape();
   // Round the vertical pocket corners.
   BRepFilletAPI_MakeFillet fillet(shape);
@@ -60,7 +65,7 @@ TopoDS_Shape plate() {
     const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
     const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(e)), b = BRep_Tool::Pnt(TopExp::LastVertex(e));
     if (std::abs(a.X() - b.X()) < 1e-9 && std::abs(a.Y() - b.Y()) < 1e-9 && std::min(a.Z(), b.Z()) > 7.9 &&
-        a.X() > 1 && a.X() < 199 && a.Y() > 1 && a.Y() < 119)
+        a.X() > 1 && a.X() < 239 && a.Y() > 1 && a.Y() < 159)
       fillet.Add(3, e);
   }
   return fillet.Shape();
@@ -162,36 +167,58 @@ void BM_bare_mesh_PolyAlgo(benchmark::State& state) {
   label(state);
 }
 
-// Construction (the copy) to the final result's arrival on this thread.
+// Construction (the copies) to the final result's arrival on this thread;
+// beside it the time of the copies, when the preview arrived and how often it
+// came before the final.
 void runJob(benchmark::State& state, bool exact) {
   const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
+  double previewMs = 0, copiesMs = 0;
+  int previews = 0;
   for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
     ProjectionJob job(shape, static_cast<int>(state.range(1)), true, exact);
-    bool done = false;
-    QObject::connect(&job, &ProjectionJob::delivered, [&done](const ViewProjection&, bool preview) {
-      if (!preview) done = true;
+    copiesMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    // Waits without spinning, so that this thread leaves the cores to the job.
+    QEventLoop loop;
+    QObject::connect(&job, &ProjectionJob::delivered, [&](const ViewProjection&, bool preview) {
+      if (!preview) {
+        loop.quit();
+        return;
+      }
+      ++previews;
+      previewMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     });
-    QObject::connect(&job, &ProjectionJob::failed, [&done](const QString&) { done = true; });
+    QObject::connect(&job, &ProjectionJob::failed, &loop, &QEventLoop::quit);
     job.start();
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    loop.exec();
   }
+  // The preview's thread may still run: let it end outside the next timing.
+  while (ProjectionJob::runningThreads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  state.counters["preview_ms"] = previews ? previewMs / previews : 0.0;
+  state.counters["previews"] = previews;
+  state.counters["copies_ms"] = copiesMs / static_cast<double>(state.iterations());
   label(state);
 }
 
 void BM_job_exact(benchmark::State& state) { runJob(state, true); }
 void BM_job_polygonal(benchmark::State& state) { runJob(state, false); }
 
+// The job's preview on its own: the copy it meshes and the projection.
 void BM_preview(benchmark::State& state) {
   const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
-  detail::ProjectOptions options;
-  options.deflection = detail::previewDeflection(shape);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(detail::projectView(shape, static_cast<int>(state.range(1)), true, false, options));
+  for (auto _ : state) {
+    const TopoDS_Shape copy = BRepBuilderAPI_Copy(shape, true, false).Shape();
+    benchmark::DoNotOptimize(
+        detail::projectView(copy, static_cast<int>(state.range(1)), true, false, detail::previewOptions(copy)));
+  }
   label(state);
 }
 
 void cases(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+  // The minimum beside the median: on a shared machine other load only ever
+  // adds time.
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+  b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
   for (int which : {0, 1})
     for (int view : {int(ViewFront), int(ViewIso)}) b->Args({which, view});
 }

@@ -50,6 +50,17 @@ double diagonal(const TopoDS_Shape& shape) {
 
 double previewDeflection(const TopoDS_Shape& shape) { return std::max(0.05, 0.005 * diagonal(shape)); }
 
+ProjectOptions previewOptions(const TopoDS_Shape& shape) {
+  ProjectOptions options;
+  options.deflection = previewDeflection(shape);
+  // Coarser arcs than the final's: the mesher's work on curved faces, not the
+  // linear deflection, decides how soon the preview is there.
+  options.angle = 0.5;
+  options.inPlace = true;
+  options.preview = true;
+  return options;
+}
+
 double edgeDeflection(const BRepAdaptor_Curve& curve, double deflection) {
   double extent = 0;
   switch (curve.GetType()) {
@@ -117,6 +128,9 @@ bool cancelled(const detail::ProjectOptions& options) { return options.cancel &&
 
 void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact, const detail::ProjectOptions& options,
                  ViewProjection& out) {
+  // Nothing to hide; the kernel's removal would also lose its tables of an
+  // empty shape.
+  if (!TopExp_Explorer(shape, TopAbs_EDGE).More()) return;
   const bool iso = type == ViewIso;
   const HLRAlgo_Projector projector(viewAxes(type));
   if (exact) {
@@ -140,12 +154,12 @@ void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact, c
   }
   // The mesher stores its triangulation on the faces it meshes: a copy keeps
   // the model's faces (and the 3D view's mesh of them) as they were.
-  const TopoDS_Shape copy = BRepBuilderAPI_Copy(shape, false, false).Shape();
+  const TopoDS_Shape copy = options.inPlace ? shape : BRepBuilderAPI_Copy(shape, false, false).Shape();
   // A fixed absolute deflection on a very large body would make a mesh that
   // fills the memory; below a few metres the deflection is the asked one.
   IMeshTools_Parameters params;
   params.Deflection = std::max(options.deflection, 1e-5 * detail::diagonal(copy));
-  params.Angle = 0.3;
+  params.Angle = options.angle;
   params.Relative = false;
   params.InParallel = true;
   Handle(MeshProgress) progress = new MeshProgress(options.cancel, options.meshProgress);
@@ -265,7 +279,7 @@ ViewProjection detail::projectView(const TopoDS_Shape& shape, int type, bool hid
   if (shape.IsNull()) return out;
   try {
     OCC_CATCH_SIGNALS
-    stageReached(Stage::HiddenLines);
+    stageReached(options.preview ? Stage::Preview : Stage::HiddenLines);
     hiddenLines(shape, type, hidden, exact, options, out);
   } catch (...) {
     out.lines.clear();

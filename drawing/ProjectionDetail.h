@@ -11,7 +11,8 @@
 
 namespace tvk::drawing::detail {
 
-enum class Stage { HiddenLines, CentreLines, Cut, Hatch };
+// Preview: the hidden-line step of a projection job's preview.
+enum class Stage { HiddenLines, CentreLines, Cut, Hatch, Preview };
 
 // Called at the start of each stage, on the thread that runs it; it may throw
 // (an injected kernel failure) or block (a slow kernel). Tests only.
@@ -20,6 +21,10 @@ void setStageHook(StageHook hook);
 
 struct ProjectOptions {
   double deflection = 0.05;  // polygonal path: linear mesh deflection in mm
+  double angle = 0.3;        // polygonal path: angular mesh deflection in rad
+  // The caller owns the shape and lets the mesh stay on it: no copy is made.
+  bool inPlace = false;
+  bool preview = false;  // reports Stage::Preview for the hidden-line step
   const std::atomic<bool>* cancel = nullptr;
   std::function<void(int)> meshProgress;  // percent of the meshing
 };
@@ -30,6 +35,10 @@ ViewProjection projectView(const TopoDS_Shape& shape, int type, bool hidden, boo
 // Linear deflection of the preview mesh: 0.5 % of the box diagonal, at least
 // 0.05 mm.
 double previewDeflection(const TopoDS_Shape& shape);
+
+// The projection job's preview: polygonal on a coarse mesh of the job's own
+// copy, which keeps the mesh.
+ProjectOptions previewOptions(const TopoDS_Shape& shape);
 
 void stageReached(Stage stage);
 

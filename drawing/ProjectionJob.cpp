@@ -4,33 +4,94 @@
 #include <OSD.hxx>
 #include <Standard_ErrorHandler.hxx>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#endif
 
 #include "drawing/ProjectionDetail.h"
 
 namespace tvk::drawing {
 
 namespace {
+
 std::atomic<int> running{0};
+
+const QString& failureText() {
+  static const QString text = QStringLiteral("Die Ansicht konnte nicht berechnet werden.");
+  return text;
+}
+
+// The preview runs beside the final pass; where cores are scarce the final
+// must not wait for it, so the preview's thread yields to every other one.
+void lowerThisThreadsPriority() {
+#if defined(__linux__)
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
+
+enum class Post { Progress, Preview, Final };
+
+#if defined(__GLIBC__)
+void endBeforeTheKernelsStatics(int status, void*) {
+  if (running.load() == 0) return;
+  std::fflush(nullptr);
+  ::_exit(status);
+}
+#endif
+
+// A worker still inside the kernel when the program ends would run on while
+// the kernel's libraries destroy their statics, and fault. Exit handlers run
+// in reverse order of registration, so this one, registered after the
+// libraries' own, ends the process with its status before those run, but
+// only while a worker is left.
+void guardTheProgramsEnd() {
+#if defined(__GLIBC__)
+  static const bool registered = on_exit(endBeforeTheKernelsStatics, nullptr) == 0;
+  (void)registered;
+#endif
+}
+
 }  // namespace
 
 struct ProjectionJob::Shared {
   std::mutex mutex;
   ProjectionJob* job = nullptr;  // cleared by the job's destructor, under the mutex
+  bool finalPosted = false;      // under the mutex
   std::atomic<bool> cancel{false};
-  TopoDS_Shape shape;  // handed to the worker at the start
+  // Ends the preview's meshing once the final is there or the job is cancelled.
+  std::atomic<bool> previewStop{false};
+  std::condition_variable stopped;  // with the mutex, wakes a preview waiting to start
+  // One copy for each worker thread, handed over at the start.
+  TopoDS_Shape shape;
+  TopoDS_Shape previewShape;
   int type = 0;
   bool hidden = false;
   bool exact = false;
   bool copyFailed = false;
 
   // Runs deliver on the job's thread unless the job is gone or cancelled by
-  // then; holding the mutex keeps the job alive while the call is posted.
+  // then; holding the mutex keeps the job alive while the call is posted and
+  // orders the posts of both threads: nothing but the final's own follows it,
+  // so a preview later than the final is dropped.
   template <class Deliver>
-  void post(const std::shared_ptr<Shared>& self, Deliver deliver) {
+  void post(const std::shared_ptr<Shared>& self, Post kind, Deliver deliver) {
     const std::lock_guard<std::mutex> lock(mutex);
-    if (!job || cancel.load()) return;
+    if (!job || cancel.load() || finalPosted) return;
+    if (kind == Post::Final) {
+      finalPosted = true;
+      previewStop.store(true);
+      stopped.notify_all();
+    }
     ProjectionJob* target = job;
     QMetaObject::invokeMethod(
         target,
@@ -39,7 +100,81 @@ struct ProjectionJob::Shared {
         },
         Qt::QueuedConnection);
   }
+
+  void fail(const std::shared_ptr<Shared>& self) {
+    post(self, Post::Final, [](ProjectionJob& job) { Q_EMIT job.failed(failureText()); });
+  }
 };
+
+namespace {
+
+using SharedPtr = std::shared_ptr<ProjectionJob::Shared>;
+
+void runFinal(const SharedPtr& s, const TopoDS_Shape& shape) {
+  const auto report = [&s](int percent) {
+    s->post(s, Post::Progress, [percent](ProjectionJob& job) { Q_EMIT job.progress(percent); });
+  };
+  try {
+    detail::ProjectOptions options;
+    options.cancel = &s->cancel;
+    options.inPlace = true;
+    if (s->exact) {
+      report(-1);
+    } else {
+      options.meshProgress = report;
+    }
+    ViewProjection result = detail::projectView(shape, s->type, s->hidden, s->exact, options);
+    // The mesher's own steps may stop short of their end by rounding; a
+    // finished mesh run is complete, so the bar ends full.
+    if (!s->exact) report(100);
+    s->post(s, Post::Final, [result = std::move(result)](ProjectionJob& job) { Q_EMIT job.delivered(result, false); });
+  } catch (...) {
+    s->fail(s);
+  }
+}
+
+// A final that is there within this time needs no preview, and a preview
+// that starts at once would only take cores from it.
+constexpr auto kPreviewDelay = std::chrono::milliseconds(250);
+
+void runPreview(const SharedPtr& s, const TopoDS_Shape& shape) {
+  {
+    std::unique_lock<std::mutex> lock(s->mutex);
+    if (s->stopped.wait_for(lock, kPreviewDelay, [&s] { return s->previewStop.load(); })) return;
+  }
+  lowerThisThreadsPriority();
+  try {
+    detail::ProjectOptions options = detail::previewOptions(shape);
+    options.cancel = &s->previewStop;
+    ViewProjection preview = detail::projectView(shape, s->type, s->hidden, false, options);
+    if (s->previewStop.load()) return;
+    s->post(s, Post::Preview, [preview = std::move(preview)](ProjectionJob& job) { Q_EMIT job.delivered(preview, true); });
+  } catch (...) {
+    // Without a preview the view waits for the final, which reports failures.
+  }
+}
+
+// Runs work on a thread of its own that outlives the job if need be.
+template <class Work>
+bool launch(const SharedPtr& s, TopoDS_Shape shape, Work work) {
+  ++running;
+  try {
+    std::thread([s, shape = std::move(shape), work]() mutable {
+      // Kernel faults in this thread become exceptions, as on the GUI thread;
+      // handlers already installed stay.
+      OSD::SetSignal(OSD_SignalMode_SetUnhandled, false);
+      work(s, shape);
+      shape.Nullify();
+      --running;
+    }).detach();
+    return true;
+  } catch (...) {
+    --running;
+    return false;
+  }
+}
+
+}  // namespace
 
 ProjectionJob::ProjectionJob(const TopoDS_Shape& shape, int type, bool hidden, bool exact, QObject* parent)
     : QObject(parent), shared_(std::make_shared<Shared>()) {
@@ -49,7 +184,12 @@ ProjectionJob::ProjectionJob(const TopoDS_Shape& shape, int type, bool hidden, b
   shared_->exact = exact;
   try {
     OCC_CATCH_SIGNALS
-    if (!shape.IsNull()) shared_->shape = BRepBuilderAPI_Copy(shape, true, false).Shape();
+    if (!shape.IsNull()) {
+      // The preview meshes its copy while the final reads its own: curve and
+      // surface evaluators keep caches, so not even the geometry is shared.
+      shared_->shape = BRepBuilderAPI_Copy(shape, true, false).Shape();
+      if (exact) shared_->previewShape = BRepBuilderAPI_Copy(shape, true, false).Shape();
+    }
   } catch (...) {
     shared_->copyFailed = true;
   }
@@ -58,70 +198,39 @@ ProjectionJob::ProjectionJob(const TopoDS_Shape& shape, int type, bool hidden, b
 ProjectionJob::~ProjectionJob() {
   const std::lock_guard<std::mutex> lock(shared_->mutex);
   shared_->cancel.store(true);
+  shared_->previewStop.store(true);
   shared_->job = nullptr;
+  shared_->stopped.notify_all();
 }
 
-void ProjectionJob::cancel() { shared_->cancel.store(true); }
+void ProjectionJob::cancel() {
+  const std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->cancel.store(true);
+  shared_->previewStop.store(true);
+  shared_->stopped.notify_all();
+}
 
 int ProjectionJob::runningThreads() { return running.load(); }
 
 void ProjectionJob::start() {
   if (started_) return;
   started_ = true;
-  const std::shared_ptr<Shared> s = shared_;
+  const SharedPtr s = shared_;
   if (s->copyFailed) {
-    s->post(s, [](ProjectionJob& job) {
-      Q_EMIT job.failed(QStringLiteral("Die Ansicht konnte nicht berechnet werden."));
-    });
+    s->fail(s);
     return;
   }
+  guardTheProgramsEnd();
   TopoDS_Shape shape = std::move(s->shape);
+  TopoDS_Shape previewShape = std::move(s->previewShape);
   s->shape.Nullify();
-  ++running;
-  try {
-    std::thread([s, shape = std::move(shape)]() mutable {
-      // Kernel faults in this thread become exceptions, as on the GUI thread;
-      // handlers already installed stay.
-      OSD::SetSignal(OSD_SignalMode_SetUnhandled, false);
-      const auto report = [&s](int percent) {
-        s->post(s, [percent](ProjectionJob& job) { Q_EMIT job.progress(percent); });
-      };
-      try {
-        detail::ProjectOptions previewOptions;
-        previewOptions.deflection = detail::previewDeflection(shape);
-        previewOptions.cancel = &s->cancel;
-        previewOptions.meshProgress = [&](int p) { report(p / 5); };
-        ViewProjection preview = detail::projectView(shape, s->type, s->hidden, false, previewOptions);
-        s->post(s, [preview = std::move(preview)](ProjectionJob& job) { Q_EMIT job.delivered(preview, true); });
-
-        detail::ProjectOptions finalOptions;
-        finalOptions.cancel = &s->cancel;
-        if (s->exact) {
-          report(-1);
-        } else {
-          finalOptions.meshProgress = [&](int p) { report(20 + p * 4 / 5); };
-        }
-        if (!s->cancel.load()) {
-          ViewProjection result = detail::projectView(shape, s->type, s->hidden, s->exact, finalOptions);
-          // The mesher's own steps may stop short of their end by rounding;
-          // a finished mesh run is complete, so the bar ends full.
-          if (!s->exact) report(100);
-          s->post(s, [result = std::move(result)](ProjectionJob& job) { Q_EMIT job.delivered(result, false); });
-        }
-      } catch (...) {
-        s->post(s, [](ProjectionJob& job) {
-          Q_EMIT job.failed(QStringLiteral("Die Ansicht konnte nicht berechnet werden."));
-        });
-      }
-      shape.Nullify();
-      --running;
-    }).detach();
-  } catch (...) {
-    --running;
-    s->post(s, [](ProjectionJob& job) {
-      Q_EMIT job.failed(QStringLiteral("Die Ansicht konnte nicht berechnet werden."));
-    });
-  }
+  s->previewShape.Nullify();
+  // The polygonal final is the quick path itself: its cost is mostly the
+  // mesher's per face, which a coarser preview mesh hardly lowers, so a
+  // preview would only take cores from it. The exact final's preview waits a
+  // moment for it; a final that comes first leaves it undelivered.
+  if (s->exact && !previewShape.IsNull()) launch(s, std::move(previewShape), runPreview);
+  if (!launch(s, std::move(shape), runFinal)) s->fail(s);
 }
 
 }  // namespace tvk::drawing

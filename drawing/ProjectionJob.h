@@ -1,7 +1,11 @@
-// The projection of one view off the GUI thread: a quick preview on a coarse
-// mesh first, then the exact result of projectView. The kernel's hidden-line
-// removal can neither report progress nor be interrupted, so a cancelled or
-// destroyed job leaves its thread to finish on its own and never delivers.
+// The projection of one view off the GUI thread: for the exact projection a
+// quick polygonal preview on a coarse mesh beside the exact pass, each on its
+// own copy of the shape, then projectView's result. The preview starts only
+// when the final is not there within a quarter of a second, and one that is
+// not there before the final is never delivered; the polygonal projection,
+// itself the quick path, has none. The kernel's hidden-line removal can neither
+// report progress nor be interrupted, so a cancelled or destroyed job leaves
+// its threads to finish on their own and never delivers.
 #pragma once
 
 #include <QObject>
@@ -16,7 +20,7 @@ class ProjectionJob : public QObject {
   Q_OBJECT
 
  public:
-  // Copies the shape here, so the worker never shares one with the caller.
+  // Copies the shape here, so the workers never share one with the caller.
   ProjectionJob(const TopoDS_Shape& shape, int type, bool hidden, bool exact, QObject* parent = nullptr);
   // Cancels and returns at once, also while a kernel call runs.
   ~ProjectionJob() override;
@@ -30,7 +34,8 @@ class ProjectionJob : public QObject {
  Q_SIGNALS:
   // Percent of the work where the kernel reports it, else -1 (busy).
   void progress(int percent);
-  // First the preview (preview true), then the final projection.
+  // At most one preview (preview true), always before the final projection;
+  // none for a polygonal job.
   void delivered(const tvk::drawing::ViewProjection& projection, bool preview);
   void failed(const QString& message);
 

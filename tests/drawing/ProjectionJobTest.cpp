@@ -88,34 +88,84 @@ struct SlowKernel {
   }
 };
 
+// Holds one stage until the test lets it go, so that the order in which
+// preview and final finish is the test's choice.
+std::atomic<detail::Stage> heldStage{detail::Stage::Cut};
+std::atomic<bool> released{false};
+
+void holdStage(detail::Stage stage) {
+  if (stage != heldStage.load()) return;
+  for (int i = 0; i < 2000 && !released.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+struct HeldStage {
+  explicit HeldStage(detail::Stage stage) {
+    heldStage = stage;
+    released = false;
+    detail::setStageHook(holdStage);
+  }
+  ~HeldStage() {
+    released = true;
+    EXPECT_TRUE(threadsEnded());
+    detail::setStageHook(nullptr);
+  }
+};
+
 }  // namespace
 
 TEST(ProjectionJob, PreviewThenTheExactResult) {
   const TopoDS_Shape shape = holedBlock();
-  for (bool exact : {true, false}) {
-    Received r;
-    ProjectionJob job(shape, ViewFront, true, exact);
-    listen(job, r);
-    job.start();
-    ASSERT_TRUE(pump([&] { return r.results.size() == 2 || r.failures > 0; }));
-    EXPECT_EQ(r.failures, 0);
-    EXPECT_TRUE(r.results[0].second);
-    EXPECT_FALSE(r.results[1].second);
-    // The preview has the final's classes: hidden lines and the bore's axis.
-    const auto has = [](const ViewProjection& p, int c) {
-      return std::any_of(p.lines.begin(), p.lines.end(), [c](const ViewLine& l) { return l.lineClass == c; });
-    };
-    EXPECT_TRUE(has(r.results[0].first, LineHidden));
-    EXPECT_TRUE(has(r.results[0].first, LineCentre));
-    EXPECT_TRUE(same(r.results[1].first, projectView(shape, ViewFront, true, exact))) << exact;
-    ASSERT_FALSE(r.progress.empty());
-    if (exact) {
-      EXPECT_EQ(r.progress.back(), -1);
-    } else {
-      EXPECT_EQ(r.progress.back(), 100);
-    }
-    EXPECT_TRUE(threadsEnded());
-  }
+  const HeldStage hold(detail::Stage::HiddenLines);  // the final waits for the preview
+  Received r;
+  ProjectionJob job(shape, ViewFront, true, true);
+  listen(job, r);
+  QObject::connect(&job, &ProjectionJob::delivered, [](const ViewProjection&, bool) { released = true; });
+  job.start();
+  ASSERT_TRUE(pump([&] { return r.results.size() == 2 || r.failures > 0; }));
+  EXPECT_EQ(r.failures, 0);
+  EXPECT_TRUE(r.results[0].second);
+  EXPECT_FALSE(r.results[1].second);
+  // The preview has the final's classes: hidden lines and the bore's axis.
+  const auto has = [](const ViewProjection& p, int c) {
+    return std::any_of(p.lines.begin(), p.lines.end(), [c](const ViewLine& l) { return l.lineClass == c; });
+  };
+  EXPECT_TRUE(has(r.results[0].first, LineHidden));
+  EXPECT_TRUE(has(r.results[0].first, LineCentre));
+  EXPECT_TRUE(same(r.results[1].first, projectView(shape, ViewFront, true, true)));
+  ASSERT_FALSE(r.progress.empty());
+  EXPECT_EQ(r.progress.back(), -1);
+}
+
+TEST(ProjectionJob, APolygonalJobDeliversTheFinalOnly) {
+  const TopoDS_Shape shape = holedBlock();
+  Received r;
+  ProjectionJob job(shape, ViewFront, true, false);
+  listen(job, r);
+  job.start();
+  ASSERT_TRUE(pump([&] { return !r.results.empty() || r.failures > 0; }));
+  EXPECT_TRUE(threadsEnded());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(r.results.size(), 1u);
+  EXPECT_FALSE(r.results[0].second);
+  EXPECT_TRUE(same(r.results[0].first, projectView(shape, ViewFront, true, false)));
+  ASSERT_FALSE(r.progress.empty());
+  EXPECT_EQ(r.progress.back(), 100);
+}
+
+TEST(ProjectionJob, APreviewLaterThanTheFinalIsDropped) {
+  const TopoDS_Shape shape = holedBlock();
+  const HeldStage hold(detail::Stage::Preview);
+  Received r;
+  ProjectionJob job(shape, ViewFront, true, true);
+  listen(job, r);
+  job.start();
+  ASSERT_TRUE(pump([&] { return !r.results.empty(); }));
+  released = true;
+  EXPECT_TRUE(threadsEnded());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(r.results.size(), 1u);
+  EXPECT_FALSE(r.results[0].second);
+  EXPECT_TRUE(same(r.results[0].first, projectView(shape, ViewFront, true, true)));
 }
 
 TEST(ProjectionJob, CancelledOrDestroyedJobsNeverDeliverNorWait) {
@@ -143,7 +193,8 @@ TEST(ProjectionJob, CancelledOrDestroyedJobsNeverDeliverNorWait) {
     timer.start();
     job.reset();
     EXPECT_LT(timer.elapsed(), 100);
-    EXPECT_EQ(ProjectionJob::runningThreads(), 1);
+    // The final's thread is still in the kernel.
+    EXPECT_GE(ProjectionJob::runningThreads(), 1);
   }
 }
 
