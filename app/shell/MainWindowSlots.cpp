@@ -65,8 +65,9 @@ void MainWindow::cancelEditing() {
 void MainWindow::onDocumentChanged() {
   scene->rebuild();
   // A model that grew out of the view (a long extrusion) is brought back
-  // whole; one that still fits keeps the user's camera.
-  if (!sketchEditor && !viewer->showsWhole()) viewer->fitAll(true);
+  // whole, at once: an animation would outlast a camera set right after the
+  // change (opening a file, an example). One that still fits keeps the camera.
+  if (!sketchEditor && !viewer->showsWhole()) viewer->fitAll(false);
   timeline->update();
   timeline->updateGeometry();
   refreshStatus();
