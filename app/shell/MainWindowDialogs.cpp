@@ -2,6 +2,7 @@
 // annotations laid over the whole view.
 #include "app/shell/MainWindow.h"
 
+#include "app/shell/DocumentController.h"
 #include "app/shell/WindowModule.h"
 #include "app/view/AnnotationOverlayPending.h"
 #include "app/view/Viewer.h"
