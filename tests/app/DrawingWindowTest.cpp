@@ -6,9 +6,10 @@
 #include "app/shell/DocumentController.h"
 #include "app/theme/Theme.h"
 #include "drawing/ProjectionDetail.h"
-#include "model/Component.h"
 #include "io/ShapeBlob.h"
+#include "model/Component.h"
 #include "model/Feature.h"
+#include "tests/support/HeldProjections.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -73,11 +74,17 @@ View view(int id, int type, double x = 100, double y = 100) {
   return v;
 }
 
-double width(const ViewProjection& p) { return p.max.x - p.min.x; }
-double height(const ViewProjection& p) { return p.max.y - p.min.y; }
+double width(const ViewProjection& p) {
+  return p.max.x - p.min.x;
+}
+double height(const ViewProjection& p) {
+  return p.max.y - p.min.y;
+}
 
 // The hint line's text.
-QString hint(DrawingWindow& w) { return w.hintLabel->text(); }
+QString hint(DrawingWindow& w) {
+  return w.hintLabel->text();
+}
 
 QToolButton* ribbonButton(DrawingWindow& w, const QString& text) {
   for (QToolButton* b : w.findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
@@ -155,7 +162,8 @@ TEST(DrawingWindow, FrameRibbonAndStatusRow) {
   std::vector<QWidget*> items;
   for (int i = 0; i < ribbon->layout()->count(); ++i)
     if (QWidget* widget = ribbon->layout()->itemAt(i)->widget())
-      if (widget->objectName() == QStringLiteral("RibbonButton") || widget == w->dimModeCombo) items.push_back(widget);
+      if (widget->objectName() == QStringLiteral("RibbonButton") || widget == w->dimModeCombo)
+        items.push_back(widget);
   ASSERT_EQ(items.size(), std::size(entries));
   int buttons = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -206,8 +214,10 @@ TEST(DrawingWindow, ToolsShowTheirPromptsAndDropPendingClicks) {
   };
   const Case cases[] = {
       {0, "Auswählen",
-       "Ziehen verschiebt Ansichten und Maße · Doppelklick bearbeitet ein Maß · Rechtsklick: Menü · Entf löscht"},
-      {1, "Bemaßen", "Bemaßen: Kante, Kreis, Bogen oder Eckpunkt anklicken (Strg: Kantenmitte) · Esc beendet"},
+       "Ziehen verschiebt Ansichten und Maße · Doppelklick bearbeitet ein Maß · Rechtsklick: Menü · Entf "
+       "löscht"},
+      {1, "Bemaßen",
+       "Bemaßen: Kante, Kreis, Bogen oder Eckpunkt anklicken (Strg: Kantenmitte) · Esc beendet"},
       {2, "Hinweis", "Hinweis: Bezugspunkt anklicken"},
       {3, "Oberfläche", "Oberflächenangabe: Kante anklicken"},
       {4, nullptr, "Einzelheit: Mitte des Ausschnitts in einer Ansicht anklicken"},
@@ -246,7 +256,8 @@ TEST(DrawingWindow, ToolsShowTheirPromptsAndDropPendingClicks) {
   w->dimModeCombo->setCurrentIndex(1);
   EXPECT_EQ(w->tool, 1);
   EXPECT_EQ(w->dimMode, 1);
-  EXPECT_EQ(hint(*w), QStringLiteral("Erstes Maß wie gewohnt setzen, danach nur noch Punkte anklicken · Esc beendet"));
+  EXPECT_EQ(hint(*w),
+            QStringLiteral("Erstes Maß wie gewohnt setzen, danach nur noch Punkte anklicken · Esc beendet"));
   EXPECT_TRUE(ribbonButton(*w, QStringLiteral("Bemaßen"))->isChecked());
 }
 
@@ -255,8 +266,9 @@ TEST(DrawingWindow, ViewAndBalloonMenus) {
   WindowGuard w(doc.controller);
   EXPECT_EQ(menuTexts(ribbonButton(*w, QStringLiteral("Ansicht"))->menu()),
             (QStringList{"Standardansichten anordnen", "—", "Vorderansicht einfügen", "Draufsicht einfügen",
-                         "Untersicht einfügen", "Seitenansicht von links einfügen", "Seitenansicht von rechts einfügen",
-                         "Rückansicht einfügen", "Isometrie einfügen", "Explosionsansicht (Isometrie) einfügen", "—",
+                         "Untersicht einfügen", "Seitenansicht von links einfügen",
+                         "Seitenansicht von rechts einfügen", "Rückansicht einfügen", "Isometrie einfügen",
+                         "Explosionsansicht (Isometrie) einfügen", "—",
                          "Einzelheit (vergrößerter Ausschnitt)", "Ausbruch (Teilschnitt)",
                          "Schnitt A–A der gewählten Ansicht", "Verdeckte Kanten ein/aus"}));
   EXPECT_EQ(menuTexts(ribbonButton(*w, QStringLiteral("Positionen"))->menu()),
@@ -273,7 +285,8 @@ TEST(DrawingWindow, ViewAndBalloonMenus) {
 
   // The balloon menu's parts-list entry follows the sheet and records both ways.
   QMenu* balloons = ribbonButton(*w, QStringLiteral("Positionen"))->menu();
-  QAction* bom = menuEntry(*w, QStringLiteral("Positionen"), QStringLiteral("Stückliste über dem Schriftfeld"));
+  QAction* bom =
+      menuEntry(*w, QStringLiteral("Positionen"), QStringLiteral("Stückliste über dem Schriftfeld"));
   Q_EMIT balloons->aboutToShow();
   EXPECT_FALSE(bom->isChecked());
   bom->trigger();
@@ -287,7 +300,8 @@ TEST(DrawingWindow, ViewAndBalloonMenus) {
   EXPECT_TRUE(bom->isChecked());
 
   // Section: the selected view, else the first front view that is no detail.
-  QAction* section = menuEntry(*w, QStringLiteral("Ansicht"), QStringLiteral("Schnitt A–A der gewählten Ansicht"));
+  QAction* section =
+      menuEntry(*w, QStringLiteral("Ansicht"), QStringLiteral("Schnitt A–A der gewählten Ansicht"));
   section->trigger();
   EXPECT_TRUE(w->findView(1)->section);
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Schnittansicht"));
@@ -300,7 +314,8 @@ TEST(DrawingWindow, ViewAndBalloonMenus) {
     w->selectedView = refused;
     w->hintLabel->clear();
     section->trigger();
-    EXPECT_EQ(hint(*w), QStringLiteral("Für einen Schnitt eine Normalansicht (nicht die Isometrie) auswählen"));
+    EXPECT_EQ(hint(*w),
+              QStringLiteral("Für einen Schnitt eine Normalansicht (nicht die Isometrie) auswählen"));
     EXPECT_FALSE(w->findView(2)->section || w->findView(4)->section);
   }
   EXPECT_EQ(doc.controller.entryCount(), entries);
@@ -312,7 +327,8 @@ TEST(DrawingWindow, ViewAndBalloonMenus) {
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Verdeckte Kanten"));
 
   // An exploded view needs an assembly.
-  menuEntry(*w, QStringLiteral("Ansicht"), QStringLiteral("Explosionsansicht (Isometrie) einfügen"))->trigger();
+  menuEntry(*w, QStringLiteral("Ansicht"), QStringLiteral("Explosionsansicht (Isometrie) einfügen"))
+      ->trigger();
   EXPECT_EQ(hint(*w), QStringLiteral("Explosionsansichten gibt es für Baugruppen"));
   EXPECT_EQ(doc.controller.entryCount(), entries + 1);
 
@@ -453,7 +469,8 @@ TEST(DrawingWindow, DetailAndBreakoutGeometry) {
   EXPECT_EQ(border.points.front().x, border.points.back().x);
   EXPECT_TRUE(std::any_of(d.vertices.begin(), d.vertices.end(),
                           [&](P2 p) { return std::hypot(p.x - corner.x, p.y - corner.y) < 1e-6; }));
-  for (const P2& p : d.vertices) EXPECT_LE(std::hypot(p.x - detail.detailC.x, p.y - detail.detailC.y), 5 + 1e-9);
+  for (const P2& p : d.vertices)
+    EXPECT_LE(std::hypot(p.x - detail.detailC.x, p.y - detail.detailC.y), 5 + 1e-9);
   for (std::size_t i = 0; i + 1 < d.lines.size(); ++i)
     for (const P2& p : d.lines[i].points)
       EXPECT_LE(std::hypot(p.x - detail.detailC.x, p.y - detail.detailC.y), 5 + 1e-6);
@@ -464,7 +481,8 @@ TEST(DrawingWindow, DetailAndBreakoutGeometry) {
   orphan.type = drawing::ViewTop;
   const ViewProjection& o = w->geometry(orphan);
   EXPECT_GT(o.lines.size(), 1u);
-  EXPECT_TRUE(w->geometryCache.count(QStringLiteral("0|1|0|0")) && w->geometryCache.count(QStringLiteral("1|1|0|0")));
+  EXPECT_TRUE(w->geometryCache.count(QStringLiteral("0|1|0|0")) &&
+              w->geometryCache.count(QStringLiteral("1|1|0|0")));
 
   // A breakout: the section inside its wavy outline, the plain view outside,
   // corners in any order.
@@ -483,7 +501,8 @@ TEST(DrawingWindow, DetailAndBreakoutGeometry) {
     for (const drawing::ViewLine& line : b.lines) {
       if (line.lineClass == drawing::LineHatch) {
         ++hatch;
-        for (const P2& p : line.points) EXPECT_TRUE(p.x > bx0 - 1 && p.x < bx1 + 1 && p.y > by0 - 1) << p.x << " " << p.y;
+        for (const P2& p : line.points)
+          EXPECT_TRUE(p.x > bx0 - 1 && p.x < bx1 + 1 && p.y > by0 - 1) << p.x << " " << p.y;
       }
       if (line.lineClass == drawing::LineThread && !line.arc) {
         ++breakLines;
@@ -529,7 +548,8 @@ TEST(DrawingWindow, MappingHitTestLeadersAndExplosion) {
   detail.detailOf = 1;
   detail.detailR = 2;
   w->currentSheet().views.push_back(detail);
-  EXPECT_EQ(w->viewAt({170 + 7.9, 80}), &w->currentSheet().views[1]) << "2 × 2 + 4 mm around, before the front";
+  EXPECT_EQ(w->viewAt({170 + 7.9, 80}), &w->currentSheet().views[1])
+      << "2 × 2 + 4 mm around, before the front";
   EXPECT_EQ(w->viewAt({170, 80 + 10.1}), &w->currentSheet().views[0]);
 
   // Leaders: 6 mm past the box, at most 206 mm.
@@ -596,20 +616,10 @@ TEST(DrawingWindow, ExplodedAssemblyMovesComponentsFromTheMiddle) {
   EXPECT_GT(width(w->geometry(iso)), plainWidth);
 }
 
-// Holds the exact projection of every worker back until released; previews pass.
-std::atomic<bool> holdFinals{false};
-
-void holdSecondProjection(drawing::detail::Stage stage) {
-  if (stage != drawing::detail::Stage::HiddenLines || QThread::currentThread() == qApp->thread()) return;
-  thread_local int reached = 0;
-  if (++reached < 2) return;
-  while (holdFinals.load()) QThread::msleep(2);
-}
-
 struct HeldFinals {
   HeldFinals() {
     holdFinals = true;
-    drawing::detail::setStageHook(holdSecondProjection);
+    drawing::detail::setStageHook(holdExactProjections);
   }
   ~HeldFinals() {
     holdFinals = false;
@@ -651,7 +661,8 @@ TEST(DrawingWindow, ExactProjectionsOnWorkers) {
     EXPECT_EQ(w->cancelButton->text(), QStringLiteral("Abbrechen"));
     counter.paints = 0;
     holdFinals = false;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->geometryCache.count(QStringLiteral("0|1|0|0")) > 0; }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return w->geometryCache.count(QStringLiteral("0|1|0|0")) > 0; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the canvas repaints";
     EXPECT_FALSE(w->progressLabel->isVisibleTo(w.window.data()));
     EXPECT_EQ(&w->layoutGeometry(front), &w->geometryCache.at(QStringLiteral("0|1|0|0")));
@@ -690,7 +701,8 @@ TEST(DrawingWindow, ExactProjectionsOnWorkers) {
     const View bottom = view(4, drawing::ViewBottom);
     QTimer::singleShot(700, [&] {
       for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QProgressDialog*>(top); dialog && dialog->isVisible()) dialog->cancel();
+        if (auto* dialog = qobject_cast<QProgressDialog*>(top); dialog && dialog->isVisible())
+          dialog->cancel();
     });
     bool reached = false;
     w->runCommand([&] {

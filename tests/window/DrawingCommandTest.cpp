@@ -9,6 +9,7 @@
 #include "drawing/ProjectionJob.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "tests/support/HeldProjections.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/window/WindowFixtures.h"
 #include "tests/window/WindowToolsFixtures.h"
@@ -47,19 +48,10 @@ bool savedScreen(QWidget& shown, const QString& fileName) {
   return !screen.isNull() && screen.save(screenshotPath(fileName));
 }
 
-std::atomic<bool> holdFinals{false};
-
-// Holds every worker's exact projection back; previews pass.
-void holdSecondProjection(drawing::detail::Stage stage) {
-  if (stage != drawing::detail::Stage::HiddenLines || QThread::currentThread() == qApp->thread()) return;
-  thread_local int reached = 0;
-  if (++reached < 2) return;
-  while (holdFinals.load()) QThread::msleep(2);
-}
-
 TEST(WindowDrawing, RefusedWithoutBodiesThenAFurtherWindowEachTimeWithPictures) {
   auto window = shownWindow();
-  EXPECT_EQ(window->actions.value(QStringLiteral("drawing"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
+  EXPECT_EQ(window->actions.value(QStringLiteral("drawing"))->shortcut(),
+            QKeySequence(QStringLiteral("Ctrl+D")));
   ASSERT_TRUE(pressCtrlD(*window, [&] { return toastText(*window).contains(QStringLiteral("Zeichnung")); }));
   EXPECT_EQ(toastText(*window), QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"));
   EXPECT_TRUE(toastWarns(*window));
@@ -95,14 +87,15 @@ TEST(WindowDrawing, RefusedWithoutBodiesThenAFurtherWindowEachTimeWithPictures) 
   ASSERT_NE(viewButton, nullptr);
   bool menuSaved = false;
   QTimer::singleShot(600, [&] {
-    menuSaved = viewButton->menu()->isVisible() && savedScreen(*drawing, QStringLiteral("drawing-ribbon.png"));
+    menuSaved =
+        viewButton->menu()->isVisible() && savedScreen(*drawing, QStringLiteral("drawing-ribbon.png"));
     viewButton->menu()->close();
   });
   viewButton->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return menuSaved; }, 3000));
 
   holdFinals = true;
-  drawing::detail::setStageHook(holdSecondProjection);
+  drawing::detail::setStageHook(holdExactProjections);
   bool waitSaved = false;
   QTimer::singleShot(900, [&] {
     for (QWidget* top : QApplication::topLevelWidgets())
