@@ -13,8 +13,8 @@
 #include <OSD.hxx>
 #include <QDir>
 #include <QFile>
-#include <memory>
 #include <gp_Ax2.hxx>
+#include <memory>
 
 #include "model/Document.h"
 #include "model/macro/Macro.h"
@@ -72,7 +72,8 @@ void BM_EditParameterOfFirst(benchmark::State& state) {
 
 // What a probe that opens the saved part and recomputes twice sees on the second.
 void BM_UnchangedAfterLoad(benchmark::State& state) {
-  const QString path = QDir::temp().filePath(QStringLiteral("tvk-bench-unchanged-%1.tvk").arg(state.range(0)));
+  const QString path =
+      QDir::temp().filePath(QStringLiteral("tvk-bench-unchanged-%1.tvk").arg(state.range(0)));
   if (!History(int(state.range(0))).doc.saveDocument(path)) state.SkipWithError("not saved");
   for (auto _ : state) {
     state.PauseTiming();

@@ -3,6 +3,7 @@
 // faces (patterned lofts), front view with hidden lines and isometric view.
 // projectView exact against HLRBRep_Algo, projectView polygonal against
 // BRepMesh + HLRBRep_PolyAlgo, the projection job, and the preview alone.
+#include <benchmark/benchmark.h>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -26,7 +27,6 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
-#include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -53,8 +53,9 @@ TopoDS_Shape plate() {
   builder.MakeCompound(tools);
   for (int i = 0; i < 15; ++i)
     for (const double y : {10.0, 57.5, 107.5, 153.0})
-      builder.Add(tools,
-                  BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(15 + 15 * i, y, -1), gp_Dir(0, 0, 1)), 4, 22).Shape());
+      builder.Add(
+          tools,
+          BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(15 + 15 * i, y, -1), gp_Dir(0, 0, 1)), 4, 22).Shape());
   for (int i = 0; i < 5; ++i)
     for (int j = 0; j < 2; ++j)
       builder.Add(tools, BRepPrimAPI_MakeBox(gp_Pnt(20 + 42 * i, 20 + 50 * j, 8), 30, 25, 13).Shape());
@@ -111,7 +112,8 @@ void label(benchmark::State& state) {
 
 void BM_projectView_exact(benchmark::State& state) {
   const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(projectView(shape, static_cast<int>(state.range(1)), true, true));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(projectView(shape, static_cast<int>(state.range(1)), true, true));
   label(state);
 }
 
@@ -139,7 +141,8 @@ void BM_bare_HLRBRep_Algo(benchmark::State& state) {
 
 void BM_projectView_polygonal(benchmark::State& state) {
   const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(projectView(shape, static_cast<int>(state.range(1)), true, false));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(projectView(shape, static_cast<int>(state.range(1)), true, false));
   label(state);
 }
 
@@ -186,7 +189,8 @@ void runJob(benchmark::State& state, bool exact) {
         return;
       }
       ++previews;
-      previewMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      previewMs +=
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     });
     QObject::connect(&job, &ProjectionJob::failed, &loop, &QEventLoop::quit);
     job.start();
@@ -200,16 +204,20 @@ void runJob(benchmark::State& state, bool exact) {
   label(state);
 }
 
-void BM_job_exact(benchmark::State& state) { runJob(state, true); }
-void BM_job_polygonal(benchmark::State& state) { runJob(state, false); }
+void BM_job_exact(benchmark::State& state) {
+  runJob(state, true);
+}
+void BM_job_polygonal(benchmark::State& state) {
+  runJob(state, false);
+}
 
 // The job's preview on its own: the copy it meshes and the projection.
 void BM_preview(benchmark::State& state) {
   const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     const TopoDS_Shape copy = BRepBuilderAPI_Copy(shape, true, false).Shape();
-    benchmark::DoNotOptimize(
-        detail::projectView(copy, static_cast<int>(state.range(1)), true, false, detail::previewOptions(copy)));
+    benchmark::DoNotOptimize(detail::projectView(copy, static_cast<int>(state.range(1)), true, false,
+                                                 detail::previewOptions(copy)));
   }
   label(state);
 }
@@ -218,7 +226,8 @@ void cases(benchmark::internal::Benchmark* b) {
   // The minimum beside the median: on a shared machine other load only ever
   // adds time.
   b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-  b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+  b->ComputeStatistics("min",
+                       [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
   for (int which : {0, 1})
     for (int view : {int(ViewFront), int(ViewIso)}) b->Args({which, view});
 }

@@ -9,11 +9,11 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <QTemporaryDir>
 
-#include <Eigen/SparseCholesky>
 #include <benchmark/benchmark.h>
+#include <Eigen/SparseCholesky>
 
-#include <map>
 #include <sys/resource.h>
+#include <map>
 
 namespace {
 
@@ -69,7 +69,8 @@ void BM_Cholmod(benchmark::State& state) {
   Eigen::VectorXd x;
   for (auto _ : state) {
     SolveReport r;
-    if (!solveLinearSystem(s.K, s.f, x, nullptr, {}, &r) || r.path != SolvePath::Direct) state.SkipWithError("failed");
+    if (!solveLinearSystem(s.K, s.f, x, nullptr, {}, &r) || r.path != SolvePath::Direct)
+      state.SkipWithError("failed");
     state.counters["factorMiB"] = static_cast<double>(r.predictedBytes) / (1 << 20);
   }
   report(state, s);
@@ -85,7 +86,8 @@ void BM_Iterative(benchmark::State& state) {
   o.memoryBudget = probe.predictedBytes - 1;
   for (auto _ : state) {
     SolveReport r;
-    if (!solveLinearSystem(s.K, s.f, x, nullptr, o, &r) || r.path != SolvePath::Iterative) state.SkipWithError("failed");
+    if (!solveLinearSystem(s.K, s.f, x, nullptr, o, &r) || r.path != SolvePath::Iterative)
+      state.SkipWithError("failed");
     state.counters["iterations"] = r.iterations;
   }
   report(state, s);

@@ -48,8 +48,8 @@ void BM_SweepFeature(benchmark::State& state) {
   profile->sketch->addCircle(tvk::sketch::Vec2{0, 0}, 10);
   Feature* path = doc.addSketch(datumRef(OriginXZ), -1);
   path->sketch->addLine(tvk::sketch::Vec2{0, 0}, tvk::sketch::Vec2{0, 100});
-  Feature* sweep =
-      doc.addFeature(QStringLiteral("sweep"), {{"profile", QJsonArray{sketchRef(profile)}}, {"path", sketchRef(path)}}, -1);
+  Feature* sweep = doc.addFeature(
+      QStringLiteral("sweep"), {{"profile", QJsonArray{sketchRef(profile)}}, {"path", sketchRef(path)}}, -1);
   buildRepeatedly(state, doc, *sweep);
 }
 
@@ -58,7 +58,8 @@ void BM_BareSweep(benchmark::State& state) {
     const TopoDS_Wire spine =
         BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(0, 0, 100))).Wire();
     const TopoDS_Wire circle =
-        BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(0, 0, 0), gp::DZ()), 10))).Wire();
+        BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(0, 0, 0), gp::DZ()), 10)))
+            .Wire();
     BRepOffsetAPI_MakePipeShell pipe(spine);
     pipe.Add(circle);
     pipe.Build();
@@ -82,7 +83,8 @@ void BM_LoftFeature(benchmark::State& state) {
 
 TopoDS_Wire squareWire(double side, double z) {
   const double h = side / 2;
-  return BRepBuilderAPI_MakePolygon(gp_Pnt(-h, -h, z), gp_Pnt(h, -h, z), gp_Pnt(h, h, z), gp_Pnt(-h, h, z), true)
+  return BRepBuilderAPI_MakePolygon(gp_Pnt(-h, -h, z), gp_Pnt(h, -h, z), gp_Pnt(h, h, z), gp_Pnt(-h, h, z),
+                                    true)
       .Wire();
 }
 

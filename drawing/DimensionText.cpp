@@ -11,8 +11,12 @@ namespace tvk::drawing {
 
 namespace {
 
-double cross(P2 p, P2 q) { return p.x * q.y - p.y * q.x; }
-P2 minus(P2 p, P2 q) { return {p.x - q.x, p.y - q.y}; }
+double cross(P2 p, P2 q) {
+  return p.x * q.y - p.y * q.x;
+}
+P2 minus(P2 p, P2 q) {
+  return {p.x - q.x, p.y - q.y};
+}
 
 }  // namespace
 
@@ -62,7 +66,9 @@ DimText dimensionText(const Dim& dim, const Style& style) {
   const double v = dim.measured();
   QString prefix = dim.prefix;
   if (prefix.isEmpty())
-    prefix = dim.kind == DimRadius ? QStringLiteral("R") : dim.kind == DimDiameter ? QStringLiteral("⌀") : QString();
+    prefix = dim.kind == DimRadius     ? QStringLiteral("R")
+             : dim.kind == DimDiameter ? QStringLiteral("⌀")
+                                       : QString();
   else if (prefix == QLatin1String("-"))
     prefix.clear();
   QString value = dim.text;

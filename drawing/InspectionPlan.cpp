@@ -113,7 +113,7 @@ std::vector<InspectionRow> inspectionPlan(const Sheet& sheet) {
     }
     const double measured = dim.measured();
     row.nominal = dim.text.isEmpty() ? measured : nominalOfText(dim.text, row.angle, measured);
-    row.specification = dimensionText(dim, sheet.style).singleLine();
+    row.requirement = dimensionText(dim, sheet.style).singleLine();
 
     switch (dim.tol) {
       case TolSymmetric:
@@ -166,7 +166,7 @@ std::vector<InspectionRow> inspectionPlan(const Sheet& sheet) {
     row.noteId = note.id;
     row.characteristic = gdtName(unsigned(note.symbol));
     row.upperDeviation = decimalOr(QString(note.value).replace(QLatin1Char(','), QLatin1Char('.')), 0);
-    row.specification = QStringLiteral("%1 %2%3%4")
+    row.requirement = QStringLiteral("%1 %2%3%4")
                             .arg(row.characteristic, note.dia ? QStringLiteral("⌀") : QString(), note.value,
                                  note.datums.isEmpty() ? QString()
                                                        : QStringLiteral(" | ") + note.datums.join(QStringLiteral(" | ")));

@@ -31,23 +31,32 @@ QString toolPrompt(int tool, int dimMode) {
   switch (tool) {
     case DrawingWindow::ToolSelect:
       return QStringLiteral(
-          "Ziehen verschiebt Ansichten und Maße · Doppelklick bearbeitet ein Maß · Rechtsklick: Menü · Entf löscht");
+          "Ziehen verschiebt Ansichten und Maße · Doppelklick bearbeitet ein Maß · Rechtsklick: Menü · Entf "
+          "löscht");
     case DrawingWindow::ToolDimension:
       return dimMode == 0
                  ? QStringLiteral(
-                       "Bemaßen: Kante, Kreis, Bogen oder Eckpunkt anklicken (Strg: Kantenmitte) · Esc beendet")
-                 : QStringLiteral("Erstes Maß wie gewohnt setzen, danach nur noch Punkte anklicken · Esc beendet");
-    case DrawingWindow::ToolNote: return QStringLiteral("Hinweis: Bezugspunkt anklicken");
-    case DrawingWindow::ToolSurface: return QStringLiteral("Oberflächenangabe: Kante anklicken");
-    case DrawingWindow::ToolDetail: return QStringLiteral("Einzelheit: Mitte des Ausschnitts in einer Ansicht anklicken");
+                       "Bemaßen: Kante, Kreis, Bogen oder Eckpunkt anklicken (Strg: Kantenmitte) · Esc "
+                       "beendet")
+                 : QStringLiteral(
+                       "Erstes Maß wie gewohnt setzen, danach nur noch Punkte anklicken · Esc beendet");
+    case DrawingWindow::ToolNote:
+      return QStringLiteral("Hinweis: Bezugspunkt anklicken");
+    case DrawingWindow::ToolSurface:
+      return QStringLiteral("Oberflächenangabe: Kante anklicken");
+    case DrawingWindow::ToolDetail:
+      return QStringLiteral("Einzelheit: Mitte des Ausschnitts in einer Ansicht anklicken");
     case DrawingWindow::ToolBreakout:
       return QStringLiteral("Ausbruch: erste Ecke des Bereichs in einer Ansicht anklicken");
     case DrawingWindow::ToolGdt:
-      return QStringLiteral("Form-/Lagetoleranz: Kante oder Punkt anklicken, auf den sich die Toleranz bezieht");
-    case DrawingWindow::ToolDatum: return QStringLiteral("Bezug: Kante anklicken, die Bezugselement wird");
+      return QStringLiteral(
+          "Form-/Lagetoleranz: Kante oder Punkt anklicken, auf den sich die Toleranz bezieht");
+    case DrawingWindow::ToolDatum:
+      return QStringLiteral("Bezug: Kante anklicken, die Bezugselement wird");
     case DrawingWindow::ToolBalloon:
       return QStringLiteral("Positionsnummer: Punkt auf dem Teil anklicken, dann Lage der Nummer");
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -69,7 +78,9 @@ DrawingWindow::DrawingWindow(DocumentController* controller, int sheetIndex, QWi
   resize(1400, 900);
 }
 
-DrawingWindow::~DrawingWindow() { cancelBackground(); }
+DrawingWindow::~DrawingWindow() {
+  cancelBackground();
+}
 
 drawing::Sheet& DrawingWindow::currentSheet() {
   std::vector<drawing::Sheet>& sheets = controller->document().drawings;
@@ -144,24 +155,26 @@ void DrawingWindow::buildUi() {
   fillViewMenu(viewButton);
   QToolButton* selectButton = nullptr;
   addRibbonButton(QStringLiteral("Auswählen"), QStringLiteral("move"),
-                  QStringLiteral("Ansichten verschieben, Maße wählen (Entf löscht)"), "toolSelect", &selectButton);
+                  QStringLiteral("Ansichten verschieben, Maße wählen (Entf löscht)"), "toolSelect",
+                  &selectButton);
   selectButton->setChecked(true);
   connect(selectButton, &QToolButton::clicked, this, [this] { setTool(ToolSelect); });
   QToolButton* button = nullptr;
-  addRibbonButton(QStringLiteral("Bemaßen"), QStringLiteral("dimension"),
-                  QStringLiteral("Intelligente Bemaßung: Kante → Länge, zwei Kanten → Abstand/Winkel, Kreis → ⌀, "
-                                 "Bogen → R, Punkte → Abstand.\nDoppelklick auf ein Maß bearbeitet es (Toleranz, "
-                                 "Passung, Vorsatz), Rechtsklick zeigt ein Menü."),
-                  "toolDim", &button);
+  addRibbonButton(
+      QStringLiteral("Bemaßen"), QStringLiteral("dimension"),
+      QStringLiteral("Intelligente Bemaßung: Kante → Länge, zwei Kanten → Abstand/Winkel, Kreis → ⌀, "
+                     "Bogen → R, Punkte → Abstand.\nDoppelklick auf ein Maß bearbeitet es (Toleranz, "
+                     "Passung, Vorsatz), Rechtsklick zeigt ein Menü."),
+      "toolDim", &button);
   connect(button, &QToolButton::clicked, this, [this] { setTool(ToolDimension); });
 
   dimModeCombo = new QComboBox;
   dimModeCombo->addItem(QStringLiteral("Einzelmaß"), 0);
   dimModeCombo->addItem(QStringLiteral("Kettenmaß"), 1);
   dimModeCombo->addItem(QStringLiteral("Bezugsmaß"), 2);
-  dimModeCombo->setToolTip(
-      QStringLiteral("Kettenmaß: jedes weitere Maß schließt an das vorige an.\nBezugsmaß: alle Maße von einer "
-                     "Bezugskante, gestaffelt im Abstand 7 mm (ISO 129)."));
+  dimModeCombo->setToolTip(QStringLiteral(
+      "Kettenmaß: jedes weitere Maß schließt an das vorige an.\nBezugsmaß: alle Maße von einer "
+      "Bezugskante, gestaffelt im Abstand 7 mm (ISO 129)."));
   row->addWidget(dimModeCombo);
   connect(dimModeCombo, &QComboBox::currentIndexChanged, this, [this](int i) {
     dimMode = dimModeCombo->itemData(i).toInt();
@@ -170,7 +183,8 @@ void DrawingWindow::buildUi() {
   });
 
   addRibbonButton(QStringLiteral("Hinweis"), QStringLiteral("text"),
-                  QStringLiteral("Text mit Bezugslinie: Bezugspunkt, dann Textlage anklicken"), "toolNote", &button);
+                  QStringLiteral("Text mit Bezugslinie: Bezugspunkt, dann Textlage anklicken"), "toolNote",
+                  &button);
   connect(button, &QToolButton::clicked, this, [this] { setTool(ToolNote); });
   addRibbonButton(QStringLiteral("Oberfläche"), QStringLiteral("surface"),
                   QStringLiteral("Oberflächenangabe nach ISO 1302 (Ra) auf eine Kante setzen"), "toolSurface",
@@ -187,12 +201,14 @@ void DrawingWindow::buildUi() {
     });
   });
   addRibbonButton(QStringLiteral("Stil"), QStringLiteral("settings"),
-                  QStringLiteral("Bemaßungsstil: Schrifthöhe, Nachkommastellen, Pfeillänge"), nullptr, &button);
+                  QStringLiteral("Bemaßungsstil: Schrifthöhe, Nachkommastellen, Pfeillänge"), nullptr,
+                  &button);
   connect(button, &QToolButton::clicked, this, [this] { runCommand([this] { editStyle(); }); });
-  addRibbonButton(QStringLiteral("Form/Lage"), QStringLiteral("gdt"),
-                  QStringLiteral("Form- und Lagetoleranz nach ISO 1101: Bezugspunkt auf einer Kante, dann Lage des "
-                                 "Toleranzrahmens"),
-                  "toolTol", &button);
+  addRibbonButton(
+      QStringLiteral("Form/Lage"), QStringLiteral("gdt"),
+      QStringLiteral("Form- und Lagetoleranz nach ISO 1101: Bezugspunkt auf einer Kante, dann Lage des "
+                     "Toleranzrahmens"),
+      "toolTol", &button);
   connect(button, &QToolButton::clicked, this, [this] { setTool(ToolGdt); });
   addRibbonButton(QStringLiteral("Bezug"), QStringLiteral("datum"),
                   QStringLiteral("Bezugsbuchstabe (A, B, C …) an eine Kante setzen"), "toolDatum", &button);
@@ -259,7 +275,8 @@ void DrawingWindow::buildUi() {
   connect(sheetTabs, &QTabBar::currentChanged, this, [this](int i) {
     if (i >= 0 && i != sheetIndex) runCommand([this, i] { showSheet(i); });
   });
-  connect(sheetTabs, &QTabBar::tabBarDoubleClicked, this, [this](int i) { runCommand([this, i] { renameSheet(i); }); });
+  connect(sheetTabs, &QTabBar::tabBarDoubleClicked, this,
+          [this](int i) { runCommand([this, i] { renameSheet(i); }); });
   connect(sheetTabs, &QTabBar::customContextMenuRequested, this,
           [this](const QPoint& pos) { runCommand([this, pos] { showSheetTabMenu(pos); }); });
 
@@ -290,31 +307,33 @@ void DrawingWindow::buildUi() {
 void DrawingWindow::fillViewMenu(QToolButton* button) {
   auto* menu = new QMenu(button);
   const Theme& theme = Theme::instance();
-  menu->addAction(theme.icon(QStringLiteral("view_iso")), QStringLiteral("Standardansichten anordnen"), this, [this] {
-    runCommand([this] {
-      currentSheet().scale = 0;
-      insertStandardViews();
-      recordChange(QStringLiteral("Ansichten anordnen"));
-    });
-  });
+  menu->addAction(theme.icon(QStringLiteral("view_iso")), QStringLiteral("Standardansichten anordnen"), this,
+                  [this] {
+                    runCommand([this] {
+                      currentSheet().scale = 0;
+                      insertStandardViews();
+                      recordChange(QStringLiteral("Ansichten anordnen"));
+                    });
+                  });
   menu->addSeparator();
   for (int type = drawing::ViewFront; type <= drawing::ViewIso; ++type)
     menu->addAction(drawing::viewTypeName(type) + QStringLiteral(" einfügen"), this,
                     [this, type] { runCommand([this, type] { insertView(type, 0); }); });
-  menu->addAction(theme.icon(QStringLiteral("explode")), QStringLiteral("Explosionsansicht (Isometrie) einfügen"),
-                  this, [this] {
+  menu->addAction(theme.icon(QStringLiteral("explode")),
+                  QStringLiteral("Explosionsansicht (Isometrie) einfügen"), this, [this] {
                     if (controller->document().components.empty())
                       setHint(QStringLiteral("Explosionsansichten gibt es für Baugruppen"));
                     else
                       runCommand([this] { insertView(drawing::ViewIso, 1.0); });
                   });
   menu->addSeparator();
-  menu->addAction(theme.icon(QStringLiteral("detail")), QStringLiteral("Einzelheit (vergrößerter Ausschnitt)"), this,
+  menu->addAction(theme.icon(QStringLiteral("detail")),
+                  QStringLiteral("Einzelheit (vergrößerter Ausschnitt)"), this,
                   [this] { setTool(ToolDetail); });
   menu->addAction(theme.icon(QStringLiteral("breakout")), QStringLiteral("Ausbruch (Teilschnitt)"), this,
                   [this] { setTool(ToolBreakout); });
-  menu->addAction(theme.icon(QStringLiteral("section")), QStringLiteral("Schnitt A–A der gewählten Ansicht"), this,
-                  [this] { runCommand([this] { toggleSection(); }); });
+  menu->addAction(theme.icon(QStringLiteral("section")), QStringLiteral("Schnitt A–A der gewählten Ansicht"),
+                  this, [this] { runCommand([this] { toggleSection(); }); });
   menu->addAction(theme.icon(QStringLiteral("eye_off")), QStringLiteral("Verdeckte Kanten ein/aus"), this,
                   [this] { runCommand([this] { toggleHiddenEdges(); }); });
   button->setMenu(menu);
@@ -370,7 +389,9 @@ void DrawingWindow::toggleHiddenEdges() {
   recordChange(QStringLiteral("Verdeckte Kanten"));
 }
 
-void DrawingWindow::setHint(const QString& text) { hintLabel->setText(text); }
+void DrawingWindow::setHint(const QString& text) {
+  hintLabel->setText(text);
+}
 
 void DrawingWindow::showWaitCancelled() {
   setHint(QStringLiteral("Abgebrochen – die Ansicht ist noch nicht genau berechnet"));

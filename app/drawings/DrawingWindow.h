@@ -176,8 +176,8 @@ class DrawingWindow : public QMainWindow {
     bool background = false;
   };
 
-  void addRibbonButton(const QString& label, const QString& icon, const QString& tooltip, const char* toolProperty,
-                       QToolButton** made = nullptr);
+  void addRibbonButton(const QString& label, const QString& icon, const QString& tooltip,
+                       const char* toolProperty, QToolButton** made = nullptr);
   void fillViewMenu(QToolButton* button);
   void fillBalloonMenu(QToolButton* button);
   void toggleSection();
@@ -195,8 +195,8 @@ class DrawingWindow : public QMainWindow {
   bool waitForFinal(const QString& key);
   // A detail or breakout from its nested projections; *final stays true only
   // when all of them were exact.
-  drawing::ViewProjection composeDetail(const drawing::View& view, const drawing::View& parentCopy, bool exact,
-                                        bool* final);
+  drawing::ViewProjection composeDetail(const drawing::View& view, const drawing::View& parentCopy,
+                                        bool exact, bool* final);
   drawing::ViewProjection composeBreakout(const drawing::View& view, bool exact, bool* final);
   bool isFinal(const drawing::View& view);
   const drawing::ViewProjection& projection(const drawing::View& view, bool exact);

@@ -37,10 +37,11 @@ using drawing::ViewProjection;
 
 const ViewProjection DrawingWindow::kEmpty;
 
-
 namespace {
 
-QString real(double value) { return QString::number(value, 'g', 6); }
+QString real(double value) {
+  return QString::number(value, 'g', 6);
+}
 
 // The exact hidden-line removal only pays off below this many faces; counting
 // stops soon after, so that large assemblies stay cheap to count.
@@ -50,7 +51,9 @@ bool exactFaces(const TopoDS_Shape& shape) {
   return faces < 3000;
 }
 
-bool emptyShape(const TopoDS_Shape& shape) { return shape.IsNull() || !TopoDS_Iterator(shape).More(); }
+bool emptyShape(const TopoDS_Shape& shape) {
+  return shape.IsNull() || !TopoDS_Iterator(shape).More();
+}
 
 std::uint64_t bitsOf(double value) {
   if (value == 0) return 0;
@@ -172,7 +175,8 @@ QString viewGeometryKey(const View& view) {
                     .arg(real(view.explode));
   if (view.hasBreakout)
     key += QStringLiteral("|B%1,%2,%3,%4")
-               .arg(real(view.breakout[0]), real(view.breakout[1]), real(view.breakout[2]), real(view.breakout[3]));
+               .arg(real(view.breakout[0]), real(view.breakout[1]), real(view.breakout[2]),
+                    real(view.breakout[3]));
   return key;
 }
 
@@ -213,7 +217,8 @@ std::map<int, std::array<double, 3>> DrawingWindow::explodeOffsets(double factor
     const auto it = components.find((id - model::kComponentBodyBase) / 1000);
     if (it == components.end() || it->second.IsVoid()) continue;
     const gp_Pnt c = centre(it->second);
-    offsets[id] = {(c.X() - middle.X()) * factor, (c.Y() - middle.Y()) * factor, (c.Z() - middle.Z()) * factor};
+    offsets[id] = {(c.X() - middle.X()) * factor, (c.Y() - middle.Y()) * factor,
+                   (c.Z() - middle.Z()) * factor};
   }
   return offsets;
 }
@@ -237,7 +242,8 @@ TopoDS_Shape DrawingWindow::viewShape(double explode) {
     }
     builder.Add(compound, shape);
     const gp_XYZ t = body.shape.Location().Transformation().TranslationPart();
-    fp = 31 * fp + quint64(std::hash<const void*>()(body.shape.TShape().get())) + bitsOf(t.X() + 3 * t.Y() + 7 * t.Z());
+    fp = 31 * fp + quint64(std::hash<const void*>()(body.shape.TShape().get())) +
+         bitsOf(t.X() + 3 * t.Y() + 7 * t.Z());
     shapes.push_back(body.shape);
   }
   const bool anyVisible = !shapes.empty();
@@ -258,7 +264,8 @@ void DrawingWindow::reportBodies(bool anyVisible) {
     QStringList errors;
     for (const model::Component& component : controller->document().components)
       if (!component.hidden && !component.error.isEmpty()) errors << component.error;
-    if (!errors.isEmpty()) report = QStringLiteral("Ansichten unvollständig – ") + errors.join(QStringLiteral("; "));
+    if (!errors.isEmpty())
+      report = QStringLiteral("Ansichten unvollständig – ") + errors.join(QStringLiteral("; "));
   }
   // Said once when it arises, not again on every repaint.
   if (report == bodiesReport_) return;
@@ -434,9 +441,13 @@ bool DrawingWindow::waitForFinal(const QString& key) {
   return true;
 }
 
-const ViewProjection& DrawingWindow::geometry(const View& view) { return projection(view, true); }
+const ViewProjection& DrawingWindow::geometry(const View& view) {
+  return projection(view, true);
+}
 
-const ViewProjection& DrawingWindow::layoutGeometry(const View& view) { return projection(view, false); }
+const ViewProjection& DrawingWindow::layoutGeometry(const View& view) {
+  return projection(view, false);
+}
 
 const ViewProjection& DrawingWindow::projection(const View& view, bool exact) {
   QString key;
@@ -455,7 +466,8 @@ const ViewProjection& DrawingWindow::projection(const View& view, bool exact) {
   } else {
     const TopoDS_Shape shape = viewShape(view.explode);
     key = viewGeometryKey(view);
-    if (view.section || view.hasBreakout) key += QStringLiteral("|S%1").arg(real(currentSheet().scale * view.mul));
+    if (view.section || view.hasBreakout)
+      key += QStringLiteral("|S%1").arg(real(currentSheet().scale * view.mul));
     composite = view.hasBreakout && !view.section;
     if (!composite && !geometryCache.count(key) && emptyShape(shape)) geometryCache[key] = ViewProjection{};
   }
@@ -514,7 +526,8 @@ const ViewProjection& DrawingWindow::projection(const View& view, bool exact) {
   return kEmpty;
 }
 
-ViewProjection DrawingWindow::composeDetail(const View& view, const View& parentCopy, bool exact, bool* final) {
+ViewProjection DrawingWindow::composeDetail(const View& view, const View& parentCopy, bool exact,
+                                            bool* final) {
   ViewProjection result = projection(parentCopy, exact);
   *final = *final && isFinal(parentCopy);
   const P2 c = view.detailC;
@@ -557,7 +570,8 @@ ViewProjection DrawingWindow::composeBreakout(const View& view, bool exact, bool
   const std::vector<P2> outline = breakoutOutline(view);
   const auto inside = [&outline](P2 p) { return insidePolygon(outline, p); };
   std::vector<drawing::ViewLine> lines = drawing::clipPolylines(result.lines, inside, false);
-  for (drawing::ViewLine& line : drawing::clipPolylines(section.lines, inside, true)) lines.push_back(std::move(line));
+  for (drawing::ViewLine& line : drawing::clipPolylines(section.lines, inside, true))
+    lines.push_back(std::move(line));
   drawing::ViewLine breakLine;
   breakLine.lineClass = drawing::LineThread;
   breakLine.points = outline;
@@ -571,7 +585,8 @@ ViewProjection DrawingWindow::composeBreakout(const View& view, bool exact, bool
 
 bool DrawingWindow::isFinal(const View& view) {
   QString key = viewGeometryKey(view);
-  if (view.section || view.hasBreakout) key += QStringLiteral("|S%1").arg(real(currentSheet().scale * view.mul));
+  if (view.section || view.hasBreakout)
+    key += QStringLiteral("|S%1").arg(real(currentSheet().scale * view.mul));
   return geometryCache.count(key) > 0;
 }
 

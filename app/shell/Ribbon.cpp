@@ -165,7 +165,8 @@ QToolButton* Ribbon::makeMenuButton(RibbonGroup* group, const QString& text, con
   QStringList entries;
   for (const QAction* action : menu->actions())
     if (action && !action->text().isEmpty()) entries << action->text().remove(QLatin1Char('&'));
-  button->setToolTip(entries.isEmpty() ? text : text + QStringLiteral(": ") + entries.join(QStringLiteral(", ")));
+  button->setToolTip(entries.isEmpty() ? text
+                                       : text + QStringLiteral(": ") + entries.join(QStringLiteral(", ")));
   button->setMinimumWidth(captionWidth(button, kMenuTextPadding));
   group->row->addWidget(button);
   return button;

@@ -4,8 +4,8 @@
 #include "app/view/OcctColor.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
-#include "model/Document.h"
 #include "io/BoundedMesh.h"
+#include "model/Document.h"
 #include "model/MaterialLibrary.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -129,8 +129,9 @@ void Scene::meshForDisplay(const model::Body& body, const Handle(Prs3d_Drawer) &
   }
   drawer->SetDeviationCoefficient(coefficient);
   drawer->SetDeviationAngle(angle);
-  const QString failure = estimate <= io::meshTriangleLimit() ? io::meshWithinBudget(body.shape, deflection, angle)
-                                                              : io::meshTooFineMessage(estimate);
+  const QString failure = estimate <= io::meshTriangleLimit()
+                              ? io::meshWithinBudget(body.shape, deflection, angle)
+                              : io::meshTooFineMessage(estimate);
   // What the budget allowed is shown; the presentation must not mesh on
   // without it.
   drawer->SetAutoTriangulation(Standard_False);
