@@ -35,7 +35,8 @@ const QString kListPath = QStringLiteral("/download/latest.json");
 const QString kSetupPath = QStringLiteral("/pakete/setup.exe");
 const QString kZipPath = QStringLiteral("/pakete/portabel.zip");
 const QString kInfoTail = QStringLiteral(
-    "\nTarvik wird dafür beendet und danach neu gestartet. Deine Dateien und Einstellungen bleiben erhalten.");
+    "\nTarvik wird dafür beendet und danach neu gestartet. Deine Dateien und Einstellungen bleiben "
+    "erhalten.");
 
 struct Status {
   QString text;
@@ -89,16 +90,18 @@ class UpdateFlow : public ::testing::Test {
 
   static void clearSettings() {
     QSettings settings;
-    for (const char* key : {"checkUpdates", "updateLastCheck", "updateSkip"}) settings.remove(QLatin1String(key));
+    for (const char* key : {"checkUpdates", "updateLastCheck", "updateSkip"})
+      settings.remove(QLatin1String(key));
   }
 
   // Serves a signed list with one entry for this platform, both packages
   // holding the given bytes.
   void publish(const QString& version, const QByteArray& package, bool withSize = true,
                const QString& checksum = {}) {
-    const QString sha = checksum.isNull()
-                            ? QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex())
-                            : checksum;
+    const QString sha =
+        checksum.isNull()
+            ? QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex())
+            : checksum;
     const auto file = [&](const QString& path) {
       QJsonObject object{{"url", server.url(path)}, {"sha256", sha}};
       if (withSize) object.insert(QStringLiteral("size"), double(package.size()));
@@ -115,12 +118,16 @@ class UpdateFlow : public ::testing::Test {
   }
 
   void startCheck(bool manual) {
-    check(&window, manual, [this](const QString& text, bool warning) { statuses.append({text, warning}); },
-          [this] {
-            ++guardAsked;
-            if (beforeQuit) beforeQuit();
-            return mayQuit;
-          });
+    check(
+        &window, manual,
+        [this](const QString& text, bool warning) {
+          statuses.append({text, warning});
+        },
+        [this] {
+          ++guardAsked;
+          if (beforeQuit) beforeQuit();
+          return mayQuit;
+        });
   }
 
   // Runs a check that downloads nothing and waits until it has ended (an
@@ -210,24 +217,27 @@ TEST_F(UpdateFlow, RefusedOrCurrentListsAreReportedOnlyToManualChecks) {
 
 TEST_F(UpdateFlow, AutomaticChecksKeepTheirSchedule) {
   publish(QStringLiteral("1.4.0"), "x");  // not newer: a check that runs leaves no box
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  // Offsets from the moment of each check: a slow run must not carry a case
+  // across the 12-hour line between its setting and its check.
   struct Case {
     const char* label;
     QVariant checkUpdates;
-    qint64 lastCheck;
+    qint64 lastCheckAgo;  // seconds before now; 0: none stored
     bool runs;
   } const cases[] = {
       {"never checked", {}, 0, true},
       {"switched off", false, 0, false},
-      {"43199 s after the last check", {}, now - 43199, false},
-      {"43200 s after the last check", {}, now - 43200 - 1, true},
-      {"a last check in the future", {}, now + 100000, true},
+      {"43198 s after the last check", {}, 43198, false},
+      {"43200 s after the last check", {}, 43200 + 1, true},
+      {"a last check in the future", {}, -100000, true},
   };
   for (const Case& c : cases) {
     clearSettings();
     QSettings settings;
     if (c.checkUpdates.isValid()) settings.setValue(QStringLiteral("checkUpdates"), c.checkUpdates);
-    if (c.lastCheck) settings.setValue(QStringLiteral("updateLastCheck"), c.lastCheck);
+    if (c.lastCheckAgo)
+      settings.setValue(QStringLiteral("updateLastCheck"),
+                        QDateTime::currentSecsSinceEpoch() - c.lastCheckAgo);
     const qsizetype before = server.paths().size();
     runCheck(false);
     EXPECT_EQ(server.paths().size() > before, c.runs) << c.label;
@@ -278,7 +288,8 @@ TEST_F(UpdateFlow, OneCheckAtATime) {
   // The stalled list ends at the (shortened) transfer timeout.
   ASSERT_TRUE(waitUntil([] { return !busy(); }));
   ASSERT_EQ(statuses.size(), 2);
-  EXPECT_TRUE(statuses[1].text.startsWith(QStringLiteral("Update-Prüfung fehlgeschlagen: Zeitüberschreitung")));
+  EXPECT_TRUE(
+      statuses[1].text.startsWith(QStringLiteral("Update-Prüfung fehlgeschlagen: Zeitüberschreitung")));
   EXPECT_TRUE(statuses[1].warning);
   EXPECT_EQ(server.paths(), QStringList{kListPath});
 }
@@ -290,7 +301,8 @@ TEST_F(UpdateFlow, ListArrivingTooSlowlyIsGivenUp) {
   server.setMode(kListPath, LServer::Mode::SlowChunks);
   runCheck(true);
   ASSERT_EQ(statuses.size(), 1);
-  EXPECT_TRUE(statuses[0].text.startsWith(QStringLiteral("Update-Prüfung fehlgeschlagen: Zeitüberschreitung")))
+  EXPECT_TRUE(
+      statuses[0].text.startsWith(QStringLiteral("Update-Prüfung fehlgeschlagen: Zeitüberschreitung")))
       << statuses[0].text.toStdString();
   EXPECT_FALSE(server.paths().contains(kListPath + QStringLiteral(".sig")));
 }
@@ -320,8 +332,9 @@ TEST_F(UpdateFlow, OfferBoxClearsOlderFiles) {
 TEST_F(UpdateFlow, DownloadsVerifiesAndStartsTheInstaller) {
   const QByteArray package = randomBytes(300 * 1024);
   // The list may write the checksum in upper case.
-  publish(QStringLiteral("2.0.0"), package, true,
-          QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex()).toUpper());
+  publish(
+      QStringLiteral("2.0.0"), package, true,
+      QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex()).toUpper());
   acceptOffer();
   ASSERT_TRUE(waitUntil([this] { return quits > 0; }));
   EXPECT_EQ(guardAsked, 1);
@@ -366,7 +379,8 @@ TEST_F(UpdateFlow, UnknownSizeShowsABusyIndicator) {
   QPointer<QProgressDialog> dialog = progressDialog();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->maximum(), 0);
-  ASSERT_TRUE(waitUntil([&] { return !dialog || dialog->labelText().endsWith(QStringLiteral(" von 0 MB")); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return !dialog || dialog->labelText().endsWith(QStringLiteral(" von 0 MB")); }));
   ASSERT_TRUE(waitUntil([this] { return !starts.isEmpty(); }));
 }
 
@@ -378,7 +392,10 @@ TEST_F(UpdateFlow, FailedDownloadsAreReportedAndKeepTheEarlierPackage) {
     QString checksum;  // null: the package's own
     QString reason;    // empty: any text of the transfer
   } const cases[] = {
-      {"wrong size", LServer::Mode::WrongSize, {}, QStringLiteral("Die Größe stimmt nicht (1999 statt 2000 Bytes).")},
+      {"wrong size",
+       LServer::Mode::WrongSize,
+       {},
+       QStringLiteral("Die Größe stimmt nicht (1999 statt 2000 Bytes).")},
       {"wrong hash", LServer::Mode::WrongHash, {}, QStringLiteral("Die Prüfsumme (SHA-256) stimmt nicht.")},
       {"checksum of 63 characters", LServer::Mode::Normal, QString(63, u'a'),
        QStringLiteral("Die Versionsliste enthält keine gültige Prüfsumme (SHA-256).")},
@@ -423,7 +440,8 @@ TEST_F(UpdateFlow, DeclinedQuitKeepsThePackageReadyForTheNextOffer) {
   ModalAnswer install(QStringLiteral("Installieren"));
   runCheck(true);
   ASSERT_TRUE(install.seen().shown);
-  EXPECT_EQ(install.seen().informativeText, QString(QStringLiteral("Das Update ist bereits heruntergeladen.") + kInfoTail));
+  EXPECT_EQ(install.seen().informativeText,
+            QString(QStringLiteral("Das Update ist bereits heruntergeladen.") + kInfoTail));
   EXPECT_EQ(sorted(install.seen().buttons), sorted({"Installieren", "Später"}));
   ASSERT_EQ(starts.size(), 1);
   EXPECT_EQ(starts[0].mid(1), (QStringList{"/S", "/UPDATE"}));
@@ -442,8 +460,8 @@ TEST_F(UpdateFlow, PortableInstallationWritesTheScriptAndStartsPowerShell) {
   const QString script = folder.filePath(QStringLiteral("update.ps1"));
   const QString zip = folder.filePath(QStringLiteral("Tarvik-2.0.0-portabel.zip"));
   ASSERT_EQ(starts.size(), 1);
-  EXPECT_EQ(starts[0], (QStringList{"powershell.exe", "-NoProfile", "-ExecutionPolicy", "Bypass", "-WindowStyle",
-                                    "Hidden", "-File", QDir::toNativeSeparators(script)}));
+  EXPECT_EQ(starts[0], (QStringList{"powershell.exe", "-NoProfile", "-ExecutionPolicy", "Bypass",
+                                    "-WindowStyle", "Hidden", "-File", QDir::toNativeSeparators(script)}));
   EXPECT_EQ(readAll(zip), package);
   const QByteArray expected =
       updateScript(QCoreApplication::applicationPid(), folder.filePath(QStringLiteral("entpackt")), zip,
