@@ -1,4 +1,5 @@
 #include "drawing/Projection.h"
+#include "io/KernelGuard.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -7,8 +8,8 @@
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
-#include <Bnd_Box.hxx>
 #include <BndLib_Add3dCurve.hxx>
+#include <Bnd_Box.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
 #include <HLRAlgo_Projector.hxx>
 #include <HLRBRep_Algo.hxx>
@@ -18,7 +19,6 @@
 #include <IMeshTools_Parameters.hxx>
 #include <Message_ProgressIndicator.hxx>
 #include <Message_ProgressScope.hxx>
-#include <Standard_ErrorHandler.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -36,7 +36,9 @@ namespace {
 std::atomic<StageHook> stageHook{nullptr};
 }  // namespace
 
-void setStageHook(StageHook hook) { stageHook.store(hook); }
+void setStageHook(StageHook hook) {
+  stageHook.store(hook);
+}
 
 void stageReached(Stage stage) {
   if (const StageHook hook = stageHook.load()) hook(stage);
@@ -48,7 +50,9 @@ double diagonal(const TopoDS_Shape& shape) {
   return box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
 }
 
-double previewDeflection(const TopoDS_Shape& shape) { return std::max(0.05, 0.005 * diagonal(shape)); }
+double previewDeflection(const TopoDS_Shape& shape) {
+  return std::max(0.05, 0.005 * diagonal(shape));
+}
 
 ProjectOptions previewOptions(const TopoDS_Shape& shape) {
   ProjectOptions options;
@@ -64,9 +68,14 @@ ProjectOptions previewOptions(const TopoDS_Shape& shape) {
 double edgeDeflection(const BRepAdaptor_Curve& curve, double deflection) {
   double extent = 0;
   switch (curve.GetType()) {
-    case GeomAbs_Line: return deflection;
-    case GeomAbs_Circle: extent = 2 * curve.Circle().Radius(); break;
-    case GeomAbs_Ellipse: extent = 2 * curve.Ellipse().MajorRadius(); break;
+    case GeomAbs_Line:
+      return deflection;
+    case GeomAbs_Circle:
+      extent = 2 * curve.Circle().Radius();
+      break;
+    case GeomAbs_Ellipse:
+      extent = 2 * curve.Ellipse().MajorRadius();
+      break;
     default: {
       Bnd_Box box;
       BndLib_Add3dCurve::Add(curve, 0.0, box);
@@ -92,9 +101,13 @@ Frame frameOf(int type) {
   return {axes.Direction(), axes.XDirection(), axes.YDirection()};
 }
 
-P2 toView(const gp_XYZ& p, const Frame& f) { return {p.Dot(f.x.XYZ()), p.Dot(f.y.XYZ())}; }
+P2 toView(const gp_XYZ& p, const Frame& f) {
+  return {p.Dot(f.x.XYZ()), p.Dot(f.y.XYZ())};
+}
 
-double dist(P2 a, P2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double dist(P2 a, P2 b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 void extendBox(ViewProjection& out, P2 p) {
   out.min.x = std::min(out.min.x, p.x);
@@ -124,10 +137,12 @@ class MeshProgress : public Message_ProgressIndicator {
   int last_ = -1;
 };
 
-bool cancelled(const detail::ProjectOptions& options) { return options.cancel && options.cancel->load(); }
+bool cancelled(const detail::ProjectOptions& options) {
+  return options.cancel && options.cancel->load();
+}
 
-void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact, const detail::ProjectOptions& options,
-                 ViewProjection& out) {
+void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact,
+                 const detail::ProjectOptions& options, ViewProjection& out) {
   // Nothing to hide; the kernel's removal would also lose its tables of an
   // empty shape.
   if (!TopExp_Explorer(shape, TopAbs_EDGE).More()) return;
@@ -246,30 +261,45 @@ void centreCrosses(ViewProjection& out) {
 
 QString viewTypeName(int type) {
   switch (type) {
-    case ViewFront: return QStringLiteral("Vorderansicht");
-    case ViewTop: return QStringLiteral("Draufsicht");
-    case ViewBottom: return QStringLiteral("Untersicht");
-    case ViewLeft: return QStringLiteral("Seitenansicht von links");
-    case ViewRight: return QStringLiteral("Seitenansicht von rechts");
-    case ViewBack: return QStringLiteral("Rückansicht");
-    case ViewIso: return QStringLiteral("Isometrie");
-    default: return {};
+    case ViewFront:
+      return QStringLiteral("Vorderansicht");
+    case ViewTop:
+      return QStringLiteral("Draufsicht");
+    case ViewBottom:
+      return QStringLiteral("Untersicht");
+    case ViewLeft:
+      return QStringLiteral("Seitenansicht von links");
+    case ViewRight:
+      return QStringLiteral("Seitenansicht von rechts");
+    case ViewBack:
+      return QStringLiteral("Rückansicht");
+    case ViewIso:
+      return QStringLiteral("Isometrie");
+    default:
+      return {};
   }
 }
 
 gp_Ax2 viewAxes(int type) {
   const gp_Pnt o(0, 0, 0);
   switch (type) {
-    case ViewFront: return gp_Ax2(o, gp_Dir(0, -1, 0), gp_Dir(1, 0, 0));
-    case ViewTop: return gp_Ax2(o, gp_Dir(0, 0, 1), gp_Dir(1, 0, 0));
-    case ViewBottom: return gp_Ax2(o, gp_Dir(0, 0, -1), gp_Dir(1, 0, 0));
-    case ViewLeft: return gp_Ax2(o, gp_Dir(-1, 0, 0), gp_Dir(0, -1, 0));
-    case ViewRight: return gp_Ax2(o, gp_Dir(1, 0, 0), gp_Dir(0, 1, 0));
-    case ViewBack: return gp_Ax2(o, gp_Dir(0, 1, 0), gp_Dir(-1, 0, 0));
+    case ViewFront:
+      return gp_Ax2(o, gp_Dir(0, -1, 0), gp_Dir(1, 0, 0));
+    case ViewTop:
+      return gp_Ax2(o, gp_Dir(0, 0, 1), gp_Dir(1, 0, 0));
+    case ViewBottom:
+      return gp_Ax2(o, gp_Dir(0, 0, -1), gp_Dir(1, 0, 0));
+    case ViewLeft:
+      return gp_Ax2(o, gp_Dir(-1, 0, 0), gp_Dir(0, -1, 0));
+    case ViewRight:
+      return gp_Ax2(o, gp_Dir(1, 0, 0), gp_Dir(0, 1, 0));
+    case ViewBack:
+      return gp_Ax2(o, gp_Dir(0, 1, 0), gp_Dir(-1, 0, 0));
     case ViewIso:
       return gp_Ax2(o, gp_Dir(0.5773502691896258, -0.5773502691896258, 0.5773502691896258),
                     gp_Dir(0.7071067811865475, 0.7071067811865475, 0));
-    default: return gp_Ax2();
+    default:
+      return gp_Ax2();
   }
 }
 
@@ -278,9 +308,10 @@ ViewProjection detail::projectView(const TopoDS_Shape& shape, int type, bool hid
   ViewProjection out;
   if (shape.IsNull()) return out;
   try {
-    OCC_CATCH_SIGNALS
-    stageReached(options.preview ? Stage::Preview : Stage::HiddenLines);
-    hiddenLines(shape, type, hidden, exact, options, out);
+    io::guarded([&] {
+      stageReached(options.preview ? Stage::Preview : Stage::HiddenLines);
+      hiddenLines(shape, type, hidden, exact, options, out);
+    });
   } catch (...) {
     out.lines.clear();
   }
@@ -289,10 +320,11 @@ ViewProjection detail::projectView(const TopoDS_Shape& shape, int type, bool hid
     // the painting of the whole sheet.
     const std::size_t before = out.lines.size();
     try {
-      OCC_CATCH_SIGNALS
-      stageReached(Stage::CentreLines);
-      axisLines(shape, frameOf(type), out);
-      centreCrosses(out);
+      io::guarded([&] {
+        stageReached(Stage::CentreLines);
+        axisLines(shape, frameOf(type), out);
+        centreCrosses(out);
+      });
     } catch (...) {
       out.lines.resize(before);
     }
@@ -317,43 +349,44 @@ void edgesToPolylines(const TopoDS_Shape& edges, int lineClass, ViewProjection& 
     line.lineClass = lineClass;
     bool fullCircle = false;
     try {
-      OCC_CATCH_SIGNALS
-      const BRepAdaptor_Curve curve(edge);
-      const double f = curve.FirstParameter();
-      const double l = curve.LastParameter();
-      if (curve.GetType() == GeomAbs_Line) {
-        const gp_Pnt a = curve.Value(f), b = curve.Value(l);
-        line.points = {{a.X(), a.Y()}, {b.X(), b.Y()}};
-      } else {
-        if (curve.GetType() == GeomAbs_Circle) {
-          const gp_Circ circle = curve.Circle();
-          const gp_Pnt c = circle.Location();
-          const gp_Pnt ps = curve.Value(f), pe = curve.Value(l);
-          line.arc = true;
-          line.center = {c.X(), c.Y()};
-          line.radius = circle.Radius();
-          const double a1 = std::atan2(ps.Y() - c.Y(), ps.X() - c.X()) * kDeg;
-          const double a2 = std::atan2(pe.Y() - c.Y(), pe.X() - c.X()) * kDeg;
-          if (std::abs(l - f - 2 * kPi) < 1e-6) {
-            line.startAngle = 0;
-            line.endAngle = 360;
-            fullCircle = true;
-          } else if (circle.Axis().Direction().Z() > 0) {
-            line.startAngle = a1;
-            line.endAngle = a2;
-          } else {
-            line.startAngle = a2;
-            line.endAngle = a1;
+      io::guarded([&] {
+        const BRepAdaptor_Curve curve(edge);
+        const double f = curve.FirstParameter();
+        const double l = curve.LastParameter();
+        if (curve.GetType() == GeomAbs_Line) {
+          const gp_Pnt a = curve.Value(f), b = curve.Value(l);
+          line.points = {{a.X(), a.Y()}, {b.X(), b.Y()}};
+        } else {
+          if (curve.GetType() == GeomAbs_Circle) {
+            const gp_Circ circle = curve.Circle();
+            const gp_Pnt c = circle.Location();
+            const gp_Pnt ps = curve.Value(f), pe = curve.Value(l);
+            line.arc = true;
+            line.center = {c.X(), c.Y()};
+            line.radius = circle.Radius();
+            const double a1 = std::atan2(ps.Y() - c.Y(), ps.X() - c.X()) * kDeg;
+            const double a2 = std::atan2(pe.Y() - c.Y(), pe.X() - c.X()) * kDeg;
+            if (std::abs(l - f - 2 * kPi) < 1e-6) {
+              line.startAngle = 0;
+              line.endAngle = 360;
+              fullCircle = true;
+            } else if (circle.Axis().Direction().Z() > 0) {
+              line.startAngle = a1;
+              line.endAngle = a2;
+            } else {
+              line.startAngle = a2;
+              line.endAngle = a1;
+            }
+          }
+          const GCPnts_TangentialDeflection points(curve, f, l, 0.08, detail::edgeDeflection(curve, 0.05), 2,
+                                                   1e-9, 1e-7);
+          line.points.reserve(points.NbPoints());
+          for (int k = 1; k <= points.NbPoints(); ++k) {
+            const gp_Pnt p = points.Value(k);
+            line.points.push_back({p.X(), p.Y()});
           }
         }
-        const GCPnts_TangentialDeflection points(curve, f, l, 0.08, detail::edgeDeflection(curve, 0.05), 2, 1e-9,
-                                                 1e-7);
-        line.points.reserve(points.NbPoints());
-        for (int k = 1; k <= points.NbPoints(); ++k) {
-          const gp_Pnt p = points.Value(k);
-          line.points.push_back({p.X(), p.Y()});
-        }
-      }
+      });
     } catch (...) {
       continue;
     }

@@ -1,8 +1,8 @@
 #include "drawing/ProjectionJob.h"
+#include "io/KernelGuard.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <OSD.hxx>
-#include <Standard_ErrorHandler.hxx>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -127,7 +127,8 @@ void runFinal(const SharedPtr& s, const TopoDS_Shape& shape) {
     // The mesher's own steps may stop short of their end by rounding; a
     // finished mesh run is complete, so the bar ends full.
     if (!s->exact) report(100);
-    s->post(s, Post::Final, [result = std::move(result)](ProjectionJob& job) { Q_EMIT job.delivered(result, false); });
+    s->post(s, Post::Final,
+            [result = std::move(result)](ProjectionJob& job) { Q_EMIT job.delivered(result, false); });
   } catch (...) {
     s->fail(s);
   }
@@ -148,7 +149,8 @@ void runPreview(const SharedPtr& s, const TopoDS_Shape& shape) {
     options.cancel = &s->previewStop;
     ViewProjection preview = detail::projectView(shape, s->type, s->hidden, false, options);
     if (s->previewStop.load()) return;
-    s->post(s, Post::Preview, [preview = std::move(preview)](ProjectionJob& job) { Q_EMIT job.delivered(preview, true); });
+    s->post(s, Post::Preview,
+            [preview = std::move(preview)](ProjectionJob& job) { Q_EMIT job.delivered(preview, true); });
   } catch (...) {
     // Without a preview the view waits for the final, which reports failures.
   }
@@ -183,13 +185,13 @@ ProjectionJob::ProjectionJob(const TopoDS_Shape& shape, int type, bool hidden, b
   shared_->hidden = hidden;
   shared_->exact = exact;
   try {
-    OCC_CATCH_SIGNALS
-    if (!shape.IsNull()) {
+    io::guarded([&] {
+      if (shape.IsNull()) return;
       // The preview meshes its copy while the final reads its own: curve and
       // surface evaluators keep caches, so not even the geometry is shared.
       shared_->shape = BRepBuilderAPI_Copy(shape, true, false).Shape();
       if (exact) shared_->previewShape = BRepBuilderAPI_Copy(shape, true, false).Shape();
-    }
+    });
   } catch (...) {
     shared_->copyFailed = true;
   }
@@ -210,7 +212,9 @@ void ProjectionJob::cancel() {
   shared_->stopped.notify_all();
 }
 
-int ProjectionJob::runningThreads() { return running.load(); }
+int ProjectionJob::runningThreads() {
+  return running.load();
+}
 
 void ProjectionJob::start() {
   if (started_) return;

@@ -1,4 +1,5 @@
 // Section cut, 45° hatching and the drawing-standard representation of
+#include "io/KernelGuard.h"
 // threads, added to a view's projection.
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -8,7 +9,6 @@
 #include <BRepTools_WireExplorer.hxx>
 #include <Bnd_Box.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
-#include <Standard_ErrorHandler.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <algorithm>
@@ -40,8 +40,12 @@ Frame frameOf(int type) {
   return {axes.Direction().XYZ(), axes.XDirection().XYZ(), axes.YDirection().XYZ()};
 }
 
-P2 toView(const gp_XYZ& p, const Frame& f) { return {p.Dot(f.x), p.Dot(f.y)}; }
-P2 toView(const std::array<double, 3>& p, const Frame& f) { return toView(gp_XYZ(p[0], p[1], p[2]), f); }
+P2 toView(const gp_XYZ& p, const Frame& f) {
+  return {p.Dot(f.x), p.Dot(f.y)};
+}
+P2 toView(const std::array<double, 3>& p, const Frame& f) {
+  return toView(gp_XYZ(p[0], p[1], p[2]), f);
+}
 
 // Planar faces facing the viewer or away from it, with their depth along N.
 template <class Visit>
@@ -170,19 +174,20 @@ TopoDS_Shape sectionCut(const TopoDS_Shape& shape, int type) {
   if (shape.IsNull()) return shape;
   // A failed cut shows the uncut body rather than failing the whole sheet.
   try {
-    OCC_CATCH_SIGNALS
-    detail::stageReached(detail::Stage::Cut);
-    Bnd_Box box;
-    BRepBndLib::Add(shape, box);
-    if (box.IsVoid()) return shape;
-    const gp_XYZ c = (box.CornerMin().XYZ() + box.CornerMax().XYZ()) / 2;
-    const double b = std::sqrt(box.SquareExtent()) + 10.0;
-    const Frame f = frameOf(type);
-    const gp_XYZ k = c - b * f.x - b * f.y;
-    const TopoDS_Shape tool =
-        BRepPrimAPI_MakeBox(gp_Ax2(gp_Pnt(k), gp_Dir(f.n), gp_Dir(f.x)), 2 * b, 2 * b, b).Shape();
-    BRepAlgoAPI_Cut cut(shape, tool);
-    if (cut.IsDone()) return cut.Shape();
+    return io::guarded([&] {
+      detail::stageReached(detail::Stage::Cut);
+      Bnd_Box box;
+      BRepBndLib::Add(shape, box);
+      if (box.IsVoid()) return shape;
+      const gp_XYZ c = (box.CornerMin().XYZ() + box.CornerMax().XYZ()) / 2;
+      const double b = std::sqrt(box.SquareExtent()) + 10.0;
+      const Frame f = frameOf(type);
+      const gp_XYZ k = c - b * f.x - b * f.y;
+      const TopoDS_Shape tool =
+          BRepPrimAPI_MakeBox(gp_Ax2(gp_Pnt(k), gp_Dir(f.n), gp_Dir(f.x)), 2 * b, 2 * b, b).Shape();
+      BRepAlgoAPI_Cut cut(shape, tool);
+      return cut.IsDone() ? cut.Shape() : shape;
+    });
   } catch (...) {
   }
   return shape;
@@ -192,10 +197,11 @@ void hatchSection(ViewProjection& out, const TopoDS_Shape& cut, int type, double
   if (!(spacing > 0) || cut.IsNull()) return;
   const std::size_t before = out.lines.size();
   try {
-    OCC_CATCH_SIGNALS
-    detail::stageReached(detail::Stage::Hatch);
-    std::vector<Loop> loops;
-    if (collectLoops(cut, frameOf(type), loops)) hatchLoops(out, loops, spacing);
+    io::guarded([&] {
+      detail::stageReached(detail::Stage::Hatch);
+      std::vector<Loop> loops;
+      if (collectLoops(cut, frameOf(type), loops)) hatchLoops(out, loops, spacing);
+    });
   } catch (...) {
     out.lines.resize(before);
   }
@@ -225,12 +231,14 @@ void viewCallouts(ViewProjection& out, const std::vector<ThreadMark>& marks, int
       }
       if (!near || m.label.isEmpty() || !labelled.insert(m.label).second) continue;
       const P2 mid{(out.min.x + out.max.x) / 2, (out.min.y + out.max.y) / 2};
-      double a = std::hypot(c.x - mid.x, c.y - mid.y) < 1e-6 ? -135 * kPi / 180 : std::atan2(c.y - mid.y, c.x - mid.x);
+      double a = std::hypot(c.x - mid.x, c.y - mid.y) < 1e-6 ? -135 * kPi / 180
+                                                             : std::atan2(c.y - mid.y, c.x - mid.x);
       a += (std::cos(a) >= 0 ? 25 : -25) * kPi / 180;
       const P2 dir{std::cos(a), std::sin(a)};
       const int count = counts[m.label];
       const QString text = count < 2 ? m.label : QStringLiteral("%1× %2").arg(count).arg(m.label);
-      out.callouts.push_back({{c.x + m.majorDiameter / 2 * dir.x, c.y + m.majorDiameter / 2 * dir.y}, dir, text});
+      out.callouts.push_back(
+          {{c.x + m.majorDiameter / 2 * dir.x, c.y + m.majorDiameter / 2 * dir.y}, dir, text});
     } else if (std::abs(d) < 0.001) {
       const std::array<double, 3> end{m.origin[0] + m.length * m.axis[0], m.origin[1] + m.length * m.axis[1],
                                       m.origin[2] + m.length * m.axis[2]};
@@ -243,8 +251,10 @@ void viewCallouts(ViewProjection& out, const std::vector<ThreadMark>& marks, int
       const double h = (m.internal ? m.majorDiameter : m.minorDiameter) / 2;
       const double major = m.majorDiameter / 2;
       const int threadClass = shown ? LineThread : LineHidden;
-      out.lines.push_back(segment(threadClass, {a.x + h * n.x, a.y + h * n.y}, {b.x + h * n.x, b.y + h * n.y}));
-      out.lines.push_back(segment(threadClass, {a.x - h * n.x, a.y - h * n.y}, {b.x - h * n.x, b.y - h * n.y}));
+      out.lines.push_back(
+          segment(threadClass, {a.x + h * n.x, a.y + h * n.y}, {b.x + h * n.x, b.y + h * n.y}));
+      out.lines.push_back(
+          segment(threadClass, {a.x - h * n.x, a.y - h * n.y}, {b.x - h * n.x, b.y - h * n.y}));
       out.lines.push_back(segment(shown ? LineVisible : LineHidden, {b.x + major * n.x, b.y + major * n.y},
                                   {b.x - major * n.x, b.y - major * n.y}));
       if (!m.internal && !m.label.isEmpty()) {

@@ -28,13 +28,16 @@
 #include <TopoDS_Face.hxx>
 #include <XSControl_WorkSession.hxx>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <atomic>
 #include <cctype>
+#include <memory>
 #include <optional>
 
 namespace tvk::io {
@@ -138,16 +141,18 @@ constexpr qint64 kStlFacetBytes = 50;
 // header of text, and sizes its tables by the facet count in the header. A
 // binary file needs 84 + 50 bytes per facet it declares; one that declares
 // more than it holds is refused before those tables are made.
+bool looksLikeTextStl(const QByteArray& head) {
+  return head.trimmed().startsWith("solid") && std::all_of(head.begin(), head.end(), [](char c) {
+           const auto u = static_cast<unsigned char>(c);
+           return u >= 0x20 || std::isspace(u);
+         });
+}
+
 std::optional<QString> binaryStlTooShort(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;  // the reader words that itself
   const QByteArray head = file.read(kStlHeaderBytes);
-  const QByteArray text = head.trimmed();
-  const bool looksAscii = text.startsWith("solid") && std::all_of(head.begin(), head.end(), [](char c) {
-                            const auto u = static_cast<unsigned char>(c);
-                            return u >= 0x20 || std::isspace(u);
-                          });
-  if (looksAscii) return std::nullopt;
+  if (looksLikeTextStl(head)) return std::nullopt;
   const qint64 size = file.size();
   if (head.size() < kStlHeaderBytes)
     return QStringLiteral("Die STL-Datei ist zu kurz für eine binäre STL-Datei");
@@ -158,9 +163,71 @@ std::optional<QString> binaryStlTooShort(const QString& path) {
       .arg((size - kStlHeaderBytes) / kStlFacetBytes);
 }
 
+bool isTextStl(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) && looksLikeTextStl(file.read(kStlHeaderBytes));
+}
+
+// The kernel's line reader leaves the last line of a text file without its
+// terminator when the file does not end in a line break, and its OBJ and
+// text-STL parsers then read past the line's buffer. Such a file is read
+// from a copy that ends in one. The copy lies beside the original when the
+// folder allows, so that an OBJ file still finds its material files by
+// their relative names; otherwise in the temporary folder.
+class TerminatedText {
+ public:
+  // False when a copy was needed and could not be made.
+  bool prepare(Job& job) {
+    QFile original(job.path);
+    if (!original.open(QIODevice::ReadOnly)) return true;  // the reader words that itself
+    const qint64 size = original.size();
+    if (size == 0) return true;
+    if (!original.seek(size - 1)) return false;
+    if (original.read(1) == "\n") return true;
+    original.seek(0);
+    const QFileInfo info(job.path);
+    copy_ = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") +
+                                             info.completeBaseName() + QStringLiteral(".XXXXXX.") +
+                                             info.suffix());
+    if (!copy_->open()) {
+      copy_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tarvik-XXXXXX.") +
+                                               info.suffix());
+      if (!copy_->open()) return false;
+    }
+    QByteArray chunk;
+    while (!(chunk = original.read(qint64(1) << 20)).isEmpty()) {
+      if (copy_->write(chunk) != chunk.size()) return false;
+    }
+    if (copy_->write("\n", 1) != 1 || !copy_->flush()) return false;
+    job.file = QFile::encodeName(copy_->fileName());
+    return true;
+  }
+
+  // The kernel names a body without a name of its own after the file it read.
+  void restoreNames(ImportResult& result, const QString& path) const {
+    if (!copy_) return;
+    const QString copied = QFileInfo(copy_->fileName()).fileName();
+    const QString original = QFileInfo(path).fileName();
+    for (ImportedBody& body : result.bodies) {
+      if (body.name == copied) body.name = original;
+      QStringList outer = body.assemblyPath.split(QLatin1Char('/'));
+      std::replace(outer.begin(), outer.end(), copied, original);
+      body.assemblyPath = outer.join(QLatin1Char('/'));
+    }
+  }
+
+ private:
+  std::unique_ptr<QTemporaryFile> copy_;
+};
+
 void readStl(Job& job) {
   if (const std::optional<QString> refused = binaryStlTooShort(job.path)) {
     job.result.error = *refused;
+    return;
+  }
+  TerminatedText text;
+  if (isTextStl(job.path) && !text.prepare(job)) {
+    job.result.error = QStringLiteral("STL-Datei konnte nicht gelesen werden");
     return;
   }
   const Handle(Poly_Triangulation) mesh =
@@ -176,7 +243,12 @@ void readStl(Job& job) {
 
 void readMeshScene(Job& job) {
   bool read = false;
+  TerminatedText text;
   if (job.suffix == QLatin1String("obj")) {
+    if (!text.prepare(job)) {
+      job.result.error = QStringLiteral("OBJ-Datei konnte nicht gelesen werden");
+      return;
+    }
     RWObj_CafReader reader;
     reader.SetDocument(job.document);
     reader.SetFileLengthUnit(0.001);
@@ -199,6 +271,7 @@ void readMeshScene(Job& job) {
     return;
   }
   collectXcafBodies(job.document, job.result);
+  text.restoreNames(job.result, job.path);
 }
 
 // B-rep text is read whole before the kernel parses it.

@@ -1,8 +1,8 @@
 #include "model/ComponentLoader.h"
+#include "io/KernelGuard.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 #include <gp_Trsf.hxx>
 
@@ -113,10 +113,11 @@ std::vector<NamedShape> importForeign(const QString& path, QString& message) {
 // the loader: its callers run inside recompute and the batch conversion.
 std::vector<NamedShape> loadUncached(const QString& path, const QString& suffix, QString& message) {
   try {
-    OCC_CATCH_SIGNALS
-    if (isNativeFile(path)) return loadNative(path, message);
-    if (suffix == QLatin1String("asm")) return loadSolidEdgeAssembly(path, message);
-    return importForeign(path, message);
+    return io::guarded([&] {
+      if (isNativeFile(path)) return loadNative(path, message);
+      if (suffix == QLatin1String("asm")) return loadSolidEdgeAssembly(path, message);
+      return importForeign(path, message);
+    });
   } catch (...) {
     message = currentFailureText();
   }

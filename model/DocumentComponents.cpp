@@ -1,13 +1,13 @@
 // The document's component geometry: the shapes of one component and the
 // placement of all visible components into the model state.
-#include <Standard_ErrorHandler.hxx>
-#include <gp_Trsf.hxx>
-
+#include "io/KernelGuard.h"
 #include "model/ComponentBodies.h"
 #include "model/ComponentLoader.h"
 #include "model/Document.h"
 #include "model/FailureText.h"
 #include "model/RigidPlacement.h"
+
+#include <gp_Trsf.hxx>
 
 namespace tvk::model {
 
@@ -53,8 +53,7 @@ void Document::applyPlacements(BuildState& state) {
     // A component that fails adds nothing, so the bodies go in only at the end.
     std::map<int, Body> bodies;
     try {
-      OCC_CATCH_SIGNALS
-      c.error = placeComponent(*this, c, bodies);
+      c.error = io::guarded([&] { return placeComponent(*this, c, bodies); });
     } catch (...) {
       c.error = currentFailureText();
       continue;
@@ -66,8 +65,7 @@ void Document::applyPlacements(BuildState& state) {
 void Document::assembleComponents(BuildState& state) {
   // The solver catches what it expects; this is the last line for the rest.
   try {
-    OCC_CATCH_SIGNALS
-    solveMates(nullptr);
+    io::guarded([&] { solveMates(nullptr); });
   } catch (...) {
     const QString text = currentFailureText();
     for (Mate& m : mates)

@@ -1,10 +1,10 @@
 #include "model/ExecContext.h"
+#include "io/KernelGuard.h"
 
 #include "model/ShapeOps.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRep_Builder.hxx>
-#include <Standard_ErrorHandler.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -151,8 +151,7 @@ TopoDS_Shape ExecContext::profile(const QString& key, gp_Ax3* plane) const {
     // taken as they are.
     TopoDS_Shape fused;
     try {
-      OCC_CATCH_SIGNALS
-      fused = fuseBodies(faces);
+      fused = io::guarded([&] { return fuseBodies(faces); });
     } catch (...) {
     }
     if (fused.IsNull()) {
@@ -171,10 +170,11 @@ gp_Ax3 planeOfFace(const TopoDS_Shape& shape) {
   const TopoDS_Face& face = TopoDS::Face(shape);
   gp_Pln pln;
   try {
-    OCC_CATCH_SIGNALS
-    const BRepAdaptor_Surface surface(face, Standard_True);
-    if (surface.GetType() != GeomAbs_Plane) fail("Die Fläche ist nicht eben");
-    pln = surface.Plane();
+    pln = io::guarded([&] {
+      const BRepAdaptor_Surface surface(face, Standard_True);
+      if (surface.GetType() != GeomAbs_Plane) fail("Die Fläche ist nicht eben");
+      return surface.Plane();
+    });
   } catch (const Standard_Failure&) {
     fail("Die Fläche ist nicht eben");
   }

@@ -1,4 +1,5 @@
 #include "model/GeomSignature.h"
+#include "io/KernelGuard.h"
 
 #include "model/ShapeOps.h"
 
@@ -10,7 +11,6 @@
 #include <Bnd_Box.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GProp_GProps.hxx>
-#include <Standard_ErrorHandler.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -129,21 +129,22 @@ GeomSignature computeSignature(const TopoDS_Shape& shape) {
   GeomSignature sig;
   if (shape.IsNull()) return sig;
   try {
-    OCC_CATCH_SIGNALS
-    switch (shape.ShapeType()) {
-      case TopAbs_FACE:
-        faceSignature(TopoDS::Face(shape), sig);
-        break;
-      case TopAbs_EDGE:
-        edgeSignature(TopoDS::Edge(shape), sig);
-        break;
-      case TopAbs_VERTEX:
-        sig.kind = GeomSignature::Vertex;
-        sig.point = xyz(BRep_Tool::Pnt(TopoDS::Vertex(shape)).XYZ());
-        break;
-      default:
-        break;
-    }
+    io::guarded([&] {
+      switch (shape.ShapeType()) {
+        case TopAbs_FACE:
+          faceSignature(TopoDS::Face(shape), sig);
+          break;
+        case TopAbs_EDGE:
+          edgeSignature(TopoDS::Edge(shape), sig);
+          break;
+        case TopAbs_VERTEX:
+          sig.kind = GeomSignature::Vertex;
+          sig.point = xyz(BRep_Tool::Pnt(TopoDS::Vertex(shape)).XYZ());
+          break;
+        default:
+          break;
+      }
+    });
   } catch (...) {
     // A partial signature scores badly, which is the intended outcome.
   }

@@ -1,4 +1,5 @@
 #include "model/Interference.h"
+#include "io/KernelGuard.h"
 
 #include "model/BuildState.h"
 #include "model/ShapeOps.h"
@@ -13,10 +14,11 @@ namespace tvk::model {
 
 std::optional<TopoDS_Shape> kernelCommon(const TopoDS_Shape& a, const TopoDS_Shape& b) {
   try {
-    OCC_CATCH_SIGNALS
-    BRepAlgoAPI_Common common(a, b);
-    if (!common.IsDone()) return std::nullopt;
-    return common.Shape();
+    return io::guarded([&]() -> std::optional<TopoDS_Shape> {
+      BRepAlgoAPI_Common common(a, b);
+      if (!common.IsDone()) return std::nullopt;
+      return common.Shape();
+    });
   } catch (...) {
     return std::nullopt;
   }
@@ -49,9 +51,10 @@ InterferenceResult findInterferences(const SharedMap<int, Body>& bodies, const C
       std::optional<TopoDS_Shape> common;
       double volume = 0;
       try {
-        OCC_CATCH_SIGNALS
-        common = commonPart(*entries[i].shape, *entries[j].shape);
-        if (common) volume = shapeVolume(*common);
+        io::guarded([&] {
+          common = commonPart(*entries[i].shape, *entries[j].shape);
+          if (common) volume = shapeVolume(*common);
+        });
       } catch (...) {
         common.reset();
       }

@@ -2,12 +2,12 @@
 // free component (a rotation about the component's centre and a translation)
 // that drives the residuals of all mates to zero.
 #include "model/MateSolver.h"
+#include "io/KernelGuard.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
-#include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
 #include <gp_Ax1.hxx>
@@ -435,8 +435,7 @@ bool Document::resolveMateRef(const MateRef& ref, MateGeom* out, QString* messag
 
   bool reduced = false;
   try {
-    OCC_CATCH_SIGNALS
-    reduced = reduceElement(element, *out);
+    reduced = io::guarded([&] { return reduceElement(element, *out); });
   } catch (const Standard_Failure&) {
     reduced = false;
   }

@@ -2,7 +2,6 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 #include <algorithm>
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
+#include "io/KernelGuard.h"
 
 #include "model/Document.h"
 #include "model/ExecContext.h"
@@ -323,8 +323,7 @@ void evictOldResults(Document& doc, const std::vector<std::uint64_t>& used) {
 // exceptions, and returns what failed as the feature's error text.
 QString runExecutor(const Document& doc, Feature& feature, BuildState& state) {
   try {
-    OCC_CATCH_SIGNALS
-    doc.buildFeature(feature, state);
+    io::guarded([&] { doc.buildFeature(feature, state); });
     return {};
   } catch (...) {
     // A FeatureError is a standard exception: its message is the text.

@@ -1,6 +1,6 @@
 #include "model/RigidPlacement.h"
+#include "io/KernelGuard.h"
 
-#include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 #include <TopLoc_Location.hxx>
 #include <gp_Trsf.hxx>
@@ -20,9 +20,10 @@ QString placeShapes(const std::vector<NamedShape>& shapes, const gp_Trsf& placem
   std::vector<NamedShape> moved;
   moved.reserve(shapes.size());
   try {
-    OCC_CATCH_SIGNALS
-    const TopLoc_Location location(placement);
-    for (const NamedShape& s : shapes) moved.push_back({s.name, s.shape.Moved(location)});
+    io::guarded([&] {
+      const TopLoc_Location location(placement);
+      for (const NamedShape& s : shapes) moved.push_back({s.name, s.shape.Moved(location)});
+    });
   } catch (const Standard_Failure&) {
     return placementError();
   }

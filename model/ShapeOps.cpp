@@ -1,4 +1,5 @@
 #include "model/ShapeOps.h"
+#include "io/KernelGuard.h"
 
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBndLib.hxx>
@@ -13,7 +14,6 @@
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
-#include <Standard_ErrorHandler.hxx>
 #include <StdFail_NotDone.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
@@ -45,8 +45,7 @@ std::optional<double> boxDiagonal(const Bnd_Box& box) {
 void addToBox(const TopoDS_Shape& shape, Bnd_Box& box) {
   if (shape.IsNull()) return;
   try {
-    OCC_CATCH_SIGNALS
-    BRepBndLib::Add(shape, box, Standard_True);
+    io::guarded([&] { BRepBndLib::Add(shape, box, Standard_True); });
   } catch (...) {
   }
 }
@@ -54,11 +53,12 @@ void addToBox(const TopoDS_Shape& shape, Bnd_Box& box) {
 TopoDS_Shape unifySameDomain(const TopoDS_Shape& shape) {
   if (shape.IsNull()) return shape;
   try {
-    OCC_CATCH_SIGNALS
-    ShapeUpgrade_UnifySameDomain unify(shape, Standard_True, Standard_True, Standard_False);
-    unify.AllowInternalEdges(Standard_False);
-    unify.Build();
-    return unify.Shape();
+    return io::guarded([&] {
+      ShapeUpgrade_UnifySameDomain unify(shape, Standard_True, Standard_True, Standard_False);
+      unify.AllowInternalEdges(Standard_False);
+      unify.Build();
+      return unify.Shape();
+    });
   } catch (...) {
     return shape;
   }

@@ -1,4 +1,5 @@
 #include "sketch/CurveChains.h"
+#include "sketch/KernelGuard.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -8,7 +9,6 @@
 #include <BRep_Tool.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
 #include <GProp_GProps.hxx>
-#include <Standard_ErrorHandler.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -105,10 +105,11 @@ std::int32_t addEdge(Sketch& sketch, const TopoDS_Edge& edge, const gp_Ax3& plan
 template <typename Spine>
 TopoDS_Shape offsetSpine(const Spine& spine, double distance, bool closed) {
   try {
-    OCC_CATCH_SIGNALS
-    BRepOffsetAPI_MakeOffset offset(spine, GeomAbs_Arc, !closed);
-    offset.Perform(distance, 0);
-    if (offset.IsDone()) return offset.Shape();
+    return guarded([&] {
+      BRepOffsetAPI_MakeOffset offset(spine, GeomAbs_Arc, !closed);
+      offset.Perform(distance, 0);
+      return offset.IsDone() ? offset.Shape() : TopoDS_Shape();
+    });
   } catch (...) {
   }
   return {};
@@ -131,8 +132,8 @@ std::vector<std::int32_t> discretizeCurves(Sketch& sketch, const TopoDS_Shape& s
   if (shape.IsNull()) return ids;
   for (TopExp_Explorer it(shape, TopAbs_EDGE); it.More(); it.Next()) {
     try {
-      OCC_CATCH_SIGNALS
-      const std::int32_t id = addEdge(sketch, TopoDS::Edge(it.Current()), plane, cache);
+      const std::int32_t id =
+          guarded([&] { return addEdge(sketch, TopoDS::Edge(it.Current()), plane, cache); });
       if (id >= 0) ids.push_back(id);
     } catch (...) {
       // A curve the kernel cannot read is left out; the others still count.
@@ -170,24 +171,26 @@ std::vector<std::int32_t> offsetCurves(Sketch& sketch, const std::vector<std::in
   std::vector<std::int32_t> result;
   for (const TopoDS_Wire& wire : wires) {
     try {
-      OCC_CATCH_SIGNALS
-      const bool closed = BRep_Tool::IsClosed(wire);
-      double d = distance;
-      if (closed) {
-        // A chain running the other way round would turn the kernel's side
-        // over; the sign of the enclosed area tells it.
-        GProp_GProps props;
-        BRepGProp::SurfaceProperties(BRepBuilderAPI_MakeFace(gp_Pln(xy), wire, Standard_True).Face(), props);
-        if (props.Mass() < 0) d = -d;
-      }
-      TopoDS_Shape curves = offsetSpine(wire, d, closed);
-      // The kernel finds no plane for a chain along one straight line; an open
-      // chain is then offset within the sketch plane given to it directly.
-      if (curves.IsNull() && !closed)
-        curves = offsetSpine(BRepBuilderAPI_MakeFace(gp_Pln(xy), wire).Face(), d, false);
-      if (curves.IsNull()) continue;
-      const std::vector<std::int32_t> added = discretizeCurves(sketch, curves, xy, cache);
-      result.insert(result.end(), added.begin(), added.end());
+      guarded([&] {
+        const bool closed = BRep_Tool::IsClosed(wire);
+        double d = distance;
+        if (closed) {
+          // A chain running the other way round would turn the kernel's side
+          // over; the sign of the enclosed area tells it.
+          GProp_GProps props;
+          BRepGProp::SurfaceProperties(BRepBuilderAPI_MakeFace(gp_Pln(xy), wire, Standard_True).Face(),
+                                       props);
+          if (props.Mass() < 0) d = -d;
+        }
+        TopoDS_Shape curves = offsetSpine(wire, d, closed);
+        // The kernel finds no plane for a chain along one straight line; an open
+        // chain is then offset within the sketch plane given to it directly.
+        if (curves.IsNull() && !closed)
+          curves = offsetSpine(BRepBuilderAPI_MakeFace(gp_Pln(xy), wire).Face(), d, false);
+        if (curves.IsNull()) return;
+        const std::vector<std::int32_t> added = discretizeCurves(sketch, curves, xy, cache);
+        result.insert(result.end(), added.begin(), added.end());
+      });
     } catch (...) {
       // This chain cannot be offset; the others may still be.
     }

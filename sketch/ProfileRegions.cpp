@@ -1,4 +1,5 @@
 #include "sketch/ProfileRegions.h"
+#include "sketch/KernelGuard.h"
 
 #include <BOPAlgo_Builder.hxx>
 #include <BOPAlgo_BuilderFace.hxx>
@@ -15,7 +16,6 @@
 #include <GProp_GProps.hxx>
 #include <Geom_Plane.hxx>
 #include <Poly_Triangulation.hxx>
-#include <Standard_ErrorHandler.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -221,8 +221,7 @@ int RayCrossings::count(Vec2 p) const {
 
 std::vector<ProfileRegion> profileRegions(const Sketch& sketch, const gp_Ax3& plane) {
   try {
-    OCC_CATCH_SIGNALS
-    return computeRegions(sketch, plane);
+    return guarded([&] { return computeRegions(sketch, plane); });
   } catch (...) {
     return {};
   }
@@ -231,10 +230,11 @@ std::vector<ProfileRegion> profileRegions(const Sketch& sketch, const gp_Ax3& pl
 bool faceContains(const TopoDS_Shape& face, const gp_Ax3& plane, Vec2 p) {
   if (face.IsNull() || face.ShapeType() != TopAbs_FACE) return false;
   try {
-    OCC_CATCH_SIGNALS
-    BRepClass_FaceClassifier classifier(TopoDS::Face(face), planeToWorld(plane, p), 1e-6, Standard_False,
-                                        0.1);
-    return classifier.State() == TopAbs_IN;
+    return guarded([&] {
+      BRepClass_FaceClassifier classifier(TopoDS::Face(face), planeToWorld(plane, p), 1e-6, Standard_False,
+                                          0.1);
+      return classifier.State() == TopAbs_IN;
+    });
   } catch (...) {
     return false;
   }

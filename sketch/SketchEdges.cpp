@@ -1,4 +1,5 @@
 #include "sketch/SketchEdges.h"
+#include "sketch/KernelGuard.h"
 
 #include <BOPAlgo_Tools.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -7,7 +8,6 @@
 #include <GC_MakeArcOfCircle.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Precision.hxx>
-#include <Standard_ErrorHandler.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
@@ -15,13 +15,13 @@
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
+#include <cmath>
 #include <gp_Ax2.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Elips.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
-#include <cmath>
 #include <utility>
 
 #include "sketch/Sketch.h"
@@ -156,21 +156,22 @@ TopoDS_Shape entityEdge(const Sketch& sketch, std::int32_t id, const gp_Ax3& pla
   const Entity* e = sketch.findEntity(id);
   if (!e) return {};
   try {
-    OCC_CATCH_SIGNALS
-    switch (e->kind) {
-      case Line:
-        return lineEdge(sketch, *e, plane);
-      case Circle:
-        return circleEdge(sketch, *e, plane);
-      case Arc:
-        return arcEdge(sketch, *e, plane);
-      case Ellipse:
-        return ellipseEdge(sketch, *e, plane);
-      case Spline:
-        return splineEdge(sketch, *e, plane);
-      default:
-        return {};
-    }
+    return guarded([&]() -> TopoDS_Shape {
+      switch (e->kind) {
+        case Line:
+          return lineEdge(sketch, *e, plane);
+        case Circle:
+          return circleEdge(sketch, *e, plane);
+        case Arc:
+          return arcEdge(sketch, *e, plane);
+        case Ellipse:
+          return ellipseEdge(sketch, *e, plane);
+        case Spline:
+          return splineEdge(sketch, *e, plane);
+        default:
+          return {};
+      }
+    });
   } catch (...) {
     return {};
   }
@@ -191,13 +192,14 @@ TopoDS_Compound sketchEdges(const Sketch& sketch, const gp_Ax3& plane, bool with
 int edgesToWires(const TopoDS_Shape& edges, std::vector<TopoDS_Wire>& wires) {
   wires.clear();
   try {
-    OCC_CATCH_SIGNALS
-    TopoDS_Shape result;
-    const int status = BOPAlgo_Tools::EdgesToWires(edges, result, Standard_False, 1e-6);
-    if (status != 0) return status;
-    for (TopExp_Explorer it(result, TopAbs_WIRE); it.More(); it.Next())
-      wires.push_back(headToTail(TopoDS::Wire(it.Current())));
-    return 0;
+    return guarded([&] {
+      TopoDS_Shape result;
+      const int status = BOPAlgo_Tools::EdgesToWires(edges, result, Standard_False, 1e-6);
+      if (status != 0) return status;
+      for (TopExp_Explorer it(result, TopAbs_WIRE); it.More(); it.Next())
+        wires.push_back(headToTail(TopoDS::Wire(it.Current())));
+      return 0;
+    });
   } catch (...) {
     wires.clear();
     return -1;

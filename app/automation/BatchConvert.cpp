@@ -3,6 +3,7 @@
 #include "app/automation/DocumentBodies.h"
 #include "io/Export.h"
 #include "io/Import.h"
+#include "io/KernelGuard.h"
 #include "model/ComponentLoader.h"
 #include "model/FailureText.h"
 #include "model/NamedShape.h"
@@ -12,16 +13,13 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <Standard_ErrorHandler.hxx>
-
 #include <algorithm>
 
 namespace tvk::app {
 
 namespace {
 
-QString convertGuarded(const QString& input, const QString& output) {
-  OCC_CATCH_SIGNALS
+QString convertUnguarded(const QString& input, const QString& output) {
   QString message;
   // Through the component loader, so a batch that meets the same part twice
   // (or an assembly's parts) reads it once.
@@ -59,7 +57,7 @@ QString fileIdentity(const QString& path) {
 
 QString convertFile(const QString& input, const QString& output) {
   try {
-    return convertGuarded(input, output);
+    return io::guarded([&] { return convertUnguarded(input, output); });
   } catch (...) {
     return model::currentFailureText();
   }

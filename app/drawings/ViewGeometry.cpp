@@ -13,7 +13,6 @@
 #include <QProgressDialog>
 #include <QThread>
 #include <QToolButton>
-#include <Standard_ErrorHandler.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -26,6 +25,7 @@
 #include "app/drawings/SheetCanvas.h"
 #include "app/shell/DocumentController.h"
 #include "drawing/ProjectionJob.h"
+#include "io/KernelGuard.h"
 #include "model/Component.h"
 #include "model/Document.h"
 
@@ -113,9 +113,10 @@ class OverMaterial {
   OverMaterial(const TopoDS_Shape& shape, int type) : axes_(drawing::viewAxes(type)) {
     Bnd_Box box;
     try {
-      OCC_CATCH_SIGNALS
-      BRepBndLib::Add(shape, box, true);
-      intersector_.Load(shape, 1e-6);
+      io::guarded([&] {
+        BRepBndLib::Add(shape, box, true);
+        intersector_.Load(shape, 1e-6);
+      });
       loaded_ = true;
     } catch (...) {
     }
@@ -131,13 +132,14 @@ class OverMaterial {
   bool operator()(P2 p) {
     if (!loaded_) return true;
     try {
-      OCC_CATCH_SIGNALS
-      const gp_Pnt o = axes_.Location();
-      const gp_Vec n(axes_.Direction()), x(axes_.XDirection()), y(axes_.YDirection());
-      const gp_Pnt point = o.Translated(p.x * x + p.y * y);
-      const double u = gp_Vec(o, centre_).Dot(n) + length_;
-      intersector_.Perform(gp_Lin(point.Translated(u * n), -axes_.Direction()), 0, 2 * length_);
-      return !intersector_.IsDone() || intersector_.NbPnt() > 0;
+      return io::guarded([&] {
+        const gp_Pnt o = axes_.Location();
+        const gp_Vec n(axes_.Direction()), x(axes_.XDirection()), y(axes_.YDirection());
+        const gp_Pnt point = o.Translated(p.x * x + p.y * y);
+        const double u = gp_Vec(o, centre_).Dot(n) + length_;
+        intersector_.Perform(gp_Lin(point.Translated(u * n), -axes_.Direction()), 0, 2 * length_);
+        return !intersector_.IsDone() || intersector_.NbPnt() > 0;
+      });
     } catch (...) {
       return true;
     }
@@ -153,10 +155,9 @@ class OverMaterial {
 
 // The kernel may fail anywhere in composing a view; the view then stays empty.
 template <class Compose>
-ViewProjection guarded(Compose compose, bool* failed) {
+ViewProjection composeGuarded(Compose compose, bool* failed) {
   try {
-    OCC_CATCH_SIGNALS
-    return compose();
+    return io::guarded(compose);
   } catch (const DrawingWindow::WaitCancelled&) {
     throw;
   } catch (...) {
@@ -197,8 +198,7 @@ std::map<int, std::array<double, 3>> DrawingWindow::explodeOffsets(double factor
     if (id < model::kComponentBodyBase || body.shape.IsNull()) continue;
     Bnd_Box box;
     try {
-      OCC_CATCH_SIGNALS
-      BRepBndLib::Add(body.shape, box, true);
+      io::guarded([&] { BRepBndLib::Add(body.shape, box, true); });
     } catch (...) {
       continue;
     }
@@ -301,13 +301,13 @@ DrawingWindow::Pending& DrawingWindow::startProjection(const View& view, const Q
   TopoDS_Shape shape = viewShape(view.explode);
   bool hidden = view.hidden;
   try {
-    OCC_CATCH_SIGNALS
-    if (view.section) {
+    io::guarded([&] {
+      if (!view.section) return;
       p.cut = drawing::sectionCut(shape, view.type);
       p.spacing = 3 / viewFactor(view);
       shape = p.cut;
       hidden = false;
-    }
+    });
   } catch (...) {
     shape = TopoDS_Shape();
   }
@@ -331,9 +331,10 @@ void DrawingWindow::deliver(const QString& key, ViewProjection projection, bool 
   if (it == pending_.end()) return;
   Pending& p = *it->second;
   try {
-    OCC_CATCH_SIGNALS
-    if (p.section) drawing::hatchSection(projection, p.cut, p.type, p.spacing);
-    if (p.callouts) drawing::viewCallouts(projection, p.marks, p.type, p.section);
+    io::guarded([&] {
+      if (p.section) drawing::hatchSection(projection, p.cut, p.type, p.spacing);
+      if (p.callouts) drawing::viewCallouts(projection, p.marks, p.type, p.section);
+    });
   } catch (...) {
     setHint(QStringLiteral("Ansicht konnte nicht berechnet werden"));
   }
@@ -478,7 +479,7 @@ const ViewProjection& DrawingWindow::projection(const View& view, bool exact) {
       if (const auto it = previews_.find(key); it != previews_.end()) return it->second;
     bool failed = false;
     bool final = true;
-    ViewProjection result = guarded(
+    ViewProjection result = composeGuarded(
         [&] {
           if (view.isDetail()) {
             View copy = *parent;

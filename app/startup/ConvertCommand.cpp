@@ -5,11 +5,11 @@
 #include "app/startup/WindowlessRuns.h"
 #include "io/Export.h"
 #include "io/Import.h"
+#include "io/KernelGuard.h"
 #include "model/ShapeOps.h"
 
 #include <BRep_Tool.hxx>
 #include <OSD.hxx>
-#include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -49,8 +49,7 @@ int openEdges(const TopoDS_Shape& shape) {
 
 double volumeOf(const TopoDS_Shape& shape) {
   try {
-    OCC_CATCH_SIGNALS
-    return model::shapeVolume(shape);
+    return io::guarded([&] { return model::shapeVolume(shape); });
   } catch (const Standard_Failure&) {
     return 0;  // a shape the kernel cannot measure
   }

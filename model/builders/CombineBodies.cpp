@@ -1,4 +1,5 @@
 #include "model/builders/CombineBodies.h"
+#include "io/KernelGuard.h"
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
@@ -8,7 +9,6 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <ShapeFix_Shape.hxx>
-#include <Standard_ErrorHandler.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
@@ -88,10 +88,11 @@ bool holdsSolidOf(const TopoDS_Shape& container, const TopoDS_Shape& probe) {
 // kernel cannot tell, the box test alone decides.
 bool touches(const TopoDS_Shape& a, const TopoDS_Shape& b) {
   try {
-    OCC_CATCH_SIGNALS
-    BRepExtrema_DistShapeShape distance(a, b);
-    if (!distance.IsDone() || distance.InnerSolution() || distance.Value() <= kReach) return true;
-    return holdsSolidOf(a, b) || holdsSolidOf(b, a);
+    return io::guarded([&] {
+      BRepExtrema_DistShapeShape distance(a, b);
+      if (!distance.IsDone() || distance.InnerSolution() || distance.Value() <= kReach) return true;
+      return holdsSolidOf(a, b) || holdsSolidOf(b, a);
+    });
   } catch (const Standard_Failure&) {
     return true;
   }

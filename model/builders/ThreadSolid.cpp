@@ -1,8 +1,8 @@
 #include "model/builders/ThreadSolid.h"
+#include "io/KernelGuard.h"
 
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
-#include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
@@ -31,20 +31,22 @@ TopoDS_Shape threadSolid(const gp_Ax3& axes, double baseRadius, double tipRadius
   const gp_Vec z(axes.Direction());
   const gp_Vec x(axes.XDirection());
   try {
-    OCC_CATCH_SIGNALS
-    const TopoDS_Wire helix = helixEdge(axes, baseRadius, pitch, length, leftHand);
-    // The base is centred on the helix's start point.
-    const TopoDS_Wire section = BRepBuilderAPI_MakePolygon(o.Translated(x * baseRadius - z * (width / 2)),
-                                                           o.Translated(x * baseRadius + z * (width / 2)),
-                                                           o.Translated(x * tipRadius), Standard_True)
-                                    .Wire();
-    // A fixed binormal along the axis keeps the section in the axial plane
-    // all the way round.
-    BRepOffsetAPI_MakePipeShell sweep(helix);
-    sweep.SetMode(axes.Direction());
-    sweep.Add(section, Standard_False, Standard_False);
-    sweep.Build();
-    if (sweep.IsDone() && sweep.MakeSolid()) return sweep.Shape();
+    TopoDS_Shape solid = io::guarded([&] {
+      const TopoDS_Wire helix = helixEdge(axes, baseRadius, pitch, length, leftHand);
+      // The base is centred on the helix's start point.
+      const TopoDS_Wire section = BRepBuilderAPI_MakePolygon(o.Translated(x * baseRadius - z * (width / 2)),
+                                                             o.Translated(x * baseRadius + z * (width / 2)),
+                                                             o.Translated(x * tipRadius), Standard_True)
+                                      .Wire();
+      // A fixed binormal along the axis keeps the section in the axial plane
+      // all the way round.
+      BRepOffsetAPI_MakePipeShell sweep(helix);
+      sweep.SetMode(axes.Direction());
+      sweep.Add(section, Standard_False, Standard_False);
+      sweep.Build();
+      return sweep.IsDone() && sweep.MakeSolid() ? sweep.Shape() : TopoDS_Shape();
+    });
+    if (!solid.IsNull()) return solid;
   } catch (const Standard_Failure&) {
     // A degenerate section or helix fails like a failed sweep.
   }

@@ -10,6 +10,7 @@
 
 #include <Standard_Failure.hxx>
 
+#include <QDir>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -171,9 +172,13 @@ TEST(HostileInput, GltfNodeGraphsAreCheckedBeforeTheKernel) {
       {"cycle through the mesh's parent", {{1}, {0}}, 0, cyclic},
       {"chain of 20 000", {}, 20'000, cyclic},
       {"chain of 200 000", {}, 200'000, cyclic},
-      {"child out of range", {{1}, {7}}, 0,
+      {"child out of range",
+       {{1}, {7}},
+       0,
        QStringLiteral("Die glTF-Datei verweist auf Knoten, die sie nicht enthält; sie ist beschädigt")},
-      {"negative child", {{-1}}, 0,
+      {"negative child",
+       {{-1}},
+       0,
        QStringLiteral("Die glTF-Datei verweist auf Knoten, die sie nicht enthält; sie ist beschädigt")},
       {"2^30 placements", doubling, 0,
        QStringLiteral("Die glTF-Datei setzt ihre Knoten zu oft ein (mehr als 1000000 Vorkommen)")},
@@ -222,6 +227,47 @@ TEST(HostileInput, StepReferenceDepthIsBoundedNotCut) {
   EXPECT_TRUE(deep.error.contains(QStringLiteral("zu tief verschachtelte"))) << deep.error.toStdString();
   const tvk::io::ImportResult shallow = tvk::io::importShapes(dir.write("flach.step", mapChain(3)));
   EXPECT_FALSE(shallow.error.contains(QStringLiteral("Verweise"))) << shallow.error.toStdString();
+}
+
+// The kernel's OBJ and text-STL parsers read past the last line of a file
+// that ends without a line break (AddressSanitizer shows it on "#" alone);
+// such files are read from a terminated copy, which must neither change
+// what is read nor stay behind. An OBJ file keeps its material colours,
+// so the copy must sit where it finds "mtllib" by its relative name.
+TEST(HostileInput, TextMeshFilesWithoutALastLineBreakReadAsWithOne) {
+  const QByteArray triangleObj = "mtllib farbe.mtl\nusemtl rot\nv 0 0 0\nv 10 0 0\nv 0 10 0\nf 1 2 3";
+  const QByteArray triangleStl =
+      "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 10 0 0\nvertex 0 10 0\n"
+      "endloop\nendfacet\nendsolid t";
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"kommentar.obj", "#", false},
+      {"leer.stl", "solid\n\f", false},
+      {"dreieck.obj", triangleObj, true},
+      {"dreieck.stl", triangleStl, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write(QStringLiteral("farbe.mtl"), "newmtl rot\nKd 1 0 0\n");
+    const QString path = dir.write(QString::fromLatin1(c.name), c.bytes);
+    const tvk::io::ImportResult unterminated = tvk::io::importShapes(path);
+    EXPECT_EQ(unterminated.ok, c.ok) << c.name << " " << unterminated.error.toStdString();
+    EXPECT_EQ(tvk::test::readAll(path), c.bytes) << c.name;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << c.name;
+    if (!c.ok) continue;
+    const tvk::io::ImportResult terminated =
+        tvk::io::importShapes(dir.write(QString::fromLatin1(c.name), c.bytes + "\n"));
+    ASSERT_EQ(unterminated.bodies.size(), terminated.bodies.size()) << c.name;
+    for (qsizetype i = 0; i < terminated.bodies.size(); ++i) {
+      EXPECT_EQ(unterminated.bodies[i].name, terminated.bodies[i].name) << c.name;
+      EXPECT_EQ(unterminated.bodies[i].hasColor, terminated.bodies[i].hasColor) << c.name;
+      EXPECT_DOUBLE_EQ(unterminated.bodies[i].r, terminated.bodies[i].r) << c.name;
+    }
+  }
 }
 
 // The ceiling of one reader is lifted when it ends, also when budgets overlap.
