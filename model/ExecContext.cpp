@@ -151,7 +151,7 @@ TopoDS_Shape ExecContext::profile(const QString& key, gp_Ax3* plane) const {
     // taken as they are.
     TopoDS_Shape fused;
     try {
-      fused = io::guarded([&] { return fuseBodies(faces); });
+      fused = io::guarded([&faces = faces] { return fuseBodies(faces); });
     } catch (...) {
     }
     if (fused.IsNull()) {

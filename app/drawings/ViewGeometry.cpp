@@ -198,7 +198,7 @@ std::map<int, std::array<double, 3>> DrawingWindow::explodeOffsets(double factor
     if (id < model::kComponentBodyBase || body.shape.IsNull()) continue;
     Bnd_Box box;
     try {
-      io::guarded([&] { BRepBndLib::Add(body.shape, box, true); });
+      io::guarded([&box, &shape = body.shape] { BRepBndLib::Add(shape, box, true); });
     } catch (...) {
       continue;
     }
