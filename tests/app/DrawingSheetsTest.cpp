@@ -551,10 +551,11 @@ TEST_F(DrawingSheets, RenameAndTabMenu) {
   const QPoint firstTab = w->sheetTabs->tabRect(0).center();
 
   // A double click asks for the name with the sheet's own as text.
-  QString label, offered;
+  QString title, label, offered;
   answerNextDialog([&](QDialog* dialog) {
     auto* input = qobject_cast<QInputDialog*>(dialog);
     ASSERT_NE(input, nullptr);
+    title = input->windowTitle();
     label = input->labelText();
     offered = input->textValue();
     input->setTextValue(QStringLiteral("  Teile  "));
@@ -562,6 +563,7 @@ TEST_F(DrawingSheets, RenameAndTabMenu) {
   });
   doubleClick(w->sheetTabs, firstTab);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !label.isEmpty(); }, 5000));
+  EXPECT_EQ(title, QStringLiteral("Blatt umbenennen"));
   EXPECT_EQ(label, QStringLiteral("Name:"));
   EXPECT_EQ(offered, QString());
   EXPECT_EQ(w->sheetTabs->tabText(0), QStringLiteral("Teile"));
