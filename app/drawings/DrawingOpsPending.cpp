@@ -1,18 +1,10 @@
-// Operations of the drawing window that its later parts fill in: sheets and
-// views, the title block, the dimension, annotation and output commands.
+// Operations of the drawing window that its later parts fill in: the
+// dimension, annotation and output commands.
 // Until then each leaves the document as it is.
 #include "app/drawings/DrawingWindow.h"
 
 namespace tvk::app {
 
-void DrawingWindow::insertStandardViews() {}
-void DrawingWindow::insertView(int /*type*/, double /*explode*/) {}
-void DrawingWindow::titleBlockValues() {}
-void DrawingWindow::updateSheetTabs() {}
-void DrawingWindow::newSheet() {}
-void DrawingWindow::deleteSheet(int /*index*/) {}
-void DrawingWindow::renameSheet(int /*index*/) {}
-void DrawingWindow::showSheetTabMenu(const QPoint& /*pos*/) {}
 void DrawingWindow::autoDimension() {}
 void DrawingWindow::editStyle() {}
 void DrawingWindow::autoBalloons() {}

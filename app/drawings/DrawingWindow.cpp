@@ -292,10 +292,12 @@ void DrawingWindow::buildUi() {
     });
   });
   scaleCombo->setCurrentIndex(entryOf(scaleCombo, currentSheet().scale));
-  // Qt 6.4 offers activated(int): only a user's choice acts, also on the current entry.
+  // Only a user's choice acts; choosing the sheet's own scale again leaves it be.
   connect(scaleCombo, &QComboBox::activated, this, [this](int i) {
     runCommand([this, i] {
-      currentSheet().scale = scaleCombo->itemData(i).toDouble();
+      const double scale = scaleCombo->itemData(i).toDouble();
+      if (currentSheet().scale == scale) return;
+      currentSheet().scale = scale;
       insertStandardViews();
       recordChange(QStringLiteral("Maßstab ändern"));
     });

@@ -9,6 +9,7 @@
 #include "io/ShapeBlob.h"
 #include "model/Component.h"
 #include "model/Feature.h"
+#include "tests/app/DrawingFixtures.h"
 #include "tests/support/HeldProjections.h"
 
 #include <BRepBndLib.hxx>
@@ -40,30 +41,6 @@ using app::DrawingWindow;
 using drawing::P2;
 using drawing::View;
 using drawing::ViewProjection;
-
-// A document of one box 50 × 30 × 20 mm.
-struct BoxDocument {
-  BoxDocument() {
-    controller.document().addFeature(QStringLiteral("box"), {}, -1);
-    controller.commit(QStringLiteral("Quader"));
-  }
-  model::Document& document() { return controller.document(); }
-  int bodyId() { return document().finalState.bodies.begin()->first; }
-  app::DocumentController controller;
-};
-
-// A window as the main window makes it; closing it deletes it.
-QPointer<DrawingWindow> openWindow(app::DocumentController& controller) {
-  return new DrawingWindow(&controller, 0, nullptr);
-}
-
-struct WindowGuard {
-  explicit WindowGuard(app::DocumentController& controller) : window(openWindow(controller)) {}
-  ~WindowGuard() { delete window.data(); }
-  DrawingWindow* operator->() { return window.data(); }
-  DrawingWindow& operator*() { return *window; }
-  QPointer<DrawingWindow> window;
-};
 
 View view(int id, int type, double x = 100, double y = 100) {
   View v;
@@ -332,9 +309,10 @@ TEST(DrawingWindow, ViewAndBalloonMenus) {
   EXPECT_EQ(hint(*w), QStringLiteral("Explosionsansichten gibt es für Baugruppen"));
   EXPECT_EQ(doc.controller.entryCount(), entries + 1);
 
-  // The scale combo acts on a user's choice only, also on the current entry.
+  // The scale combo acts on a user's choice only.
+  const double scale = w->currentSheet().scale;
   w->scaleCombo->setCurrentIndex(3);
-  EXPECT_EQ(w->currentSheet().scale, 1.0);
+  EXPECT_EQ(w->currentSheet().scale, scale);
   Q_EMIT w->scaleCombo->activated(3);
   EXPECT_EQ(w->currentSheet().scale, 0.5);
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Maßstab ändern"));
@@ -394,6 +372,7 @@ TEST(DrawingWindow, CacheKeysAndLifetime) {
 
   // Sections carry the scale; details the parent's key and their circle.
   w->currentSheet().views = {front};
+  w->currentSheet().scale = 1;
   View section = front;
   section.section = true;
   section.mul = 2;

@@ -1,0 +1,357 @@
+// The drawing window's operations on whole sheets and views: the layout of
+// the standard views with the choice of the scale, single views, the sheet
+// tabs with new, delete and rename, and the automatic title-block values.
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
+#include <QAction>
+#include <QDate>
+#include <QInputDialog>
+#include <QMenu>
+#include <QSettings>
+#include <QTabBar>
+#include <Standard_ErrorHandler.hxx>
+#include <cmath>
+
+#include "app/drawings/DrawingWindow.h"
+#include "app/drawings/SheetCanvas.h"
+#include "app/platform/MessageBoxes.h"
+#include "app/shell/DocumentController.h"
+#include "drawing/NumberFormat.h"
+#include "model/Document.h"
+#include "model/MaterialLibrary.h"
+
+namespace tvk::app {
+
+using drawing::P2;
+using drawing::View;
+
+namespace {
+
+// Under this prefix the title map remembers what the refresh last wrote for
+// the values that follow the model; the title block shows only its own keys.
+const QString kFollowPrefix = QStringLiteral("auto/");
+
+// The standard scale at or below a view's own scale.
+double roundedDownScale(double scale) {
+  for (double s : {50.0, 20.0, 10.0, 5.0, 2.0, 1.0, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01, 0.005, 0.002})
+    if (s <= scale + 1e-12) return s;
+  return 0.001;
+}
+
+// Width and height of a projection in model mm; an empty one has none.
+P2 extentOf(const drawing::ViewProjection& g) {
+  const double w = g.max.x - g.min.x;
+  const double h = g.max.y - g.min.y;
+  return {std::isfinite(w) && w > 0 ? w : 0, std::isfinite(h) && h > 0 ? h : 0};
+}
+
+struct StandardSizes {
+  P2 front, top, left, iso;
+};
+
+struct StandardPlaces {
+  P2 front, top, left, iso;
+  double isoMul = 1;
+  QString isoLabel;
+};
+
+// Front view's box 47 mm from the left and 26 mm from the top edge, the top
+// view below it and the left view beside it 22 mm apart, the isometric view
+// centred in the column to the right, shrunk in steps of 0.8 until it fits.
+StandardPlaces standardPlaces(const StandardSizes& z, double w, double h, double s) {
+  StandardPlaces p;
+  p.front = {47 + z.front.x * s / 2, h - 26 - z.front.y * s / 2};
+  p.top = {p.front.x, h - 26 - z.front.y * s - 22 - z.top.y * s / 2};
+  p.left = {47 + z.front.x * s + 22 + z.left.x * s / 2, p.front.y};
+  const double left = 47 + z.front.x * s + 22;
+  const double right = left + z.left.x * s + 22;
+  const double room = (w - 20) - right;
+  const auto fits = [&](double m) { return z.iso.x * s * m <= room && z.iso.y * s * m <= h - 80; };
+  double m = 1;
+  if (!fits(1)) {
+    m = std::pow(0.8, 8);
+    for (int i = 1; i <= 7; ++i)
+      if (fits(std::pow(0.8, i))) {
+        m = std::pow(0.8, i);
+        break;
+      }
+  }
+  double column = right;
+  if (room < 40) {
+    column = left;
+    m = std::min(m, 0.5);
+  }
+  if (m < 0.999) m = roundedDownScale(s * m) / s;
+  p.isoMul = m;
+  p.iso = {(column + w - 20) / 2, (60 + h - 20) / 2};
+  if (m < 0.999) p.isoLabel = QStringLiteral("Isometrie (%1)").arg(drawing::scaleText(s * m));
+  return p;
+}
+
+// An extent without size (no visible bodies) keeps the scale it has.
+double fittedScale(P2 extent, double availableWidth, double availableHeight, double fallback) {
+  if (extent.x <= 0 && extent.y <= 0) return fallback > 0 ? fallback : 1;
+  return drawing::fitScale(extent.x, extent.y, availableWidth, availableHeight);
+}
+
+View standardView(int type) {
+  View view;
+  view.type = type;
+  view.hidden = view.center = type != drawing::ViewIso;
+  return view;
+}
+
+// Grams of the visible bodies at their library materials' densities.
+double bodiesMass(const model::Document& document) {
+  double grams = 0;
+  for (const auto& [id, body] : document.finalState.bodies) {
+    if (body.shape.IsNull()) continue;
+    if (const auto h = document.hidden.find(id); h != document.hidden.end() && h->second) continue;
+    double volume = 0;
+    try {
+      OCC_CATCH_SIGNALS
+      GProp_GProps props;
+      BRepGProp::VolumeProperties(body.shape, props, false, false, false);
+      volume = props.Mass();
+    } catch (...) {
+      continue;
+    }
+    const model::Material* material = model::findMaterial(document.appearance(id).material);
+    grams += volume * (material ? material->density : 7.85) / 1000;
+  }
+  return grams;
+}
+
+QString massText(double grams) {
+  if (grams >= 1000) return QStringLiteral("%1 kg").arg(drawing::formatNumber(grams / 1000, 3));
+  return QStringLiteral("%1 g").arg(drawing::formatNumber(grams, 1));
+}
+
+}  // namespace
+
+void DrawingWindow::titleBlockValues() {
+  drawing::Sheet& sheet = currentSheet();
+  const model::Document& document = controller->document();
+  std::map<QString, QString>& title = sheet.title;
+  const QSettings settings;
+  const auto empty = [&title](const QString& key) {
+    const auto it = title.find(key);
+    return it == title.end() || it->second.isEmpty();
+  };
+  const auto setIfEmpty = [&](const QString& key, const QString& value) {
+    if (empty(key)) title[key] = value;
+  };
+  // Values taken from the model follow it while nobody typed over them.
+  const auto follow = [&](const QString& key, const QString& value, bool present) {
+    const QString memo = kFollowPrefix + key;
+    const auto last = title.find(memo);
+    const bool ours = last != title.end() && title.count(key) && title.at(key) == last->second;
+    if (!empty(key) && !ours) return;
+    if (present) {
+      title[key] = value;
+      title[memo] = value;
+    } else {
+      if (ours) title.erase(key);
+      title.erase(memo);
+    }
+  };
+  const auto setting = [&settings](const char* key) {
+    return settings.value(QStringLiteral("titleBlock/") + QString::fromUtf8(key)).toString();
+  };
+
+  follow(QStringLiteral("Benennung"), controller->title(), true);
+  follow(QStringLiteral("Zeichnungsnummer"), document.meta.value(QStringLiteral("number")).toString(), true);
+  const auto& bodies = document.finalState.bodies;
+  follow(QStringLiteral("Werkstoff"),
+         bodies.empty() ? QString() : document.appearance(bodies.begin()->first).material, true);
+  title[QStringLiteral("Maßstab")] = drawing::scaleText(sheet.scale);
+  setIfEmpty(QStringLiteral("Gezeichnet"), settings.contains(QStringLiteral("titleBlock/Gezeichnet"))
+                                               ? setting("Gezeichnet")
+                                               : qEnvironmentVariable("USER"));
+  setIfEmpty(QStringLiteral("Geprüft"), setting("Geprüft"));
+  setIfEmpty(QStringLiteral("Datum"), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+  setIfEmpty(QStringLiteral("Allgemeintoleranz"),
+             settings.value(QStringLiteral("titleBlock/Allgemeintoleranz"), QStringLiteral("ISO 2768-m"))
+                 .toString());
+  const QJsonObject& approval = document.approval;
+  const QString revision = approval.value(QStringLiteral("revision")).toString();
+  if (!revision.isEmpty()) title[QStringLiteral("Revision")] = revision;
+  if (approval.value(QStringLiteral("status")).toString() == QLatin1String("released")) {
+    const QString by = approval.value(QStringLiteral("releasedBy")).toString();
+    const QString at = approval.value(QStringLiteral("releasedAt")).toString();
+    if (!by.isEmpty()) title[QStringLiteral("Geprüft")] = by;
+    if (!at.isEmpty()) title[QStringLiteral("Geprüft am")] = at;
+  }
+  const QString company = setting("Firma");
+  setIfEmpty(QStringLiteral("Firma"), company.isEmpty() ? QStringLiteral("Kestrune") : company);
+  const double grams = bodiesMass(document);
+  follow(QStringLiteral("Gewicht"), massText(grams), grams > 0);
+}
+
+void DrawingWindow::insertStandardViews() {
+  drawing::Sheet& sheet = currentSheet();
+  const auto [w, h] = drawing::sheetSize(sheet);
+  const auto probe = [this](int type) { return extentOf(geometry(standardView(type))); };
+  StandardSizes sizes;
+  sizes.front = probe(drawing::ViewFront);
+  sizes.top = probe(drawing::ViewTop);
+  sizes.left = probe(drawing::ViewLeft);
+  View iso = standardView(drawing::ViewIso);
+  iso.hidden = iso.center = true;
+  sizes.iso = extentOf(geometry(iso));
+
+  const bool fresh = sheet.views.empty();
+  if (!(sheet.scale > 0) || fresh)
+    sheet.scale = fittedScale(
+        {sizes.front.x + sizes.left.x + std::max(0.0, 0.6 * sizes.iso.x), sizes.front.y + sizes.top.y},
+        w - 84, h - 97, sheet.scale);
+  const StandardPlaces places = standardPlaces(sizes, w, h, sheet.scale);
+
+  // The first plain view of each standard type moves to its place with its
+  // id, switches, dimensions and notes; the others stay where they are, on
+  // the paper. A sheet's annotations are worth more than a tidy layout.
+  std::vector<View> added;
+  const std::pair<int, P2> standard[] = {{drawing::ViewFront, places.front},
+                                         {drawing::ViewTop, places.top},
+                                         {drawing::ViewLeft, places.left},
+                                         {drawing::ViewIso, places.iso}};
+  std::vector<const View*> placed;
+  for (const auto& [type, at] : standard) {
+    View* kept = nullptr;
+    for (View& view : sheet.views)
+      if (view.type == type && !view.isDetail()) {
+        kept = &view;
+        break;
+      }
+    View made = standardView(type);
+    View& view = kept ? *kept : made;
+    view.x = at.x;
+    view.y = at.y;
+    if (type == drawing::ViewIso) {
+      view.mul = places.isoMul;
+      if (view.label.isEmpty() || view.label.startsWith(QStringLiteral("Isometrie (")))
+        view.label = places.isoLabel;
+    }
+    if (kept) {
+      placed.push_back(kept);
+    } else {
+      made.id = sheet.next++;
+      added.push_back(made);
+    }
+  }
+  for (View& view : sheet.views) {
+    if (std::find(placed.begin(), placed.end(), &view) != placed.end()) continue;
+    view.x = std::clamp(view.x, 0.0, w);
+    view.y = std::clamp(view.y, 0.0, h);
+  }
+  sheet.views.insert(sheet.views.end(), added.begin(), added.end());
+  if (fresh) sheet.dims.clear();
+
+  geometryCache.clear();
+  canvas->fitSheet();
+}
+
+void DrawingWindow::insertView(int type, double explode) {
+  drawing::Sheet& sheet = currentSheet();
+  const auto [w, h] = drawing::sheetSize(sheet);
+  View view = standardView(type);
+  view.explode = explode;
+  if (explode > 0) view.label = QStringLiteral("Explosionsdarstellung");
+  if (!(sheet.scale > 0)) sheet.scale = 1;
+  const P2 extent = extentOf(geometry(view));
+  if (sheet.views.empty()) sheet.scale = fittedScale(extent, (w - 60) * 0.7, (h - 80) * 0.7, sheet.scale);
+
+  P2 at{w / 2, h / 2 + 15};
+  for (int tested = 0; tested < 12 && viewAt(at); ++tested) {
+    at.x += 40;
+    if (at.x > w - 40) {
+      at.x = 60;
+      at.y += 40;
+    }
+  }
+  view.x = at.x;
+  view.y = at.y;
+  view.id = sheet.next++;
+  sheet.views.push_back(view);
+  selectedView = view.id;
+  recordChange(QStringLiteral("Ansicht einfügen"));
+}
+
+void DrawingWindow::updateSheetTabs() {
+  const std::vector<drawing::Sheet>& sheets = controller->document().drawings;
+  const bool blocked = sheetTabs->blockSignals(true);
+  while (sheetTabs->count() > int(sheets.size())) sheetTabs->removeTab(sheetTabs->count() - 1);
+  for (int i = 0; i < int(sheets.size()); ++i) {
+    const QString& name = sheets[std::size_t(i)].name;
+    const QString text = name.isEmpty() ? QStringLiteral("Blatt %1").arg(i + 1) : name;
+    if (i < sheetTabs->count())
+      sheetTabs->setTabText(i, text);
+    else
+      sheetTabs->addTab(text);
+  }
+  sheetTabs->setCurrentIndex(sheetIndex);
+  sheetTabs->blockSignals(blocked);
+}
+
+void DrawingWindow::newSheet() {
+  const drawing::Sheet& current = currentSheet();
+  drawing::Sheet sheet;
+  sheet.format = current.format;
+  sheet.scale = current.scale;
+  sheet.style = current.style;
+  sheet.autoOffset = current.autoOffset;
+  sheet.autoSpacing = current.autoSpacing;
+  sheet.title = current.title;
+  std::vector<drawing::Sheet>& sheets = controller->document().drawings;
+  sheets.push_back(std::move(sheet));
+  controller->commit(QStringLiteral("Neues Blatt"));
+  showSheet(int(controller->document().drawings.size()) - 1);
+  setHint(QStringLiteral("Neues Blatt: Ansichten über „Ansicht“ einfügen"));
+}
+
+void DrawingWindow::deleteSheet(int index) {
+  const auto count = [this] { return int(controller->document().drawings.size()); };
+  if (index < 0 || count() <= 1 || index >= count()) return;
+  if (!askYesNo(this, QStringLiteral("Blatt löschen"),
+                QStringLiteral("„%1“ mit allen Ansichten und Maßen löschen?").arg(sheetTabs->tabText(index))))
+    return;
+  // The box may have outlived a change of the document.
+  if (count() <= 1 || index >= count()) return;
+  std::vector<drawing::Sheet>& sheets = controller->document().drawings;
+  sheets.erase(sheets.begin() + index);
+  // The sheet on screen stays on screen when one before it goes.
+  if (index < sheetIndex) --sheetIndex;
+  sheetIndex = std::min(sheetIndex, count() - 1);
+  controller->commit(QStringLiteral("Blatt löschen"));
+  showSheet(sheetIndex);
+}
+
+void DrawingWindow::renameSheet(int index) {
+  if (index < 0 || index >= int(controller->document().drawings.size())) return;
+  showSheet(index);
+  QInputDialog dialog(this);
+  dialog.setWindowTitle(QStringLiteral("Blatt umbenennen"));
+  dialog.setLabelText(QStringLiteral("Name:"));
+  dialog.setTextValue(currentSheet().name);
+  dialog.setOkButtonText(QStringLiteral("OK"));
+  dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
+  if (dialog.exec() != QDialog::Accepted) return;
+  currentSheet().name = dialog.textValue().trimmed();
+  recordChange(QStringLiteral("Blatt umbenennen"));
+  updateSheetTabs();
+}
+
+void DrawingWindow::showSheetTabMenu(const QPoint& pos) {
+  const int index = sheetTabs->tabAt(pos);
+  if (index < 0) return;
+  QMenu menu(this);
+  connect(menu.addAction(QStringLiteral("Umbenennen …")), &QAction::triggered, this,
+          [this, index] { runCommand([this, index] { renameSheet(index); }); });
+  QAction* remove = menu.addAction(QStringLiteral("Blatt löschen"));
+  remove->setEnabled(controller->document().drawings.size() > 1);
+  connect(remove, &QAction::triggered, this,
+          [this, index] { runCommand([this, index] { deleteSheet(index); }); });
+  menu.exec(sheetTabs->mapToGlobal(pos));
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,38 @@
+// A document with one box and a drawing window on it, for the drawing tests.
+#pragma once
+
+#include <QJsonObject>
+#include <QPointer>
+
+#include "app/drawings/DrawingWindow.h"
+#include "app/shell/DocumentController.h"
+#include "model/Document.h"
+
+namespace tvk::test {
+
+// One box of length (x) × width (y) × height (z) mm.
+struct BoxDocument {
+  explicit BoxDocument(double length = 50, double width = 30, double height = 20) {
+    const auto mm = [](double v) { return QStringLiteral("%1 mm").arg(v); };
+    controller.document().addFeature(
+        QStringLiteral("box"),
+        QJsonObject{{"length", mm(length)}, {"width", mm(width)}, {"height", mm(height)}}, -1);
+    controller.commit(QStringLiteral("Quader"));
+  }
+  model::Document& document() { return controller.document(); }
+  int bodyId() { return document().finalState.bodies.begin()->first; }
+  app::DocumentController controller;
+};
+
+// A window as the main window makes it (closing it deletes it), deleted at
+// the end of the scope unless it was closed.
+struct WindowGuard {
+  explicit WindowGuard(app::DocumentController& controller)
+      : window(new app::DrawingWindow(&controller, 0, nullptr)) {}
+  ~WindowGuard() { delete window.data(); }
+  app::DrawingWindow* operator->() { return window.data(); }
+  app::DrawingWindow& operator*() { return *window; }
+  QPointer<app::DrawingWindow> window;
+};
+
+}  // namespace tvk::test
