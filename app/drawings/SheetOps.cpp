@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QSettings>
 #include <QTabBar>
-#include <Standard_ErrorHandler.hxx>
 #include <cmath>
 
 #include "app/drawings/DrawingWindow.h"
@@ -17,6 +16,7 @@
 #include "app/platform/MessageBoxes.h"
 #include "app/shell/DocumentController.h"
 #include "drawing/NumberFormat.h"
+#include "io/KernelGuard.h"
 #include "model/Document.h"
 #include "model/MaterialLibrary.h"
 
@@ -109,10 +109,11 @@ double bodiesMass(const model::Document& document) {
     if (const auto h = document.hidden.find(id); h != document.hidden.end() && h->second) continue;
     double volume = 0;
     try {
-      OCC_CATCH_SIGNALS
-      GProp_GProps props;
-      BRepGProp::VolumeProperties(body.shape, props, false, false, false);
-      volume = props.Mass();
+      volume = io::guarded([&shape = body.shape] {
+        GProp_GProps props;
+        BRepGProp::VolumeProperties(shape, props, false, false, false);
+        return props.Mass();
+      });
     } catch (...) {
       continue;
     }
