@@ -92,7 +92,8 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // bottom strip of fitBottomInset pixels.
   QRect clearArea() const;
   QJsonObject cameraToJson() const;
-  // A record with a degenerate up direction or eye equal to centre is ignored.
+  // A record with a degenerate up direction, eye equal to centre or numbers
+  // that give no finite camera is ignored.
   void cameraFromJson(const QJsonObject& record, bool animate);
   // The point of the plane under the widget position; false leaves `point`.
   bool pointOnPlane(const QPoint& widgetPos, const gp_Pln& plane, gp_Pnt& point) const;

@@ -206,8 +206,14 @@ void Viewer::cameraFromJson(const QJsonObject& record, bool animate) {
   const gp_XYZ up = fromArray(record.value(QStringLiteral("up")));
   const gp_XYZ eye = fromArray(record.value(QStringLiteral("eye")));
   const gp_XYZ centre = fromArray(record.value(QStringLiteral("center")));
-  if (up.Modulus() < 1e-9 || (centre - eye).Modulus() < 1e-9) return;
   const QJsonValue scale = record.value(QStringLiteral("scale"));
+  // Records come from files: numbers too large for the camera's arithmetic
+  // count as no camera at all.
+  const double distance = (centre - eye).Modulus();
+  if (!std::isfinite(up.Modulus()) || !std::isfinite(distance) || !std::isfinite(eye.Modulus()) ||
+      !std::isfinite(centre.Modulus()) || !std::isfinite(scale.toDouble(0)))
+    return;
+  if (up.Modulus() < 1e-9 || distance < 1e-9) return;
   const bool perspective = record.value(QStringLiteral("perspective")).toBool(false);
 
   const Handle(Graphic3d_Camera) start = animate ? copyOf(view->Camera()) : Handle(Graphic3d_Camera)();
