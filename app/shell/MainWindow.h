@@ -215,6 +215,8 @@ class MainWindow : public QMainWindow {
   void showSettingsDialog();
   void showAboutDialog();
   void showMassDialog();
+  // The render dialog, not modal: the view ray-traces while it is open.
+  void showRenderDialog();
   // Opens the measuring panel, or closes it when it is open.
   void showMeasurePanel();
   // Switches the section plane on at the selected face or the model's middle, or off.

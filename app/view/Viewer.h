@@ -103,7 +103,8 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // The frame as shown, with the view cube; null while the view is not shown.
   QImage grabImage();
   // An offscreen rendering of the given pixel size without the view cube; the
-  // shown frame when that is impossible.
+  // shown frame when that is impossible or the size is beyond 16384 pixels a
+  // side or 64 megapixels.
   QImage renderImage(int width, int height);
 
   // Controller callbacks.

@@ -32,6 +32,10 @@ constexpr double kFitSeconds = 0.35;
 constexpr double kStandardViewSeconds = 0.4;
 constexpr double kRecordSeconds = 0.4;
 constexpr double kPlaneSeconds = 0.45;
+// Far above the sizes the program offers: beyond them the kernel's dump would
+// allocate gigabytes, or fail on the way.
+constexpr int kMaxImageSide = 16384;
+constexpr qint64 kMaxImagePixels = qint64(8192) * 8192;
 
 Handle(Graphic3d_Camera) copyOf(const Handle(Graphic3d_Camera) & camera) {
   Handle(Graphic3d_Camera) copy = new Graphic3d_Camera();
@@ -262,7 +266,9 @@ QImage Viewer::grabImage() {
 }
 
 QImage Viewer::renderImage(int width, int height) {
-  if (view.IsNull() || width <= 0 || height <= 0 || view->Window().IsNull()) return grabImage();
+  if (view.IsNull() || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
+      qint64(width) * height > kMaxImagePixels || view->Window().IsNull())
+    return grabImage();
   makeCurrent();
   // Qt may have replaced its framebuffer since the last frame; the kernel
   // binds it again when the dump is done.
