@@ -276,8 +276,11 @@ QImage Viewer::renderImage(int width, int height) {
     doneCurrent();
     return grabImage();
   }
+  // Hidden from this view only: erasing it and showing it again would change
+  // the displayed set, which makes the ray-traced modes rebuild their scene
+  // for every picture.
   const bool hideCube = viewCubeVisible && context->IsDisplayed(viewCube);
-  if (hideCube) context->Erase(viewCube, false);
+  if (hideCube) context->SetViewAffinity(viewCube, view, false);
 
   Image_PixMap pixels;
   V3d_ImageDumpOptions options;
@@ -311,7 +314,7 @@ QImage Viewer::renderImage(int width, int height) {
       }
     }
   }
-  if (hideCube) displayViewCube();
+  if (hideCube) context->SetViewAffinity(viewCube, view, true);
   doneCurrent();
   requestRedraw();
   return rendered ? image : grabImage();
