@@ -150,7 +150,7 @@ void wireSimulation(MainWindow& window) {
 }
 
 void wireRender(MainWindow& window) {
-  wireNotAvailable(window, "render");
+  connectCommand(window, "render", [&window] { window.showRenderDialog(); });
 }
 
 }  // namespace

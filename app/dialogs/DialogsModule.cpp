@@ -1,11 +1,13 @@
-// The window's document-wide dialogs: each runs modally over the window and
-// is gone when it closes; whatever they change they commit themselves.
+// The window's document-wide dialogs: each but the render dialog runs
+// modally over the window, each is gone when it closes, and whatever they
+// change they commit themselves.
 #include "app/dialogs/DialogsModule.h"
 
 #include "app/dialogs/AboutDialog.h"
 #include "app/dialogs/AppearanceDialog.h"
 #include "app/dialogs/ImportInfoDialog.h"
 #include "app/dialogs/ParametersDialog.h"
+#include "app/dialogs/RenderDialog.h"
 #include "app/dialogs/SettingsDialog.h"
 #include "app/panel/CommandPanel.h"
 #include "app/shell/DocumentController.h"
@@ -63,6 +65,11 @@ void DialogsModule::showMass() {
     return;
   }
   window_.showNotAvailable(QStringLiteral("mass"));
+}
+
+void DialogsModule::showRender() {
+  auto* dialog = new RenderDialog(&window_);
+  dialog->show();
 }
 
 void DialogsModule::showImportFailure(const io::ImportResult& result, const QString& path) {

@@ -18,6 +18,7 @@ class DialogsModule : public DocumentDialogs {
   void showAppearance(int bodyId) override;
   // Until the mass properties come: "noch nicht verfügbar", or the lack of bodies.
   void showMass() override;
+  void showRender() override;
   void showImportFailure(const io::ImportResult& result, const QString& path) override;
 
  private:

@@ -2,16 +2,15 @@
 
 #include "app/shell/MainWindow.h"
 #include "app/view/AnimatedGif.h"
+#include "app/view/ImageFile.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
-#include "io/AtomicFile.h"
 
 #include <Bnd_Box.hxx>
 #include <Graphic3d_Camera.hxx>
 #include <gp_Ax1.hxx>
 #include <gp_Trsf.hxx>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -43,14 +42,6 @@ Output outputOf(const QString& path) {
 
 QString frameName(int i) {
   return QStringLiteral("bild_%1.png").arg(i, 4, 10, QLatin1Char('0'));
-}
-
-// QImage::save into a file reports success when the disk fills up, because
-// the file's buffer is flushed only after it has checked the writes.
-bool saveFrame(const QImage& frame, const QString& path) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  return buffer.open(QIODevice::WriteOnly) && frame.save(&buffer, "PNG") && io::writeFileAtomic(path, bytes);
 }
 
 // The view, its render mode with the switches in force, and the camera, as
@@ -164,7 +155,7 @@ QString renderTurntable(MainWindow* window, const QString& path, QSize size, int
     turn.SetRotation(axis, 2 * M_PI * i / count);
     viewer->view->Camera()->Transform(turn);
     const QImage frame = viewer->renderImage(size.width(), size.height());
-    saved = saveFrame(frame, QDir(framesDir).filePath(frameName(i)));
+    saved = writeImageFile(frame, QDir(framesDir).filePath(frameName(i)));
     if (saved) ++written;
     if (progress) progress(i + 1, count);
     stopped = cancelled && cancelled();

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 
@@ -20,6 +22,7 @@ constexpr int kHeight = 400;
 constexpr int kTopOffset = 90;
 constexpr int kMargin = 10;
 constexpr int kListMinHeight = 320;
+constexpr qreal kCornerRadius = 10;
 
 // The text as the menu shows it: "&&" is a literal "&", any other "&" marks a mnemonic.
 QString shownText(const QString& text) {
@@ -64,6 +67,11 @@ CommandSearch::CommandSearch(const QMap<QString, QAction*>* commands, QWidget* p
   refilter({});
 
   resize(kWidth, kHeight);
+  // A top-level window is rectangular: without the mask its background would
+  // fill the corners outside the rounded border.
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(0, 0, kWidth, kHeight), kCornerRadius, kCornerRadius);
+  setMask(QRegion(outline.toFillPolygon().toPolygon()));
   if (parent) move(parent->mapToGlobal(QPoint((parent->width() - width()) / 2, kTopOffset)));
   const Theme& theme = Theme::instance();
   setStyleSheet(

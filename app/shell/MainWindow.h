@@ -24,7 +24,6 @@ class QAction;
 class QDragEnterEvent;
 class QDropEvent;
 class QFrame;
-class QMenu;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -137,6 +136,8 @@ class MainWindow : public QMainWindow {
   SketchEditor* sketchEditor = nullptr;
   QWidget* viewerContainer = nullptr;
   QToolButton* orbitButton = nullptr;
+  // Its check mark shows whether the section view is on, whoever switched it.
+  QToolButton* sectionButton = nullptr;
   QFrame* floatingBar = nullptr;
   QFrame* hud = nullptr;
   QLabel* hudLabel = nullptr;
@@ -166,9 +167,12 @@ class MainWindow : public QMainWindow {
   void exportBody(int bodyId);
   // Its mates first, then the component, as one undo step.
   void removeComponent(int componentId);
+  // Named views of the document (NamedViews.h).
+  void showSavedViewsMenu(QMenu* menu);
+  void saveNamedView();
+  void deleteNamedView(const QString& name);
   // Built by the commands that own them; until then they say they are not
   // available (MainWindowPendingOps.cpp).
-  void showSavedViewsMenu(QMenu* menu);
   void toggleComponentFixed(int componentId);
   void moveComponent(int componentId);
   // Document files: the question about unsaved changes, saving, opening by
@@ -211,6 +215,8 @@ class MainWindow : public QMainWindow {
   void showSettingsDialog();
   void showAboutDialog();
   void showMassDialog();
+  // The render dialog, not modal: the view ray-traces while it is open.
+  void showRenderDialog();
   // Opens the measuring panel, or closes it when it is open.
   void showMeasurePanel();
   // Switches the section plane on at the selected face or the model's middle, or off.

@@ -33,6 +33,10 @@ void MainWindow::showMassDialog() {
   if (auto* dialogs = modules->find<DocumentDialogs>()) dialogs->showMass();
 }
 
+void MainWindow::showRenderDialog() {
+  if (auto* dialogs = modules->find<DocumentDialogs>()) dialogs->showRender();
+}
+
 QMainWindow* MainWindow::openDrawing() {
   closeBusyEditors();
   if (documentController->document().finalState.bodies.empty()) {

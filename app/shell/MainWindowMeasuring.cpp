@@ -13,6 +13,7 @@
 #include "model/Interference.h"
 
 #include <QApplication>
+#include <QToolButton>
 
 namespace tvk::app {
 
@@ -64,6 +65,7 @@ void MainWindow::showMeasurePanel() {
 
 void MainWindow::toggleSectionView() {
   sectionActive = !sectionActive;
+  if (sectionButton) sectionButton->setChecked(sectionActive);
   if (!sectionActive) {
     viewer->setClipPlane(nullptr);
     showToast(QStringLiteral("Schnittansicht aus"), false);

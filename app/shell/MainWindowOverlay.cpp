@@ -5,6 +5,7 @@
 #include "app/platform/Platform.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/FacePlane.h"
+#include "app/shell/NamedViews.h"
 #include "app/theme/Theme.h"
 #include "app/view/Pick.h"
 #include "app/view/Scene.h"
@@ -92,8 +93,8 @@ QFrame* MainWindow::buildViewOverlay(QWidget* container) {
   connect(perspective, &QAction::toggled, this, [this](bool on) { viewer->setPerspective(on); });
   display->setMenu(displayMenu);
 
-  barButton(QStringLiteral("section"), QStringLiteral("Schnittansicht"), true,
-            [this] { toggleSectionView(); });
+  sectionButton = barButton(QStringLiteral("section"), QStringLiteral("Schnittansicht"), true,
+                            [this] { toggleSectionView(); });
   barButton(QStringLiteral("measure"), QStringLiteral("Messen (M)"), false, [this] { showMeasurePanel(); });
   separator();
   orbitButton = barButton(QStringLiteral("orbit"),
@@ -180,6 +181,22 @@ void MainWindow::lookAtSelection() {
     if (const std::optional<gp_Ax3> plane = planeOfPlanarFace(pick.shape)) viewer->setCamera(*plane, true);
     return;
   }
+}
+
+}  // namespace tvk::app
+
+namespace tvk::app {
+
+void MainWindow::showSavedViewsMenu(QMenu* menu) {
+  fillSavedViewsMenu(*this, menu);
+}
+
+void MainWindow::saveNamedView() {
+  tvk::app::saveNamedView(*this);
+}
+
+void MainWindow::deleteNamedView(const QString& name) {
+  tvk::app::deleteNamedView(*this, name);
 }
 
 }  // namespace tvk::app

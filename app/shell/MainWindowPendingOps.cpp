@@ -1,12 +1,11 @@
 // Window operations whose subsystems are not built yet (milling, analyses,
-// simulation, saved views, moving and fixing components): each says so with
+// simulation, moving and fixing components): each says so with
 // the one toast after its own precondition, and no empty panel opens.
 #include "app/shell/MainWindow.h"
 
 #include "app/shell/DocumentController.h"
 
 #include <QAction>
-#include <QMenu>
 
 #include <iterator>
 
@@ -42,11 +41,6 @@ QWidget* MainWindow::openAnalysisPanel(int mode) {
 QWidget* MainWindow::openSimulationPanel() {
   showNotAvailable(QStringLiteral("sim_panel"));
   return nullptr;
-}
-
-void MainWindow::showSavedViewsMenu(QMenu* menu) {
-  menu->clear();
-  showNotAvailable(QStringLiteral("Gespeicherte Ansichten"));
 }
 
 void MainWindow::toggleComponentFixed(int /*componentId*/) {

@@ -59,7 +59,8 @@ class DrawingEditing : public WindowModule {
   virtual QMainWindow* openDrawingWindow() = 0;
 };
 
-// The document-wide dialogs: each runs modally over the window.
+// The document-wide dialogs: each runs modally over the window, except the
+// render dialog, which leaves the view turnable.
 class DocumentDialogs : public WindowModule {
  public:
   virtual void showParameters() = 0;
@@ -68,6 +69,8 @@ class DocumentDialogs : public WindowModule {
   // 0: the body of the first selected face or edge.
   virtual void showAppearance(int bodyId) = 0;
   virtual void showMass() = 0;
+  // Not modal; returns at once.
+  virtual void showRender() = 0;
   // Tells why a foreign file brought no bodies.
   virtual void showImportFailure(const io::ImportResult& result, const QString& path) = 0;
 };

@@ -2,10 +2,9 @@
 #include "app/startup/Console.h"
 #include "app/startup/WindowlessRuns.h"
 #include "app/theme/Theme.h"
-#include "io/AtomicFile.h"
+#include "app/view/ImageFile.h"
 
-#include <QBuffer>
-#include <QFileInfo>
+#include <QImage>
 #include <QPixmap>
 
 namespace tvk::app {
@@ -15,16 +14,6 @@ namespace {
 // Far above every size an icon set asks for; larger images are gigabytes that
 // the image scaler does not even fail on cleanly.
 constexpr int kMaxIconSize = 8192;
-
-// Encoded in memory first: the image writer empties an existing file before it
-// finds out that it cannot write the format the suffix names.
-bool saveIcon(const QPixmap& pixmap, const QString& file) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  const QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
-  return pixmap.save(&buffer, format.constData()) && io::writeFileAtomic(file, bytes);
-}
 
 }  // namespace
 
@@ -45,7 +34,7 @@ int runRenderIconCommand(const QStringList& values) {
     }
     const QPixmap pixmap = Theme::instance().appIcon().pixmap(QSize(size, size), QIcon::Normal, QIcon::Off);
     const QPixmap scaled = pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (!saveIcon(scaled, file)) {
+    if (!writeImageFile(scaled.toImage(), file)) {
       printError(QStringLiteral("Fehler: %1 konnte nicht geschrieben werden").arg(file));
       return 1;
     }

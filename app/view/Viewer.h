@@ -92,7 +92,8 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // bottom strip of fitBottomInset pixels.
   QRect clearArea() const;
   QJsonObject cameraToJson() const;
-  // A record with a degenerate up direction or eye equal to centre is ignored.
+  // A record with a degenerate up direction, eye equal to centre or numbers
+  // that give no finite camera is ignored.
   void cameraFromJson(const QJsonObject& record, bool animate);
   // The point of the plane under the widget position; false leaves `point`.
   bool pointOnPlane(const QPoint& widgetPos, const gp_Pln& plane, gp_Pnt& point) const;
@@ -102,7 +103,8 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // The frame as shown, with the view cube; null while the view is not shown.
   QImage grabImage();
   // An offscreen rendering of the given pixel size without the view cube; the
-  // shown frame when that is impossible.
+  // shown frame when that is impossible or the size is beyond 16384 pixels a
+  // side or 64 megapixels.
   QImage renderImage(int width, int height);
 
   // Controller callbacks.

@@ -32,6 +32,10 @@ constexpr double kFitSeconds = 0.35;
 constexpr double kStandardViewSeconds = 0.4;
 constexpr double kRecordSeconds = 0.4;
 constexpr double kPlaneSeconds = 0.45;
+// Far above the sizes the program offers: beyond them the kernel's dump would
+// allocate gigabytes, or fail on the way.
+constexpr int kMaxImageSide = 16384;
+constexpr qint64 kMaxImagePixels = qint64(8192) * 8192;
 
 Handle(Graphic3d_Camera) copyOf(const Handle(Graphic3d_Camera) & camera) {
   Handle(Graphic3d_Camera) copy = new Graphic3d_Camera();
@@ -206,8 +210,14 @@ void Viewer::cameraFromJson(const QJsonObject& record, bool animate) {
   const gp_XYZ up = fromArray(record.value(QStringLiteral("up")));
   const gp_XYZ eye = fromArray(record.value(QStringLiteral("eye")));
   const gp_XYZ centre = fromArray(record.value(QStringLiteral("center")));
-  if (up.Modulus() < 1e-9 || (centre - eye).Modulus() < 1e-9) return;
   const QJsonValue scale = record.value(QStringLiteral("scale"));
+  // Records come from files: numbers too large for the camera's arithmetic
+  // count as no camera at all.
+  const double distance = (centre - eye).Modulus();
+  if (!std::isfinite(up.Modulus()) || !std::isfinite(distance) || !std::isfinite(eye.Modulus()) ||
+      !std::isfinite(centre.Modulus()) || !std::isfinite(scale.toDouble(0)))
+    return;
+  if (up.Modulus() < 1e-9 || distance < 1e-9) return;
   const bool perspective = record.value(QStringLiteral("perspective")).toBool(false);
 
   const Handle(Graphic3d_Camera) start = animate ? copyOf(view->Camera()) : Handle(Graphic3d_Camera)();
@@ -256,7 +266,9 @@ QImage Viewer::grabImage() {
 }
 
 QImage Viewer::renderImage(int width, int height) {
-  if (view.IsNull() || width <= 0 || height <= 0 || view->Window().IsNull()) return grabImage();
+  if (view.IsNull() || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
+      qint64(width) * height > kMaxImagePixels || view->Window().IsNull())
+    return grabImage();
   makeCurrent();
   // Qt may have replaced its framebuffer since the last frame; the kernel
   // binds it again when the dump is done.
@@ -264,8 +276,11 @@ QImage Viewer::renderImage(int width, int height) {
     doneCurrent();
     return grabImage();
   }
+  // Hidden from this view only: erasing it and showing it again would change
+  // the displayed set, which makes the ray-traced modes rebuild their scene
+  // for every picture.
   const bool hideCube = viewCubeVisible && context->IsDisplayed(viewCube);
-  if (hideCube) context->Erase(viewCube, false);
+  if (hideCube) context->SetViewAffinity(viewCube, view, false);
 
   Image_PixMap pixels;
   V3d_ImageDumpOptions options;
@@ -299,7 +314,7 @@ QImage Viewer::renderImage(int width, int height) {
       }
     }
   }
-  if (hideCube) displayViewCube();
+  if (hideCube) context->SetViewAffinity(viewCube, view, true);
   doneCurrent();
   requestRedraw();
   return rendered ? image : grabImage();

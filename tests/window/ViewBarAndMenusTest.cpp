@@ -31,8 +31,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -200,6 +202,7 @@ TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
   // Section, measuring and saved views are reached from their buttons.
   const auto button = [&](int index) { return qobject_cast<QToolButton*>(row->itemAt(index)->widget()); };
   EXPECT_TRUE(button(9)->isCheckable());
+  EXPECT_EQ(window->sectionButton, button(9));
   button(9)->click();
   EXPECT_TRUE(window->sectionActive);
   button(10)->click();
@@ -209,9 +212,7 @@ TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
   QMenu* views = button(13)->menu();
   ASSERT_NE(views, nullptr);
   Q_EMIT views->aboutToShow();
-  EXPECT_EQ(toastText(*window),
-            QStringLiteral("„Gespeicherte Ansichten“ ist in dieser Version noch nicht verfügbar"));
-  EXPECT_TRUE(views->isEmpty());
+  EXPECT_EQ(views->actions().size(), 2) << "saving and the note that there are no views yet";
 
   // The orbit button holds the view's left-button orbit mode.
   EXPECT_EQ(window->orbitButton, button(12));
@@ -220,6 +221,7 @@ TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
   EXPECT_EQ(window->viewer->cursor().shape(), Qt::OpenHandCursor);
   window->orbitButton->click();
   EXPECT_FALSE(window->viewer->panMode);
+  EXPECT_EQ(window->viewer->cursor().shape(), Qt::ArrowCursor);
 
   // The display menu sets the scene's mode and the projection; the body is drawn anew in it.
   committed(*window->documentController, QStringLiteral("box"));
@@ -243,6 +245,12 @@ TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
     EXPECT_EQ(body->DisplayMode(), m.drawn);
     EXPECT_EQ(body->Attributes()->FaceBoundaryDraw(), m.edges);
   }
+  // The modes are plain entries: the last one chosen holds, none is ticked.
+  findEntry(*display, QStringLiteral("Schattiert"))->trigger();
+  findEntry(*display, QStringLiteral("Drahtmodell"))->trigger();
+  EXPECT_EQ(window->scene->displayMode, 2);
+  for (const char* text : {"Schattiert mit Kanten", "Schattiert", "Drahtmodell"})
+    EXPECT_FALSE(findEntry(*display, QString::fromUtf8(text))->isCheckable()) << text;
   QAction* perspective = findEntry(*display, QStringLiteral("Perspektive"));
   EXPECT_FALSE(perspective->isChecked());
   perspective->trigger();
@@ -330,6 +338,15 @@ TEST(ViewBar, LookAtTurnsToTheSketchOrAPlanarFaceOnly) {
   lookAt();
   EXPECT_TRUE(viewDirection(*window).IsEqual(before, 1e-9));
 
+  // Nor does it when a planar face follows it in the selection: only the first face counts.
+  ASSERT_EQ(hoverAt(*window, gp_Pnt((lo.X() + hi.X()) / 2, lo.Y(), (lo.Z() + hi.Z()) / 2)), 1);
+  window->viewer->context->SelectDetected(AIS_SelectionScheme_Add);
+  ASSERT_EQ(window->scene->selection().size(), 2);
+  ASSERT_EQ(window->scene->selection().front().id, cylinderBody);
+  const gp_Dir beforeBoth = viewDirection(*window);
+  lookAt();
+  EXPECT_TRUE(viewDirection(*window).IsEqual(beforeBoth, 1e-9));
+
   // In sketch mode the sketch plane (XZ) decides, whatever was selected.
   window->startSketch(model::datumRef(model::OriginXZ));
   ASSERT_NE(window->sketchEditor, nullptr);
@@ -337,6 +354,60 @@ TEST(ViewBar, LookAtTurnsToTheSketchOrAPlanarFaceOnly) {
   lookAt();
   EXPECT_TRUE(viewDirection(*window).IsParallel(gp_Dir(0, 1, 0), 1e-3));
   window->finishSketch(false);
+}
+
+TEST(ViewBar, SectionButtonShowsTheSectionStateWhoeverSwitchesIt) {
+  auto window = shownWindow();
+  committed(*window->documentController, QStringLiteral("box"));
+  QAction* command = window->actions.value(QStringLiteral("section"));
+  ASSERT_NE(command, nullptr);
+  QToolButton* button = window->sectionButton;
+  ASSERT_NE(button, nullptr);
+
+  // The command, then the button: the button switches the section off.
+  command->trigger();
+  EXPECT_TRUE(window->sectionActive);
+  EXPECT_TRUE(button->isChecked());
+  button->click();
+  EXPECT_FALSE(window->sectionActive);
+  EXPECT_FALSE(button->isChecked());
+  EXPECT_TRUE(window->viewer->clipPlane.IsNull());
+
+  // The button, then the command: the mark follows each change.
+  button->click();
+  EXPECT_TRUE(window->sectionActive);
+  EXPECT_TRUE(button->isChecked());
+  command->trigger();
+  EXPECT_FALSE(window->sectionActive);
+  EXPECT_FALSE(button->isChecked());
+}
+
+TEST(ViewBar, OrbitButtonTwiceGivesTheLeftButtonBackToSelecting) {
+  auto window = shownWindow();
+  committed(*window->documentController, QStringLiteral("box"));
+  window->viewer->setStandardView(V3d_XposYnegZpos, false);
+  window->viewer->fitAll(false);
+  QTest::qWait(100);
+  window->orbitButton->click();
+  window->orbitButton->click();
+  EXPECT_EQ(window->viewer->cursor().shape(), Qt::ArrowCursor);
+
+  app::Viewer& viewer = *window->viewer;
+  const gp_Dir before = viewDirection(*window);
+  const auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(pos), QPointF(viewer.mapToGlobal(pos)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&viewer, &event);
+  };
+  const QPoint from(3, 3), to(viewer.width() - 3, viewer.height() - 3);
+  send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  QTest::qWait(50);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  QTest::qWait(50);
+  EXPECT_FALSE(window->scene->selection().isEmpty()) << "the rectangle selects again";
+  EXPECT_TRUE(viewDirection(*window).IsEqual(before, 1e-9)) << "and turns nothing";
 }
 
 TEST(SketchModeBar, FinishesTheSketchAndShowsOnlyInSketchMode) {
@@ -503,7 +574,8 @@ class ScratchModule : public app::WindowModule {
                        [this] { ++runs; });
   }
   bool fillViewerMenu(QMenu* menu, const QPoint&) override {
-    QObject::connect(menu->addAction(QStringLiteral("Kratzen hier")), &QAction::triggered, [this] { ++runs; });
+    QObject::connect(menu->addAction(QStringLiteral("Kratzen hier")), &QAction::triggered,
+                     [this] { ++runs; });
     return false;
   }
 
@@ -780,6 +852,36 @@ TEST(ViewBarAndMenusScreens, BarMenuAndCommandSearch) {
   QTest::qWait(100);
   EXPECT_GT(search->resultList->count(), 1);
   EXPECT_TRUE(withPopup(*window, *search).save(QStringLiteral(TVK_SCREENS_DIR "/command-search.png")));
+  search->close();
+}
+
+// The popup is a rectangular window under its rounded border: over a white
+// window, the screen shows white in its corners and its own background inside.
+TEST(CommandSearchLook, NothingOfThePopupShowsOutsideItsRoundedBorder) {
+  auto window = shownWindow();
+  QWidget white;
+  white.setWindowFlag(Qt::FramelessWindowHint);
+  white.setAutoFillBackground(true);
+  QPalette palette = white.palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  white.setPalette(palette);
+  white.setGeometry(window->geometry());
+  white.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&white));
+  QPointer<app::CommandSearch> search = new app::CommandSearch(&window->actions, &white);
+  search->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(search.data()));
+  QTest::qWait(200);
+
+  const QRect frame(search->mapToGlobal(QPoint(0, 0)), search->size());
+  const QImage screen =
+      search->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+  ASSERT_EQ(screen.size(), frame.size() * search->devicePixelRatio());
+  const int w = screen.width() - 1, h = screen.height() - 1;
+  for (const QPoint corner : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h)})
+    EXPECT_EQ(screen.pixelColor(corner), QColor(Qt::white)) << corner.x() << "," << corner.y();
+  for (const QPoint inside : {QPoint(3, screen.height() / 2), QPoint(screen.width() / 2, 3)})
+    EXPECT_NE(screen.pixelColor(inside), QColor(Qt::white)) << inside.x() << "," << inside.y();
   search->close();
 }
 
