@@ -61,7 +61,8 @@ void saveNamedView(MainWindow& window) {
   prompt.setLabelText(QStringLiteral("Name der Ansicht:"));
   prompt.setTextEchoMode(QLineEdit::Normal);
   prompt.setTextValue(QStringLiteral("Ansicht %1").arg(listedViews(views).size() + 1));
-  // No Qt translation is loaded, so the buttons would read English.
+  // Named here, so that the buttons read German whether or not Qt's own
+  // translations could be loaded.
   prompt.setOkButtonText(QStringLiteral("OK"));
   prompt.setCancelButtonText(QStringLiteral("Abbrechen"));
   if (prompt.exec() != QDialog::Accepted) return;
@@ -82,8 +83,11 @@ void saveNamedView(MainWindow& window) {
 
 void deleteNamedView(MainWindow& window, const QString& name) {
   QJsonArray& views = window.documentController->document().views;
+  const qsizetype before = views.size();
   for (qsizetype i = views.size() - 1; i >= 0; --i)
     if (nameOf(views.at(i)) == name) views.removeAt(i);
+  // A name deleted meanwhile leaves nothing to record or to rebuild.
+  if (views.size() == before) return;
   window.documentController->commit(QStringLiteral("Ansicht löschen"));
 }
 
