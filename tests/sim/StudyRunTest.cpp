@@ -172,5 +172,91 @@ TEST(SimRun, NoExceptionLeavesTheRun) {
   }
 }
 
+// ".frd" text of `nodes` nodes: each node moved by 1e-3 · its number along
+// X; `cut` ends the file inside the block.
+QByteArray frdOf(std::size_t nodes, bool cut = false) {
+  QByteArray t = "    1C\n  100CL  101 0.00000E+00\n -4  DISP        4    1\n";
+  for (std::size_t n = 1; n <= nodes; ++n) {
+    if (cut && n > nodes / 2) return t;
+    t += QString::asprintf(" -1%10zu%12.5E%12.5E%12.5E\n", n, 1e-3 * double(n), 0.0, 0.0).toLatin1();
+  }
+  return t + " -3\n9999\n";
+}
+
+// CalculiX's failures, played by scripts in its place: each checks that it
+// was handed the one argument "job" and a deck, then does what the case says.
+TEST(SimRun, CalculixFailures) {
+  ScopedEnv solver("TARVIK_SOLVER", std::nullopt);
+  const Bar bar;
+  const std::size_t N = bar.mesh.nodes.size();
+  const QString loose =
+      "Berechnung fehlgeschlagen – das Bauteil ist nicht ausreichend gelagert (Einspannung fehlt oder zu klein)";
+  const QByteArray garbledDat = "\n     E I G E N V A L U E   O U T P U T\n\n      1   0.10E+09   0.10E+05   x.y\n\n";
+  struct Case {
+    const char* name;
+    QByteArray script;  // after the check of the arguments
+    std::int32_t type;
+    QString message;  // empty: success
+  };
+  const Case cases[] = {
+      {"zero pivot", "printf 'x%.0s' $(seq 1 2000)\necho\necho ' *ERROR in spooles: zero pivot'\nexit 1\n",
+       Study::Static, loose},
+      {"singular", "echo 'matrix is singular'\nexit 2\n", Study::Static, loose},
+      {"other failure", "echo kaputt\nexit 3\n", Study::Static, "Berechnung fehlgeschlagen:\nkaputt\n"},
+      {"no result file", "echo fertig\n", Study::Static, "Berechnung fehlgeschlagen:\nfertig\n"},
+      {"stale result file", "echo fertig\n", Study::Static, "Berechnung fehlgeschlagen:\nfertig\n"},
+      {"crash", "kill -SEGV $$\n", Study::Static, "Berechnung fehlgeschlagen:\n"},
+      {"no blocks", "printf '    1C\\n9999\\n' > job.frd\n", Study::Static, "Die Ergebnisdatei enthält keine Werte"},
+      {"cut off", "cp cut.frd job.frd\n", Study::Static, "Die Ergebnisdatei ist unvollständig"},
+      {"garbled frequencies", "cp good.frd job.frd\ncp garbled.dat job.dat\n", Study::Modal,
+       "Die Ergebnisdatei enthält keine Eigenfrequenzen"},
+      {"success", "echo gerechnet\ncp good.frd job.frd\n", Study::Static, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const QString ccx = test::shellScript(
+        dir, "ccx", "[ $# = 1 ] && [ \"$1\" = job ] && [ -s job.inp ] || { echo falscher Aufruf; exit 7; }\n" + c.script);
+    ScopedEnv program("TARVIK_CCX", ccx.toUtf8());
+    const QString folder = dir.file("work");
+    TempDir files;
+    QDir().mkpath(folder);
+    QFile::copy(files.write("cut.frd", frdOf(N, true)), folder + "/cut.frd");
+    QFile::copy(files.write("good.frd", frdOf(N)), folder + "/good.frd");
+    QFile::copy(files.write("garbled.dat", garbledDat), folder + "/garbled.dat");
+    if (QString(c.name) == "stale result file") QFile::copy(folder + "/good.frd", folder + "/job.frd");
+    const Recorded r = runRecorded(bar.study(c.type), folder, &bar.mesh);
+    EXPECT_EQ(r.result.ok, c.message.isEmpty()) << c.name;
+    EXPECT_EQ(r.result.message.toStdString(), c.message.toStdString()) << c.name;
+    EXPECT_EQ(r.result.mesh.nodes.size(), N) << c.name;
+    EXPECT_EQ(r.texts.contains("Ergebnisse lesen …"), c.script.contains(".frd")) << c.name;
+    if (c.message.isEmpty()) {
+      EXPECT_EQ(r.result.log, "gerechnet\n");
+      ASSERT_EQ(r.result.displacement.size(), N);
+      EXPECT_NEAR(r.result.displacement[N - 1].x, 1e-3 * double(N), 1e-6);
+    }
+  }
+}
+
+// A program that was there when the solver was chosen and is gone when it
+// should start; a work folder in which no deck can be written.
+TEST(SimRun, CalculixCannotStartOrWrite) {
+  ScopedEnv solver("TARVIK_SOLVER", std::nullopt);
+  const Bar bar;
+  TempDir dir;
+  const QString ccx = test::shellScript(dir, "ccx", "exit 0\n");
+  ScopedEnv program("TARVIK_CCX", ccx.toUtf8());
+  Result r = run(bar.study(), dir.file("work"), [&](const QString& text) {
+    if (text.startsWith("Rechnen")) QFile::remove(ccx);
+  }, &bar.mesh);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message.toStdString(), QString("Berechnung fehlgeschlagen:\n" + ccx + " ließ sich nicht starten\n").toStdString());
+
+  test::shellScript(dir, "ccx", "exit 0\n");
+  dir.write("blocked", "a file where the work folder should be");
+  r = run(bar.study(), dir.file("blocked/work"), {}, &bar.mesh);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message.toStdString(), "Arbeitsordner nicht beschreibbar");
+}
+
 }  // namespace
 }  // namespace tvk::sim
