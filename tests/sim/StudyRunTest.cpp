@@ -11,9 +11,10 @@
 #include "sim/Programs.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRep_Builder.hxx>
 #include <Standard_Failure.hxx>
-#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS.hxx>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -256,6 +257,47 @@ TEST(SimRun, CalculixCannotStartOrWrite) {
   r = run(bar.study(), dir.file("blocked/work"), {}, &bar.mesh);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message.toStdString(), "Arbeitsordner nicht beschreibbar");
+}
+
+// Two separate blocks, only the first held, both pulled: ccx ends with exit
+// code 0 and displacements of the free block far beyond any size.
+TEST(SimRun, UnsupportedPartIsNoResult) {
+  TempDir dir;
+  const QString ccx = test::singleThreadCcx(dir);
+  if (ccx.isEmpty()) GTEST_SKIP() << "ccx fehlt";
+  BRep_Builder builder;
+  TopoDS_Compound body;
+  builder.MakeCompound(body);
+  builder.Add(body, BRepPrimAPI_MakeBox(20, 10, 10).Shape());
+  builder.Add(body, BRepPrimAPI_MakeBox(gp_Pnt(30, 0, 0), 20, 10, 10).Shape());
+  Mesh mesh = test::tetBoxMesh(20, 10, 10, 4, 2, 2);
+  const Mesh second = test::tetBoxMesh(20, 10, 10, 4, 2, 2, 30);
+  const auto offset = static_cast<std::int32_t>(mesh.nodes.size());
+  mesh.nodes.insert(mesh.nodes.end(), second.nodes.begin(), second.nodes.end());
+  for (auto el : second.elements) {
+    for (auto& n : el) n += offset;
+    mesh.elements.push_back(el);
+  }
+  buildFacets(mesh);
+  Study s;
+  s.body = body;
+  s.loads = {load(Load::Support, facesWhere(body, atX0)),
+             load(Load::Force, facesWhere(body, [](const FaceBox& f) { return f.x0 > 20 - 1e-3 && f.x1 < 20 + 1e-3; }), 100),
+             load(Load::Force, facesWhere(body, [](const FaceBox& f) { return f.x0 > 50 - 1e-3; }), 100)};
+  const QString loose =
+      "Berechnung fehlgeschlagen – das Bauteil ist nicht ausreichend gelagert (Einspannung fehlt oder zu klein)";
+  {
+    ScopedEnv solver("TARVIK_SOLVER", std::nullopt);
+    ScopedEnv program("TARVIK_CCX", ccx.toUtf8());
+    const Result r = run(s, dir.file("ccx"), {}, &mesh);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message.toStdString(), loose.toStdString()) << r.log.right(600).toStdString();
+    EXPECT_TRUE(r.log.contains("Job finished")) << r.log.right(600).toStdString();
+  }
+  ScopedEnv solver("TARVIK_SOLVER", "intern");
+  const Result r = run(s, dir.file("intern"), {}, &mesh);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.message.contains("nicht ausreichend gelagert")) << r.message.toStdString();
 }
 
 }  // namespace
