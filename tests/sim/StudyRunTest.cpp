@@ -300,5 +300,95 @@ TEST(SimRun, UnsupportedPartIsNoResult) {
   EXPECT_TRUE(r.message.contains("nicht ausreichend gelagert")) << r.message.toStdString();
 }
 
+// Processes (zombies aside) working in `folder`.
+int processesIn(const QString& folder) {
+  const QString target = QFileInfo(folder).canonicalFilePath();
+  int count = 0;
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+    if (!pid.toInt()) continue;
+    if (QFileInfo(QString("/proc/%1/cwd").arg(pid)).canonicalFilePath() != target) continue;
+    const QByteArray stat = test::readAll(QString("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close > 0 && stat.mid(close + 2, 1) != "Z") ++count;
+  }
+  return count;
+}
+
+// Runs the study on a worker thread and sets the cancel flag `delayMs` after
+// the first progress text that starts with `trigger` (at once, on the
+// run's thread, when `delayMs` is 0). Returns the result and the time from
+// the flag to the end of the run.
+std::pair<Result, qint64> cancelAfter(const Study& study, const QString& folder, const Mesh* mesh,
+                                      const QString& trigger, int delayMs) {
+  std::atomic<bool> cancel{false};
+  QElapsedTimer clock;
+  std::thread setter;
+  auto progress = [&](const QString& text) {
+    if (!text.startsWith(trigger) || setter.joinable() || cancel) return;
+    if (delayMs == 0) {
+      clock.start();
+      cancel = true;
+      return;
+    }
+    setter = std::thread([&] {
+      QThread::msleep(delayMs);
+      clock.start();
+      cancel = true;
+    });
+  };
+  Result r = run(study, folder, progress, mesh, &cancel);
+  const qint64 late = clock.isValid() ? clock.elapsed() : -1;
+  if (setter.joinable()) setter.join();
+  return {r, late};
+}
+
+TEST(SimRun, Cancel) {
+  TempDir dir;
+  const Bar bar;
+  {
+    // ccx on about 100 k unknowns, one second into its run.
+    ScopedEnv solver("TARVIK_SOLVER", std::nullopt);
+    if (findTool("ccx").isEmpty()) GTEST_SKIP() << "ccx fehlt";
+    const TopoDS_Shape block = BRepPrimAPI_MakeBox(60, 30, 16).Shape();
+    const Mesh mesh = test::tetBoxMesh(60, 30, 16, 30, 15, 8);
+    ASSERT_GT(3 * mesh.nodes.size(), 95000u);
+    Study s;
+    s.body = block;
+    s.loads = {load(Load::Support, facesWhere(block, atX0))};
+    const QString folder = dir.file("ccx");
+    const auto [r, late] = cancelAfter(s, folder, &mesh, "Rechnen", 1000);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message.toStdString(), "Abgebrochen");
+    EXPECT_GE(late, 0);
+    EXPECT_LT(late, 500);
+    EXPECT_EQ(r.mesh.nodes.size(), mesh.nodes.size());
+    EXPECT_EQ(processesIn(folder), 0);
+  }
+  {
+    // Gmsh on a fine mesh of a block.
+    ScopedEnv solver("TARVIK_SOLVER", "intern");
+    Study s;
+    s.type = Study::Modal;
+    s.body = BRepPrimAPI_MakeBox(100, 100, 100).Shape();
+    s.elementSize = 1.6;
+    const QString folder = dir.file("gmsh");
+    const auto [r, late] = cancelAfter(s, folder, nullptr, "Vernetzen", 1000);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message.toStdString(), "Abgebrochen");
+    EXPECT_GE(late, 0);
+    EXPECT_LT(late, 500);
+    EXPECT_EQ(processesIn(folder), 0);
+  }
+  {
+    // The built-in solver, as soon as it starts its solve.
+    ScopedEnv solver("TARVIK_SOLVER", "intern");
+    const auto [r, late] = cancelAfter(bar.study(), dir.file("intern"), &bar.mesh, "Gleichungssystem", 0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message.toStdString(), "Abgebrochen");
+    EXPECT_EQ(r.log, "Eingebauter Löser (C3D10)\n");
+    EXPECT_GE(late, 0);
+  }
+}
+
 }  // namespace
 }  // namespace tvk::sim
