@@ -239,5 +239,46 @@ TEST_F(SimSolvers, Modal) {
   EXPECT_GT(report("modal worst MAC", worstMac), 0.999);
 }
 
+// Howland's plate: a strip of width W = 20 and thickness t = 2 with a central
+// hole of d = 4 (d/W = 0.2) under tension has Kt = 3.14 against the gross
+// stress F / (W·t). Where the mesh puts nodes on the hole's edge moves the
+// largest nodal value by a few per cent, and Gmsh's meshes at this size
+// differ from run to run (75 k to 80 k unknowns, Kt 2.93 to 3.00 seen).
+// About 80 k unknowns through both solvers take 20 s and more: run by hand
+// with --gtest_also_run_disabled_tests.
+TEST(SimSolversClosedForm, DISABLED_HoleInAPlate) {
+  test::TempDir dir;
+  const QString ccx = test::singleThreadCcx(dir);
+  if (ccx.isEmpty()) GTEST_SKIP() << "ccx fehlt";
+  const TopoDS_Shape plate = BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100, 20, 2).Shape(),
+                                             BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(50, 10, -1), gp::DZ()), 2, 4).Shape())
+                                 .Shape();
+  Study s;
+  s.body = plate;
+  s.elementSize = 1.2;
+  s.loads = {load(Load::Support, facesWhere(plate, [](const FaceBox& f) { return f.x1 < 1e-3; })),
+             load(Load::Force, facesWhere(plate, [](const FaceBox& f) { return f.x0 > 100 - 1e-3; }), 400, {1, 0, 0})};
+  Mesh mesh;
+  QString error;
+  ASSERT_TRUE(meshWithGmsh(plate, s.elementSize, dir.path(), mesh, &error)) << error.toStdString();
+  const Runs r = runBoth(s, mesh, ccx);
+  ASSERT_TRUE(r.builtin.ok) << r.builtin.message.toStdString();
+  ASSERT_TRUE(r.ccx.ok) << r.ccx.message.toStdString();
+  const double nominal = 400 / (20.0 * 2);
+  double builtinEdge = 0, ccxEdge = 0;
+  for (std::size_t i = 0; i < mesh.nodes.size(); ++i) {
+    const Vec3& p = mesh.nodes[i];
+    if (std::abs(std::hypot(p.x - 50, p.y - 10) - 2) > 1e-3) continue;
+    builtinEdge = std::max(builtinEdge, r.builtin.vonMises[i]);
+    ccxEdge = std::max(ccxEdge, r.ccx.vonMises[i]);
+  }
+  report("plate unknowns", 3.0 * static_cast<double>(mesh.nodes.size()));
+  EXPECT_GT(report("plate Kt built-in", builtinEdge / nominal), 2.90);
+  EXPECT_LT(builtinEdge / nominal, 3.30);
+  EXPECT_GT(report("plate Kt ccx", ccxEdge / nominal), 2.90);
+  EXPECT_LT(ccxEdge / nominal, 3.30);
+  EXPECT_LT(report("plate Kt difference", std::abs(builtinEdge / ccxEdge - 1)), 0.03);
+}
+
 }  // namespace
 }  // namespace tvk::sim

@@ -239,7 +239,7 @@ TEST(SimRun, CalculixFailures) {
 }
 
 // A program that was there when the solver was chosen and is gone when it
-// should start; a work folder in which no deck can be written.
+// should start; a work folder in which no deck can be written; no program.
 TEST(SimRun, CalculixCannotStartOrWrite) {
   ScopedEnv solver("TARVIK_SOLVER", std::nullopt);
   const Bar bar;
@@ -257,6 +257,13 @@ TEST(SimRun, CalculixCannotStartOrWrite) {
   r = run(bar.study(), dir.file("blocked/work"), {}, &bar.mesh);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message.toStdString(), "Arbeitsordner nicht beschreibbar");
+
+  // No ccx anywhere: the built-in solver runs, and its log says so.
+  ScopedEnv noProgram("TARVIK_CCX", std::nullopt);
+  ScopedEnv path("PATH", dir.file("leer").toUtf8());
+  r = run(bar.study(), dir.file("work"), {}, &bar.mesh);
+  EXPECT_TRUE(r.ok) << r.message.toStdString();
+  EXPECT_EQ(r.log, "Eingebauter Löser (C3D10)\n");
 }
 
 // Two separate blocks, only the first held, both pulled: ccx ends with exit
