@@ -121,7 +121,7 @@ class SimSolvers : public ::testing::Test {
     body_ = std::make_unique<TopoDS_Shape>(bracket());
     mesh_ = std::make_unique<Mesh>();
     QString error;
-    if (!ccx_.isEmpty() && !meshWithGmsh(*body_, 3.5, folder_->path(), *mesh_, &error))
+    if (!ccx_.isEmpty() && !meshWithGmsh(*body_, 4, folder_->path(), *mesh_, &error))
       ADD_FAILURE() << error.toStdString();
   }
   static void TearDownTestSuite() {
@@ -153,9 +153,9 @@ class SimSolvers : public ::testing::Test {
     }
     if (thermal) {
       s.loads.push_back(load(Load::Temperature, back, 80));
-      s.loads.push_back(load(Load::HeatFlux, end, 4000));
+      s.loads.push_back(load(Load::HeatFlux, end, 40000));
       s.loads.push_back(load(Load::Convection, top, 25, {}, 15));
-      s.loads.push_back(load(Load::HeatSource, {}, 3));
+      s.loads.push_back(load(Load::HeatSource, {}, 30));
     }
     return s;
   }
@@ -211,13 +211,13 @@ TEST_F(SimSolvers, Thermal) {
 }
 
 // ccx couples the step both ways: the mechanical loads move its temperatures
-// (by 0.4 % of the span here, by 0.007 % with the mechanical loads left out),
-// while the built-in thermal stress is the thermal solution followed by the
-// static one.
+// by a few thousandths of a degree, which the built-in thermal stress (the
+// thermal solution, then the static one) does not. The heat loads here make
+// the span of the temperatures large enough for that to stay below 1e-4 of it.
 TEST_F(SimSolvers, ThermalStress) {
   const Runs r = solve(Study::ThermalStress, "DSTQ");
   if (HasFailure()) return;
-  EXPECT_LT(report("thermal stress temperature", scalarDiff(r.builtin.temperature, r.ccx.temperature, true)), 1e-2);
+  EXPECT_LT(report("thermal stress temperature", scalarDiff(r.builtin.temperature, r.ccx.temperature, true)), 1e-4);
   EXPECT_LT(report("thermal stress heat flux", vectorDiff(r.builtin.heatFlux, r.ccx.heatFlux)), kRecovery);
   EXPECT_LT(report("thermal stress displacement", vectorDiff(r.builtin.displacement, r.ccx.displacement)), 1e-4);
   EXPECT_LT(report("thermal stress von Mises", scalarDiff(r.builtin.vonMises, r.ccx.vonMises, false)), kRecovery);

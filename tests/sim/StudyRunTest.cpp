@@ -115,15 +115,15 @@ TEST(SimRun, ChecksBeforeMeshing) {
   }
 }
 
-// A body whose box diagonal is 150 mm meshes at 6 mm; a passed mesh without
-// elements is ignored; a modal study needs no load.
+// A body whose box diagonal is 150.05 mm meshes at 6 mm; a passed mesh
+// without elements is ignored; a modal study needs no load.
 TEST(SimRun, AutomaticSizeProgressAndLog) {
   ScopedEnv solver("TARVIK_SOLVER", "intern");
   TempDir dir;
   Study s;
   s.type = Study::Modal;
   s.modes = 3;
-  s.body = BRepPrimAPI_MakeBox(140, 50, 20).Shape();
+  s.body = BRepPrimAPI_MakeBox(148, 24, 6).Shape();
   const Mesh empty;
   const Recorded r = runRecorded(s, dir.path(), &empty);
   ASSERT_TRUE(r.result.ok) << r.result.message.toStdString();
@@ -133,10 +133,11 @@ TEST(SimRun, AutomaticSizeProgressAndLog) {
   EXPECT_EQ(r.texts[1], QString("Rechnen: %1 Knoten, %2 Elemente …")
                             .arg(r.result.mesh.nodes.size())
                             .arg(r.result.mesh.elements.size()));
-  EXPECT_GT(r.result.mesh.elements.size(), 1000u);
-  // Three rigid-body-free modes of a free block: the six rigid modes lie near 0 Hz.
-  EXPECT_EQ(r.result.frequencies.size(), 3u);
-  EXPECT_NEAR(automaticElementSize(s.body), 6, 1e-6);
+  EXPECT_GT(r.result.mesh.elements.size(), 100u);
+  // The three lowest modes of a free body are rigid-body modes, near 0 Hz.
+  ASSERT_EQ(r.result.frequencies.size(), 3u);
+  for (double f : r.result.frequencies) EXPECT_LT(f, 1);
+  EXPECT_NEAR(automaticElementSize(s.body), 150.0533 / 25, 1e-5);
 }
 
 TEST(SimRun, NoExceptionLeavesTheRun) {
