@@ -14,10 +14,16 @@
 namespace tvk::sim {
 namespace {
 
-QString g12(double v) { return QString::number(v, 'g', 12); }
-QString g10(double v) { return QString::number(v, 'g', 10); }
+QString g12(double v) {
+  return QString::number(v, 'g', 12);
+}
+QString g10(double v) {
+  return QString::number(v, 'g', 10);
+}
 // What a Qt text stream writes for a double by default.
-QString plain(double v) { return QString::number(v, 'g', 6); }
+QString plain(double v) {
+  return QString::number(v, 'g', 6);
+}
 
 double cornerArea(const Mesh& mesh, const Facet& f) {
   const Vec3 a = mesh.nodes[f.nodes[0]], b = mesh.nodes[f.nodes[1]], c = mesh.nodes[f.nodes[2]];
@@ -57,24 +63,26 @@ void writeForce(QString& d, const Mesh& mesh, const Load& load, const std::vecto
   for (const auto& [node, v] : nodal) {
     const double c[3] = {v.x, v.y, v.z};
     for (int k = 0; k < 3; ++k)
-      if (std::abs(c[k]) > 1e-15) d += QString::number(node + 1) % QStringLiteral(", ") % QString::number(k + 1) %
-                                         QStringLiteral(", ") % g12(c[k]) % QLatin1Char('\n');
+      if (std::abs(c[k]) > 1e-15)
+        d += QString::number(node + 1) % QStringLiteral(", ") % QString::number(k + 1) %
+             QStringLiteral(", ") % g12(c[k]) % QLatin1Char('\n');
   }
 }
 
-void writeFacetCards(QString& d, const Mesh& mesh, const char* card, const char* code, const std::vector<int>& facets,
-                     const QString& values) {
+void writeFacetCards(QString& d, const Mesh& mesh, const char* card, const char* code,
+                     const std::vector<int>& facets, const QString& values) {
   d += QLatin1String(card) + QLatin1Char('\n');
   for (int i : facets) {
     const Facet& f = mesh.facets[i];
-    d += QString::number(f.element + 1) % QStringLiteral(", ") % QLatin1String(code) % QString::number(f.face) %
-         QStringLiteral(", ") % values % QLatin1Char('\n');
+    d += QString::number(f.element + 1) % QStringLiteral(", ") % QLatin1String(code) %
+         QString::number(f.face) % QStringLiteral(", ") % values % QLatin1Char('\n');
   }
 }
 
 }  // namespace
 
-QString writeCalculixInput(const Study& study, const Mesh& mesh, const std::vector<std::vector<int>>* facetsOfLoads) {
+QString writeCalculixInput(const Study& study, const Mesh& mesh,
+                           const std::vector<std::vector<int>>* facetsOfLoads) {
   const QString name = studyTypeName(study.type);
   const double T0 = study.referenceTemperature;
   const bool mechanical = study.type == Study::Static || study.type == Study::ThermalStress;
@@ -100,10 +108,11 @@ QString writeCalculixInput(const Study& study, const Mesh& mesh, const std::vect
     d += QLatin1Char('\n');
   }
   d += QStringLiteral("*MATERIAL, NAME=WERKSTOFF\n*ELASTIC\n") % plain(study.youngsModulus * 1000) %
-       QStringLiteral(", ") % plain(study.poissonRatio) % QStringLiteral("\n*DENSITY\n") % g10(study.density * 1e-9) %
-       QStringLiteral("\n*CONDUCTIVITY\n") % plain(study.conductivity) % QStringLiteral("\n*EXPANSION, ZERO=") %
-       plain(T0) % QLatin1Char('\n') % g10(study.expansion * 1e-6) % QStringLiteral("\n*SPECIFIC HEAT\n") %
-       g10(study.specificHeat * 1e6) % QStringLiteral("\n*SOLID SECTION, ELSET=Eall, MATERIAL=WERKSTOFF\n");
+       QStringLiteral(", ") % plain(study.poissonRatio) % QStringLiteral("\n*DENSITY\n") %
+       g10(study.density * 1e-9) % QStringLiteral("\n*CONDUCTIVITY\n") % plain(study.conductivity) %
+       QStringLiteral("\n*EXPANSION, ZERO=") % plain(T0) % QLatin1Char('\n') % g10(study.expansion * 1e-6) %
+       QStringLiteral("\n*SPECIFIC HEAT\n") % g10(study.specificHeat * 1e6) %
+       QStringLiteral("\n*SOLID SECTION, ELSET=Eall, MATERIAL=WERKSTOFF\n");
   if (study.type == Study::ThermalStress)
     d += QStringLiteral("*INITIAL CONDITIONS, TYPE=TEMPERATURE\nNall, ") % plain(T0) % QLatin1Char('\n');
 
@@ -114,19 +123,28 @@ QString writeCalculixInput(const Study& study, const Mesh& mesh, const std::vect
     if (!fixed.empty()) {
       d += QStringLiteral("*NSET, NSET=FEST\n");
       int count = 0;
-      for (int n : fixed) d += QString::number(n + 1) % (++count % 12 == 0 ? QStringLiteral(",\n") : QStringLiteral(", "));
+      for (int n : fixed)
+        d += QString::number(n + 1) % (++count % 12 == 0 ? QStringLiteral(",\n") : QStringLiteral(", "));
       d += QStringLiteral("\n*BOUNDARY\nFEST, 1, 3\n");
     }
   }
 
   switch (study.type) {
-    case Study::Static: d += QStringLiteral("*STEP\n*STATIC\n"); break;
-    case Study::Thermal: d += QStringLiteral("*STEP\n*HEAT TRANSFER, STEADY STATE\n"); break;
-    case Study::ThermalStress: d += QStringLiteral("*STEP\n*COUPLED TEMPERATURE-DISPLACEMENT, STEADY STATE\n"); break;
+    case Study::Static:
+      d += QStringLiteral("*STEP\n*STATIC\n");
+      break;
+    case Study::Thermal:
+      d += QStringLiteral("*STEP\n*HEAT TRANSFER, STEADY STATE\n");
+      break;
+    case Study::ThermalStress:
+      d += QStringLiteral("*STEP\n*COUPLED TEMPERATURE-DISPLACEMENT, STEADY STATE\n");
+      break;
     case Study::Modal:
       d += QStringLiteral("*STEP\n*FREQUENCY\n") % QString::number(study.modeCount()) % QLatin1Char('\n');
       break;
-    default: d += QStringLiteral("*STEP\n"); break;
+    default:
+      d += QStringLiteral("*STEP\n");
+      break;
   }
 
   double volume = -1;
@@ -150,7 +168,8 @@ QString writeCalculixInput(const Study& study, const Mesh& mesh, const std::vect
         if (thermal) {
           d += QStringLiteral("*BOUNDARY\n");
           for (int n : facetNodes(mesh, facetsOf(i)))
-            d += QString::number(n + 1) % QStringLiteral(", 11, 11, ") % plain(load.value) % QLatin1Char('\n');
+            d +=
+                QString::number(n + 1) % QStringLiteral(", 11, 11, ") % plain(load.value) % QLatin1Char('\n');
         }
         break;
       case Load::HeatFlux:
@@ -171,19 +190,30 @@ QString writeCalculixInput(const Study& study, const Mesh& mesh, const std::vect
               volume = props.Mass();
             }
           }
-          if (volume > 0) d += QStringLiteral("*DFLUX\nEall, BF, ") % g12(load.value * 1000 / volume) % QLatin1Char('\n');
+          if (volume > 0)
+            d += QStringLiteral("*DFLUX\nEall, BF, ") % g12(load.value * 1000 / volume) % QLatin1Char('\n');
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
   switch (study.type) {
-    case Study::Static: d += QStringLiteral("*NODE FILE\nU\n*EL FILE\nS\n"); break;
-    case Study::Thermal: d += QStringLiteral("*NODE FILE\nNT\n*EL FILE\nHFL\n"); break;
-    case Study::ThermalStress: d += QStringLiteral("*NODE FILE\nU, NT\n*EL FILE\nS, HFL\n"); break;
-    case Study::Modal: d += QStringLiteral("*NODE FILE\nU\n"); break;
-    default: break;
+    case Study::Static:
+      d += QStringLiteral("*NODE FILE\nU\n*EL FILE\nS\n");
+      break;
+    case Study::Thermal:
+      d += QStringLiteral("*NODE FILE\nNT\n*EL FILE\nHFL\n");
+      break;
+    case Study::ThermalStress:
+      d += QStringLiteral("*NODE FILE\nU, NT\n*EL FILE\nS, HFL\n");
+      break;
+    case Study::Modal:
+      d += QStringLiteral("*NODE FILE\nU\n");
+      break;
+    default:
+      break;
   }
   d += QStringLiteral("*END STEP\n");
   return d;

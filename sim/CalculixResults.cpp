@@ -114,9 +114,14 @@ bool readCalculixResults(const QString& frdPath, const QString& datPath, Result&
           result.heatFlux.assign(N, Vec3{});
           vectorField = &result.heatFlux;
           break;
-        case Block::Stress: stress.assign(N, {}); break;
-        case Block::Temp: result.temperature.assign(N, 0.0); break;
-        default: break;
+        case Block::Stress:
+          stress.assign(N, {});
+          break;
+        case Block::Temp:
+          result.temperature.assign(N, 0.0);
+          break;
+        default:
+          break;
       }
     } else if (line.startsWith(" -1") && current != Block::None) {
       if (current == Block::Other || skipMode) continue;
@@ -134,8 +139,11 @@ bool readCalculixResults(const QString& frdPath, const QString& datPath, Result&
         case Block::Stress:
           for (int c = 0; c < 6; ++c) stress[i][c] = frdValue(line, c);
           break;
-        case Block::Temp: result.temperature[i] = frdValue(line, 0); break;
-        default: break;
+        case Block::Temp:
+          result.temperature[i] = frdValue(line, 0);
+          break;
+        default:
+          break;
       }
     } else if (line.startsWith(" -3")) {
       current = Block::None;
@@ -150,9 +158,10 @@ bool readCalculixResults(const QString& frdPath, const QString& datPath, Result&
     result.vonMises.resize(N);
     for (std::size_t i = 0; i < N; ++i) {
       const auto& s = stress[i];
-      result.vonMises[i] = std::sqrt(((s[0] - s[1]) * (s[0] - s[1]) + (s[1] - s[2]) * (s[1] - s[2]) +
-                                      (s[2] - s[0]) * (s[2] - s[0])) / 2 +
-                                     3 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
+      result.vonMises[i] = std::sqrt(
+          ((s[0] - s[1]) * (s[0] - s[1]) + (s[1] - s[2]) * (s[1] - s[2]) + (s[2] - s[0]) * (s[2] - s[0])) /
+              2 +
+          3 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
     }
   }
   if (modal) {

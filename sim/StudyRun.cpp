@@ -23,16 +23,22 @@ namespace {
 
 const QString kSupportMissing =
     QStringLiteral("Mindestens eine Einspannung festlegen – sonst kann sich das Bauteil frei bewegen");
-const QString kThermalMissing = QStringLiteral("Für Wärme mindestens eine Temperatur oder Konvektion festlegen");
+const QString kThermalMissing =
+    QStringLiteral("Für Wärme mindestens eine Temperatur oder Konvektion festlegen");
 const QString kFailed = QStringLiteral("Berechnung fehlgeschlagen");
-const QString kLoose = QStringLiteral(" – das Bauteil ist nicht ausreichend gelagert (Einspannung fehlt oder zu klein)");
+const QString kLoose =
+    QStringLiteral(" – das Bauteil ist nicht ausreichend gelagert (Einspannung fehlt oder zu klein)");
 
 // The CalculiX run of a study may take long on a fine mesh; an hour is
 // the limit after which it counts as hung.
 constexpr int kCalculixTimeoutMs = 3600000;
 
-bool isMechanical(std::int32_t type) { return type == Study::Static || type == Study::ThermalStress; }
-bool isThermal(std::int32_t type) { return type == Study::Thermal || type == Study::ThermalStress; }
+bool isMechanical(std::int32_t type) {
+  return type == Study::Static || type == Study::ThermalStress;
+}
+bool isThermal(std::int32_t type) {
+  return type == Study::Thermal || type == Study::ThermalStress;
+}
 
 // Loads that act on faces count only when they name at least one: an
 // "Einspannung" without faces holds nothing.
@@ -61,7 +67,9 @@ double boxDiagonal(const Mesh& mesh) {
   return std::hypot(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z);
 }
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 template <class T, class F>
 bool allOf(const std::vector<T>& values, F test) {
@@ -84,9 +92,13 @@ bool plausible(const Result& r) {
   return !(r.maxDisplacement() > limit);
 }
 
-QString sizeText(double h) { return QString::number(h, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); }
+QString sizeText(double h) {
+  return QString::number(h, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
 
-bool isCancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
+bool isCancelled(const std::atomic<bool>* cancel) {
+  return cancel && cancel->load();
+}
 
 class StudyRun {
  public:
@@ -157,7 +169,8 @@ void StudyRun::execute(Result& r, const Mesh* given) {
     if (load.kind == Load::Gravity || load.kind == Load::HeatSource || load.faces.empty()) continue;
     facets_[i] = mapFacesToMesh(r.mesh, load.faces);
     if (facets_[i].empty()) {
-      r.message = QStringLiteral("%1: die gewählten Flächen liegen nicht auf dem Netz").arg(loadKindName(load.kind));
+      r.message =
+          QStringLiteral("%1: die gewählten Flächen liegen nicht auf dem Netz").arg(loadKindName(load.kind));
       return;
     }
     if (stop(r)) return;
@@ -171,7 +184,9 @@ void StudyRun::execute(Result& r, const Mesh* given) {
     return;
   }
 
-  send(QStringLiteral("Rechnen: %1 Knoten, %2 Elemente …").arg(r.mesh.nodes.size()).arg(r.mesh.elements.size()));
+  send(QStringLiteral("Rechnen: %1 Knoten, %2 Elemente …")
+           .arg(r.mesh.nodes.size())
+           .arg(r.mesh.elements.size()));
   if (ccx.isEmpty())
     solveBuiltinIn(r);
   else

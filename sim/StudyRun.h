@@ -14,8 +14,8 @@ namespace tvk::sim {
 // Solves `study` in the work `folder` (created when missing). A `mesh` with
 // at least one element is used instead of meshing. A set `cancel` flag ends
 // the run with "Abgebrochen" and no child process left.
-Result run(const Study& study, const QString& folder, const ProgressFunction& progress, const Mesh* mesh = nullptr,
-           const std::atomic<bool>* cancel = nullptr);
+Result run(const Study& study, const QString& folder, const ProgressFunction& progress,
+           const Mesh* mesh = nullptr, const std::atomic<bool>* cancel = nullptr);
 
 // The element size of an automatic study: the body's box diagonal / 25.
 double automaticElementSize(const TopoDS_Shape& body);

@@ -39,7 +39,9 @@ Load loadOf(std::int32_t kind, double value = 0, Vec3 dir = {0, 0, -1}, double a
 }
 
 // The text from "*SOLID SECTION" on.
-QString tail(const QString& deck) { return deck.mid(deck.indexOf("*SOLID SECTION")); }
+QString tail(const QString& deck) {
+  return deck.mid(deck.indexOf("*SOLID SECTION"));
+}
 
 TEST(SimCalculixDeck, StaticDeckOfOneTetrahedron) {
   const Mesh m = oneTet();
@@ -49,7 +51,8 @@ TEST(SimCalculixDeck, StaticDeckOfOneTetrahedron) {
   // not written in a static study.
   s.loads = {loadOf(Load::Support), loadOf(Load::Force, 30, {1, 0, 0}), loadOf(Load::Pressure, 0.2),
              loadOf(Load::Gravity, 0, {0, 0, 0}), loadOf(Load::Temperature, 50)};
-  const std::vector<std::vector<int>> facets{{facetOfFace(m, 2)}, {facetOfFace(m, 3)}, {facetOfFace(m, 1)}, {}, {0}};
+  const std::vector<std::vector<int>> facets{
+      {facetOfFace(m, 2)}, {facetOfFace(m, 3)}, {facetOfFace(m, 1)}, {}, {0}};
   EXPECT_EQ(writeCalculixInput(s, m, &facets).toStdString(),
             "** Tarvik – Statik\n*HEADING\nTarvik Statik\n*NODE, NSET=Nall\n"
             "1, 0, 0, 0\n2, 2, 0, 0\n3, 0, 2, 0\n4, 0, 0, 2\n5, 1, 0, 0\n6, 1, 1, 0\n7, 0, 1, 0\n8, 0, 0, 1\n"
@@ -69,19 +72,21 @@ TEST(SimCalculixDeck, ThermalStressDeckOfOneTetrahedron) {
   s.type = Study::ThermalStress;
   s.referenceTemperature = 22.5;
   s.body = BRepPrimAPI_MakeBox(10, 10, 10).Shape();  // 1000 mm³ for the heat source
-  s.loads = {loadOf(Load::Support),     loadOf(Load::Temperature, 80), loadOf(Load::HeatFlux, 1500),
-             loadOf(Load::Convection, 25), loadOf(Load::HeatSource, 5),  loadOf(Load::Gravity, 0, {0, 3, 4})};
+  s.loads = {loadOf(Load::Support),        loadOf(Load::Temperature, 80),
+             loadOf(Load::HeatFlux, 1500), loadOf(Load::Convection, 25),
+             loadOf(Load::HeatSource, 5),  loadOf(Load::Gravity, 0, {0, 3, 4})};
   const int f1 = facetOfFace(m, 1), f4 = facetOfFace(m, 4);
   const std::vector<std::vector<int>> facets{{f1}, {f1}, {f4}, {f4}, {}, {}};
-  EXPECT_EQ(tail(writeCalculixInput(s, m, &facets)).toStdString(),
-            "*SOLID SECTION, ELSET=Eall, MATERIAL=WERKSTOFF\n"
-            "*INITIAL CONDITIONS, TYPE=TEMPERATURE\nNall, 22.5\n"
-            "*NSET, NSET=FEST\n1, 2, 3, 5, 6, 7, \n*BOUNDARY\nFEST, 1, 3\n"
-            "*STEP\n*COUPLED TEMPERATURE-DISPLACEMENT, STEADY STATE\n"
-            "*BOUNDARY\n1, 11, 11, 80\n2, 11, 11, 80\n3, 11, 11, 80\n5, 11, 11, 80\n6, 11, 11, 80\n7, 11, 11, 80\n"
-            "*DFLUX\n1, S4, 1.5\n*FILM\n1, F4, 20, 0.025\n*DFLUX\nEall, BF, 5\n"
-            "*DLOAD\nEall, GRAV, 9810, 0, 0.6, 0.8\n"
-            "*NODE FILE\nU, NT\n*EL FILE\nS, HFL\n*END STEP\n");
+  EXPECT_EQ(
+      tail(writeCalculixInput(s, m, &facets)).toStdString(),
+      "*SOLID SECTION, ELSET=Eall, MATERIAL=WERKSTOFF\n"
+      "*INITIAL CONDITIONS, TYPE=TEMPERATURE\nNall, 22.5\n"
+      "*NSET, NSET=FEST\n1, 2, 3, 5, 6, 7, \n*BOUNDARY\nFEST, 1, 3\n"
+      "*STEP\n*COUPLED TEMPERATURE-DISPLACEMENT, STEADY STATE\n"
+      "*BOUNDARY\n1, 11, 11, 80\n2, 11, 11, 80\n3, 11, 11, 80\n5, 11, 11, 80\n6, 11, 11, 80\n7, 11, 11, 80\n"
+      "*DFLUX\n1, S4, 1.5\n*FILM\n1, F4, 20, 0.025\n*DFLUX\nEall, BF, 5\n"
+      "*DLOAD\nEall, GRAV, 9810, 0, 0.6, 0.8\n"
+      "*NODE FILE\nU, NT\n*EL FILE\nS, HFL\n*END STEP\n");
 }
 
 // Facets made by hand (only their nodes matter to the deck) over nodes of a
@@ -93,8 +98,9 @@ TEST(SimCalculixDeck, FixtureLinesAndNodalForces) {
   Study s;
   s.loads = {loadOf(Load::Support)};
   const std::vector<std::vector<int>> twelve{{0, 1}}, fourteen{{0, 1, 2}};
-  EXPECT_TRUE(writeCalculixInput(s, m, &fourteen)
-                  .contains("*NSET, NSET=FEST\n1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,\n13, 14, \n*BOUNDARY\n"));
+  EXPECT_TRUE(
+      writeCalculixInput(s, m, &fourteen)
+          .contains("*NSET, NSET=FEST\n1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,\n13, 14, \n*BOUNDARY\n"));
   EXPECT_TRUE(writeCalculixInput(s, m, &twelve)
                   .contains("*NSET, NSET=FEST\n1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,\n\n*BOUNDARY\n"));
   s.type = Study::Thermal;
@@ -103,15 +109,16 @@ TEST(SimCalculixDeck, FixtureLinesAndNodalForces) {
 
   // Two unit right triangles on z = 0, apart or sharing their hypotenuse.
   Mesh plane;
-  plane.nodes = {{0, 0, 0},   {1, 0, 0},   {0, 1, 0},     {0.5, 0, 0},   {0.5, 0.5, 0}, {0, 0.5, 0},
-                 {5, 0, 0},   {6, 0, 0},   {5, 1, 0},     {5.5, 0, 0},   {5.5, 0.5, 0}, {5, 0.5, 0},
-                 {1, 1, 0},   {1, 0.5, 0}, {0.5, 1, 0}};
+  plane.nodes = {{0, 0, 0},     {1, 0, 0},   {0, 1, 0}, {0.5, 0, 0}, {0.5, 0.5, 0},
+                 {0, 0.5, 0},   {5, 0, 0},   {6, 0, 0}, {5, 1, 0},   {5.5, 0, 0},
+                 {5.5, 0.5, 0}, {5, 0.5, 0}, {1, 1, 0}, {1, 0.5, 0}, {0.5, 1, 0}};
   plane.facets = {{0, 1, {0, 1, 2, 3, 4, 5}}, {1, 1, {6, 7, 8, 9, 10, 11}}, {2, 1, {1, 12, 2, 13, 14, 4}}};
   Study f;
   f.loads = {loadOf(Load::Support), loadOf(Load::Force, 90, {0, 0, 2})};
   const std::vector<std::vector<int>> apart{{0}, {0, 1}}, sharing{{0}, {0, 2}};
-  EXPECT_TRUE(writeCalculixInput(f, plane, &apart)
-                  .contains("*CLOAD\n4, 3, 15\n5, 3, 15\n6, 3, 15\n10, 3, 15\n11, 3, 15\n12, 3, 15\n*NODE FILE"));
+  EXPECT_TRUE(
+      writeCalculixInput(f, plane, &apart)
+          .contains("*CLOAD\n4, 3, 15\n5, 3, 15\n6, 3, 15\n10, 3, 15\n11, 3, 15\n12, 3, 15\n*NODE FILE"));
   EXPECT_TRUE(writeCalculixInput(f, plane, &sharing)
                   .contains("*CLOAD\n4, 3, 15\n5, 3, 30\n6, 3, 15\n14, 3, 15\n15, 3, 15\n*NODE FILE"));
   f.loads[1].dir = {0, 0, 0};
@@ -127,9 +134,10 @@ TEST(SimCalculixDeck, LoadsAStudyTypeDoesNotUse) {
   for (std::int32_t k = Load::Force; k <= Load::HeatSource; ++k) s.loads.push_back(loadOf(k, 5));
   s.body = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
   const std::vector<std::vector<int>> facets(s.loads.size(), std::vector<int>{0});
-  EXPECT_EQ(tail(writeCalculixInput(s, m, &facets)).toStdString(),
-            "*SOLID SECTION, ELSET=Eall, MATERIAL=WERKSTOFF\n*NSET, NSET=FEST\n1, 2, 3, 5, 6, 7, \n*BOUNDARY\n"
-            "FEST, 1, 3\n*STEP\n*FREQUENCY\n1\n*NODE FILE\nU\n*END STEP\n");
+  EXPECT_EQ(
+      tail(writeCalculixInput(s, m, &facets)).toStdString(),
+      "*SOLID SECTION, ELSET=Eall, MATERIAL=WERKSTOFF\n*NSET, NSET=FEST\n1, 2, 3, 5, 6, 7, \n*BOUNDARY\n"
+      "FEST, 1, 3\n*STEP\n*FREQUENCY\n1\n*NODE FILE\nU\n*END STEP\n");
   // Thermal loads with no facet keep their card lines; a body without
   // volume gives the heat source nothing.
   s.type = Study::Thermal;
@@ -146,8 +154,10 @@ TEST(SimCalculixDeck, FindsTheFacesOnTheMesh) {
   const Mesh m = test::tetBoxMesh(2, 1, 1, 2, 1, 1);
   Study s;
   s.body = box;
-  s.loads = {test::load(Load::Support, test::facesWhere(box, [](const test::FaceBox& f) { return f.x1 < 1e-3; })),
-             test::load(Load::Pressure, test::facesWhere(box, [](const test::FaceBox& f) { return f.x0 > 2 - 1e-3; }), 1)};
+  s.loads = {
+      test::load(Load::Support, test::facesWhere(box, [](const test::FaceBox& f) { return f.x1 < 1e-3; })),
+      test::load(Load::Pressure,
+                 test::facesWhere(box, [](const test::FaceBox& f) { return f.x0 > 2 - 1e-3; }), 1)};
   std::vector<std::vector<int>> facets;
   for (const Load& l : s.loads) facets.push_back(mapFacesToMesh(m, l.faces));
   ASSERT_EQ(facets[0].size(), 2u);
@@ -156,12 +166,16 @@ TEST(SimCalculixDeck, FindsTheFacesOnTheMesh) {
 
 // ".frd" text as CalculiX writes it: a head, the node block, then blocks.
 QByteArray frdHead(int nodes) {
-  QByteArray t = "    1C\n    2C                          " + QByteArray::number(nodes) + "                                     1\n";
-  for (int n = 1; n <= nodes; ++n) t += QString::asprintf(" -1%10d%12.5E%12.5E%12.5E\n", n, 1.0 * n, 0.0, 0.0).toLatin1();
+  QByteArray t = "    1C\n    2C                          " + QByteArray::number(nodes) +
+                 "                                     1\n";
+  for (int n = 1; n <= nodes; ++n)
+    t += QString::asprintf(" -1%10d%12.5E%12.5E%12.5E\n", n, 1.0 * n, 0.0, 0.0).toLatin1();
   return t + " -3\n";
 }
-QByteArray frdBlock(const char* name, const std::vector<std::pair<int, std::vector<double>>>& rows, bool end = true) {
-  QByteArray t = "  100CL  101 0.00000E+00\n -4  " + QByteArray(name).leftJustified(8) + "    4    1\n"
+QByteArray frdBlock(const char* name, const std::vector<std::pair<int, std::vector<double>>>& rows,
+                    bool end = true) {
+  QByteArray t = "  100CL  101 0.00000E+00\n -4  " + QByteArray(name).leftJustified(8) +
+                 "    4    1\n"
                  " -5  D1          1    2    1    0\n";
   for (const auto& [node, values] : rows) {
     t += QString::asprintf(" -1%10d", node).toLatin1();
@@ -178,7 +192,8 @@ const QByteArray kDat =
     "      1   0.1023103E+09   0.1011485E+05   0.1609829E+04   0.0000000E+00\n"
     "      2   0.8418097E+09   0.2901396E+05   0.4617715E+04   0.0000000E+00\n\n"
     "     P A R T I C I P A T I O N   F A C T O R S\n\n"
-    "      1   0.4282737E-04   0.4926928E-06   0.7708392E-02   0.1542207E+00  -0.3485402E+00  -0.8333750E-03\n";
+    "      1   0.4282737E-04   0.4926928E-06   0.7708392E-02   0.1542207E+00  -0.3485402E+00  "
+    "-0.8333750E-03\n";
 
 struct ReadCase {
   const char* name;
@@ -206,8 +221,8 @@ TEST(SimCalculixResults, Fields) {
   const QByteArray statics =
       frdHead(3) + frdBlock("DISP", {{1, {9, 9, 9}}}) +
       frdBlock("DISP", {{0, {7, 7, 7}}, {1, {0.5, -1, 2}}, {2, {1, 2, 3}}, {4, {7, 7, 7}}}) +
-      frdBlock("STRESS", {{1, {100, 0, 0, 0, 0, 0}}, {2, {0, 0, 0, 100, 0, 0}}}) + frdBlock("PE", {{1, {5}}}) +
-      "9999\n";
+      frdBlock("STRESS", {{1, {100, 0, 0, 0, 0, 0}}, {2, {0, 0, 0, 100, 0, 0}}}) +
+      frdBlock("PE", {{1, {5}}}) + "9999\n";
   Result r = readCase({"static", Study::Static, statics, {}, true, ""}, 3);
   ASSERT_TRUE(r.ok) << r.message.toStdString();
   ASSERT_EQ(r.displacement.size(), 3u);
@@ -221,10 +236,14 @@ TEST(SimCalculixResults, Fields) {
   EXPECT_EQ(r.vonMises[2], 0);
   EXPECT_TRUE(r.temperature.empty() && r.heatFlux.empty() && r.frequencies.empty() && r.modeShapes.empty());
 
-  r = readCase({"thermal", Study::Thermal,
-                frdHead(2) + frdBlock("NDTEMP", {{1, {80}}, {2, {20.5}}}) + frdBlock("FLUX", {{2, {0.5, 0, -0.25}}}),
-                {}, true, ""},
-               2);
+  r = readCase(
+      {"thermal",
+       Study::Thermal,
+       frdHead(2) + frdBlock("NDTEMP", {{1, {80}}, {2, {20.5}}}) + frdBlock("FLUX", {{2, {0.5, 0, -0.25}}}),
+       {},
+       true,
+       ""},
+      2);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.temperature, (std::vector<double>{80, 20.5}));
   EXPECT_EQ(r.heatFlux[1].x, 500);
@@ -255,14 +274,28 @@ TEST(SimCalculixResults, Failures) {
   const ReadCase cases[] = {
       {"missing", Study::Static, QByteArray(), {}, false, "Ergebnisdatei fehlt"},
       {"no blocks", Study::Static, frdHead(2) + "9999\n", {}, false, "Die Ergebnisdatei enthält keine Werte"},
-      {"flux alone", Study::Thermal, frdHead(2) + frdBlock("FLUX", {{1, {1, 1, 1}}}), {}, false,
+      {"flux alone",
+       Study::Thermal,
+       frdHead(2) + frdBlock("FLUX", {{1, {1, 1, 1}}}),
+       {},
+       false,
        "Die Ergebnisdatei enthält keine Werte"},
       {"cut in DISP", Study::Static, cut, {}, false, "Die Ergebnisdatei ist unvollständig"},
       {"line too long", Study::Static, longLine, {}, false, "Die Ergebnisdatei ist unvollständig"},
-      {"cut in an unused block", Study::Static, frdHead(2) + frdBlock("DISP", {{1, {1, 2, 3}}}) +
-           frdBlock("PE", {{1, {1}}}, false), {}, true, ""},
-      {"modal without dat", Study::Modal, modes, {}, false, "Die Ergebnisdatei enthält keine Eigenfrequenzen"},
-      {"modal garbled dat", Study::Modal, modes, garbled, false, "Die Ergebnisdatei enthält keine Eigenfrequenzen"},
+      {"cut in an unused block",
+       Study::Static,
+       frdHead(2) + frdBlock("DISP", {{1, {1, 2, 3}}}) + frdBlock("PE", {{1, {1}}}, false),
+       {},
+       true,
+       ""},
+      {"modal without dat",
+       Study::Modal,
+       modes,
+       {},
+       false,
+       "Die Ergebnisdatei enthält keine Eigenfrequenzen"},
+      {"modal garbled dat", Study::Modal, modes, garbled, false,
+       "Die Ergebnisdatei enthält keine Eigenfrequenzen"},
       {"modal dat too long", Study::Modal, modes, kDat.left(60) + QByteArray(5000, '1') + "\n", false,
        "Die Ergebnisdatei ist unvollständig"},
   };

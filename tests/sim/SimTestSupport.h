@@ -16,7 +16,8 @@ namespace tvk::test {
 // Sets (or, with nullopt, removes) an environment variable while it lives.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, std::optional<QByteArray> value) : name_(name), had_(qEnvironmentVariableIsSet(name)) {
+  ScopedEnv(const char* name, std::optional<QByteArray> value)
+      : name_(name), had_(qEnvironmentVariableIsSet(name)) {
     if (had_) saved_ = qgetenv(name);
     if (value)
       qputenv(name, *value);

@@ -18,7 +18,8 @@ struct FaceBox {
 };
 
 // The faces of `body` whose bounding box passes `keep`.
-inline std::vector<TopoDS_Shape> facesWhere(const TopoDS_Shape& body, const std::function<bool(const FaceBox&)>& keep) {
+inline std::vector<TopoDS_Shape> facesWhere(const TopoDS_Shape& body,
+                                            const std::function<bool(const FaceBox&)>& keep) {
   std::vector<TopoDS_Shape> faces;
   for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next()) {
     Bnd_Box box;

@@ -24,8 +24,8 @@
 namespace tvk::sim {
 namespace {
 
-using test::facesWhere;
 using test::FaceBox;
+using test::facesWhere;
 using test::load;
 using test::ScopedEnv;
 
@@ -79,8 +79,12 @@ std::string fields(const Result& r) {
   return s;
 }
 
-double norm(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double norm(const Vec3& v) {
+  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+Vec3 minus(const Vec3& a, const Vec3& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
 // Largest nodal difference of two fields, relative to `scale`.
 double vectorDiff(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
@@ -217,10 +221,13 @@ TEST_F(SimSolvers, Thermal) {
 TEST_F(SimSolvers, ThermalStress) {
   const Runs r = solve(Study::ThermalStress, "DSTQ");
   if (HasFailure()) return;
-  EXPECT_LT(report("thermal stress temperature", scalarDiff(r.builtin.temperature, r.ccx.temperature, true)), 1e-4);
+  EXPECT_LT(report("thermal stress temperature", scalarDiff(r.builtin.temperature, r.ccx.temperature, true)),
+            1e-4);
   EXPECT_LT(report("thermal stress heat flux", vectorDiff(r.builtin.heatFlux, r.ccx.heatFlux)), kRecovery);
-  EXPECT_LT(report("thermal stress displacement", vectorDiff(r.builtin.displacement, r.ccx.displacement)), 1e-4);
-  EXPECT_LT(report("thermal stress von Mises", scalarDiff(r.builtin.vonMises, r.ccx.vonMises, false)), kRecovery);
+  EXPECT_LT(report("thermal stress displacement", vectorDiff(r.builtin.displacement, r.ccx.displacement)),
+            1e-4);
+  EXPECT_LT(report("thermal stress von Mises", scalarDiff(r.builtin.vonMises, r.ccx.vonMises, false)),
+            kRecovery);
 }
 
 TEST_F(SimSolvers, Modal) {
@@ -250,14 +257,16 @@ TEST(SimSolversClosedForm, DISABLED_HoleInAPlate) {
   test::TempDir dir;
   const QString ccx = test::singleThreadCcx(dir);
   if (ccx.isEmpty()) GTEST_SKIP() << "ccx fehlt";
-  const TopoDS_Shape plate = BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100, 20, 2).Shape(),
-                                             BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(50, 10, -1), gp::DZ()), 2, 4).Shape())
-                                 .Shape();
+  const TopoDS_Shape plate =
+      BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100, 20, 2).Shape(),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(50, 10, -1), gp::DZ()), 2, 4).Shape())
+          .Shape();
   Study s;
   s.body = plate;
   s.elementSize = 1.2;
   s.loads = {load(Load::Support, facesWhere(plate, [](const FaceBox& f) { return f.x1 < 1e-3; })),
-             load(Load::Force, facesWhere(plate, [](const FaceBox& f) { return f.x0 > 100 - 1e-3; }), 400, {1, 0, 0})};
+             load(Load::Force, facesWhere(plate, [](const FaceBox& f) { return f.x0 > 100 - 1e-3; }), 400,
+                  {1, 0, 0})};
   Mesh mesh;
   QString error;
   ASSERT_TRUE(meshWithGmsh(plate, s.elementSize, dir.path(), mesh, &error)) << error.toStdString();

@@ -13,8 +13,8 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
 #include <Standard_Failure.hxx>
-#include <TopoDS_Compound.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,7 +37,9 @@ using test::load;
 using test::ScopedEnv;
 using test::TempDir;
 
-bool atX0(const FaceBox& f) { return f.x1 < 1e-3; }
+bool atX0(const FaceBox& f) {
+  return f.x1 < 1e-3;
+}
 
 // A box 20 × 10 × 10 with its mesh, held at x = 0 and pulled at x = 20.
 struct Bar {
@@ -61,7 +63,8 @@ struct Recorded {
 Recorded runRecorded(const Study& study, const QString& folder, const Mesh* mesh = nullptr,
                      const std::atomic<bool>* cancel = nullptr) {
   Recorded r;
-  r.result = run(study, folder, [&](const QString& t) { r.texts << t; }, mesh, cancel);
+  r.result = run(
+      study, folder, [&](const QString& t) { r.texts << t; }, mesh, cancel);
   return r;
 }
 
@@ -82,15 +85,23 @@ TEST(SimRun, ChecksBeforeMeshing) {
   };
   const Case cases[] = {
       {"force alone", Study::Static, {load(Load::Force, x20, 10)}, fixture},
-      {"support without faces", Study::Static, {load(Load::Support, {}), load(Load::Force, x20, 10)}, fixture},
-      {"thermal stress without support or temperature", Study::ThermalStress, {load(Load::HeatFlux, x20, 10)},
+      {"support without faces",
+       Study::Static,
+       {load(Load::Support, {}), load(Load::Force, x20, 10)},
+       fixture},
+      {"thermal stress without support or temperature",
+       Study::ThermalStress,
+       {load(Load::HeatFlux, x20, 10)},
        fixture},
       {"heat flux alone", Study::Thermal, {load(Load::HeatFlux, x20, 10)}, heat},
       {"temperature without faces", Study::Thermal, {load(Load::Temperature, {}, 10)}, heat},
-      {"support on another body", Study::Static,
+      {"support on another body",
+       Study::Static,
        {load(Load::Support, facesWhere(other, atX100)), load(Load::Force, x20, 10)},
        "Einspannung: die gewählten Flächen liegen nicht auf dem Netz"},
-      {"convection on another body", Study::Thermal, {load(Load::Convection, facesWhere(other, atX100), 10)},
+      {"convection on another body",
+       Study::Thermal,
+       {load(Load::Convection, facesWhere(other, atX100), 10)},
        "Konvektion: die gewählten Flächen liegen nicht auf dem Netz"},
       {"no modulus", Study::Modal, {}, "Werkstoffwerte ungültig: E-Modul muss größer als 0 sein"},
       {"unknown type", 4, {load(Load::Support, x0)}, "Berechnung fehlgeschlagen"},
@@ -150,7 +161,6 @@ TEST(SimRun, NoExceptionLeavesTheRun) {
   EXPECT_NO_THROW(r = run(s, dir.path(), {}, &bar.mesh));
   EXPECT_TRUE(r.ok) << r.message.toStdString();
 
-
   // Failures raised on the worker thread once the mesh is made and the faces
   // are found, thrown here by the progress function: each becomes a message,
   // and the mesh stays.
@@ -192,8 +202,10 @@ TEST(SimRun, CalculixFailures) {
   const Bar bar;
   const std::size_t N = bar.mesh.nodes.size();
   const QString loose =
-      "Berechnung fehlgeschlagen – das Bauteil ist nicht ausreichend gelagert (Einspannung fehlt oder zu klein)";
-  const QByteArray garbledDat = "\n     E I G E N V A L U E   O U T P U T\n\n      1   0.10E+09   0.10E+05   x.y\n\n";
+      "Berechnung fehlgeschlagen – das Bauteil ist nicht ausreichend gelagert (Einspannung fehlt oder zu "
+      "klein)";
+  const QByteArray garbledDat =
+      "\n     E I G E N V A L U E   O U T P U T\n\n      1   0.10E+09   0.10E+05   x.y\n\n";
   struct Case {
     const char* name;
     QByteArray script;  // after the check of the arguments
@@ -208,7 +220,8 @@ TEST(SimRun, CalculixFailures) {
       {"no result file", "echo fertig\n", Study::Static, "Berechnung fehlgeschlagen:\nfertig\n"},
       {"stale result file", "echo fertig\n", Study::Static, "Berechnung fehlgeschlagen:\nfertig\n"},
       {"crash", "kill -SEGV $$\n", Study::Static, "Berechnung fehlgeschlagen:\n"},
-      {"no blocks", "printf '    1C\\n9999\\n' > job.frd\n", Study::Static, "Die Ergebnisdatei enthält keine Werte"},
+      {"no blocks", "printf '    1C\\n9999\\n' > job.frd\n", Study::Static,
+       "Die Ergebnisdatei enthält keine Werte"},
       {"cut off", "cp cut.frd job.frd\n", Study::Static, "Die Ergebnisdatei ist unvollständig"},
       {"garbled frequencies", "cp good.frd job.frd\ncp garbled.dat job.dat\n", Study::Modal,
        "Die Ergebnisdatei enthält keine Eigenfrequenzen"},
@@ -217,7 +230,8 @@ TEST(SimRun, CalculixFailures) {
   for (const Case& c : cases) {
     TempDir dir;
     const QString ccx = test::shellScript(
-        dir, "ccx", "[ $# = 1 ] && [ \"$1\" = job ] && [ -s job.inp ] || { echo falscher Aufruf; exit 7; }\n" + c.script);
+        dir, "ccx",
+        "[ $# = 1 ] && [ \"$1\" = job ] && [ -s job.inp ] || { echo falscher Aufruf; exit 7; }\n" + c.script);
     ScopedEnv program("TARVIK_CCX", ccx.toUtf8());
     const QString folder = dir.file("work");
     TempDir files;
@@ -247,11 +261,15 @@ TEST(SimRun, CalculixCannotStartOrWrite) {
   TempDir dir;
   const QString ccx = test::shellScript(dir, "ccx", "exit 0\n");
   ScopedEnv program("TARVIK_CCX", ccx.toUtf8());
-  Result r = run(bar.study(), dir.file("work"), [&](const QString& text) {
-    if (text.startsWith("Rechnen")) QFile::remove(ccx);
-  }, &bar.mesh);
+  Result r = run(
+      bar.study(), dir.file("work"),
+      [&](const QString& text) {
+        if (text.startsWith("Rechnen")) QFile::remove(ccx);
+      },
+      &bar.mesh);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.message.toStdString(), QString("Berechnung fehlgeschlagen:\n" + ccx + " ließ sich nicht starten\n").toStdString());
+  EXPECT_EQ(r.message.toStdString(),
+            QString("Berechnung fehlgeschlagen:\n" + ccx + " ließ sich nicht starten\n").toStdString());
 
   test::shellScript(dir, "ccx", "exit 0\n");
   dir.write("blocked", "a file where the work folder should be");
@@ -289,11 +307,14 @@ TEST(SimRun, UnsupportedPartIsNoResult) {
   buildFacets(mesh);
   Study s;
   s.body = body;
-  s.loads = {load(Load::Support, facesWhere(body, atX0)),
-             load(Load::Force, facesWhere(body, [](const FaceBox& f) { return f.x0 > 20 - 1e-3 && f.x1 < 20 + 1e-3; }), 100),
-             load(Load::Force, facesWhere(body, [](const FaceBox& f) { return f.x0 > 50 - 1e-3; }), 100)};
+  s.loads = {
+      load(Load::Support, facesWhere(body, atX0)),
+      load(Load::Force,
+           facesWhere(body, [](const FaceBox& f) { return f.x0 > 20 - 1e-3 && f.x1 < 20 + 1e-3; }), 100),
+      load(Load::Force, facesWhere(body, [](const FaceBox& f) { return f.x0 > 50 - 1e-3; }), 100)};
   const QString loose =
-      "Berechnung fehlgeschlagen – das Bauteil ist nicht ausreichend gelagert (Einspannung fehlt oder zu klein)";
+      "Berechnung fehlgeschlagen – das Bauteil ist nicht ausreichend gelagert (Einspannung fehlt oder zu "
+      "klein)";
   {
     ScopedEnv solver("TARVIK_SOLVER", std::nullopt);
     ScopedEnv program("TARVIK_CCX", ccx.toUtf8());
