@@ -1,5 +1,6 @@
 #include "sim/CalculixDeck.h"
 
+#include "sim/Analyses.h"
 #include "sim/Meshing.h"
 
 #include <BRepGProp.hxx>
@@ -25,14 +26,6 @@ QString plain(double v) {
   return QString::number(v, 'g', 6);
 }
 
-double cornerArea(const Mesh& mesh, const Facet& f) {
-  const Vec3 a = mesh.nodes[f.nodes[0]], b = mesh.nodes[f.nodes[1]], c = mesh.nodes[f.nodes[2]];
-  const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
-  const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-  const double cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
-  return 0.5 * std::sqrt(cx * cx + cy * cy + cz * cz);
-}
-
 std::set<int> facetNodes(const Mesh& mesh, const std::vector<int>& facets) {
   std::set<int> nodes;
   for (int i : facets)
@@ -44,14 +37,14 @@ std::set<int> facetNodes(const Mesh& mesh, const std::vector<int>& facets) {
 // each with a third of the force on the triangle.
 void writeForce(QString& d, const Mesh& mesh, const Load& load, const std::vector<int>& facets) {
   double area = 0;
-  for (int i : facets) area += cornerArea(mesh, mesh.facets[i]);
+  for (int i : facets) area += flatArea(mesh, mesh.facets[i]);
   if (!(area > 0)) return;
   const Vec3 u = load.unitDir();
   const Vec3 q{load.value * u.x / area, load.value * u.y / area, load.value * u.z / area};
   std::map<int, Vec3> nodal;
   for (int i : facets) {
     const Facet& f = mesh.facets[i];
-    const double share = cornerArea(mesh, f) / 3;
+    const double share = flatArea(mesh, f) / 3;
     for (int k = 3; k < 6; ++k) {
       Vec3& v = nodal[f.nodes[k]];
       v.x += share * q.x;
