@@ -54,6 +54,9 @@ std::vector<int> loadFacets(const Study& study, const Mesh& mesh, std::size_t in
 SolveOptions solveOptions(const AnalysisContext& context);
 QString solveText(Eigen::Index unknowns);
 
+// Area of the straight triangle through a facet's three corners.
+double flatArea(const Mesh& mesh, const Facet& facet);
+
 // Adds the nodal forces of the study's forces, pressures and self weight
 // (3·N values) to f.
 void addStaticLoads(const Study& study, const Mesh& mesh, Eigen::VectorXd& f, const AnalysisContext& context = {});

@@ -41,14 +41,6 @@ void addPressure(double p, const Mesh& mesh, const std::vector<int>& facets, Eig
   }
 }
 
-double flatArea(const Mesh& mesh, const Facet& facet) {
-  const Vec3 a = mesh.nodes[facet.nodes[0]], b = mesh.nodes[facet.nodes[1]], c = mesh.nodes[facet.nodes[2]];
-  const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
-  const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-  const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-  return 0.5 * std::sqrt(nx * nx + ny * ny + nz * nz);
-}
-
 // The force goes to the mid-edge nodes only: for a quadratic facet under a
 // uniform traction the corner shares are zero and each mid-edge node takes a
 // third.
@@ -138,6 +130,14 @@ void recoverStresses(const Study& study, const Mesh& mesh, const Eigen::VectorXd
 }
 
 }  // namespace
+
+double flatArea(const Mesh& mesh, const Facet& facet) {
+  const Vec3 a = mesh.nodes[facet.nodes[0]], b = mesh.nodes[facet.nodes[1]], c = mesh.nodes[facet.nodes[2]];
+  const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+  const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+  const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  return 0.5 * std::sqrt(nx * nx + ny * ny + nz * nz);
+}
 
 void addStaticLoads(const Study& study, const Mesh& mesh, Eigen::VectorXd& f, const AnalysisContext& context) {
   for (std::size_t l = 0; l < study.loads.size(); ++l) {

@@ -1,0 +1,293 @@
+// Whole study runs through both solvers on the same Gmsh meshes: the built-in
+// solver against CalculiX (Debian's ccx) node by node, and both against the
+// stress concentration at a hole in a plate under tension.
+#include "sim/CalculixDeck.h"
+#include "sim/StudyRun.h"
+
+#include "tests/sim/SimTestSupport.h"
+#include "tests/sim/StudyFixtures.h"
+
+#include "sim/Meshing.h"
+#include "sim/Programs.h"
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <gp_Ax2.hxx>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace tvk::sim {
+namespace {
+
+using test::FaceBox;
+using test::facesWhere;
+using test::load;
+using test::ScopedEnv;
+
+// An angle bracket: a base 60 × 40 × 6 with a hole ⌀12, and a leg 6 mm thick
+// rising to 50 mm at x = 0.
+TopoDS_Shape bracket() {
+  const TopoDS_Shape base = BRepPrimAPI_MakeBox(60, 40, 6).Shape();
+  const TopoDS_Shape leg = BRepPrimAPI_MakeBox(6, 40, 50).Shape();
+  const TopoDS_Shape l = BRepAlgoAPI_Fuse(base, leg).Shape();
+  const TopoDS_Shape hole = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(38, 20, -1), gp::DZ()), 6, 10).Shape();
+  return BRepAlgoAPI_Cut(l, hole).Shape();
+}
+
+struct Runs {
+  Result builtin, ccx;
+};
+
+// The study on `mesh`, once with the built-in solver and once with ccx.
+Runs runBoth(const Study& study, const Mesh& mesh, const QString& ccx) {
+  Runs r;
+  {
+    test::TempDir dir;
+    ScopedEnv solver("TARVIK_SOLVER", "intern");
+    r.builtin = run(study, dir.path(), {}, &mesh);
+  }
+  test::TempDir dir;
+  ScopedEnv solver("TARVIK_SOLVER", std::nullopt);
+  ScopedEnv program("TARVIK_CCX", ccx.toUtf8());
+  r.ccx = run(study, dir.path(), {}, &mesh);
+  return r;
+}
+
+// Which fields a result holds: D displacement, S von Mises, T temperature,
+// Q heat flux, F frequencies, M mode shapes; each filled one per node.
+std::string fields(const Result& r) {
+  const std::size_t n = r.mesh.nodes.size();
+  std::string s;
+  auto mark = [&](char c, std::size_t size, bool perNode = true) {
+    if (size == 0) return;
+    s += c;
+    if (perNode && size != n) s += '!';
+  };
+  mark('D', r.displacement.size());
+  mark('S', r.vonMises.size());
+  mark('T', r.temperature.size());
+  mark('Q', r.heatFlux.size());
+  mark('F', r.frequencies.size(), false);
+  mark('M', r.modeShapes.size(), false);
+  for (const auto& shape : r.modeShapes)
+    if (shape.size() != n) s += '!';
+  return s;
+}
+
+double norm(const Vec3& v) {
+  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+Vec3 minus(const Vec3& a, const Vec3& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+// Largest nodal difference of two fields, relative to `scale`.
+double vectorDiff(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+  double diff = 0, largest = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    diff = std::max(diff, norm(minus(a[i], b[i])));
+    largest = std::max(largest, norm(b[i]));
+  }
+  return diff / largest;
+}
+double scalarDiff(const std::vector<double>& a, const std::vector<double>& b, bool span) {
+  double diff = 0, lo = b[0], hi = b[0], largest = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    diff = std::max(diff, std::abs(a[i] - b[i]));
+    lo = std::min(lo, b[i]);
+    hi = std::max(hi, b[i]);
+    largest = std::max(largest, std::abs(b[i]));
+  }
+  return diff / (span ? hi - lo : largest);
+}
+
+// Modal assurance criterion of two mode shapes.
+double mac(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+  double ab = 0, aa = 0, bb = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ab += a[i].x * b[i].x + a[i].y * b[i].y + a[i].z * b[i].z;
+    aa += a[i].x * a[i].x + a[i].y * a[i].y + a[i].z * a[i].z;
+    bb += b[i].x * b[i].x + b[i].y * b[i].y + b[i].z * b[i].z;
+  }
+  return ab * ab / (aa * bb);
+}
+
+class SimSolvers : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = std::make_unique<test::TempDir>();
+    ccx_ = test::singleThreadCcx(*folder_);
+    body_ = std::make_unique<TopoDS_Shape>(bracket());
+    mesh_ = std::make_unique<Mesh>();
+    QString error;
+    if (!ccx_.isEmpty() && !meshWithGmsh(*body_, 4, folder_->path(), *mesh_, &error))
+      ADD_FAILURE() << error.toStdString();
+  }
+  static void TearDownTestSuite() {
+    body_.reset();
+    mesh_.reset();
+    folder_.reset();
+  }
+  void SetUp() override {
+    if (ccx_.isEmpty()) GTEST_SKIP() << "ccx fehlt";
+    ASSERT_FALSE(mesh_->elements.empty());
+  }
+
+  // A study of `type` on the bracket with every load kind the type uses.
+  static Study study(std::int32_t type) {
+    const TopoDS_Shape& b = *body_;
+    const auto back = facesWhere(b, [](const FaceBox& f) { return f.x1 < 1e-3; });
+    const auto end = facesWhere(b, [](const FaceBox& f) { return f.x0 > 60 - 1e-3; });
+    const auto top = facesWhere(b, [](const FaceBox& f) { return f.z0 > 6 - 1e-3 && f.z1 < 6 + 1e-3; });
+    Study s;
+    s.type = type;
+    s.body = b;
+    const bool mechanical = type == Study::Static || type == Study::ThermalStress;
+    const bool thermal = type == Study::Thermal || type == Study::ThermalStress;
+    if (type != Study::Thermal) s.loads.push_back(load(Load::Support, back));
+    if (mechanical) {
+      s.loads.push_back(load(Load::Force, end, 2000, {0, 0.3, -1}));
+      s.loads.push_back(load(Load::Pressure, top, 0.5));
+      s.loads.push_back(load(Load::Gravity, {}, 0, {1, 0, -1}));
+    }
+    if (thermal) {
+      s.loads.push_back(load(Load::Temperature, back, 80));
+      s.loads.push_back(load(Load::HeatFlux, end, 40000));
+      s.loads.push_back(load(Load::Convection, top, 25, {}, 15));
+      s.loads.push_back(load(Load::HeatSource, {}, 30));
+    }
+    return s;
+  }
+
+  static Runs solve(std::int32_t type, const std::string& expected) {
+    Runs r = runBoth(study(type), *mesh_, ccx_);
+    EXPECT_TRUE(r.builtin.ok) << r.builtin.message.toStdString();
+    EXPECT_TRUE(r.ccx.ok) << r.ccx.message.toStdString() << "\n" << r.ccx.log.right(800).toStdString();
+    EXPECT_EQ(fields(r.builtin), expected);
+    EXPECT_EQ(fields(r.ccx), expected);
+    return r;
+  }
+
+  static std::unique_ptr<test::TempDir> folder_;
+  static QString ccx_;
+  static std::unique_ptr<TopoDS_Shape> body_;
+  static std::unique_ptr<Mesh> mesh_;
+};
+std::unique_ptr<test::TempDir> SimSolvers::folder_;
+QString SimSolvers::ccx_;
+std::unique_ptr<TopoDS_Shape> SimSolvers::body_;
+std::unique_ptr<Mesh> SimSolvers::mesh_;
+
+// The largest differences go to the test's XML record and to the log.
+double report(const char* what, double value) {
+  ::testing::Test::RecordProperty(what, QString::number(value, 'g', 3).toStdString());
+  std::printf("%s: %.3g\n", what, value);
+  return value;
+}
+
+// Nodal stresses and fluxes are recovered differently: ccx extrapolates the
+// values of its four integration points linearly to the corners and gives a
+// mid-edge node the mean of its two corners, the built-in solver evaluates
+// the element's quadratic field at every node; both then average over the
+// elements at a node. Where the stress changes fast (round the hole, in the
+// corner of the bracket) that moves nodal values by a few per cent of the
+// largest, while the displacements agree to the digits ccx writes.
+constexpr double kRecovery = 0.05;
+
+TEST_F(SimSolvers, Static) {
+  const Runs r = solve(Study::Static, "DS");
+  if (HasFailure()) return;
+  report("unknowns", 3.0 * static_cast<double>(mesh_->nodes.size()));
+  EXPECT_LT(report("static displacement", vectorDiff(r.builtin.displacement, r.ccx.displacement)), 1e-4);
+  EXPECT_LT(report("static von Mises", scalarDiff(r.builtin.vonMises, r.ccx.vonMises, false)), kRecovery);
+}
+
+TEST_F(SimSolvers, Thermal) {
+  const Runs r = solve(Study::Thermal, "TQ");
+  if (HasFailure()) return;
+  EXPECT_LT(report("thermal temperature", scalarDiff(r.builtin.temperature, r.ccx.temperature, true)), 1e-4);
+  EXPECT_LT(report("thermal heat flux", vectorDiff(r.builtin.heatFlux, r.ccx.heatFlux)), kRecovery);
+}
+
+// ccx couples the step both ways: the mechanical loads move its temperatures
+// by a few thousandths of a degree, which the built-in thermal stress (the
+// thermal solution, then the static one) does not. The heat loads here make
+// the span of the temperatures large enough for that to stay below 1e-4 of it.
+TEST_F(SimSolvers, ThermalStress) {
+  const Runs r = solve(Study::ThermalStress, "DSTQ");
+  if (HasFailure()) return;
+  EXPECT_LT(report("thermal stress temperature", scalarDiff(r.builtin.temperature, r.ccx.temperature, true)),
+            1e-4);
+  EXPECT_LT(report("thermal stress heat flux", vectorDiff(r.builtin.heatFlux, r.ccx.heatFlux)), kRecovery);
+  EXPECT_LT(report("thermal stress displacement", vectorDiff(r.builtin.displacement, r.ccx.displacement)),
+            1e-4);
+  EXPECT_LT(report("thermal stress von Mises", scalarDiff(r.builtin.vonMises, r.ccx.vonMises, false)),
+            kRecovery);
+}
+
+TEST_F(SimSolvers, Modal) {
+  const Runs r = solve(Study::Modal, "FM");
+  if (HasFailure()) return;
+  ASSERT_EQ(r.ccx.frequencies.size(), 6u);
+  ASSERT_EQ(r.builtin.frequencies.size(), 6u);
+  double frequency = 0, worstMac = 1;
+  for (std::size_t i = 0; i < 6; ++i) {
+    frequency = std::max(frequency, std::abs(r.builtin.frequencies[i] / r.ccx.frequencies[i] - 1));
+    const bool distinct = (i == 0 || r.ccx.frequencies[i] > 1.001 * r.ccx.frequencies[i - 1]) &&
+                          (i == 5 || r.ccx.frequencies[i + 1] > 1.001 * r.ccx.frequencies[i]);
+    if (distinct) worstMac = std::min(worstMac, mac(r.builtin.modeShapes[i], r.ccx.modeShapes[i]));
+  }
+  EXPECT_LT(report("modal frequency", frequency), 1e-4);
+  EXPECT_GT(report("modal worst MAC", worstMac), 0.999);
+}
+
+// Howland's plate: a strip of width W = 20 and thickness t = 2 with a central
+// hole of d = 4 (d/W = 0.2) under tension has Kt = 3.14 against the gross
+// stress F / (W·t). Where the mesh puts nodes on the hole's edge moves the
+// largest nodal value by a few per cent, and Gmsh's meshes at this size
+// differ from run to run (75 k to 80 k unknowns, Kt 2.93 to 3.00 seen).
+// About 80 k unknowns through both solvers take 20 s and more: run by hand
+// with --gtest_also_run_disabled_tests.
+TEST(SimSolversClosedForm, DISABLED_HoleInAPlate) {
+  test::TempDir dir;
+  const QString ccx = test::singleThreadCcx(dir);
+  if (ccx.isEmpty()) GTEST_SKIP() << "ccx fehlt";
+  const TopoDS_Shape plate =
+      BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100, 20, 2).Shape(),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(50, 10, -1), gp::DZ()), 2, 4).Shape())
+          .Shape();
+  Study s;
+  s.body = plate;
+  s.elementSize = 1.2;
+  s.loads = {load(Load::Support, facesWhere(plate, [](const FaceBox& f) { return f.x1 < 1e-3; })),
+             load(Load::Force, facesWhere(plate, [](const FaceBox& f) { return f.x0 > 100 - 1e-3; }), 400,
+                  {1, 0, 0})};
+  Mesh mesh;
+  QString error;
+  ASSERT_TRUE(meshWithGmsh(plate, s.elementSize, dir.path(), mesh, &error)) << error.toStdString();
+  const Runs r = runBoth(s, mesh, ccx);
+  ASSERT_TRUE(r.builtin.ok) << r.builtin.message.toStdString();
+  ASSERT_TRUE(r.ccx.ok) << r.ccx.message.toStdString();
+  const double nominal = 400 / (20.0 * 2);
+  double builtinEdge = 0, ccxEdge = 0;
+  for (std::size_t i = 0; i < mesh.nodes.size(); ++i) {
+    const Vec3& p = mesh.nodes[i];
+    if (std::abs(std::hypot(p.x - 50, p.y - 10) - 2) > 1e-3) continue;
+    builtinEdge = std::max(builtinEdge, r.builtin.vonMises[i]);
+    ccxEdge = std::max(ccxEdge, r.ccx.vonMises[i]);
+  }
+  report("plate unknowns", 3.0 * static_cast<double>(mesh.nodes.size()));
+  EXPECT_GT(report("plate Kt built-in", builtinEdge / nominal), 2.90);
+  EXPECT_LT(builtinEdge / nominal, 3.30);
+  EXPECT_GT(report("plate Kt ccx", ccxEdge / nominal), 2.90);
+  EXPECT_LT(ccxEdge / nominal, 3.30);
+  EXPECT_LT(report("plate Kt difference", std::abs(builtinEdge / ccxEdge - 1)), 0.03);
+}
+
+}  // namespace
+}  // namespace tvk::sim
