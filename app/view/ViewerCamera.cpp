@@ -78,9 +78,9 @@ void Viewer::fitAll(bool animate) {
   if (box.IsVoid() || box.SquareExtent() < 1e-6) {
     AIS_ListOfInteractive shown;
     context->DisplayedObjects(shown);
-    const bool onlyCube =
-        std::all_of(shown.cbegin(), shown.cend(),
-                    [this](const Handle(AIS_InteractiveObject) & o) { return o == viewCube; });
+    const bool onlyCube = std::all_of(
+        shown.cbegin(), shown.cend(),
+        [this](const Handle(AIS_InteractiveObject) & o) { return o == viewCube || o == cubeAxisLabels; });
     if (onlyCube) {
       view->Camera()->SetCenter(gp::Origin());
       view->SetSize(kEmptyViewSize);
@@ -265,7 +265,7 @@ QImage Viewer::renderImage(int width, int height) {
     return grabImage();
   }
   const bool hideCube = viewCubeVisible && context->IsDisplayed(viewCube);
-  if (hideCube) context->Erase(viewCube, false);
+  if (hideCube) hideViewCube(false);
 
   Image_PixMap pixels;
   V3d_ImageDumpOptions options;
