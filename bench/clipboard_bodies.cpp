@@ -85,7 +85,7 @@ const QMimeData* copiedOnClipboard() {
   return QGuiApplication::clipboard()->mimeData();
 }
 
-// Into an empty document; the undo after each round is not timed.
+// Into an empty document; the undo after each round and the emptied cache are not timed.
 void BM_PasteFromClipboard(benchmark::State& state) {
   copiedOnClipboard();
   DocumentController target;
@@ -95,6 +95,8 @@ void BM_PasteFromClipboard(benchmark::State& state) {
     if (outcome.bodies != kBoxes) state.SkipWithError("not every box was pasted");
     state.PauseTiming();
     target.undo();
+    // The recompute cache would hand the next round the bodies of this one.
+    target.document().clearCache();
     state.ResumeTiming();
   }
 }
@@ -110,6 +112,8 @@ void BM_ImportFeatureDirectly(benchmark::State& state) {
       state.SkipWithError("boxes missing");
     state.PauseTiming();
     target.undo();
+    // The recompute cache would hand the next round the bodies of this one.
+    target.document().clearCache();
     state.ResumeTiming();
   }
 }
