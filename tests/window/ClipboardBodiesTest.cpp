@@ -30,6 +30,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QMimeData>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -49,8 +50,20 @@ using app::MainWindow;
 
 const QString kFormat = QString::fromLatin1(app::kBodiesMimeType);
 
+// The X server's clipboard is one for every test program that runs beside
+// this one: each case holds it alone while it runs.
+struct ClipboardHeld {
+  QLockFile lock{QDir::temp().filePath(QStringLiteral("tarvik-test-clipboard-") +
+                                       qEnvironmentVariable("DISPLAY").remove(QLatin1Char(':')))};
+  ClipboardHeld() {
+    lock.setStaleLockTime(0);
+    lock.lock();
+  }
+};
+
 // Three boxes side by side, 50 × 30 × 20 mm, 100 mm apart; seen from above.
 struct ClipboardWindow {
+  ClipboardHeld held;
   std::unique_ptr<MainWindow> window = shownWindow();
   DocumentController* controller = window->documentController;
 
