@@ -319,6 +319,8 @@ void buildCommandTable(MainWindow& window) {
       {QStringLiteral("sk_finish"), [self] { self->finishSketch(true); }},
       {QStringLiteral("sk_cancel"), [self] { self->finishSketch(false); }},
       {QStringLiteral("fit"), [self] { self->viewer->fitAll(true); }},
+      {QStringLiteral("copy"), [self] { self->copyBodies(); }},
+      {QStringLiteral("paste"), [self] { self->pasteBodies(); }},
       // The popup deletes itself when it closes.
       {QStringLiteral("cmd_search"), [self] { (new CommandSearch(&self->actions, self))->show(); }},
       {QStringLiteral("view_iso"), view(V3d_XposYnegZpos)},

@@ -7,6 +7,7 @@
 #include "app/sketcher/SketchEditor.h"
 #include "app/sketcher/SketchToolCommands.h"
 #include "model/Document.h"
+#include "model/ValueText.h"
 
 #include <QAction>
 
@@ -57,7 +58,7 @@ void promptFilletRadius(MainWindow& window) {
   if (!window.sketchEditor) return;
   bool ok = false;
   const QString answer = promptText(&window, QStringLiteral("Skizzenverrundung"), QStringLiteral("Radius"),
-                                    QString::number(window.sketchEditor->filletRadius, 'g', 6), &ok);
+                                    model::formatSignificant(window.sketchEditor->filletRadius, 6), &ok);
   // The prompt ran its own event loop: the sketch may have ended meanwhile.
   SketchEditor* editor = window.sketchEditor;
   if (!ok || !editor) return;

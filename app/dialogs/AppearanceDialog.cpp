@@ -3,6 +3,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/theme/Theme.h"
 #include "model/MaterialLibrary.h"
+#include "model/ValueText.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -27,7 +28,7 @@ constexpr int kSwatchesPerRow = 8;
 constexpr double kChannelMax = 65535.0;
 
 QString materialEntry(const model::Material& m) {
-  return QStringLiteral("%1  (%2 g/cm³)").arg(m.name, QString::number(m.density, 'g', 6));
+  return QStringLiteral("%1  (%2 g/cm³)").arg(m.name, model::formatSignificant(m.density, 6));
 }
 
 }  // namespace

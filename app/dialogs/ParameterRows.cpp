@@ -1,6 +1,7 @@
 #include "app/dialogs/ParameterRows.h"
 
 #include "model/Document.h"
+#include "model/ValueText.h"
 #include "model/expr/Expression.h"
 #include "sketch/Sketch.h"
 
@@ -13,7 +14,7 @@ namespace tvk::app {
 namespace {
 
 QString valueText(double value) {
-  return QString::fromStdString(formatValue(value, kParameterDecimals));
+  return model::formatValueComma(value, kParameterDecimals);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/dialogs/ParameterRows.h"
 #include "app/shell/DocumentController.h"
 #include "app/theme/Theme.h"
+#include "model/ValueText.h"
 #include "model/expr/Expression.h"
 
 #include <QHBoxLayout>
@@ -105,8 +106,7 @@ void ParametersDialog::fill() {
     name->setData(kUnitRole, p.unit);
     table_->setItem(row, NameColumn, name);
     table_->setItem(row, ExprColumn, new QTableWidgetItem(p.expr));
-    table_->setItem(row, ValueColumn,
-                    valueItem(QString::fromStdString(formatValue(p.value, kParameterDecimals))));
+    table_->setItem(row, ValueColumn, valueItem(model::formatValueComma(p.value, kParameterDecimals)));
     table_->setItem(row, CommentColumn, new QTableWidgetItem(p.comment));
   }
   validate();

@@ -5,6 +5,16 @@
 #include "model/Document.h"
 #include "model/FeatureType.h"
 #include "model/Recompute.h"
+#include "model/ValueText.h"
+
+#include <BRep_Tool.hxx>
+#include <Geom_Surface.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Builder.hxx>
+#include <TopoDS_Compound.hxx>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,8 +52,45 @@ void repolish(QWidget* w) {
 }
 
 QString valueText(const QJsonValue& v) {
-  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 6);
-  return v.toVariant().toString();
+  if (v.isDouble()) return model::formatSignificant(v.toDouble(), 6);
+  return model::displayExpression(v.toVariant().toString());
+}
+
+// The face's own surface, not a placed copy of it.
+const Geom_Surface* surfaceOf(const TopoDS_Shape& face) {
+  TopLoc_Location location;
+  return BRep_Tool::Surface(TopoDS::Face(face), location).get();
+}
+
+// The faces a feature without a tool shape (a fillet, a chamfer) made: those
+// of changed bodies on surfaces no face had before, else every face that is
+// new. Null when no body changed.
+TopoDS_Shape newFaces(const model::BuildState& before, const model::BuildState& after) {
+  TopoDS_Builder builder;
+  TopoDS_Compound fresh, rebuilt;
+  builder.MakeCompound(fresh);
+  builder.MakeCompound(rebuilt);
+  bool anyFresh = false, anyRebuilt = false;
+  for (const auto& [id, body] : after.bodies) {
+    const auto old = before.bodies.find(id);
+    if (old != before.bodies.end() && old->second.shape.IsEqual(body.shape)) continue;
+    TopTools_IndexedMapOfShape oldFaces;
+    std::vector<const Geom_Surface*> oldSurfaces;
+    if (old != before.bodies.end()) {
+      TopExp::MapShapes(old->second.shape, TopAbs_FACE, oldFaces);
+      for (int i = 1; i <= oldFaces.Extent(); ++i) oldSurfaces.push_back(surfaceOf(oldFaces(i)));
+    }
+    for (TopExp_Explorer it(body.shape, TopAbs_FACE); it.More(); it.Next()) {
+      if (oldFaces.Contains(it.Current())) continue;
+      const Geom_Surface* surface = surfaceOf(it.Current());
+      const bool known = std::find(oldSurfaces.begin(), oldSurfaces.end(), surface) != oldSurfaces.end();
+      builder.Add(known ? rebuilt : fresh, it.Current());
+      (known ? anyRebuilt : anyFresh) = true;
+    }
+  }
+  if (anyFresh) return fresh;
+  if (anyRebuilt) return rebuilt;
+  return {};
 }
 
 QString placeholderFor(model::ParamKind kind) {
@@ -161,6 +208,9 @@ void CommandPanel::edit(int id, bool created) {
   const model::FeatureType* type = model::findFeatureType(feature->type);
   iconLabel->setPixmap(theme.iconPixmap(type ? type->icon : QStringLiteral("info"), kIconSize, theme.accent));
   pickKey.clear();
+  openedWithError = !isNew && !feature->error.isEmpty();
+  awaitingSelection = false;
+  lastEditedKey.clear();
   buildFields();
   setPickKey(nextEmptySelection(QString()));
   show();
@@ -173,6 +223,9 @@ void CommandPanel::buildFields() {
   if (!feature) return;
   if (form) form->deleteLater();
   selectButtons.clear();
+  valueRows.clear();
+  // The new fields show the values the feature holds.
+  fieldErrors.clear();
   form = new QWidget;
   auto* layout = new QFormLayout(form);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -199,20 +252,46 @@ void CommandPanel::buildFields() {
         case model::ParamKind::Angle:
         case model::ParamKind::Number:
         case model::ParamKind::Integer: {
+          auto* cell = new QWidget;
+          auto* cellLayout = new QVBoxLayout(cell);
+          cellLayout->setContentsMargins(0, 0, 0, 0);
+          cellLayout->setSpacing(2);
           auto* edit = new QLineEdit(valueText(value));
           edit->setObjectName(QStringLiteral("ValueEdit"));
           edit->setPlaceholderText(placeholderFor(d.kind));
           edit->setToolTip(QStringLiteral("Zahl, Einheit oder Ausdruck – z. B. „25“, „1 in“, „Breite/2“"));
+          auto* message = new QLabel;
+          message->setObjectName(QStringLiteral("FieldMessage"));
+          message->setWordWrap(true);
+          message->setStyleSheet(colorSheet(theme.danger));
+          message->hide();
+          cellLayout->addWidget(edit);
+          cellLayout->addWidget(message);
+          valueRows[key] = ValueRow{edit, message};
+          // Enter in a field is OK, refused as OK is while something is invalid.
+          connect(edit, &QLineEdit::returnPressed, this, &CommandPanel::apply);
           connect(edit, &QLineEdit::textEdited, this, [this, edit, key](const QString& text) {
             QString error;
             // As the build evaluates it: "1e999" is no length.
-            const std::optional<double> result = host.document().tryEvalFinite(text, &error);
-            edit->setProperty("invalid", !result.has_value());
-            repolish(edit);
-            edit->setToolTip(result ? QStringLiteral("= %1").arg(QString::number(*result, 'g', 6)) : error);
-            if (result) setParam(key, text);
+            std::optional<double> result = host.document().tryEvalFinite(text, &error);
+            if (text.trimmed().isEmpty()) {
+              result.reset();
+              error = QStringLiteral("Bitte einen Wert eingeben");
+            } else if (!result && error.isEmpty()) {
+              error = QStringLiteral("Ungültiger Ausdruck");
+            }
+            edit->setToolTip(result ? QStringLiteral("= %1").arg(model::formatSignificant(*result, 6))
+                                    : error);
+            lastEditedKey = key;
+            if (result) {
+              fieldErrors.erase(key);
+              setParam(key, text);
+            } else {
+              fieldErrors[key] = error;
+            }
+            updateHint();
           });
-          field = edit;
+          field = cell;
           break;
         }
         case model::ParamKind::Bool: {
@@ -340,34 +419,74 @@ void CommandPanel::preview() {
     const model::BuildState built = model::buildAlone(document, i);
     model::Feature* feature = currentFeature();
     const auto tool = built.tools.find(featureId);
-    if (feature && feature->error.isEmpty() && tool != built.tools.end())
-      call(host.showBooleanPreview, tool->second.shape, tool->second.op);
+    if (feature && feature->error.isEmpty()) {
+      if (tool != built.tools.end())
+        call(host.showBooleanPreview, tool->second.shape, tool->second.op);
+      else if (const TopoDS_Shape faces = newFaces(document.stateBefore(i), built); !faces.IsNull())
+        call(host.showBooleanPreview, faces, QStringLiteral("join"));
+      else
+        call(host.clearBooleanPreview);
+    } else {
+      call(host.clearBooleanPreview);
+    }
+    // An empty pick list is what the user is being asked for, not a fault
+    // of the model: no error to count until they stop picking.
+    awaitingSelection = feature && !feature->error.isEmpty() && !nextEmptySelection(QString()).isEmpty();
+    if (awaitingSelection) feature->error.clear();
     call(host.redraw);
+  } else {
+    awaitingSelection = false;
   }
   busy = false;
   updateHint();
+}
+
+bool CommandPanel::mayCommit() const {
+  const model::Feature* feature = currentFeature();
+  if (!feature || !fieldErrors.empty()) return false;
+  if (awaitingSelection) return !isNew;
+  return feature->error.isEmpty() || (!isNew && openedWithError);
+}
+
+void CommandPanel::showFieldMessages() {
+  const model::Feature* feature = currentFeature();
+  const QString buildError = feature && !awaitingSelection ? feature->error : QString();
+  for (const auto& [key, row] : valueRows) {
+    const auto invalid = fieldErrors.find(key);
+    // The build's complaint goes under the field whose edit brought it.
+    const QString text = invalid != fieldErrors.end() ? invalid->second
+                         : key == lastEditedKey       ? buildError
+                                                      : QString();
+    row.message->setText(text);
+    row.message->setVisible(!text.isEmpty());
+    if (row.edit->property("invalid").toBool() != !text.isEmpty()) {
+      row.edit->setProperty("invalid", !text.isEmpty());
+      repolish(row.edit);
+    }
+  }
 }
 
 void CommandPanel::updateHint() {
   const model::Feature* feature = currentFeature();
   if (!feature) return;
   const Theme& theme = Theme::instance();
-  if (!feature->error.isEmpty()) {
+  showFieldMessages();
+  okButton->setEnabled(mayCommit());
+  if (!fieldErrors.empty()) {
+    hintLabel->setText(QStringLiteral("Ungültige Eingabe – OK übernimmt erst gültige Werte"));
+    hintLabel->setStyleSheet(colorSheet(theme.danger));
+  } else if (!feature->error.isEmpty()) {
     hintLabel->setText(feature->error);
     hintLabel->setStyleSheet(colorSheet(theme.danger));
-    okButton->setEnabled(!isNew);
   } else if (!feature->warning.isEmpty()) {
     hintLabel->setText(feature->warning);
     hintLabel->setStyleSheet(colorSheet(theme.warning));
-    okButton->setEnabled(true);
   } else if (const model::ParamDef* d = pickKey.isEmpty() ? nullptr : definition(pickKey)) {
     hintLabel->setText(
         QStringLiteral("Auswahl: %1 – im Modell anklicken (Strg/Umschalt für mehrere)").arg(d->label));
     hintLabel->setStyleSheet(colorSheet(theme.accent3));
-    okButton->setEnabled(true);
   } else {
     hintLabel->clear();
-    okButton->setEnabled(true);
   }
 }
 
@@ -378,16 +497,23 @@ void CommandPanel::apply() {
     previewTimer.stop();
     preview();
   }
+  // A field that does not evaluate or a feature that cannot be built is never
+  // committed, whichever way OK is reached; the panel stays open to mend it.
+  if (!fieldErrors.empty() || (awaitingSelection && isNew)) {
+    updateHint();
+    return;
+  }
   model::Feature* feature = currentFeature();
   model::Document& document = host.document();
   const int before = document.rollback;
   const int including = rollbackIncluding();
   document.rollback = including >= 0 && including < int(document.features.size()) ? including : -1;
-  if (isNew && document.rollback != before) call(host.rebuild);
-  // A new feature that cannot be built is never committed, whichever way OK is reached.
-  if (feature && isNew && !feature->error.isEmpty()) {
-    updateHint();
+  const bool rebuilt = isNew && document.rollback != before;
+  if (rebuilt) call(host.rebuild);
+  if (!mayCommit()) {
     document.rollback = before;
+    if (rebuilt) call(host.rebuild);
+    updateHint();
     return;
   }
   const QString name = feature ? feature->name : QString();

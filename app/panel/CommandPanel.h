@@ -15,6 +15,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -67,6 +68,23 @@ class CommandPanel : public QFrame {
   QTimer previewTimer;
   std::map<QString, QAbstractButton*> selectButtons;
   bool busy = false;
+  // Value fields by parameter key, each with the message line under it.
+  struct ValueRow {
+    QLineEdit* edit = nullptr;
+    QLabel* message = nullptr;
+  };
+  std::map<QString, ValueRow> valueRows;
+  // Texts of value fields that do not evaluate; their parameter keeps its last good value.
+  std::map<QString, QString> fieldErrors;
+  QString lastEditedKey;
+  // Set while a required selection is still empty during picking: the panel
+  // asks for it instead of reporting the build's complaint.
+  bool awaitingSelection = false;
+  bool openedWithError = false;
+
+  // Whether OK may commit now: every field evaluates and the feature builds
+  // (a feature that failed already when opened may still be committed).
+  bool mayCommit() const;
 
  Q_SIGNALS:
   void finished();
@@ -83,6 +101,7 @@ class CommandPanel : public QFrame {
   // The first required, visible, empty selection parameter after `after` (empty: from the start).
   QString nextEmptySelection(const QString& after) const;
   void refreshButton(const QString& key);
+  void showFieldMessages();
 };
 
 }  // namespace tvk::app

@@ -225,6 +225,10 @@ class MainWindow : public QMainWindow {
   // Finishes a sketch or feature being edited, then opens a further drawing
   // window on the document; null, with a warning, while there are no bodies.
   QMainWindow* openDrawing();
+  // The selected bodies onto the desktop clipboard; what it holds of them
+  // into the document as one "import" feature (MainWindowClipboard.cpp).
+  void copyBodies();
+  void pasteBodies();
   // Warning toast for a command whose operation this version does not have
   // yet; a command id stands for the command's text.
   void showNotAvailable(const QString& command);

@@ -4,6 +4,7 @@
 #include "app/sketcher/SketchEditor.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
+#include "model/ValueText.h"
 #include "model/expr/Expression.h"
 #include "sketch/Angles.h"
 #include "sketch/SketchJson.h"
@@ -30,10 +31,34 @@ QPoint editorPosition(const QRectF& label) {
   return {int(corner.x()), int(corner.y())};
 }
 
-void markInvalid(QLineEdit* edit) {
-  edit->setProperty("invalid", true);
+void markInvalid(QLineEdit* edit, bool invalid = true) {
+  if (edit->property("invalid").toBool() == invalid) return;
+  edit->setProperty("invalid", invalid);
   edit->style()->unpolish(edit);
   edit->style()->polish(edit);
+}
+
+// The value the text gives the dimension, or why it gives none. A value that
+// is no finite number would reach the solver as one; lengths must be positive.
+std::optional<double> dimensionValue(const model::Document& document, const QString& text, bool angle,
+                                     QString* error) {
+  const std::optional<double> value = document.tryEvalFinite(text, error);
+  if (value && *value <= 0 && !angle) {
+    *error = QStringLiteral("Der Wert muss größer als 0 sein");
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The editor's border and tool tip follow its text as it is typed.
+void showDimensionValue(QLineEdit* edit, const model::Document& document, bool angle) {
+  QString error;
+  const std::optional<double> value = dimensionValue(document, edit->text().trimmed(), angle, &error);
+  markInvalid(edit, !value);
+  edit->setToolTip(value
+                       ? QStringLiteral("= %1%2 – Enter übernimmt, Esc bricht ab")
+                             .arg(model::formatValueComma(*value, 4), angle ? QStringLiteral("°") : QString())
+                       : error);
 }
 
 }  // namespace
@@ -49,8 +74,9 @@ void SketchEditor::openValueEditor(int dimensionId) {
   edit->setObjectName(QStringLiteral("ValueEdit"));
   const double shown = dimension->type == sketch::Angle ? std::abs(dimension->value) * 180 / std::numbers::pi
                                                         : dimension->value;
-  edit->setText(dimension->expression.empty() ? QString::fromStdString(formatValue(shown, 4))
-                                              : QString::fromStdString(dimension->expression));
+  edit->setText(dimension->expression.empty()
+                    ? model::formatValueComma(shown, 4)
+                    : model::displayExpression(QString::fromStdString(dimension->expression)));
   edit->selectAll();
   edit->setFixedWidth(kEditorWidth);
   edit->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
@@ -62,6 +88,9 @@ void SketchEditor::openValueEditor(int dimensionId) {
   valueEditor = edit;
   valueEditorDimension = dimensionId;
   connect(edit, &QLineEdit::returnPressed, this, &SketchEditor::commitValueEditor);
+  const bool angle = dimension->type == sketch::Angle;
+  connect(edit, &QLineEdit::textEdited, this,
+          [this, edit, angle] { showDimensionValue(edit, window->documentController->document(), angle); });
   edit->installEventFilter(this);
 }
 
@@ -108,17 +137,12 @@ void SketchEditor::commitValueEditor() {
   if (!valueEditor || !dimension) return;
   const QString text = valueEditor->text().trimmed();
 
-  // A value that is no finite number would reach the solver as one; it is
-  // refused like any other expression that does not evaluate.
   QString error;
-  const std::optional<double> value = window->documentController->document().tryEvalFinite(text, &error);
+  const std::optional<double> value =
+      dimensionValue(window->documentController->document(), text, dimension->type == sketch::Angle, &error);
   if (!value) {
     markInvalid(valueEditor);
     valueEditor->setToolTip(error);
-    return;
-  }
-  if (*value <= 0 && dimension->type != sketch::Angle) {
-    markInvalid(valueEditor);
     return;
   }
 

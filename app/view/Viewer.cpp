@@ -12,12 +12,16 @@
 #include <Graphic3d_BSDF.hxx>
 #include <Graphic3d_MaterialAspect.hxx>
 #include <Graphic3d_TransformPers.hxx>
+#include <Graphic3d_ZLayerSettings.hxx>
 #include <OpenGl_Context.hxx>
 #include <OpenGl_FrameBuffer.hxx>
 #include <OpenGl_GraphicDriver.hxx>
 #include <OpenGl_View.hxx>
 #include <OpenGl_Window.hxx>
 #include <Prs3d_ShadingAspect.hxx>
+#include <Prs3d_Text.hxx>
+#include <Prs3d_TextAspect.hxx>
+#include <SelectMgr_Selection.hxx>
 #include <TopoDS_Shape.hxx>
 #include <V3d_AmbientLight.hxx>
 
@@ -52,6 +56,47 @@ class FittingViewCube : public AIS_ViewCube {
 
 // Makes the kernel draw into the framebuffer object QOpenGLWidget renders to,
 // telling it that this target is no sRGB buffer.
+// The letters at the cube's axis tips, drawn in a layer above the cube. Drawn
+// inside the cube's own presentation, the letter of an axis pointing away from
+// the viewer lies behind the box (Y in the isometric view) and cannot be read.
+class CubeAxisLabels : public AIS_InteractiveObject {
+ public:
+  CubeAxisLabels(const Handle(AIS_ViewCube) & cube, const Quantity_Color& color) : cube_(cube) {
+    myDrawer->SetTextAspect(new Prs3d_TextAspect());
+    myDrawer->TextAspect()->SetColor(color);
+    myDrawer->TextAspect()->SetHeight(cube->FontHeight());
+    myDrawer->TextAspect()->SetHorizontalJustification(Graphic3d_HTA_CENTER);
+    myDrawer->TextAspect()->SetVerticalJustification(Graphic3d_VTA_CENTER);
+    myDrawer->TextAspect()->Aspect()->SetStyle(Aspect_TOST_ANNOTATION);
+    SetTransformPersistence(cube->TransformPersistence());
+    SetInfiniteState(true);
+  }
+
+  // Where the cube ends its axis arrows, in its own pixel units.
+  static gp_Pnt tip(const AIS_ViewCube& cube, const gp_Dir& axis) {
+    const double corner = cube.Size() * 0.5 + cube.BoxFacetExtension() + cube.AxesPadding();
+    const double length = cube.Size() + 2.0 * cube.BoxFacetExtension() + cube.AxesPadding();
+    // The kernel's arrow head adds a fifth of the shaft; the letter sits a little beyond it.
+    const double reach = length * 1.2 + kCubeLabelGap;
+    return gp_Pnt(-corner, -corner, -corner).Translated(gp_Vec(axis) * reach);
+  }
+
+  void Compute(const Handle(PrsMgr_PresentationManager) &, const Handle(Prs3d_Presentation) & presentation,
+               const Standard_Integer mode) override {
+    if (mode != 0) return;
+    presentation->SetInfiniteState(true);
+    const Handle(Graphic3d_Group) group = presentation->NewGroup();
+    const std::pair<const char*, gp_Dir> axes[] = {{"X", gp::DX()}, {"Y", gp::DY()}, {"Z", gp::DZ()}};
+    for (const auto& [letter, axis] : axes)
+      Prs3d_Text::Draw(group, myDrawer->TextAspect(), TCollection_ExtendedString(letter), tip(*cube_, axis));
+  }
+  void ComputeSelection(const Handle(SelectMgr_Selection) &, const Standard_Integer) override {}
+
+ private:
+  static constexpr double kCubeLabelGap = 4;
+  Handle(AIS_ViewCube) cube_;
+};
+
 class QtFrameBuffer : public OpenGl_FrameBuffer {
   DEFINE_STANDARD_RTTI_INLINE(QtFrameBuffer, OpenGl_FrameBuffer)
  public:
@@ -206,13 +251,26 @@ void Viewer::setUpViewCube() {
   viewCube->SetBoxSideLabel(V3d_Yneg, "VORNE");
   viewCube->SetBoxSideLabel(V3d_Zneg, "UNTEN");
   viewCube->SetDrawAxes(true);
-  viewCube->SetAxesLabels("X", "Y", "Z");
+  // The letters are an object of their own (CubeAxisLabels).
+  viewCube->SetAxesLabels("", "", "");
   viewCube->SetBoxEdgeGap(0);
   viewCube->SetRoundRadius(0.1);
   const QScreen* screen = QGuiApplication::primaryScreen();
   const int offset = static_cast<int>(kViewCubeCornerOffset * (screen ? screen->devicePixelRatio() : 1.0));
   viewCube->SetTransformPersistence(new Graphic3d_TransformPers(
       Graphic3d_TMF_TriedronPers, Aspect_TOTP_RIGHT_UPPER, Graphic3d_Vec2i(offset)));
+  cubeAxisLabels = new CubeAxisLabels(viewCube, toOcctColor(theme.text, Quantity_TOC_sRGB));
+  // A layer of their own, drawn after the whole scene: the see-through cube
+  // is drawn after every opaque thing of the scene and would cover them.
+  Graphic3d_ZLayerSettings letters;
+  letters.SetName("Achsenbuchstaben");
+  letters.SetImmediate(true);
+  letters.SetEnableDepthTest(false);
+  letters.SetEnableDepthWrite(false);
+  letters.SetClearDepth(true);
+  Graphic3d_ZLayerId lettersLayer = Graphic3d_ZLayerId_UNKNOWN;
+  if (v3dViewer->InsertLayerAfter(lettersLayer, letters, Graphic3d_ZLayerId_Topmost))
+    cubeAxisLabels->SetZLayer(lettersLayer);
   const Handle(Prs3d_Drawer)& hover = viewCube->DynamicHilightAttributes();
   hover->SetColor(accent);
   if (!hover->ShadingAspect().IsNull()) hover->ShadingAspect()->SetColor(accent);
@@ -227,6 +285,7 @@ Viewer::~Viewer() {
   groundPlane.Nullify();
   clipPlane.Nullify();
   viewCube.Nullify();
+  cubeAxisLabels.Nullify();
   context.Nullify();
   view.Nullify();
   v3dViewer.Nullify();
@@ -243,12 +302,21 @@ void Viewer::setViewCubeVisible(bool on) {
   if (on)
     displayViewCube();
   else
-    context->Remove(viewCube, false);
+    hideViewCube(true);
   update();
 }
 
 void Viewer::displayViewCube() {
   context->Display(viewCube, 0, 0, false);
+  context->Display(cubeAxisLabels, 0, -1, false);
+}
+
+void Viewer::hideViewCube(bool remove) {
+  for (const Handle(AIS_InteractiveObject) & part : {Handle(AIS_InteractiveObject)(viewCube), cubeAxisLabels})
+    if (remove)
+      context->Remove(part, false);
+    else
+      context->Erase(part, false);
 }
 
 void Viewer::setBackgroundGradient(const Quantity_Color& top, const Quantity_Color& bottom) {

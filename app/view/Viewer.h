@@ -129,6 +129,8 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   Handle(V3d_View) view;
   Handle(AIS_InteractiveContext) context;
   Handle(AIS_ViewCube) viewCube;
+  // The cube's axis letters, shown and hidden with it.
+  Handle(AIS_InteractiveObject) cubeAxisLabels;
   Handle(Graphic3d_ClipPlane) clipPlane;
   Handle(AIS_Shape) groundPlane;
   Handle(V3d_DirectionalLight) shadowLight;
@@ -186,6 +188,9 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   void setUpScene();
   void setUpViewCube();
   void displayViewCube();
+  // Takes the cube and its letters out of the view: erased (kept for a later
+  // display) or removed.
+  void hideViewCube(bool remove);
   void rebuildGroundPlane();
   void switchLights();
   Aspect_Drawable nativeWindow();

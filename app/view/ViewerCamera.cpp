@@ -82,9 +82,9 @@ void Viewer::fitAll(bool animate) {
   if (box.IsVoid() || box.SquareExtent() < 1e-6) {
     AIS_ListOfInteractive shown;
     context->DisplayedObjects(shown);
-    const bool onlyCube =
-        std::all_of(shown.cbegin(), shown.cend(),
-                    [this](const Handle(AIS_InteractiveObject) & o) { return o == viewCube; });
+    const bool onlyCube = std::all_of(
+        shown.cbegin(), shown.cend(),
+        [this](const Handle(AIS_InteractiveObject) & o) { return o == viewCube || o == cubeAxisLabels; });
     if (onlyCube) {
       view->Camera()->SetCenter(gp::Origin());
       view->SetSize(kEmptyViewSize);
@@ -280,7 +280,12 @@ QImage Viewer::renderImage(int width, int height) {
   // the displayed set, which makes the ray-traced modes rebuild their scene
   // for every picture.
   const bool hideCube = viewCubeVisible && context->IsDisplayed(viewCube);
-  if (hideCube) context->SetViewAffinity(viewCube, view, false);
+  const auto showCubeHere = [this](bool on) {
+    for (const Handle(AIS_InteractiveObject) & part :
+         {Handle(AIS_InteractiveObject)(viewCube), cubeAxisLabels})
+      context->SetViewAffinity(part, view, on);
+  };
+  if (hideCube) showCubeHere(false);
 
   Image_PixMap pixels;
   V3d_ImageDumpOptions options;
@@ -314,7 +319,7 @@ QImage Viewer::renderImage(int width, int height) {
       }
     }
   }
-  if (hideCube) context->SetViewAffinity(viewCube, view, true);
+  if (hideCube) showCubeHere(true);
   doneCurrent();
   requestRedraw();
   return rendered ? image : grabImage();

@@ -45,7 +45,10 @@ void addImportedBody(ImportRun& run, const TopoDS_Shape& shape) {
   auto& appearances = const_cast<Document*>(run.ctx.document)->appearances;
   if (appearances.count(id)) return;
   const QJsonArray rgb = run.colors.at(i).toArray();
-  if (rgb.size() != 3) return;
+  // Three numbers or no colour of its own: ["r", "g", "b"] is not black.
+  if (rgb.size() != 3 ||
+      !std::all_of(rgb.begin(), rgb.end(), [](const QJsonValue& v) { return v.isDouble(); }))
+    return;
   // A new record starts as steel with the default density; only the colour is the file's.
   Appearance& look = appearances[id];
   look.r = colourPart(rgb.at(0));

@@ -94,9 +94,9 @@ TEST(AppearanceDialog, OpensForAllBodiesWithTheDefaultLook) {
 
   QComboBox* materials = materialList(&dialog);
   ASSERT_EQ(materials->count(), int(model::materialLibrary().size()));
-  EXPECT_EQ(materials->itemText(0), QStringLiteral("Stahl  (7.85 g/cm³)"));
+  EXPECT_EQ(materials->itemText(0), QStringLiteral("Stahl  (7,85 g/cm³)"));
   EXPECT_EQ(materials->itemText(materials->findData(QStringLiteral("Aluminium"))),
-            QStringLiteral("Aluminium  (2.7 g/cm³)"));
+            QStringLiteral("Aluminium  (2,7 g/cm³)"));
   EXPECT_EQ(materials->currentData().toString(), QStringLiteral("Stahl"));
   EXPECT_EQ(preview(&dialog), kDefaultPreview);
 

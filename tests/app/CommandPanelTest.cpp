@@ -76,7 +76,7 @@ struct PanelFixture {
     for (int row = 0; row < layout->rowCount(); ++row) {
       auto* text = qobject_cast<QLabel*>(layout->itemAt(row, QFormLayout::LabelRole)->widget());
       if (text && text->text() == label)
-        return qobject_cast<QLineEdit*>(layout->itemAt(row, QFormLayout::FieldRole)->widget());
+        return layout->itemAt(row, QFormLayout::FieldRole)->widget()->findChild<QLineEdit*>();
     }
     return nullptr;
   }
@@ -126,12 +126,17 @@ TEST(CommandPanelFields, ValueFieldsStoreValidTextsAndExplainInvalidOnes) {
   EXPECT_EQ(f.feature(box).params.value("length").toString(), QStringLiteral("25"));
 }
 
-TEST(CommandPanelFields, StoredNumbersShowSixSignificantDigits) {
+TEST(CommandPanelFields, StoredNumbersShowSixSignificantDigitsWithTheDecimalComma) {
   PanelFixture f;
   const int box = f.committed("box", {{"length", 0.1 + 0.2}, {"width", 1234567.0}});
   f.panel->edit(box, false);
-  EXPECT_EQ(f.valueField(QStringLiteral("Länge"))->text(), QStringLiteral("0.3"));
-  EXPECT_EQ(f.valueField(QStringLiteral("Breite"))->text(), QStringLiteral("1.23457e+06"));
+  // With the decimal comma, as every number the user reads.
+  EXPECT_EQ(f.valueField(QStringLiteral("Länge"))->text(), QStringLiteral("0,3"));
+  EXPECT_EQ(f.valueField(QStringLiteral("Breite"))->text(), QStringLiteral("1,23457e+06"));
+  // Stored "360 deg" reads as degrees; the text typed back is stored as typed.
+  const int revolve = f.committed("revolve");
+  f.panel->edit(revolve, false);
+  EXPECT_EQ(f.valueField(QStringLiteral("Winkel"))->text(), QStringLiteral("360°"));
 }
 
 TEST(CommandPanelFields, RapidEditsLeadToOnePreviewAfterTheLast) {
@@ -202,34 +207,56 @@ TEST(CommandPanelOutcome, OkCommitsOneStepAndPutsTheRollbackBehindTheFeature) {
   }
 }
 
-TEST(CommandPanelOutcome, AFailingNewFeatureCannotBeCommittedAnExistingOneCan) {
+TEST(CommandPanelOutcome, AFeatureThatDoesNotBuildIsNotCommittedOnlyAPromptWhileItsPicksAreEmpty) {
   PanelFixture f;
   f.committed("box");
   const int entries = f.controller.entryCount();
-  const int extrude = f.added("extrude");  // no profile: it cannot be built
+  const int extrude = f.added("extrude");  // no profile yet: the panel asks for one
   f.panel->edit(extrude, true);
-  ASSERT_FALSE(f.feature(extrude).error.isEmpty());
+  EXPECT_TRUE(f.feature(extrude).error.isEmpty()) << "an empty pick list is no fault of the model";
   EXPECT_FALSE(f.panel->okButton->isEnabled());
-  EXPECT_EQ(f.panel->hintLabel->text(), f.feature(extrude).error);
+  EXPECT_TRUE(f.panel->hintLabel->text().startsWith(QStringLiteral("Auswahl: ")));
   QTest::keyClick(f.panel.get(), Qt::Key_Return);
   f.panel->apply();
   EXPECT_EQ(f.panel->featureId, extrude);
   EXPECT_EQ(f.controller.entryCount(), entries);
+  EXPECT_TRUE(f.feature(extrude).error.isEmpty());
 
   // Cancel takes the new feature out again.
   QTest::keyClick(f.panel.get(), Qt::Key_Escape);
   EXPECT_EQ(f.doc().findFeature(extrude), nullptr);
   EXPECT_EQ(f.panel->featureId, 0);
 
+  // An edit that makes an existing feature fail is refused as well; the
+  // message stands under the field that brought it.
   const int box = f.doc().features.front()->id;
   f.panel->edit(box, false);
-  typeInto(f.valueField(QStringLiteral("Länge")), QStringLiteral("-5 mm"));
+  QLineEdit* length = f.valueField(QStringLiteral("Länge"));
+  typeInto(length, QStringLiteral("-5 mm"));
   f.panel->preview();
+  const QString error = f.feature(box).error;
+  ASSERT_FALSE(error.isEmpty());
+  EXPECT_FALSE(f.panel->okButton->isEnabled());
+  auto* message = length->parentWidget()->findChild<QLabel*>(QStringLiteral("FieldMessage"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->text(), error);
+  EXPECT_FALSE(message->isHidden());
+  QTest::keyClick(length, Qt::Key_Return);
+  EXPECT_EQ(f.panel->featureId, box);
+  EXPECT_EQ(f.controller.entryCount(), entries);
+  QTest::keyClick(f.panel.get(), Qt::Key_Escape);
+  EXPECT_TRUE(f.feature(box).error.isEmpty());
+  EXPECT_EQ(f.controller.entryCount(), entries);
+
+  // A feature that failed already when opened may still be committed.
+  f.feature(box).params.insert(QStringLiteral("length"), QStringLiteral("-5 mm"));
+  f.controller.commit(QStringLiteral("kaputt"));
   ASSERT_FALSE(f.feature(box).error.isEmpty());
+  f.panel->edit(box, false);
   EXPECT_TRUE(f.panel->okButton->isEnabled());
-  QTest::keyClick(f.panel.get(), Qt::Key_Return);
-  EXPECT_EQ(f.controller.undoLabel(), f.feature(box).name + QStringLiteral(" bearbeiten"));
-  EXPECT_FALSE(f.feature(box).error.isEmpty());
+  f.panel->apply();
+  EXPECT_EQ(f.panel->featureId, 0);
+  EXPECT_FALSE(f.panel->isVisible());
 }
 
 TEST(CommandPanelOutcome, CancelRestoresTheRollbackAndEscWhenIdleDoesNothing) {
@@ -266,7 +293,10 @@ TEST(CommandPanelPicking, EdgesToggleFaceAndEdgeReferencesWithTheirCaptions) {
   QAbstractButton* button = f.panel->selectButtons.at(QStringLiteral("edges"));
   EXPECT_TRUE(button->isChecked());
   EXPECT_EQ(button->text(), QStringLiteral("Im Modell wählen …"));
-  EXPECT_FALSE(f.panel->okButton->isEnabled());  // nothing picked yet: the new fillet fails
+  EXPECT_FALSE(f.panel->okButton->isEnabled());  // nothing picked yet: the new fillet cannot be built
+  EXPECT_TRUE(f.feature(fillet).error.isEmpty()) << "a prompt, not an error";
+  EXPECT_EQ(f.panel->hintLabel->text().toStdString(),
+            "Auswahl: Kanten – im Modell anklicken (Strg/Umschalt für mehrere)");
 
   // A copy: the previews below replace the build state it lies in.
   const model::Body body = firstBody(f.doc());

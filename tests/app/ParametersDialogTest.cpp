@@ -150,7 +150,7 @@ TEST(ParametersDialog, ValueColumnShowsEachRowsValueOrError) {
       {"circular", {param("a", "b + 1"), param("b", "a")}, {circular, circular}, {true, true}},
       {"four decimals",
        {param("x", "12.5"), param("y", "0.00004"), param("z", "1/3")},
-       {"12.5", "0", "0.3333"},
+       {"12,5", "0", "0,3333"},
        {false, false, false}},
   };
   const Theme& theme = Theme::instance();
@@ -208,8 +208,8 @@ TEST(ParametersDialog, ListsTheDrivingSketchDimensionsAndEvaluatesAgainstThem) {
   addDimensionedSketch(c.document());
   setParameters(c, {param("halb", "d1 / 2"), param("w", "d2")});
   ParametersDialog dialog(&c, nullptr);
-  EXPECT_EQ(dimensionHint(&dialog), QStringLiteral("Skizzenbemaßungen: d1 = 40 · d2 = 14.3239"));
-  EXPECT_EQ(column(tableOf(&dialog), 2), (QStringList{"20", "14.3239"}));
+  EXPECT_EQ(dimensionHint(&dialog), QStringLiteral("Skizzenbemaßungen: d1 = 40 · d2 = 14,3239"));
+  EXPECT_EQ(column(tableOf(&dialog), 2), (QStringList{"20", "14,3239"}));
 }
 
 struct NewRowCase {

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "model/BuildState.h"
+#include "model/Document.h"
 #include "model/FeatureError.h"
 #include "model/ValueText.h"
 #include "model/expr/Expression.h"
@@ -83,4 +84,30 @@ TEST(ShapeTools, FormatValueComma) {
     EXPECT_EQ(formatValueComma(c.value, c.decimals), QString::fromUtf8(c.text)) << c.value;
   // Without decimals the text is exactly what the shared formatter gives.
   EXPECT_EQ(formatValueComma(1.5, 0).toStdString(), tvk::formatValue(1.5, 0));
+}
+
+// What the user reads must read back to the same value.
+TEST(ShapeTools, DisplayedExpressionsUseCommaAndDegreeSignAndEvaluateAlike) {
+  struct Case {
+    const char* stored;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"90 deg", "90°"},        {"12.5 mm", "12,5 mm"},   {"max(1.5, 2) + 0.5", "max(1.5, 2) + 0,5"},
+      {"Breite/2", "Breite/2"}, {"1.5e-3 m", "1,5e-3 m"}, {"(30 deg)*2", "(30°)*2"},
+      {"degree_2", "degree_2"}, {"45deg", "45°"},
+  };
+  Document doc;
+  doc.parameters.push_back(Parameter{QStringLiteral("Breite"), QStringLiteral("40")});
+  doc.parameters.push_back(Parameter{QStringLiteral("degree_2"), QStringLiteral("3")});
+  doc.updateParameters();
+  for (const Case& c : cases) {
+    const QString shown = displayExpression(QString::fromUtf8(c.stored));
+    EXPECT_EQ(shown, QString::fromUtf8(c.shown)) << c.stored;
+    const std::optional<double> stored = doc.tryEval(QString::fromUtf8(c.stored));
+    ASSERT_TRUE(stored.has_value()) << c.stored;
+    EXPECT_EQ(doc.tryEval(shown), stored) << c.shown;
+  }
+  EXPECT_EQ(formatSignificant(0.1 + 0.2, 6), QStringLiteral("0,3"));
+  EXPECT_EQ(formatSignificant(7.85, 6), QStringLiteral("7,85"));
 }

@@ -7,6 +7,12 @@
 #include "tests/view/ViewerFixtures.h"
 
 #include <AIS_ListOfInteractive.hxx>
+#include <AIS_ViewCube.hxx>
+#include <Graphic3d_Camera.hxx>
+#include <V3d_View.hxx>
+
+#include <cmath>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +87,44 @@ TEST(ViewerImage, RenderingLeavesTheCubeOutAndPutsItBack) {
   const QImage shown = viewer.grabImage();
   EXPECT_EQ(viewer.renderImage(0, 480), shown);
   EXPECT_EQ(viewer.renderImage(640, -1).size(), shown.size());
+}
+
+// Where the cube's arrow for the axis ends on the screen: the cube's pixel
+// units turned with the camera around the cube's centre, 90 px from the
+// upper right corner.
+QPoint cubeAxisTip(const Viewer& viewer, const gp_Dir& axis, const QSize& size) {
+  const AIS_ViewCube& cube = *viewer.viewCube;
+  const double corner = cube.Size() * 0.5 + cube.BoxFacetExtension() + cube.AxesPadding();
+  const double shaft = cube.Size() + 2 * cube.BoxFacetExtension() + cube.AxesPadding();
+  const gp_Vec tip =
+      gp_Vec(-corner, -corner, -corner) + gp_Vec(axis) * shaft * 1.2;  // arrow head: a fifth more
+  const Handle(Graphic3d_Camera)& camera = viewer.view->Camera();
+  const gp_Vec up(camera->Up());
+  const gp_Vec right = gp_Vec(camera->Direction()).Crossed(up);
+  return {int(std::lround(size.width() - 90 + tip.Dot(right))), int(std::lround(90 - tip.Dot(up)))};
+}
+
+TEST(ViewerImage, EveryAxisLetterOfTheCubeIsDrawnOverItInTheIsometricView) {
+  Viewer viewer;
+  showViewer(viewer);
+  viewer.setStandardView(V3d_XposYnegZpos, false);
+  const QImage with = viewer.grabImage().convertToFormat(QImage::Format_RGB32);
+  viewer.context->Erase(viewer.cubeAxisLabels, false);
+  viewer.requestRedraw();
+  const QImage without = viewer.grabImage().convertToFormat(QImage::Format_RGB32);
+  // Y points away from the viewer: its tip lies behind the box.
+  for (const auto& [letter, axis] : {std::pair{"X", gp::DX()}, {"Y", gp::DY()}, {"Z", gp::DZ()}}) {
+    const QPoint tip = cubeAxisTip(viewer, axis, with.size());
+    int changed = 0;
+    for (int y = tip.y() - 10; y <= tip.y() + 10; ++y)
+      for (int x = tip.x() - 10; x <= tip.x() + 10; ++x) {
+        const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
+        if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) >
+            120)
+          ++changed;
+      }
+    EXPECT_GE(changed, 6) << letter << " at " << tip.x() << "," << tip.y();
+  }
 }
 
 TEST(ViewerImage, ScreenshotOfABoxInTheIsometricView) {

@@ -9,6 +9,7 @@
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
+#include "model/FeatureType.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
 #include "tests/support/SketchFixtures.h"
@@ -16,7 +17,10 @@
 
 #include <AIS_AnimationCamera.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
 #include <QDir>
@@ -24,6 +28,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +269,104 @@ TEST(FeatureEditing, PickingShowsTheReferencesAndTheResultInTheScene) {
   window->commandPanel->cancel();
   EXPECT_TRUE(scene->booleanPreview.IsNull());
   EXPECT_EQ(unownedInColor(*scene, highlight), 0);
+}
+
+// The volumes of the bodies of the last recompute, by body id.
+std::map<int, double> bodyVolumes(const model::Document& document) {
+  std::map<int, double> volumes;
+  for (const auto& [id, body] : document.finalState.bodies) {
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(body.shape, props);
+    volumes[id] = props.Mass();
+  }
+  return volumes;
+}
+
+TEST(FeatureEditing, PanelFieldsRefuseValuesThatDoNotEvaluateOrBuild) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  committedRectangle(*controller);
+  window->createFeature(QStringLiteral("extrude"), {{"distance", "20 mm"}});
+  app::CommandPanel* panel = window->commandPanel;
+  panel->apply();
+  const int extrude = controller->document().features.back()->id;
+  const std::map<int, double> volumes = bodyVolumes(controller->document());
+  ASSERT_EQ(volumes.size(), 1u);
+  const int entries = controller->entryCount();
+  const int index = controller->index();
+
+  struct Case {
+    const char* text;
+    bool valid;
+  };
+  // Units are part of an expression ("5 mm"); a length must be positive and finite.
+  for (const Case c : {Case{"abc", false}, {"-5", false}, {"1e999", false}, {"", false}, {"5 mm", true}}) {
+    SCOPED_TRACE(c.text);
+    window->editFeature(extrude);
+    ASSERT_EQ(panel->featureId, extrude);
+    auto* distance = panel->valueRows.at(QStringLiteral("distance")).edit;
+    QLabel* message = panel->valueRows.at(QStringLiteral("distance")).message;
+    distance->setFocus();
+    distance->selectAll();
+    QTest::keyClick(distance, Qt::Key_Delete);
+    QTest::keyClicks(distance, QString::fromUtf8(c.text));
+    QTest::qWait(app::CommandPanel::kPreviewDelayMs + 80);
+    EXPECT_EQ(message->isVisible(), !c.valid) << message->text().toStdString();
+    EXPECT_EQ(panel->okButton->isEnabled(), c.valid);
+    EXPECT_EQ(distance->property("invalid").toBool(), !c.valid);
+    QTest::keyClick(distance, Qt::Key_Return);
+    if (c.valid) {
+      EXPECT_FALSE(panel->isVisible());
+      EXPECT_EQ(controller->entryCount(), entries + 1);
+      EXPECT_EQ(controller->document().findFeature(extrude)->params.value("distance").toString(),
+                QStringLiteral("5 mm"));
+      controller->undo();
+    } else {
+      EXPECT_FALSE(message->text().isEmpty());
+      EXPECT_TRUE(panel->isVisible()) << "OK and Enter are refused";
+      EXPECT_EQ(controller->entryCount(), entries);
+      panel->okButton->click();
+      EXPECT_TRUE(panel->isVisible());
+      QTest::keyClick(distance, Qt::Key_Escape);
+      EXPECT_FALSE(panel->isVisible());
+      EXPECT_EQ(controller->entryCount(), entries);
+    }
+    EXPECT_EQ(controller->index(), index);
+    EXPECT_EQ(controller->document().findFeature(extrude)->params.value("distance").toString(),
+              QStringLiteral("20 mm"));
+    const std::map<int, double> now = bodyVolumes(controller->document());
+    ASSERT_EQ(now.size(), volumes.size());
+    EXPECT_NEAR(now.begin()->second, volumes.begin()->second, 1e-6);
+  }
+}
+
+TEST(FeatureEditing, NewFilletAsksForEdgesAndPreviewsThePickedOnes) {
+  auto window = shownWindow();
+  DocumentController* controller = window->documentController;
+  controller->document().addFeature(QStringLiteral("box"), {}, -1);
+  controller->commit(QStringLiteral("Quader erstellen"));
+  window->createFeature(QStringLiteral("fillet"), {});
+  app::CommandPanel* panel = window->commandPanel;
+  QTest::qWait(50);
+  EXPECT_NE(window->badge->text(), QStringLiteral("1 Fehler"));
+  EXPECT_TRUE(controller->document().features.back()->error.isEmpty());
+  EXPECT_TRUE(panel->hintLabel->text().startsWith(QStringLiteral("Auswahl: Kanten")));
+  EXPECT_TRUE(window->scene->booleanPreview.IsNull());
+
+  const model::Body& body = controller->document().finalState.bodies.begin()->second;
+  TopExp_Explorer edges(body.shape, TopAbs_EDGE);
+  const std::vector<model::ParamDef>& params = model::findFeatureType(QStringLiteral("fillet"))->params;
+  const auto edgesParam = std::find_if(
+      params.begin(), params.end(), [](const model::ParamDef& d) { return d.key == QLatin1String("edges"); });
+  ASSERT_NE(edgesParam, params.end());
+  panel->setParam(QStringLiteral("edges"), QJsonArray{panel->referenceForPick(
+                                               *edgesParam, app::Pick{2, body.id, 0, edges.Current()})});
+  panel->preview();
+  EXPECT_FALSE(window->scene->booleanPreview.IsNull()) << "the rounded faces are shown while picking";
+  EXPECT_TRUE(panel->okButton->isEnabled());
+  panel->apply();
+  EXPECT_TRUE(controller->document().features.back()->error.isEmpty());
+  EXPECT_NE(window->badge->text(), QStringLiteral("1 Fehler"));
 }
 
 TEST(FeatureEditing, PanelOnAnExtrudeScreenshot) {

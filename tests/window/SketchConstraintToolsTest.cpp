@@ -501,8 +501,33 @@ TEST_F(ValueEditor, StoresNumbersAndExpressionsAndMarksBadInput) {
     EXPECT_TRUE(edit->property("invalid").toBool());
     QString error;
     const bool evaluates = window->documentController->document().tryEval(c.text, &error).has_value();
-    EXPECT_EQ(edit->toolTip(), evaluates ? tip : error);
+    EXPECT_EQ(edit->toolTip(), evaluates ? QStringLiteral("Der Wert muss größer als 0 sein") : error);
+    EXPECT_NE(edit->toolTip(), tip);
     QTest::keyClick(edit, Qt::Key_Escape);
+  }
+}
+
+TEST_F(ValueEditor, ToolTipAndBorderFollowTheTypedTextWithTheDecimalComma) {
+  sketch().findConstraint(dimension)->value = 79.55412;
+  QLineEdit* edit = open();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), QStringLiteral("79,5541"));
+  struct Step {
+    const char* text;
+    const char* tip;  // null: the evaluator's own message
+  };
+  for (const Step step : {Step{"abc", nullptr},
+                          {"-5", "Der Wert muss größer als 0 sein"},
+                          {"12.5", "= 12,5 – Enter übernimmt, Esc bricht ab"},
+                          {"Breite/3", "= 13,3333 – Enter übernimmt, Esc bricht ab"}}) {
+    SCOPED_TRACE(step.text);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, QString::fromUtf8(step.text));
+    QString error;
+    window->documentController->document().tryEval(QString::fromUtf8(step.text), &error);
+    EXPECT_EQ(edit->toolTip(), step.tip ? QString::fromUtf8(step.tip) : error);
+    EXPECT_EQ(edit->property("invalid").toBool(), step.text[0] == 'a' || step.text[0] == '-');
   }
 }
 

@@ -1,0 +1,88 @@
+// Copying the selected bodies to the desktop clipboard and pasting them back
+// as an "import" feature, in this document, another one or another instance.
+#include "app/automation/ClipboardBodies.h"
+#include "app/shell/ClipboardPaste.h"
+#include "app/shell/DocumentController.h"
+#include "app/shell/MainWindow.h"
+#include "app/tree/Browser.h"
+#include "app/view/Scene.h"
+#include "model/Document.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <set>
+
+namespace tvk::app {
+
+void MainWindow::copyBodies() {
+  if (sketchEditor) return;
+  // Faces, edges and vertices stand for their body; each body counts once.
+  std::set<int> ids;
+  for (const Pick& pick : scene->selection())
+    if (pick.kind >= Pick::Face && pick.kind <= Pick::Body) ids.insert(pick.id);
+  const CopiedBodies copied = copyBodiesJson(documentController->document(), ids);
+  if (copied.count == 0) {
+    showToast(QStringLiteral("Zuerst einen Körper auswählen"), true);
+    return;
+  }
+  QGuiApplication::clipboard()->setMimeData(bodiesMimeData(copied));
+  showToast(QStringLiteral("%1 Körper kopiert – mit Strg+V einfügen").arg(copied.count), false);
+}
+
+PasteOutcome pasteBodiesInto(DocumentController& controller, const QMimeData* mime) {
+  const QString format = QString::fromLatin1(kBodiesMimeType);
+  if (!mime || !mime->hasFormat(format)) return {PasteOutcome::NoBodies};
+  const QByteArray data = mime->data(format);
+  if (data.size() > kMaxClipboardBodiesBytes) return {PasteOutcome::TooLarge};
+  const std::optional<QJsonObject> params = pastedImportParams(data);
+  if (!params) return {PasteOutcome::Ignored};
+
+  // Built before it is committed: data that makes no body leaves no feature
+  // and no undo step behind.
+  model::Document& document = controller.document();
+  model::Feature* feature = document.addFeature(QStringLiteral("import"), *params, -1);
+  feature->name = QStringLiteral("Eingefügt");
+  const int featureId = feature->id;
+  document.recompute();
+  int position = 0;
+  while (document.features[std::size_t(position)]->id != featureId) ++position;
+  const model::BuildState before = document.stateBefore(position);
+  const model::BuildState after = document.stateBefore(position + 1);
+  int made = 0;
+  for (const auto& entry : after.bodies)
+    if (before.bodies.find(entry.first) == before.bodies.end()) ++made;
+  if (!feature->error.isEmpty() || made == 0) {
+    controller.revert();
+    return {PasteOutcome::Damaged};
+  }
+  // The commit's recompute finds the feature's result in the cache.
+  controller.commit(QStringLiteral("Einfügen"));
+  return {PasteOutcome::Pasted, made};
+}
+
+void MainWindow::pasteBodies() {
+  if (sketchEditor || busy()) return;
+  const PasteOutcome outcome = pasteBodiesInto(*documentController, QGuiApplication::clipboard()->mimeData());
+  switch (outcome.kind) {
+    case PasteOutcome::NoBodies:
+      showToast(QStringLiteral("Die Zwischenablage enthält keine Tarvik-Körper"), true);
+      break;
+    case PasteOutcome::TooLarge:
+      showToast(QStringLiteral("Die Zwischenablage enthält zu viele Daten"), true);
+      break;
+    case PasteOutcome::Ignored:
+      break;
+    case PasteOutcome::Damaged:
+      showToast(QStringLiteral("Die Körper in der Zwischenablage sind beschädigt"), true);
+      break;
+    case PasteOutcome::Pasted:
+      browser->refresh();
+      showToast(QStringLiteral("%1 Körper eingefügt – mit „Verschieben“ positionieren").arg(outcome.bodies),
+                false);
+      break;
+  }
+}
+
+}  // namespace tvk::app
