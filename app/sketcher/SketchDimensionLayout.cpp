@@ -2,6 +2,7 @@
 // screen, which both painting and hit testing use.
 #include "app/sketcher/SketchScreen.h"
 #include "app/theme/Theme.h"
+#include "model/ValueText.h"
 #include "model/expr/Expression.h"
 #include "sketch/Equations.h"
 
@@ -25,7 +26,7 @@ constexpr int kAngleDecimals = 2;
 constexpr qsizetype kRememberedAdvances = 4096;
 
 QString number(double value, int decimals) {
-  return QString::fromStdString(formatValue(value, decimals));
+  return model::formatValueComma(value, decimals);
 }
 
 double degrees(double radians) {
@@ -63,7 +64,7 @@ QString labelText(const sketch::Sketch* s, const sketch::Constraint& c, int mode
   const QString name = QString::fromStdString(c.name);
   if (name.isEmpty() || mode == 0) return text;
   if (mode == 1) return c.driven ? QStringLiteral("(%1)").arg(name) : name;
-  return name + QStringLiteral(" = ") + (expression.isEmpty() ? text : expression);
+  return name + QStringLiteral(" = ") + (expression.isEmpty() ? text : model::displayExpression(expression));
 }
 
 QString SketchEditor::dimensionText(const sketch::Constraint& c) const {

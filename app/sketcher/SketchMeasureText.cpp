@@ -1,5 +1,6 @@
 #include "app/sketcher/SketchMeasureText.h"
 
+#include "model/ValueText.h"
 #include "model/expr/Expression.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ constexpr double kShortest = 1e-12;
 constexpr double kThinnest = 1e-9;
 
 QString number(double value, int decimals) {
-  return QString::fromStdString(formatValue(value, decimals));
+  return model::formatValueComma(value, decimals);
 }
 
 QString sizeText(double width, double height) {

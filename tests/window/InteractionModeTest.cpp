@@ -71,7 +71,8 @@ TEST(InteractionMode, EscapeUnwindsStackedToolsOneAtATime) {
   addBox(*window, 0, 0, 20);
   window->createFeature(QStringLiteral("fillet"), {});
   window->showMeasurePanel();
-  QPointer<app::MeasurePanelPending> measure = window->viewerContainer->findChild<app::MeasurePanelPending*>();
+  QPointer<app::MeasurePanelPending> measure =
+      window->viewerContainer->findChild<app::MeasurePanelPending*>();
   ASSERT_NE(measure, nullptr);
   // Measuring opened last: it goes first, the panel stays.
   QTest::keyClick(window.get(), Qt::Key_Escape);

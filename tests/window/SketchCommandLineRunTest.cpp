@@ -241,7 +241,7 @@ TEST(SketchCommandLineRun, ProgramPaintsTheSketchWithItsDimensions) {
   QStringList labels;
   for (const sketch::Constraint& c : editor->sketch()->constraints)
     if (c.type == sketch::Distance) labels << editor->dimensionText(c);
-  EXPECT_EQ(labels, (QStringList{QStringLiteral("60"), QStringLiteral("40"), QStringLiteral("(72.111)")}));
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("60"), QStringLiteral("40"), QStringLiteral("(72,111)")}));
   const QRect view = inWindow(*window->viewer, *window);
   EXPECT_LT(differingPixels(shot, grabWidgetImage(window.get()), view), view.width() * view.height() / 1000)
       << "the painted sketch as this window paints it";

@@ -403,7 +403,7 @@ TEST_F(SketchConstraintTools, OverconstrainingDimensionBecomesAReference) {
   EXPECT_EQ(toastText(), QStringLiteral("Referenzmaß angelegt – die Skizze wäre sonst überbestimmt"));
   EXPECT_FALSE(toastWarns());
   EXPECT_FALSE(editor->valueEditor);
-  EXPECT_EQ(editor->dimensionText(reference), QStringLiteral("(12.5)"));
+  EXPECT_EQ(editor->dimensionText(reference), QStringLiteral("(12,5)"));
 }
 
 class ValueEditor : public SketchConstraintTools {
@@ -591,7 +591,7 @@ TEST_F(SketchConstraintTools, LabelsFollowKindExpressionReferenceAndDisplayMode)
       {0, radius, QStringLiteral("R5")},
       {0, diameter, QStringLiteral("ƒx ⌀10")},
       {0, angle, QStringLiteral("45°")},
-      {0, reference, QStringLiteral("(12.5)")},
+      {0, reference, QStringLiteral("(12,5)")},
       {1, reference, QStringLiteral("(d4)")},
       {1, radius, QStringLiteral("d1")},
       {2, diameter, QStringLiteral("d2 = Breite/2")},

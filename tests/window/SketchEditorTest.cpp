@@ -476,9 +476,9 @@ TEST_F(SketchEditorTest, DimensionLabelsInTheThreeDisplayModes) {
     const char* text;
   };
   const Case cases[] = {
-      {0, d1, "ƒx 10"}, {0, d2, "(R4)"},        {0, d3, "⌀8"}, {0, d4, "28.65°"},        {1, d1, "d2"},
+      {0, d1, "ƒx 10"}, {0, d2, "(R4)"},        {0, d3, "⌀8"}, {0, d4, "28,65°"},        {1, d1, "d2"},
       {1, d2, "(d4)"},  {1, d3, "⌀8"},          {1, d4, "d9"}, {2, d1, "d2 = Breite/2"}, {2, d2, "d4 = (R4)"},
-      {2, d3, "⌀8"},    {2, d4, "d9 = 28.65°"},
+      {2, d3, "⌀8"},    {2, d4, "d9 = 28,65°"},
   };
   for (const Case& c : cases) {
     editor->setDimDisplayMode(c.mode);

@@ -195,7 +195,7 @@ TEST(SketchMeasureText, LengthsAndAnglesOfTheShapeInProgress) {
     QString text;
   };
   const Case cases[] = {
-      {SketchEditor::Line, {{0, 0}}, {30, 40}, QStringLiteral("50 mm  ·  53.1°")},
+      {SketchEditor::Line, {{0, 0}}, {30, 40}, QStringLiteral("50 mm  ·  53,1°")},
       {SketchEditor::Line, {}, {30, 40}, QString()},
       {SketchEditor::Rect, {{0, 0}}, {-3, 4}, QStringLiteral("3 × 4")},
       {SketchEditor::RectCenter, {{0, 0}}, {3, 4}, QStringLiteral("6 × 8")},
