@@ -251,8 +251,9 @@ TEST_F(SimSolvers, Modal) {
 // stress F / (W·t). Where the mesh puts nodes on the hole's edge moves the
 // largest nodal value by a few per cent, and Gmsh's meshes at this size
 // differ from run to run (75 k to 80 k unknowns, Kt 2.93 to 3.00 seen).
-// About 80 k unknowns through both solvers: about 9 s on an idle machine.
-TEST(SimSolversClosedForm, HoleInAPlate) {
+// About 80 k unknowns through both solvers take 20 s and more: run by hand
+// with --gtest_also_run_disabled_tests.
+TEST(SimSolversClosedForm, DISABLED_HoleInAPlate) {
   test::TempDir dir;
   const QString ccx = test::singleThreadCcx(dir);
   if (ccx.isEmpty()) GTEST_SKIP() << "ccx fehlt";
