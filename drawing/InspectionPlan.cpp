@@ -43,12 +43,14 @@ double nominalOfText(const QString& override, bool angle, double measured) {
 }
 
 bool isUpperLetter(QChar c) {
-  return c.unicode() < 0x80 ? (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) : c.category() == QChar::Letter_Uppercase;
+  return c.unicode() < 0x80 ? (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                            : c.category() == QChar::Letter_Uppercase;
 }
 
 QString dimensionEquipment(const Dim& dim, double nominal, double width) {
   if (dim.kind == DimAngle)
-    return width < 0.2 ? QStringLiteral("Sinuslineal / Messmaschine") : QStringLiteral("Universalwinkelmesser");
+    return width < 0.2 ? QStringLiteral("Sinuslineal / Messmaschine")
+                       : QStringLiteral("Universalwinkelmesser");
   if (dim.kind == DimDiameter && dim.tol == TolFit) {
     const bool hole = !dim.fit.isEmpty() && isUpperLetter(dim.fit.at(0));
     return (hole ? QStringLiteral("Grenzlehrdorn ⌀%1 %2") : QStringLiteral("Grenzrachenlehre ⌀%1 %2"))
@@ -141,8 +143,9 @@ std::vector<InspectionRow> inspectionPlan(const Sheet& sheet) {
         bool found = false;
         if (iso2768) {
           if (row.angle)
-            found = iso2768Angular(cls, std::min(std::hypot(dim.b.x - dim.a.x, dim.b.y - dim.a.y),
-                                                 std::hypot(dim.d.x - dim.c.x, dim.d.y - dim.c.y)),
+            found = iso2768Angular(cls,
+                                   std::min(std::hypot(dim.b.x - dim.a.x, dim.b.y - dim.a.y),
+                                            std::hypot(dim.d.x - dim.c.x, dim.d.y - dim.c.y)),
                                    t);
           else
             found = iso2768Linear(cls, row.nominal, t);
@@ -166,10 +169,11 @@ std::vector<InspectionRow> inspectionPlan(const Sheet& sheet) {
     row.noteId = note.id;
     row.characteristic = gdtName(unsigned(note.symbol));
     row.upperDeviation = decimalOr(QString(note.value).replace(QLatin1Char(','), QLatin1Char('.')), 0);
-    row.requirement = QStringLiteral("%1 %2%3%4")
-                            .arg(row.characteristic, note.dia ? QStringLiteral("⌀") : QString(), note.value,
-                                 note.datums.isEmpty() ? QString()
-                                                       : QStringLiteral(" | ") + note.datums.join(QStringLiteral(" | ")));
+    row.requirement =
+        QStringLiteral("%1 %2%3%4")
+            .arg(row.characteristic, note.dia ? QStringLiteral("⌀") : QString(), note.value,
+                 note.datums.isEmpty() ? QString()
+                                       : QStringLiteral(" | ") + note.datums.join(QStringLiteral(" | ")));
     row.equipment = frameEquipment(note.symbol);
     rows.push_back(row);
     ++number;

@@ -16,14 +16,17 @@ void AnalysisProgress::step(const QString& text) {
   stepSent_ = true;
 }
 
-bool cancelled(const AnalysisContext& context) { return context.cancel && context.cancel->load(); }
+bool cancelled(const AnalysisContext& context) {
+  return context.cancel && context.cancel->load();
+}
 
 bool failAnalysis(QString* message, const QString& text) {
   if (message) *message = text;
   return false;
 }
 
-std::vector<int> loadFacets(const Study& study, const Mesh& mesh, std::size_t index, const AnalysisContext& context) {
+std::vector<int> loadFacets(const Study& study, const Mesh& mesh, std::size_t index,
+                            const AnalysisContext& context) {
   if (context.facetsOfLoads && context.facetsOfLoads->size() == study.loads.size())
     return (*context.facetsOfLoads)[index];
   return mapFacesToMesh(mesh, study.loads[index].faces);

@@ -50,7 +50,8 @@ bool cancelled(const AnalysisContext& context);
 // Writes `text` into `message` when given and returns false.
 bool failAnalysis(QString* message, const QString& text);
 // The facets of load `index`, from the context's lists or found on the mesh.
-std::vector<int> loadFacets(const Study& study, const Mesh& mesh, std::size_t index, const AnalysisContext& context);
+std::vector<int> loadFacets(const Study& study, const Mesh& mesh, std::size_t index,
+                            const AnalysisContext& context);
 SolveOptions solveOptions(const AnalysisContext& context);
 QString solveText(Eigen::Index unknowns);
 
@@ -59,12 +60,14 @@ double flatArea(const Mesh& mesh, const Facet& facet);
 
 // Adds the nodal forces of the study's forces, pressures and self weight
 // (3·N values) to f.
-void addStaticLoads(const Study& study, const Mesh& mesh, Eigen::VectorXd& f, const AnalysisContext& context = {});
+void addStaticLoads(const Study& study, const Mesh& mesh, Eigen::VectorXd& f,
+                    const AnalysisContext& context = {});
 
 // Displacements and nodal von Mises stresses; with `temperatures` (°C per
 // node) the thermal strain against the study's reference temperature.
-bool solveStatic(const Study& study, const Mesh& mesh, Result& result, const std::vector<double>* temperatures,
-                 QString* message, const AnalysisContext& context = {});
+bool solveStatic(const Study& study, const Mesh& mesh, Result& result,
+                 const std::vector<double>* temperatures, QString* message,
+                 const AnalysisContext& context = {});
 
 // Nodal temperatures and heat-flux densities.
 bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString* message,

@@ -12,7 +12,8 @@ bool checkMaterial(const Study& study, QString* message) {
     if (message) *message = QString::fromUtf8(text);
     return false;
   };
-  const bool elastic = study.type == Study::Static || study.type == Study::ThermalStress || study.type == Study::Modal;
+  const bool elastic =
+      study.type == Study::Static || study.type == Study::ThermalStress || study.type == Study::Modal;
   const bool thermal = study.type == Study::Thermal || study.type == Study::ThermalStress;
   if (elastic && !(study.youngsModulus > 0))
     return refuse("Werkstoffwerte ungültig: E-Modul muss größer als 0 sein");
@@ -28,14 +29,18 @@ namespace {
 bool dispatch(const Study& study, Result& result, QString& message, const AnalysisContext& context) {
   const Mesh& mesh = result.mesh;
   switch (study.type) {
-    case Study::Static: return solveStatic(study, mesh, result, nullptr, &message, context);
-    case Study::Thermal: return solveThermal(study, mesh, result, &message, context);
+    case Study::Static:
+      return solveStatic(study, mesh, result, nullptr, &message, context);
+    case Study::Thermal:
+      return solveThermal(study, mesh, result, &message, context);
     case Study::ThermalStress:
       if (!solveThermal(study, mesh, result, &message, context)) return false;
       if (context.progress) context.progress(QStringLiteral("Wärmedehnung und Spannungen …"));
       return solveStatic(study, mesh, result, &result.temperature, &message, context);
-    case Study::Modal: return solveModal(study, result, message, context);
-    default: return false;
+    case Study::Modal:
+      return solveModal(study, result, message, context);
+    default:
+      return false;
   }
 }
 

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <limits>
+#include <memory>
 
 namespace tvk::sim {
 namespace {
@@ -63,7 +63,9 @@ double relativeResidual(const SparseMatrix& K, const Eigen::VectorXd& f, const E
   return fn > 0 ? r / fn : r;
 }
 
-bool cancelled(const SolveOptions& o) { return o.cancel && o.cancel->load(); }
+bool cancelled(const SolveOptions& o) {
+  return o.cancel && o.cancel->load();
+}
 
 bool solveIterative(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::VectorXd& x, QString* message,
                     const SolveOptions& options, SolveReport* report) {
@@ -155,9 +157,13 @@ CholeskyFactor::Status CholeskyFactor::factorize(const SparseMatrix& K) {
   return Status::Ok;
 }
 
-double CholeskyFactor::rcond() { return cholmod_rcond(impl_->factor, &impl_->common); }
+double CholeskyFactor::rcond() {
+  return cholmod_rcond(impl_->factor, &impl_->common);
+}
 
-bool CholeskyFactor::outOfMemory() const { return impl_->common.status == CHOLMOD_OUT_OF_MEMORY; }
+bool CholeskyFactor::outOfMemory() const {
+  return impl_->common.status == CHOLMOD_OUT_OF_MEMORY;
+}
 
 bool CholeskyFactor::solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x) {
   cholmod_dense b{};
@@ -193,7 +199,8 @@ bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::V
   if (cancelled(options)) return fail(message, kCancelledText);
 
   CholeskyFactor chol;
-  const std::size_t direct = chol.analyze(K) ? chol.predictedBytes(K) : std::numeric_limits<std::size_t>::max();
+  const std::size_t direct =
+      chol.analyze(K) ? chol.predictedBytes(K) : std::numeric_limits<std::size_t>::max();
   if (direct > budget) {
     if (iterativeBytes(K) > budget) return fail(message, kMemoryText);
     return solveIterative(K, f, x, message, options, report);
@@ -204,9 +211,12 @@ bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::V
   }
   if (cancelled(options)) return fail(message, kCancelledText);
   switch (chol.factorize(K)) {
-    case CholeskyFactor::Status::OutOfMemory: return fail(message, kMemoryText);
-    case CholeskyFactor::Status::NotPositiveDefinite: return fail(message, kSingularText);
-    case CholeskyFactor::Status::Ok: break;
+    case CholeskyFactor::Status::OutOfMemory:
+      return fail(message, kMemoryText);
+    case CholeskyFactor::Status::NotPositiveDefinite:
+      return fail(message, kSingularText);
+    case CholeskyFactor::Status::Ok:
+      break;
   }
   const double rcond = chol.rcond();
   if (report) report->rcond = rcond;
@@ -226,7 +236,8 @@ bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::V
     residual = refinedResidual;
   }
   if (report) report->residual = residual;
-  if (!x.allFinite() || !(rcond > kRcondBound) || !(residual <= kResidualBound)) return fail(message, kSingularText);
+  if (!x.allFinite() || !(rcond > kRcondBound) || !(residual <= kResidualBound))
+    return fail(message, kSingularText);
   return true;
 }
 

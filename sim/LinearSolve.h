@@ -67,10 +67,12 @@ class CholeskyFactor {
 std::size_t defaultMemoryBudget();
 
 inline const QString kSingularText = QStringLiteral(
-    "Das Gleichungssystem ist singulär – das Bauteil ist nicht ausreichend gelagert (Einspannung fehlt oder zu klein)");
+    "Das Gleichungssystem ist singulär – das Bauteil ist nicht ausreichend gelagert (Einspannung fehlt oder "
+    "zu klein)");
 inline const QString kNotConvergedText =
     QStringLiteral("Der iterative Löser hat nicht konvergiert – Netz vergröbern oder Lagerung prüfen");
-inline const QString kMemoryText = QStringLiteral("Zu wenig Arbeitsspeicher – bitte eine gröbere Elementgröße wählen");
+inline const QString kMemoryText =
+    QStringLiteral("Zu wenig Arbeitsspeicher – bitte eine gröbere Elementgröße wählen");
 inline const QString kCancelledText = QStringLiteral("Abgebrochen");
 
 }  // namespace tvk::sim

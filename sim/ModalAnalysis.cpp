@@ -84,7 +84,8 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
   const Eigen::Index m = std::min<Eigen::Index>(nfree, std::max(60, 3 * k + 30));
 
   progress.stage(solveText(n));
-  const QString factorFailed = QStringLiteral("Eigenfrequenzen: Zerlegung der Steifigkeitsmatrix fehlgeschlagen");
+  const QString factorFailed =
+      QStringLiteral("Eigenfrequenzen: Zerlegung der Steifigkeitsmatrix fehlgeschlagen");
   CholeskyFactor factor;
   if (!factor.analyze(A)) {
     message = factorFailed;
@@ -100,9 +101,14 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
   }
   if (cancelled(context)) return failAnalysis(&message, kCancelledText);
   switch (factor.factorize(A)) {
-    case CholeskyFactor::Status::OutOfMemory: message = kMemoryText; return false;
-    case CholeskyFactor::Status::NotPositiveDefinite: message = factorFailed; return false;
-    case CholeskyFactor::Status::Ok: break;
+    case CholeskyFactor::Status::OutOfMemory:
+      message = kMemoryText;
+      return false;
+    case CholeskyFactor::Status::NotPositiveDefinite:
+      message = factorFailed;
+      return false;
+    case CholeskyFactor::Status::Ok:
+      break;
   }
   A = SparseMatrix();
   auto solve = [&](const Eigen::VectorXd& rhs, Eigen::VectorXd& x) {
@@ -133,7 +139,8 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
   Eigen::VectorXd w, h;
   for (Eigen::Index j = 0;; ++j) {
     if (cancelled(context)) return failAnalysis(&message, kCancelledText);
-    if ((j + 1) % 10 == 0) progress.step(QStringLiteral("Eigenfrequenzen: Schritt %1 von %2 …").arg(j + 1).arg(m));
+    if ((j + 1) % 10 == 0)
+      progress.step(QStringLiteral("Eigenfrequenzen: Schritt %1 von %2 …").arg(j + 1).arg(m));
     solve(W.col(j), w);
     alpha.push_back(W.col(j).dot(w));
     for (int pass = 0; pass < 2; ++pass) {

@@ -61,7 +61,8 @@ void addForce(const Load& load, const Mesh& mesh, const std::vector<int>& facets
   }
 }
 
-void addThermalForces(const Study& study, const Mesh& mesh, const std::vector<double>& T, Eigen::VectorXd& f) {
+void addThermalForces(const Study& study, const Mesh& mesh, const std::vector<double>& T,
+                      Eigen::VectorXd& f) {
   const double alpha = study.expansion * 1e-6;
   double D[6][6];
   elasticityMatrix(study.youngsModulus, study.poissonRatio, D);
@@ -139,20 +140,28 @@ double flatArea(const Mesh& mesh, const Facet& facet) {
   return 0.5 * std::sqrt(nx * nx + ny * ny + nz * nz);
 }
 
-void addStaticLoads(const Study& study, const Mesh& mesh, Eigen::VectorXd& f, const AnalysisContext& context) {
+void addStaticLoads(const Study& study, const Mesh& mesh, Eigen::VectorXd& f,
+                    const AnalysisContext& context) {
   for (std::size_t l = 0; l < study.loads.size(); ++l) {
     const Load& load = study.loads[l];
     switch (load.kind) {
-      case Load::Gravity: addSelfWeight(study, load, mesh, f); break;
-      case Load::Pressure: addPressure(load.value, mesh, loadFacets(study, mesh, l, context), f); break;
-      case Load::Force: addForce(load, mesh, loadFacets(study, mesh, l, context), f); break;
-      default: break;
+      case Load::Gravity:
+        addSelfWeight(study, load, mesh, f);
+        break;
+      case Load::Pressure:
+        addPressure(load.value, mesh, loadFacets(study, mesh, l, context), f);
+        break;
+      case Load::Force:
+        addForce(load, mesh, loadFacets(study, mesh, l, context), f);
+        break;
+      default:
+        break;
     }
   }
 }
 
-bool solveStatic(const Study& study, const Mesh& mesh, Result& result, const std::vector<double>* temperatures,
-                 QString* message, const AnalysisContext& context) {
+bool solveStatic(const Study& study, const Mesh& mesh, Result& result,
+                 const std::vector<double>* temperatures, QString* message, const AnalysisContext& context) {
   AnalysisProgress progress(context.progress);
   const Eigen::Index n = 3 * static_cast<Eigen::Index>(mesh.nodes.size());
   SparsityPattern pattern;
@@ -182,7 +191,8 @@ bool solveStatic(const Study& study, const Mesh& mesh, Result& result, const std
   recoverStresses(study, mesh, u, temperatures, vonMises);
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
   result.displacement.resize(mesh.nodes.size());
-  for (std::size_t i = 0; i < mesh.nodes.size(); ++i) result.displacement[i] = {u[3 * i], u[3 * i + 1], u[3 * i + 2]};
+  for (std::size_t i = 0; i < mesh.nodes.size(); ++i)
+    result.displacement[i] = {u[3 * i], u[3 * i + 1], u[3 * i + 2]};
   result.vonMises = std::move(vonMises);
   return true;
 }

@@ -26,13 +26,16 @@ void addConduction(double lambda, const Mesh& mesh, SparseMatrix& K) {
       if (!tet10Derivatives(mesh.nodes, el, q, N, dN, detJ)) continue;
       const double w = q.weight * detJ * lambda;
       for (int i = 0; i < 10; ++i)
-        for (int j = 0; j < 10; ++j) Ke[i][j] += w * (dN[i][0] * dN[j][0] + dN[i][1] * dN[j][1] + dN[i][2] * dN[j][2]);
+        for (int j = 0; j < 10; ++j)
+          Ke[i][j] += w * (dN[i][0] * dN[j][0] + dN[i][1] * dN[j][1] + dN[i][2] * dN[j][2]);
     }
     addElementMatrix(K, 1, el, &Ke[0][0]);
   }
 }
 
-double length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+double length(const Vec3& v) {
+  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 
 // Film coefficients and fluxes are given per m², the mesh is in mm.
 void addHeatFlux(double q, const Mesh& mesh, const std::vector<int>& facets, Eigen::VectorXd& f) {
@@ -52,7 +55,8 @@ void addConvection(const Load& load, const Mesh& mesh, const std::vector<int>& f
   for (int fi : facets) {
     const auto& nodes = mesh.facets[fi].nodes;
     for (const TriPoint& t : triRule7) {
-      const double a = load.value / 1000 * length(facetNormal(mesh.nodes, nodes, t.xi, t.eta, M)) * 0.5 * t.weight;
+      const double a =
+          load.value / 1000 * length(facetNormal(mesh.nodes, nodes, t.xi, t.eta, M)) * 0.5 * t.weight;
       for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 6; ++j) addEntry(K, nodes[i], nodes[j], a * M[i] * M[j]);
         f[nodes[i]] += load.ambient * a * M[i];
@@ -120,8 +124,12 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
             prescribed[n] = load.value;
           }
         break;
-      case Load::HeatFlux: addHeatFlux(load.value, mesh, loadFacets(study, mesh, l, context), f); break;
-      case Load::Convection: addConvection(load, mesh, loadFacets(study, mesh, l, context), K, f); break;
+      case Load::HeatFlux:
+        addHeatFlux(load.value, mesh, loadFacets(study, mesh, l, context), f);
+        break;
+      case Load::Convection:
+        addConvection(load, mesh, loadFacets(study, mesh, l, context), K, f);
+        break;
       case Load::HeatSource:
         if (!(volume > 0) && !study.body.IsNull()) {
           GProp_GProps props;
@@ -130,7 +138,8 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
         }
         if (volume > 0) addHeatSource(load.value * 1000 / volume, mesh, f);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   applyFixedValues(K, f, static_cast<Eigen::Index>(nodes), fixed, prescribed);
