@@ -1,6 +1,7 @@
 #include "io/Import.h"
 
 #include "io/BoundedRead.h"
+#include "io/BrepBases.h"
 #include "io/ForeignReaders.h"
 #include "io/GltfCheck.h"
 #include "io/KernelGuard.h"
@@ -15,8 +16,10 @@
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <IGESBasic_Name.hxx>
 #include <IGESCAFControl_Reader.hxx>
 #include <IGESControl_Controller.hxx>
+#include <IGESData_IGESModel.hxx>
 #include <Message_ProgressIndicator.hxx>
 #include <Poly_Triangulation.hxx>
 #include <RWGltf_CafReader.hxx>
@@ -24,6 +27,9 @@
 #include <RWStl.hxx>
 #include <STEPCAFControl_Reader.hxx>
 #include <STEPControl_Controller.hxx>
+#include <StepData_StepModel.hxx>
+#include <StepRepr_RepresentationItem.hxx>
+#include <TCollection_HAsciiString.hxx>
 #include <TDocStd_Document.hxx>
 #include <TopoDS_Face.hxx>
 #include <XSControl_WorkSession.hxx>
@@ -80,6 +86,32 @@ QString numbersOutOfRange(const char* format) {
       .arg(QLatin1String(format));
 }
 
+// A geometric or topological entry the kernel could not read whole keeps
+// null handles where its parts should be, and the transfer reads through
+// them. The label of the first such entry, or an empty text.
+QString firstBrokenItem(const Handle(StepData_StepModel) & model) {
+  const Standard_Integer count = model->NbEntities();
+  for (Standard_Integer i = 1; i <= count; ++i) {
+    if (!model->IsErrorEntity(i)) continue;
+    const Handle(Standard_Transient) entity = model->Value(i);
+    if (entity.IsNull() || !entity->IsKind(STANDARD_TYPE(StepRepr_RepresentationItem))) continue;
+    const Handle(TCollection_HAsciiString) label = model->StringLabel(entity);
+    return label.IsNull() ? QStringLiteral("#%1").arg(i) : QString::fromLatin1(label->ToCString());
+  }
+  return {};
+}
+
+// A name whose text could not be read is copied through a null string by
+// the transfer; such a name is read as an empty one.
+void emptyUnreadableNames(const Handle(IGESData_IGESModel) & model) {
+  const Standard_Integer count = model->NbEntities();
+  for (Standard_Integer i = 1; i <= count; ++i) {
+    const Handle(IGESBasic_Name) name = Handle(IGESBasic_Name)::DownCast(model->Entity(i));
+    if (!name.IsNull() && name->Value().IsNull())
+      name->Init(name->NbPropertyValues(), new TCollection_HAsciiString(""));
+  }
+}
+
 void readStep(Job& job) {
   if (!stepNumbersFinite(job.path)) {
     job.result.error = numbersOutOfRange("STEP");
@@ -105,6 +137,12 @@ void readStep(Job& job) {
     job.result.error = QStringLiteral("STEP-Datei konnte nicht gelesen werden");
     return;
   }
+  const QString broken = firstBrokenItem(reader.Reader().StepModel());
+  if (!broken.isEmpty()) {
+    job.result.error =
+        QStringLiteral("Die STEP-Datei ist beschädigt: der Eintrag %1 ist unvollständig").arg(broken);
+    return;
+  }
   if (!reader.Transfer(job.document, job.bridge->Start())) {
     job.result.error = QStringLiteral("STEP-Daten konnten nicht übertragen werden");
     return;
@@ -128,6 +166,7 @@ void readIges(Job& job) {
     job.result.error = cyclicReferences("IGES");
     return;
   }
+  emptyUnreadableNames(reader.IGESModel());
   // The transfer reports failure for files that still hold usable shapes, so
   // the bodies found decide.
   reader.Transfer(job.document, job.bridge->Start());
@@ -290,10 +329,21 @@ void readBrep(Job& job) {
   if (!bytes.isEmpty() && !std::isspace(static_cast<unsigned char>(bytes.back()))) bytes.append('\n');
   TopoDS_Shape shape;
   bool meshesValid = true;
+  bool basesReadable = true;
   const KernelRead outcome = readKernelStream(bytes, [&](std::istream& stream) {
+    basesReadable = brepBasesReadable(stream);
+    if (!basesReadable) return;
+    stream.clear();
+    stream.seekg(0);
     BRepTools::Read(shape, stream, BRep_Builder());
     meshesValid = meshNodesValid(shape);
   });
+  if (!basesReadable) {
+    job.result.error = QStringLiteral(
+        "Die BREP-Datei ist beschädigt: eine Kurve oder Fläche baut auf Geometrie auf, die sich nicht lesen "
+        "lässt");
+    return;
+  }
   if (outcome == KernelRead::OverBudget) {
     job.result.error =
         QStringLiteral("Die BREP-Datei verlangt mehr Speicher, als ihre Größe zulässt; sie ist beschädigt");

@@ -4,11 +4,28 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
+#include "io/Export.h"
 #include "io/Import.h"
 #include "io/MemoryBudget.h"
 #include "io/ShapeBlob.h"
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+#include <BRepTools.hxx>
+#include <GeomAPI_PointsToBSpline.hxx>
+#include <Geom_BSplineCurve.hxx>
 #include <Standard_Failure.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TopoDS.hxx>
+#include <gp_Ax1.hxx>
+#include <gp_Vec.hxx>
+
+#include <sstream>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -271,6 +288,119 @@ TEST(HostileInput, TextMeshFilesWithoutALastLineBreakReadAsWithOne) {
 }
 
 // The ceiling of one reader is lifted when it ends, also when budgets overlap.
+// The kernel's readers build on parts they could not read: the B-rep text
+// reader an offset or trimmed curve, an extruded, revolved, trimmed or offset
+// surface on a basis it failed to read, the STEP transfer a line on the
+// direction of an entry it could not read, the IGES transfer a name whose
+// text is missing. Each read through a null pointer; the files are refused or
+// mended before the kernel gets there, and sound files read as before.
+TEST(HostileInput, KernelReadsThroughBrokenPartsAreStoppedBeforehand) {
+  TempDir dir;
+  const auto brep = [](const QByteArray& curves2d, const QByteArray& curves,
+                       const QByteArray& surfaces) -> QByteArray {
+    const auto table = [](const char* name, const QByteArray& records) -> QByteArray {
+      return QByteArray(name) + ' ' + QByteArray::number(records.isEmpty() ? 0 : records.count('\n')) + '\n' +
+             records;
+    };
+    return "DBRep_DrawableShape\n\nCASCADE Topology V3, (c) Open Cascade\nLocations 0\n" +
+           table("Curve2ds", curves2d) + table("Curves", curves) +
+           "Polygon3D 0\nPolygonOnTriangulations 0\n" + table("Surfaces", surfaces) +
+           "Triangulations 0\n\nTShapes 0\n\n+0 0\n";
+  };
+  const QString unreadableBasis = QStringLiteral(
+      "Die BREP-Datei ist beschädigt: eine Kurve oder Fläche baut auf Geometrie auf, die sich nicht lesen "
+      "lässt");
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"2D offset on an unknown type", brep("9 0.5 42\n", {}, {}), true},
+      {"2D offset on a line without direction", brep("9 0.5 1 0 0 0 0\n", {}, {}), true},
+      {"2D trimmed on an offset on an unknown type", brep("8 0 1 9 0.5 42\n", {}, {}), true},
+      {"trimmed curve on an unknown type", brep({}, "8 0 1 42\n", {}), true},
+      {"offset curve on an unknown type", brep({}, "9 1 0 0 1 42\n", {}), true},
+      {"extrusion of an unknown curve", brep({}, {}, "6 0 0 1 42\n"), true},
+      {"revolution of an unknown curve", brep({}, {}, "7 0 0 0 0 0 1 42\n"), true},
+      {"trimmed surface on an unknown type", brep({}, {}, "10 0 1 0 1 42\n"), true},
+      {"offset surface on an unknown type", brep({}, {}, "11 1 42\n"), true},
+      // A record that fails before its basis is read is left out by the
+      // kernel itself, and what follows it still reads.
+      {"offset curve without direction", brep({}, "9 1 0 0 0 1 0 0 0 0 1 0\n1 0 0 0 1 0 0\n", {}), false},
+      {"sound tables",
+       brep("8 0 1 1 0 0 1 0\n", "9 1 0 0 1 1 0 0 0 1 0 0\n", "11 1 1 0 0 0 0 0 1 1 0 0 0 1 0\n"), false},
+  };
+  for (const Case& c : cases) {
+    const tvk::io::ImportResult result =
+        tvk::io::importShapes(dir.write(QStringLiteral("teil.brep"), c.bytes));
+    EXPECT_FALSE(result.ok) << c.name;  // none of them holds a shape
+    EXPECT_EQ(result.error == unreadableBasis, c.refused) << c.name << ": " << result.error.toStdString();
+  }
+
+  // A solid whose faces lie on extruded, revolved and offset B-spline
+  // geometry reads with its volume.
+  TColgp_Array1OfPnt poles(1, 4);
+  poles.SetValue(1, gp_Pnt(10, 0, 0));
+  poles.SetValue(2, gp_Pnt(14, 3, 0));
+  poles.SetValue(3, gp_Pnt(12, 7, 0));
+  poles.SetValue(4, gp_Pnt(10, 10, 0));
+  const Handle(Geom_BSplineCurve) spline = GeomAPI_PointsToBSpline(poles).Curve();
+  const TopoDS_Wire wire = BRepBuilderAPI_MakeWire(
+      BRepBuilderAPI_MakeEdge(spline), BRepBuilderAPI_MakeEdge(gp_Pnt(10, 10, 0), gp_Pnt(10, 0, 0)));
+  const TopoDS_Face profile = BRepBuilderAPI_MakeFace(wire, true);
+  const TopoDS_Shape prism = BRepPrimAPI_MakePrism(profile, gp_Vec(0, 0, 5));
+  BRepOffsetAPI_MakeOffsetShape offset;
+  offset.PerformByJoin(prism, 0.5, 1e-6);
+  ASSERT_TRUE(offset.IsDone());
+  const TopoDS_Shape solids[] = {
+      prism, BRepPrimAPI_MakeRevol(profile, gp_Ax1(gp_Pnt(), gp_Dir(0, 1, 0)), 2.0), offset.Shape()};
+  for (const TopoDS_Shape& solid : solids) {
+    std::ostringstream text;
+    BRepTools::Write(solid, text);
+    const tvk::io::ImportResult result = tvk::io::importShapes(
+        dir.write(QStringLiteral("sauber.brep"), QByteArray::fromStdString(text.str())));
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    ASSERT_EQ(result.bodies.size(), 1);
+    EXPECT_NEAR(tvk::test::measure(result.bodies.first().shape).volume, tvk::test::measure(solid).volume,
+                1e-6);
+  }
+
+  // The kernel's own STEP and IGES files of a named cylinder, broken where
+  // the transfer reads through: an unknown entry in place of a line's
+  // direction, a name property without its text.
+  const QList<tvk::io::ExportBody> cylinder{
+      {QStringLiteral("Zylinder"), BRepPrimAPI_MakeCylinder(5, 12).Shape()}};
+  QString error;
+  const QString stepPath = dir.path() + QStringLiteral("/zylinder.step");
+  ASSERT_TRUE(tvk::io::exportShapes(stepPath, cylinder, {}, &error)) << error.toStdString();
+  QByteArray step = tvk::test::readAll(stepPath);
+  ASSERT_TRUE(tvk::io::importShapes(stepPath).ok);
+  const qsizetype line = step.indexOf("LINE('");
+  ASSERT_GE(line, 0);
+  const qsizetype vector = step.indexOf("= VECTOR(", line);
+  ASSERT_GE(vector, 0);
+  step.replace(vector, 9, "= VECTR(");
+  const tvk::io::ImportResult brokenStep =
+      tvk::io::importShapes(dir.write(QStringLiteral("kaputt.step"), step));
+  EXPECT_FALSE(brokenStep.ok);
+  EXPECT_TRUE(brokenStep.error.startsWith(QStringLiteral("Die STEP-Datei ist beschädigt: der Eintrag #")) &&
+              brokenStep.error.endsWith(QStringLiteral(" ist unvollständig")))
+      << brokenStep.error.toStdString();
+
+  const QString igesPath = dir.path() + QStringLiteral("/zylinder.igs");
+  ASSERT_TRUE(tvk::io::exportShapes(igesPath, cylinder, {}, &error)) << error.toStdString();
+  QByteArray iges = tvk::test::readAll(igesPath);
+  const qsizetype name = iges.indexOf("406,1,8HZylinder;");
+  ASSERT_GE(name, 0);
+  iges.replace(name, 17, QByteArray("406,1;").leftJustified(17, ' '));
+  const tvk::io::ImportResult unnamed =
+      tvk::io::importShapes(dir.write(QStringLiteral("ohne-name.igs"), iges));
+  ASSERT_TRUE(unnamed.ok) << unnamed.error.toStdString();
+  ASSERT_EQ(unnamed.bodies.size(), 1);
+  EXPECT_NEAR(tvk::test::measure(unnamed.bodies.first().shape).volume, M_PI * 25 * 12, 1e-3);
+}
+
 TEST(HostileInput, BudgetRestoresTheProcessCeiling) {
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
