@@ -86,19 +86,28 @@ QString numbersOutOfRange(const char* format) {
       .arg(QLatin1String(format));
 }
 
-// A geometric or topological entry the kernel could not read whole keeps
-// null handles where its parts should be, and the transfer reads through
-// them. The label of the first such entry, or an empty text.
-QString firstBrokenItem(const Handle(StepData_StepModel) & model) {
+// Entries the kernel could not read whole keep null handles where their
+// parts should be, and the transfer reads through them.
+struct BrokenEntries {
+  QString item;         // label of the first geometric or topological one
+  bool styles = false;  // colours or layers, which the transfer then leaves out
+};
+
+BrokenEntries brokenEntries(const Handle(StepData_StepModel) & model) {
+  BrokenEntries broken;
   const Standard_Integer count = model->NbEntities();
-  for (Standard_Integer i = 1; i <= count; ++i) {
+  for (Standard_Integer i = 1; i <= count && broken.item.isEmpty(); ++i) {
     if (!model->IsErrorEntity(i)) continue;
     const Handle(Standard_Transient) entity = model->Value(i);
-    if (entity.IsNull() || !entity->IsKind(STANDARD_TYPE(StepRepr_RepresentationItem))) continue;
-    const Handle(TCollection_HAsciiString) label = model->StringLabel(entity);
-    return label.IsNull() ? QStringLiteral("#%1").arg(i) : QString::fromLatin1(label->ToCString());
+    if (entity.IsNull()) continue;
+    if (QByteArray(entity->DynamicType()->Name()).startsWith("StepVisual_")) {
+      broken.styles = true;
+    } else if (entity->IsKind(STANDARD_TYPE(StepRepr_RepresentationItem))) {
+      const Handle(TCollection_HAsciiString) label = model->StringLabel(entity);
+      broken.item = label.IsNull() ? QStringLiteral("#%1").arg(i) : QString::fromLatin1(label->ToCString());
+    }
   }
-  return {};
+  return broken;
 }
 
 // A name whose text could not be read is copied through a null string by
@@ -137,11 +146,15 @@ void readStep(Job& job) {
     job.result.error = QStringLiteral("STEP-Datei konnte nicht gelesen werden");
     return;
   }
-  const QString broken = firstBrokenItem(reader.Reader().StepModel());
-  if (!broken.isEmpty()) {
+  const BrokenEntries broken = brokenEntries(reader.Reader().StepModel());
+  if (!broken.item.isEmpty()) {
     job.result.error =
-        QStringLiteral("Die STEP-Datei ist beschädigt: der Eintrag %1 ist unvollständig").arg(broken);
+        QStringLiteral("Die STEP-Datei ist beschädigt: der Eintrag %1 ist unvollständig").arg(broken.item);
     return;
+  }
+  if (broken.styles) {
+    reader.SetColorMode(Standard_False);
+    reader.SetLayerMode(Standard_False);
   }
   if (!reader.Transfer(job.document, job.bridge->Start())) {
     job.result.error = QStringLiteral("STEP-Daten konnten nicht übertragen werden");

@@ -22,6 +22,7 @@
 #include "model/FailureText.h"
 #include "model/FeatureError.h"
 #include "model/FeatureType.h"
+#include "model/LongWork.h"
 #include "model/Recompute.h"
 #include "model/ResultReuse.h"
 #include "model/StableHash.h"
@@ -420,6 +421,9 @@ int Document::recompute() {
   NameValues values(*this);
   std::uint64_t key = kFirstKey;
   std::vector<std::uint64_t> used;  // keys of results this walk took or stored, in walk order
+  // After a cancelled feature the chain of keys no longer tells the states
+  // apart, so the features after it are neither built nor taken from the cache.
+  bool stopped = false;
 
   // The size is read on every round: an executor must not change the list,
   // but if one did the walk would still stay inside it.
@@ -433,6 +437,12 @@ int Document::recompute() {
     if (f.suppressed) {
       f.error.clear();
       f.warning.clear();
+      continue;
+    }
+    if (stopped) {
+      f.error = QStringLiteral("Neuberechnung abgebrochen");
+      f.warning.clear();
+      ++errors;
       continue;
     }
     const std::uint64_t own = ownKey(f, values);
@@ -482,7 +492,11 @@ int Document::recompute() {
     f.warning.clear();
     BuildState before = state;
     StateRecording recording(state);
+    const std::uint64_t stopsBefore = longWorkStops();
     const QString failure = runExecutor(*this, f, state);
+    // A cancelled feature says nothing about its inputs: the next recompute
+    // runs it again.
+    stopped = longWorkStops() != stopsBefore;
     std::shared_ptr<const CacheInputs> inputs = recording.finish(before);
     if (!failure.isEmpty()) f.error = failure;
     // An executor may also report failure by setting the text without throwing.
@@ -497,6 +511,7 @@ int Document::recompute() {
       values.forgetValues();
       continue;
     }
+    if (stopped) continue;
     store(std::move(inputs));
   }
   snapshots.erase(snapshots.begin() + std::ptrdiff_t(taken), snapshots.end());

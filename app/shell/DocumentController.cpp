@@ -40,12 +40,26 @@ void DocumentController::resetHistory() {
 }
 
 void DocumentController::rebuild() {
+  if (recomputing_) {
+    rebuildAgain_ = true;
+    return;
+  }
   QElapsedTimer clock;
   clock.start();
-  document_->recompute();
+  {
+    const QScopedValueRollback<bool> running(recomputing_, true);
+    const model::LongWorkScope answer(longWorkAnswers_ ? longWorkAnswers_() : model::LongWorkAnswer{});
+    document_->recompute();
+  }
   rebuildMs_ = double(clock.nsecsElapsed()) / 1e6;
   noteWarnings();
   Q_EMIT changed();
+  if (!committing_) runDeferred();
+}
+
+void DocumentController::runDeferred() {
+  if (std::exchange(rebuildAgain_, false) && deferredCommits_.isEmpty()) rebuild();
+  while (!deferredCommits_.isEmpty()) commit(deferredCommits_.takeFirst());
 }
 
 void DocumentController::noteWarnings() {
@@ -58,6 +72,7 @@ void DocumentController::noteWarnings() {
     if (committing_ && !warnings_.contains(text)) fresh << text;
   }
   warnings_ = std::move(now);
+  if (committing_ && !notice_.isEmpty()) fresh.prepend(std::exchange(notice_, {}));
   if (committing_) newWarnings_ = std::move(fresh);
 }
 
@@ -133,12 +148,26 @@ bool DocumentController::revokeRelease(const QString& label) {
 }
 
 void DocumentController::commit(const QString& label) {
+  if (recomputing_) {
+    deferredCommits_ << label;
+    return;
+  }
+  commitNow(label);
+  runDeferred();
+}
+
+void DocumentController::commitNow(const QString& label) {
   const QScopedValueRollback<bool> committing(committing_, true);
   QJsonObject snapshot = document_->toJson();
   if (index_ >= 0 && snapshot == history_[std::size_t(index_)].snapshot) {
     rebuild();
     return;
   }
+  // Kept until the rebuild is through (the history's states share their data).
+  const std::vector<UndoEntry> historyBefore = history_;
+  const int indexBefore = index_;
+  const int savedBefore = savedIndex_;
+  const bool modifiedBefore = modified_;
   if (revokeRelease(label)) snapshot = document_->toJson();
   history_.erase(history_.begin() + index_ + 1, history_.end());
   if (savedIndex_ > index_) savedIndex_ = -1;
@@ -150,7 +179,18 @@ void DocumentController::commit(const QString& label) {
   }
   index_ = int(history_.size()) - 1;
   modified_ = index_ != savedIndex_;
+  const std::uint64_t stops = model::longWorkStops();
   rebuild();
+  if (model::longWorkStops() != stops) {
+    // The user stopped the work the edit started: the edit is not taken.
+    history_ = historyBefore;
+    index_ = indexBefore;
+    savedIndex_ = savedBefore;
+    modified_ = modifiedBefore;
+    document_->fromJson(history_[std::size_t(index_)].snapshot);
+    notice_ = QStringLiteral("Abgebrochen – die Änderung wurde nicht übernommen");
+    rebuild();
+  }
   Q_EMIT structureChanged();
   Q_EMIT titleChanged();
 }

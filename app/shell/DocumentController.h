@@ -6,6 +6,7 @@
 #pragma once
 
 #include "model/Document.h"
+#include "model/LongWork.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +79,11 @@ class DocumentController : public QObject {
   void redo();
   QString undoLabel() const;
   QString redoLabel() const;
+  // Makes, for each rebuild, the answer that long work inside it asks
+  // whether to go on (the window's progress dialog); it lives as long as
+  // that rebuild. Work the user stops inside a commit takes the edit back.
+  void setLongWorkAnswers(std::function<model::LongWorkAnswer()> make) { longWorkAnswers_ = std::move(make); }
+
   // The warnings ("<feature>: <text>") a commit brought up that the state
   // before it did not show; handed out once, for the window to show.
   QStringList takeNewWarnings();
@@ -94,6 +101,10 @@ class DocumentController : public QObject {
   // After a recompute: what the features warn of now, and (for a commit)
   // which of it is new.
   void noteWarnings();
+  void commitNow(const QString& label);
+  // What was asked while a recompute ran (the progress dialog of long work
+  // lets queued calls through), done once it is over.
+  void runDeferred();
 
   std::unique_ptr<model::Document> document_;
   std::vector<UndoEntry> history_;
@@ -105,6 +116,12 @@ class DocumentController : public QObject {
   bool committing_ = false;
   QSet<QString> warnings_;
   QStringList newWarnings_;
+  // Shown first among the next commit's warnings.
+  QString notice_;
+  std::function<model::LongWorkAnswer()> longWorkAnswers_;
+  bool recomputing_ = false;
+  bool rebuildAgain_ = false;
+  QStringList deferredCommits_;
 };
 
 }  // namespace tvk::app

@@ -4,6 +4,7 @@
 #include "app/platform/Platform.h"
 #include "app/shell/ActiveTools.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/LongWorkProgress.h"
 #include "app/shell/OverlayPlacement.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/WindowModule.h"
@@ -75,6 +76,7 @@ MainWindow::MainWindow(QWidget* parent)
       overlays(std::make_unique<OverlayPlacement>()),
       tools(std::make_unique<ActiveTools>()) {
   documentController = new DocumentController(this);
+  documentController->setLongWorkAnswers([this] { return longWorkProgress(this); });
   // Sees the pick-plane prompt's property change (WindowTools.cpp).
   installEventFilter(this);
   setAcceptDrops(true);

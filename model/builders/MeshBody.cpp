@@ -9,6 +9,7 @@
 #include "model/Feature.h"
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
+#include "model/LongWork.h"
 #include "model/builders/Bodies.h"
 #include "model/builders/MeshToSolid.h"
 
@@ -24,7 +25,10 @@ void execMeshBody(ExecContext& ctx) {
   for (const int id : ids) {
     QString message;
     int triangles = 0;
-    const TopoDS_Shape result = remeshToSolid(ctx.state->bodies.at(id).shape, merge, &message, &triangles);
+    const TopoDS_Shape result =
+        remeshToSolid(ctx.state->bodies.at(id).shape, merge, &message, &triangles, [](int percent) {
+          return longWorkGoesOn(QStringLiteral("Netz wird in einen Volumenkörper umgewandelt …"), percent);
+        });
     if (result.IsNull()) throw FeatureError(message.toStdString());
     replaceBodyShape(ctx, id, result);
     if (message.isEmpty()) {

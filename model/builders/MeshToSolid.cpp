@@ -165,9 +165,7 @@ TopoDS_Shape meshToSolid(const std::vector<gp_Pnt>& points, const std::vector<Me
   }
   const QString stopped = QStringLiteral("Umwandlung in einen Volumenkörper abgebrochen");
   // Faces take most of the time; the repairs after them the rest.
-  const auto goOn = [&](std::size_t done) {
-    return !proceed || proceed(int(done * 90 / triangles.size()));
-  };
+  const auto goOn = [&](std::size_t done) { return !proceed || proceed(int(done * 90 / triangles.size())); };
   if (!goOn(0)) {
     report(stopped);
     return {};
@@ -228,7 +226,8 @@ TopoDS_Shape meshToSolid(const std::vector<gp_Pnt>& points, const std::vector<Me
   return closedSolid(repaired, unify, tol);
 }
 
-TopoDS_Shape remeshToSolid(const TopoDS_Shape& shape, bool unify, QString* message, int* triangleCount) {
+TopoDS_Shape remeshToSolid(const TopoDS_Shape& shape, bool unify, QString* message, int* triangleCount,
+                           const std::function<bool(int)>& proceed) {
   bool complete = true;
   for (TopExp_Explorer e(shape, TopAbs_FACE); e.More() && complete; e.Next()) {
     TopLoc_Location location;
@@ -284,7 +283,7 @@ TopoDS_Shape remeshToSolid(const TopoDS_Shape& shape, bool unify, QString* messa
     }
   }
   if (triangleCount) *triangleCount = static_cast<int>(triangles.size());
-  return meshToSolid(points, triangles, unify, message);
+  return meshToSolid(points, triangles, unify, message, proceed);
 }
 
 }  // namespace tvk::model

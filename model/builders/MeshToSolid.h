@@ -49,6 +49,8 @@ TopoDS_Edge meshEdge(MeshEdgeMap& edges, const std::vector<TopoDS_Vertex>& verti
 // Rebuilds any shape from the triangles of its faces. A shape without a
 // complete triangulation is meshed as a copy, so the faces others hold stay
 // untouched. `triangleCount` receives the number of triangles gathered.
-TopoDS_Shape remeshToSolid(const TopoDS_Shape& shape, bool unify, QString* message, int* triangleCount);
+// `proceed` as for meshToSolid.
+TopoDS_Shape remeshToSolid(const TopoDS_Shape& shape, bool unify, QString* message, int* triangleCount,
+                           const std::function<bool(int)>& proceed = {});
 
 }  // namespace tvk::model

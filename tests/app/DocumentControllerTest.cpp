@@ -209,6 +209,57 @@ TEST_F(Release, ReviewLabelsKeepItOthersRevoke) {
   }
 }
 
+// Work the user stops inside a commit's rebuild takes the edit back: the
+// history and the document stay as before, and the next warning says so.
+// Without an answer that stops, the same edit is taken.
+TEST(DocumentController, StoppedWorkTakesTheEditBack) {
+  DocumentController c;
+  c.document().addFeature(QStringLiteral("box"), {}, -1);
+  c.commit(QStringLiteral("Quader"));
+  const int box = c.document().features.back()->id * 100;
+  const QJsonObject before = c.document().toJson();
+  bool stop = true;
+  c.setLongWorkAnswers([&stop] { return [&stop](const QString&, int) { return !stop; }; });
+  const auto convert = [&] {
+    c.document().addFeature(QStringLiteral("mesh_solid"), {{QStringLiteral("body"), QJsonArray{box}}}, -1);
+    c.commit(QStringLiteral("Netz in Volumenkörper"));
+  };
+  convert();
+  EXPECT_EQ(c.entryCount(), 2);
+  EXPECT_EQ(c.undoLabel(), QStringLiteral("Quader"));
+  EXPECT_EQ(c.document().toJson(), before);
+  EXPECT_EQ(c.document().features.size(), 1u);
+  EXPECT_EQ(c.takeNewWarnings(),
+            QStringList{QStringLiteral("Abgebrochen – die Änderung wurde nicht übernommen")});
+  EXPECT_TRUE(c.modelHasBody());
+
+  stop = false;
+  convert();
+  EXPECT_EQ(c.entryCount(), 3);
+  EXPECT_EQ(c.undoLabel(), QStringLiteral("Netz in Volumenkörper"));
+  EXPECT_TRUE(c.document().features.back()->error.isEmpty());
+  EXPECT_FALSE(
+      c.takeNewWarnings().contains(QStringLiteral("Abgebrochen – die Änderung wurde nicht übernommen")));
+
+  // An edit committed while the recompute runs (a queued call the progress
+  // dialog let through) waits for it and follows it in the history.
+  bool nested = false;
+  c.setLongWorkAnswers([&] {
+    return [&](const QString&, int) {
+      if (!std::exchange(nested, true)) commitEdit(c, 7);
+      return true;
+    };
+  });
+  QJsonObject& params = c.document().features.back()->params;
+  params.insert(QStringLiteral("merge"), !params.value(QStringLiteral("merge")).toBool());
+  c.commit(QStringLiteral("Zusammenfassen"));
+  EXPECT_TRUE(nested);
+  EXPECT_EQ(c.entryCount(), 5);
+  EXPECT_EQ(c.entry(3).label, QStringLiteral("Zusammenfassen"));
+  EXPECT_EQ(c.undoLabel(), QStringLiteral("Schritt 7"));
+  EXPECT_TRUE(c.document().features.back()->error.isEmpty());
+}
+
 TEST(DocumentController, OpenAndSaveFiles) {
   TempDir dir;
   DocumentController c;

@@ -368,7 +368,7 @@ TEST(HostileInput, KernelReadsThroughBrokenPartsAreStoppedBeforehand) {
 
   // The kernel's own STEP and IGES files of a named cylinder, broken where
   // the transfer reads through: an unknown entry in place of a line's
-  // direction, a name property without its text.
+  // direction, a colour without its style, a name property without its text.
   const QList<tvk::io::ExportBody> cylinder{
       {QStringLiteral("Zylinder"), BRepPrimAPI_MakeCylinder(5, 12).Shape()}};
   QString error;
@@ -387,6 +387,15 @@ TEST(HostileInput, KernelReadsThroughBrokenPartsAreStoppedBeforehand) {
   EXPECT_TRUE(brokenStep.error.startsWith(QStringLiteral("Die STEP-Datei ist beschädigt: der Eintrag #")) &&
               brokenStep.error.endsWith(QStringLiteral(" ist unvollständig")))
       << brokenStep.error.toStdString();
+  // A broken colour leaves the colours out, not the body.
+  QByteArray unstyled = tvk::test::readAll(stepPath);
+  ASSERT_GE(unstyled.indexOf("SURFACE_SIDE_STYLE("), 0);
+  unstyled.replace("SURFACE_SIDE_STYLE(", "SURFACE_SIDE_STYLX(");
+  const tvk::io::ImportResult uncoloured =
+      tvk::io::importShapes(dir.write(QStringLiteral("ohne-farbe.step"), unstyled));
+  ASSERT_TRUE(uncoloured.ok) << uncoloured.error.toStdString();
+  ASSERT_EQ(uncoloured.bodies.size(), 1);
+  EXPECT_NEAR(tvk::test::measure(uncoloured.bodies.first().shape).volume, M_PI * 25 * 12, 1e-3);
 
   const QString igesPath = dir.path() + QStringLiteral("/zylinder.igs");
   ASSERT_TRUE(tvk::io::exportShapes(igesPath, cylinder, {}, &error)) << error.toStdString();

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <thread>
 
+#include "model/LongWork.h"
 #include "model/builders/Bodies.h"
 #include "tests/model/ModelFixtures.h"
 #include "tests/support/ExecutorOverride.h"
@@ -249,6 +250,37 @@ TEST(MeshBodyFeature, ConvertsBodiesInPlace) {
   EXPECT_EQ(gone->error, QStringLiteral("Netzkörper (STL/OBJ) wählen"));
 }
 
+// Stopped from outside (the window's progress dialog), the conversion fails
+// its feature, the features after it are not built, and nothing of that walk
+// is kept: the next recompute builds them all.
+TEST(MeshBodyFeature, StoppedConversionIsNotKept) {
+  Model m;
+  Feature* box = m.add("box");
+  const int id = box->id * 100;
+  Feature* convert = m.add("mesh_solid", {{"body", QJsonArray{id}}, {"merge", true}});
+  Feature* after = m.add("box");
+  QStringList asked;
+  {
+    const tvk::model::LongWorkScope stop([&](const QString& what, int) {
+      asked << what;
+      return false;
+    });
+    m.build();
+  }
+  ASSERT_FALSE(asked.isEmpty());
+  EXPECT_EQ(asked.first(), QStringLiteral("Netz wird in einen Volumenkörper umgewandelt …"));
+  EXPECT_EQ(convert->error, QStringLiteral("Umwandlung in einen Volumenkörper abgebrochen"));
+  EXPECT_EQ(after->error, QStringLiteral("Neuberechnung abgebrochen"));
+  EXPECT_TRUE(box->error.isEmpty());
+
+  m.build();
+  EXPECT_TRUE(convert->error.isEmpty()) << convert->error.toStdString();
+  EXPECT_TRUE(after->error.isEmpty()) << after->error.toStdString();
+  EXPECT_EQ(convert->warning, QStringLiteral("12 Dreiecke → 6 Flächen"));
+  EXPECT_EQ(m.state().bodies.at(id).shape.ShapeType(), TopAbs_SOLID);
+  EXPECT_EQ(m.bodyIds().size(), 2u);
+}
+
 TEST(MeshBodyFeature, ImportedMeshes) {
   TriangleMesh holed = cubeMesh();
   holed.triangles.pop_back();
@@ -306,9 +338,10 @@ TEST(MeshToSolid, SizeBoundProgressAndStop) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   EXPECT_TRUE(refused.shape.IsNull());
   const QLocale german(QLocale::German, QLocale::Germany);
-  EXPECT_EQ(refused.message, QStringLiteral("Netz zu groß für einen Volumenkörper: %1 Dreiecke, höchstens %2 – "
-                                            "bitte das Netz vorher vereinfachen")
-                                 .arg(german.toString(qint64(limit + 1)), german.toString(qint64(limit))));
+  EXPECT_EQ(refused.message,
+            QStringLiteral("Netz zu groß für einen Volumenkörper: %1 Dreiecke, höchstens %2 – "
+                           "bitte das Netz vorher vereinfachen")
+                .arg(german.toString(qint64(limit + 1)), german.toString(qint64(limit))));
 
   // A sphere of 20 000 triangles: the share done grows, and a stop ends it.
   const TriangleMesh sphere = tvk::test::sphereMesh(100, 100);
@@ -323,8 +356,9 @@ TEST(MeshToSolid, SizeBoundProgressAndStop) {
   EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
   EXPECT_LE(shares.back(), 100);
   int calls = 0;
-  EXPECT_TRUE(meshToSolid(sphere.points, sphere.triangles, false, &message, [&](int) { return ++calls < 2; })
-                  .IsNull());
+  EXPECT_TRUE(meshToSolid(sphere.points, sphere.triangles, false, &message, [&](int) {
+                return ++calls < 2;
+              }).IsNull());
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(message, QStringLiteral("Umwandlung in einen Volumenkörper abgebrochen"));
 }
