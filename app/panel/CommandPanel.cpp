@@ -416,6 +416,7 @@ void CommandPanel::preview() {
     // The feature is not in the view while its references are picked: it is
     // built alone on the state before it, without a recompute of its own.
     // What that build said still decides the hint and whether OK may commit it.
+    const model::LongWorkScope answer(host.longWorkAnswer ? host.longWorkAnswer() : model::LongWorkAnswer{});
     const model::BuildState built = model::buildAlone(document, i);
     model::Feature* feature = currentFeature();
     const auto tool = built.tools.find(featureId);

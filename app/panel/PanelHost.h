@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/view/Pick.h"
+#include "model/LongWork.h"
 
 #include <TopoDS_Shape.hxx>
 
@@ -35,6 +36,9 @@ struct PanelHost {
   std::function<void()> clearBooleanPreview;
   std::function<void(const QList<TopoDS_Shape>&)> showFeaturePreview;
   std::function<void()> redraw;
+  // The answer long work inside a build the panel starts itself asks whether
+  // to go on (the window's progress dialog); may be empty.
+  std::function<model::LongWorkAnswer()> longWorkAnswer;
 };
 
 }  // namespace tvk::app

@@ -197,6 +197,7 @@ void MainWindow::buildUi() {
     scene->showFeaturePreview(picks);
   };
   host.redraw = [this] { viewer->requestRedraw(); };
+  host.longWorkAnswer = [this] { return longWorkProgress(this); };
   commandPanel = new CommandPanel(std::move(host), viewerContainer);
   auto* shadow = new QGraphicsDropShadowEffect(commandPanel);
   shadow->setBlurRadius(28);
