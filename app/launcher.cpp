@@ -86,5 +86,10 @@ int startFullProgram(char** argv) {
 
 int main(int argc, char** argv) {
   if (asksVersionOrHelpOnly(argc, argv)) answerVersionOrHelp(argc, argv);
+  // The solver's OpenMP threads (CHOLMOD) would otherwise spin between
+  // parallel loops and take the cores its BLAS threads need; the OpenMP
+  // runtime reads this only while it loads, before the full program's main.
+  // A value the user set stays.
+  setenv("OMP_WAIT_POLICY", "passive", 0);
   return startFullProgram(argv);
 }

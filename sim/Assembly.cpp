@@ -10,34 +10,58 @@ namespace tvk::sim {
 void buildSparsity(SparsityPattern& pattern, const Mesh& mesh, std::int32_t d) {
   const std::size_t nodes = mesh.nodes.size();
   pattern.dofsPerNode = d;
-  std::vector<std::vector<std::int32_t>> neighbours(nodes);
+  // The elements at each node, then each node's neighbours collected once
+  // through a mark per node: no list ever holds a node twice, so the
+  // pattern of a large mesh costs no more than its own size.
+  std::vector<std::int32_t> firstElement(nodes + 1, 0);
   for (const auto& el : mesh.elements)
-    for (std::int32_t n : el) neighbours[n].insert(neighbours[n].end(), el.begin(), el.end());
+    for (std::int32_t n : el) ++firstElement[n + 1];
+  for (std::size_t n = 0; n < nodes; ++n) firstElement[n + 1] += firstElement[n];
+  std::vector<std::int32_t> elementsOf(firstElement.back());
+  {
+    std::vector<std::int32_t> at(firstElement.begin(), firstElement.end() - 1);
+    for (std::size_t e = 0; e < mesh.elements.size(); ++e)
+      for (std::int32_t n : mesh.elements[e]) elementsOf[at[n]++] = static_cast<std::int32_t>(e);
+  }
+  std::vector<std::int32_t> firstNeighbour(nodes + 1, 0), neighbours, mark(nodes, -1);
+  neighbours.reserve(nodes * 16);
   for (std::size_t n = 0; n < nodes; ++n) {
-    auto& list = neighbours[n];
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-    if (list.empty()) list.push_back(static_cast<std::int32_t>(n));
+    const std::size_t begin = neighbours.size();
+    const auto self = static_cast<std::int32_t>(n);
+    for (std::int32_t k = firstElement[n]; k < firstElement[n + 1]; ++k)
+      for (std::int32_t m : mesh.elements[elementsOf[k]])
+        if (mark[m] != self) {
+          mark[m] = self;
+          neighbours.push_back(m);
+        }
+    if (neighbours.size() == begin) neighbours.push_back(self);
+    std::sort(neighbours.begin() + static_cast<std::ptrdiff_t>(begin), neighbours.end());
+    firstNeighbour[n + 1] = static_cast<std::int32_t>(neighbours.size());
   }
   pattern.outer.assign(d * nodes + 1, 0);
   for (std::size_t n = 0; n < nodes; ++n)
-    for (int c = 0; c < d; ++c) pattern.outer[d * n + c + 1] = d * static_cast<std::int32_t>(neighbours[n].size());
+    for (int c = 0; c < d; ++c) pattern.outer[d * n + c + 1] = d * (firstNeighbour[n + 1] - firstNeighbour[n]);
   for (std::size_t k = 0; k + 1 < pattern.outer.size(); ++k) pattern.outer[k + 1] += pattern.outer[k];
   pattern.inner.resize(pattern.outer.back());
   for (std::size_t n = 0; n < nodes; ++n)
     for (int c = 0; c < d; ++c) {
       std::int32_t at = pattern.outer[d * n + c];
-      for (std::int32_t m : neighbours[n])
-        for (int r = 0; r < d; ++r) pattern.inner[at++] = d * m + r;
+      for (std::int32_t k = firstNeighbour[n]; k < firstNeighbour[n + 1]; ++k)
+        for (int r = 0; r < d; ++r) pattern.inner[at++] = d * neighbours[k] + r;
     }
 }
 
 void makeMatrix(SparseMatrix& matrix, const SparsityPattern& pattern) {
   const Eigen::Index n = static_cast<Eigen::Index>(pattern.outer.size()) - 1;
   const Eigen::Index nnz = static_cast<Eigen::Index>(pattern.inner.size());
-  matrix = Eigen::Map<const SparseMatrix>(n, n, nnz, pattern.outer.data(), pattern.inner.data(),
-                                          std::vector<double>(nnz, 0.0).data());
-  matrix.makeCompressed();
+  // The arrays are copied as they are: Eigen's assignment from a mapped
+  // matrix inserts entry by entry and took longer than the assembly.
+  matrix = SparseMatrix();
+  matrix.resize(n, n);
+  matrix.resizeNonZeros(nnz);
+  std::copy(pattern.outer.begin(), pattern.outer.end(), matrix.outerIndexPtr());
+  std::copy(pattern.inner.begin(), pattern.inner.end(), matrix.innerIndexPtr());
+  std::fill(matrix.valuePtr(), matrix.valuePtr() + nnz, 0.0);
 }
 
 void addElementMatrix(SparseMatrix& matrix, int d, const std::array<std::int32_t, 10>& el, const double* Ke) {

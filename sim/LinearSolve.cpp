@@ -3,6 +3,7 @@
 #include <Eigen/IterativeLinearSolvers>
 
 #include <QFile>
+#include <QThread>
 
 #include <cholmod.h>
 
@@ -10,6 +11,12 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <dlfcn.h>
+#include <stdlib.h>
+#endif
 
 namespace tvk::sim {
 namespace {
@@ -61,6 +68,48 @@ double relativeResidual(const SparseMatrix& K, const Eigen::VectorXd& f, const E
   const double fn = f.norm();
   const double r = (K * x - f).norm();
   return fn > 0 ? r / fn : r;
+}
+
+// A fill-reducing order of the unknowns from the graph of the nodes: the d
+// unknowns of a node couple to the same rows, so nested dissection of the
+// node graph (a d²-th of the matrix) orders as well as that of the whole
+// matrix, in a fraction of the time and memory. The unknowns of a node stay
+// together, in their own order.
+bool nodeOrdering(const SparseMatrix& K, int d, cholmod_common& common, std::vector<std::int32_t>& order) {
+  const Eigen::Index n = K.cols();
+  if (n % d != 0) return false;
+  const Eigen::Index nodes = n / d;
+  std::vector<std::int32_t> outer(nodes + 1, 0), inner;
+  inner.reserve(static_cast<std::size_t>(K.nonZeros() / (d * d) + nodes));
+  for (Eigen::Index node = 0; node < nodes; ++node) {
+    std::int32_t last = -1;
+    for (SparseMatrix::InnerIterator it(K, node * d); it; ++it) {
+      const auto m = static_cast<std::int32_t>(it.row() / d);
+      if (m != last) inner.push_back(m);
+      last = m;
+    }
+    outer[node + 1] = static_cast<std::int32_t>(inner.size());
+  }
+  cholmod_sparse G{};
+  G.nrow = G.ncol = static_cast<std::size_t>(nodes);
+  G.nzmax = inner.size();
+  G.p = outer.data();
+  G.i = inner.data();
+  G.stype = 1;
+  G.itype = CHOLMOD_INT;
+  G.xtype = CHOLMOD_PATTERN;
+  G.dtype = CHOLMOD_DOUBLE;
+  G.sorted = 1;
+  G.packed = 1;
+  std::vector<std::int32_t> nodeOrder(static_cast<std::size_t>(nodes));
+  if (!cholmod_metis(&G, nullptr, 0, 0, nodeOrder.data(), &common) || common.status != CHOLMOD_OK) {
+    common.status = CHOLMOD_OK;
+    return false;
+  }
+  order.resize(static_cast<std::size_t>(n));
+  for (Eigen::Index k = 0; k < nodes; ++k)
+    for (int c = 0; c < d; ++c) order[static_cast<std::size_t>(d * k + c)] = d * nodeOrder[k] + c;
+  return true;
 }
 
 bool cancelled(const SolveOptions& o) {
@@ -115,6 +164,7 @@ struct CholeskyFactor::Impl {
   cholmod_common common;
   cholmod_factor* factor = nullptr;
   Impl() {
+    boundBlasThreads();
     cholmod_start(&common);
     common.print = 0;
     common.error_handler = nullptr;
@@ -134,10 +184,17 @@ struct CholeskyFactor::Impl {
 CholeskyFactor::CholeskyFactor() : impl_(std::make_unique<Impl>()) {}
 CholeskyFactor::~CholeskyFactor() = default;
 
-bool CholeskyFactor::analyze(const SparseMatrix& K) {
+bool CholeskyFactor::analyze(const SparseMatrix& K, int dofsPerNode) {
   if (impl_->factor) cholmod_free_factor(&impl_->factor, &impl_->common);
   cholmod_sparse A = viewOf(K);
-  impl_->factor = cholmod_analyze(&A, &impl_->common);
+  std::vector<std::int32_t> order;
+  if (dofsPerNode > 1 && nodeOrdering(K, dofsPerNode, impl_->common, order)) {
+    impl_->common.method[0].ordering = CHOLMOD_GIVEN;
+    impl_->factor = cholmod_analyze_p(&A, order.data(), nullptr, 0, &impl_->common);
+    impl_->common.method[0].ordering = CHOLMOD_METIS;
+  } else {
+    impl_->factor = cholmod_analyze(&A, &impl_->common);
+  }
   return impl_->factor && impl_->common.status == CHOLMOD_OK;
 }
 
@@ -181,6 +238,36 @@ bool CholeskyFactor::solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x) {
   return true;
 }
 
+int solverThreads() {
+  const int cores = std::max(1, QThread::idealThreadCount());
+  int idle = cores / 2;
+#ifdef Q_OS_UNIX
+  double load = 0;
+  if (getloadavg(&load, 1) == 1) idle = cores - static_cast<int>(std::lround(load));
+#endif
+  return std::clamp(idle, 1, std::min(cores, 4));
+}
+
+// OpenBLAS starts one thread per core, and its threads spin while they wait
+// for the next block of work. Beside other busy programs a factorisation of
+// 20 000 unknowns with all of them took 74 s instead of 2 s, and at 80 000
+// unknowns on a machine with every core taken one thread was the fastest.
+// The count is set at run time (OpenBLAS reads its variables only while it
+// loads); a BLAS without this call keeps its own setting.
+void boundBlasThreads() {
+  static const bool userChose = [] {
+    for (const char* name : {"OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS", "OMP_NUM_THREADS"})
+      if (qEnvironmentVariableIsSet(name)) return true;
+    return false;
+  }();
+  if (userChose) return;
+#ifdef Q_OS_UNIX
+  using SetThreads = void (*)(int);
+  static const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
+  if (set) set(solverThreads());
+#endif
+}
+
 std::size_t defaultMemoryBudget() {
   QFile meminfo(QStringLiteral("/proc/meminfo"));
   if (meminfo.open(QIODevice::ReadOnly)) {
@@ -200,7 +287,7 @@ bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::V
 
   CholeskyFactor chol;
   const std::size_t direct =
-      chol.analyze(K) ? chol.predictedBytes(K) : std::numeric_limits<std::size_t>::max();
+      chol.analyze(K, options.dofsPerNode) ? chol.predictedBytes(K) : std::numeric_limits<std::size_t>::max();
   if (direct > budget) {
     if (iterativeBytes(K) > budget) return fail(message, kMemoryText);
     return solveIterative(K, f, x, message, options, report);

@@ -87,7 +87,7 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
   const QString factorFailed =
       QStringLiteral("Eigenfrequenzen: Zerlegung der Steifigkeitsmatrix fehlgeschlagen");
   CholeskyFactor factor;
-  if (!factor.analyze(A)) {
+  if (!factor.analyze(A, 3)) {
     message = factorFailed;
     return false;
   }

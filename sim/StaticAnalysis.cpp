@@ -183,7 +183,9 @@ bool solveStatic(const Study& study, const Mesh& mesh, Result& result,
 
   progress.stage(solveText(n));
   Eigen::VectorXd u;
-  if (!solveLinearSystem(K, f, u, message, solveOptions(context))) return false;
+  SolveOptions options = solveOptions(context);
+  options.dofsPerNode = 3;
+  if (!solveLinearSystem(K, f, u, message, options)) return false;
   K = SparseMatrix();
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
