@@ -55,10 +55,10 @@ struct Case {
 
 // Element sizes for about 10 k, 100 k and 300 k unknowns.
 const Case kCases[] = {
-    {"Block", "10k", 8.2, Study::Static},   {"Block", "100k", 4.1, Study::Static},
-    {"Block", "300k", 2.9, Study::Static},  {"Block", "100k", 4.1, Study::Modal},
-    {"Block", "100k", 4.1, Study::Thermal}, {"Plate", "10k", 1.3, Study::Static},
-    {"Plate", "100k", 0.62, Study::Static}, {"Plate", "300k", 0.43, Study::Static},
+    {"Block", "10k", 8.2, Study::Static},   {"Block", "100k", 3.5, Study::Static},
+    {"Block", "300k", 2.5, Study::Static},  {"Block", "100k", 3.5, Study::Modal},
+    {"Block", "100k", 3.5, Study::Thermal}, {"Plate", "10k", 2.0, Study::Static},
+    {"Plate", "100k", 1.0, Study::Static},  {"Plate", "300k", 0.72, Study::Static},
 };
 
 const char* typeName(std::int32_t type) {

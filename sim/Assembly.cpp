@@ -7,37 +7,69 @@
 
 namespace tvk::sim {
 
-void buildSparsity(SparsityPattern& pattern, const Mesh& mesh, std::int32_t d) {
+namespace {
+
+// The elements at each node, as compressed lists.
+struct ElementsAtNodes {
+  std::vector<std::int32_t> first;
+  std::vector<std::int32_t> list;
+};
+
+ElementsAtNodes elementsAtNodes(const Mesh& mesh) {
   const std::size_t nodes = mesh.nodes.size();
-  pattern.dofsPerNode = d;
-  // The elements at each node, then each node's neighbours collected once
-  // through a mark per node: no list ever holds a node twice, so the
-  // pattern of a large mesh costs no more than its own size.
-  std::vector<std::int32_t> firstElement(nodes + 1, 0);
+  ElementsAtNodes at;
+  at.first.assign(nodes + 1, 0);
   for (const auto& el : mesh.elements)
-    for (std::int32_t n : el) ++firstElement[n + 1];
-  for (std::size_t n = 0; n < nodes; ++n) firstElement[n + 1] += firstElement[n];
-  std::vector<std::int32_t> elementsOf(firstElement.back());
-  {
-    std::vector<std::int32_t> at(firstElement.begin(), firstElement.end() - 1);
-    for (std::size_t e = 0; e < mesh.elements.size(); ++e)
-      for (std::int32_t n : mesh.elements[e]) elementsOf[at[n]++] = static_cast<std::int32_t>(e);
-  }
-  std::vector<std::int32_t> firstNeighbour(nodes + 1, 0), neighbours, mark(nodes, -1);
-  neighbours.reserve(nodes * 16);
+    for (std::int32_t n : el) ++at.first[n + 1];
+  for (std::size_t n = 0; n < nodes; ++n) at.first[n + 1] += at.first[n];
+  at.list.resize(at.first.back());
+  std::vector<std::int32_t> next(at.first.begin(), at.first.end() - 1);
+  for (std::size_t e = 0; e < mesh.elements.size(); ++e)
+    for (std::int32_t n : mesh.elements[e]) at.list[next[n]++] = static_cast<std::int32_t>(e);
+  return at;
+}
+
+// Calls visit(n, neighbours) for every node in ascending order with the
+// nodes sharing an element with n (n itself included, {n} for a node of no
+// element), each once and unsorted. A mark per node replaces the sorting of
+// lists that hold every neighbour once per shared element.
+template <class Visit>
+void forEachNeighbourhood(const Mesh& mesh, const ElementsAtNodes& at, Visit visit) {
+  const std::size_t nodes = mesh.nodes.size();
+  std::vector<std::int32_t> mark(nodes, -1), neighbours;
   for (std::size_t n = 0; n < nodes; ++n) {
-    const std::size_t begin = neighbours.size();
     const auto self = static_cast<std::int32_t>(n);
-    for (std::int32_t k = firstElement[n]; k < firstElement[n + 1]; ++k)
-      for (std::int32_t m : mesh.elements[elementsOf[k]])
+    neighbours.clear();
+    for (std::int32_t k = at.first[n]; k < at.first[n + 1]; ++k)
+      for (std::int32_t m : mesh.elements[at.list[k]])
         if (mark[m] != self) {
           mark[m] = self;
           neighbours.push_back(m);
         }
-    if (neighbours.size() == begin) neighbours.push_back(self);
-    std::sort(neighbours.begin() + static_cast<std::ptrdiff_t>(begin), neighbours.end());
-    firstNeighbour[n + 1] = static_cast<std::int32_t>(neighbours.size());
+    if (neighbours.empty()) neighbours.push_back(self);
+    visit(n, neighbours);
   }
+}
+
+}  // namespace
+
+std::size_t patternEntries(const Mesh& mesh, std::int32_t d) {
+  std::size_t entries = 0;
+  forEachNeighbourhood(mesh, elementsAtNodes(mesh),
+                       [&](std::size_t, const std::vector<std::int32_t>& list) { entries += list.size(); });
+  return entries * static_cast<std::size_t>(d) * static_cast<std::size_t>(d);
+}
+
+void buildSparsity(SparsityPattern& pattern, const Mesh& mesh, std::int32_t d) {
+  const std::size_t nodes = mesh.nodes.size();
+  pattern.dofsPerNode = d;
+  std::vector<std::int32_t> firstNeighbour(nodes + 1, 0), neighbours;
+  neighbours.reserve(nodes * 16);
+  forEachNeighbourhood(mesh, elementsAtNodes(mesh), [&](std::size_t n, std::vector<std::int32_t>& list) {
+    std::sort(list.begin(), list.end());
+    neighbours.insert(neighbours.end(), list.begin(), list.end());
+    firstNeighbour[n + 1] = static_cast<std::int32_t>(neighbours.size());
+  });
   pattern.outer.assign(d * nodes + 1, 0);
   for (std::size_t n = 0; n < nodes; ++n)
     for (int c = 0; c < d; ++c) pattern.outer[d * n + c + 1] = d * (firstNeighbour[n + 1] - firstNeighbour[n]);

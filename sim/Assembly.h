@@ -23,6 +23,9 @@ struct SparsityPattern {
 };
 
 void buildSparsity(SparsityPattern& pattern, const Mesh& mesh, std::int32_t d);
+// The number of entries buildSparsity would store, found without storing
+// them: what a study's matrices will need is known before they exist.
+std::size_t patternEntries(const Mesh& mesh, std::int32_t d);
 void makeMatrix(SparseMatrix& matrix, const SparsityPattern& pattern);
 
 // Adds a (d·10) × (d·10) element matrix (row-major, both triangles) of the

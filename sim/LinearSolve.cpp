@@ -136,7 +136,7 @@ bool solveIterative(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::Vect
   double error = 1;
   int it = 0;
   for (; it < limit; ++it) {
-    if (it % 50 == 0 && cancelled(options)) return fail(message, kCancelledText);
+    if (cancelled(options)) return fail(message, kCancelledText);
     q.noalias() = K * p;
     const double pq = p.dot(q);
     if (!(pq != 0) || !std::isfinite(pq)) break;
@@ -201,8 +201,12 @@ bool CholeskyFactor::analyze(const SparseMatrix& K, int dofsPerNode) {
 std::size_t CholeskyFactor::predictedBytes(const SparseMatrix& K) const {
   const cholmod_factor* L = impl_->factor;
   if (!L) return std::numeric_limits<std::size_t>::max();
-  return matrixBytes(K) + L->xsize * sizeof(double) + L->ssize * sizeof(std::int32_t) +
-         static_cast<std::size_t>(K.cols()) * 16 * sizeof(double);
+  // Besides the matrix and the factor, the factorisation holds a permuted
+  // copy of the matrix's upper triangle and its largest update block; the
+  // solves and the refinement a few vectors.
+  const std::size_t work = L->is_super ? L->maxcsize * sizeof(double) : 0;
+  return matrixBytes(K) + matrixBytes(K) / 2 + L->xsize * sizeof(double) + L->ssize * sizeof(std::int32_t) +
+         work + static_cast<std::size_t>(K.cols()) * 16 * sizeof(double);
 }
 
 CholeskyFactor::Status CholeskyFactor::factorize(const SparseMatrix& K) {
@@ -268,6 +272,15 @@ void boundBlasThreads() {
 #endif
 }
 
+std::size_t leastSolveBytes(std::size_t nonZeros, std::size_t unknowns) {
+  const std::size_t matrix = nonZeros * (sizeof(double) + sizeof(std::int32_t)) + (unknowns + 1) * sizeof(std::int32_t);
+  return matrix + 2 * matrix + 8 * unknowns * sizeof(double);
+}
+
+std::size_t memoryBudget(std::size_t given) {
+  return given ? given : defaultMemoryBudget();
+}
+
 std::size_t defaultMemoryBudget() {
   QFile meminfo(QStringLiteral("/proc/meminfo"));
   if (meminfo.open(QIODevice::ReadOnly)) {
@@ -282,7 +295,7 @@ std::size_t defaultMemoryBudget() {
 
 bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::VectorXd& x, QString* message,
                        const SolveOptions& options, SolveReport* report) {
-  const std::size_t budget = options.memoryBudget ? options.memoryBudget : defaultMemoryBudget();
+  const std::size_t budget = memoryBudget(options.memoryBudget);
   if (cancelled(options)) return fail(message, kCancelledText);
 
   CholeskyFactor chol;

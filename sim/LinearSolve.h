@@ -69,6 +69,11 @@ class CholeskyFactor {
 
 // 70 % of the memory available now (MemAvailable), or 1 GiB when unknown.
 std::size_t defaultMemoryBudget();
+// `given`, or the default budget when it is 0.
+std::size_t memoryBudget(std::size_t given);
+// The least a solve of a matrix with `nonZeros` stored entries and
+// `unknowns` rows needs: the matrix and the iterative path beside it.
+std::size_t leastSolveBytes(std::size_t nonZeros, std::size_t unknowns);
 
 // The BLAS threads a factorisation uses: the cores left idle by the other
 // programs of the machine (one-minute load average), at least 1, at most 4.

@@ -164,6 +164,7 @@ bool solveStatic(const Study& study, const Mesh& mesh, Result& result,
                  const std::vector<double>* temperatures, QString* message, const AnalysisContext& context) {
   AnalysisProgress progress(context.progress);
   const Eigen::Index n = 3 * static_cast<Eigen::Index>(mesh.nodes.size());
+  if (!matricesFit(mesh, 3, 1, 0, context)) return failAnalysis(message, kMemoryText);
   SparsityPattern pattern;
   buildSparsity(pattern, mesh, 3);
   SparseMatrix K;

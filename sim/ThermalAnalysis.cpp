@@ -102,6 +102,7 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
   AnalysisProgress progress(context.progress);
   const std::size_t nodes = mesh.nodes.size();
   const double lambda = study.conductivity;
+  if (!matricesFit(mesh, 1, 1, 0, context)) return failAnalysis(message, kMemoryText);
   SparsityPattern pattern;
   buildSparsity(pattern, mesh, 1);
   SparseMatrix K;
