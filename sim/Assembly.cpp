@@ -116,13 +116,15 @@ void addElementMatrix(SparseMatrix& matrix, int d, const std::array<std::int32_t
     }
 }
 
-void assembleStiffness(double youngsGPa, double poisson, const Mesh& mesh, SparseMatrix& matrix) {
+void assembleStiffness(double youngsGPa, double poisson, const Mesh& mesh, SparseMatrix& matrix,
+                       const std::atomic<bool>* cancel) {
   double D[6][6];
   elasticityMatrix(youngsGPa, poisson, D);
   double Ke[30][30];
-  for (const auto& el : mesh.elements) {
-    tet10Stiffness(mesh.nodes, el, D, Ke);
-    addElementMatrix(matrix, 3, el, &Ke[0][0]);
+  for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
+    if (cancelSet(cancel, e)) return;
+    tet10Stiffness(mesh.nodes, mesh.elements[e], D, Ke);
+    addElementMatrix(matrix, 3, mesh.elements[e], &Ke[0][0]);
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include <Eigen/Sparse>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,7 +35,16 @@ void makeMatrix(SparseMatrix& matrix, const SparsityPattern& pattern);
 void addElementMatrix(SparseMatrix& matrix, int d, const std::array<std::int32_t, 10>& element,
                       const double* Ke);
 
-void assembleStiffness(double youngsGPa, double poisson, const Mesh& mesh, SparseMatrix& matrix);
+// A set `cancel` flag ends the assembly early, with the matrix incomplete.
+void assembleStiffness(double youngsGPa, double poisson, const Mesh& mesh, SparseMatrix& matrix,
+                       const std::atomic<bool>* cancel = nullptr);
+
+// True when `cancel` is set; read once every `kCancelStride` elements by the
+// loops over a whole mesh, so that a cancel takes effect well within a second.
+constexpr std::size_t kCancelStride = 1024;
+inline bool cancelSet(const std::atomic<bool>* cancel, std::size_t element) {
+  return element % kCancelStride == 0 && cancel && cancel->load(std::memory_order_relaxed);
+}
 
 // One byte per displacement unknown: 1 where a support holds it.
 std::vector<std::uint8_t> supportDofs(const Study& study, const Mesh& mesh);

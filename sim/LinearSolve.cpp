@@ -318,6 +318,7 @@ bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::V
     case CholeskyFactor::Status::Ok:
       break;
   }
+  if (cancelled(options)) return fail(message, kCancelledText);
   const double rcond = chol.rcond();
   if (report) report->rcond = rcond;
 
@@ -328,6 +329,7 @@ bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::V
   double residual = relativeResidual(K, f, x);
   Eigen::VectorXd correction;
   for (int step = 0; step < 3 && x.allFinite() && !(residual <= kResidualBound * 1e-3); ++step) {
+    if (cancelled(options)) return fail(message, kCancelledText);
     if (!chol.solve(f - K * x, correction)) break;
     const Eigen::VectorXd refined = x + correction;
     const double refinedResidual = relativeResidual(K, f, refined);

@@ -67,7 +67,7 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
     makeMatrix(K, pattern);
     makeMatrix(M, pattern);
   }
-  assembleStiffness(study.youngsModulus, study.poissonRatio, mesh, K);
+  assembleStiffness(study.youngsModulus, study.poissonRatio, mesh, K, context.cancel);
   if (!mesh.elements.empty()) assembleMass(study.density, mesh, M);
   if (cancelled(context)) return failAnalysis(&message, kCancelledText);
 
