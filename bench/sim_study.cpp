@@ -6,6 +6,7 @@
 // Meshes are made once and kept beside this program ("sim_study_meshes").
 //
 // Run: build/bench/bench_sim_study [--benchmark_filter=Block/static/100k]
+// or build/bench/bench_sim_study --predict=1.7 (the block's needs at h = 1.7)
 // (needs gmsh and ccx). Counters: wall seconds and peak MiB of each solver,
 // the ratios built-in / faster ccx run, the built-in stages (face mapping,
 // assembly and loads, solve, recovery) and the longest time without a
@@ -15,13 +16,11 @@
 #include "sim/LinearSolve.h"
 #include "sim/Meshing.h"
 #include "sim/StudyRun.h"
+#include "tests/sim/StudyFixtures.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
-#include <BRepBndLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
-#include <Bnd_Box.hxx>
-#include <TopExp_Explorer.hxx>
 #include <gp_Ax2.hxx>
 
 #include <QCoreApplication>
@@ -38,12 +37,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <map>
 
 namespace {
 
 using namespace tvk::sim;
+using tvk::test::FaceBox;
+using tvk::test::facesWhere;
+using tvk::test::load;
 using Clock = std::chrono::steady_clock;
 
 struct Case {
@@ -81,25 +82,6 @@ TopoDS_Shape body(const std::string& name) {
       .Shape();
 }
 
-std::vector<TopoDS_Shape> facesWhere(const TopoDS_Shape& b, const std::function<bool(const Bnd_Box&)>& keep) {
-  std::vector<TopoDS_Shape> faces;
-  for (TopExp_Explorer ex(b, TopAbs_FACE); ex.More(); ex.Next()) {
-    Bnd_Box box;
-    BRepBndLib::Add(ex.Current(), box);
-    if (keep(box)) faces.push_back(ex.Current());
-  }
-  return faces;
-}
-
-Load load(std::int32_t kind, std::vector<TopoDS_Shape> faces, double value = 0, Vec3 dir = {0, 0, -1}) {
-  Load l;
-  l.kind = kind;
-  l.faces = std::move(faces);
-  l.value = value;
-  l.dir = dir;
-  return l;
-}
-
 // Held at x = 0; the far end (x = 60 or 100) pulled, or heated against a
 // held temperature.
 Study study(const Case& c) {
@@ -108,8 +90,8 @@ Study study(const Case& c) {
   s.body = body(c.body);
   s.elementSize = c.h;
   const double far = std::string(c.body) == "Block" ? 60 : 100;
-  const auto back = facesWhere(s.body, [](const Bnd_Box& b) { return b.CornerMax().X() < 1e-3; });
-  const auto end = facesWhere(s.body, [&](const Bnd_Box& b) { return b.CornerMin().X() > far - 1e-3; });
+  const auto back = facesWhere(s.body, [](const FaceBox& b) { return b.x1 < 1e-3; });
+  const auto end = facesWhere(s.body, [&](const FaceBox& b) { return b.x0 > far - 1e-3; });
   if (c.type == Study::Thermal) {
     s.loads = {load(Load::Temperature, back, 80), load(Load::HeatFlux, end, 40000)};
   } else {
@@ -229,6 +211,38 @@ int runCase(const Case& c, const QString& solver) {
   return 0;
 }
 
+// What the built-in solver would need for the block at element size h
+// (about 1 M unknowns at 1.7): the matrix, the ordering and the predicted
+// factor, without factorising. Prints the budget beside it.
+int predict(double h) {
+  const Case c{"Block", "1M", h, Study::Static};
+  Mesh mesh;
+  QString error;
+  const Clock::time_point t0 = Clock::now();
+  if (!loadMesh(c, mesh, &error)) {
+    std::fprintf(stderr, "%s\n", qPrintable(error));
+    return 1;
+  }
+  const Clock::time_point t1 = Clock::now();
+  const std::size_t entries = patternEntries(mesh, 3);
+  SparsityPattern pattern;
+  buildSparsity(pattern, mesh, 3);
+  SparseMatrix K;
+  makeMatrix(K, pattern);
+  pattern = {};
+  assembleStiffness(210, 0.3, mesh, K);
+  const Clock::time_point t2 = Clock::now();
+  CholeskyFactor factor;
+  factor.analyze(K, 3);
+  const Clock::time_point t3 = Clock::now();
+  std::printf("unknowns=%zu\nentries=%zu\nmeshSeconds=%.1f\nassemblySeconds=%.1f\norderingSeconds=%.1f\n",
+              3 * mesh.nodes.size(), entries, seconds(t0, t1), seconds(t1, t2), seconds(t2, t3));
+  std::printf("leastSolveMiB=%.0f\nfactorPredictedMiB=%.0f\nbudgetMiB=%.0f\npeakMiB=%.0f\n",
+              leastSolveBytes(entries, 3 * mesh.nodes.size()) / 1048576.0, factor.predictedBytes(K) / 1048576.0,
+              defaultMemoryBudget() / 1048576.0, peakKiB(RUSAGE_SELF) / 1024.0);
+  return 0;
+}
+
 // The parent: the case's runs, each in its own process.
 std::map<std::string, double> runChild(const std::string& name, const char* solver) {
   QProcess child;
@@ -282,9 +296,12 @@ void BM_Study(benchmark::State& state, const Case& c) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  // OpenMP reads its wait policy only while it loads: the cases run as
-  // children with it set, as the program's launcher sets it.
-  qputenv("OMP_WAIT_POLICY", qgetenv("OMP_WAIT_POLICY").isEmpty() ? "passive" : qgetenv("OMP_WAIT_POLICY"));
+  // OpenMP and the C library read these only while they load: the cases
+  // (and the ccx they start) run as children with what the program's
+  // launcher sets.
+  if (qgetenv("OMP_WAIT_POLICY").isEmpty()) qputenv("OMP_WAIT_POLICY", "passive");
+  if (qgetenv("GLIBC_TUNABLES").isEmpty()) qputenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1");
+  if (argc == 2 && std::string(argv[1]).rfind("--predict=", 0) == 0) return predict(std::stod(argv[1] + 10));
   if (argc == 3 && std::string(argv[1]).rfind("--case=", 0) == 0) {
     const std::string name = std::string(argv[1]).substr(7);
     for (const Case& c : kCases)

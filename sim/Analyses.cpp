@@ -45,7 +45,10 @@ SolveOptions solveOptions(const AnalysisContext& context) {
 
 bool matricesFit(const Mesh& mesh, std::int32_t d, int matrices, double extraBytes,
                  const AnalysisContext& context) {
-  const std::size_t entries = patternEntries(mesh, d);
+  const std::size_t entries = patternEntries(mesh, d, context.cancel);
+  // A count cut short by a cancel says nothing; the caller's next check of
+  // the flag ends the analysis.
+  if (cancelled(context)) return true;
   if (entries > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
   const double n = static_cast<double>(d) * static_cast<double>(mesh.nodes.size());
   const double matrix = 12.0 * static_cast<double>(entries) + 4 * (n + 1);

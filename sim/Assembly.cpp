@@ -33,11 +33,14 @@ ElementsAtNodes elementsAtNodes(const Mesh& mesh) {
 // nodes sharing an element with n (n itself included, {n} for a node of no
 // element), each once and unsorted. A mark per node replaces the sorting of
 // lists that hold every neighbour once per shared element.
+// A set `cancel` flag ends the walk early.
 template <class Visit>
-void forEachNeighbourhood(const Mesh& mesh, const ElementsAtNodes& at, Visit visit) {
+void forEachNeighbourhood(const Mesh& mesh, const ElementsAtNodes& at, const std::atomic<bool>* cancel,
+                          Visit visit) {
   const std::size_t nodes = mesh.nodes.size();
   std::vector<std::int32_t> mark(nodes, -1), neighbours;
   for (std::size_t n = 0; n < nodes; ++n) {
+    if (cancelSet(cancel, n)) return;
     const auto self = static_cast<std::int32_t>(n);
     neighbours.clear();
     for (std::int32_t k = at.first[n]; k < at.first[n + 1]; ++k)
@@ -53,19 +56,19 @@ void forEachNeighbourhood(const Mesh& mesh, const ElementsAtNodes& at, Visit vis
 
 }  // namespace
 
-std::size_t patternEntries(const Mesh& mesh, std::int32_t d) {
+std::size_t patternEntries(const Mesh& mesh, std::int32_t d, const std::atomic<bool>* cancel) {
   std::size_t entries = 0;
-  forEachNeighbourhood(mesh, elementsAtNodes(mesh),
+  forEachNeighbourhood(mesh, elementsAtNodes(mesh), cancel,
                        [&](std::size_t, const std::vector<std::int32_t>& list) { entries += list.size(); });
   return entries * static_cast<std::size_t>(d) * static_cast<std::size_t>(d);
 }
 
-void buildSparsity(SparsityPattern& pattern, const Mesh& mesh, std::int32_t d) {
+void buildSparsity(SparsityPattern& pattern, const Mesh& mesh, std::int32_t d, const std::atomic<bool>* cancel) {
   const std::size_t nodes = mesh.nodes.size();
   pattern.dofsPerNode = d;
   std::vector<std::int32_t> firstNeighbour(nodes + 1, 0), neighbours;
   neighbours.reserve(nodes * 16);
-  forEachNeighbourhood(mesh, elementsAtNodes(mesh), [&](std::size_t n, std::vector<std::int32_t>& list) {
+  forEachNeighbourhood(mesh, elementsAtNodes(mesh), cancel, [&](std::size_t n, std::vector<std::int32_t>& list) {
     std::sort(list.begin(), list.end());
     neighbours.insert(neighbours.end(), list.begin(), list.end());
     firstNeighbour[n + 1] = static_cast<std::int32_t>(neighbours.size());

@@ -63,7 +63,10 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
   SparseMatrix K, M;
   {
     SparsityPattern pattern;
-    buildSparsity(pattern, mesh, 3);
+    buildSparsity(pattern, mesh, 3, context.cancel);
+    // A pattern cut short by a cancel has columns without the rows the
+    // elements add to.
+    if (cancelled(context)) return failAnalysis(&message, kCancelledText);
     makeMatrix(K, pattern);
     makeMatrix(M, pattern);
   }

@@ -170,7 +170,10 @@ bool solveStatic(const Study& study, const Mesh& mesh, Result& result,
   const Eigen::Index n = 3 * static_cast<Eigen::Index>(mesh.nodes.size());
   if (!matricesFit(mesh, 3, 1, 0, context)) return failAnalysis(message, kMemoryText);
   SparsityPattern pattern;
-  buildSparsity(pattern, mesh, 3);
+  buildSparsity(pattern, mesh, 3, context.cancel);
+  // A pattern cut short by a cancel has columns without the rows the
+  // elements add to.
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
   SparseMatrix K;
   makeMatrix(K, pattern);
   pattern = {};

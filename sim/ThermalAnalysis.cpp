@@ -108,7 +108,10 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
   const double lambda = study.conductivity;
   if (!matricesFit(mesh, 1, 1, 0, context)) return failAnalysis(message, kMemoryText);
   SparsityPattern pattern;
-  buildSparsity(pattern, mesh, 1);
+  buildSparsity(pattern, mesh, 1, context.cancel);
+  // A pattern cut short by a cancel has columns without the rows the
+  // elements add to.
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
   SparseMatrix K;
   makeMatrix(K, pattern);
   pattern = {};
