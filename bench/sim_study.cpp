@@ -11,7 +11,9 @@
 // the ratios built-in / faster ccx run, the built-in stages (face mapping,
 // assembly and loads, solve, recovery) and the longest time without a
 // progress text. With TVK_BENCH_DETAIL=1 the built-in run also times the
-// ordering, the factorisation and one solve of its stiffness on its own.
+// ordering, the factorisation and one solve of its stiffness on its own
+// (TVK_BENCH_DOF_ORDER=1 orders the unknowns there instead of the nodes);
+// TVK_BENCH_NO_CCX=1 leaves ccx out.
 #include "sim/Assembly.h"
 #include "sim/LinearSolve.h"
 #include "sim/Meshing.h"
