@@ -147,7 +147,8 @@ int runCase(const Case& c, const QString& solver) {
       program = QDir(work.path()).filePath(QStringLiteral("ccx1"));
       QFile script(program);
       if (!script.open(QIODevice::WriteOnly)) return 1;
-      script.write("#!/bin/sh\nOMP_NUM_THREADS=1 CCX_NPROC_EQUATION_SOLVER=1 exec '" + ccx.toUtf8() + "' \"$@\"\n");
+      script.write("#!/bin/sh\nOMP_NUM_THREADS=1 CCX_NPROC_EQUATION_SOLVER=1 exec '" + ccx.toUtf8() +
+                   "' \"$@\"\n");
       script.close();
       script.setPermissions(script.permissions() | QFile::ExeOwner);
     }
@@ -167,7 +168,8 @@ int runCase(const Case& c, const QString& solver) {
     return 1;
   }
   std::printf("seconds=%.3f\n", seconds(start, end));
-  std::printf("peakKiB=%ld\n", solver == QLatin1String("intern") ? peakKiB(RUSAGE_SELF) : peakKiB(RUSAGE_CHILDREN));
+  std::printf("peakKiB=%ld\n",
+              solver == QLatin1String("intern") ? peakKiB(RUSAGE_SELF) : peakKiB(RUSAGE_CHILDREN));
   std::printf("unknowns=%zu\n", (c.type == Study::Thermal ? 1 : 3) * mesh.nodes.size());
   double gap = 0;
   Clock::time_point last = start, solveStart = end, mapped = end;
@@ -206,9 +208,10 @@ int runCase(const Case& c, const QString& solver) {
     Eigen::VectorXd x;
     factor.solve(f, x);
     Clock::time_point t5 = Clock::now();
-    std::printf("pattern=%.3f\nstiffness=%.3f\nordering=%.3f\nfactorisation=%.3f\nsolve=%.3f\nfactorMiB=%.1f\n",
-                seconds(t0, t1), seconds(t1, t2), seconds(t2, t3), seconds(t3, t4), seconds(t4, t5),
-                factor.predictedBytes(K) / 1048576.0);
+    std::printf(
+        "pattern=%.3f\nstiffness=%.3f\nordering=%.3f\nfactorisation=%.3f\nsolve=%.3f\nfactorMiB=%.1f\n",
+        seconds(t0, t1), seconds(t1, t2), seconds(t2, t3), seconds(t3, t4), seconds(t4, t5),
+        factor.predictedBytes(K) / 1048576.0);
   }
   return 0;
 }
@@ -240,8 +243,9 @@ int predict(double h) {
   std::printf("unknowns=%zu\nentries=%zu\nmeshSeconds=%.1f\nassemblySeconds=%.1f\norderingSeconds=%.1f\n",
               3 * mesh.nodes.size(), entries, seconds(t0, t1), seconds(t1, t2), seconds(t2, t3));
   std::printf("leastSolveMiB=%.0f\nfactorPredictedMiB=%.0f\nbudgetMiB=%.0f\npeakMiB=%.0f\n",
-              leastSolveBytes(entries, 3 * mesh.nodes.size()) / 1048576.0, factor.predictedBytes(K) / 1048576.0,
-              defaultMemoryBudget() / 1048576.0, peakKiB(RUSAGE_SELF) / 1024.0);
+              leastSolveBytes(entries, 3 * mesh.nodes.size()) / 1048576.0,
+              factor.predictedBytes(K) / 1048576.0, defaultMemoryBudget() / 1048576.0,
+              peakKiB(RUSAGE_SELF) / 1024.0);
   return 0;
 }
 

@@ -54,8 +54,8 @@ bool matricesFit(const Mesh& mesh, std::int32_t d, int matrices, double extraByt
   const double matrix = 12.0 * static_cast<double>(entries) + 4 * (n + 1);
   // The pattern lives until the matrices are made from it.
   const double building = 4.0 * static_cast<double>(entries) + 4 * (n + 1) + matrices * matrix;
-  const double solving = static_cast<double>(leastSolveBytes(entries, static_cast<std::size_t>(n))) +
-                         (matrices - 1) * matrix;
+  const double solving =
+      static_cast<double>(leastSolveBytes(entries, static_cast<std::size_t>(n))) + (matrices - 1) * matrix;
   const double need = std::max(building, solving) + extraBytes + 4 * n * sizeof(double);
   return need <= static_cast<double>(memoryBudget(context.memoryBudget));
 }

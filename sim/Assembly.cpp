@@ -63,19 +63,22 @@ std::size_t patternEntries(const Mesh& mesh, std::int32_t d, const std::atomic<b
   return entries * static_cast<std::size_t>(d) * static_cast<std::size_t>(d);
 }
 
-void buildSparsity(SparsityPattern& pattern, const Mesh& mesh, std::int32_t d, const std::atomic<bool>* cancel) {
+void buildSparsity(SparsityPattern& pattern, const Mesh& mesh, std::int32_t d,
+                   const std::atomic<bool>* cancel) {
   const std::size_t nodes = mesh.nodes.size();
   pattern.dofsPerNode = d;
   std::vector<std::int32_t> firstNeighbour(nodes + 1, 0), neighbours;
   neighbours.reserve(nodes * 16);
-  forEachNeighbourhood(mesh, elementsAtNodes(mesh), cancel, [&](std::size_t n, std::vector<std::int32_t>& list) {
-    std::sort(list.begin(), list.end());
-    neighbours.insert(neighbours.end(), list.begin(), list.end());
-    firstNeighbour[n + 1] = static_cast<std::int32_t>(neighbours.size());
-  });
+  forEachNeighbourhood(mesh, elementsAtNodes(mesh), cancel,
+                       [&](std::size_t n, std::vector<std::int32_t>& list) {
+                         std::sort(list.begin(), list.end());
+                         neighbours.insert(neighbours.end(), list.begin(), list.end());
+                         firstNeighbour[n + 1] = static_cast<std::int32_t>(neighbours.size());
+                       });
   pattern.outer.assign(d * nodes + 1, 0);
   for (std::size_t n = 0; n < nodes; ++n)
-    for (int c = 0; c < d; ++c) pattern.outer[d * n + c + 1] = d * (firstNeighbour[n + 1] - firstNeighbour[n]);
+    for (int c = 0; c < d; ++c)
+      pattern.outer[d * n + c + 1] = d * (firstNeighbour[n + 1] - firstNeighbour[n]);
   for (std::size_t k = 0; k + 1 < pattern.outer.size(); ++k) pattern.outer[k + 1] += pattern.outer[k];
   pattern.inner.resize(pattern.outer.back());
   for (std::size_t n = 0; n < nodes; ++n)

@@ -49,7 +49,6 @@ void addElementMatrix(SparseMatrix& matrix, int d, const std::array<std::int32_t
 void assembleStiffness(double youngsGPa, double poisson, const Mesh& mesh, SparseMatrix& matrix,
                        const std::atomic<bool>* cancel = nullptr);
 
-
 // One byte per displacement unknown: 1 where a support holds it.
 std::vector<std::uint8_t> supportDofs(const Study& study, const Mesh& mesh);
 // The same from facet lists found once per load (in the order of the loads;

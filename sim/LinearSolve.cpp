@@ -273,7 +273,8 @@ void boundBlasThreads() {
 }
 
 std::size_t leastSolveBytes(std::size_t nonZeros, std::size_t unknowns) {
-  const std::size_t matrix = nonZeros * (sizeof(double) + sizeof(std::int32_t)) + (unknowns + 1) * sizeof(std::int32_t);
+  const std::size_t matrix =
+      nonZeros * (sizeof(double) + sizeof(std::int32_t)) + (unknowns + 1) * sizeof(std::int32_t);
   return matrix + 2 * matrix + 8 * unknowns * sizeof(double);
 }
 

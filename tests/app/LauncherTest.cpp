@@ -123,7 +123,8 @@ TEST(Launcher, HandsOnTheSolverEnvironmentKeepingTheUsers) {
       {{}, QStringLiteral("passive|glibc.malloc.hugetlb=1")},
       {{QStringLiteral("OMP_WAIT_POLICY=active"), QStringLiteral("GLIBC_TUNABLES=glibc.malloc.check=0")},
        QStringLiteral("active|glibc.malloc.check=0:glibc.malloc.hugetlb=1")},
-      {{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=0")}, QStringLiteral("passive|glibc.malloc.hugetlb=0")},
+      {{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=0")},
+       QStringLiteral("passive|glibc.malloc.hugetlb=0")},
   };
   for (const Row& row : rows) {
     QProcess process;

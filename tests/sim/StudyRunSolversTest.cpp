@@ -263,8 +263,8 @@ TEST(SimSolversClosedForm, HoleInAPlate) {
   const QString gmsh = QStandardPaths::findExecutable(QStringLiteral("gmsh"));
   if (gmsh.isEmpty()) GTEST_SKIP() << "gmsh fehlt";
   // The last thread option counts.
-  ScopedEnv oneThread("TARVIK_GMSH",
-                      test::shellScript(dir, "gmsh1", "exec '" + gmsh.toUtf8() + "' \"$@\" -nt 1\n").toUtf8());
+  ScopedEnv oneThread(
+      "TARVIK_GMSH", test::shellScript(dir, "gmsh1", "exec '" + gmsh.toUtf8() + "' \"$@\" -nt 1\n").toUtf8());
   const TopoDS_Shape plate =
       BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100, 20, 2).Shape(),
                       BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(50, 10, -1), gp::DZ()), 2, 4).Shape())
