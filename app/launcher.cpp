@@ -82,9 +82,30 @@ int startFullProgram(char** argv) {
   return 1;
 }
 
+// What the libraries of the built-in solver read only while they load,
+// before the full program's main runs; values the user set stay.
+void setSolverEnvironment() {
+  // CHOLMOD's OpenMP threads would otherwise spin between its parallel loops
+  // and take the cores its BLAS threads need.
+  setenv("OMP_WAIT_POLICY", "passive", 0);
+  // Large blocks (the matrices, the factor) on huge pages: where the kernel
+  // gives them only on request, touching the fresh memory of a factor cost
+  // more than computing it (a 13 000-unknown study took 1.9 s, 0.8 s so).
+  constexpr char kTunable[] = "glibc.malloc.hugetlb=1";
+  const char* const tunables = getenv("GLIBC_TUNABLES");
+  if (tunables == nullptr || *tunables == '\0') {
+    setenv("GLIBC_TUNABLES", kTunable, 1);
+  } else if (strstr(tunables, "glibc.malloc.hugetlb") == nullptr) {
+    char joined[1024];
+    const int length = snprintf(joined, sizeof joined, "%s:%s", tunables, kTunable);
+    if (length > 0 && static_cast<size_t>(length) < sizeof joined) setenv("GLIBC_TUNABLES", joined, 1);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (asksVersionOrHelpOnly(argc, argv)) answerVersionOrHelp(argc, argv);
+  setSolverEnvironment();
   return startFullProgram(argv);
 }

@@ -1,5 +1,9 @@
 #include "sim/Analyses.h"
+#include "sim/Assembly.h"
 #include "sim/Meshing.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace tvk::sim {
 
@@ -37,6 +41,23 @@ SolveOptions solveOptions(const AnalysisContext& context) {
   o.cancel = context.cancel;
   o.memoryBudget = context.memoryBudget;
   return o;
+}
+
+bool matricesFit(const Mesh& mesh, std::int32_t d, int matrices, double extraBytes,
+                 const AnalysisContext& context) {
+  const std::size_t entries = patternEntries(mesh, d, context.cancel);
+  // A count cut short by a cancel says nothing; the caller's next check of
+  // the flag ends the analysis.
+  if (cancelled(context)) return true;
+  if (entries > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  const double n = static_cast<double>(d) * static_cast<double>(mesh.nodes.size());
+  const double matrix = 12.0 * static_cast<double>(entries) + 4 * (n + 1);
+  // The pattern lives until the matrices are made from it.
+  const double building = 4.0 * static_cast<double>(entries) + 4 * (n + 1) + matrices * matrix;
+  const double solving =
+      static_cast<double>(leastSolveBytes(entries, static_cast<std::size_t>(n))) + (matrices - 1) * matrix;
+  const double need = std::max(building, solving) + extraBytes + 4 * n * sizeof(double);
+  return need <= static_cast<double>(memoryBudget(context.memoryBudget));
 }
 
 QString solveText(Eigen::Index unknowns) {

@@ -53,6 +53,12 @@ bool failAnalysis(QString* message, const QString& text);
 std::vector<int> loadFacets(const Study& study, const Mesh& mesh, std::size_t index,
                             const AnalysisContext& context);
 SolveOptions solveOptions(const AnalysisContext& context);
+// False when `matrices` matrices on the pattern of the mesh with d unknowns
+// per node, their solve and `extraBytes` beside them would not fit the
+// context's memory budget: a study too large for the machine is refused
+// before its matrices are allocated, never ended by the system.
+bool matricesFit(const Mesh& mesh, std::int32_t d, int matrices, double extraBytes,
+                 const AnalysisContext& context);
 QString solveText(Eigen::Index unknowns);
 
 // Area of the straight triangle through a facet's three corners.

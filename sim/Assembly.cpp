@@ -7,37 +7,99 @@
 
 namespace tvk::sim {
 
-void buildSparsity(SparsityPattern& pattern, const Mesh& mesh, std::int32_t d) {
+namespace {
+
+// The elements at each node, as compressed lists.
+struct ElementsAtNodes {
+  std::vector<std::int32_t> first;
+  std::vector<std::int32_t> list;
+};
+
+ElementsAtNodes elementsAtNodes(const Mesh& mesh) {
+  const std::size_t nodes = mesh.nodes.size();
+  ElementsAtNodes at;
+  at.first.assign(nodes + 1, 0);
+  for (const auto& el : mesh.elements)
+    for (std::int32_t n : el) ++at.first[n + 1];
+  for (std::size_t n = 0; n < nodes; ++n) at.first[n + 1] += at.first[n];
+  at.list.resize(at.first.back());
+  std::vector<std::int32_t> next(at.first.begin(), at.first.end() - 1);
+  for (std::size_t e = 0; e < mesh.elements.size(); ++e)
+    for (std::int32_t n : mesh.elements[e]) at.list[next[n]++] = static_cast<std::int32_t>(e);
+  return at;
+}
+
+// Calls visit(n, neighbours) for every node in ascending order with the
+// nodes sharing an element with n (n itself included, {n} for a node of no
+// element), each once and unsorted. A mark per node replaces the sorting of
+// lists that hold every neighbour once per shared element.
+// A set `cancel` flag ends the walk early.
+template <class Visit>
+void forEachNeighbourhood(const Mesh& mesh, const ElementsAtNodes& at, const std::atomic<bool>* cancel,
+                          Visit visit) {
+  const std::size_t nodes = mesh.nodes.size();
+  std::vector<std::int32_t> mark(nodes, -1), neighbours;
+  for (std::size_t n = 0; n < nodes; ++n) {
+    if (cancelSet(cancel, n)) return;
+    const auto self = static_cast<std::int32_t>(n);
+    neighbours.clear();
+    for (std::int32_t k = at.first[n]; k < at.first[n + 1]; ++k)
+      for (std::int32_t m : mesh.elements[at.list[k]])
+        if (mark[m] != self) {
+          mark[m] = self;
+          neighbours.push_back(m);
+        }
+    if (neighbours.empty()) neighbours.push_back(self);
+    visit(n, neighbours);
+  }
+}
+
+}  // namespace
+
+std::size_t patternEntries(const Mesh& mesh, std::int32_t d, const std::atomic<bool>* cancel) {
+  std::size_t entries = 0;
+  forEachNeighbourhood(mesh, elementsAtNodes(mesh), cancel,
+                       [&](std::size_t, const std::vector<std::int32_t>& list) { entries += list.size(); });
+  return entries * static_cast<std::size_t>(d) * static_cast<std::size_t>(d);
+}
+
+void buildSparsity(SparsityPattern& pattern, const Mesh& mesh, std::int32_t d,
+                   const std::atomic<bool>* cancel) {
   const std::size_t nodes = mesh.nodes.size();
   pattern.dofsPerNode = d;
-  std::vector<std::vector<std::int32_t>> neighbours(nodes);
-  for (const auto& el : mesh.elements)
-    for (std::int32_t n : el) neighbours[n].insert(neighbours[n].end(), el.begin(), el.end());
-  for (std::size_t n = 0; n < nodes; ++n) {
-    auto& list = neighbours[n];
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-    if (list.empty()) list.push_back(static_cast<std::int32_t>(n));
-  }
+  std::vector<std::int32_t> firstNeighbour(nodes + 1, 0), neighbours;
+  neighbours.reserve(nodes * 16);
+  forEachNeighbourhood(mesh, elementsAtNodes(mesh), cancel,
+                       [&](std::size_t n, std::vector<std::int32_t>& list) {
+                         std::sort(list.begin(), list.end());
+                         neighbours.insert(neighbours.end(), list.begin(), list.end());
+                         firstNeighbour[n + 1] = static_cast<std::int32_t>(neighbours.size());
+                       });
   pattern.outer.assign(d * nodes + 1, 0);
   for (std::size_t n = 0; n < nodes; ++n)
-    for (int c = 0; c < d; ++c) pattern.outer[d * n + c + 1] = d * static_cast<std::int32_t>(neighbours[n].size());
+    for (int c = 0; c < d; ++c)
+      pattern.outer[d * n + c + 1] = d * (firstNeighbour[n + 1] - firstNeighbour[n]);
   for (std::size_t k = 0; k + 1 < pattern.outer.size(); ++k) pattern.outer[k + 1] += pattern.outer[k];
   pattern.inner.resize(pattern.outer.back());
   for (std::size_t n = 0; n < nodes; ++n)
     for (int c = 0; c < d; ++c) {
       std::int32_t at = pattern.outer[d * n + c];
-      for (std::int32_t m : neighbours[n])
-        for (int r = 0; r < d; ++r) pattern.inner[at++] = d * m + r;
+      for (std::int32_t k = firstNeighbour[n]; k < firstNeighbour[n + 1]; ++k)
+        for (int r = 0; r < d; ++r) pattern.inner[at++] = d * neighbours[k] + r;
     }
 }
 
 void makeMatrix(SparseMatrix& matrix, const SparsityPattern& pattern) {
   const Eigen::Index n = static_cast<Eigen::Index>(pattern.outer.size()) - 1;
   const Eigen::Index nnz = static_cast<Eigen::Index>(pattern.inner.size());
-  matrix = Eigen::Map<const SparseMatrix>(n, n, nnz, pattern.outer.data(), pattern.inner.data(),
-                                          std::vector<double>(nnz, 0.0).data());
-  matrix.makeCompressed();
+  // The arrays are copied as they are: Eigen's assignment from a mapped
+  // matrix inserts entry by entry and took longer than the assembly.
+  matrix = SparseMatrix();
+  matrix.resize(n, n);
+  matrix.resizeNonZeros(nnz);
+  std::copy(pattern.outer.begin(), pattern.outer.end(), matrix.outerIndexPtr());
+  std::copy(pattern.inner.begin(), pattern.inner.end(), matrix.innerIndexPtr());
+  std::fill(matrix.valuePtr(), matrix.valuePtr() + nnz, 0.0);
 }
 
 void addElementMatrix(SparseMatrix& matrix, int d, const std::array<std::int32_t, 10>& el, const double* Ke) {
@@ -60,13 +122,15 @@ void addElementMatrix(SparseMatrix& matrix, int d, const std::array<std::int32_t
     }
 }
 
-void assembleStiffness(double youngsGPa, double poisson, const Mesh& mesh, SparseMatrix& matrix) {
+void assembleStiffness(double youngsGPa, double poisson, const Mesh& mesh, SparseMatrix& matrix,
+                       const std::atomic<bool>* cancel) {
   double D[6][6];
   elasticityMatrix(youngsGPa, poisson, D);
   double Ke[30][30];
-  for (const auto& el : mesh.elements) {
-    tet10Stiffness(mesh.nodes, el, D, Ke);
-    addElementMatrix(matrix, 3, el, &Ke[0][0]);
+  for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
+    if (cancelSet(cancel, e)) return;
+    tet10Stiffness(mesh.nodes, mesh.elements[e], D, Ke);
+    addElementMatrix(matrix, 3, mesh.elements[e], &Ke[0][0]);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <Eigen/IterativeLinearSolvers>
 
 #include <QFile>
+#include <QThread>
 
 #include <cholmod.h>
 
@@ -10,6 +11,12 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <dlfcn.h>
+#include <stdlib.h>
+#endif
 
 namespace tvk::sim {
 namespace {
@@ -63,6 +70,48 @@ double relativeResidual(const SparseMatrix& K, const Eigen::VectorXd& f, const E
   return fn > 0 ? r / fn : r;
 }
 
+// A fill-reducing order of the unknowns from the graph of the nodes: the d
+// unknowns of a node couple to the same rows, so nested dissection of the
+// node graph (a d²-th of the matrix) orders as well as that of the whole
+// matrix, in a fraction of the time and memory. The unknowns of a node stay
+// together, in their own order.
+bool nodeOrdering(const SparseMatrix& K, int d, cholmod_common& common, std::vector<std::int32_t>& order) {
+  const Eigen::Index n = K.cols();
+  if (n % d != 0) return false;
+  const Eigen::Index nodes = n / d;
+  std::vector<std::int32_t> outer(nodes + 1, 0), inner;
+  inner.reserve(static_cast<std::size_t>(K.nonZeros() / (d * d) + nodes));
+  for (Eigen::Index node = 0; node < nodes; ++node) {
+    std::int32_t last = -1;
+    for (SparseMatrix::InnerIterator it(K, node * d); it; ++it) {
+      const auto m = static_cast<std::int32_t>(it.row() / d);
+      if (m != last) inner.push_back(m);
+      last = m;
+    }
+    outer[node + 1] = static_cast<std::int32_t>(inner.size());
+  }
+  cholmod_sparse G{};
+  G.nrow = G.ncol = static_cast<std::size_t>(nodes);
+  G.nzmax = inner.size();
+  G.p = outer.data();
+  G.i = inner.data();
+  G.stype = 1;
+  G.itype = CHOLMOD_INT;
+  G.xtype = CHOLMOD_PATTERN;
+  G.dtype = CHOLMOD_DOUBLE;
+  G.sorted = 1;
+  G.packed = 1;
+  std::vector<std::int32_t> nodeOrder(static_cast<std::size_t>(nodes));
+  if (!cholmod_metis(&G, nullptr, 0, 0, nodeOrder.data(), &common) || common.status != CHOLMOD_OK) {
+    common.status = CHOLMOD_OK;
+    return false;
+  }
+  order.resize(static_cast<std::size_t>(n));
+  for (Eigen::Index k = 0; k < nodes; ++k)
+    for (int c = 0; c < d; ++c) order[static_cast<std::size_t>(d * k + c)] = d * nodeOrder[k] + c;
+  return true;
+}
+
 bool cancelled(const SolveOptions& o) {
   return o.cancel && o.cancel->load();
 }
@@ -87,7 +136,7 @@ bool solveIterative(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::Vect
   double error = 1;
   int it = 0;
   for (; it < limit; ++it) {
-    if (it % 50 == 0 && cancelled(options)) return fail(message, kCancelledText);
+    if (cancelled(options)) return fail(message, kCancelledText);
     q.noalias() = K * p;
     const double pq = p.dot(q);
     if (!(pq != 0) || !std::isfinite(pq)) break;
@@ -115,6 +164,7 @@ struct CholeskyFactor::Impl {
   cholmod_common common;
   cholmod_factor* factor = nullptr;
   Impl() {
+    boundBlasThreads();
     cholmod_start(&common);
     common.print = 0;
     common.error_handler = nullptr;
@@ -134,18 +184,29 @@ struct CholeskyFactor::Impl {
 CholeskyFactor::CholeskyFactor() : impl_(std::make_unique<Impl>()) {}
 CholeskyFactor::~CholeskyFactor() = default;
 
-bool CholeskyFactor::analyze(const SparseMatrix& K) {
+bool CholeskyFactor::analyze(const SparseMatrix& K, int dofsPerNode) {
   if (impl_->factor) cholmod_free_factor(&impl_->factor, &impl_->common);
   cholmod_sparse A = viewOf(K);
-  impl_->factor = cholmod_analyze(&A, &impl_->common);
+  std::vector<std::int32_t> order;
+  if (dofsPerNode > 1 && nodeOrdering(K, dofsPerNode, impl_->common, order)) {
+    impl_->common.method[0].ordering = CHOLMOD_GIVEN;
+    impl_->factor = cholmod_analyze_p(&A, order.data(), nullptr, 0, &impl_->common);
+    impl_->common.method[0].ordering = CHOLMOD_METIS;
+  } else {
+    impl_->factor = cholmod_analyze(&A, &impl_->common);
+  }
   return impl_->factor && impl_->common.status == CHOLMOD_OK;
 }
 
 std::size_t CholeskyFactor::predictedBytes(const SparseMatrix& K) const {
   const cholmod_factor* L = impl_->factor;
   if (!L) return std::numeric_limits<std::size_t>::max();
-  return matrixBytes(K) + L->xsize * sizeof(double) + L->ssize * sizeof(std::int32_t) +
-         static_cast<std::size_t>(K.cols()) * 16 * sizeof(double);
+  // Besides the matrix and the factor, the factorisation holds a permuted
+  // copy of the matrix's upper triangle and its largest update block; the
+  // solves and the refinement a few vectors.
+  const std::size_t work = L->is_super ? L->maxcsize * sizeof(double) : 0;
+  return matrixBytes(K) + matrixBytes(K) / 2 + L->xsize * sizeof(double) + L->ssize * sizeof(std::int32_t) +
+         work + static_cast<std::size_t>(K.cols()) * 16 * sizeof(double);
 }
 
 CholeskyFactor::Status CholeskyFactor::factorize(const SparseMatrix& K) {
@@ -181,6 +242,46 @@ bool CholeskyFactor::solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x) {
   return true;
 }
 
+int solverThreads() {
+  const int cores = std::max(1, QThread::idealThreadCount());
+  int idle = cores / 2;
+#ifdef Q_OS_UNIX
+  double load = 0;
+  if (getloadavg(&load, 1) == 1) idle = cores - static_cast<int>(std::lround(load));
+#endif
+  return std::clamp(idle, 1, std::min(cores, 4));
+}
+
+// OpenBLAS starts one thread per core, and its threads spin while they wait
+// for the next block of work. Beside other busy programs a factorisation of
+// 20 000 unknowns with all of them took 74 s instead of 2 s, and at 80 000
+// unknowns on a machine with every core taken one thread was the fastest.
+// The count is set at run time (OpenBLAS reads its variables only while it
+// loads); a BLAS without this call keeps its own setting.
+void boundBlasThreads() {
+  static const bool userChose = [] {
+    for (const char* name : {"OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS", "OMP_NUM_THREADS"})
+      if (qEnvironmentVariableIsSet(name)) return true;
+    return false;
+  }();
+  if (userChose) return;
+#ifdef Q_OS_UNIX
+  using SetThreads = void (*)(int);
+  static const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
+  if (set) set(solverThreads());
+#endif
+}
+
+std::size_t leastSolveBytes(std::size_t nonZeros, std::size_t unknowns) {
+  const std::size_t matrix =
+      nonZeros * (sizeof(double) + sizeof(std::int32_t)) + (unknowns + 1) * sizeof(std::int32_t);
+  return matrix + 2 * matrix + 8 * unknowns * sizeof(double);
+}
+
+std::size_t memoryBudget(std::size_t given) {
+  return given ? given : defaultMemoryBudget();
+}
+
 std::size_t defaultMemoryBudget() {
   QFile meminfo(QStringLiteral("/proc/meminfo"));
   if (meminfo.open(QIODevice::ReadOnly)) {
@@ -195,12 +296,12 @@ std::size_t defaultMemoryBudget() {
 
 bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::VectorXd& x, QString* message,
                        const SolveOptions& options, SolveReport* report) {
-  const std::size_t budget = options.memoryBudget ? options.memoryBudget : defaultMemoryBudget();
+  const std::size_t budget = memoryBudget(options.memoryBudget);
   if (cancelled(options)) return fail(message, kCancelledText);
 
   CholeskyFactor chol;
   const std::size_t direct =
-      chol.analyze(K) ? chol.predictedBytes(K) : std::numeric_limits<std::size_t>::max();
+      chol.analyze(K, options.dofsPerNode) ? chol.predictedBytes(K) : std::numeric_limits<std::size_t>::max();
   if (direct > budget) {
     if (iterativeBytes(K) > budget) return fail(message, kMemoryText);
     return solveIterative(K, f, x, message, options, report);
@@ -218,6 +319,7 @@ bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::V
     case CholeskyFactor::Status::Ok:
       break;
   }
+  if (cancelled(options)) return fail(message, kCancelledText);
   const double rcond = chol.rcond();
   if (report) report->rcond = rcond;
 
@@ -228,6 +330,7 @@ bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::V
   double residual = relativeResidual(K, f, x);
   Eigen::VectorXd correction;
   for (int step = 0; step < 3 && x.allFinite() && !(residual <= kResidualBound * 1e-3); ++step) {
+    if (cancelled(options)) return fail(message, kCancelledText);
     if (!chol.solve(f - K * x, correction)) break;
     const Eigen::VectorXd refined = x + correction;
     const double refinedResidual = relativeResidual(K, f, refined);

@@ -18,6 +18,9 @@ struct SolveOptions {
   // available at the start of the solve.
   std::size_t memoryBudget = 0;
   const std::atomic<bool>* cancel = nullptr;
+  // Unknowns per node, numbered node by node (3 for displacements): the
+  // ordering then works on the graph of the nodes.
+  int dofsPerNode = 1;
 };
 
 enum class SolvePath { None, Direct, Iterative };
@@ -46,8 +49,9 @@ class CholeskyFactor {
   CholeskyFactor(const CholeskyFactor&) = delete;
   CholeskyFactor& operator=(const CholeskyFactor&) = delete;
 
-  // Orders the matrix and predicts the factor; false when that fails.
-  bool analyze(const SparseMatrix& K);
+  // Orders the matrix and predicts the factor; false when that fails. With
+  // d unknowns per node (numbered d·node + c) the nodes are ordered.
+  bool analyze(const SparseMatrix& K, int dofsPerNode = 1);
   // Bytes the matrix, the factor and a few vectors take (after analyze).
   std::size_t predictedBytes(const SparseMatrix& K) const;
   enum class Status { Ok, NotPositiveDefinite, OutOfMemory };
@@ -65,6 +69,19 @@ class CholeskyFactor {
 
 // 70 % of the memory available now (MemAvailable), or 1 GiB when unknown.
 std::size_t defaultMemoryBudget();
+// `given`, or the default budget when it is 0.
+std::size_t memoryBudget(std::size_t given);
+// The least a solve of a matrix with `nonZeros` stored entries and
+// `unknowns` rows needs: the matrix and the iterative path beside it.
+std::size_t leastSolveBytes(std::size_t nonZeros, std::size_t unknowns);
+
+// The BLAS threads a factorisation uses: the cores left idle by the other
+// programs of the machine (one-minute load average), at least 1, at most 4.
+int solverThreads();
+// Hands solverThreads() to OpenBLAS (before each factorisation, as the load
+// changes), unless the user set OPENBLAS_NUM_THREADS, GOTO_NUM_THREADS or
+// OMP_NUM_THREADS.
+void boundBlasThreads();
 
 inline const QString kSingularText = QStringLiteral(
     "Das Gleichungssystem ist singulär – das Bauteil ist nicht ausreichend gelagert (Einspannung fehlt oder "

@@ -45,20 +45,32 @@ double uniformFrom(std::mt19937& rng) {
   return 2 * ((u1 + u2 * 4294967296.0) * 5.421010862427522e-20) - 1;
 }
 
+// The Lanczos basis for `free` free unknowns.
+Eigen::Index basisSize(const Study& study, Eigen::Index free) {
+  return std::min<Eigen::Index>(free, std::max(60, 3 * study.modeCount() + 30));
+}
+
 }  // namespace
 
 bool solveModal(const Study& study, Result& result, QString& message, const AnalysisContext& context) {
   AnalysisProgress progress(context.progress);
   const Mesh& mesh = result.mesh;
   const Eigen::Index n = 3 * static_cast<Eigen::Index>(mesh.nodes.size());
+  // K, M and their shifted sum, with the Lanczos basis beside them.
+  const double basisBound =
+      2.0 * static_cast<double>(n) * static_cast<double>(basisSize(study, n) + 1) * sizeof(double);
+  if (!matricesFit(mesh, 3, 3, basisBound, context)) return failAnalysis(&message, kMemoryText);
   SparseMatrix K, M;
   {
     SparsityPattern pattern;
-    buildSparsity(pattern, mesh, 3);
+    buildSparsity(pattern, mesh, 3, context.cancel);
+    // A pattern cut short by a cancel has columns without the rows the
+    // elements add to.
+    if (cancelled(context)) return failAnalysis(&message, kCancelledText);
     makeMatrix(K, pattern);
     makeMatrix(M, pattern);
   }
-  assembleStiffness(study.youngsModulus, study.poissonRatio, mesh, K);
+  assembleStiffness(study.youngsModulus, study.poissonRatio, mesh, K, context.cancel);
   if (!mesh.elements.empty()) assembleMass(study.density, mesh, M);
   if (cancelled(context)) return failAnalysis(&message, kCancelledText);
 
@@ -81,20 +93,20 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
 
   const int k = study.modeCount();
   const Eigen::Index nfree = std::count(held.begin(), held.end(), std::uint8_t(0));
-  const Eigen::Index m = std::min<Eigen::Index>(nfree, std::max(60, 3 * k + 30));
+  const Eigen::Index m = basisSize(study, nfree);
 
   progress.stage(solveText(n));
   const QString factorFailed =
       QStringLiteral("Eigenfrequenzen: Zerlegung der Steifigkeitsmatrix fehlgeschlagen");
   CholeskyFactor factor;
-  if (!factor.analyze(A)) {
+  if (!factor.analyze(A, 3)) {
     message = factorFailed;
     return false;
   }
   // The factor and the Lanczos basis live together: both must fit before
   // either is allocated.
   const double basisBytes = 2.0 * static_cast<double>(n) * static_cast<double>(m + 1) * sizeof(double);
-  const std::size_t budget = context.memoryBudget ? context.memoryBudget : defaultMemoryBudget();
+  const std::size_t budget = memoryBudget(context.memoryBudget);
   if (static_cast<double>(factor.predictedBytes(A)) + basisBytes > static_cast<double>(budget)) {
     message = kMemoryText;
     return false;

@@ -1,4 +1,5 @@
 #include "sim/Analyses.h"
+#include "sim/Assembly.h"
 #include "sim/Tet10.h"
 
 #include <cmath>
@@ -87,7 +88,8 @@ void addThermalForces(const Study& study, const Mesh& mesh, const std::vector<do
 }
 
 void recoverStresses(const Study& study, const Mesh& mesh, const Eigen::VectorXd& u,
-                     const std::vector<double>* temperatures, std::vector<double>& vonMises) {
+                     const std::vector<double>* temperatures, std::vector<double>& vonMises,
+                     const std::atomic<bool>* cancel) {
   const std::size_t nodes = mesh.nodes.size();
   std::vector<std::array<double, 6>> sum(nodes, std::array<double, 6>{});
   std::vector<std::int32_t> count(nodes, 0);
@@ -95,7 +97,9 @@ void recoverStresses(const Study& study, const Mesh& mesh, const Eigen::VectorXd
   double D[6][6];
   elasticityMatrix(study.youngsModulus, study.poissonRatio, D);
   double N[10], dN[10][3], detJ = 0, B[6][30], ue[30];
-  for (const auto& el : mesh.elements) {
+  for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
+    if (cancelSet(cancel, e)) return;
+    const auto& el = mesh.elements[e];
     for (int c = 0; c < 30; ++c) ue[c] = u[3 * el[c / 3] + c % 3];
     for (int node = 0; node < 10; ++node) {
       if (!tet10Derivatives(mesh.nodes, el, tet10NodePoint(node), N, dN, detJ)) continue;
@@ -164,12 +168,16 @@ bool solveStatic(const Study& study, const Mesh& mesh, Result& result,
                  const std::vector<double>* temperatures, QString* message, const AnalysisContext& context) {
   AnalysisProgress progress(context.progress);
   const Eigen::Index n = 3 * static_cast<Eigen::Index>(mesh.nodes.size());
+  if (!matricesFit(mesh, 3, 1, 0, context)) return failAnalysis(message, kMemoryText);
   SparsityPattern pattern;
-  buildSparsity(pattern, mesh, 3);
+  buildSparsity(pattern, mesh, 3, context.cancel);
+  // A pattern cut short by a cancel has columns without the rows the
+  // elements add to.
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
   SparseMatrix K;
   makeMatrix(K, pattern);
   pattern = {};
-  assembleStiffness(study.youngsModulus, study.poissonRatio, mesh, K);
+  assembleStiffness(study.youngsModulus, study.poissonRatio, mesh, K, context.cancel);
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
   Eigen::VectorXd f = Eigen::VectorXd::Zero(n);
@@ -183,12 +191,14 @@ bool solveStatic(const Study& study, const Mesh& mesh, Result& result,
 
   progress.stage(solveText(n));
   Eigen::VectorXd u;
-  if (!solveLinearSystem(K, f, u, message, solveOptions(context))) return false;
+  SolveOptions options = solveOptions(context);
+  options.dofsPerNode = 3;
+  if (!solveLinearSystem(K, f, u, message, options)) return false;
   K = SparseMatrix();
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
   std::vector<double> vonMises;
-  recoverStresses(study, mesh, u, temperatures, vonMises);
+  recoverStresses(study, mesh, u, temperatures, vonMises, context.cancel);
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
   result.displacement.resize(mesh.nodes.size());
   for (std::size_t i = 0; i < mesh.nodes.size(); ++i)

@@ -75,12 +75,15 @@ void addHeatSource(double powerDensity, const Mesh& mesh, Eigen::VectorXd& f) {
     }
 }
 
-std::vector<Vec3> nodalFlux(double lambda, const Mesh& mesh, const Eigen::VectorXd& T) {
+std::vector<Vec3> nodalFlux(double lambda, const Mesh& mesh, const Eigen::VectorXd& T,
+                            const std::atomic<bool>* cancel) {
   const std::size_t nodes = mesh.nodes.size();
   std::vector<Vec3> sum(nodes);
   std::vector<std::int32_t> count(nodes, 0);
   double N[10], dN[10][3], detJ = 0;
-  for (const auto& el : mesh.elements)
+  for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
+    if (cancelSet(cancel, e)) break;
+    const auto& el = mesh.elements[e];
     for (int node = 0; node < 10; ++node) {
       if (!tet10Derivatives(mesh.nodes, el, tet10NodePoint(node), N, dN, detJ)) continue;
       double g[3] = {0, 0, 0};
@@ -90,6 +93,7 @@ std::vector<Vec3> nodalFlux(double lambda, const Mesh& mesh, const Eigen::Vector
       s = {s.x - 1000 * lambda * g[0], s.y - 1000 * lambda * g[1], s.z - 1000 * lambda * g[2]};
       ++count[el[node]];
     }
+  }
   for (std::size_t n = 0; n < nodes; ++n)
     if (count[n]) sum[n] = {sum[n].x / count[n], sum[n].y / count[n], sum[n].z / count[n]};
   return sum;
@@ -102,8 +106,12 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
   AnalysisProgress progress(context.progress);
   const std::size_t nodes = mesh.nodes.size();
   const double lambda = study.conductivity;
+  if (!matricesFit(mesh, 1, 1, 0, context)) return failAnalysis(message, kMemoryText);
   SparsityPattern pattern;
-  buildSparsity(pattern, mesh, 1);
+  buildSparsity(pattern, mesh, 1, context.cancel);
+  // A pattern cut short by a cancel has columns without the rows the
+  // elements add to.
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
   SparseMatrix K;
   makeMatrix(K, pattern);
   pattern = {};
@@ -157,7 +165,7 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
   K = SparseMatrix();
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
-  std::vector<Vec3> flux = nodalFlux(lambda, mesh, T);
+  std::vector<Vec3> flux = nodalFlux(lambda, mesh, T, context.cancel);
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
   result.temperature.assign(T.data(), T.data() + T.size());
   result.heatFlux = std::move(flux);

@@ -105,6 +105,40 @@ TEST(Launcher, LeavesARunWithTheCrashLogToTheFullProgram) {
   EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("daten/Kestrune/Tarvik/protokoll.txt"))));
 }
 
+// The full program gets the settings its solver libraries read while they
+// load; what the user set stays. A script beside a copy of the launcher
+// stands in for the full program and prints what it got.
+TEST(Launcher, HandsOnTheSolverEnvironmentKeepingTheUsers) {
+  TempDir dir;
+  const QString launcher = dir.file(QStringLiteral("tarvik"));
+  ASSERT_TRUE(QFile::copy(kLauncher, launcher));
+  const QString app = dir.write(QStringLiteral("tarvik-app"),
+                                "#!/bin/sh\nprintf '%s|%s' \"$OMP_WAIT_POLICY\" \"$GLIBC_TUNABLES\"\n");
+  QFile::setPermissions(app, QFile::permissions(app) | QFile::ExeOwner);
+  struct Row {
+    QStringList env;
+    QString expected;
+  };
+  const Row rows[] = {
+      {{}, QStringLiteral("passive|glibc.malloc.hugetlb=1")},
+      {{QStringLiteral("OMP_WAIT_POLICY=active"), QStringLiteral("GLIBC_TUNABLES=glibc.malloc.check=0")},
+       QStringLiteral("active|glibc.malloc.check=0:glibc.malloc.hugetlb=1")},
+      {{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=0")},
+       QStringLiteral("passive|glibc.malloc.hugetlb=0")},
+  };
+  for (const Row& row : rows) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("OMP_WAIT_POLICY"));
+    env.remove(QStringLiteral("GLIBC_TUNABLES"));
+    for (const QString& entry : row.env) env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    process.setProcessEnvironment(env);
+    process.start(launcher, {QStringLiteral("teil.tvk")});
+    ASSERT_TRUE(process.waitForFinished());
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), row.expected);
+  }
+}
+
 // The lines a binutils tool prints about a file; null when the tool cannot start.
 std::optional<QStringList> toolLines(const QString& tool, const QStringList& args) {
   QProcess process;

@@ -481,6 +481,29 @@ TEST(SimBuiltin, SupportThatHoldsNothingIsSingular) {
   EXPECT_TRUE(c.result.displacement.empty());
 }
 
+// A study whose matrices and their solve do not fit the budget ends with the
+// memory text before its matrices are built: no stage is reached. A budget
+// of a few matrices solves it (iteratively where the factor does not fit).
+TEST(SimBuiltin, RefusesAStudyTooLargeForTheMemoryBeforeAssembling) {
+  for (std::int32_t type : {Study::Static, Study::Thermal, Study::Modal}) {
+    SCOPED_TRACE(type);
+    BoxCase c(kL, kB, kH, 20, 2, 1, type);
+    c.study.loads = {load(type == Study::Thermal ? Load::Temperature : Load::Support, {c.face(0, 0)}, 50),
+                     load(Load::Force, {c.face(0, kL)}, 100), load(Load::HeatFlux, {c.face(0, kL)}, 1000)};
+    const int d = type == Study::Thermal ? 1 : 3;
+    const double matrix = 12.0 * static_cast<double>(patternEntries(c.result.mesh, d));
+    AnalysisContext context;
+    context.memoryBudget = static_cast<std::size_t>(2 * matrix);
+    QStringList texts;
+    EXPECT_FALSE(c.solve([&](const QString& text) { texts << text; }, context));
+    EXPECT_EQ(c.result.message, kMemoryText);
+    EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
+    c.result.message.clear();
+    context.memoryBudget = static_cast<std::size_t>(8 * matrix) + (1 << 22);
+    EXPECT_TRUE(c.solve({}, context)) << c.result.message.toStdString();
+  }
+}
+
 TEST(SimBuiltin, Cancel) {
   // A flag set while the system of about 30 k unknowns is being solved: the
   // factorisation runs to its end, nothing after it.
@@ -504,6 +527,21 @@ TEST(SimBuiltin, Cancel) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(big.result.message, kCancelledText);
   EXPECT_TRUE(big.result.displacement.empty());
+
+  // A flag set while the pattern and the matrix are built ends the analysis
+  // there: a pattern cut short is never filled or solved.
+  for (int delayMs : {1, 30, 120}) {
+    SCOPED_TRACE(delayMs);
+    cancel = false;
+    std::thread late([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      cancel = true;
+    });
+    const bool done = big.solve({}, context);
+    late.join();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(big.result.message, kCancelledText);
+  }
 
   // During the Lanczos steps of a modal study, and before a thermal solve.
   BoxCase modal(40, 20, 10, 4, 2, 2, Study::Modal);

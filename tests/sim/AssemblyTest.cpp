@@ -54,6 +54,11 @@ TEST(SimAssembly, Pattern) {
   assembleStiffness(210, 0.3, two, K);
   for (int c = 0; c < 3; ++c) EXPECT_EQ(K.coeff(3 * lone + c, 3 * lone + c), 0);
   EXPECT_TRUE(std::is_sorted(p.inner.begin() + p.outer[0], p.inner.begin() + p.outer[1]));
+  // The count the memory check reads before any matrix exists.
+  EXPECT_EQ(patternEntries(two, 3), p.inner.size());
+  SparsityPattern scalar;
+  buildSparsity(scalar, two, 1);
+  EXPECT_EQ(patternEntries(two, 1), scalar.inner.size());
 }
 
 TEST(SimAssembly, StiffnessOfABlock) {

@@ -10,6 +10,8 @@
 #include "sim/Meshing.h"
 #include "sim/Programs.h"
 
+#include <QStandardPaths>
+
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -248,15 +250,21 @@ TEST_F(SimSolvers, Modal) {
 
 // Howland's plate: a strip of width W = 20 and thickness t = 2 with a central
 // hole of d = 4 (d/W = 0.2) under tension has Kt = 3.14 against the gross
-// stress F / (W·t). Where the mesh puts nodes on the hole's edge moves the
-// largest nodal value by a few per cent, and Gmsh's meshes at this size
-// differ from run to run (75 k to 80 k unknowns, Kt 2.93 to 3.00 seen).
-// About 80 k unknowns through both solvers take 20 s and more: run by hand
-// with --gtest_also_run_disabled_tests.
-TEST(SimSolversClosedForm, DISABLED_HoleInAPlate) {
+// stress F / (W·t) (Howland 1930; Heywood's fit Kt,net = 2 + (1 − d/W)³ =
+// 2.51 on the net section gives 2.51 / (1 − d/W) = 3.14 on the gross one).
+// Where the mesh puts nodes on the hole's edge moves the largest nodal
+// value by a few per cent. Gmsh meshes surfaces on several threads and then
+// numbers and places nodes differently from run to run (Kt 2.86 to 3.00 at
+// this size); on one thread its mesh is the same every time.
+TEST(SimSolversClosedForm, HoleInAPlate) {
   test::TempDir dir;
   const QString ccx = test::singleThreadCcx(dir);
   if (ccx.isEmpty()) GTEST_SKIP() << "ccx fehlt";
+  const QString gmsh = QStandardPaths::findExecutable(QStringLiteral("gmsh"));
+  if (gmsh.isEmpty()) GTEST_SKIP() << "gmsh fehlt";
+  // The last thread option counts.
+  ScopedEnv oneThread(
+      "TARVIK_GMSH", test::shellScript(dir, "gmsh1", "exec '" + gmsh.toUtf8() + "' \"$@\" -nt 1\n").toUtf8());
   const TopoDS_Shape plate =
       BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100, 20, 2).Shape(),
                       BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(50, 10, -1), gp::DZ()), 2, 4).Shape())
@@ -282,9 +290,9 @@ TEST(SimSolversClosedForm, DISABLED_HoleInAPlate) {
     ccxEdge = std::max(ccxEdge, r.ccx.vonMises[i]);
   }
   report("plate unknowns", 3.0 * static_cast<double>(mesh.nodes.size()));
-  EXPECT_GT(report("plate Kt built-in", builtinEdge / nominal), 2.90);
+  EXPECT_GT(report("plate Kt built-in", builtinEdge / nominal), 2.95);
   EXPECT_LT(builtinEdge / nominal, 3.30);
-  EXPECT_GT(report("plate Kt ccx", ccxEdge / nominal), 2.90);
+  EXPECT_GT(report("plate Kt ccx", ccxEdge / nominal), 2.95);
   EXPECT_LT(ccxEdge / nominal, 3.30);
   EXPECT_LT(report("plate Kt difference", std::abs(builtinEdge / ccxEdge - 1)), 0.03);
 }
