@@ -22,6 +22,7 @@
 #include "drawing/Projection.h"
 #include "drawing/ProjectionJob.h"
 #include "drawing/Sheet.h"
+#include "drawing/SheetSink.h"
 
 class QComboBox;
 class QHBoxLayout;
@@ -33,6 +34,12 @@ namespace tvk::app {
 
 class DocumentController;
 class SheetCanvas;
+
+using drawing::elideChars;
+using drawing::makeDxfSink;
+using drawing::makePainterSink;
+using drawing::SheetSink;
+using drawing::titleValue;
 
 // What one pick in a view found: kind 0 nothing, 1 point, 2 straight edge,
 // 3 full circle, 4 arc; view coordinates.
@@ -159,6 +166,11 @@ class DrawingWindow : public QMainWindow {
   void editTitleBlock();
   void exportDrawing();
   void resetDimensionChain();
+
+  // Title block of the current sheet and, above it, the document's parts list
+  // (the callers draw the list only for a sheet with "bom" set).
+  void drawTitleBlock(SheetSink& sink);
+  void drawPartsList(SheetSink& sink);
 
  private:
   struct Pending {
