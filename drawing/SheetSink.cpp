@@ -66,19 +66,7 @@ class PainterSink : public SheetSink {
     painter_->resetTransform();
     painter_->setFont(font);
     painter_->setPen(QPen(textColour.isValid() ? textColour : colour));
-    const QFontMetricsF metrics(font, painter_->device());
-    const double w = metrics.horizontalAdvance(text);
-    double dx = 0;
-    if (alignment & Qt::AlignHCenter)
-      dx = -w / 2;
-    else if (alignment & Qt::AlignRight)
-      dx = -w;
-    double dy = -metrics.descent();
-    if (alignment & Qt::AlignVCenter)
-      dy = (metrics.ascent() - metrics.descent()) / 2;
-    else if (alignment & Qt::AlignTop)
-      dy = metrics.ascent();
-    painter_->drawText(p + QPointF(dx, dy), text);
+    painter_->drawText(p + alignedTextOffset(QFontMetricsF(font, painter_->device()), text, alignment), text);
     painter_->restore();
   }
 
@@ -167,6 +155,21 @@ std::unique_ptr<SheetSink> makePainterSink(QPainter* painter, const QTransform& 
 
 std::unique_ptr<SheetSink> makeDxfSink(QByteArray& buffer) {
   return std::make_unique<DxfSink>(buffer);
+}
+
+QPointF alignedTextOffset(const QFontMetricsF& metrics, const QString& text, int alignment) {
+  const double w = metrics.horizontalAdvance(text);
+  double dx = 0;
+  if (alignment & Qt::AlignHCenter)
+    dx = -w / 2;
+  else if (alignment & Qt::AlignRight)
+    dx = -w;
+  double dy = -metrics.descent();
+  if (alignment & Qt::AlignVCenter)
+    dy = (metrics.ascent() - metrics.descent()) / 2;
+  else if (alignment & Qt::AlignTop)
+    dy = metrics.ascent();
+  return {dx, dy};
 }
 
 QString titleValue(const std::map<QString, QString>& title, const QString& key) {

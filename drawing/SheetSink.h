@@ -15,6 +15,7 @@
 #include <memory>
 
 class QByteArray;
+class QFontMetricsF;
 class QImage;
 class QPainter;
 class QTransform;
@@ -49,6 +50,11 @@ std::unique_ptr<SheetSink> makePainterSink(QPainter* painter, const QTransform& 
 // Appends entities to a DXF text whose header the caller wrote and whose
 // footer the caller writes afterwards.
 std::unique_ptr<SheetSink> makeDxfSink(QByteArray& buffer);
+
+// Where a text's base line starts relative to the point it is aligned to, in
+// device pixels (y down): the alignment says which point of the text box lies
+// there; without AlignTop or AlignVCenter the descenders end at the point.
+QPointF alignedTextOffset(const QFontMetricsF& metrics, const QString& text, int alignment);
 
 // The value under the key (exact match), empty when there is none.
 QString titleValue(const std::map<QString, QString>& title, const QString& key);
