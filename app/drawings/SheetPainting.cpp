@@ -34,7 +34,9 @@ namespace {
 // Beyond these the sheet's values are absurd (a file may say anything): a
 // view so large or small draws nothing rather than overflowing the painter.
 constexpr double kLargestFactor = 1e6;
-constexpr double kLargestCoordinate = 1e7;
+// A sheet is at most about a metre wide: a view reaching beyond 100 m would
+// only make the painter dash and clip lines of millions of pixels.
+constexpr double kLargestCoordinate = 1e5;
 constexpr double kLargestText = 4000;  // device pixels
 
 const QColor kSelected(0, 120, 200);
