@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 namespace tvk::drawing {
@@ -40,12 +42,23 @@ void point(QByteArray& out, double x, double y) {
   pair(out, 30, "0.0");
 }
 
-// A group value is one line: a line break inside it would shift every later pair.
+// A group value is one line: a control character inside it would shift every
+// later pair, so each becomes a blank. Dimension texts carry a few signs beyond
+// Latin-1 that R12 readers know by their control codes or plain stand-ins; a
+// lost minus sign would turn a deviation around, so those are mapped first.
 QByteArray latin1Line(const QString& text) {
+  static const std::pair<char32_t, const char*> kForms[] = {
+      {U'\u2212', "-"},   {U'\u2300', "%%c"}, {U'\u00B0', "%%d"}, {U'\u00B1', "%%p"}, {U'\u221A', "V"},
+      {U'\u24C2', "(M)"}, {U'\u24C1', "(L)"}, {U'\u24BA', "(E)"}, {U'\u24C5', "(P)"}, {U'\u2026', "..."},
+  };
   QByteArray bytes;
   bytes.reserve(text.size());
   for (char32_t c : text.toUcs4()) {
-    if (c == U'\n' || c == U'\r')
+    const auto form =
+        std::find_if(std::begin(kForms), std::end(kForms), [c](const auto& f) { return f.first == c; });
+    if (form != std::end(kForms))
+      bytes += form->second;
+    else if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
       bytes += ' ';
     else
       bytes += c <= 0xFF ? char(c) : '?';

@@ -35,7 +35,10 @@ void dxfPolyline(QByteArray& out, const std::vector<Point>& points, const char* 
   for (const Point& p : points) detail::dxfVertex(out, p.x, p.y, layer);
   detail::dxfPolylineEnd(out, layer);
 }
-// The insertion point is the left end of the base line. Latin-1; other characters become '?'.
+// The insertion point is the left end of the base line. Latin-1; the minus
+// sign, diameter, degree, plus-minus, root, the circled modifiers and the
+// ellipsis get their DXF forms (%%c, %%d, %%p, …), other characters become '?'
+// and control characters blanks.
 void dxfText(QByteArray& out, double x, double y, double height, const QString& text, const char* layer,
              double rotationDeg);
 void dxfFooter(QByteArray& out);

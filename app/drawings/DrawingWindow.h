@@ -16,16 +16,20 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include "drawing/DimensionText.h"
 #include "drawing/Projection.h"
 #include "drawing/ProjectionJob.h"
 #include "drawing/Sheet.h"
+#include "drawing/SheetSink.h"
 
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
+class QPainter;
 class QTabBar;
 class QToolButton;
 
@@ -33,6 +37,12 @@ namespace tvk::app {
 
 class DocumentController;
 class SheetCanvas;
+
+using drawing::elideChars;
+using drawing::makeDxfSink;
+using drawing::makePainterSink;
+using drawing::SheetSink;
+using drawing::titleValue;
 
 // What one pick in a view found: kind 0 nothing, 1 point, 2 straight edge,
 // 3 full circle, 4 arc; view coordinates.
@@ -42,6 +52,33 @@ struct DimPick {
   drawing::P2 b;
   double r = 0;
 };
+
+// The drawn form of one dimension, in sheet millimetres; not valid when
+// nothing is to be drawn.
+struct DimGeometry {
+  struct Segment {
+    drawing::P2 from;
+    drawing::P2 to;
+  };
+  struct Arrow {
+    drawing::P2 tip;
+    drawing::P2 direction;  // unit; the head's body lies behind the tip
+  };
+  std::vector<Segment> lines;
+  std::vector<Arrow> arrows;
+  std::vector<QPolygonF> arcs;
+  std::vector<QPolygonF> pitchCircles;
+  drawing::P2 textPos;
+  double textAngle = 0;  // degrees, counter-clockwise
+  bool textCentred = false;
+  drawing::DimText text;
+  bool valid = false;
+};
+
+// One upright line of text of a view label or callout, placed through the
+// transform; nothing below 1.5 device pixels.
+void drawSheetText(QPainter* painter, const QTransform& transform, QPointF at, double height,
+                   const QString& text, int alignment, const QColor& colour);
 
 // The base key of a view's projection with its breakout part.
 QString viewGeometryKey(const drawing::View& view);
@@ -160,6 +197,36 @@ class DrawingWindow : public QMainWindow {
   void exportDrawing();
   void resetDimensionChain();
 
+  // Title block of the current sheet and, above it, the document's parts list
+  // (the callers draw the list only for a sheet with "bom" set).
+  void drawTitleBlock(SheetSink& sink);
+  void drawPartsList(SheetSink& sink);
+
+  // The whole current sheet; transform maps sheet mm to the device. On screen
+  // the selection is highlighted and the tools' previews follow the cursor.
+  // Leaves the painter's transform at the identity.
+  void paintSheet(QPainter* painter, const QTransform& transform, bool onScreen);
+
+  // The dimension tool and dimension drawing.
+  DimPick pickGeometry(const drawing::View& view, drawing::P2 sheetPoint, double tolerance);
+  std::optional<drawing::Dim> dimensionFromPicks(drawing::P2 sheetPoint);
+  void placeDimension(drawing::Dim& dim, drawing::P2 sheetPoint);
+  DimGeometry dimGeometry(const drawing::Dim& dim);
+  void paintDimension(QPainter& painter, const QTransform& sheetToDevice, const DimGeometry& geometry,
+                      QColor colour);
+  int dimensionAt(drawing::P2 sheetPoint, double tolerance);
+  void dimensionTool(drawing::P2 sheetPoint, double tolerance);
+  void editDimension(int id);
+  void dimensionMenu(int id, QPoint globalPos);
+  // Notes, surface symbols and the placement tools (detail, breakout, GD&T
+  // frame, datum, balloon).
+  void surfaceNoteTool(drawing::P2 click, double tolerance);
+  int noteAt(drawing::P2 point, double tolerance);
+  void paintNotes(QPainter& painter, const QTransform& sheetToDevice, bool onScreen);
+  void placeAnnotation(drawing::P2 click, double tolerance);
+  void editAnnotation(int noteId);
+  void drawAnnotations(SheetSink& sink, bool onScreen);
+
  private:
   struct Pending {
     std::unique_ptr<drawing::ProjectionJob> job;
@@ -175,6 +242,14 @@ class DrawingWindow : public QMainWindow {
     // Painting took the preview meanwhile: the status row reports this job.
     bool background = false;
   };
+
+  void paintViewLines(QPainter* painter, const drawing::View& view, const drawing::ViewProjection& g, bool a4,
+                      bool selected);
+  void paintCallouts(QPainter* painter, const QTransform& transform, const drawing::View& view,
+                     const drawing::ViewProjection& g);
+  void paintViewLabel(QPainter* painter, const QTransform& transform, const drawing::View& view,
+                      const drawing::ViewProjection& g, double factor);
+  void paintPreviews(QPainter* painter, const QTransform& transform);
 
   void addRibbonButton(const QString& label, const QString& icon, const QString& tooltip,
                        const char* toolProperty, QToolButton** made = nullptr);

@@ -24,6 +24,16 @@ struct BoxDocument {
   app::DocumentController controller;
 };
 
+// A view of the type with its box centred at (x, y) on the sheet.
+inline drawing::View view(int id, int type, double x = 100, double y = 100) {
+  drawing::View v;
+  v.id = id;
+  v.type = type;
+  v.x = x;
+  v.y = y;
+  return v;
+}
+
 // A window as the main window makes it (closing it deletes it), deleted at
 // the end of the scope unless it was closed.
 struct WindowGuard {

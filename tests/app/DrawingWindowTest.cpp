@@ -42,15 +42,6 @@ using drawing::P2;
 using drawing::View;
 using drawing::ViewProjection;
 
-View view(int id, int type, double x = 100, double y = 100) {
-  View v;
-  v.id = id;
-  v.type = type;
-  v.x = x;
-  v.y = y;
-  return v;
-}
-
 double width(const ViewProjection& p) {
   return p.max.x - p.min.x;
 }
@@ -620,6 +611,9 @@ TEST(DrawingWindow, ExactProjectionsOnWorkers) {
   BoxDocument doc;
   const int entries = doc.controller.entryCount();
   WindowGuard w(doc.controller);
+  // The canvas paints the sheet's views: none, so that the projections below
+  // are the first of their kind.
+  w->currentSheet().views.clear();
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
   const View front = view(1, drawing::ViewFront);

@@ -121,7 +121,7 @@ TEST(DxfWriter, EntitiesAppendTheirGroupPairs) {
       {"empty polyline",
        [](QByteArray& b) { dxfPolyline(b, std::vector<tvk::sketch::Vec2>{}, "SICHTBAR"); },
        {}},
-      {"text in Latin-1",
+      {"text in Latin-1, plus-minus as its control code",
        [](QByteArray& b) { dxfText(b, 3, 4, 3.5, QStringLiteral("Ø±≤"), "TEXT", 90); },
        {{0, "TEXT"},
         {8, "TEXT"},
@@ -129,7 +129,7 @@ TEST(DxfWriter, EntitiesAppendTheirGroupPairs) {
         {20, "4.000000"},
         {30, "0.0"},
         {40, "3.500000"},
-        {1, "\xD8\xB1\x3F"},
+        {1, "\xD8%%p\x3F"},
         {50, "90.000000"}}},
       {"line breaks and characters beyond 16 bits stay inside the text value",
        [](QByteArray& b) { dxfText(b, 0, 0, 1, QString::fromUtf8("a\r\nb\nc\xF0\x9F\x94\xA9"), "TEXT", 0); },
@@ -150,6 +150,41 @@ TEST(DxfWriter, EntitiesAppendTheirGroupPairs) {
     QByteArray out = "prefix\n";
     c.write(out);
     EXPECT_EQ(out, "prefix\n" + dxfPairsText(c.expected));
+  }
+}
+
+// Dimension texts carry the minus sign U+2212 and the diameter sign U+2300: a
+// minus turned into '?' would read as a positive deviation. R12 readers know
+// %%c, %%d and %%p as diameter, degree and plus-minus.
+TEST(DxfWriter, TextKeepsDimensionSignsAndLosesControlCharacters) {
+  const std::vector<std::pair<QString, QByteArray>> cases = {
+      {QStringLiteral("⌀20 g6 −0,007/−0,020"), "%%c20 g6 -0,007/-0,020"},
+      {QStringLiteral("±0,1"), "%%p0,1"},
+      {QStringLiteral("45°"), "45%%d"},
+      {QStringLiteral("√ Ra 3,2"), "V Ra 3,2"},
+      {QStringLiteral("Ⓜ Ⓛ Ⓔ Ⓟ"), "(M) (L) (E) (P)"},
+      {QStringLiteral("a…"), "a..."},
+      {QStringLiteral("a\tb\nc\x01"
+                      "d\x7F"
+                      "\u0085"
+                      "e"),
+       "a b c d  e"},
+      {QStringLiteral("Maßstab"), "Ma\xDFstab"},
+      {QStringLiteral("Ø 12 ≤ 3 €"), "\xD8 12 ? 3 ?"},
+      {QStringLiteral("Gezeichnet: K. Müller"), "Gezeichnet: K. M\xFCller"},
+  };
+  for (const auto& [text, value] : cases) {
+    SCOPED_TRACE(text.toStdString());
+    QByteArray out;
+    tvk::drawing::dxfText(out, 0, 0, 1, text, "TEXT", 0);
+    EXPECT_EQ(out, dxfPairsText({{0, "TEXT"},
+                                 {8, "TEXT"},
+                                 {10, "0.000000"},
+                                 {20, "0.000000"},
+                                 {30, "0.0"},
+                                 {40, "1.000000"},
+                                 {1, value},
+                                 {50, "0.000000"}}));
   }
 }
 

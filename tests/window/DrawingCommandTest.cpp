@@ -103,9 +103,11 @@ TEST(WindowDrawing, RefusedWithoutBodiesThenAFurtherWindowEachTimeWithPictures) 
         waitSaved = savedScreen(*dialog, QStringLiteral("drawing-wait.png"));
     holdFinals = false;
   });
-  drawing::View front;
-  front.id = 1;
-  EXPECT_FALSE(drawing->geometry(front).lines.empty());
+  // A view the sheet does not show: the canvas has not painted it yet.
+  drawing::View back;
+  back.id = 1;
+  back.type = drawing::ViewBack;
+  EXPECT_FALSE(drawing->geometry(back).lines.empty());
   EXPECT_TRUE(waitSaved);
   holdFinals = false;
   EXPECT_TRUE(QTest::qWaitFor([] { return drawing::ProjectionJob::runningThreads() == 0; }, 10000));

@@ -1,0 +1,255 @@
+// Painting the current sheet: the title block and the parts list through a
+// sink, paper, frame and views with the painter.
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QSettings>
+
+#include <cmath>
+#include <set>
+
+#include "app/drawings/DrawingWindow.h"
+#include "app/shell/DocumentController.h"
+#include "app/theme/Theme.h"
+#include "drawing/TitleBlock.h"
+#include "model/Document.h"
+
+namespace tvk::app {
+
+void DrawingWindow::drawTitleBlock(SheetSink& sink) {
+  const QString logoPath = QSettings().value(QStringLiteral("titleBlock/logo")).toString();
+  const drawing::Sheet& sheet = currentSheet();
+  drawing::drawTitleBlock(sink, sheet, sheetIndex + 1, int(controller->document().drawings.size()),
+                          drawing::titleBlockLogo(logoPath));
+}
+
+void DrawingWindow::drawPartsList(SheetSink& sink) {
+  std::vector<drawing::PartsListRow> rows;
+  for (const model::BomRow& row : controller->document().bomRows())
+    rows.push_back({row.position, row.name, row.material, row.file, row.quantity});
+  drawing::drawPartsList(sink, drawing::sheetSize(currentSheet()).first, rows);
+}
+
+namespace {
+
+// Beyond these the sheet's values are absurd (a file may say anything): a
+// view so large or small draws nothing rather than overflowing the painter.
+constexpr double kLargestFactor = 1e6;
+// A sheet is at most about a metre wide: a view reaching beyond 100 m would
+// only make the painter dash and clip lines of millions of pixels.
+constexpr double kLargestCoordinate = 1e5;
+constexpr double kLargestText = 4000;  // device pixels
+
+const QColor kSelected(0, 120, 200);
+
+bool finitePoint(drawing::P2 p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::abs(p.x) < kLargestCoordinate &&
+         std::abs(p.y) < kLargestCoordinate;
+}
+
+QPointF qp(drawing::P2 p) {
+  return {p.x, p.y};
+}
+
+double lineWidth(int lineClass, bool a4) {
+  switch (lineClass) {
+    case drawing::LineVisible:
+    case drawing::LineSilhouette:
+      return a4 ? 0.35 : 0.5;
+    case drawing::LineHatch:
+      return a4 ? 0.13 : 0.18;
+    default:
+      return a4 ? 0.18 : 0.25;
+  }
+}
+
+// Qt measures dash patterns in pen widths; the drawing's are millimetres.
+QVector<qreal> dashes(std::initializer_list<double> millimetres, double width) {
+  QVector<qreal> pattern;
+  for (double mm : millimetres) pattern << mm / width;
+  return pattern;
+}
+
+}  // namespace
+
+void drawSheetText(QPainter* painter, const QTransform& transform, QPointF at, double height,
+                   const QString& text, int alignment, const QColor& colour) {
+  const double px = std::hypot(transform.m11(), transform.m12()) * height;
+  if (!(px >= 1.5) || px > kLargestText) return;
+  const QPointF p = transform.map(at);
+  if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return;
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(std::max(1, int(std::lround(px))));
+  font.setWeight(QFont::Normal);
+  painter->save();
+  painter->resetTransform();
+  painter->translate(p);
+  painter->setFont(font);
+  painter->setPen(QPen(colour));
+  painter->drawText(drawing::alignedTextOffset(QFontMetricsF(font, painter->device()), text, alignment),
+                    text);
+  painter->restore();
+}
+
+void DrawingWindow::paintSheet(QPainter* painter, const QTransform& transform, bool onScreen) {
+  drawing::Sheet& sheet = currentSheet();
+  const auto [W, H] = drawing::sheetSize(sheet);
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setTransform(transform);
+
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(QBrush(Qt::white, Qt::SolidPattern));
+  painter->drawRect(QRectF(0, 0, W, H));
+
+  painter->setPen(QPen(QBrush(Qt::black), 0.7, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRect(QRectF(20, 10, W - 30, H - 20));
+  painter->setPen(QPen(QBrush(Qt::black), 0.7, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+  painter->drawLine(QPointF(W / 2, 5), QPointF(W / 2, 10));
+  painter->drawLine(QPointF(W / 2, H - 10), QPointF(W / 2, H - 5));
+  painter->drawLine(QPointF(15, H / 2), QPointF(20, H / 2));
+  painter->drawLine(QPointF(W - 10, H / 2), QPointF(W - 5, H / 2));
+
+  std::unique_ptr<SheetSink> sink = makePainterSink(painter, transform);
+  drawTitleBlock(*sink);
+  if (sheet.bom) drawPartsList(*sink);
+  painter->setTransform(transform);
+
+  const bool a4 = sheet.format == QLatin1String("A4");
+  // Views not drawn (an empty projection, absurd values from a file) take
+  // their dimensions along.
+  std::set<int> undrawn;
+  for (const drawing::View& view : sheet.views) {
+    const double f = sheet.scale * view.mul;
+    if (!std::isfinite(f) || !(f > 0) || f > kLargestFactor || !finitePoint({view.x, view.y})) {
+      undrawn.insert(view.id);
+      continue;
+    }
+    const drawing::ViewProjection& g = layoutGeometry(view);
+    if (g.lines.empty() || !((g.max.x - g.min.x) * f < kLargestCoordinate) ||
+        !((g.max.y - g.min.y) * f < kLargestCoordinate)) {
+      undrawn.insert(view.id);
+      continue;
+    }
+    paintViewLines(painter, view, g, a4, onScreen && view.id == selectedView);
+    paintCallouts(painter, transform, view, g);
+    paintViewLabel(painter, transform, view, g, f);
+  }
+
+  for (const drawing::Dim& dim : sheet.dims) {
+    if (undrawn.count(dim.view)) continue;
+    const QColor colour = onScreen && dim.id == selectedDim ? kSelected : QColor(Qt::black);
+    paintDimension(*painter, transform, dimGeometry(dim), colour);
+  }
+  paintNotes(*painter, transform, onScreen);
+  drawAnnotations(*sink, onScreen);
+  painter->setTransform(transform);
+
+  if (onScreen) paintPreviews(painter, transform);
+  painter->resetTransform();
+}
+
+void DrawingWindow::paintViewLines(QPainter* painter, const drawing::View& view,
+                                   const drawing::ViewProjection& g, bool a4, bool selected) {
+  for (const drawing::ViewLine& line : g.lines) {
+    if (line.lineClass == drawing::LineCentre && !view.center) continue;
+    const double width = lineWidth(line.lineClass, a4);
+    QColor colour = line.lineClass == drawing::LineHidden ? QColor(40, 40, 40) : QColor(Qt::black);
+    if (selected) colour = kSelected;
+    QPen pen(QBrush(colour, Qt::SolidPattern), width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
+    if (line.lineClass == drawing::LineCentre) pen.setDashPattern(dashes({12, 2, 1, 2}, width));
+    if (line.lineClass == drawing::LineHidden) pen.setDashPattern(dashes({3, 1.5}, width));
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    QPolygonF points;
+    points.reserve(qsizetype(line.points.size()));
+    for (const drawing::P2& p : line.points) points << qp(toSheet(view, p));
+    painter->drawPolyline(points);
+  }
+}
+
+void DrawingWindow::paintCallouts(QPainter* painter, const QTransform& transform, const drawing::View& view,
+                                  const drawing::ViewProjection& g) {
+  for (const drawing::Callout& c : g.callouts) {
+    const double length = std::hypot(c.direction.x, c.direction.y);
+    if (!(length >= 1e-9)) continue;
+    const drawing::P2 k = toSheet(view, c.anchor);
+    const drawing::P2 u{c.direction.x / length, c.direction.y / length};
+    const drawing::P2 e = leaderEnd(view, g, k, u);
+    const double w = double(c.text.size()) * 3.5 * 0.62 + 2;
+    const drawing::P2 f{u.x >= 0 ? e.x + w : e.x - w, e.y};
+    painter->setPen(QPen(QBrush(Qt::black), 0.25, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(QBrush(Qt::black, Qt::SolidPattern));
+    painter->drawLine(qp(k), qp(e));
+    painter->drawLine(qp(e), qp(f));
+    const double shaft = std::hypot(k.x - e.x, k.y - e.y);
+    if (shaft >= 1e-12) {
+      const drawing::P2 b{(k.x - e.x) / shaft, (k.y - e.y) / shaft};
+      const drawing::P2 n{-b.y * 2.5 / 6, b.x * 2.5 / 6};
+      const drawing::P2 base{k.x - 2.5 * b.x, k.y - 2.5 * b.y};
+      painter->drawPolygon(
+          QPolygonF({qp(k), QPointF(base.x + n.x, base.y + n.y), QPointF(base.x - n.x, base.y - n.y)}));
+    }
+    drawSheetText(painter, transform, QPointF((e.x + f.x) / 2, (e.y + f.y) / 2 + 0.8), 3.5, c.text,
+                  Qt::AlignHCenter | Qt::AlignBottom, Qt::black);
+  }
+}
+
+void DrawingWindow::paintViewLabel(QPainter* painter, const QTransform& transform, const drawing::View& view,
+                                   const drawing::ViewProjection& g, double factor) {
+  const double half = (g.max.y - g.min.y) * factor / 2;
+  if (view.isDetail()) {
+    drawSheetText(painter, transform, QPointF(view.x, view.y + half + 3), 5,
+                  QStringLiteral("%1 (%2)").arg(view.letter, drawing::scaleText(factor)),
+                  Qt::AlignHCenter | Qt::AlignBottom, Qt::black);
+    return;
+  }
+  if (view.type != drawing::ViewIso && view.label.isEmpty() && !view.section) return;
+  const QString text = !view.label.isEmpty() ? view.label
+                       : view.section        ? QStringLiteral("Schnitt A–A")
+                                             : drawing::viewTypeName(view.type);
+  drawSheetText(painter, transform, QPointF(view.x, view.y - half - 4), 2.5, text,
+                Qt::AlignHCenter | Qt::AlignTop, QColor(70, 70, 70));
+}
+
+void DrawingWindow::paintPreviews(QPainter* painter, const QTransform& transform) {
+  const QColor accent = Theme::instance().accent3;
+  if (placePoints.size() == 1) {
+    const drawing::P2 f = placePoints.front();
+    painter->setPen(QPen(QBrush(accent.darker(110)), 0.35, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(Qt::NoBrush);
+    if (tool == ToolBreakout) {
+      painter->drawRect(QRectF(qp(f), qp(sheetCursor)).normalized());
+    } else if (tool == ToolDetail) {
+      const double r = std::hypot(sheetCursor.x - f.x, sheetCursor.y - f.y);
+      painter->drawEllipse(qp(f), r, r);
+    } else {
+      painter->drawLine(qp(f), qp(sheetCursor));
+    }
+  }
+  if (const drawing::View* view = dimPickView ? findView(dimPickView) : nullptr) {
+    painter->setPen(QPen(QBrush(accent.darker(105)), 0.6, Qt::SolidLine));
+    painter->setBrush(Qt::NoBrush);
+    const double factor = currentSheet().scale * view->mul;
+    for (const DimPick& pick : dimPicks) {
+      const QPointF a = qp(toSheet(*view, pick.a));
+      if (pick.kind == 1) {
+        painter->drawEllipse(a, 1.2, 1.2);
+      } else if (pick.kind == 2) {
+        painter->drawLine(a, qp(toSheet(*view, pick.b)));
+      } else {
+        const double r = pick.r * factor;
+        if (std::isfinite(r) && r < kLargestCoordinate) painter->drawEllipse(a, r, r);
+      }
+    }
+    if (dimPlacing || (dimPicks.size() == 1 && dimPicks.front().kind == 2))
+      if (const std::optional<drawing::Dim> dim = dimensionFromPicks(sheetCursor))
+        paintDimension(*painter, transform, dimGeometry(*dim), accent.darker(110));
+  }
+  if (notePoints.size() == 1) {
+    painter->setPen(QPen(QBrush(accent.darker(110)), 0.3, Qt::DashLine));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawLine(qp(notePoints.front()), qp(sheetCursor));
+  }
+}
+
+}  // namespace tvk::app
