@@ -5,6 +5,7 @@
 #include "app/drawings/DrawingsModule.h"
 #include "app/shell/WindowModule.h"
 #include "app/sketcher/SketchModule.h"
+#include "app/updates/UpdateCheckModule.h"
 
 namespace tvk::app {
 
@@ -22,6 +23,7 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("sketch"), make<SketchModule>());
   registerWindowModule(QStringLiteral("dialogs"), make<DialogsModule>());
   registerWindowModule(QStringLiteral("drawings"), make<DrawingsModule>());
+  registerWindowModule(QStringLiteral("updates"), make<UpdateCheckModule>());
 }
 
 }  // namespace tvk::app

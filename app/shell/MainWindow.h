@@ -26,6 +26,8 @@ class QDropEvent;
 class QFrame;
 class QLabel;
 class QMenu;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QTimer;
 class QToolButton;
 
@@ -229,6 +231,10 @@ class MainWindow : public QMainWindow {
   // into the document as one "import" feature (MainWindowClipboard.cpp).
   void copyBodies();
   void pasteBodies();
+  // The update check of the command "updates" (manual) and of the start
+  // (automatic); the updates module does the work (MainWindowUpdates.cpp).
+  void checkForUpdates(bool manual);
+  void handleVersionList(QNetworkReply* reply, QNetworkAccessManager* manager, bool manual);
   // Warning toast for a command whose operation this version does not have
   // yet; a command id stands for the command's text.
   void showNotAvailable(const QString& command);

@@ -14,6 +14,8 @@
 
 class QMainWindow;
 class QMenu;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QPoint;
 
 namespace tvk::io {
@@ -73,6 +75,16 @@ class DocumentDialogs : public WindowModule {
   virtual void showRender() = 0;
   // Tells why a foreign file brought no bodies.
   virtual void showImportFailure(const io::ImportResult& result, const QString& path) = 0;
+};
+
+// The update check: handed to the platform's updater where there is one,
+// else the window reads the signed version list itself.
+class UpdateChecking : public WindowModule {
+ public:
+  // Returns at once; the result arrives later.
+  virtual void checkForUpdates(bool manual) = 0;
+  // The finished request of the version list, with the manager that sent it.
+  virtual void handleVersionList(QNetworkReply* reply, QNetworkAccessManager* manager, bool manual) = 0;
 };
 
 using WindowModuleFactory = std::function<std::unique_ptr<WindowModule>(MainWindow&)>;
