@@ -1,5 +1,6 @@
 #include "app/WindowModules.h"
 
+#include "app/assembly/AssemblyModule.h"
 #include "app/commands/CommandsModule.h"
 #include "app/dialogs/DialogsModule.h"
 #include "app/drawings/DrawingsModule.h"
@@ -23,6 +24,7 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("sketch"), make<SketchModule>());
   registerWindowModule(QStringLiteral("dialogs"), make<DialogsModule>());
   registerWindowModule(QStringLiteral("drawings"), make<DrawingsModule>());
+  registerWindowModule(QStringLiteral("assembly"), make<AssemblyModule>());
   registerWindowModule(QStringLiteral("updates"), make<UpdateCheckModule>());
 }
 
