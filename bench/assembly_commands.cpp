@@ -79,12 +79,14 @@ void fillAssembly(Document& document, int n) {
   }
 }
 
+// The windows stay until the process ends: the application object is gone
+// before static objects would be destroyed.
 MainWindow& assemblyWindow() {
-  static const std::unique_ptr<MainWindow> window = [] {
+  static MainWindow* const window = [] {
     auto shown = shownWindow();
     fillAssembly(shown->documentController->document(), 200);
     shown->documentController->commit(QStringLiteral("Baugruppe"));
-    return shown;
+    return shown.release();
   }();
   return *window;
 }
@@ -130,7 +132,7 @@ std::vector<tvk::io::SolidEdgeOccurrence> occurrences500() {
 }
 
 MainWindow& openingWindow() {
-  static const std::unique_ptr<MainWindow> window = shownWindow();
+  static MainWindow* const window = shownWindow().release();
   return *window;
 }
 
