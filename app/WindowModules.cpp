@@ -1,10 +1,12 @@
 #include "app/WindowModules.h"
 
+#include "app/assembly/AssemblyModule.h"
 #include "app/commands/CommandsModule.h"
 #include "app/dialogs/DialogsModule.h"
 #include "app/drawings/DrawingsModule.h"
 #include "app/shell/WindowModule.h"
 #include "app/sketcher/SketchModule.h"
+#include "app/updates/UpdateCheckModule.h"
 
 namespace tvk::app {
 
@@ -22,6 +24,8 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("sketch"), make<SketchModule>());
   registerWindowModule(QStringLiteral("dialogs"), make<DialogsModule>());
   registerWindowModule(QStringLiteral("drawings"), make<DrawingsModule>());
+  registerWindowModule(QStringLiteral("assembly"), make<AssemblyModule>());
+  registerWindowModule(QStringLiteral("updates"), make<UpdateCheckModule>());
 }
 
 }  // namespace tvk::app

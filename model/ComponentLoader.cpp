@@ -157,7 +157,7 @@ std::vector<NamedShape> loadComponent(const QString& path, QString* message) {
     }
   }
   if (nestedLoads >= kMaxNestedLoads) {
-    setMessage(message, QStringLiteral("Baugruppe verweist zu tief auf sich selbst"));
+    setMessage(message, selfReferenceText());
     return {};
   }
 
@@ -177,6 +177,10 @@ std::vector<NamedShape> loadComponent(const QString& path, QString* message) {
   const std::lock_guard lock(cache.mutex);
   cache.entries.insert_or_assign(absolute, std::move(entry));
   return shapes;
+}
+
+QString selfReferenceText() {
+  return QStringLiteral("Baugruppe verweist zu tief auf sich selbst");
 }
 
 TopoDS_Shape embeddedShape(const QString& blob) {

@@ -21,6 +21,9 @@ bool isNativeFile(const QString& path);
 // An unchanged file (same time and size) comes from the cache.
 std::vector<NamedShape> loadComponent(const QString& path, QString* message);
 
+// Why a component file that leads back into itself was not loaded.
+QString selfReferenceText();
+
 // Decoded embedded geometry, shared by equal texts; the null shape when the
 // text does not decode.
 TopoDS_Shape embeddedShape(const QString& blob);

@@ -23,7 +23,7 @@ void connectCommand(MainWindow& window, const char* id, std::function<void()> ru
 void wireFileCommands(MainWindow& window);
 // Sketch tools, constraint commands and sketch edit operations.
 void wireSketchCommands(MainWindow& window);
-// Assembly, analysis, tool, simulation, dialog, measuring and view commands.
+// Analysis, tool, simulation, dialog, measuring and view commands.
 void wireWindowCommands(MainWindow& window);
 
 }  // namespace tvk::app

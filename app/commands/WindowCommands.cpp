@@ -1,17 +1,13 @@
-// Assembly, measuring, calculator, analysis, tool, simulation, dialog and
-// view commands: each calls one operation of the window or opens one panel
-// or dialog. Operations this version does not have yet say so after their own
-// precondition.
+// Measuring, calculator, analysis, tool, simulation, dialog and view
+// commands (the assembly commands are the assembly module's): each calls one
+// operation of the window or opens one panel or dialog. Operations this
+// version does not have yet say so after their own precondition.
 #include "app/commands/CommandWiring.h"
 #include "app/commands/OutputWritersPending.h"
 #include "app/dialogs/TurntableDialog.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
-#include "app/tree/Browser.h"
-#include "app/view/Scene.h"
-#include "app/view/Viewer.h"
-#include "model/ComponentBodies.h"
 #include "model/Document.h"
 
 #include <QApplication>
@@ -26,18 +22,6 @@ namespace {
 
 void wireNotAvailable(MainWindow& window, const char* id) {
   connectCommand(window, id, [&window, id] { window.showNotAvailable(QString::fromLatin1(id)); });
-}
-
-// The component picked in the 3D view, else the one marked in the model tree; 0 for none.
-int selectedComponent(MainWindow& window) {
-  for (const Pick& pick : window.scene->selection()) {
-    const int component = model::componentOfBody(pick.id);
-    if (pick.kind >= Pick::Face && pick.kind <= Pick::Body && component >= 0) return component;
-  }
-  if (const QTreeWidgetItem* item = window.browser->currentItem();
-      item && item->data(0, Qt::UserRole).toInt() == Browser::ComponentRow)
-    return item->data(0, Qt::UserRole + 1).toInt();
-  return 0;
 }
 
 // Asks where to save beside the last folder used, under the document's title
@@ -81,18 +65,6 @@ void writeFlatPattern(MainWindow& window) {
   if (path.isEmpty()) return;
   reportWrite(window, exportFlatPatternDxf(window.documentController, path),
               QStringLiteral("Abwicklung gespeichert: "), path);
-}
-
-void wireAssembly(MainWindow& window) {
-  for (const char* id : {"asm_insert", "asm_move", "mate_planar", "mate_flush", "mate_concentric",
-                         "mate_angle", "mate_point", "asm_bom", "asm_explode"})
-    wireNotAvailable(window, id);
-  connectCommand(window, "asm_ground", [&window] {
-    if (selectedComponent(window) == 0)
-      window.showToast(QStringLiteral("Zuerst eine Komponente im Modell oder Browser wählen"), true);
-    else
-      window.showNotAvailable(QStringLiteral("asm_ground"));
-  });
 }
 
 void wireMeasuring(MainWindow& window) {
@@ -156,7 +128,6 @@ void wireRender(MainWindow& window) {
 }  // namespace
 
 void wireWindowCommands(MainWindow& window) {
-  wireAssembly(window);
   wireMeasuring(window);
   wireAnalysesAndTools(window);
   wireSimulation(window);

@@ -74,6 +74,11 @@ std::atomic<int>& transferTimeout() {
   return ms;
 }
 
+CheckHandler& checkHandler() {
+  static CheckHandler handler;
+  return handler;
+}
+
 std::function<void()>& quitHandler() {
   static std::function<void()> handler;
   return handler;
@@ -354,6 +359,10 @@ bool busy() {
 }
 
 void check(QWidget* parent, bool manual, StatusCallback status, QuitGuard mayQuit) {
+  if (checkHandler()) {
+    checkHandler()(parent, manual, std::move(status), std::move(mayQuit));
+    return;
+  }
   if (busyFlag()) {
     if (manual && status) status(QStringLiteral("Das Update wird bereits geladen"), false);
     return;
@@ -631,6 +640,10 @@ void setPortableOverride(std::optional<bool> portableMode) {
 
 void setTransferTimeoutMs(int ms) {
   transferTimeout() = ms;
+}
+
+void setCheckHandler(CheckHandler handler) {
+  checkHandler() = std::move(handler);
 }
 
 void setQuitHandler(std::function<void()> quit) {

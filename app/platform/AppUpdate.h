@@ -101,5 +101,9 @@ void setPortableOverride(std::optional<bool> portable);
 void setTransferTimeoutMs(int ms);                // 0: the normal 30 s
 void setQuitHandler(std::function<void()> quit);  // empty: quit the application
 void setListKeyOverride(const QByteArray& key);   // empty: the maker's key
+// Takes every check in place of the updater (empty: the updater checks).
+using CheckHandler =
+    std::function<void(QWidget* parent, bool manual, StatusCallback status, QuitGuard mayQuit)>;
+void setCheckHandler(CheckHandler handler);
 
 }  // namespace tvk::app::appupdate

@@ -26,6 +26,8 @@ class QDropEvent;
 class QFrame;
 class QLabel;
 class QMenu;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QTimer;
 class QToolButton;
 
@@ -82,7 +84,7 @@ class MainWindow : public QMainWindow {
   void setStatusText(const QString& text);
   // Cancels the command panel when it edits a feature and discards a sketch being edited.
   void cancelEditing();
-  // The command panel edits a feature.
+  // The command panel edits a feature or the mate panel is open.
   bool busy() const;
 
   // Handlers of the wiring table.
@@ -155,6 +157,9 @@ class MainWindow : public QMainWindow {
   bool sectionActive = false;
   QStringList recentFiles;
   AnnotationOverlayPending* annotationOverlay = nullptr;
+  // The open mate panel over the viewer area; it empties itself when the
+  // panel is gone.
+  QPointer<QWidget> matePanel;
   // Created on the first toast and shared by all later ones.
   QTimer* toastTimer = nullptr;
 
@@ -171,10 +176,18 @@ class MainWindow : public QMainWindow {
   void showSavedViewsMenu(QMenu* menu);
   void saveNamedView();
   void deleteNamedView(const QString& name);
-  // Built by the commands that own them; until then they say they are not
-  // available (MainWindowPendingOps.cpp).
+  // Assembly work, done by the assembly module (MainWindowAssembly.cpp).
+  // The component of the first 3D pick on a component body, else of the first
+  // selected component row of the model tree; 0 for none.
+  int selectedComponent() const;
+  // An empty path asks for the file.
+  void insertComponent(const QString& path);
+  void startMate(const QString& kind);
   void toggleComponentFixed(int componentId);
+  // 0: the selected component.
   void moveComponent(int componentId);
+  void showBom();
+  void showExplode();
   // Document files: the question about unsaved changes, saving, opening by
   // suffix, the recent files, dropped files, importing and exporting bodies
   // (MainWindowFiles.cpp, MainWindowExchange.cpp).
@@ -229,6 +242,10 @@ class MainWindow : public QMainWindow {
   // into the document as one "import" feature (MainWindowClipboard.cpp).
   void copyBodies();
   void pasteBodies();
+  // The update check of the command "updates" (manual) and of the start
+  // (automatic); the updates module does the work (MainWindowUpdates.cpp).
+  void checkForUpdates(bool manual);
+  void handleVersionList(QNetworkReply* reply, QNetworkAccessManager* manager, bool manual);
   // Warning toast for a command whose operation this version does not have
   // yet; a command id stands for the command's text.
   void showNotAvailable(const QString& command);

@@ -1,5 +1,5 @@
 // Window operations whose subsystems are not built yet (milling, analyses,
-// simulation, moving and fixing components): each says so with
+// simulation): each says so with
 // the one toast after its own precondition, and no empty panel opens.
 #include "app/shell/MainWindow.h"
 
@@ -41,14 +41,6 @@ QWidget* MainWindow::openAnalysisPanel(int mode) {
 QWidget* MainWindow::openSimulationPanel() {
   showNotAvailable(QStringLiteral("sim_panel"));
   return nullptr;
-}
-
-void MainWindow::toggleComponentFixed(int /*componentId*/) {
-  showNotAvailable(QStringLiteral("asm_ground"));
-}
-
-void MainWindow::moveComponent(int /*componentId*/) {
-  showNotAvailable(QStringLiteral("asm_move"));
 }
 
 void MainWindow::showNotAvailable(const QString& command) {

@@ -53,7 +53,7 @@ void MainWindow::setStatusText(const QString& text) {
 }
 
 bool MainWindow::busy() const {
-  return commandPanel && commandPanel->featureId != 0;
+  return (commandPanel && commandPanel->featureId != 0) || matePanel;
 }
 
 void MainWindow::cancelEditing() {

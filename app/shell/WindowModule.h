@@ -14,6 +14,8 @@
 
 class QMainWindow;
 class QMenu;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QPoint;
 
 namespace tvk::io {
@@ -73,6 +75,34 @@ class DocumentDialogs : public WindowModule {
   virtual void showRender() = 0;
   // Tells why a foreign file brought no bodies.
   virtual void showImportFailure(const io::ImportResult& result, const QString& path) = 0;
+};
+
+// Assembly work on the window's document: components inserted, fixed and
+// moved, mates started, the parts list and the exploded view, Solid Edge
+// assemblies opened as assembly documents.
+class AssemblyEditing : public WindowModule {
+ public:
+  // An empty path asks for the file.
+  virtual void insertComponent(const QString& path) = 0;
+  // A mate kind key: "planar", "flush", "concentric", "angle", "point".
+  virtual void startMate(const QString& kind) = 0;
+  virtual void toggleComponentFixed(int componentId) = 0;
+  // 0: the selected component.
+  virtual void moveComponent(int componentId) = 0;
+  virtual void showBom() = 0;
+  virtual void showExplode() = 0;
+  // True when the assembly could be read.
+  virtual bool openSolidEdgeAssembly(const QString& path) = 0;
+};
+
+// The update check: handed to the platform's updater where there is one,
+// else the window reads the signed version list itself.
+class UpdateChecking : public WindowModule {
+ public:
+  // Returns at once; the result arrives later.
+  virtual void checkForUpdates(bool manual) = 0;
+  // The finished request of the version list, with the manager that sent it.
+  virtual void handleVersionList(QNetworkReply* reply, QNetworkAccessManager* manager, bool manual) = 0;
 };
 
 using WindowModuleFactory = std::function<std::unique_ptr<WindowModule>(MainWindow&)>;

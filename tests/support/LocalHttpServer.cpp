@@ -127,6 +127,10 @@ void LocalHttpServer::answer(QTcpSocket* socket, const QByteArray& requestHead) 
       timer->start(chunkMs_);
       return;
     }
+    case Mode::CutOff:
+      socket->write(head(200, body.size()) + body.left(body.size() / 2));
+      socket->disconnectFromHost();
+      return;
     case Mode::WrongSize:
       body.chop(1);
       break;

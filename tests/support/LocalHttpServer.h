@@ -34,6 +34,7 @@ class LocalHttpServer : public QObject {
     SlowChunks,   // the body in chunks of chunkBytes every chunkMs
     WrongSize,    // the body without its last byte
     WrongHash,    // the body with its first byte changed
+    CutOff,       // the head of the whole body, half of it, then the connection closes
   };
   static constexpr int kMaxRequests = 200;
   static constexpr int kConnectionMs = 20000;

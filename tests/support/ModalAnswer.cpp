@@ -98,12 +98,19 @@ void ModalAnswer::poll() {
     modal->close();
 }
 
+namespace {
+
+const char* const kCaughtSchemes[] = {"file", "http", "https"};
+
+}  // namespace
+
 DesktopUrls::DesktopUrls() {
-  QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
+  for (const char* scheme : kCaughtSchemes)
+    QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
 }
 
 DesktopUrls::~DesktopUrls() {
-  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  for (const char* scheme : kCaughtSchemes) QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
 }
 
 QString screenshotPath(const QString& fileName) {

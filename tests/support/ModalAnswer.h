@@ -13,8 +13,8 @@
 // rejected, and the recorded button list tells the test what it offered.
 // Answers one dialog only; use one object per expected dialog.
 //
-// Opened files and folders go to the desktop's "file" handler; DesktopUrls
-// catches them instead, for as long as it lives.
+// Opened files, folders and web addresses go to the desktop's handlers;
+// DesktopUrls catches them instead, for as long as it lives.
 #pragma once
 
 #include <QImage>
@@ -61,7 +61,8 @@ class ModalAnswer : public QObject {
   int tries_ = 0;
 };
 
-// Catches what the program asks the desktop to open through "file" URLs.
+// Catches what the program asks the desktop to open through "file", "http"
+// and "https" URLs.
 class DesktopUrls : public QObject {
   Q_OBJECT
 

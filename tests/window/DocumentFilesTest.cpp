@@ -439,14 +439,17 @@ TEST(OpenFile, OpenDialogAsksFirstThenRemembersTheFolder) {
   EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), dir.path());
 }
 
-TEST(OpenFile, SolidEdgeAssemblyGivesTheOpenFailure) {
+TEST(OpenFile, UnreadableSolidEdgeAssemblyGivesTheReadersReason) {
   TempDir dir;
   const QString path = dir.write(QStringLiteral("baugruppe.asm"), "keine Baugruppe");
   auto window = shownWindow();
   ModalAnswer answer(QStringLiteral("OK"));
   EXPECT_FALSE(window->openFile(path));
-  EXPECT_TRUE(answer.seen().text.startsWith(QStringLiteral("Datei konnte nicht geöffnet werden:\n")));
-  EXPECT_GT(answer.seen().text.size(), QStringLiteral("Datei konnte nicht geöffnet werden:\n").size());
+  const QString leadIn = QStringLiteral("Die Baugruppe konnte nicht gelesen werden:\n");
+  EXPECT_EQ(answer.seen().title, QStringLiteral("Solid-Edge-Baugruppe"));
+  EXPECT_TRUE(answer.seen().text.startsWith(leadIn));
+  EXPECT_GT(answer.seen().text.size(), leadIn.size());
+  EXPECT_TRUE(window->recentFiles.isEmpty());
 }
 
 TEST(RecentFiles, NewestFirstWithoutDuplicatesAndAtMostTwelve) {

@@ -736,10 +736,11 @@ TEST(BrowserMenu, ComponentsAndMates) {
   EXPECT_EQ(browserMenu(*window, Browser::ComponentRow, 51, QStringLiteral("Fixieren")).entries,
             (QStringList{QStringLiteral("Fixieren"), QStringLiteral("Bewegen …"),
                          QStringLiteral("Einblenden"), kSeparator, QStringLiteral("Entfernen")}));
-  EXPECT_EQ(toastText(*window), QStringLiteral("„Fixieren“ ist in dieser Version noch nicht verfügbar"));
-  EXPECT_FALSE(controller->document().findComponent(51)->grounded);
+  EXPECT_EQ(toastText(*window), QStringLiteral("Lager ist fixiert"));
+  EXPECT_TRUE(controller->document().findComponent(51)->grounded);
+  EXPECT_EQ(controller->undoLabel(), QStringLiteral("Komponente fixieren"));
   browserMenu(*window, Browser::ComponentRow, 51, QStringLiteral("Bewegen …"));
-  EXPECT_EQ(toastText(*window), QStringLiteral("„Bewegen“ ist in dieser Version noch nicht verfügbar"));
+  EXPECT_EQ(toastText(*window), QStringLiteral("Die Komponente ist fixiert – zuerst lösen"));
   browserMenu(*window, Browser::ComponentRow, 51, QStringLiteral("Einblenden"));
   EXPECT_FALSE(controller->document().findComponent(51)->hidden);
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Komponente ein-/ausblenden"));

@@ -1,0 +1,316 @@
+#include "app/assembly/AssemblyModule.h"
+
+#include "app/dialogs/AssemblyToolsPending.h"
+#include "app/platform/FileDialogs.h"
+#include "app/platform/MessageBoxes.h"
+#include "app/shell/DocumentController.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Ribbon.h"
+#include "app/tree/Browser.h"
+#include "app/view/Scene.h"
+#include "app/view/Viewer.h"
+#include "model/ComponentBodies.h"
+#include "model/ComponentLoader.h"
+#include "model/Document.h"
+
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QSettings>
+
+#include <cmath>
+
+namespace tvk::app {
+
+namespace {
+
+const QString kInsertFilter = QStringLiteral(
+    "Bauteile und Baugruppen (*.tvpart *.tvasm *.par *.psm *.asm *.f3d *.f3z *.step *.stp *.iges *.igs *.stl "
+    "*.obj *.x_b *.brep);;Alle Dateien (*)");
+const QString kChooseComponent = QStringLiteral("Zuerst eine Komponente im Modell oder Browser wählen");
+
+SolidEdgeAssemblyReader& readerOverride() {
+  static SolidEdgeAssemblyReader reader;
+  return reader;
+}
+
+// The wait cursor for as long as it lives.
+struct WaitCursor {
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Where a further component goes: to the right of the placed components, by
+// their length in X times 0.15 plus 10 mm; the identity when either has no extent.
+std::array<double, 12> besideAssembly(const model::Document& document,
+                                      const std::vector<model::NamedShape>& shapes) {
+  std::array<double, 12> placement = model::Component().m;
+  Bnd_Box assembly;
+  for (const auto& [id, body] : document.finalState.bodies)
+    if (id >= model::kComponentBodyBase && !body.shape.IsNull()) BRepBndLib::Add(body.shape, assembly, true);
+  Bnd_Box part;
+  for (const model::NamedShape& shape : shapes)
+    if (!shape.shape.IsNull()) BRepBndLib::Add(shape.shape, part, true);
+  if (assembly.IsVoid() || part.IsVoid()) return placement;
+  double ax0, ay0, az0, ax1, ay1, az1, bx0, by0, bz0, bx1, by1, bz1;
+  assembly.Get(ax0, ay0, az0, ax1, ay1, az1);
+  part.Get(bx0, by0, bz0, bx1, by1, bz1);
+  placement[3] = (ax1 - bx0) + 0.15 * (ax1 - ax0) + 10.0;
+  return placement;
+}
+
+// The part suffixes Solid Edge writes before the instance number.
+QString componentNameOf(const QString& occurrenceName) {
+  QString name = occurrenceName;
+  for (const char* suffix : {".par:", ".psm:", ".asm:"})
+    name.replace(QLatin1String(suffix), QStringLiteral(":"));
+  return name;
+}
+
+}  // namespace
+
+QString newComponentName(const std::vector<model::Component>& components, const QString& baseName) {
+  int n = 1;
+  for (const model::Component& c : components)
+    if (c.name.section(u':', 0, 0) == baseName) ++n;
+  const auto taken = [&components](const QString& name) {
+    return std::any_of(components.begin(), components.end(),
+                       [&name](const model::Component& c) { return c.name == name; });
+  };
+  // Filled in one pass, so that a percent sign in the base stays as it is.
+  const auto name = [&baseName](int number) {
+    return QStringLiteral("%1:%2").arg(baseName, QString::number(number));
+  };
+  while (taken(name(n))) ++n;
+  return name(n);
+}
+
+std::array<double, 12> usablePlacement(const std::array<double, 12>& m) {
+  const std::array<double, 12> identity = model::Component().m;
+  for (const double value : m)
+    if (!std::isfinite(value)) return identity;
+  const double determinant = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) +
+                             m[2] * (m[4] * m[9] - m[5] * m[8]);
+  if (!std::isfinite(determinant) || std::abs(determinant) < 1e-9) return identity;
+  return m;
+}
+
+void setSolidEdgeAssemblyReader(SolidEdgeAssemblyReader reader) {
+  readerOverride() = std::move(reader);
+}
+
+void AssemblyModule::addCommands() {
+  MainWindow* const window = &window_;
+  const auto connect = [window](const QString& id, std::function<void()> run) {
+    if (QAction* action = window->actions.value(id))
+      QObject::connect(action, &QAction::triggered, window, std::move(run));
+  };
+  connect(QStringLiteral("asm_insert"), [window] { window->insertComponent({}); });
+  connect(QStringLiteral("asm_move"), [window] { window->moveComponent(0); });
+  connect(QStringLiteral("asm_ground"), [window] {
+    const int component = window->selectedComponent();
+    if (component == 0)
+      window->showToast(kChooseComponent, true);
+    else
+      window->toggleComponentFixed(component);
+  });
+  for (const char* kind : {"planar", "flush", "concentric", "angle", "point"})
+    connect(QStringLiteral("mate_") + QLatin1String(kind),
+            [window, kind] { window->startMate(QString::fromLatin1(kind)); });
+  connect(QStringLiteral("asm_bom"), [window] { window->showBom(); });
+  connect(QStringLiteral("asm_explode"), [window] { window->showExplode(); });
+}
+
+bool AssemblyModule::editing() const {
+  return window_.sketchEditor || window_.busy() || window_.matePanel;
+}
+
+void AssemblyModule::insertComponent(const QString& chosen) {
+  if (editing()) return;
+  QString path = chosen;
+  if (path.isEmpty()) {
+    path = platform::openFileName(&window_, QStringLiteral("Komponente einfügen"),
+                                  QSettings().value(QStringLiteral("lastDir")).toString(), kInsertFilter);
+    if (path.isEmpty()) return;
+    platform::rememberDir(path);
+  }
+
+  DocumentController& controller = *window_.documentController;
+  model::Document& document = controller.document();
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  model::Component component;
+  component.id = document.nextId + 1;
+  component.name = newComponentName(document.components, QFileInfo(path).completeBaseName());
+  component.path = document.folder.isEmpty() ? absolute : QDir(document.folder).relativeFilePath(absolute);
+  component.grounded = document.components.empty();
+
+  QString error;
+  std::vector<model::NamedShape> shapes;
+  // The document's own file would contain itself once saved again.
+  if (!controller.path().isEmpty() &&
+      QFileInfo(controller.path()).canonicalFilePath() == QFileInfo(absolute).canonicalFilePath()) {
+    error = model::selfReferenceText();
+  } else {
+    const WaitCursor wait;
+    shapes = document.componentShape(component, &error);
+  }
+  if (shapes.empty()) {
+    showWarningBox(&window_, QStringLiteral("Die Datei enthält keine verwendbare Geometrie:\n") + error,
+                   QStringLiteral("Komponente einfügen"));
+    return;
+  }
+  if (!document.components.empty()) component.m = besideAssembly(document, shapes);
+
+  document.nextId = component.id;
+  document.components.push_back(component);
+  controller.commit(QStringLiteral("Komponente einfügen"));
+  window_.browser->refresh();
+  window_.ribbon->setCurrentPage(window_.assemblyPage);
+  window_.showToast(
+      QStringLiteral("„%1“ eingefügt%2")
+          .arg(component.name, component.grounded ? QStringLiteral(" und fixiert")
+                                                  : QStringLiteral(" – mit Beziehungen ausrichten")),
+      false);
+}
+
+void AssemblyModule::startMate(const QString& kind) {
+  if (editing()) return;
+  if (window_.documentController->document().components.size() < 2) {
+    window_.showToast(
+        QStringLiteral("Für Beziehungen werden mindestens zwei Komponenten benötigt (Baugruppe → Einfügen)"),
+        true);
+    return;
+  }
+  window_.scene->clearSelection();
+  auto* panel = new MatePanelPending(&window_, kind, window_.viewerContainer);
+  window_.matePanel = panel;
+  MainWindow* const window = &window_;
+  QObject::connect(panel, &MatePanelPending::finished, panel, [window] {
+    window->browser->refresh();
+    window->refreshStatus();
+  });
+  // The commands the open panel held back come free once it is gone; a
+  // widget tells of its end before its guarded pointers are cleared.
+  QObject::connect(panel, &QObject::destroyed, window, [window] {
+    window->matePanel = nullptr;
+    window->refreshStatus();
+  });
+  panel->move(14, 14);
+  panel->show();
+  panel->raise();
+}
+
+void AssemblyModule::toggleComponentFixed(int componentId) {
+  model::Component* component = window_.documentController->document().findComponent(componentId);
+  if (!component) return;
+  const bool wasGrounded = component->grounded;
+  component->grounded = !wasGrounded;
+  // The record is not read past the commit, which rebuilds the document.
+  const QString name = component->name;
+  window_.documentController->commit(wasGrounded ? QStringLiteral("Fixierung lösen")
+                                                 : QStringLiteral("Komponente fixieren"));
+  window_.showToast(
+      name + (wasGrounded ? QStringLiteral(" ist frei beweglich") : QStringLiteral(" ist fixiert")), false);
+}
+
+void AssemblyModule::moveComponent(int componentId) {
+  const int id = componentId != 0 ? componentId : window_.selectedComponent();
+  if (id == 0) {
+    window_.showToast(kChooseComponent, true);
+    return;
+  }
+  if (const model::Component* component = window_.documentController->document().findComponent(id);
+      component && component->grounded) {
+    window_.showToast(QStringLiteral("Die Komponente ist fixiert – zuerst lösen"), true);
+    return;
+  }
+  MoveComponentDialogPending dialog(window_.documentController, id, &window_);
+  dialog.exec();
+}
+
+void AssemblyModule::showBom() {
+  if (window_.documentController->document().components.empty()) {
+    window_.showToast(QStringLiteral("Die Stückliste gibt es für Baugruppen"), true);
+    return;
+  }
+  BomDialogPending dialog(window_.documentController, &window_);
+  dialog.exec();
+}
+
+void AssemblyModule::showExplode() {
+  if (window_.documentController->document().components.empty()) {
+    window_.showToast(QStringLiteral("Die Explosionsansicht gibt es für Baugruppen"), true);
+    return;
+  }
+  ExplodeDialogPending dialog(window_.scene, &window_);
+  dialog.exec();
+}
+
+bool AssemblyModule::openSolidEdgeAssembly(const QString& path) {
+  const QString title = QStringLiteral("Solid-Edge-Baugruppe");
+  QString error;
+  std::vector<io::SolidEdgeOccurrence> occurrences;
+  {
+    const WaitCursor wait;
+    occurrences = readerOverride() ? readerOverride()(path, &error) : io::readSolidEdgeAssembly(path, &error);
+  }
+  if (occurrences.empty()) {
+    showWarningBox(&window_, QStringLiteral("Die Baugruppe konnte nicht gelesen werden:\n") + error, title);
+    return false;
+  }
+
+  DocumentController& controller = *window_.documentController;
+  controller.newDocument();
+  model::Document& document = controller.document();
+  const QFileInfo file(path);
+  document.name = file.completeBaseName();
+  document.folder = file.absolutePath();
+  const QDir folder(document.folder);
+  QStringList missing;
+  for (const io::SolidEdgeOccurrence& occurrence : occurrences) {
+    model::Component component;
+    component.id = ++document.nextId;
+    component.name = componentNameOf(occurrence.name);
+    component.path = folder.relativeFilePath(QFileInfo(occurrence.path).absoluteFilePath());
+    component.m = usablePlacement(occurrence.placement);
+    component.grounded = true;
+    document.components.push_back(component);
+    if (!QFileInfo::exists(occurrence.path)) missing << QFileInfo(occurrence.path).fileName();
+  }
+
+  {
+    QProgressDialog progress(&window_);
+    progress.setLabelText(QStringLiteral("Bauteile werden geladen …"));
+    progress.setCancelButton(nullptr);
+    progress.setRange(0, 0);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    QCoreApplication::processEvents();
+    controller.commit(QStringLiteral("Solid-Edge-Baugruppe öffnen"));
+    progress.close();
+  }
+  window_.browser->refresh();
+  window_.viewer->fitAll(false);
+  window_.addRecentFile(path);
+
+  missing.removeDuplicates();
+  const int count = int(occurrences.size());
+  if (!missing.isEmpty())
+    showInfoBox(
+        &window_, title,
+        QStringLiteral("%1 Komponenten geladen. Nicht gefunden (bitte neben die Baugruppe legen):\n%2")
+            .arg(QString::number(count), missing.join(u'\n')));
+  else
+    window_.showToast(QStringLiteral("%1 Komponenten aus Solid Edge geladen").arg(count), false);
+  window_.ribbon->setCurrentPage(window_.assemblyPage);
+  return true;
+}
+
+}  // namespace tvk::app

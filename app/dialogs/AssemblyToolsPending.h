@@ -1,0 +1,56 @@
+// Stand-ins for the assembly tools until they come: the mate panel, moving a
+// component, the parts list and the exploded view. Each takes the real tool's
+// arguments, so that the window's steps before it (guards, refusals, commits)
+// stay as they are, and says in a warning toast that it is not available yet.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace tvk::app {
+
+class DocumentController;
+class MainWindow;
+class Scene;
+
+// Floats over the viewer area like the real panel would; it is never seen,
+// and it ends itself (finished, then deleted) on the next turn of the event loop.
+class MatePanelPending : public QWidget {
+  Q_OBJECT
+
+ public:
+  MatePanelPending(MainWindow* window, const QString& kind, QWidget* parent);
+
+ Q_SIGNALS:
+  void finished();
+};
+
+// The modal dialogs: exec() shows the toast and returns QDialog::Rejected.
+class MoveComponentDialogPending {
+ public:
+  MoveComponentDialogPending(DocumentController* controller, int componentId, MainWindow* window);
+  int exec();
+
+ private:
+  MainWindow* window_;
+};
+
+class BomDialogPending {
+ public:
+  BomDialogPending(DocumentController* controller, MainWindow* window);
+  int exec();
+
+ private:
+  MainWindow* window_;
+};
+
+class ExplodeDialogPending {
+ public:
+  ExplodeDialogPending(Scene* scene, MainWindow* window);
+  int exec();
+
+ private:
+  MainWindow* window_;
+};
+
+}  // namespace tvk::app
