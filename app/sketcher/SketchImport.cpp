@@ -45,16 +45,21 @@ bool imageRect(const QJsonObject& block, double& x, double& y, double& w, double
   return std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0;
 }
 
+// The file chosen in the open dialog, starting in the last folder, whose
+// folder becomes the last one; empty when the dialog is cancelled.
+QString chooseFile(QWidget* parent, const QString& caption, const QString& filter) {
+  const QString file = platform::openFileName(parent, caption, platform::lastDir(), filter);
+  if (!file.isEmpty()) platform::rememberDir(file);
+  return file;
+}
+
 }  // namespace
 
 void SketchEditor::importDxf(const QString& path) {
-  QString file = path;
-  if (file.isEmpty()) {
-    file = platform::openFileName(window, QStringLiteral("DXF in die Skizze einfügen"), platform::lastDir(),
-                                  QStringLiteral("DXF (*.dxf *.DXF)"));
-    if (file.isEmpty()) return;
-    platform::rememberDir(file);
-  }
+  const QString file = path.isEmpty() ? chooseFile(window, QStringLiteral("DXF in die Skizze einfügen"),
+                                                   QStringLiteral("DXF (*.dxf *.DXF)"))
+                                      : path;
+  if (file.isEmpty()) return;
   io::DxfDrawing drawing;
   QString error;
   if (!io::readDxfFile(file, &drawing, &error)) {
@@ -79,13 +84,11 @@ void SketchEditor::importDxf(const QString& path) {
 }
 
 void SketchEditor::insertImage(const QString& path, double widthMm) {
-  QString file = path;
-  if (file.isEmpty()) {
-    file = platform::openFileName(window, QStringLiteral("Bild zum Nachzeichnen"), platform::lastDir(),
-                                  QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp *.webp *.tif *.tiff)"));
-    if (file.isEmpty()) return;
-    platform::rememberDir(file);
-  }
+  const QString file =
+      path.isEmpty() ? chooseFile(window, QStringLiteral("Bild zum Nachzeichnen"),
+                                  QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp *.webp *.tif *.tiff)"))
+                     : path;
+  if (file.isEmpty()) return;
   const QImage image = readReferenceImageFile(file);
   if (image.isNull()) {
     window->showToast(QStringLiteral("Bild nicht lesbar"), true);
