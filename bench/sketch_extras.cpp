@@ -11,6 +11,7 @@
 // Run under an X server: xvfb-run -a build/bench/bench_sketch_extras
 #include "ViewerBench.h"
 
+#include "app/WindowModules.h"
 #include "app/shell/MainWindow.h"
 #include "app/sketcher/ReferenceImage.h"
 #include "app/sketcher/SketchEditor.h"
@@ -339,5 +340,7 @@ BENCHMARK(BM_PlaceText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareText)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  // The window is built as the program builds it, with all its modules.
+  tvk::app::registerWindowModules();
   return tvk::bench::runViewerBenchmarks(argc, argv);
 }
