@@ -53,6 +53,11 @@ struct Feature {
     std::uint64_t definedFor = 0;
     std::vector<std::string> defined;
     std::uint64_t withUndefined = 0;
+    // The hash and names of the parameters alone, kept while they stay the
+    // same, also for a sketch, whose other content is read every time.
+    bool paramsValid = false;
+    std::uint64_t paramsHash = 0;
+    std::vector<std::string> paramsNames;
   };
   mutable KeyText keyText;
 

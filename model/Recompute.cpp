@@ -67,6 +67,11 @@ void collectNames(const QJsonValue& value, std::vector<std::string>& names) {
   }
 }
 
+std::uint64_t hashParams(const QJsonObject& params) {
+  const QByteArray json = QJsonDocument(params).toJson(QJsonDocument::Compact);
+  return stableHash64(json.constData(), std::size_t(json.size()));
+}
+
 // The names the feature's texts use (its parameters, and a sketch's dimension
 // expressions), and the hash of its JSON form. Untouched features answer from
 // what was kept the last time; a sketch is read every time, as its content
@@ -76,14 +81,27 @@ Feature::KeyText& keyText(const Feature& feature) {
   if (!feature.sketch && kept.valid && kept.id == feature.id && kept.suppressed == feature.suppressed &&
       kept.type == feature.type && kept.name == feature.name && kept.params == feature.params)
     return kept;
-  const QByteArray json = QJsonDocument(feature.toJson()).toJson(QJsonDocument::Compact);
-  std::vector<std::string> names;
-  collectNames(QJsonValue(feature.params), names);
+  // The parameters are hashed and searched for names only when they changed:
+  // a sketch's reference image makes them megabytes of text, which every
+  // edit of the sketch would otherwise read again.
+  if (!(kept.paramsValid && kept.params == feature.params)) {
+    kept.paramsHash = hashParams(feature.params);
+    kept.paramsNames.clear();
+    for (auto it = feature.params.begin(); it != feature.params.end(); ++it)
+      if (!(feature.sketch && it.key() == QLatin1String("image"))) collectNames(it.value(), kept.paramsNames);
+  }
+  QJsonObject rest = feature.toJson();
+  rest.remove(QStringLiteral("params"));
+  QByteArray json = QJsonDocument(rest).toJson(QJsonDocument::Compact);
+  json.append(reinterpret_cast<const char*>(&kept.paramsHash), sizeof kept.paramsHash);
+  std::vector<std::string> names = kept.paramsNames;
   if (feature.sketch)
     for (const tvk::sketch::Constraint& c : feature.sketch->constraints)
       if (!c.expression.empty()) collectNames(c.expression, names);
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::uint64_t paramsHash = kept.paramsHash;
+  std::vector<std::string> paramsNames = std::move(kept.paramsNames);
   kept = Feature::KeyText{!feature.sketch,
                           feature.id,
                           feature.suppressed,
@@ -92,6 +110,9 @@ Feature::KeyText& keyText(const Feature& feature) {
                           feature.params,
                           stableHash64(json.constData(), std::size_t(json.size())),
                           std::move(names)};
+  kept.paramsValid = true;
+  kept.paramsHash = paramsHash;
+  kept.paramsNames = std::move(paramsNames);
   return kept;
 }
 

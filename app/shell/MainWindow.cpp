@@ -361,9 +361,10 @@ void MainWindow::buildRibbon() {
 void MainWindow::layoutOverlays() {
   if (!viewerContainer) return;
   overlays->place(viewerContainer->size());
-  // Fitting keeps the model clear of the view bar.
+  // Fitting keeps the model clear of the view bar and the sketch bar.
   if (viewer && floatingBar)
     viewer->fitBottomInset = floatingBar->isHidden() ? 0 : viewerContainer->height() - floatingBar->y();
+  if (viewer && hud) viewer->fitTopInset = hud->isHidden() ? 0 : hud->geometry().bottom() + 1;
 }
 
 QAction* MainWindow::makeAction(const QString& id, const QString& text, const QString& icon,

@@ -11,6 +11,8 @@ QString promptText(QWidget* parent, const QString& title, const QString& label, 
   TvkDialog dialog(title, QStringLiteral("edit"), parent);
   auto* form = new QFormLayout(dialog.body);
   auto* field = new QLineEdit(text, dialog.body);
+  // Beside a long label the field keeps room for a number or a short expression.
+  field->setMinimumWidth(120);
   field->selectAll();
   form->addRow(label, field);
   dialog.addButton(QStringLiteral("Abbrechen"), false);

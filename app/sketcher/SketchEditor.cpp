@@ -14,6 +14,7 @@
 #include "sketch/Solver.h"
 
 #include <Aspect_Grid.hxx>
+#include <gp_Vec.hxx>
 
 #include <QEvent>
 #include <QLineEdit>
@@ -115,9 +116,11 @@ void SketchEditor::refresh() {
 }
 
 void SketchEditor::pushUndo() {
-  const sketch::Sketch* s = sketch();
-  if (!s) return;
-  undoStack.push_back(sketch::sketchToJson(*s));
+  if (const sketch::Sketch* s = sketch()) pushUndoState(sketch::sketchToJson(*s));
+}
+
+void SketchEditor::pushUndoState(QJsonObject state) {
+  undoStack.push_back(std::move(state));
   if (undoStack.size() > size_t(kUndoLimit)) undoStack.erase(undoStack.begin(), undoStack.end() - kUndoLimit);
   redoStack.clear();
 }
@@ -178,6 +181,36 @@ void SketchEditor::endStep() {
   repaint();
   // The hint goes back to the tool's first click.
   Q_EMIT toolChanged();
+}
+
+void SketchEditor::addToFitBox(Bnd_Box& box) const {
+  const auto add = [this, &box](sketch::Vec2 p) {
+    box.Add(plane.Location().Translated(gp_Vec(plane.XDirection()) * p.x + gp_Vec(plane.YDirection()) * p.y));
+  };
+  if (const sketch::Sketch* s = sketch())
+    for (const sketch::Entity& e : s->entities) {
+      if (e.kind == sketch::Point) {
+        add(s->pointPos(e.id));
+      } else if (e.kind == sketch::Circle || e.kind == sketch::Arc || e.kind == sketch::Ellipse) {
+        // The square around the full circle (the major circle of an ellipse) holds every part of it.
+        double r = s->radius(e.id);
+        if (double minor = 0, rotation = 0; e.kind == sketch::Ellipse)
+          s->ellipseAxes(e.id, r, minor, rotation);
+        const sketch::Vec2 c = s->anchorPoint(e.id);
+        add(c - sketch::Vec2{r, r});
+        add(c + sketch::Vec2{r, r});
+      }
+    }
+  const QJsonObject image = imageBlock();
+  if (image.isEmpty()) return;
+  const double x = image.value(QStringLiteral("x")).toDouble(0),
+               y = image.value(QStringLiteral("y")).toDouble(0);
+  const double w = image.value(QStringLiteral("w")).toDouble(0),
+               h = image.value(QStringLiteral("h")).toDouble(0);
+  if (std::isfinite(x + y + w + h) && w > 0 && h > 0) {
+    add({x, y});
+    add({x + w, y + h});
+  }
 }
 
 QString SketchEditor::statusText() const {

@@ -137,6 +137,8 @@ class SketchEditor : public QObject, public InputHandler {
   void redo();
   // A snapshot of the state before the edit that follows.
   void pushUndo();
+  // The same with a state taken earlier, for an edit that may turn out to make no change.
+  void pushUndoState(QJsonObject state);
   // The common ending of an edit: solve, rebuild the document, repaint, signal.
   void refresh();
   void solveAndAnalyse();
@@ -159,6 +161,8 @@ class SketchEditor : public QObject, public InputHandler {
   bool mouseRelease(QMouseEvent* event) override;
   bool mouseDoubleClick(QMouseEvent* event) override;
   bool keyPress(QKeyEvent* event) override;
+  // The sketch's curves and the reference image, which the overlay draws.
+  void addToFitBox(Bnd_Box& box) const override;
   void deleteSelection();
   void selectAll();
   void toggleConstruction();
@@ -251,7 +255,7 @@ class SketchEditor : public QObject, public InputHandler {
   void offsetSelection();
   void patternSelection();
 
-  // --- Text, DXF, reference image, demonstration (SketchExtrasPending.cpp until built) ---
+  // --- Text (SketchText.cpp), DXF and reference image (SketchImport.cpp), demonstration (SketchDemo.cpp) ---
   void insertText();
   QPainterPath textOutline(sketch::Vec2 baselineStart) const;
   void placeText(sketch::Vec2 position);

@@ -32,6 +32,7 @@ int commandLineNumber(const QString& text) {
 QString runCommandLineActions(const QCommandLineParser& parser, MainWindow* window) {
   const CommandLineActions cli(parser, window);
   openCommandLineFiles(parser, window);
+  runSketchExtrasStep(parser, window);
   QString error = runSketchCommandLineSteps(parser, window);
   if (error.isEmpty()) error = runCommandStep(cli);
   if (error.isEmpty()) runScreenshotStep(cli);

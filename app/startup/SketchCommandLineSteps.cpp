@@ -4,6 +4,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/sketcher/SketchEditor.h"
 #include "model/Document.h"
+#include "model/Origin.h"
 
 #include <QCommandLineParser>
 
@@ -19,6 +20,17 @@ int optionNumber(const QCommandLineParser& parser, const QString& name) {
 }
 
 }  // namespace
+
+void runSketchExtrasStep(const QCommandLineParser& parser, MainWindow* window) {
+  const QString option = QStringLiteral("sketch-extras");
+  if (!parser.isSet(option)) return;
+  window->startSketch(model::datumRef(model::OriginXY));
+  if (!window->sketchEditor) return;
+  const QString value = parser.value(option);
+  const qsizetype colon = value.indexOf(QLatin1Char(':'));
+  window->sketchEditor->demoExtras(colon < 0 ? value : value.left(colon),
+                                   colon < 0 ? QString() : value.mid(colon + 1));
+}
 
 QString runSketchCommandLineSteps(const QCommandLineParser& parser, MainWindow* window) {
   const QString editSketch = QStringLiteral("edit-sketch");

@@ -3,6 +3,8 @@
 // double clicks and key presses to it first.
 #pragma once
 
+#include <Bnd_Box.hxx>
+
 class QKeyEvent;
 class QMouseEvent;
 
@@ -19,6 +21,9 @@ class InputHandler {
   virtual bool mouseRelease(QMouseEvent* event) = 0;
   virtual bool mouseDoubleClick(QMouseEvent* event) = 0;
   virtual bool keyPress(QKeyEvent* event) = 0;
+  // What the handler draws itself, beside the displayed objects, for fitting
+  // the view onto everything (model coordinates).
+  virtual void addToFitBox(Bnd_Box& box) const { (void)box; }
 };
 
 }  // namespace tvk::app

@@ -9,6 +9,7 @@
 #include <AIS_Shape.hxx>
 #include <AIS_ViewController.hxx>
 #include <AIS_ViewCube.hxx>
+#include <Bnd_Box.hxx>
 #include <Graphic3d_ClipPlane.hxx>
 #include <OpenGl_FrameBuffer.hxx>
 #include <Standard_Version.hxx>
@@ -85,11 +86,13 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // Fits the displayed box into clearArea for this camera (the view's own or
   // one an animation ends at); false for an empty box.
   bool fitCamera(const Handle(Graphic3d_Camera) & camera) const;
+  // The box fitting places: the displayed objects and what the input handler draws.
+  Bnd_Box fitBox() const;
   // Whether the box of what is shown projects inside the widget (true for
   // an empty view).
   bool showsWhole() const;
   // Logical pixels of the widget not covered by the view cube, nor by the
-  // bottom strip of fitBottomInset pixels.
+  // bottom strip of fitBottomInset pixels and the top strip of fitTopInset.
   QRect clearArea() const;
   QJsonObject cameraToJson() const;
   // A record with a degenerate up direction, eye equal to centre or numbers
@@ -142,6 +145,8 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   bool viewCubeVisible = true;
   // The height of the overlays along the bottom (the view bar); written by the window.
   int fitBottomInset = 0;
+  // The same along the top (the sketch bar while a sketch is edited).
+  int fitTopInset = 0;
   bool firstFrameDone = false;
   bool panMode = false;
   int renderMode = 0;

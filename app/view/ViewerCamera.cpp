@@ -2,6 +2,8 @@
 // camera records, the mapping between widget pixels and model space, images.
 #include "app/view/Viewer.h"
 
+#include "app/view/InputHandler.h"
+
 #include <AIS_AnimationCamera.hxx>
 #include <AIS_ListOfInteractive.hxx>
 #include <Image_PixMap.hxx>
@@ -76,9 +78,15 @@ void Viewer::changeCamera(bool animate, double seconds, Change change) {
     requestRedraw();
 }
 
+Bnd_Box Viewer::fitBox() const {
+  Bnd_Box box = view->View()->MinMaxValues(false);
+  if (inputHandler) inputHandler->addToFitBox(box);
+  return box;
+}
+
 void Viewer::fitAll(bool animate) {
   if (view->Window().IsNull()) return;
-  const Bnd_Box box = view->View()->MinMaxValues(false);
+  const Bnd_Box box = fitBox();
   if (box.IsVoid() || box.SquareExtent() < 1e-6) {
     AIS_ListOfInteractive shown;
     context->DisplayedObjects(shown);
@@ -122,15 +130,16 @@ bool Viewer::showsWhole() const {
 
 QRect Viewer::clearArea() const {
   const int cube = viewCubeVisible ? kCubeRoom : kClearEdge;
-  return QRect(kClearEdge, kClearEdge, std::max(1, width() - kClearEdge - cube),
-               std::max(1, height() - kClearEdge - std::max(kClearEdge, fitBottomInset)));
+  const int top = std::max(kClearEdge, fitTopInset);
+  return QRect(kClearEdge, top, std::max(1, width() - kClearEdge - cube),
+               std::max(1, height() - top - std::max(kClearEdge, fitBottomInset)));
 }
 
 // The kernel fits the box into the whole view; the box is then scaled and
 // moved so that its projection fills the clear area, twice, since under a
 // perspective camera moving changes the projected size a little.
 bool Viewer::fitCamera(const Handle(Graphic3d_Camera) & camera) const {
-  const Bnd_Box box = view->View()->MinMaxValues(false);
+  const Bnd_Box box = fitBox();
   if (box.IsVoid() || box.SquareExtent() < 1e-12 || width() < 1 || height() < 1) return false;
   if (!view->FitMinMax(camera, box, kFitMargin)) return false;
   double x0, y0, z0, x1, y1, z1;
