@@ -35,12 +35,13 @@ ElementsAtNodes elementsAtNodes(const Mesh& mesh) {
 // lists that hold every neighbour once per shared element.
 // A set `cancel` flag ends the walk early.
 template <class Visit>
-void forEachNeighbourhood(const Mesh& mesh, const ElementsAtNodes& at, const std::atomic<bool>* cancel,
+// False when a cancel stopped the walk before every node was visited.
+bool forEachNeighbourhood(const Mesh& mesh, const ElementsAtNodes& at, const std::atomic<bool>* cancel,
                           Visit visit) {
   const std::size_t nodes = mesh.nodes.size();
   std::vector<std::int32_t> mark(nodes, -1), neighbours;
   for (std::size_t n = 0; n < nodes; ++n) {
-    if (cancelSet(cancel, n)) return;
+    if (cancelSet(cancel, n)) return false;
     const auto self = static_cast<std::int32_t>(n);
     neighbours.clear();
     for (std::int32_t k = at.first[n]; k < at.first[n + 1]; ++k)
@@ -52,6 +53,7 @@ void forEachNeighbourhood(const Mesh& mesh, const ElementsAtNodes& at, const std
     if (neighbours.empty()) neighbours.push_back(self);
     visit(n, neighbours);
   }
+  return true;
 }
 
 }  // namespace
@@ -69,12 +71,18 @@ void buildSparsity(SparsityPattern& pattern, const Mesh& mesh, std::int32_t d,
   pattern.dofsPerNode = d;
   std::vector<std::int32_t> firstNeighbour(nodes + 1, 0), neighbours;
   neighbours.reserve(nodes * 16);
-  forEachNeighbourhood(mesh, elementsAtNodes(mesh), cancel,
-                       [&](std::size_t n, std::vector<std::int32_t>& list) {
-                         std::sort(list.begin(), list.end());
-                         neighbours.insert(neighbours.end(), list.begin(), list.end());
-                         firstNeighbour[n + 1] = static_cast<std::int32_t>(neighbours.size());
-                       });
+  const bool complete = forEachNeighbourhood(
+      mesh, elementsAtNodes(mesh), cancel, [&](std::size_t n, std::vector<std::int32_t>& list) {
+        std::sort(list.begin(), list.end());
+        neighbours.insert(neighbours.end(), list.begin(), list.end());
+        firstNeighbour[n + 1] = static_cast<std::int32_t>(neighbours.size());
+      });
+  // The offsets of the nodes not visited are not there to count from.
+  if (!complete) {
+    pattern.outer.clear();
+    pattern.inner.clear();
+    return;
+  }
   pattern.outer.assign(d * nodes + 1, 0);
   for (std::size_t n = 0; n < nodes; ++n)
     for (int c = 0; c < d; ++c)
