@@ -119,6 +119,16 @@ double mac(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
   return ab * ab / (aa * bb);
 }
 
+// Gmsh meshes surfaces on several threads and then numbers and places nodes
+// differently from run to run; on one thread its mesh is the same every
+// time. Empty when Gmsh is not installed.
+QString oneThreadGmsh(const test::TempDir& dir) {
+  const QString gmsh = QStandardPaths::findExecutable(QStringLiteral("gmsh"));
+  if (gmsh.isEmpty()) return {};
+  // The last thread option counts.
+  return test::shellScript(dir, "gmsh1", "exec '" + gmsh.toUtf8() + "' \"$@\" -nt 1\n");
+}
+
 class SimSolvers : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -127,6 +137,11 @@ class SimSolvers : public ::testing::Test {
     body_ = std::make_unique<TopoDS_Shape>(bracket());
     mesh_ = std::make_unique<Mesh>();
     QString error;
+    // The recovered fluxes of some of Gmsh's meshes differ by more than the
+    // bound below; the one mesh of one thread is checked.
+    const QString gmsh = oneThreadGmsh(*folder_);
+    const ScopedEnv oneThread("TARVIK_GMSH",
+                              gmsh.isEmpty() ? std::optional<QByteArray>() : std::optional(gmsh.toUtf8()));
     if (!ccx_.isEmpty() && !meshWithGmsh(*body_, 4, folder_->path(), *mesh_, &error))
       ADD_FAILURE() << error.toStdString();
   }
@@ -253,18 +268,15 @@ TEST_F(SimSolvers, Modal) {
 // stress F / (W·t) (Howland 1930; Heywood's fit Kt,net = 2 + (1 − d/W)³ =
 // 2.51 on the net section gives 2.51 / (1 − d/W) = 3.14 on the gross one).
 // Where the mesh puts nodes on the hole's edge moves the largest nodal
-// value by a few per cent. Gmsh meshes surfaces on several threads and then
-// numbers and places nodes differently from run to run (Kt 2.86 to 3.00 at
-// this size); on one thread its mesh is the same every time.
+// value by a few per cent: Gmsh's meshes of several threads gave Kt 2.86 to
+// 3.00 at this size, so the one mesh of one thread is checked.
 TEST(SimSolversClosedForm, HoleInAPlate) {
   test::TempDir dir;
   const QString ccx = test::singleThreadCcx(dir);
   if (ccx.isEmpty()) GTEST_SKIP() << "ccx fehlt";
-  const QString gmsh = QStandardPaths::findExecutable(QStringLiteral("gmsh"));
+  const QString gmsh = oneThreadGmsh(dir);
   if (gmsh.isEmpty()) GTEST_SKIP() << "gmsh fehlt";
-  // The last thread option counts.
-  ScopedEnv oneThread(
-      "TARVIK_GMSH", test::shellScript(dir, "gmsh1", "exec '" + gmsh.toUtf8() + "' \"$@\" -nt 1\n").toUtf8());
+  ScopedEnv oneThread("TARVIK_GMSH", gmsh.toUtf8());
   const TopoDS_Shape plate =
       BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100, 20, 2).Shape(),
                       BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(50, 10, -1), gp::DZ()), 2, 4).Shape())
