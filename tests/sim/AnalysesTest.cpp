@@ -70,7 +70,9 @@ struct BoxCase {
   }
 };
 
-bool near(double a, double b) { return std::abs(a - b) < 1e-9; }
+bool near(double a, double b) {
+  return std::abs(a - b) < 1e-9;
+}
 
 // Steel bar 200 × 20 × 10 along X, held on x = 0.
 constexpr double kL = 200, kB = 20, kH = 10, kE = 210000, kRho = 7.85e-9;
@@ -229,42 +231,69 @@ TEST(SimThermal, ConductionAgainstClosedForm) {
   const Row rows[] = {
       // Plane wall, steady conduction (Incropera, Fundamentals of Heat and Mass Transfer, 3.1):
       // linear T, q = λ·ΔT / L.
-      {"plane wall", 250, 15, 10,
+      {"plane wall",
+       250,
+       15,
+       10,
        [](BoxCase& c) {
-         c.study.loads = {load(Load::Temperature, {c.face(0, 0)}, 80), load(Load::Temperature, {c.face(0, 250)}, 20)};
+         c.study.loads = {load(Load::Temperature, {c.face(0, 0)}, 80),
+                          load(Load::Temperature, {c.face(0, 250)}, 20)};
        },
-       [](const Vec3& p) { return 80 - 0.24 * p.x; }, {3600, 0, 0}, true},
+       [](const Vec3& p) { return 80 - 0.24 * p.x; },
+       {3600, 0, 0},
+       true},
       // Plane wall with uniform heat generation (Incropera 3.5): T = Ts + q̇·x·(L − x) / (2·λ);
       // q̇ = 8 W / 80 cm³ = 1e5 W/m³ gives 10 K above the ends in the middle.
-      {"heat source", 200, 50, 4,
+      {"heat source",
+       200,
+       50,
+       4,
        [](BoxCase& c) {
          c.study.loads = {load(Load::Temperature, {c.face(0, 0), c.face(0, 200)}, 20),
                           load(Load::HeatSource, {}, 8)};
        },
-       [](const Vec3& p) { return 20 + 1e5 * (p.x / 1000) * (0.2 - p.x / 1000) / (2 * 50); }, {}, false},
+       [](const Vec3& p) { return 20 + 1e5 * (p.x / 1000) * (0.2 - p.x / 1000) / (2 * 50); },
+       {},
+       false},
       // The same wall heated through x = 0 by a flux into the body: T = T_L + q·(L − x) / λ.
-      {"heat flux in", 250, 15, 10,
+      {"heat flux in",
+       250,
+       15,
+       10,
        [](BoxCase& c) {
-         c.study.loads = {load(Load::HeatFlux, {c.face(0, 0)}, 3600), load(Load::Temperature, {c.face(0, 250)}, 20)};
+         c.study.loads = {load(Load::HeatFlux, {c.face(0, 0)}, 3600),
+                          load(Load::Temperature, {c.face(0, 250)}, 20)};
        },
-       [](const Vec3& p) { return 20 + 0.24 * (250 - p.x); }, {3600, 0, 0}, true},
+       [](const Vec3& p) { return 20 + 0.24 * (250 - p.x); },
+       {3600, 0, 0},
+       true},
       // Wall with a film at x = L (Incropera 3.1, thermal resistances in series):
       // q = ΔT / (L/λ + 1/h) = 60 / (0.25/15 + 1/60) = 1800 W/m², T = 80 − 0.12·x.
-      {"film", 250, 15, 10,
+      {"film",
+       250,
+       15,
+       10,
        [](BoxCase& c) {
          Load film = load(Load::Convection, {c.face(0, 250)}, 60);
          film.ambient = 20;
          c.study.loads = {load(Load::Temperature, {c.face(0, 0)}, 80), film};
        },
-       [](const Vec3& p) { return 80 - 0.12 * p.x; }, {1800, 0, 0}, true},
+       [](const Vec3& p) { return 80 - 0.12 * p.x; },
+       {1800, 0, 0},
+       true},
       // Convection alone: the body takes the ambient temperature.
-      {"convection", 60, 50, 3,
+      {"convection",
+       60,
+       50,
+       3,
        [](BoxCase& c) {
          Load l = load(Load::Convection, allFaces(c.study.body), 25);
          l.ambient = 35;
          c.study.loads = {l};
        },
-       [](const Vec3&) { return 35.0; }, {0, 0, 0}, true},
+       [](const Vec3&) { return 35.0; },
+       {0, 0, 0},
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -312,10 +341,9 @@ TEST(SimThermalStress, FreeExpansionOfAHeldBar) {
   for (int i : c.nodesWhere([](const Vec3& p) { return near(p.x, 150); })) EXPECT_LT(c.result.vonMises[i], 2);
 
   const QString n = QString::number(c.result.mesh.nodes.size());
-  const std::vector<QString> expected = {"Gleichungssystem lösen (" + n + " Unbekannte) …",
-                                         "Wärmedehnung und Spannungen …",
-                                         "Gleichungssystem lösen (" + QString::number(3 * n.toInt()) +
-                                             " Unbekannte) …"};
+  const std::vector<QString> expected = {
+      "Gleichungssystem lösen (" + n + " Unbekannte) …", "Wärmedehnung und Spannungen …",
+      "Gleichungssystem lösen (" + QString::number(3 * n.toInt()) + " Unbekannte) …"};
   EXPECT_EQ(texts, expected);
 
   // Without a progress function both stages still run; facet lists the run
@@ -444,7 +472,8 @@ TEST(SimBuiltin, FailuresBecomeMessages) {
     SCOPED_TRACE(row.name);
     BoxCase c(30, 20, 10, 3, 2, 1, row.type);
     c.study.loads = {load(Load::Support, {c.face(0, 0)}), load(Load::Force, {c.face(0, 30)}, 100),
-                     load(Load::Temperature, {c.face(0, 0)}, 50), load(Load::Temperature, {c.face(0, 30)}, 20)};
+                     load(Load::Temperature, {c.face(0, 0)}, 50),
+                     load(Load::Temperature, {c.face(0, 30)}, 20)};
     if (row.change) row.change(c.study);
     const bool ok = c.solve([&](const QString&) {
       if (row.inProgress) row.inProgress();
@@ -558,7 +587,8 @@ TEST(SimBuiltin, Cancel) {
   EXPECT_TRUE(modal.result.frequencies.empty());
 
   BoxCase thermal(40, 20, 10, 4, 2, 2, Study::ThermalStress);
-  thermal.study.loads = {load(Load::Support, {thermal.face(0, 0)}), load(Load::Temperature, {thermal.face(0, 0)}, 50)};
+  thermal.study.loads = {load(Load::Support, {thermal.face(0, 0)}),
+                         load(Load::Temperature, {thermal.face(0, 0)}, 50)};
   cancel = true;
   EXPECT_FALSE(thermal.solve({}, context));
   EXPECT_EQ(thermal.result.message, kCancelledText);

@@ -2,8 +2,8 @@
 
 #include "tests/support/TetBoxMesh.h"
 
-#include <Eigen/Dense>
 #include <gtest/gtest.h>
+#include <Eigen/Dense>
 
 #include <random>
 #include <set>
@@ -11,7 +11,9 @@
 namespace tvk::sim {
 namespace {
 
-int columnLength(const SparseMatrix& K, int col) { return K.outerIndexPtr()[col + 1] - K.outerIndexPtr()[col]; }
+int columnLength(const SparseMatrix& K, int col) {
+  return K.outerIndexPtr()[col + 1] - K.outerIndexPtr()[col];
+}
 
 Mesh twoElements() {
   Mesh m;
@@ -22,7 +24,8 @@ Mesh twoElements() {
     m.nodes.push_back({(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2});
     return static_cast<std::int32_t>(m.nodes.size() - 1);
   };
-  const int m01 = mid(0, 1), m12 = mid(1, 2), m20 = mid(2, 0), m03 = mid(0, 3), m13 = mid(1, 3), m23 = mid(2, 3);
+  const int m01 = mid(0, 1), m12 = mid(1, 2), m20 = mid(2, 0), m03 = mid(0, 3), m13 = mid(1, 3),
+            m23 = mid(2, 3);
   const int m14 = mid(1, 4), m24 = mid(2, 4), m34 = mid(3, 4);
   m.elements.push_back({0, 1, 2, 3, m01, m12, m20, m03, m13, m23});
   m.elements.push_back({1, 2, 4, 3, m12, m24, m14, m13, m23, m34});
@@ -76,7 +79,8 @@ TEST(SimAssembly, StiffnessOfABlock) {
   for (std::size_t i = 0; i < mesh.nodes.size(); ++i) {
     const Vec3 x = mesh.nodes[i];
     translation.segment<3>(3 * i) << 1, -2, 0.5;
-    rotation.segment<3>(3 * i) << -0.001 * x.y + 0.002 * x.z, 0.001 * x.x - 0.003 * x.z, -0.002 * x.x + 0.003 * x.y;
+    rotation.segment<3>(3 * i) << -0.001 * x.y + 0.002 * x.z, 0.001 * x.x - 0.003 * x.z,
+        -0.002 * x.x + 0.003 * x.y;
   }
   EXPECT_LT((K * translation).cwiseAbs().maxCoeff(), 1e-9 * norm);
   EXPECT_LT((K * rotation).cwiseAbs().maxCoeff(), 1e-9 * norm * rotation.cwiseAbs().maxCoeff());
@@ -129,7 +133,8 @@ TEST(SimAssembly, PrescribedValuesMatchTheReducedSystem) {
   }
   const Eigen::VectorXd reduced = Kff.ldlt().solve(r);
   for (Eigen::Index j : fixedIdx) EXPECT_NEAR(x[j], values[j], 1e-12);
-  for (std::size_t a = 0; a < freeIdx.size(); ++a) EXPECT_NEAR(x[freeIdx[a]], reduced[a], 1e-9 * reduced.cwiseAbs().maxCoeff());
+  for (std::size_t a = 0; a < freeIdx.size(); ++a)
+    EXPECT_NEAR(x[freeIdx[a]], reduced[a], 1e-9 * reduced.cwiseAbs().maxCoeff());
   const Eigen::MatrixXd after(K);
   EXPECT_LT((after - after.transpose()).cwiseAbs().maxCoeff(), 1e-12 * full.cwiseAbs().maxCoeff());
 }

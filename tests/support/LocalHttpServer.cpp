@@ -17,15 +17,19 @@ constexpr int kMaxHeadBytes = 8192;
 
 QByteArray statusLine(int code) {
   switch (code) {
-    case 404: return "HTTP/1.1 404 Not Found\r\n";
-    case 500: return "HTTP/1.1 500 Internal Server Error\r\n";
-    default: return "HTTP/1.1 200 OK\r\n";
+    case 404:
+      return "HTTP/1.1 404 Not Found\r\n";
+    case 500:
+      return "HTTP/1.1 500 Internal Server Error\r\n";
+    default:
+      return "HTTP/1.1 200 OK\r\n";
   }
 }
 
 QByteArray head(int code, qint64 length) {
-  return statusLine(code) + "Content-Type: application/octet-stream\r\nContent-Length: " +
-         QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
+  return statusLine(code) +
+         "Content-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(length) +
+         "\r\nConnection: close\r\n\r\n";
 }
 
 }  // namespace

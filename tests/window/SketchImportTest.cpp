@@ -32,6 +32,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <zlib.h>
+
 #include <memory>
 #include <optional>
 
@@ -133,14 +135,9 @@ QByteArray withExifOrientation(const QByteArray& jpeg, quint16 orientation) {
   return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
-// The CRC of PNG chunks (ISO 3309, polynomial 0xEDB88320, as the PNG specification gives it).
-quint32 crc32(const QByteArray& bytes) {
-  quint32 c = 0xffffffffu;
-  for (const char byte : bytes) {
-    c ^= quint8(byte);
-    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-  }
-  return c ^ 0xffffffffu;
+// PNG chunks carry the CRC-32 that zlib computes.
+quint32 chunkCrc(const QByteArray& bytes) {
+  return quint32(crc32(0L, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
 }
 
 class SketchImport : public SketchPaintFixture {
@@ -411,12 +408,12 @@ TEST_F(SketchImport, UnreadablePicturesWarnAtOnce) {
   ihdr.append(QByteArray("\x08\x06\x00\x00\x00", 5));
   be32(huge, 13);
   huge += ihdr;
-  be32(huge, crc32(ihdr));
+  be32(huge, chunkCrc(ihdr));
   // A valid image data chunk and the end, so that the header is read in full.
   const auto chunk = [&huge, &be32](const QByteArray& type, const QByteArray& data) {
     be32(huge, quint32(data.size()));
     huge += type + data;
-    be32(huge, crc32(type + data));
+    be32(huge, chunkCrc(type + data));
   };
   chunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4));
   chunk("IEND", {});
