@@ -3,7 +3,10 @@
 #include "app/assembly/AssemblyModule.h"
 #include "app/commands/CommandsModule.h"
 #include "app/dialogs/DialogsModule.h"
+#include "app/dialogs/MeasuringModule.h"
+#include "app/dialogs/SidePanelsPending.h"
 #include "app/drawings/DrawingsModule.h"
+#include "app/files/FilesModule.h"
 #include "app/shell/WindowModule.h"
 #include "app/sketcher/SketchModule.h"
 #include "app/updates/UpdateCheckModule.h"
@@ -23,6 +26,9 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("commands"), make<CommandsModule>());
   registerWindowModule(QStringLiteral("sketch"), make<SketchModule>());
   registerWindowModule(QStringLiteral("dialogs"), make<DialogsModule>());
+  registerWindowModule(QStringLiteral("files"), make<FilesModule>());
+  registerWindowModule(QStringLiteral("measuring"), make<MeasuringModule>());
+  registerWindowModule(QStringLiteral("sidePanels"), make<SidePanelsPending>());
   registerWindowModule(QStringLiteral("drawings"), make<DrawingsModule>());
   registerWindowModule(QStringLiteral("assembly"), make<AssemblyModule>());
   registerWindowModule(QStringLiteral("updates"), make<UpdateCheckModule>());

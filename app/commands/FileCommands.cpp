@@ -3,6 +3,7 @@
 
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/WindowModule.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 
@@ -30,7 +31,9 @@ void wireFileCommands(MainWindow& window) {
   // Closing asks about unsaved changes.
   connectCommand(window, "quit", [w] { w->close(); });
   if (QMenu* recent = window.findChild<QMenu*>(QLatin1String(kRecentMenuName)))
-    QObject::connect(recent, &QMenu::aboutToShow, w, [w, recent] { w->fillRecentMenu(recent); });
+    QObject::connect(recent, &QMenu::aboutToShow, w, [w, recent] {
+      if (auto* files = w->modules->find<DocumentFiles>()) files->fillRecentMenu(recent);
+    });
 }
 
 }  // namespace tvk::app

@@ -31,10 +31,6 @@ class QNetworkReply;
 class QTimer;
 class QToolButton;
 
-namespace tvk::io {
-struct ImportResult;
-}
-
 namespace tvk::app {
 
 class ActiveTools;
@@ -189,8 +185,8 @@ class MainWindow : public QMainWindow {
   void showBom();
   void showExplode();
   // Document files: the question about unsaved changes, saving, opening by
-  // suffix, the recent files, dropped files, importing and exporting bodies
-  // (MainWindowFiles.cpp, MainWindowExchange.cpp).
+  // suffix, the recent files, dropped files, importing and exporting bodies;
+  // the files module does the work (MainWindowFiles.cpp).
   // True when the caller may replace or close the document.
   bool confirmDiscard();
   bool save();
@@ -203,24 +199,19 @@ class MainWindow : public QMainWindow {
   void addRecentFile(const QString& path);
   // Keeps the window's geometry for the next start.
   void saveGeometry();
-  // The submenu "Zuletzt geöffnet" as it shows the recent files now.
-  void fillRecentMenu(QMenu* menu);
   // Commits a sketch being edited and a feature open in the panel.
   void closeBusyEditors();
   // Empty path: asks for the file.
   void importFile(const QString& path);
   // The visible bodies, or only the one named by the property "exportBody".
   void exportBodies();
-  // Reads a foreign file with a progress dialog that shows only when it takes long.
-  io::ImportResult readForeignFile(const QString& path);
-  // The bodies of a successful import as one feature and one undo step.
-  void addImportedBodies(const io::ImportResult& result, const QString& path);
   // Rebuilds a Solid Edge assembly as an assembly document.
   bool openSolidEdgeAssembly(const QString& path);
   // Side panels, measuring, section view, interference and the dialogs of the
-  // document. The milling and analysis panels need a body; until their
-  // subsystems come, the side panels say they are not available and return
-  // null (side panels of modules open with openSidePanel, SidePanels.h).
+  // document, each done by its module. The milling and analysis panels need a
+  // body; until their subsystems come, the side panels say they are not
+  // available and return null (side panels of modules open with
+  // openSidePanel, SidePanels.h).
   QWidget* openCamPanel();
   QWidget* openAnalysisPanel(int mode);
   QWidget* openSimulationPanel();

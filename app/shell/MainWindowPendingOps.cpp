@@ -1,46 +1,34 @@
-// Window operations whose subsystems are not built yet (milling, analyses,
-// simulation): each says so with
-// the one toast after its own precondition, and no empty panel opens.
+// The side panels over the view (milling, analyses, simulation) come from
+// the module that opens them; a window built without it opens none.
 #include "app/shell/MainWindow.h"
 
-#include "app/shell/DocumentController.h"
+#include "app/shell/WindowModule.h"
 
 #include <QAction>
-
-#include <iterator>
 
 namespace tvk::app {
 
 namespace {
 
-// The commands of the analysis modes, in mode order.
-constexpr const char* kAnalysisCommands[] = {"an_wall", "an_draft", "an_dist", "an_compare", "printcheck"};
+SidePanelOpening* sidePanelsOf(const MainWindow& window) {
+  return window.modules ? window.modules->find<SidePanelOpening>() : nullptr;
+}
 
 }  // namespace
 
 QWidget* MainWindow::openCamPanel() {
-  if (!documentController->modelHasBody()) {
-    showToast(QStringLiteral("Für CAM wird ein Körper benötigt"), true);
-    return nullptr;
-  }
-  showNotAvailable(QStringLiteral("cam"));
-  return nullptr;
+  auto* panels = sidePanelsOf(*this);
+  return panels ? panels->openCamPanel() : nullptr;
 }
 
 QWidget* MainWindow::openAnalysisPanel(int mode) {
-  if (!documentController->modelHasBody()) {
-    showToast(QStringLiteral("Für eine Analyse wird ein Körper benötigt"), true);
-    return nullptr;
-  }
-  const bool known = mode >= 0 && mode < int(std::size(kAnalysisCommands));
-  showNotAvailable(known ? QString::fromLatin1(kAnalysisCommands[mode]) : QStringLiteral("Analyse"));
-  return nullptr;
+  auto* panels = sidePanelsOf(*this);
+  return panels ? panels->openAnalysisPanel(mode) : nullptr;
 }
 
-// Without a panel to open there is no missing body to warn of.
 QWidget* MainWindow::openSimulationPanel() {
-  showNotAvailable(QStringLiteral("sim_panel"));
-  return nullptr;
+  auto* panels = sidePanelsOf(*this);
+  return panels ? panels->openSimulationPanel() : nullptr;
 }
 
 void MainWindow::showNotAvailable(const QString& command) {

@@ -6,6 +6,7 @@
 // them, so that the shell never calls code of the folders above it.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,8 @@ class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QPoint;
+class QUrl;
+class QWidget;
 
 namespace tvk::io {
 struct ImportResult;
@@ -93,6 +96,46 @@ class AssemblyEditing : public WindowModule {
   virtual void showExplode() = 0;
   // True when the assembly could be read.
   virtual bool openSolidEdgeAssembly(const QString& path) = 0;
+};
+
+// The document's files: the question about unsaved changes, saving, opening
+// by suffix, the recent files, importing and exporting bodies.
+class DocumentFiles : public WindowModule {
+ public:
+  // True when the caller may replace or close the document.
+  virtual bool confirmDiscard() = 0;
+  virtual bool save() = 0;
+  // False when the dialog was cancelled or the file could not be written.
+  virtual bool saveAs() = 0;
+  virtual void openDialog() = 0;
+  // Opens without asking.
+  virtual bool openFile(const QString& path) = 0;
+  virtual void addRecentFile(const QString& path) = 0;
+  // The submenu "Zuletzt geöffnet" as it shows the recent files now.
+  virtual void fillRecentMenu(QMenu* menu) = 0;
+  // Empty path: asks for the file.
+  virtual void importFile(const QString& path) = 0;
+  virtual void exportBodies() = 0;
+  // Files dropped onto the window.
+  virtual void openDropped(const QList<QUrl>& urls) = 0;
+};
+
+// Measuring and the ways of looking into the model that change nothing of
+// the document: the measuring panel, the section view, the interference check.
+class ModelInspection : public WindowModule {
+ public:
+  virtual void toggleMeasurePanel() = 0;
+  virtual void toggleSectionView() = 0;
+  virtual void checkInterference() = 0;
+};
+
+// The side panels over the 3D view: milling, the analyses, the simulation.
+// Each returns its panel, or null with the reason told.
+class SidePanelOpening : public WindowModule {
+ public:
+  virtual QWidget* openCamPanel() = 0;
+  virtual QWidget* openAnalysisPanel(int mode) = 0;
+  virtual QWidget* openSimulationPanel() = 0;
 };
 
 // The update check: handed to the platform's updater where there is one,

@@ -1,0 +1,309 @@
+#include "app/files/FilesModule.h"
+
+#include "app/automation/ImportFeature.h"
+#include "app/platform/FileDialogs.h"
+#include "app/shell/DocumentController.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/MessageBoxes.h"
+#include "app/tree/Browser.h"
+#include "app/view/Viewer.h"
+#include "io/Export.h"
+#include "io/Import.h"
+#include "io/ImportResult.h"
+#include "model/Document.h"
+
+#include <BRepBuilderAPI_Copy.hxx>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tvk::app {
+
+namespace {
+
+constexpr int kMaxRecentFiles = 12;
+const QString kPartSuffix = QStringLiteral(".tvpart");
+const QString kAssemblySuffix = QStringLiteral(".tvasm");
+const QString kRecentKey = QStringLiteral("recent");
+const QString kLastDirKey = QStringLiteral("lastDir");
+
+// Case-sensitive on purpose: a name in capitals opens natively, but is saved
+// through save-as, which gives it the program's own spelling.
+bool hasNativeSuffix(const QString& path) {
+  return path.endsWith(kPartSuffix) || path.endsWith(kAssemblySuffix);
+}
+
+const QString kExportFilterKey = QStringLiteral("exportFilter");
+const QString kDefaultExportFilter = QStringLiteral("STEP AP242 (*.step *.stp)");
+constexpr double kDefaultMeshQuality = 0.02;
+// Below this the triangulation of an ordinary part runs into millions of
+// triangles; a settings file edited by hand must not get there.
+constexpr double kFinestMeshQuality = 0.001;
+constexpr double kExportAngularDeflection = 0.3;
+// Short imports finish before the progress dialog would appear.
+constexpr int kProgressDelayMs = 400;
+
+// The first pattern of a filter without its "*.": "STL binär (*.stl)" gives "stl".
+QString filterSuffix(const QString& filter) {
+  const qsizetype start = filter.indexOf(QLatin1String("*."));
+  if (start < 0) return {};
+  QString suffix = filter.mid(start + 2);
+  const qsizetype next = suffix.indexOf(QLatin1String("*."));
+  if (next >= 0) suffix.truncate(next);
+  const qsizetype blank = suffix.indexOf(QLatin1Char(' '));
+  if (blank >= 0) suffix.truncate(blank);
+  return suffix.remove(QLatin1Char(')'));
+}
+
+}  // namespace
+
+bool FilesModule::confirmDiscard() {
+  window_.closeBusyEditors();
+  if (!window_.documentController->modified()) return true;
+  switch (askSaveChanges(&window_, window_.documentController->title())) {
+    case SaveChanges::Save:
+      return save();
+    case SaveChanges::Discard:
+      return true;
+    case SaveChanges::Cancel:
+      break;
+  }
+  return false;
+}
+
+bool FilesModule::save() {
+  const QString path = window_.documentController->path();
+  // A document read from a foreign file has no path of its own yet.
+  if (!hasNativeSuffix(path)) return saveAs();
+  window_.closeBusyEditors();
+  QString error;
+  const bool saved = window_.documentController->saveFile(path, &error);
+  if (saved)
+    window_.showToast(QStringLiteral("Gespeichert"), false);
+  else
+    showWarningBox(&window_, QStringLiteral("Speichern fehlgeschlagen:\n") + error);
+  return saved;
+}
+
+bool FilesModule::saveAs() {
+  model::Document& document = window_.documentController->document();
+  const bool assembly = !document.components.empty();
+  const QString suffix = assembly ? kAssemblySuffix : kPartSuffix;
+  const QString filter =
+      assembly ? QStringLiteral("Tarvik-Baugruppe (*.tvasm)") : QStringLiteral("Tarvik-Bauteil (*.tvpart)");
+  const QString proposed = QDir(platform::lastDir()).filePath(window_.documentController->title() + suffix);
+  QString path = platform::saveFileName(&window_, QStringLiteral("Speichern unter"), proposed, filter);
+  if (path.isEmpty()) return false;
+  if (!hasNativeSuffix(path)) path += suffix;
+
+  // A sketch or feature still being edited belongs in the file.
+  window_.closeBusyEditors();
+  platform::rememberDir(path);
+  QString error;
+  if (!window_.documentController->saveFileAs(path, &error)) {
+    showWarningBox(&window_, QStringLiteral("Speichern fehlgeschlagen:\n") + error);
+    return false;
+  }
+  addRecentFile(path);
+  window_.showToast(QStringLiteral("Gespeichert"), false);
+  return true;
+}
+
+void FilesModule::openDialog() {
+  if (!confirmDiscard()) return;
+  const QString path = platform::openFileName(&window_, QStringLiteral("Öffnen"),
+                                              QSettings().value(kLastDirKey).toString(), io::importFilter());
+  if (path.isEmpty()) return;
+  platform::rememberDir(path);
+  openFile(path);
+}
+
+bool FilesModule::openFile(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == QLatin1String("asm")) return window_.openSolidEdgeAssembly(path);
+  if (suffix == QLatin1String("tvpart") || suffix == QLatin1String("tvasm")) {
+    // An editor left open would work on a document that is gone.
+    window_.closeBusyEditors();
+    QString error;
+    if (!window_.documentController->openFile(path, &error)) {
+      showWarningBox(&window_, QStringLiteral("Datei konnte nicht geöffnet werden:\n") + error);
+      return false;
+    }
+    addRecentFile(path);
+    window_.browser->refresh();
+    window_.viewer->fitAll(false);
+    return true;
+  }
+  if (!io::isImportable(path)) {
+    showWarningBox(&window_, QStringLiteral("Dieses Dateiformat wird nicht unterstützt."));
+    return false;
+  }
+  // Read first: a file that brings no bodies must not cost the open document.
+  const io::ImportResult result = readForeignFile(path);
+  if (!result.ok) {
+    if (auto* dialogs = window_.modules->find<DocumentDialogs>()) dialogs->showImportFailure(result, path);
+    return false;
+  }
+  window_.closeBusyEditors();
+  window_.documentController->newDocument();
+  window_.documentController->document().name = QFileInfo(path).completeBaseName();
+  addImportedBodies(result, path);
+  window_.updateTitle();
+  window_.browser->refresh();
+  return true;
+}
+
+void FilesModule::addRecentFile(const QString& path) {
+  window_.recentFiles.removeAll(path);
+  window_.recentFiles.prepend(path);
+  while (window_.recentFiles.size() > kMaxRecentFiles) window_.recentFiles.removeLast();
+  QSettings().setValue(kRecentKey, window_.recentFiles);
+}
+
+void FilesModule::fillRecentMenu(QMenu* menu) {
+  menu->clear();
+  menu->setToolTipsVisible(true);
+  if (window_.recentFiles.isEmpty()) {
+    menu->addAction(QStringLiteral("(keine)"))->setEnabled(false);
+    return;
+  }
+  for (const QString& path : std::as_const(window_.recentFiles)) {
+    // "&" in a file name is text, not the mark of a menu key.
+    QAction* entry =
+        menu->addAction(QFileInfo(path).fileName().replace(QLatin1Char('&'), QLatin1String("&&")));
+    entry->setToolTip(path);
+    QObject::connect(entry, &QAction::triggered, &window_, [this, path] {
+      if (confirmDiscard()) openFile(path);
+    });
+  }
+}
+
+void FilesModule::openDropped(const QList<QUrl>& urls) {
+  for (const QUrl& url : urls) {
+    const QString path = url.toLocalFile();
+    if (hasNativeSuffix(path) || path.endsWith(QLatin1String(".asm"))) {
+      if (confirmDiscard()) openFile(path);
+    } else if (io::isImportable(path)) {
+      importFile(path);
+    }
+  }
+}
+
+io::ImportResult FilesModule::readForeignFile(const QString& path) {
+  QProgressDialog progress(QStringLiteral("Datei wird gelesen …"), QString(), 0, 100, &window_);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(kProgressDelayMs);
+  // Keeps the window painted during a long read without letting the user act.
+  const io::ProgressCallback report = [&progress](int percent, const QString& text) {
+    progress.setValue(percent);
+    if (!text.isEmpty()) progress.setLabelText(text);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+  io::ImportResult result = io::importShapes(path, report);
+  progress.close();
+  return result;
+}
+
+void FilesModule::addImportedBodies(const io::ImportResult& result, const QString& path) {
+  const QFileInfo file(path);
+  model::Document& document = window_.documentController->document();
+  model::Feature* feature =
+      document.addFeature(QStringLiteral("import"), importFeatureParams(result.bodies, file.fileName()), -1);
+  feature->name = file.completeBaseName();
+  window_.documentController->commit(QStringLiteral("Importieren"));
+  window_.browser->refresh();
+  window_.viewer->fitAll(true);
+  QString text = QStringLiteral("%1: %2 Körper importiert").arg(result.format).arg(result.bodies.size());
+  if (result.mesh) text += QStringLiteral(" (Netzkörper)");
+  window_.showToast(text, false);
+}
+
+void FilesModule::importFile(const QString& path) {
+  QString file = path;
+  if (file.isEmpty()) {
+    file =
+        platform::openFileName(&window_, QStringLiteral("Importieren"),
+                               QSettings().value(QStringLiteral("lastDir")).toString(), io::importFilter());
+    if (file.isEmpty()) return;
+    platform::rememberDir(file);
+  }
+  const io::ImportResult result = readForeignFile(file);
+  if (!result.ok) {
+    if (auto* dialogs = window_.modules->find<DocumentDialogs>()) dialogs->showImportFailure(result, file);
+    return;
+  }
+  // The import is an edit of the settled model: an open sketch or feature is
+  // committed before it.
+  window_.closeBusyEditors();
+  addImportedBodies(result, file);
+}
+
+void FilesModule::exportBodies() {
+  const model::Document& document = window_.documentController->document();
+  if (document.finalState.bodies.empty()) {
+    window_.showToast(QStringLiteral("Es gibt noch keine Körper zum Exportieren"), true);
+    return;
+  }
+  QSettings settings;
+  QString filter = settings.value(kExportFilterKey, kDefaultExportFilter).toString();
+  // The name always proposes STEP; the filter only remembers the last choice.
+  const QString proposed =
+      QDir(platform::lastDir()).filePath(window_.documentController->title() + QStringLiteral(".step"));
+  QString path =
+      platform::saveFileName(&window_, QStringLiteral("Exportieren"), proposed, io::exportFilter(), &filter);
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + filterSuffix(filter);
+  settings.setValue(kExportFilterKey, filter);
+  platform::rememberDir(path);
+
+  const int only = window_.property("exportBody").toInt();
+  QList<io::ExportBody> bodies;
+  for (const auto& [id, body] : document.finalState.bodies) {
+    if (only == 0) {
+      const auto hidden = document.hidden.find(id);
+      if (hidden != document.hidden.end() && hidden->second) continue;
+    } else if (id != only) {
+      continue;
+    }
+    const model::Appearance look = document.appearance(id);
+    // A copy without the triangulation the view or an earlier export left on
+    // the body: the writer meshes it anew, so the mesh quality alone decides.
+    const TopoDS_Shape shape = body.shape.IsNull()
+                                   ? body.shape
+                                   : BRepBuilderAPI_Copy(body.shape, Standard_True, Standard_False).Shape();
+    bodies.append({document.bodyName(id), shape, look.r, look.g, look.b});
+  }
+
+  io::ExportOptions options;
+  const double quality = settings.value(QStringLiteral("meshQuality"), kDefaultMeshQuality).toDouble();
+  options.linearDeflection =
+      std::isfinite(quality) && quality > 0 ? std::max(quality, kFinestMeshQuality) : kDefaultMeshQuality;
+  options.angularDeflection = kExportAngularDeflection;
+  options.binaryStl = true;
+  options.stepSchema = QStringLiteral("AP242");
+  options.author = qEnvironmentVariable("USER");
+
+  QString error;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool written = io::exportShapes(path, bodies, options, &error);
+  QApplication::restoreOverrideCursor();
+  if (written)
+    window_.showToast(
+        QStringLiteral("%1 Körper nach %2 exportiert").arg(bodies.size()).arg(QFileInfo(path).fileName()),
+        false);
+  else
+    showWarningBox(&window_, error);
+}
+
+}  // namespace tvk::app
