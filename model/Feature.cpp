@@ -5,14 +5,14 @@
 
 namespace tvk::model {
 
-QJsonObject Feature::toJson() const {
+QJsonObject Feature::toJson(bool withSketch) const {
   QJsonObject o;
   o.insert(QStringLiteral("id"), id);
   o.insert(QStringLiteral("type"), type);
   o.insert(QStringLiteral("name"), name);
   o.insert(QStringLiteral("params"), params);
   if (suppressed) o.insert(QStringLiteral("suppressed"), true);
-  if (sketch) o.insert(QStringLiteral("sketch"), sketchToJson(*sketch));
+  if (sketch && withSketch) o.insert(QStringLiteral("sketch"), sketchToJson(*sketch));
   return o;
 }
 

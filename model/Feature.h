@@ -66,7 +66,8 @@ struct Feature {
   Feature& operator=(const Feature&) = delete;
 
   // "suppressed" is written only when set, "sketch" only when there is one.
-  QJsonObject toJson() const;
+  // Without the sketch's content when withSketch is false.
+  QJsonObject toJson(bool withSketch = true) const;
   // Values of another JSON type read as their defaults; only a "sketch"
   // feature reads a sketch.
   static std::unique_ptr<Feature> fromJson(const QJsonObject& object);

@@ -90,10 +90,16 @@ Feature::KeyText& keyText(const Feature& feature) {
     for (auto it = feature.params.begin(); it != feature.params.end(); ++it)
       if (!(feature.sketch && it.key() == QLatin1String("image"))) collectNames(it.value(), kept.paramsNames);
   }
-  QJsonObject rest = feature.toJson();
+  // The stored form without the parameters (hashed above) and the sketch,
+  // which enters as the hash of its packed content.
+  QJsonObject rest = feature.toJson(false);
   rest.remove(QStringLiteral("params"));
   QByteArray json = QJsonDocument(rest).toJson(QJsonDocument::Compact);
   json.append(reinterpret_cast<const char*>(&kept.paramsHash), sizeof kept.paramsHash);
+  if (feature.sketch) {
+    const std::uint64_t content = sketchContentHash(*feature.sketch);
+    json.append(reinterpret_cast<const char*>(&content), sizeof content);
+  }
   std::vector<std::string> names = kept.paramsNames;
   if (feature.sketch)
     for (const tvk::sketch::Constraint& c : feature.sketch->constraints)
@@ -259,9 +265,7 @@ std::uint64_t chained(std::uint64_t own, std::uint64_t previous) {
 void stampSketch(const Feature& feature, BuildState& state) {
   const auto entry = std::as_const(state.sketches).find(feature.id);
   if (entry == state.sketches.end() || !entry->second.sketch) return;
-  const QByteArray json =
-      QJsonDocument(tvk::sketch::sketchToJson(*entry->second.sketch)).toJson(QJsonDocument::Compact);
-  const std::uint64_t content = stableHash64(json.constData(), std::size_t(json.size()));
+  const std::uint64_t content = sketchContentHash(*entry->second.sketch);
   if (entry->second.content != content) state.sketches.at(feature.id).content = content;
 }
 

@@ -15,8 +15,7 @@ namespace {
 std::atomic<std::uint64_t> computations{0};
 
 std::uint64_t regionKey(const tvk::sketch::Sketch& sketch, const gp_Ax3& plane) {
-  const QByteArray text = QJsonDocument(tvk::sketch::sketchToJson(sketch)).toJson(QJsonDocument::Compact);
-  const std::uint64_t c = stableHash64(text.constData(), std::size_t(text.size()));
+  const std::uint64_t c = sketchContentHash(sketch);
   const gp_Pnt& o = plane.Location();
   const gp_Dir& n = plane.Direction();
   const gp_Dir& x = plane.XDirection();

@@ -1,5 +1,7 @@
 #include "model/StableHash.h"
 
+#include "sketch/SketchJson.h"
+
 namespace tvk::model {
 
 namespace {
@@ -44,6 +46,11 @@ std::uint64_t stableHash64(const void* data, std::size_t size) {
   }
   if (rest > 0) h ^= scramble(load(p, rest));
   return finish(h ^ std::uint64_t(size));
+}
+
+std::uint64_t sketchContentHash(const tvk::sketch::Sketch& sketch) {
+  const QByteArray bytes = tvk::sketch::sketchContentBytes(sketch);
+  return stableHash64(bytes.constData(), std::size_t(bytes.size()));
 }
 
 }  // namespace tvk::model

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "sketch/Sketch.h"
 
@@ -157,7 +158,76 @@ Constraint constraintFromJson(const QJsonObject& o) {
   return k;
 }
 
+template <class T>
+void put(QByteArray& out, T value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void putText(QByteArray& out, const std::string& text) {
+  put(out, std::uint64_t(text.size()));
+  out.append(text.data(), qsizetype(text.size()));
+}
+
 }  // namespace
+
+QByteArray sketchContentBytes(const Sketch& sketch) {
+  QByteArray out;
+  out.reserve(qsizetype(sketch.entities.size() * 32 + sketch.constraints.size() * 56 + 24));
+  put(out, std::uint64_t(sketch.entities.size()));
+  for (const Entity& e : sketch.entities) {
+    put(out, e.id);
+    put(out, e.kind);
+    put(out, std::uint8_t(e.construction));
+    switch (e.kind) {
+      case Line:
+        put(out, e.point0);
+        put(out, e.point1);
+        break;
+      case Circle:
+        put(out, e.point0);
+        put(out, paramAt(sketch.params, e.param0));
+        break;
+      case Arc:
+        put(out, e.point0);
+        put(out, e.point1);
+        put(out, e.point2);
+        break;
+      case Ellipse:
+        put(out, e.point0);
+        put(out, e.point1);
+        put(out, paramAt(sketch.params, e.param0));
+        break;
+      case Spline:
+        put(out, std::uint64_t(e.splinePoints.size()));
+        for (std::int32_t p : e.splinePoints) put(out, p);
+        put(out, std::uint8_t(e.closed));
+        break;
+      default: {
+        const Vec2 p = pointAt(sketch.params, &e);
+        put(out, p.x);
+        put(out, p.y);
+        put(out, std::uint8_t(e.owned));
+        break;
+      }
+    }
+  }
+  put(out, std::uint64_t(sketch.constraints.size()));
+  for (const Constraint& k : sketch.constraints) {
+    put(out, k.id);
+    put(out, k.type);
+    put(out, k.a);
+    put(out, k.b);
+    put(out, k.c);
+    put(out, k.value);
+    putText(out, k.name);
+    putText(out, k.expression);
+    put(out, std::uint8_t(k.driven));
+    put(out, k.labelOffset.x);
+    put(out, k.labelOffset.y);
+  }
+  put(out, sketch.nextId);
+  return out;
+}
 
 QJsonObject sketchToJson(const Sketch& sketch) {
   QJsonArray entities;

@@ -190,7 +190,8 @@ void SketchEditor::addToFitBox(Bnd_Box& box) const {
   if (const sketch::Sketch* s = sketch())
     for (const sketch::Entity& e : s->entities) {
       if (e.kind == sketch::Point) {
-        add(s->pointPos(e.id));
+        // Straight from the entity: a lookup by id per point made fitting an imported drawing quadratic.
+        add(sketch::pointAt(s->params, &e));
       } else if (e.kind == sketch::Circle || e.kind == sketch::Arc || e.kind == sketch::Ellipse) {
         // The square around the full circle (the major circle of an ellipse) holds every part of it.
         double r = s->radius(e.id);

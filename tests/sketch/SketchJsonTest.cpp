@@ -2,6 +2,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "sketch/Sketch.h"
@@ -141,4 +146,59 @@ TEST(SketchJson, DamagedInputIsAbsorbed) {
   sketchFromJson(huge, parse(R"({"entities":[],"constraints":[],"next":2147483647})"));
   EXPECT_EQ(huge.nextId, 0);
   EXPECT_EQ(huge.addPoint({0, 0}), 1);
+}
+
+static Entity& firstOf(Sketch& s, EntityKind kind) {
+  return *std::find_if(s.entities.begin(), s.entities.end(),
+                       [kind](const Entity& e) { return e.kind == kind; });
+}
+
+// The packed content stands in for the JSON text in the keys of cached
+// results: an edit of anything the JSON stores must change it (or a stale
+// result would be reused), and the same stored form must give the same bytes.
+TEST(SketchJson, ContentBytesChangeWithEverythingTheStoredFormHolds) {
+  const auto base = [] {
+    Sketch s;
+    s.addLine({0, 0}, {10, 0});
+    s.addCircle({5, 5}, 2);
+    s.addArc({0, 0}, {3, 0}, {0, 3});
+    s.addEllipse({20, 0}, {25, 0}, 2);
+    s.addSpline({{0, 10}, {5, 12}, {10, 10}}, false);
+    const std::int32_t k = s.addConstraint(Distance, 1, 2, -1, 10);
+    s.findConstraint(k)->name = "d1";
+    return s;
+  };
+  const Sketch reference = base();
+  const QByteArray bytes = sketchContentBytes(reference);
+  Sketch reread;
+  sketchFromJson(reread, sketchToJson(reference));
+  EXPECT_EQ(sketchContentBytes(reread), bytes);
+
+  const std::vector<std::pair<const char*, std::function<void(Sketch&)>>> edits = {
+      {"point moved",
+       [](Sketch& s) {
+         s.setPointPos(1, {0, 0.001});
+       }},
+      {"radius", [](Sketch& s) { s.params[std::size_t(firstOf(s, Circle).param0)] = 2.5; }},
+      {"construction", [](Sketch& s) { firstOf(s, Arc).construction = true; }},
+      {"owned", [](Sketch& s) { s.entities[0].owned = !s.entities[0].owned; }},
+      {"spline closed", [](Sketch& s) { firstOf(s, Spline).closed = true; }},
+      {"line end", [](Sketch& s) { std::swap(firstOf(s, Line).point0, firstOf(s, Line).point1); }},
+      {"constraint value", [](Sketch& s) { s.constraints[0].value = 11; }},
+      {"constraint name", [](Sketch& s) { s.constraints[0].name = "d2"; }},
+      {"expression", [](Sketch& s) { s.constraints[0].expression = "b/2"; }},
+      {"driven", [](Sketch& s) { s.constraints[0].driven = true; }},
+      {"label offset",
+       [](Sketch& s) {
+         s.constraints[0].labelOffset = {0, 3};
+       }},
+      {"constraint removed", [](Sketch& s) { s.constraints.clear(); }},
+      {"id counter", [](Sketch& s) { ++s.nextId; }},
+  };
+  for (const auto& [what, edit] : edits) {
+    Sketch changed = base();
+    edit(changed);
+    ASSERT_NE(compact(sketchToJson(changed)), compact(sketchToJson(reference))) << what;
+    EXPECT_NE(sketchContentBytes(changed), bytes) << what;
+  }
 }
