@@ -9,15 +9,10 @@
 namespace tvk::app {
 
 void DrawingWindow::autoDimension() {}
-void DrawingWindow::editStyle() {}
 void DrawingWindow::autoBalloons() {}
 void DrawingWindow::showInspectionPlan() {}
 void DrawingWindow::editTitleBlock() {}
 void DrawingWindow::exportDrawing() {}
-
-// The dimension dialog and menu.
-void DrawingWindow::editDimension(int) {}
-void DrawingWindow::dimensionMenu(int, QPoint) {}
 
 // Notes, surface symbols and the placement tools.
 void DrawingWindow::surfaceNoteTool(drawing::P2, double) {}
