@@ -10,6 +10,7 @@
 
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
+#include "app/drawings/SheetVectors.h"
 
 namespace tvk::app {
 
@@ -17,32 +18,7 @@ namespace {
 
 using drawing::P2;
 
-P2 add(P2 p, P2 q) {
-  return {p.x + q.x, p.y + q.y};
-}
-P2 sub(P2 p, P2 q) {
-  return {p.x - q.x, p.y - q.y};
-}
-P2 mul(double k, P2 p) {
-  return {k * p.x, k * p.y};
-}
-double dot(P2 p, P2 q) {
-  return p.x * q.x + p.y * q.y;
-}
-double cross(P2 p, P2 q) {
-  return p.x * q.y - p.y * q.x;
-}
-double norm(P2 p) {
-  return std::hypot(p.x, p.y);
-}
-
-double segmentDistance(P2 p, P2 a, P2 b) {
-  const P2 d = sub(b, a);
-  const double l2 = dot(d, d);
-  if (l2 < 1e-18) return norm(sub(p, a));
-  const double s = std::clamp(dot(sub(p, a), d) / l2, 0.0, 1.0);
-  return norm(sub(p, add(a, mul(s, d))));
-}
+using namespace sheetvec;
 
 // Foot of the perpendicular from p on the infinite line through a and b.
 P2 foot(P2 p, P2 a, P2 b) {

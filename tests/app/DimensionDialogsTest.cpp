@@ -35,20 +35,13 @@ namespace {
 using app::DrawingWindow;
 using drawing::Dim;
 
-// A window on a document without bodies with one front view whose
-// projection is empty: dimensions keep their values, nothing is computed.
-struct Dialogs : ::testing::Test {
-  app::DocumentController controller;
-  WindowGuard w{controller};
-
+// One front view whose projection is empty: dimensions keep their values,
+// nothing is computed.
+struct Dialogs : ::testing::Test, OneViewWindow {
   void SetUp() override {
-    drawing::Sheet& sheet = w->currentSheet();
-    sheet.views = {view(1, drawing::ViewFront, 150, 150)};
-    sheet.dims.clear();
-    sheet.next = 2;
+    oneView(150, 150);
     w->recordChange(QStringLiteral("Ansicht"));
   }
-  drawing::Sheet& sheet() { return w->currentSheet(); }
   Dim& add(int kind, drawing::P2 b, std::function<void(Dim&)> edit = {}) {
     Dim d;
     d.id = sheet().next++;

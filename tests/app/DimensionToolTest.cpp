@@ -66,22 +66,13 @@ void expectNear(P2 p, P2 q, const char* what, double eps = 1e-9) {
   EXPECT_NEAR(p.y, q.y, eps) << what;
 }
 
-// A window on a document without bodies and one front view at (100, 100) on
-// a 1:1 sheet whose projection the test sets: view point p lies at 100 + p.
-struct DimWindow : ::testing::Test {
-  app::DocumentController controller;
-  WindowGuard w{controller};
-
+// A front view at (100, 100) on a 1:1 sheet whose projection the test sets:
+// view point p lies at 100 + p.
+struct DimWindow : ::testing::Test, OneViewWindow {
   void SetUp() override {
-    drawing::Sheet& sheet = w->currentSheet();
-    sheet.views = {view(1, drawing::ViewFront, 100, 100)};
-    sheet.dims.clear();
-    sheet.notes.clear();
-    sheet.scale = 1;
-    sheet.next = 2;
+    oneView(100, 100);
     setProjection({});
   }
-  drawing::Sheet& sheet() { return w->currentSheet(); }
   // The box decides the view's extent; the view moves so that p stays at 100 + p.
   void setProjection(ViewProjection g, P2 min = {-100, -100}, P2 max = {100, 100}) {
     g.min = min;
