@@ -43,14 +43,7 @@ void DrawingWindow::dimensionTool(drawing::P2, double) {}
 void DrawingWindow::editDimension(int) {}
 void DrawingWindow::dimensionMenu(int, QPoint) {}
 
-// Notes, surface symbols and the placement tools.
-void DrawingWindow::surfaceNoteTool(drawing::P2, double) {}
-int DrawingWindow::noteAt(drawing::P2, double) {
-  return 0;
-}
+// The painting of notes and surface symbols.
 void DrawingWindow::paintNotes(QPainter&, const QTransform&, bool) {}
-void DrawingWindow::placeAnnotation(drawing::P2, double) {}
-void DrawingWindow::editAnnotation(int) {}
-void DrawingWindow::drawAnnotations(SheetSink&, bool) {}
 
 }  // namespace tvk::app
