@@ -43,7 +43,4 @@ void DrawingWindow::dimensionTool(drawing::P2, double) {}
 void DrawingWindow::editDimension(int) {}
 void DrawingWindow::dimensionMenu(int, QPoint) {}
 
-// The painting of notes and surface symbols.
-void DrawingWindow::paintNotes(QPainter&, const QTransform&, bool) {}
-
 }  // namespace tvk::app

@@ -25,7 +25,7 @@ using drawing::Note;
 using drawing::P2;
 using drawing::View;
 
-struct Screens : ::testing::Test {
+struct AnnotationScreens : ::testing::Test {
   BoxDocument doc{80, 40, 30};
   WindowGuard w{doc.controller};
 
@@ -68,7 +68,7 @@ struct Screens : ::testing::Test {
   }
 };
 
-TEST_F(Screens, AnnotatedSheet) {
+TEST_F(AnnotationScreens, AnnotatedSheet) {
   drawing::Sheet& s = sheet();
   s.views = {view(s.next++, drawing::ViewFront, 150, 170)};
   s.scale = 2;
@@ -91,7 +91,7 @@ TEST_F(Screens, AnnotatedSheet) {
   }
   add(drawing::NoteDatum, {lo.x + 30, lo.y}, {bottom.x - 20, bottom.y - 22}, QStringLiteral("A"));
   frame({mid.x + 10, hi.y}, {top.x + 15, top.y + 12}, 6, QStringLiteral("0,05"), {"A"});
-  frame({lo.x, mid.y}, {top.x - 150, top.y + 8}, 1, QStringLiteral("0,02"), {}, false, QStringLiteral("CZ"));
+  frame({lo.x, mid.y}, {top.x - 125, top.y + 8}, 1, QStringLiteral("0,02"), {}, false, QStringLiteral("CZ"));
   add(drawing::NoteBalloon, {lo.x + 8, lo.y + 8}, {bottom.x - 95, bottom.y - 15}, QStringLiteral("1"));
   add(drawing::NoteBalloon, {hi.x - 8, lo.y + 8}, {bottom.x + 95, bottom.y - 15}, QStringLiteral("2"));
 
@@ -122,7 +122,7 @@ TEST_F(Screens, AnnotatedSheet) {
   grab(QStringLiteral("drawing-annotations.png"));
 }
 
-TEST_F(Screens, DetailBreakoutAndFrames) {
+TEST_F(AnnotationScreens, DetailBreakoutAndFrames) {
   drawing::Sheet& s = sheet();
   s.views = {view(s.next++, drawing::ViewFront, 140, 170)};
   s.scale = 1;
@@ -147,14 +147,15 @@ TEST_F(Screens, DetailBreakoutAndFrames) {
   front().breakout[2] = lo.x + 30;
   front().breakout[3] = hi.y - 5;
   const P2 top = w->toSheet(front(), {(lo.x + hi.x) / 2, hi.y});
-  frame({(lo.x + hi.x) / 2, hi.y}, {top.x + 20, top.y + 15}, 9, QStringLiteral("0,1"), {"A", "B"}, true,
+  frame({(lo.x + hi.x) / 2, hi.y}, {top.x - 70, top.y + 22}, 9, QStringLiteral("0,1"), {"A", "B"}, true,
         QStringLiteral("M"));
-  frame({lo.x, (lo.y + hi.y) / 2}, {top.x - 140, top.y + 5}, 3, QStringLiteral("0,03"), {});
+  frame({lo.x, (lo.y + hi.y) / 2}, {top.x - 110, top.y - 5}, 3, QStringLiteral("0,03"), {});
+  w->selectedView = 0;
   w->recordChange(QStringLiteral("Einzelheit"));
   grab(QStringLiteral("drawing-details.png"));
 }
 
-TEST_F(Screens, GdtDialogWithTheAdditionsOpen) {
+TEST_F(AnnotationScreens, GdtDialogWithTheAdditionsOpen) {
   showSheet();
   Note note;
   note.kind = drawing::NoteGdt;
@@ -191,7 +192,7 @@ TEST_F(Screens, GdtDialogWithTheAdditionsOpen) {
   EXPECT_EQ(note.symbol, 1) << "untouched on cancel";
 }
 
-TEST_F(Screens, DatumPrompt) {
+TEST_F(AnnotationScreens, DatumPrompt) {
   showSheet();
   w->setTool(DrawingWindow::ToolDatum);
   const View& v = front();

@@ -59,7 +59,10 @@ struct Placement : ::testing::Test {
     const QPointF q = w->canvas->sheetTransform().map(QPointF(p.x, p.y));
     return {int(std::lround(q.x())), int(std::lround(q.y()))};
   }
-  P2 clicked(P2 p) { return w->canvas->sheetPoint(pixel(p)); }
+  P2 clicked(P2 p) {
+    const QPointF q = w->canvas->sheetTransform().inverted().map(QPointF(pixel(p)));
+    return {q.x(), q.y()};
+  }
   void click(P2 p) { QTest::mouseClick(w->canvas, Qt::LeftButton, Qt::NoModifier, pixel(p)); }
   QString hint() { return w->hintLabel->text(); }
   // Both clicks of a datum with the given answer; what the prompt showed.
@@ -190,7 +193,7 @@ TEST(PlacementCircle, AnchorOnTheCircleTowardsTheClick) {
   QTest::mouseClick(w->canvas, Qt::LeftButton, Qt::NoModifier, first + QPoint(80, -60));
   ASSERT_EQ(sheet.notes.size(), 1u);
   const Note& note = sheet.notes[0];
-  const P2 f = w->fromSheet(top, w->canvas->sheetPoint(first));
+  const P2 f = w->fromSheet(top, [&] { const QPointF q = w->canvas->sheetTransform().inverted().map(QPointF(first)); return P2{q.x(), q.y()}; }());
   const double r = std::hypot(f.x - c.x, f.y - c.y);
   EXPECT_NEAR(std::hypot(note.anchor.x - c.x, note.anchor.y - c.y), 15, 0.05) << "on the circle";
   EXPECT_NEAR(note.anchor.x, c.x + (f.x - c.x) * 15 / r, 0.05);
@@ -379,7 +382,7 @@ TEST_F(Placement, Breakouts) {
   for (const View& v : sheet().views) w->geometry(v);
   w->setTool(DrawingWindow::ToolBreakout);
   for (const P2 p : {P2{40, 250}, P2{320, 200}, P2{320, 80}}) {
-    w->setHint({});
+    w->hintLabel->clear();
     click(p);
     EXPECT_EQ(hint(), QStringLiteral("Ausbruch: in eine Normalansicht klicken")) << p.x << ", " << p.y;
     EXPECT_TRUE(w->placePoints.empty());

@@ -35,6 +35,7 @@ struct PromptAnswer {
   QString screenshot;  // file name under build/screens, or empty
   PromptAnswer(std::optional<QString> t) : text(std::move(t)) {}  // NOLINT: implicit on purpose
   PromptAnswer(const char* t) : text(QString::fromUtf8(t)) {}      // NOLINT
+  PromptAnswer(std::nullopt_t) {}                                  // NOLINT: a cancel
   PromptAnswer(std::optional<QString> t, QString shot) : text(std::move(t)), screenshot(std::move(shot)) {}
 };
 
