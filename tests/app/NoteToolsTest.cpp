@@ -8,6 +8,7 @@
 #include "tests/app/DrawingFixtures.h"
 #include "tests/app/PromptAnswers.h"
 #include "tests/app/SheetRecording.h"
+#include "tests/app/ToolFixture.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -65,34 +66,8 @@ class ShapeDevice : public RecordingDevice {
   mutable ShapeEngine shapesEngine;
 };
 
-struct NoteTools : ::testing::Test {
-  BoxDocument doc{50, 30, 20};
-  WindowGuard w{doc.controller};
-  drawing::View* front = nullptr;
-
-  void SetUp() override {
-    drawing::Sheet& sheet = w->currentSheet();
-    sheet.views = {view(sheet.next++, drawing::ViewFront, 150, 150)};
-    sheet.scale = 1;
-    sheet.notes.clear();
-    w->recordChange(QStringLiteral("Ansicht"));
-    w->resize(1400, 900);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
-    w->canvas->fitSheet();
-    front = &w->currentSheet().views.front();
-    w->geometry(*front);
-  }
+struct NoteTools : FrontViewTools {
   const drawing::ViewProjection& g() { return w->geometry(*front); }
-  QPoint pixel(P2 sheet) {
-    const QPointF p = w->canvas->sheetTransform().map(QPointF(sheet.x, sheet.y));
-    return {int(std::lround(p.x())), int(std::lround(p.y()))};
-  }
-  // The sheet point the canvas reads for the click's pixel.
-  P2 clicked(P2 sheet) { const QPointF q = w->canvas->sheetTransform().inverted().map(QPointF(pixel(sheet)));
-    return {q.x(), q.y()}; }
-  void click(P2 sheet) { QTest::mouseClick(w->canvas, Qt::LeftButton, Qt::NoModifier, pixel(sheet)); }
-  QString hint() { return w->hintLabel->text(); }
   std::vector<Note>& notes() { return w->currentSheet().notes; }
 };
 

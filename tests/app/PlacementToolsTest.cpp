@@ -10,6 +10,7 @@
 #include "tests/app/DoubleClick.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/app/PromptAnswers.h"
+#include "tests/app/ToolFixture.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -35,36 +36,8 @@ using drawing::Note;
 using drawing::P2;
 using drawing::View;
 
-struct Placement : ::testing::Test {
-  BoxDocument doc{50, 30, 20};
-  WindowGuard w{doc.controller};
-  View* front = nullptr;
-
-  void SetUp() override {
-    drawing::Sheet& sheet = w->currentSheet();
-    sheet.views = {view(sheet.next++, drawing::ViewFront, 150, 150)};
-    sheet.scale = 1;
-    sheet.notes.clear();
-    w->recordChange(QStringLiteral("Ansicht"));
-    w->resize(1400, 900);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
-    w->canvas->fitSheet();
-    front = &w->currentSheet().views.front();
-    w->geometry(*front);
-  }
-  drawing::Sheet& sheet() { return w->currentSheet(); }
+struct Placement : FrontViewTools {
   const drawing::ViewProjection& g(const View& v) { return w->geometry(v); }
-  QPoint pixel(P2 p) {
-    const QPointF q = w->canvas->sheetTransform().map(QPointF(p.x, p.y));
-    return {int(std::lround(q.x())), int(std::lround(q.y()))};
-  }
-  P2 clicked(P2 p) {
-    const QPointF q = w->canvas->sheetTransform().inverted().map(QPointF(pixel(p)));
-    return {q.x(), q.y()};
-  }
-  void click(P2 p) { QTest::mouseClick(w->canvas, Qt::LeftButton, Qt::NoModifier, pixel(p)); }
-  QString hint() { return w->hintLabel->text(); }
   // Both clicks of a datum with the given answer; what the prompt showed.
   SeenPrompt placeDatum(P2 reference, P2 at, std::optional<QString> answer) {
     w->setTool(DrawingWindow::ToolDatum);
