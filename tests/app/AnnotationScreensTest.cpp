@@ -3,10 +3,12 @@
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/shell/DocumentController.h"
+#include "app/theme/Theme.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/app/PromptAnswers.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPainter>
@@ -157,6 +159,9 @@ TEST_F(AnnotationScreens, DetailBreakoutAndFrames) {
 
 TEST_F(AnnotationScreens, GdtDialogWithTheAdditionsOpen) {
   showSheet();
+  // As the program shows it: the icons are drawn in the theme's text colour
+  // for the theme's backgrounds.
+  qApp->setStyleSheet(app::Theme::instance().styleSheet());
   Note note;
   note.kind = drawing::NoteGdt;
   note.symbol = 1;
@@ -188,6 +193,7 @@ TEST_F(AnnotationScreens, GdtDialogWithTheAdditionsOpen) {
       if (b->text() == QStringLiteral("Abbrechen")) b->click();
   });
   EXPECT_FALSE(w->gdtDialog(note));
+  qApp->setStyleSheet({});
   EXPECT_TRUE(shot);
   EXPECT_EQ(note.symbol, 1) << "untouched on cancel";
 }
