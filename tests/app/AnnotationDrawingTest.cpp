@@ -281,6 +281,26 @@ TEST_F(Annotations, SelectedNoteColouredOnScreenOnly) {
   }
 }
 
+TEST_F(Annotations, AnchorThroughTheViewOrAsStored) {
+  drawing::Sheet& s = sheet();
+  ASSERT_FALSE(s.views.empty());
+  s.notes.clear();
+  Note balloon;
+  balloon.kind = drawing::NoteBalloon;
+  balloon.view = s.views.front().id;
+  balloon.anchor = {3, 4};
+  balloon.pos = {300, 250};
+  add(balloon);
+  balloon.view = 9999;  // a view deleted long ago (old files): the anchor is read as sheet mm
+  add(balloon);
+  RecordingSink sink;
+  w->drawAnnotations(sink, false);
+  ASSERT_EQ(sink.lines.size(), 2u);
+  const P2 mapped = w->toSheet(s.views.front(), {3, 4});
+  expectPoint(sink.lines[0].b, mapped, "through the view");
+  expectPoint(sink.lines[1].b, {3, 4}, "as stored");
+}
+
 TEST_F(Annotations, InspectionNumbersOnlyWhenSwitchedOn) {
   drawing::Sheet& s = sheet();
   s.notes.clear();
