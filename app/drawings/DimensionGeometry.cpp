@@ -4,12 +4,13 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
+#include "app/drawings/SheetVectors.h"
 
 namespace tvk::app {
 
@@ -17,22 +18,11 @@ namespace {
 
 using drawing::P2;
 
-P2 add(P2 p, P2 q) { return {p.x + q.x, p.y + q.y}; }
-P2 sub(P2 p, P2 q) { return {p.x - q.x, p.y - q.y}; }
-P2 mul(double k, P2 p) { return {k * p.x, k * p.y}; }
-double dot(P2 p, P2 q) { return p.x * q.x + p.y * q.y; }
-double norm(P2 p) { return std::hypot(p.x, p.y); }
+using namespace sheetvec;
 
-// Distance from p to the segment from a to b; a point for a degenerate segment.
-double segmentDistance(P2 p, P2 a, P2 b) {
-  const P2 d = sub(b, a);
-  const double l2 = dot(d, d);
-  if (l2 < 1e-18) return norm(sub(p, a));
-  const double s = std::clamp(dot(sub(p, a), d) / l2, 0.0, 1.0);
-  return norm(sub(p, add(a, mul(s, d))));
+bool finite(P2 p) {
+  return std::isfinite(p.x) && std::isfinite(p.y);
 }
-
-bool finite(P2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // Nothing of a dimension that a file placed at infinity is drawn or hit.
 bool finiteGeometry(const DimGeometry& g) {
@@ -207,8 +197,8 @@ DimGeometry DrawingWindow::dimGeometry(const drawing::Dim& dim) {
   return g;
 }
 
-void DrawingWindow::paintDimension(QPainter& painter, const QTransform& sheetToDevice, const DimGeometry& geometry,
-                                   QColor colour) {
+void DrawingWindow::paintDimension(QPainter& painter, const QTransform& sheetToDevice,
+                                   const DimGeometry& geometry, QColor colour) {
   if (!geometry.valid) return;
   const drawing::Style& style = currentSheet().style;
   painter.save();
@@ -246,7 +236,8 @@ int DrawingWindow::dimensionAt(drawing::P2 sheetPoint, double tolerance) {
     for (const DimGeometry::Segment& s : g.lines) d = std::min(d, segmentDistance(sheetPoint, s.from, s.to));
     for (const QPolygonF& arc : g.arcs)
       for (qsizetype i = 1; i < arc.size(); ++i)
-        d = std::min(d, segmentDistance(sheetPoint, {arc[i - 1].x(), arc[i - 1].y()}, {arc[i].x(), arc[i].y()}));
+        d = std::min(d,
+                     segmentDistance(sheetPoint, {arc[i - 1].x(), arc[i - 1].y()}, {arc[i].x(), arc[i].y()}));
     if (d < best) {
       best = d;
       found = dim.id;

@@ -10,6 +10,7 @@
 
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
+#include "app/drawings/SheetVectors.h"
 
 namespace tvk::app {
 
@@ -17,20 +18,7 @@ namespace {
 
 using drawing::P2;
 
-P2 add(P2 p, P2 q) { return {p.x + q.x, p.y + q.y}; }
-P2 sub(P2 p, P2 q) { return {p.x - q.x, p.y - q.y}; }
-P2 mul(double k, P2 p) { return {k * p.x, k * p.y}; }
-double dot(P2 p, P2 q) { return p.x * q.x + p.y * q.y; }
-double cross(P2 p, P2 q) { return p.x * q.y - p.y * q.x; }
-double norm(P2 p) { return std::hypot(p.x, p.y); }
-
-double segmentDistance(P2 p, P2 a, P2 b) {
-  const P2 d = sub(b, a);
-  const double l2 = dot(d, d);
-  if (l2 < 1e-18) return norm(sub(p, a));
-  const double s = std::clamp(dot(sub(p, a), d) / l2, 0.0, 1.0);
-  return norm(sub(p, add(a, mul(s, d))));
-}
+using namespace sheetvec;
 
 // Foot of the perpendicular from p on the infinite line through a and b.
 P2 foot(P2 p, P2 a, P2 b) {
@@ -46,7 +34,9 @@ double raiseTo(double angle, double from) {
   return angle + 360 * std::ceil((from - angle) / 360);
 }
 
-bool straight(const drawing::ViewLine& line) { return !line.arc && line.points.size() == 2; }
+bool straight(const drawing::ViewLine& line) {
+  return !line.arc && line.points.size() == 2;
+}
 
 // Extends a picked straight edge over the collinear visible segments it
 // touches or overlaps; hidden segments never extend it.
@@ -60,7 +50,8 @@ void extendCollinear(const std::vector<drawing::ViewLine>& lines, P2& a, P2& b) 
   for (int sweep = 0; sweep < 20; ++sweep) {
     bool changed = false;
     for (const drawing::ViewLine& line : lines) {
-      if (!straight(line) || (line.lineClass != drawing::LineVisible && line.lineClass != drawing::LineSilhouette))
+      if (!straight(line) ||
+          (line.lineClass != drawing::LineVisible && line.lineClass != drawing::LineSilhouette))
         continue;
       const P2 q0p = sub(line.points[0], p0), q1p = sub(line.points[1], p0);
       if (std::abs(cross(u, q0p)) > e || std::abs(cross(u, q1p)) > e) continue;
@@ -113,7 +104,8 @@ DimPick DrawingWindow::pickGeometry(const drawing::View& view, drawing::P2 sheet
     return result.kind == 1;
   };
   if (snap(g.vertices, t)) return result;
-  if ((QGuiApplication::keyboardModifiers() & Qt::ControlModifier) && snap(g.midpoints, 1.5 * t)) return result;
+  if ((QGuiApplication::keyboardModifiers() & Qt::ControlModifier) && snap(g.midpoints, 1.5 * t))
+    return result;
 
   double best = t;
   for (const drawing::ViewLine& line : g.lines) {

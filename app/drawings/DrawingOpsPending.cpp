@@ -9,14 +9,9 @@
 namespace tvk::app {
 
 void DrawingWindow::autoDimension() {}
-void DrawingWindow::editStyle() {}
 void DrawingWindow::autoBalloons() {}
 void DrawingWindow::showInspectionPlan() {}
 void DrawingWindow::editTitleBlock() {}
 void DrawingWindow::exportDrawing() {}
-
-// The dimension dialog and menu.
-void DrawingWindow::editDimension(int) {}
-void DrawingWindow::dimensionMenu(int, QPoint) {}
 
 }  // namespace tvk::app

@@ -66,22 +66,13 @@ void expectNear(P2 p, P2 q, const char* what, double eps = 1e-9) {
   EXPECT_NEAR(p.y, q.y, eps) << what;
 }
 
-// A window on a document without bodies and one front view at (100, 100) on
-// a 1:1 sheet whose projection the test sets: view point p lies at 100 + p.
-struct DimWindow : ::testing::Test {
-  app::DocumentController controller;
-  WindowGuard w{controller};
-
+// A front view at (100, 100) on a 1:1 sheet whose projection the test sets:
+// view point p lies at 100 + p.
+struct DimWindow : ::testing::Test, OneViewWindow {
   void SetUp() override {
-    drawing::Sheet& sheet = w->currentSheet();
-    sheet.views = {view(1, drawing::ViewFront, 100, 100)};
-    sheet.dims.clear();
-    sheet.notes.clear();
-    sheet.scale = 1;
-    sheet.next = 2;
+    oneView(100, 100);
     setProjection({});
   }
-  drawing::Sheet& sheet() { return w->currentSheet(); }
   // The box decides the view's extent; the view moves so that p stays at 100 + p.
   void setProjection(ViewProjection g, P2 min = {-100, -100}, P2 max = {100, 100}) {
     g.min = min;
@@ -222,7 +213,13 @@ TEST_F(DimWindow, DimensionsFromPicks) {
       {{point({0, 20}), edge30}, {0, 0}, 2, foot30, {0, 20}, 0, "point and 30° edge"},
       {{flat, point({10, 20})}, {130, 110}, 1, {10, 0}, {10, 20}, 30 - 10, "horizontal edge and point"},
       {{flat, {2, {5, 10}, {25, 10}, 0}}, {90, 0}, 1, {15, 0}, {15, 10}, 90 - 115, "parallel edges"},
-      {{upright, {2, {20, 30}, {20, 5}, 0}}, {0, 80}, 0, {0, 15}, {20, 15}, 80 - 115, "edges at 0°, reversed"},
+      {{upright, {2, {20, 30}, {20, 5}, 0}},
+       {0, 80},
+       0,
+       {0, 15},
+       {20, 15},
+       80 - 115,
+       "edges at 0°, reversed"},
       {{point({0, 0}), point({10, 20})}, {105, 130}, 0, {0, 0}, {10, 20}, 20, "two points above"},
       {{circle, point({40, 0})}, {200, 120}, 1, {70, 30}, {40, 0}, 200 - 155, "circle and point, beside"},
   };
@@ -411,10 +408,10 @@ TEST(DimensionPaint, TextWidthSums) {
   EXPECT_EQ(app::sheetFont(0.2).pixelSize(), 1);
   EXPECT_EQ(app::sheetFont(100).family(), QStringLiteral("DejaVu Sans"));
   drawing::DimText plain{QStringLiteral("25"), {}, {}, false, false, false, false};
-  drawing::DimText stacked{QStringLiteral("⌀25"), QStringLiteral("+0,021"), QStringLiteral("0"),
-                           true, false, false, false};
-  drawing::DimText limits{QStringLiteral("25"), QStringLiteral("25,021"), QStringLiteral("25,000"),
-                          true, true, false, false};
+  drawing::DimText stacked{
+      QStringLiteral("⌀25"), QStringLiteral("+0,021"), QStringLiteral("0"), true, false, false, false};
+  drawing::DimText limits{
+      QStringLiteral("25"), QStringLiteral("25,021"), QStringLiteral("25,000"), true, true, false, false};
   drawing::DimText framed = plain;
   framed.reference = framed.inspection = true;
   const double h = 5;
@@ -422,8 +419,8 @@ TEST(DimensionPaint, TextWidthSums) {
     return m.horizontalAdvance(QString::fromUtf8(text));
   };
   EXPECT_NEAR(app::dimTextWidth(plain, h), advance(big, "25") / 100 * h, 1e-12);
-  EXPECT_NEAR(app::dimTextWidth(stacked, h),
-              (advance(big, "⌀25") + 15 + advance(small, "+0,021")) / 100 * h, 1e-12);
+  EXPECT_NEAR(app::dimTextWidth(stacked, h), (advance(big, "⌀25") + 15 + advance(small, "+0,021")) / 100 * h,
+              1e-12);
   EXPECT_NEAR(app::dimTextWidth(limits, h), advance(small, "25,021") / 100 * h, 1e-12);
   EXPECT_NEAR(app::dimTextWidth(framed, h), (advance(big, "25") + advance(big, "()") + 80) / 100 * h, 1e-12);
 }
@@ -502,7 +499,9 @@ TEST_F(DimWindow, PaintingAndHitTest) {
   // vertical text centred at x = 60 − 0.8 mm, reading from below.
   const DimGeometry fg = w->dimGeometry(framed);
   EXPECT_NEAR(fg.textAngle, 90, 1e-9);
-  EXPECT_GT(darkPixels(image, QRect(px({fg.textPos.x - 4, fg.textPos.y + 6}), px({fg.textPos.x + 1, fg.textPos.y - 6}))), 40);
+  EXPECT_GT(darkPixels(image, QRect(px({fg.textPos.x - 4, fg.textPos.y + 6}),
+                                    px({fg.textPos.x + 1, fg.textPos.y - 6}))),
+            40);
 
   // Hit test: the nearest within t, by text box or segment; arrowheads and
   // pitch circles do not count.
@@ -524,7 +523,7 @@ struct DimTool : DimWindow {
     ViewProjection g;
     // A plate 80 × 40 with a bore of radius 5 at (60, 20) and a fillet arc.
     g.lines = {segment({0, 0}, {80, 0}), segment({80, 0}, {80, 40}), segment({80, 40}, {0, 40}),
-               segment({0, 40}, {0, 0}), arc({60, 20}, 5, 0, 360), arc({20, 20}, 5, 90, 180)};
+               segment({0, 40}, {0, 0}), arc({60, 20}, 5, 0, 360),   arc({20, 20}, 5, 90, 180)};
     g.vertices = {{0, 0}, {80, 0}, {80, 40}, {0, 40}, {60, 20}, {10, 0}, {30, 0}, {50, 0}};
     setProjection(g, {-10, -10}, {90, 50});
     w->resize(1200, 800);
@@ -549,8 +548,9 @@ struct DimTool : DimWindow {
 TEST_F(DimTool, SingleDimensions) {
   const int entries = controller.entryCount();
   click({140, 100.1});
-  EXPECT_EQ(hint(), QStringLiteral(
-                        "Kante gewählt: Maß platzieren (Länge) oder zweite Kante/Punkt wählen (Abstand, Winkel)"));
+  EXPECT_EQ(hint(),
+            QStringLiteral(
+                "Kante gewählt: Maß platzieren (Länge) oder zweite Kante/Punkt wählen (Abstand, Winkel)"));
   click({140, 90});  // nothing there: the lone edge is placed
   ASSERT_EQ(sheet().dims.size(), 1u);
   const Dim& d = sheet().dims[0];
@@ -605,7 +605,8 @@ TEST_F(DimTool, BaselineAndChain) {
     sheet().dims.clear();
     w->dimModeCombo->setCurrentIndex(w->dimModeCombo->findData(m.mode));
     ASSERT_EQ(w->dimMode, m.mode);
-    EXPECT_EQ(hint(), QStringLiteral("Erstes Maß wie gewohnt setzen, danach nur noch Punkte anklicken · Esc beendet"));
+    EXPECT_EQ(hint(), QStringLiteral(
+                          "Erstes Maß wie gewohnt setzen, danach nur noch Punkte anklicken · Esc beendet"));
     click({100.2, 100.2});
     click({110.2, 100.2});
     click({105, 90});  // first dimension 10 mm below its points
