@@ -11,9 +11,6 @@ namespace tvk::app {
 void DrawingWindow::autoDimension() {}
 void DrawingWindow::editStyle() {}
 void DrawingWindow::autoBalloons() {}
-void DrawingWindow::showInspectionPlan() {}
-void DrawingWindow::editTitleBlock() {}
-void DrawingWindow::exportDrawing() {}
 
 void DrawingWindow::resetDimensionChain() {
   chainActive = false;

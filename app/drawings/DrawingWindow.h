@@ -197,6 +197,19 @@ class DrawingWindow : public QMainWindow {
   void exportDrawing();
   void resetDimensionChain();
 
+  // Drawing files, written atomically: a failure leaves an existing file as
+  // it was. Each waits for the exact projections of the views it writes; a
+  // wait the user cancels throws WaitCancelled before anything is written.
+  // The PDF holds every sheet (sheets without views are left out when there
+  // are several); false when no page was begun. The others hold the current sheet.
+  bool writeSheetsPdf(const QString& path);
+  bool writeSheetSvg(const QString& path);
+  bool writeSheetPng(const QString& path);
+  bool writeSheetDxf(const QString& path);
+  // The inspection plan of the current sheet: CSV for a path ending in
+  // ".csv" (any case), else PDF. Never asks the user anything.
+  bool writeInspectionPlan(const QString& path);
+
   // Title block of the current sheet and, above it, the document's parts list
   // (the callers draw the list only for a sheet with "bom" set).
   void drawTitleBlock(SheetSink& sink);
@@ -259,6 +272,9 @@ class DrawingWindow : public QMainWindow {
   void toggleHiddenEdges();
   void setHint(const QString& text);
   void showWaitCancelled();
+  // The exact projections of the current sheet's views, or of every sheet's;
+  // the current sheet index is kept.
+  void awaitExactViews(bool allSheets);
 
   // The projection of a plain or section view, started on a worker when none runs.
   Pending& startProjection(const drawing::View& view, const QString& key);
