@@ -262,13 +262,8 @@ bool DrawingWindow::writeSheetDxf(const QString& path) {
   for (const drawing::View& v : views) {
     const drawing::ViewProjection& g = geometry(v);
     for (const drawing::Callout& c : g.callouts) {
-      const double length = std::hypot(c.direction.x, c.direction.y);
-      if (!(length >= 1e-9)) continue;
-      const drawing::P2 k = toSheet(v, c.anchor);
-      const drawing::P2 u{c.direction.x / length, c.direction.y / length};
-      const drawing::P2 e = leaderEnd(v, g, k, u);
-      const double w = double(c.text.size()) * 3.5 * 0.62 + 2;
-      const drawing::P2 f{u.x >= 0 ? e.x + w : e.x - w, e.y};
+      drawing::P2 k, e, f;
+      if (!calloutLeader(v, g, c, &k, &e, &f)) continue;
       pointLine(out, k, e, "BEMASSUNG");
       pointLine(out, e, f, "BEMASSUNG");
       drawing::dxfText(out, std::min(e.x, f.x) + 1, e.y + 1, 3.5, c.text, "BEMASSUNG", 0);

@@ -162,6 +162,10 @@ class DrawingWindow : public QMainWindow {
   drawing::View* viewAt(drawing::P2 q);
   drawing::P2 leaderEnd(const drawing::View& view, const drawing::ViewProjection& projection,
                         drawing::P2 start, drawing::P2 direction);
+  // A callout's leader on the sheet: from the anchor k to the shaft's end e,
+  // then under the text to f; false for a callout without a direction.
+  bool calloutLeader(const drawing::View& view, const drawing::ViewProjection& projection,
+                     const drawing::Callout& callout, drawing::P2* k, drawing::P2* e, drawing::P2* f);
   // One undo entry, then the scale combo, the title-block values and the canvas follow.
   void recordChange(const QString& label);
 

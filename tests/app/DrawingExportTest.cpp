@@ -293,6 +293,7 @@ TEST_F(DrawingExport, DxfWritesEveryElementOnItsLayer) {
              straight(drawing::LineHatch, {{-18, 8}, {-12, 2}}),
              arc({5, 0}, 4, 0, 360),
              arc({-10, -5}, 3, 0, 90)};
+  g.callouts = {drawing::Callout{{10, 5}, {1, 1}, QStringLiteral("M8")}};
   setProjection(*w, front, g);
   drawing::Note note;
   note.id = 3;
@@ -395,6 +396,14 @@ TEST_F(DrawingExport, DxfWritesEveryElementOnItsLayer) {
     leader |= QPointF(e.number(10), e.number(20)) == QPointF(300, 200) &&
               QPointF(e.number(11), e.number(21)) == QPointF(320, 220);
   EXPECT_TRUE(leader);
+  // A thread callout: its leader from the mapped anchor and its text, no arrowhead.
+  const DxfEntity* callout = textAt("M8");
+  ASSERT_NE(callout, nullptr);
+  EXPECT_EQ(callout->layer, QByteArray("BEMASSUNG"));
+  bool calloutLeader = false;
+  for (const DxfEntity& e : onLayer(entities, "LINE", "BEMASSUNG"))
+    calloutLeader |= QPointF(e.number(10), e.number(20)) == QPointF(170, 160);
+  EXPECT_TRUE(calloutLeader);
   const DxfEntity* roughness = textAt("V Ra 3,2");
   ASSERT_NE(roughness, nullptr);
   EXPECT_EQ(QPointF(roughness->number(10), roughness->number(20)), QPointF(193, 154));
@@ -465,18 +474,6 @@ TEST_F(DrawingExport, DialogNamesTheFileAndReports) {
     EXPECT_EQ(warning.seen().text, QStringLiteral("Die Datei konnte nicht geschrieben werden."));
   }
 }
-
-struct HeldFinals {
-  HeldFinals() {
-    holdFinals = true;
-    drawing::detail::setStageHook(holdExactProjections);
-  }
-  ~HeldFinals() {
-    holdFinals = false;
-    EXPECT_TRUE(QTest::qWaitFor([] { return drawing::ProjectionJob::runningThreads() == 0; }, 10000));
-    drawing::detail::setStageHook(nullptr);
-  }
-};
 
 // Acts on the wait's progress dialog once it shows.
 void onProgressDialog(std::function<void(QProgressDialog*)> action) {
