@@ -66,13 +66,6 @@ const char* layerOf(int lineClass) {
   }
 }
 
-// Through the note's view while it exists, else as stored.
-drawing::P2 anchorOnSheet(DrawingWindow& window, const drawing::Note& note) {
-  if (note.view)
-    if (const drawing::View* view = window.findView(note.view)) return window.toSheet(*view, note.anchor);
-  return note.anchor;
-}
-
 }  // namespace
 
 void DrawingWindow::awaitExactViews(bool allSheets) {
@@ -300,7 +293,7 @@ bool DrawingWindow::writeSheetDxf(const QString& path) {
   const std::vector<drawing::Note> notes = currentSheet().notes;
   for (const drawing::Note& note : notes) {
     if (note.kind != drawing::NoteText && note.kind != drawing::NoteSurface) continue;
-    const drawing::P2 a = anchorOnSheet(*this, note);
+    const drawing::P2 a = noteAnchor(note);
     if (note.kind == drawing::NoteText) {
       pointLine(out, a, note.pos, "BEMASSUNG");
       drawing::dxfText(out, note.pos.x + 1, note.pos.y + 1, h, note.text, "TEXT", 0);

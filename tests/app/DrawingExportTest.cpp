@@ -308,7 +308,33 @@ TEST_F(DrawingExport, DxfWritesEveryElementOnItsLayer) {
   surface.anchor = {20, 0};
   surface.pos = {1, 0};
   surface.text = QStringLiteral("Ra 3,2");
-  sheet.notes = {note, surface};
+  drawing::Note gdt;
+  gdt.id = 5;
+  gdt.kind = drawing::NoteGdt;
+  gdt.anchor = {200, 60};
+  gdt.pos = {240, 70};
+  gdt.value = QStringLiteral("0,05");
+  gdt.datums = {QStringLiteral("A")};
+  sheet.notes = {note, surface, gdt};
+
+  // A length along the box's lower edge and the bore's fit diameter with its pitch circle.
+  drawing::Dim length;
+  length.id = 6;
+  length.view = 1;
+  length.kind = drawing::DimHorizontal;
+  length.a = {-20, -10};
+  length.b = {20, -10};
+  length.offset = -12;
+  drawing::Dim bore;
+  bore.id = 7;
+  bore.view = 1;
+  bore.kind = drawing::DimDiameter;
+  bore.a = {5, 0};
+  bore.b = {4, 0};
+  bore.tol = drawing::TolFit;
+  bore.fit = QStringLiteral("f7");
+  bore.pitch = true;
+  sheet.dims = {length, bore};
 
   const QString path = dir.file(QStringLiteral("z.dxf"));
   ASSERT_TRUE(w->writeSheetDxf(path));
@@ -396,6 +422,42 @@ TEST_F(DrawingExport, DxfWritesEveryElementOnItsLayer) {
     leader |= QPointF(e.number(10), e.number(20)) == QPointF(300, 200) &&
               QPointF(e.number(11), e.number(21)) == QPointF(320, 220);
   EXPECT_TRUE(leader);
+  // Dimensions: two lines per arrowhead, one text centred by its estimated
+  // width along its angle, nothing for the pitch circle.
+  for (const drawing::Dim& dim : {length, bore}) {
+    SCOPED_TRACE(dim.id);
+    const app::DimGeometry dg = w->dimGeometry(dim);
+    ASSERT_TRUE(dg.valid);
+    for (const app::DimGeometry::Arrow& arrow : dg.arrows) {
+      int strokes = 0;
+      for (const DxfEntity& e : onLayer(entities, "LINE", "BEMASSUNG"))
+        strokes += std::hypot(e.number(10) - arrow.tip.x, e.number(20) - arrow.tip.y) < 1e-5 &&
+                   std::abs(std::hypot(e.number(11) - arrow.tip.x, e.number(21) - arrow.tip.y) -
+                            std::hypot(sheet.style.arrow, sheet.style.arrow / 6)) < 1e-5;
+      EXPECT_EQ(strokes, 2);
+    }
+    const QString single = dg.text.singleLine();
+    const DxfEntity* text = nullptr;
+    for (const DxfEntity& e : onLayer(entities, "TEXT", "BEMASSUNG"))
+      if (std::abs(e.number(40) - sheet.style.textHeight) < 1e-9 &&
+          std::abs(e.number(50) - dg.textAngle) < 1e-9 &&
+          (dim.kind == drawing::DimDiameter ? e.text().startsWith("%%c8") : e.text() == "40"))
+        text = &e;
+    ASSERT_NE(text, nullptr);
+    const double half = single.size() * sheet.style.textHeight * 0.6 / 2;
+    const double alpha = dg.textAngle * M_PI / 180;
+    EXPECT_NEAR(text->number(10), dg.textPos.x - half * std::cos(alpha), 1e-5);
+    EXPECT_NEAR(text->number(20), dg.textPos.y - half * std::sin(alpha), 1e-5);
+    if (dim.kind == drawing::DimDiameter) {
+      // f7 lies wholly below the nominal size: both deviations with the DXF minus.
+      EXPECT_EQ(text->text().count("-0,"), 2) << text->text().constData();
+      ASSERT_FALSE(dg.pitchCircles.empty());
+      const QPointF first = dg.pitchCircles.front().front();
+      for (const DxfEntity& e : entities)
+        EXPECT_FALSE(!e.vertices.empty() && e.vertices.front() == first) << "a pitch circle";
+    }
+  }
+
   // A thread callout: its leader from the mapped anchor and its text, no arrowhead.
   const DxfEntity* callout = textAt("M8");
   ASSERT_NE(callout, nullptr);
@@ -404,6 +466,14 @@ TEST_F(DrawingExport, DxfWritesEveryElementOnItsLayer) {
   for (const DxfEntity& e : onLayer(entities, "LINE", "BEMASSUNG"))
     calloutLeader |= QPointF(e.number(10), e.number(20)) == QPointF(170, 160);
   EXPECT_TRUE(calloutLeader);
+  // The GD&T frame through the sink: its texts, its filled arrowhead as a closed outline.
+  const DxfEntity* gdtValue = textAt("0,05");
+  ASSERT_NE(gdtValue, nullptr);
+  EXPECT_EQ(gdtValue->layer, QByteArray("TEXT"));
+  bool closedOutline = false;
+  for (const DxfEntity& e : onLayer(entities, "POLYLINE", "BEMASSUNG"))
+    closedOutline |= e.vertices.size() >= 4 && e.vertices.front() == e.vertices.back();
+  EXPECT_TRUE(closedOutline);
   const DxfEntity* roughness = textAt("V Ra 3,2");
   ASSERT_NE(roughness, nullptr);
   EXPECT_EQ(QPointF(roughness->number(10), roughness->number(20)), QPointF(193, 154));
