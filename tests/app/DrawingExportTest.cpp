@@ -262,6 +262,16 @@ std::vector<DxfEntity> onLayer(const std::vector<DxfEntity>& entities, const cha
   return found;
 }
 
+drawing::Note makeNote(int id, int kind, int viewId, P2 anchor, P2 pos) {
+  drawing::Note note;
+  note.id = id;
+  note.kind = kind;
+  note.view = viewId;
+  note.anchor = anchor;
+  note.pos = pos;
+  return note;
+}
+
 TEST_F(DrawingExport, DxfWritesEveryElementOnItsLayer) {
   BoxDocument doc;
   WindowGuard w(doc.controller);
@@ -295,24 +305,11 @@ TEST_F(DrawingExport, DxfWritesEveryElementOnItsLayer) {
              arc({-10, -5}, 3, 0, 90)};
   g.callouts = {drawing::Callout{{10, 5}, {1, 1}, QStringLiteral("M8")}};
   setProjection(*w, front, g);
-  drawing::Note note;
-  note.id = 3;
-  note.kind = drawing::NoteText;
-  note.anchor = {300, 200};
-  note.pos = {320, 220};
+  drawing::Note note = makeNote(3, drawing::NoteText, 0, {300, 200}, {320, 220});
   note.text = QStringLiteral("Entgratet");
-  drawing::Note surface;
-  surface.id = 4;
-  surface.kind = drawing::NoteSurface;
-  surface.view = 1;
-  surface.anchor = {20, 0};
-  surface.pos = {1, 0};
+  drawing::Note surface = makeNote(4, drawing::NoteSurface, 1, {20, 0}, {1, 0});
   surface.text = QStringLiteral("Ra 3,2");
-  drawing::Note gdt;
-  gdt.id = 5;
-  gdt.kind = drawing::NoteGdt;
-  gdt.anchor = {200, 60};
-  gdt.pos = {240, 70};
+  drawing::Note gdt = makeNote(5, drawing::NoteGdt, 0, {200, 60}, {240, 70});
   gdt.value = QStringLiteral("0,05");
   gdt.datums = {QStringLiteral("A")};
   sheet.notes = {note, surface, gdt};

@@ -225,6 +225,20 @@ TEST_F(InspectionOutput, PdfPagesAndCells) {
     }
   }
   EXPECT_FALSE(w->writeInspectionPlan(dir.file(QStringLiteral("fehlt/plan.pdf"))));
+
+  // Without rows the footer stands 40 mm below the printable area's top
+  // (12 mm margin): its base line at 52 mm, 147.4 pt, from the page's top.
+  fillSheet(*w, QStringLiteral("ISO 2768-m"), {});
+  ASSERT_TRUE(w->writeInspectionPlan(pdf));
+  EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
+  const QString boxes = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+  const QRegularExpressionMatch footer =
+      QRegularExpression(QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">Prüfer:"))
+          .match(boxes);
+  ASSERT_TRUE(footer.hasMatch()) << boxes.toStdString();
+  EXPECT_LT(footer.captured(1).toDouble(), 147.4);
+  EXPECT_GT(footer.captured(2).toDouble(), 147.4);
+  EXPECT_LT(footer.captured(2).toDouble(), 147.4 + 3);
 }
 
 // Opens the dialog through the ribbon and runs the action on it; then closes it.
