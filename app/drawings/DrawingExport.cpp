@@ -221,8 +221,13 @@ bool DrawingWindow::writeSheetDxf(const QString& path) {
     drawAnnotations(*sink, false);
   }
 
-  // The views again from the sheet each time: projecting may run events.
-  const std::vector<drawing::View> views = currentSheet().views;
+  // A copy: projecting may run events. Views whose values from a file make
+  // no sense are not drawn on the sheet either.
+  std::vector<drawing::View> views;
+  for (const drawing::View& v : currentSheet().views) {
+    const double f = scale * v.mul;
+    if (std::isfinite(f) && f > 0 && std::isfinite(v.x) && std::isfinite(v.y)) views.push_back(v);
+  }
   for (const drawing::View& v : views) {
     if (!v.isDetail()) continue;
     const drawing::ViewProjection& g = geometry(v);
