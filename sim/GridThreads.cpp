@@ -41,19 +41,20 @@ GridThreads::~GridThreads() {
 }
 
 void GridThreads::drain() {
-  for (;;) {
-    std::int64_t t;
-    const std::function<void(std::int64_t)>* task;
-    {
-      std::lock_guard lock(mutex_);
-      if (next_ >= tasks_) return;
-      t = next_++;
-      task = task_;
-    }
-    (*task)(t);
+  const std::function<void(std::int64_t)>* task;
+  std::int64_t tasks;
+  {
     std::lock_guard lock(mutex_);
-    if (++finished_ == tasks_) done_.notify_all();
+    task = task_;
+    tasks = tasks_;
+    if (!task) return;
+    ++active_;
   }
+  for (std::int64_t t = next_.fetch_add(1); t < tasks; t = next_.fetch_add(1)) (*task)(t);
+  // The run ends when no thread holds its task any more, so that a late
+  // worker never takes a task number of the next run for this one.
+  std::lock_guard lock(mutex_);
+  if (--active_ == 0) done_.notify_all();
 }
 
 void GridThreads::work() {
@@ -80,13 +81,14 @@ void GridThreads::run(std::int64_t tasks, const std::function<void(std::int64_t)
     task_ = &task;
     tasks_ = tasks;
     next_ = 0;
-    finished_ = 0;
     ++generation_;
   }
   wake_.notify_all();
   drain();
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return finished_ == tasks_; });
+  // Every task is taken once the caller's own drain returns; what is left
+  // is waiting for the workers still running theirs.
+  done_.wait(lock, [&] { return active_ == 0; });
   task_ = nullptr;
   tasks_ = 0;
 }

@@ -4,6 +4,7 @@
 // whether one thread or eight run them.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -38,7 +39,10 @@ class GridThreads {
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   const std::function<void(std::int64_t)>* task_ = nullptr;
-  std::int64_t tasks_ = 0, next_ = 0, finished_ = 0;
+  std::int64_t tasks_ = 0;
+  // Handed out without the lock: tasks are small and many.
+  std::atomic<std::int64_t> next_{0};
+  int active_ = 0;  // threads inside the current run
   std::uint64_t generation_ = 0;
   bool stop_ = false;
 };

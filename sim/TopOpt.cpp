@@ -8,21 +8,29 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <IntCurvesFace_ShapeIntersector.hxx>
+#include <gp_Lin.hxx>
 #include <Bnd_Box.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS_Vertex.hxx>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <new>
+#include <optional>
 
 namespace tvk::sim {
 
 namespace {
 
-// Cells classified per chunk; each chunk loads its own classifier, so that
-// the threads share nothing but the (read-only) design space.
-constexpr std::int64_t kClassifyChunk = 4096;
+// Grid lines classified per chunk; each chunk loads its own intersector, so
+// that the threads share nothing but the (read-only) design space.
+constexpr std::int64_t kClassifyLines = 64;
+// Node distances to a face measured per chunk.
+constexpr std::int64_t kDistanceChunk = 256;
 
 bool fail(TopOptResult& result, const QString& message) {
   result.message = message;
@@ -48,16 +56,57 @@ TopOptGrid sizeGrid(const TopoDS_Shape& shape, int resolution) {
   return grid;
 }
 
-void classify(const TopoDS_Shape& shape, const TopOptGrid& grid, std::vector<std::uint8_t>& inside) {
+// Cells are classified line by line along x: the line through the centres
+// is cut with the faces once, and a centre lies inside when an odd number
+// of crossings precede it. Lines that touch an edge or graze a face, and
+// centres next to a crossing, ask the solid classifier as every centre
+// would otherwise, so the outcome is the classifier's at a fraction of its
+// cost.
+void classify(const TopoDS_Shape& shape, const TopOptGrid& grid, std::vector<std::uint8_t>& inside,
+              const std::atomic<bool>* cancel) {
   inside.assign(std::size_t(grid.cellCount()), 0);
   const double h = grid.cellSize;
+  const double margin = std::max(1e-6, 1e-6 * h);
   GridThreads threads;
-  threads.forRange(grid.cellCount(), kClassifyChunk, [&](std::int64_t begin, std::int64_t end) {
-    BRepClass3d_SolidClassifier classifier(shape);
-    for (std::int64_t c = begin; c < end; ++c) {
-      const int i = int(c % grid.nx), j = int((c / grid.nx) % grid.ny), k = int(c / (std::int64_t(grid.nx) * grid.ny));
-      classifier.Perform(gp_Pnt(grid.x0 + (i + 0.5) * h, grid.y0 + (j + 0.5) * h, grid.z0 + (k + 0.5) * h), 1e-7);
-      inside[std::size_t(c)] = classifier.State() == TopAbs_IN ? 1 : 0;
+  threads.forRange(std::int64_t(grid.ny) * grid.nz, kClassifyLines, [&](std::int64_t begin, std::int64_t end) {
+    if (cancel && cancel->load()) return;
+    IntCurvesFace_ShapeIntersector crossings;
+    crossings.Load(shape, 1e-7);
+    std::optional<BRepClass3d_SolidClassifier> classifier;
+    const auto centre = [&](int i, int j, int k) {
+      return gp_Pnt(grid.x0 + (i + 0.5) * h, grid.y0 + (j + 0.5) * h, grid.z0 + (k + 0.5) * h);
+    };
+    const auto classified = [&](int i, int j, int k) {
+      if (!classifier) classifier.emplace(shape);
+      classifier->Perform(centre(i, j, k), 1e-7);
+      return classifier->State() == TopAbs_IN;
+    };
+    std::vector<double> hits;
+    for (std::int64_t line = begin; line < end; ++line) {
+      const int j = int(line % grid.ny), k = int(line / grid.ny);
+      const std::size_t first = std::size_t(grid.cell(0, j, k));
+      crossings.Perform(gp_Lin(centre(0, j, k), gp::DX()), -(grid.nx + 2) * h, 2.0 * (grid.nx + 2) * h);
+      bool clean = crossings.IsDone();
+      hits.clear();
+      for (int n = 1; clean && n <= crossings.NbPnt(); ++n) {
+        clean = crossings.State(n) == TopAbs_IN && crossings.Transition(n) != IntCurveSurface_Tangent;
+        hits.push_back(crossings.WParameter(n));
+      }
+      std::sort(hits.begin(), hits.end());
+      clean = clean && hits.size() % 2 == 0;
+      for (std::size_t n = 1; clean && n < hits.size(); ++n) clean = hits[n] - hits[n - 1] > margin;
+      for (int i = 0; i < grid.nx; ++i) {
+        const double t = i * h;
+        bool in;
+        const auto after = std::lower_bound(hits.begin(), hits.end(), t);
+        const bool near = (after != hits.end() && *after - t <= margin) ||
+                          (after != hits.begin() && t - *(after - 1) <= margin);
+        if (!clean || near)
+          in = classified(i, j, k);
+        else
+          in = (after - hits.begin()) % 2 == 1;
+        inside[first + std::size_t(i)] = in ? 1 : 0;
+      }
     }
   });
 }
@@ -82,16 +131,27 @@ std::vector<std::int32_t> gridNodesOnFaces(const TopOptGrid& grid, const std::ve
     const double j0 = lower(ymin, grid.y0), j1 = upper(ymax, grid.y0, grid.ny);
     const double k0 = lower(zmin, grid.z0), k1 = upper(zmax, grid.z0, grid.nz);
     if (i1 < i0 || j1 < j0 || k1 < k0) continue;
+    std::vector<std::int32_t> candidates;
     for (int k = int(k0); k <= int(k1); ++k)
       for (int j = int(j0); j <= int(j1); ++j)
-        for (int i = int(i0); i <= int(i1); ++i) {
-          const std::int32_t n = grid.node(i, j, k);
-          if (!usedNodes[std::size_t(n)]) continue;
-          const TopoDS_Vertex vertex =
-              BRepBuilderAPI_MakeVertex(gp_Pnt(grid.x0 + i * h, grid.y0 + j * h, grid.z0 + k * h)).Vertex();
-          BRepExtrema_DistShapeShape distance(vertex, face);
-          if (distance.IsDone() && distance.Value() <= 0.75 * h) nodes.push_back(n);
-        }
+        for (int i = int(i0); i <= int(i1); ++i)
+          if (usedNodes[std::size_t(grid.node(i, j, k))]) candidates.push_back(grid.node(i, j, k));
+    // The distances are independent of each other: measured in parallel,
+    // each chunk with its own copy of nothing but the read-only face.
+    std::vector<std::uint8_t> near(candidates.size(), 0);
+    GridThreads threads;
+    threads.forRange(std::int64_t(candidates.size()), kDistanceChunk, [&](std::int64_t begin, std::int64_t end) {
+      for (std::int64_t c = begin; c < end; ++c) {
+        const std::int32_t n = candidates[std::size_t(c)];
+        const int i = n % (grid.nx + 1), j = (n / (grid.nx + 1)) % (grid.ny + 1), k = n / ((grid.nx + 1) * (grid.ny + 1));
+        const TopoDS_Vertex vertex =
+            BRepBuilderAPI_MakeVertex(gp_Pnt(grid.x0 + i * h, grid.y0 + j * h, grid.z0 + k * h)).Vertex();
+        BRepExtrema_DistShapeShape distance(vertex, face);
+        near[std::size_t(c)] = distance.IsDone() && distance.Value() <= 0.75 * h;
+      }
+    });
+    for (std::size_t c = 0; c < candidates.size(); ++c)
+      if (near[c]) nodes.push_back(candidates[c]);
   }
   std::sort(nodes.begin(), nodes.end());
   nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
@@ -119,7 +179,9 @@ bool buildVoxelModel(const TopOptParams& params, VoxelModel& model, TopOptResult
   result.grid = model.grid;
   const TopOptGrid& grid = model.grid;
 
-  classify(params.designSpace, grid, result.inside);
+  auto C0 = std::chrono::steady_clock::now();
+  classify(params.designSpace, grid, result.inside, params.cancel);
+  if (std::getenv("TVK_TRACE")) std::fprintf(stderr, "classify %.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now()-C0).count());
   model.inside = result.inside;
   if (std::count(model.inside.begin(), model.inside.end(), std::uint8_t(1)) < 8)
     return fail(result, QStringLiteral("Bauraum zu klein für das Gitter – Auflösung erhöhen"));
@@ -180,7 +242,9 @@ TopOptResult optimizeTopology(const TopOptParams& params) {
       return result;
     }
     VoxelModel model;
+    auto T0 = std::chrono::steady_clock::now();
     if (!buildVoxelModel(params, model, result)) return result;
+    if (std::getenv("TVK_TRACE")) std::fprintf(stderr, "model %.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now()-T0).count());
     const std::unique_ptr<TopOptSolver> solver = makeMultigridSolver(model, params.cancel);
     if (!runSimp(model, params, *solver, result)) return result;
     buildResultBody(model, params, result);

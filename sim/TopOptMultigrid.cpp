@@ -17,7 +17,11 @@
 #include <Eigen/SparseCholesky>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
+#include <limits>
 
 namespace tvk::sim {
 
@@ -30,6 +34,7 @@ constexpr int kMaxCoarseLevels = 4;
 constexpr int kCoarsestCells = 12;
 constexpr int kSmoothSteps = 2;
 constexpr int kPowerSteps = 10;
+constexpr int kWarmPowerSteps = 3;
 constexpr std::int64_t kChunk = 8192;
 constexpr int kStencil = 27 * 9;
 
@@ -46,6 +51,7 @@ struct Level {
   std::vector<double> galerkin;
   double omega = 0.5;
   Vec b, x, r;  // work vectors of the V-cycle
+  Vec power;    // the last power step's vector
 };
 
 class MultigridSolver final : public TopOptSolver {
@@ -95,7 +101,9 @@ class MultigridSolver final : public TopOptSolver {
       U.setZero();
       return SolveOutcome::Converged;
     }
+    auto T0 = std::chrono::steady_clock::now();
     if (!setUp()) return SolveOutcome::Cancelled;
+    auto T1 = std::chrono::steady_clock::now();
 
     const double tol = 1e-7;
     const int maxIterations = std::max(2000, model_.freeDofs / 2);
@@ -134,6 +142,7 @@ class MultigridSolver final : public TopOptSolver {
     }
     lastIterations = it;
     lastResidual = residual;
+    if (std::getenv("TVK_TRACE")) std::fprintf(stderr, "setup %.3f cg %.3f its %d levels %zu\n", std::chrono::duration<double>(T1-T0).count(), std::chrono::duration<double>(std::chrono::steady_clock::now()-T1).count(), it, levels_.size());
     for (std::size_t f = 0; f < fullOfFree_.size(); ++f) U[Eigen::Index(f)] = x[fullOfFree_[f]];
     if (!(residual < tol) && !(residual <= 1e-3)) return SolveOutcome::Failed;
     return SolveOutcome::Converged;
@@ -215,15 +224,19 @@ class MultigridSolver final : public TopOptSolver {
       if (L0.mask[d] != 0 && diag[d] > 0) L0.invDiag[d] = 1 / diag[d];
     if (cancelled()) return false;
 
+    auto A0 = std::chrono::steady_clock::now();
     for (std::size_t l = 1; l < levels_.size(); ++l) {
       assembleCoarse(l, E, h);
+      if (std::getenv("TVK_TRACE")) std::fprintf(stderr, " level %zu %.3f\n", l, std::chrono::duration<double>(std::chrono::steady_clock::now()-A0).count());
       if (cancelled()) return false;
     }
     for (std::size_t l = 0; l + 1 < levels_.size(); ++l) {
       levels_[l].omega = 4.0 / (3.0 * 1.1 * largestEigenvalue(l));
       if (cancelled()) return false;
     }
+    if (std::getenv("TVK_TRACE")) std::fprintf(stderr, " power %.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now()-A0).count());
     factorCoarsest();
+    if (std::getenv("TVK_TRACE")) std::fprintf(stderr, " factor %.3f threads %d\n", std::chrono::duration<double>(std::chrono::steady_clock::now()-A0).count(), threads_.threads());
     for (Level& L : levels_) {
       L.b = Vec::Zero(3 * L.nodes());
       L.x = L.b;
@@ -238,10 +251,15 @@ class MultigridSolver final : public TopOptSolver {
   void forCellClasses(const Level& L, F&& f) {
     for (int cls = 0; cls < 8; ++cls) {
       const int ci = cls & 1, cj = (cls >> 1) & 1, ck = cls >> 2;
-      const int rows = (L.ny - cj + 1) / 2, layers = (L.nz - ck + 1) / 2;
-      threads_.run(std::int64_t(rows) * layers, [&](std::int64_t t) {
-        const int j = cj + 2 * int(t % rows), k = ck + 2 * int(t / rows);
-        for (int i = ci; i < L.nx; i += 2) f(i, j, k);
+      const std::int64_t rows = (L.ny - cj + 1) / 2, layers = (L.nz - ck + 1) / 2;
+      // A few hundred cells per task at the least; how the rows are cut
+      // does not change what any node receives.
+      const std::int64_t perTask = std::clamp<std::int64_t>(512 / std::max(1, L.nx / 2), 1, std::max<std::int64_t>(rows, 1));
+      threads_.forRange(rows * layers, perTask, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t t = begin; t < end; ++t) {
+          const int j = cj + 2 * int(t % rows), k = ck + 2 * int(t / rows);
+          for (int i = ci; i < L.nx; i += 2) f(i, j, k);
+        }
       });
     }
   }
@@ -340,14 +358,23 @@ class MultigridSolver final : public TopOptSolver {
     });
   }
 
+  // The largest eigenvalue of D⁻¹·A by power steps: from a fixed start on
+  // the first solve, then from the last solve's vector, as the moduli change
+  // little from one solve to the next. NaN when cancelled.
   double largestEigenvalue(std::size_t l) {
     Level& L = levels_[l];
-    Vec v(L.mask.size()), w(L.mask.size());
-    // A fixed start with every frequency in it.
-    for (Eigen::Index i = 0; i < v.size(); ++i)
-      v[i] = L.mask[i] * (1.0 + 0.5 * std::sin(double(i) * 12.9898) + 0.25 * std::cos(double(i) * 78.233));
+    Vec& v = L.power;
+    int steps = kWarmPowerSteps;
+    if (v.size() != L.mask.size()) {
+      v.resize(L.mask.size());
+      for (Eigen::Index i = 0; i < v.size(); ++i)
+        v[i] = L.mask[i] * (1.0 + 0.5 * std::sin(double(i) * 12.9898) + 0.25 * std::cos(double(i) * 78.233));
+      steps = kPowerSteps;
+    }
+    Vec w(v.size());
     double lambda = 1;
-    for (int s = 0; s < kPowerSteps; ++s) {
+    for (int s = 0; s < steps; ++s) {
+      if (cancelled()) return std::numeric_limits<double>::quiet_NaN();
       const double norm = std::sqrt(dot(v, v));
       if (norm == 0) return 1;
       v /= norm;

@@ -119,15 +119,37 @@ int countOpenEdges(const std::vector<MeshTriangle>& triangles, const std::vector
       std::count_if(sides.begin(), sides.end(), [](const auto& s) { return s.second != 2; }));
 }
 
-TopoDS_Shape closedSolid(const TopoDS_Shell& shell, bool unify, double tol) {
+// Every side used once in each direction (so the faces agree on their
+// orientation) and a positive enclosed volume (so they face outward).
+bool outwardAndConsistent(const std::vector<MeshTriangle>& triangles, const Welded& w) {
+  std::vector<std::pair<int, int>> sides;
+  sides.reserve(triangles.size() * 3);
+  double volume = 0;
+  for (const MeshTriangle& t : triangles) {
+    const int c[3] = {w.remap[t[0]], w.remap[t[1]], w.remap[t[2]]};
+    for (int s = 0; s < 3; ++s) sides.emplace_back(c[s], c[(s + 1) % 3]);
+    const gp_Pnt& a = w.points[c[0]];
+    volume += gp_Vec(a.XYZ()).Dot(gp_Vec(w.points[c[1]].XYZ()).Crossed(gp_Vec(w.points[c[2]].XYZ())));
+  }
+  std::sort(sides.begin(), sides.end());
+  if (std::adjacent_find(sides.begin(), sides.end()) != sides.end()) return false;
+  for (const auto& [a, b] : sides)
+    if (!std::binary_search(sides.begin(), sides.end(), std::pair<int, int>(b, a))) return false;
+  return volume > 0;
+}
+
+TopoDS_Shape closedSolid(const TopoDS_Shell& shell, bool unify, double tol, bool repair = true) {
   BRep_Builder builder;
   TopoDS_Solid solid;
   builder.MakeSolid(solid);
   for (TopExp_Explorer e(shell, TopAbs_SHELL); e.More(); e.Next()) builder.Add(solid, e.Current());
-  ShapeFix_Solid fixSolid(solid);
-  fixSolid.FixShellMode() = 0;  // the shell was repaired just before
-  fixSolid.Perform();
-  const TopoDS_Shape repaired = fixSolid.Solid();
+  TopoDS_Shape repaired = solid;
+  if (repair) {
+    ShapeFix_Solid fixSolid(solid);
+    fixSolid.FixShellMode() = 0;  // the shell was repaired just before
+    fixSolid.Perform();
+    repaired = fixSolid.Solid();
+  }
   if (!unify) return repaired;
   ShapeUpgrade_UnifySameDomain merge(repaired, Standard_True, Standard_True, Standard_False);
   merge.SetLinearTolerance(10 * tol);
@@ -210,6 +232,14 @@ TopoDS_Shape meshToSolid(const std::vector<gp_Pnt>& points, const std::vector<Me
     return {};
   }
   const int open = countOpenEdges(triangles, w.remap);
+  // A welded, closed mesh whose every face was built and whose triangles all
+  // turn outward (each side run once each way, positive volume) is a shell
+  // already: the repair would only visit every face to change nothing,
+  // which on a smoothed voxel surface takes minutes.
+  if (open == 0 && faces == int(triangles.size()) && outwardAndConsistent(triangles, w)) {
+    shell.Closed(Standard_True);
+    return closedSolid(shell, unify, tol, false);
+  }
 
   // The faces are built clean (three straight edges on a plane); checking
   // each again would take most of the time on large meshes.

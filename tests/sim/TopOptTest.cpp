@@ -5,7 +5,11 @@
 #include "tests/sim/SimTestSupport.h"
 #include "tests/sim/StudyFixtures.h"
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
@@ -105,6 +109,38 @@ TEST(TopOptModel, GridSizesAndInsideCells) {
   EXPECT_NEAR(inside, expected, 0.05 * expected);
 }
 
+// The cells are classified line by line; every centre must get what the
+// solid classifier says of it, also on grid lines that run along faces and
+// through edges (the block's sides lie on cell boundaries and centres).
+TEST(TopOptModel, InsideCellsAreTheClassifiersAnswer) {
+  TopoDS_Shape block = box(60, 40, 30);
+  block = BRepAlgoAPI_Cut(block, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, 20, -1), gp::DZ()), 10, 32).Shape());
+  block = BRepAlgoAPI_Fuse(block, BRepPrimAPI_MakeSphere(gp_Pnt(60, 20, 15), 12).Shape());
+  block = BRepAlgoAPI_Fuse(block, box(10, 10, 10, gp_Pnt(-10, 15, 10)));
+  for (const int resolution : {9, 24}) {
+    TopOptParams params;
+    params.designSpace = block;
+    params.resolution = resolution;
+    VoxelModel model;
+    TopOptResult result;
+    buildVoxelModel(params, model, result);
+    const TopOptGrid& g = result.grid;
+    BRepClass3d_SolidClassifier classifier(block);
+    int mismatches = 0, insideCount = 0;
+    for (int k = 0; k < g.nz; ++k)
+      for (int j = 0; j < g.ny; ++j)
+        for (int i = 0; i < g.nx; ++i) {
+          const double h = g.cellSize;
+          classifier.Perform(gp_Pnt(g.x0 + (i + 0.5) * h, g.y0 + (j + 0.5) * h, g.z0 + (k + 0.5) * h), 1e-7);
+          const bool in = classifier.State() == TopAbs_IN;
+          insideCount += in;
+          mismatches += in != bool(result.inside[std::size_t(g.cell(i, j, k))]);
+        }
+    EXPECT_EQ(mismatches, 0) << resolution;
+    EXPECT_GT(insideCount, 0);
+  }
+}
+
 TEST(TopOptModel, LoadsShareTheirForceAmongTheFreeNodes) {
   // 40 × 40 × 10 at resolution 8: h 5, the loaded face x = 40 holds 9 × 3 nodes.
   TopOptParams params = cantilever(40, 40, 10, 8, 0);
@@ -178,7 +214,8 @@ TEST(TopOptRun, CantileverKeepsItsFractionAndBuildsAValidBody) {
     TopOptParams params = cantilever(120, 40, 10, 36, force);
     params.volumeFraction = 0.4;
     params.iterations = 30;
-    params.smooth = false;
+    // The huge force runs smoothed: its body keeps every triangle as a face.
+    params.smooth = force != -500.0;
     std::vector<double> fractions;
     params.progress = [&](std::int32_t, double, double fraction) {
       fractions.push_back(fraction);
@@ -192,9 +229,10 @@ TEST(TopOptRun, CantileverKeepsItsFractionAndBuildsAValidBody) {
     for (double f : fractions) EXPECT_NEAR(f, 0.4, allowed) << force;
     EXPECT_LT(result.compliance.back(), 0.5 * result.compliance.front());
     EXPECT_EQ(result.density.size(), std::size_t(36 * 12 * 3));
+    EXPECT_TRUE(BRepCheck_Analyzer(result.shape).IsValid()) << force;
+    EXPECT_EQ(result.shape.ShapeType(), TopAbs_SOLID);
     if (force != -500.0) continue;
 
-    EXPECT_TRUE(BRepCheck_Analyzer(result.shape).IsValid());
     EXPECT_GT(volumeOf(result.shape), 0);
     for (const double x : {0.0, 120.0}) {
       BRepExtrema_DistShapeShape touch(result.shape, faceAtX(params.designSpace, x).front());
