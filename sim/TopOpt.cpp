@@ -15,9 +15,6 @@
 #include <TopoDS_Vertex.hxx>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <new>
 #include <optional>
@@ -179,9 +176,7 @@ bool buildVoxelModel(const TopOptParams& params, VoxelModel& model, TopOptResult
   result.grid = model.grid;
   const TopOptGrid& grid = model.grid;
 
-  auto C0 = std::chrono::steady_clock::now();
   classify(params.designSpace, grid, result.inside, params.cancel);
-  if (std::getenv("TVK_TRACE")) std::fprintf(stderr, "classify %.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now()-C0).count());
   model.inside = result.inside;
   if (std::count(model.inside.begin(), model.inside.end(), std::uint8_t(1)) < 8)
     return fail(result, QStringLiteral("Bauraum zu klein für das Gitter – Auflösung erhöhen"));
@@ -242,9 +237,7 @@ TopOptResult optimizeTopology(const TopOptParams& params) {
       return result;
     }
     VoxelModel model;
-    auto T0 = std::chrono::steady_clock::now();
     if (!buildVoxelModel(params, model, result)) return result;
-    if (std::getenv("TVK_TRACE")) std::fprintf(stderr, "model %.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now()-T0).count());
     const std::unique_ptr<TopOptSolver> solver = makeMultigridSolver(model, params.cancel);
     if (!runSimp(model, params, *solver, result)) return result;
     buildResultBody(model, params, result);

@@ -17,9 +17,6 @@
 #include <Eigen/SparseCholesky>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <limits>
 
@@ -49,8 +46,9 @@ struct Level {
   // Pᵀ·KE·P (24 × 24, column-major) for every fine cell position inside a
   // cell of this level, positions x fastest.
   std::vector<double> galerkin;
-  double omega = 0.5;
-  Vec b, x, r;  // work vectors of the V-cycle
+  double omega = 0.5;   // Jacobi factor of a coarsest level without a factor
+  double lambda = 1;    // largest eigenvalue of D⁻¹·A, estimated
+  Vec b, x, r, d, t;  // work vectors of the V-cycle
   Vec power;    // the last power step's vector
 };
 
@@ -101,9 +99,7 @@ class MultigridSolver final : public TopOptSolver {
       U.setZero();
       return SolveOutcome::Converged;
     }
-    auto T0 = std::chrono::steady_clock::now();
     if (!setUp()) return SolveOutcome::Cancelled;
-    auto T1 = std::chrono::steady_clock::now();
 
     const double tol = 1e-7;
     const int maxIterations = std::max(2000, model_.freeDofs / 2);
@@ -142,7 +138,6 @@ class MultigridSolver final : public TopOptSolver {
     }
     lastIterations = it;
     lastResidual = residual;
-    if (std::getenv("TVK_TRACE")) std::fprintf(stderr, "setup %.3f cg %.3f its %d levels %zu\n", std::chrono::duration<double>(T1-T0).count(), std::chrono::duration<double>(std::chrono::steady_clock::now()-T1).count(), it, levels_.size());
     for (std::size_t f = 0; f < fullOfFree_.size(); ++f) U[Eigen::Index(f)] = x[fullOfFree_[f]];
     if (!(residual < tol) && !(residual <= 1e-3)) return SolveOutcome::Failed;
     return SolveOutcome::Converged;
@@ -224,23 +219,21 @@ class MultigridSolver final : public TopOptSolver {
       if (L0.mask[d] != 0 && diag[d] > 0) L0.invDiag[d] = 1 / diag[d];
     if (cancelled()) return false;
 
-    auto A0 = std::chrono::steady_clock::now();
     for (std::size_t l = 1; l < levels_.size(); ++l) {
       assembleCoarse(l, E, h);
-      if (std::getenv("TVK_TRACE")) std::fprintf(stderr, " level %zu %.3f\n", l, std::chrono::duration<double>(std::chrono::steady_clock::now()-A0).count());
       if (cancelled()) return false;
     }
     for (std::size_t l = 0; l + 1 < levels_.size(); ++l) {
-      levels_[l].omega = 4.0 / (3.0 * 1.1 * largestEigenvalue(l));
+      levels_[l].lambda = largestEigenvalue(l);
       if (cancelled()) return false;
     }
-    if (std::getenv("TVK_TRACE")) std::fprintf(stderr, " power %.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now()-A0).count());
     factorCoarsest();
-    if (std::getenv("TVK_TRACE")) std::fprintf(stderr, " factor %.3f threads %d\n", std::chrono::duration<double>(std::chrono::steady_clock::now()-A0).count(), threads_.threads());
     for (Level& L : levels_) {
       L.b = Vec::Zero(3 * L.nodes());
       L.x = L.b;
       L.r = L.b;
+      L.d = L.b;
+      L.t = L.b;
     }
     return !cancelled();
   }
@@ -419,12 +412,42 @@ class MultigridSolver final : public TopOptSolver {
     coarseFactored_ = coarse_.info() == Eigen::Success;
   }
 
-  void smooth(Level& L, std::size_t l, const Vec& b, Vec& x, Vec& r, int steps) {
-    for (int s = 0; s < steps; ++s) {
-      apply(l, x, r);
+  // Chebyshev smoothing with the diagonal, aimed at the upper part
+  // [0.1, 1.1]·λmax of D⁻¹·A's spectrum: a polynomial in D⁻¹·A, so the same
+  // steps before and after the coarse correction keep the V-cycle symmetric.
+  // `x` is zero on entry when `fromZero` (the step before the coarse
+  // correction), and then `r` leaves as b − A·x.
+  void smooth(std::size_t l, const Vec& b, Vec& x, bool fromZero) {
+    Level& L = levels_[l];
+    Vec &r = L.r, &d = L.d, &t = L.t;
+    const double hi = 1.1 * L.lambda, lo = 0.1 * L.lambda;
+    const double theta = (hi + lo) / 2, delta = (hi - lo) / 2;
+    if (fromZero) {
+      r = b;
+    } else {
+      apply(l, x, t);
+      axpby(b, -1.0, t, r);
+    }
+    threads_.forRange(x.size(), kChunk, [&](std::int64_t st, std::int64_t e) {
+      for (std::int64_t i = st; i < e; ++i) d[i] = L.invDiag[i] * r[i] / theta;
+    });
+    double rhoOld = delta / theta;
+    for (int k = 0; k < kSmoothSteps; ++k) {
       threads_.forRange(x.size(), kChunk, [&](std::int64_t st, std::int64_t e) {
-        for (std::int64_t i = st; i < e; ++i) x[i] += L.omega * L.invDiag[i] * (b[i] - r[i]);
+        for (std::int64_t i = st; i < e; ++i) x[i] += d[i];
       });
+      // After the coarse correction nobody reads the residual.
+      if (k + 1 == kSmoothSteps && !fromZero) break;
+      apply(l, d, t);
+      const double rho = 1 / (2 * theta / delta - rhoOld);
+      const bool last = k + 1 == kSmoothSteps;
+      threads_.forRange(x.size(), kChunk, [&](std::int64_t st, std::int64_t e) {
+        for (std::int64_t i = st; i < e; ++i) {
+          r[i] -= t[i];
+          if (!last) d[i] = rho * rhoOld * d[i] + 2 * rho / delta * L.invDiag[i] * r[i];
+        }
+      });
+      rhoOld = rho;
     }
   }
 
@@ -443,27 +466,19 @@ class MultigridSolver final : public TopOptSolver {
       } else {
         // No factor (a single level, or a coarse matrix that is not
         // positive definite): Jacobi alone still gives a symmetric operator.
-        L.omega = l == 0 ? L.omega : 0.5;
         threads_.forRange(x.size(), kChunk, [&](std::int64_t st, std::int64_t e) {
           for (std::int64_t i = st; i < e; ++i) x[i] = L.omega * L.invDiag[i] * b[i];
         });
       }
       return;
     }
-    Vec& r = L.r;
-    // First step from zero needs no product.
-    x.resize(b.size());
-    threads_.forRange(x.size(), kChunk, [&](std::int64_t st, std::int64_t e) {
-      for (std::int64_t i = st; i < e; ++i) x[i] = L.omega * L.invDiag[i] * b[i];
-    });
-    smooth(L, l, b, x, r, kSmoothSteps - 1);
-    apply(l, x, r);
-    axpby(b, -1.0, r, r);
+    x.setZero(b.size());
+    smooth(l, b, x, true);
     Level& C = levels_[l + 1];
-    restrictTo(l, r, C.b);
+    restrictTo(l, L.r, C.b);
     vcycle(l + 1, C.b, C.x);
     prolongAdd(l, C.x, x);
-    smooth(L, l, b, x, r, kSmoothSteps);
+    smooth(l, b, x, false);
   }
 
   // Coarse right-hand side = Pᵀ·r, held coarse unknowns zero.

@@ -7,9 +7,6 @@
 #include <gp_Pnt.hxx>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 namespace tvk::sim {
 
@@ -166,9 +163,7 @@ void buildResultBody(const VoxelModel& model, const TopOptParams& params, TopOpt
   std::vector<std::uint8_t> solid(std::size_t(g.cellCount()), 0);
   for (std::size_t c = 0; c < solid.size(); ++c)
     solid[c] = model.inside[c] && (result.density[c] > 0.5 || model.passive[c]) ? 1 : 0;
-  auto S0 = std::chrono::steady_clock::now();
   const VoxelSurface surface = voxelSurface(g, std::move(solid), params.smooth);
-  if (std::getenv("TVK_TRACE")) std::fprintf(stderr, "surface %.3f tris %zu\n", std::chrono::duration<double>(std::chrono::steady_clock::now()-S0).count(), surface.triangles.size());
   if (surface.triangles.empty()) {
     result.message = QStringLiteral("Kein Material übrig");
     return;
