@@ -14,10 +14,10 @@
 // of the two methods' compliances over the first 10 iterations.
 #include "sim/TopOptSimp.h"
 
-#include <BRepPrimAPI_MakeBox.hxx>
-#include <TopExp_Explorer.hxx>
-#include <Bnd_Box.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <Bnd_Box.hxx>
+#include <TopExp_Explorer.hxx>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -123,8 +123,9 @@ std::map<std::string, std::vector<double>>& histories() {
 void caseBenchmark(benchmark::State& state, bool plain, int resolution, int iterations) {
   for (auto _ : state) {
     QProcess process;
-    process.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--case=%1/%2/%3").arg(plain ? "plain" : "mg").arg(resolution).arg(iterations)});
+    process.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--case=%1/%2/%3").arg(plain ? "plain" : "mg").arg(resolution).arg(iterations)});
     process.waitForFinished(-1);
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     std::map<QString, std::vector<double>> values;
@@ -138,8 +139,9 @@ void caseBenchmark(benchmark::State& state, bool plain, int resolution, int iter
       for (const QString& p : parts) values[key].push_back(p.toDouble());
     }
     const std::vector<double>& times = values["times"];
-    const std::vector<double> steady(times.begin() + std::min<std::ptrdiff_t>(1, std::ptrdiff_t(times.size())),
-                                     times.begin() + std::min<std::ptrdiff_t>(6, std::ptrdiff_t(times.size())));
+    const std::vector<double> steady(
+        times.begin() + std::min<std::ptrdiff_t>(1, std::ptrdiff_t(times.size())),
+        times.begin() + std::min<std::ptrdiff_t>(6, std::ptrdiff_t(times.size())));
     state.SetIterationTime(median(steady));
     state.counters["s_per_iteration"] = median(steady);
     state.counters["first_iteration_s"] = times.empty() ? 0 : times.front();

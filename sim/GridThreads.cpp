@@ -102,7 +102,8 @@ void GridThreads::forRange(std::int64_t n, std::int64_t chunk,
 double GridThreads::sum(std::int64_t n, const std::function<double(std::int64_t, std::int64_t)>& term) {
   const std::int64_t chunks = (n + kSumChunk - 1) / kSumChunk;
   std::vector<double> parts(std::size_t(std::max<std::int64_t>(chunks, 0)), 0.0);
-  run(chunks, [&](std::int64_t t) { parts[std::size_t(t)] = term(t * kSumChunk, std::min(n, (t + 1) * kSumChunk)); });
+  run(chunks,
+      [&](std::int64_t t) { parts[std::size_t(t)] = term(t * kSumChunk, std::min(n, (t + 1) * kSumChunk)); });
   double total = 0;
   for (double p : parts) total += p;
   return total;

@@ -27,7 +27,8 @@ class GridThreads {
   // Runs task(t) for t in [0, tasks), spread over the pool and the caller.
   void run(std::int64_t tasks, const std::function<void(std::int64_t)>& task);
   // Runs body(begin, end) over [0, n) in chunks of `chunk`.
-  void forRange(std::int64_t n, std::int64_t chunk, const std::function<void(std::int64_t, std::int64_t)>& body);
+  void forRange(std::int64_t n, std::int64_t chunk,
+                const std::function<void(std::int64_t, std::int64_t)>& body);
   // Σ term(begin, end) over fixed chunks, added in chunk order.
   double sum(std::int64_t n, const std::function<double(std::int64_t, std::int64_t)>& term);
 

@@ -8,11 +8,11 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
-#include <IntCurvesFace_ShapeIntersector.hxx>
-#include <gp_Lin.hxx>
 #include <Bnd_Box.hxx>
+#include <IntCurvesFace_ShapeIntersector.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS_Vertex.hxx>
+#include <gp_Lin.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -65,47 +65,48 @@ void classify(const TopoDS_Shape& shape, const TopOptGrid& grid, std::vector<std
   const double h = grid.cellSize;
   const double margin = std::max(1e-6, 1e-6 * h);
   GridThreads threads;
-  threads.forRange(std::int64_t(grid.ny) * grid.nz, kClassifyLines, [&](std::int64_t begin, std::int64_t end) {
-    if (cancel && cancel->load()) return;
-    IntCurvesFace_ShapeIntersector crossings;
-    crossings.Load(shape, 1e-7);
-    std::optional<BRepClass3d_SolidClassifier> classifier;
-    const auto centre = [&](int i, int j, int k) {
-      return gp_Pnt(grid.x0 + (i + 0.5) * h, grid.y0 + (j + 0.5) * h, grid.z0 + (k + 0.5) * h);
-    };
-    const auto classified = [&](int i, int j, int k) {
-      if (!classifier) classifier.emplace(shape);
-      classifier->Perform(centre(i, j, k), 1e-7);
-      return classifier->State() == TopAbs_IN;
-    };
-    std::vector<double> hits;
-    for (std::int64_t line = begin; line < end; ++line) {
-      const int j = int(line % grid.ny), k = int(line / grid.ny);
-      const std::size_t first = std::size_t(grid.cell(0, j, k));
-      crossings.Perform(gp_Lin(centre(0, j, k), gp::DX()), -(grid.nx + 2) * h, 2.0 * (grid.nx + 2) * h);
-      bool clean = crossings.IsDone();
-      hits.clear();
-      for (int n = 1; clean && n <= crossings.NbPnt(); ++n) {
-        clean = crossings.State(n) == TopAbs_IN && crossings.Transition(n) != IntCurveSurface_Tangent;
-        hits.push_back(crossings.WParameter(n));
-      }
-      std::sort(hits.begin(), hits.end());
-      clean = clean && hits.size() % 2 == 0;
-      for (std::size_t n = 1; clean && n < hits.size(); ++n) clean = hits[n] - hits[n - 1] > margin;
-      for (int i = 0; i < grid.nx; ++i) {
-        const double t = i * h;
-        bool in;
-        const auto after = std::lower_bound(hits.begin(), hits.end(), t);
-        const bool near = (after != hits.end() && *after - t <= margin) ||
-                          (after != hits.begin() && t - *(after - 1) <= margin);
-        if (!clean || near)
-          in = classified(i, j, k);
-        else
-          in = (after - hits.begin()) % 2 == 1;
-        inside[first + std::size_t(i)] = in ? 1 : 0;
-      }
-    }
-  });
+  threads.forRange(
+      std::int64_t(grid.ny) * grid.nz, kClassifyLines, [&](std::int64_t begin, std::int64_t end) {
+        if (cancel && cancel->load()) return;
+        IntCurvesFace_ShapeIntersector crossings;
+        crossings.Load(shape, 1e-7);
+        std::optional<BRepClass3d_SolidClassifier> classifier;
+        const auto centre = [&](int i, int j, int k) {
+          return gp_Pnt(grid.x0 + (i + 0.5) * h, grid.y0 + (j + 0.5) * h, grid.z0 + (k + 0.5) * h);
+        };
+        const auto classified = [&](int i, int j, int k) {
+          if (!classifier) classifier.emplace(shape);
+          classifier->Perform(centre(i, j, k), 1e-7);
+          return classifier->State() == TopAbs_IN;
+        };
+        std::vector<double> hits;
+        for (std::int64_t line = begin; line < end; ++line) {
+          const int j = int(line % grid.ny), k = int(line / grid.ny);
+          const std::size_t first = std::size_t(grid.cell(0, j, k));
+          crossings.Perform(gp_Lin(centre(0, j, k), gp::DX()), -(grid.nx + 2) * h, 2.0 * (grid.nx + 2) * h);
+          bool clean = crossings.IsDone();
+          hits.clear();
+          for (int n = 1; clean && n <= crossings.NbPnt(); ++n) {
+            clean = crossings.State(n) == TopAbs_IN && crossings.Transition(n) != IntCurveSurface_Tangent;
+            hits.push_back(crossings.WParameter(n));
+          }
+          std::sort(hits.begin(), hits.end());
+          clean = clean && hits.size() % 2 == 0;
+          for (std::size_t n = 1; clean && n < hits.size(); ++n) clean = hits[n] - hits[n - 1] > margin;
+          for (int i = 0; i < grid.nx; ++i) {
+            const double t = i * h;
+            bool in;
+            const auto after = std::lower_bound(hits.begin(), hits.end(), t);
+            const bool near = (after != hits.end() && *after - t <= margin) ||
+                              (after != hits.begin() && t - *(after - 1) <= margin);
+            if (!clean || near)
+              in = classified(i, j, k);
+            else
+              in = (after - hits.begin()) % 2 == 1;
+            inside[first + std::size_t(i)] = in ? 1 : 0;
+          }
+        }
+      });
 }
 
 }  // namespace
@@ -137,16 +138,18 @@ std::vector<std::int32_t> gridNodesOnFaces(const TopOptGrid& grid, const std::ve
     // each chunk with its own copy of nothing but the read-only face.
     std::vector<std::uint8_t> near(candidates.size(), 0);
     GridThreads threads;
-    threads.forRange(std::int64_t(candidates.size()), kDistanceChunk, [&](std::int64_t begin, std::int64_t end) {
-      for (std::int64_t c = begin; c < end; ++c) {
-        const std::int32_t n = candidates[std::size_t(c)];
-        const int i = n % (grid.nx + 1), j = (n / (grid.nx + 1)) % (grid.ny + 1), k = n / ((grid.nx + 1) * (grid.ny + 1));
-        const TopoDS_Vertex vertex =
-            BRepBuilderAPI_MakeVertex(gp_Pnt(grid.x0 + i * h, grid.y0 + j * h, grid.z0 + k * h)).Vertex();
-        BRepExtrema_DistShapeShape distance(vertex, face);
-        near[std::size_t(c)] = distance.IsDone() && distance.Value() <= 0.75 * h;
-      }
-    });
+    threads.forRange(
+        std::int64_t(candidates.size()), kDistanceChunk, [&](std::int64_t begin, std::int64_t end) {
+          for (std::int64_t c = begin; c < end; ++c) {
+            const std::int32_t n = candidates[std::size_t(c)];
+            const int i = n % (grid.nx + 1), j = (n / (grid.nx + 1)) % (grid.ny + 1),
+                      k = n / ((grid.nx + 1) * (grid.ny + 1));
+            const TopoDS_Vertex vertex =
+                BRepBuilderAPI_MakeVertex(gp_Pnt(grid.x0 + i * h, grid.y0 + j * h, grid.z0 + k * h)).Vertex();
+            BRepExtrema_DistShapeShape distance(vertex, face);
+            near[std::size_t(c)] = distance.IsDone() && distance.Value() <= 0.75 * h;
+          }
+        });
     for (std::size_t c = 0; c < candidates.size(); ++c)
       if (near[c]) nodes.push_back(candidates[c]);
   }
@@ -212,10 +215,12 @@ bool buildVoxelModel(const TopOptParams& params, VoxelModel& model, TopOptResult
     std::vector<std::int32_t> nodes = gridNodesOnFaces(grid, used, load.faces);
     std::erase_if(nodes, [&](std::int32_t n) { return model.dof[std::size_t(n)] < 0; });
     if (nodes.empty())
-      return fail(result, QStringLiteral("Last trifft keine freien Gitterknoten (liegt sie auf der Einspannung?)"));
+      return fail(result,
+                  QStringLiteral("Last trifft keine freien Gitterknoten (liegt sie auf der Einspannung?)"));
     const double share = 1.0 / double(nodes.size());
     for (std::int32_t n : nodes)
-      for (int a = 0; a < 3; ++a) model.load[model.dof[std::size_t(n)] + a] += load.force[std::size_t(a)] * share;
+      for (int a = 0; a < 3; ++a)
+        model.load[model.dof[std::size_t(n)] + a] += load.force[std::size_t(a)] * share;
     markFixedCells(grid, model.inside, nodes, model.passive);
   }
   return true;

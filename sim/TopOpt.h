@@ -27,7 +27,7 @@ struct TopOptParams {
   TopoDS_Shape designSpace;
   std::vector<TopoDS_Shape> fixedFaces;
   std::vector<TopOptLoad> loads;
-  double volumeFraction = 0.3;  // used clamped to [0.05, 0.95]
+  double volumeFraction = 0.3;   // used clamped to [0.05, 0.95]
   std::int32_t resolution = 30;  // cells along the longest side, used clamped to [8, 80]
   std::int32_t iterations = 40;  // at least one runs
   double penalty = 3.0;
@@ -81,7 +81,8 @@ const BrickMatrix& brickStiffness();
 
 // The surface vertex of grid node (i, j, k), appended on first use.
 // `vertexOfNode` holds one entry per grid node, −1 for none yet.
-std::int32_t surfaceVertex(std::vector<std::int32_t>& vertexOfNode, std::vector<std::array<double, 3>>& positions,
-                           const TopOptGrid& grid, int i, int j, int k);
+std::int32_t surfaceVertex(std::vector<std::int32_t>& vertexOfNode,
+                           std::vector<std::array<double, 3>>& positions, const TopOptGrid& grid, int i,
+                           int j, int k);
 
 }  // namespace tvk::sim

@@ -38,7 +38,9 @@ constexpr int kStencil = 27 * 9;
 struct Level {
   int nx = 0, ny = 0, nz = 0;  // cells
   std::int64_t nodes() const { return std::int64_t(nx + 1) * (ny + 1) * (nz + 1); }
-  std::int64_t node(int i, int j, int k) const { return i + std::int64_t(nx + 1) * (j + std::int64_t(ny + 1) * k); }
+  std::int64_t node(int i, int j, int k) const {
+    return i + std::int64_t(nx + 1) * (j + std::int64_t(ny + 1) * k);
+  }
   std::vector<std::uint8_t> fixed;  // per node
   Vec mask;                         // per unknown: 1 free, 0 held at zero
   Vec invDiag;                      // per unknown, 0 where held
@@ -46,10 +48,10 @@ struct Level {
   // Pᵀ·KE·P (24 × 24, column-major) for every fine cell position inside a
   // cell of this level, positions x fastest.
   std::vector<double> galerkin;
-  double omega = 0.5;   // Jacobi factor of a coarsest level without a factor
-  double lambda = 1;    // largest eigenvalue of D⁻¹·A, estimated
-  Vec b, x, r, d, t;  // work vectors of the V-cycle
-  Vec power;    // the last power step's vector
+  double omega = 0.5;  // Jacobi factor of a coarsest level without a factor
+  double lambda = 1;   // largest eigenvalue of D⁻¹·A, estimated
+  Vec b, x, r, d, t;   // work vectors of the V-cycle
+  Vec power;           // the last power step's vector
 };
 
 class MultigridSolver final : public TopOptSolver {
@@ -172,7 +174,8 @@ class MultigridSolver final : public TopOptSolver {
           if (!f.fixed[std::size_t(f.node(i, j, k))]) continue;
           for (int K = k / 2; K <= (k + 1) / 2 && K <= c.nz; ++K)
             for (int J = j / 2; J <= (j + 1) / 2 && J <= c.ny; ++J)
-              for (int I = i / 2; I <= (i + 1) / 2 && I <= c.nx; ++I) c.fixed[std::size_t(c.node(I, J, K))] = 1;
+              for (int I = i / 2; I <= (i + 1) / 2 && I <= c.nx; ++I)
+                c.fixed[std::size_t(c.node(I, J, K))] = 1;
         }
   }
 
@@ -183,7 +186,8 @@ class MultigridSolver final : public TopOptSolver {
     const std::size_t positions = std::size_t(side) * side * side;
     c.galerkin.resize(positions * 576);
     for (std::size_t pos = 0; pos < positions; ++pos) {
-      const int px = int(pos % side), py = int((pos / side) % side), pz = int(pos / (std::size_t(side) * side));
+      const int px = int(pos % side), py = int((pos / side) % side),
+                pz = int(pos / (std::size_t(side) * side));
       Block24 P = Block24::Zero();
       for (int fc = 0; fc < 8; ++fc) {
         const double t[3] = {double(px + (fc & 1)) / side, double(py + ((fc >> 1) & 1)) / side,
@@ -247,7 +251,8 @@ class MultigridSolver final : public TopOptSolver {
       const std::int64_t rows = (L.ny - cj + 1) / 2, layers = (L.nz - ck + 1) / 2;
       // A few hundred cells per task at the least; how the rows are cut
       // does not change what any node receives.
-      const std::int64_t perTask = std::clamp<std::int64_t>(512 / std::max(1, L.nx / 2), 1, std::max<std::int64_t>(rows, 1));
+      const std::int64_t perTask =
+          std::clamp<std::int64_t>(512 / std::max(1, L.nx / 2), 1, std::max<std::int64_t>(rows, 1));
       threads_.forRange(rows * layers, perTask, [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t t = begin; t < end; ++t) {
           const int j = cj + 2 * int(t % rows), k = ck + 2 * int(t / rows);
@@ -327,7 +332,8 @@ class MultigridSolver final : public TopOptSolver {
       const int nx = L.nx, ny = L.ny, nz = L.nz;
       threads_.forRange(L.nodes(), kChunk / 8, [&](std::int64_t s, std::int64_t e) {
         for (std::int64_t n = s; n < e; ++n) {
-          const int i = int(n % (nx + 1)), j = int((n / (nx + 1)) % (ny + 1)), k = int(n / ((nx + 1) * std::int64_t(ny + 1)));
+          const int i = int(n % (nx + 1)), j = int((n / (nx + 1)) % (ny + 1)),
+                    k = int(n / ((nx + 1) * std::int64_t(ny + 1)));
           const double* row = L.stencil.data() + std::size_t(n) * kStencil;
           double acc[3] = {0, 0, 0};
           for (int dk = -1; dk <= 1; ++dk) {
@@ -338,7 +344,8 @@ class MultigridSolver final : public TopOptSolver {
                 if (i + di < 0 || i + di > nx) continue;
                 const double* block = row + ((dk + 1) * 9 + (dj + 1) * 3 + di + 1) * 9;
                 const double* xm = x.data() + 3 * L.node(i + di, j + dj, k + dk);
-                for (int a = 0; a < 3; ++a) acc[a] += block[3 * a] * xm[0] + block[3 * a + 1] * xm[1] + block[3 * a + 2] * xm[2];
+                for (int a = 0; a < 3; ++a)
+                  acc[a] += block[3 * a] * xm[0] + block[3 * a + 1] * xm[1] + block[3 * a + 2] * xm[2];
               }
             }
           }
@@ -393,10 +400,12 @@ class MultigridSolver final : public TopOptSolver {
     }
     std::vector<Eigen::Triplet<double>> triplets;
     for (std::int64_t n = 0; n < c.nodes(); ++n) {
-      const int i = int(n % (c.nx + 1)), j = int((n / (c.nx + 1)) % (c.ny + 1)), k = int(n / ((c.nx + 1) * std::int64_t(c.ny + 1)));
+      const int i = int(n % (c.nx + 1)), j = int((n / (c.nx + 1)) % (c.ny + 1)),
+                k = int(n / ((c.nx + 1) * std::int64_t(c.ny + 1)));
       for (int o = 0; o < 27; ++o) {
         const int di = o % 3 - 1, dj = (o / 3) % 3 - 1, dk = o / 9 - 1;
-        if (i + di < 0 || i + di > c.nx || j + dj < 0 || j + dj > c.ny || k + dk < 0 || k + dk > c.nz) continue;
+        if (i + di < 0 || i + di > c.nx || j + dj < 0 || j + dj > c.ny || k + dk < 0 || k + dk > c.nz)
+          continue;
         const std::int64_t m = c.node(i + di, j + dj, k + dk);
         const double* block = c.stencil.data() + std::size_t(n) * kStencil + o * 9;
         for (int a = 0; a < 3; ++a)
@@ -488,7 +497,8 @@ class MultigridSolver final : public TopOptSolver {
     bc.setZero(3 * c.nodes());
     threads_.forRange(c.nodes(), kChunk / 8, [&](std::int64_t s, std::int64_t e) {
       for (std::int64_t n = s; n < e; ++n) {
-        const int I = int(n % (c.nx + 1)), J = int((n / (c.nx + 1)) % (c.ny + 1)), K = int(n / ((c.nx + 1) * std::int64_t(c.ny + 1)));
+        const int I = int(n % (c.nx + 1)), J = int((n / (c.nx + 1)) % (c.ny + 1)),
+                  K = int(n / ((c.nx + 1) * std::int64_t(c.ny + 1)));
         double acc[3] = {0, 0, 0};
         for (int dk = -1; dk <= 1; ++dk) {
           const int k = 2 * K + dk;
@@ -516,7 +526,8 @@ class MultigridSolver final : public TopOptSolver {
     const Level& c = levels_[l + 1];
     threads_.forRange(f.nodes(), kChunk / 8, [&](std::int64_t s, std::int64_t e) {
       for (std::int64_t n = s; n < e; ++n) {
-        const int i = int(n % (f.nx + 1)), j = int((n / (f.nx + 1)) % (f.ny + 1)), k = int(n / ((f.nx + 1) * std::int64_t(f.ny + 1)));
+        const int i = int(n % (f.nx + 1)), j = int((n / (f.nx + 1)) % (f.ny + 1)),
+                  k = int(n / ((f.nx + 1) * std::int64_t(f.ny + 1)));
         double acc[3] = {0, 0, 0};
         for (int K = k / 2; K <= (k + 1) / 2; ++K)
           for (int J = j / 2; J <= (j + 1) / 2; ++J)

@@ -98,7 +98,8 @@ class TripletSolver final : public TopOptSolver {
     Eigen::SparseMatrix<double> K(model_.freeDofs, model_.freeDofs);
     K.setFromTriplets(triplets.begin(), triplets.end());
     triplets = {};
-    Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::DiagonalPreconditioner<double>> cg;
+    Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::DiagonalPreconditioner<double>>
+        cg;
     cg.setTolerance(1e-7);
     cg.setMaxIterations(std::max(2000, model_.freeDofs / 2));
     cg.compute(K);
@@ -125,7 +126,8 @@ std::unique_ptr<TopOptSolver> makeTripletSolver(const VoxelModel& model, const s
   return std::make_unique<TripletSolver>(model, cancel);
 }
 
-bool runSimp(const VoxelModel& model, const TopOptParams& params, TopOptSolver& solver, TopOptResult& result) {
+bool runSimp(const VoxelModel& model, const TopOptParams& params, TopOptSolver& solver,
+             TopOptResult& result) {
   const TopOptGrid& g = model.grid;
   const std::int64_t cells = g.cellCount();
   const double h = g.cellSize;
@@ -170,8 +172,8 @@ bool runSimp(const VoxelModel& model, const TopOptParams& params, TopOptSolver& 
       }
 
   GridThreads threads;
-  std::vector<double> modulus(std::size_t(cells), 0.0), ce(std::size_t(cells), 0.0), dc(std::size_t(cells), 0.0),
-      dcf(std::size_t(cells), 0.0), rhoNew;
+  std::vector<double> modulus(std::size_t(cells), 0.0), ce(std::size_t(cells), 0.0),
+      dc(std::size_t(cells), 0.0), dcf(std::size_t(cells), 0.0), rhoNew;
   Eigen::VectorXd U = Eigen::VectorXd::Zero(model.freeDofs);
   const int limit = std::max(1, params.iterations);
 

@@ -25,8 +25,9 @@ constexpr int kFaceNeighbour[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 
 
 }  // namespace
 
-std::int32_t surfaceVertex(std::vector<std::int32_t>& vertexOfNode, std::vector<std::array<double, 3>>& positions,
-                           const TopOptGrid& grid, int i, int j, int k) {
+std::int32_t surfaceVertex(std::vector<std::int32_t>& vertexOfNode,
+                           std::vector<std::array<double, 3>>& positions, const TopOptGrid& grid, int i,
+                           int j, int k) {
   std::int32_t& v = vertexOfNode[std::size_t(grid.node(i, j, k))];
   if (v < 0) {
     v = std::int32_t(positions.size());
@@ -38,10 +39,12 @@ std::int32_t surfaceVertex(std::vector<std::int32_t>& vertexOfNode, std::vector<
 
 void repairContacts(const TopOptGrid& g, std::vector<std::uint8_t>& solid) {
   const auto at = [&](int i, int j, int k) -> bool {
-    return i >= 0 && j >= 0 && k >= 0 && i < g.nx && j < g.ny && k < g.nz && solid[std::size_t(g.cell(i, j, k))];
+    return i >= 0 && j >= 0 && k >= 0 && i < g.nx && j < g.ny && k < g.nz &&
+           solid[std::size_t(g.cell(i, j, k))];
   };
   const auto set = [&](int i, int j, int k) {
-    if (i >= 0 && j >= 0 && k >= 0 && i < g.nx && j < g.ny && k < g.nz) solid[std::size_t(g.cell(i, j, k))] = 1;
+    if (i >= 0 && j >= 0 && k >= 0 && i < g.nx && j < g.ny && k < g.nz)
+      solid[std::size_t(g.cell(i, j, k))] = 1;
   };
   for (int pass = 0; pass < kRepairPasses; ++pass) {
     bool changed = false;
@@ -115,7 +118,8 @@ VoxelSurface voxelSurface(const TopOptGrid& g, std::vector<std::uint8_t> solid, 
         if (!solid[std::size_t(g.cell(i, j, k))]) continue;
         for (int f = 0; f < 6; ++f) {
           const int a = i + kFaceNeighbour[f][0], b = j + kFaceNeighbour[f][1], c = k + kFaceNeighbour[f][2];
-          if (a >= 0 && b >= 0 && c >= 0 && a < g.nx && b < g.ny && c < g.nz && solid[std::size_t(g.cell(a, b, c))])
+          if (a >= 0 && b >= 0 && c >= 0 && a < g.nx && b < g.ny && c < g.nz &&
+              solid[std::size_t(g.cell(a, b, c))])
             continue;
           std::int32_t v[4];
           for (int q = 0; q < 4; ++q)
@@ -149,9 +153,11 @@ VoxelSurface voxelSurface(const TopOptGrid& g, std::vector<std::uint8_t> solid, 
         if (list.empty()) continue;
         std::array<double, 3> mean{0, 0, 0};
         for (std::int32_t n : list)
-          for (int a = 0; a < 3; ++a) mean[std::size_t(a)] += surface.positions[std::size_t(n)][std::size_t(a)];
+          for (int a = 0; a < 3; ++a)
+            mean[std::size_t(a)] += surface.positions[std::size_t(n)][std::size_t(a)];
         for (int a = 0; a < 3; ++a)
-          next[v][std::size_t(a)] += factor * (mean[std::size_t(a)] / double(list.size()) - next[v][std::size_t(a)]);
+          next[v][std::size_t(a)] +=
+              factor * (mean[std::size_t(a)] / double(list.size()) - next[v][std::size_t(a)]);
       }
       surface.positions.swap(next);
     }

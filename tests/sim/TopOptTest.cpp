@@ -5,18 +5,15 @@
 #include "tests/sim/SimTestSupport.h"
 #include "tests/sim/StudyFixtures.h"
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
-#include <BRepPrimAPI_MakeSphere.hxx>
-#include <BRepCheck_Analyzer.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
-#include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
-#include <BRepAdaptor_Surface.hxx>
-#include <GProp_GProps.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Ax2.hxx>
@@ -40,19 +37,8 @@ TopoDS_Shape box(double x, double y, double z, gp_Pnt at = gp_Pnt(0, 0, 0)) {
 }
 
 std::vector<TopoDS_Shape> faceAtX(const TopoDS_Shape& body, double x) {
-  return facesWhere(body, [x](const FaceBox& b) { return std::abs(b.x0 - x) < 1e-3 && std::abs(b.x1 - x) < 1e-3; });
-}
-
-int faceCount(const TopoDS_Shape& shape) {
-  int n = 0;
-  for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) ++n;
-  return n;
-}
-
-double volumeOf(const TopoDS_Shape& shape) {
-  GProp_GProps props;
-  BRepGProp::VolumeProperties(shape, props);
-  return props.Mass();
+  return facesWhere(body,
+                    [x](const FaceBox& b) { return std::abs(b.x0 - x) < 1e-3 && std::abs(b.x1 - x) < 1e-3; });
 }
 
 // The cantilever of the checks: fixed at x = 0, pulled down at x = length.
@@ -114,7 +100,8 @@ TEST(TopOptModel, GridSizesAndInsideCells) {
 // through edges (the block's sides lie on cell boundaries and centres).
 TEST(TopOptModel, InsideCellsAreTheClassifiersAnswer) {
   TopoDS_Shape block = box(60, 40, 30);
-  block = BRepAlgoAPI_Cut(block, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, 20, -1), gp::DZ()), 10, 32).Shape());
+  block =
+      BRepAlgoAPI_Cut(block, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, 20, -1), gp::DZ()), 10, 32).Shape());
   block = BRepAlgoAPI_Fuse(block, BRepPrimAPI_MakeSphere(gp_Pnt(60, 20, 15), 12).Shape());
   block = BRepAlgoAPI_Fuse(block, box(10, 10, 10, gp_Pnt(-10, 15, 10)));
   for (const int resolution : {9, 24}) {
@@ -144,7 +131,8 @@ TEST(TopOptModel, InsideCellsAreTheClassifiersAnswer) {
 TEST(TopOptModel, LoadsShareTheirForceAmongTheFreeNodes) {
   // 40 × 40 × 10 at resolution 8: h 5, the loaded face x = 40 holds 9 × 3 nodes.
   TopOptParams params = cantilever(40, 40, 10, 8, 0);
-  params.loads = {{faceAtX(params.designSpace, 40), {0, 0, -270}}, {faceAtX(params.designSpace, 40), {27, 0, 0}}};
+  params.loads = {{faceAtX(params.designSpace, 40), {0, 0, -270}},
+                  {faceAtX(params.designSpace, 40), {27, 0, 0}}};
   VoxelModel model;
   TopOptResult result;
   ASSERT_TRUE(buildVoxelModel(params, model, result)) << result.message.toStdString();
@@ -196,7 +184,8 @@ TEST(TopOptRun, FailuresInTheirOrder) {
   // A quarter of the cells are passive: 0.05 of the cube cannot hold them.
   TopOptParams smallFraction = cantilever(20, 20, 20, 8, -10);
   smallFraction.volumeFraction = 0.05;
-  cases.push_back({smallFraction, "Volumenanteil zu klein für die festen Bereiche an Lasten und Einspannung"});
+  cases.push_back(
+      {smallFraction, "Volumenanteil zu klein für die festen Bereiche an Lasten und Einspannung"});
   for (const Case& c : cases) {
     const TopOptResult result = optimizeTopology(c.params);
     EXPECT_FALSE(result.ok);
@@ -229,11 +218,12 @@ TEST(TopOptRun, CantileverKeepsItsFractionAndBuildsAValidBody) {
     for (double f : fractions) EXPECT_NEAR(f, 0.4, allowed) << force;
     EXPECT_LT(result.compliance.back(), 0.5 * result.compliance.front());
     EXPECT_EQ(result.density.size(), std::size_t(36 * 12 * 3));
-    EXPECT_TRUE(BRepCheck_Analyzer(result.shape).IsValid()) << force;
-    EXPECT_EQ(result.shape.ShapeType(), TopAbs_SOLID);
+    const test::ShapeMeasure body = test::measure(result.shape);
+    EXPECT_TRUE(body.valid) << force;  // BRepCheck_Analyzer
+    EXPECT_EQ(body.solids, 1);
     if (force != -500.0) continue;
 
-    EXPECT_GT(volumeOf(result.shape), 0);
+    EXPECT_GT(body.volume, 0);
     for (const double x : {0.0, 120.0}) {
       BRepExtrema_DistShapeShape touch(result.shape, faceAtX(params.designSpace, x).front());
       EXPECT_LT(touch.Value(), 1e-6) << x;
@@ -336,10 +326,15 @@ TEST(TopOptSurface, ClosedOutwardMeshesAndTheirBodies) {
     std::size_t vertices, triangles;
     int faces;  // of the unsmoothed body
   };
-  const Case cases[] = {{"one cell", {{0, 0, 0}}, 8, 12, 6},
-                        {"two cells", {{0, 0, 0}, {1, 0, 0}}, 12, 20, 6},
-                        {"block", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}}, 26, 48, 6},
-                        {"L", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 16, 28, 8}};
+  const Case cases[] = {
+      {"one cell", {{0, 0, 0}}, 8, 12, 6},
+      {"two cells", {{0, 0, 0}, {1, 0, 0}}, 12, 20, 6},
+      {"block",
+       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}},
+       26,
+       48,
+       6},
+      {"L", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 16, 28, 8}};
   TopOptGrid g;
   g.nx = g.ny = g.nz = 3;
   g.cellSize = 2.5;
@@ -377,8 +372,8 @@ TEST(TopOptSurface, ClosedOutwardMeshesAndTheirBodies) {
     for (const auto& p : plain.positions) points.emplace_back(p[0], p[1], p[2]);
     std::vector<tvk::model::MeshTriangle> triangles(plain.triangles.begin(), plain.triangles.end());
     const TopoDS_Shape body = tvk::model::meshToSolid(points, triangles, true, nullptr);
-    EXPECT_EQ(faceCount(body), c.faces);
-    EXPECT_NEAR(volumeOf(body), volume, 1e-6);
+    EXPECT_EQ(test::measure(body).faces, c.faces);
+    EXPECT_NEAR(test::measure(body).volume, volume, 1e-6);
 
     const VoxelSurface smooth = voxelSurface(g, solid, true);
     EXPECT_EQ(smooth.triangles, plain.triangles);
@@ -393,7 +388,8 @@ TEST(TopOptSurface, RepairFillsEdgeAndCornerContacts) {
   struct Case {
     std::vector<std::array<int, 3>> cells, added;
   };
-  const Case cases[] = {{{{0, 0, 0}, {1, 1, 0}}, {{0, 1, 0}}}, {{{0, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {1, 0, 1}}}};
+  const Case cases[] = {{{{0, 0, 0}, {1, 1, 0}}, {{0, 1, 0}}},
+                        {{{0, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {1, 0, 1}}}};
   for (const Case& c : cases) {
     std::vector<std::uint8_t> solid(8, 0), expected(8, 0);
     for (const auto& cell : c.cells) solid[std::size_t(g.cell(cell[0], cell[1], cell[2]))] = 1;
