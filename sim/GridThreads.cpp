@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace tvk::sim {
 
@@ -50,7 +51,17 @@ void GridThreads::drain() {
     if (!task) return;
     ++active_;
   }
-  for (std::int64_t t = next_.fetch_add(1); t < tasks; t = next_.fetch_add(1)) (*task)(t);
+  for (std::int64_t t = next_.fetch_add(1); t < tasks; t = next_.fetch_add(1)) {
+    try {
+      (*task)(t);
+    } catch (...) {
+      // Thrown on a worker it would end the program: the caller rethrows
+      // it, and the tasks not yet taken are skipped.
+      std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      next_ = tasks;
+    }
+  }
   // The run ends when no thread holds its task any more, so that a late
   // worker never takes a task number of the next run for this one.
   std::lock_guard lock(mutex_);
@@ -76,6 +87,7 @@ void GridThreads::run(std::int64_t tasks, const std::function<void(std::int64_t)
     for (std::int64_t t = 0; t < tasks; ++t) task(t);
     return;
   }
+  failure_ = nullptr;
   {
     std::lock_guard lock(mutex_);
     task_ = &task;
@@ -91,6 +103,7 @@ void GridThreads::run(std::int64_t tasks, const std::function<void(std::int64_t)
   done_.wait(lock, [&] { return active_ == 0; });
   task_ = nullptr;
   tasks_ = 0;
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void GridThreads::forRange(std::int64_t n, std::int64_t chunk,

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -25,6 +26,8 @@ class GridThreads {
 
   int threads() const { return int(workers_.size()) + 1; }
   // Runs task(t) for t in [0, tasks), spread over the pool and the caller.
+  // The first exception a task throws reaches the caller after the others
+  // have stopped.
   void run(std::int64_t tasks, const std::function<void(std::int64_t)>& task);
   // Runs body(begin, end) over [0, n) in chunks of `chunk`.
   void forRange(std::int64_t n, std::int64_t chunk,
@@ -44,6 +47,7 @@ class GridThreads {
   // Handed out without the lock: tasks are small and many.
   std::atomic<std::int64_t> next_{0};
   int active_ = 0;  // threads inside the current run
+  std::exception_ptr failure_;
   std::uint64_t generation_ = 0;
   bool stop_ = false;
 };

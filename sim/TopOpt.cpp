@@ -180,6 +180,7 @@ bool buildVoxelModel(const TopOptParams& params, VoxelModel& model, TopOptResult
   const TopOptGrid& grid = model.grid;
 
   classify(params.designSpace, grid, result.inside, params.cancel);
+  if (params.cancel && params.cancel->load()) return fail(result, kTopOptCancelled);
   model.inside = result.inside;
   if (std::count(model.inside.begin(), model.inside.end(), std::uint8_t(1)) < 8)
     return fail(result, QStringLiteral("Bauraum zu klein für das Gitter – Auflösung erhöhen"));

@@ -1,6 +1,7 @@
 // Voxel topology optimisation: grid and voxel model, element matrix, the
 // density loop with its failures and cancels, the result surface and body.
 #include "model/builders/MeshToSolid.h"
+#include "sim/GridThreads.h"
 #include "sim/TopOptSimp.h"
 #include "tests/sim/SimTestSupport.h"
 #include "tests/sim/StudyFixtures.h"
@@ -398,6 +399,19 @@ TEST(TopOptSurface, RepairFillsEdgeAndCornerContacts) {
     repairContacts(g, solid);
     EXPECT_EQ(solid, expected);
   }
+}
+
+// A failure inside a worker's task reaches the caller instead of ending the
+// program, and the pool stays usable.
+TEST(GridThreads, TaskFailureReachesTheCaller) {
+  GridThreads threads(3);
+  EXPECT_THROW(threads.run(64,
+                           [](std::int64_t t) {
+                             if (t == 37) throw std::bad_alloc();
+                           }),
+               std::bad_alloc);
+  EXPECT_DOUBLE_EQ(threads.sum(100000, [](std::int64_t b, std::int64_t e) { return double(e - b); }),
+                   100000.0);
 }
 
 }  // namespace
