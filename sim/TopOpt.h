@@ -1,7 +1,8 @@
 // Voxel topology optimisation: the stiffest layout of a share of a design
 // space's material under given fixtures and forces, found by SIMP on a
-// regular grid of cubic cells and returned as a body. Everything runs on the
-// caller's thread and touches no shared state.
+// regular grid of cubic cells and returned as a body. A run belongs to the
+// caller's thread (its grid loops borrow helper threads that end with it)
+// and touches no shared state.
 #pragma once
 
 #include <QString>
