@@ -119,9 +119,27 @@ int countOpenEdges(const std::vector<MeshTriangle>& triangles, const std::vector
       std::count_if(sides.begin(), sides.end(), [](const auto& s) { return s.second != 2; }));
 }
 
+// One piece: every triangle reaches every other over shared corners.
+bool connected(const std::vector<MeshTriangle>& triangles, const Welded& w) {
+  std::vector<int> parent(w.points.size());
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = int(i);
+  const auto root = [&](int v) {
+    while (parent[std::size_t(v)] != v)
+      v = parent[std::size_t(v)] = parent[std::size_t(parent[std::size_t(v)])];
+    return v;
+  };
+  for (const MeshTriangle& t : triangles)
+    for (int s = 1; s < 3; ++s) parent[std::size_t(root(w.remap[t[s]]))] = root(w.remap[t[0]]);
+  const int first = root(w.remap[triangles.front()[0]]);
+  return std::all_of(triangles.begin(), triangles.end(),
+                     [&](const MeshTriangle& t) { return root(w.remap[t[0]]) == first; });
+}
+
 // Every side used once in each direction (so the faces agree on their
-// orientation) and a positive enclosed volume (so they face outward).
+// orientation), one piece, and a positive enclosed volume (so the faces
+// point outward).
 bool outwardAndConsistent(const std::vector<MeshTriangle>& triangles, const Welded& w) {
+  if (!connected(triangles, w)) return false;
   std::vector<std::pair<int, int>> sides;
   sides.reserve(triangles.size() * 3);
   double volume = 0;
@@ -232,10 +250,10 @@ TopoDS_Shape meshToSolid(const std::vector<gp_Pnt>& points, const std::vector<Me
     return {};
   }
   const int open = countOpenEdges(triangles, w.remap);
-  // A welded, closed mesh whose every face was built and whose triangles all
-  // turn outward (each side run once each way, positive volume) is a shell
-  // already: the repair would only visit every face to change nothing,
-  // which on a smoothed voxel surface takes minutes.
+  // A welded, closed mesh in one piece whose every face was built and whose
+  // triangles all turn outward (each side run once each way, positive
+  // volume) is a shell already: the repair would only visit every face to
+  // change nothing, which on a smoothed voxel surface takes minutes.
   if (open == 0 && faces == int(triangles.size()) && outwardAndConsistent(triangles, w)) {
     shell.Closed(Standard_True);
     return closedSolid(shell, unify, tol, false);
