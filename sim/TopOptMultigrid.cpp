@@ -125,6 +125,7 @@ class MultigridSolver final : public TopOptSolver {
           }
         });
         residual = std::sqrt(dot(r, r)) / loadNorm_;
+        if (!std::isfinite(residual)) break;  // broken down: reported as failed below
         if (residual < tol) {
           ++it;
           break;
