@@ -292,29 +292,37 @@ TEST(TopOptRun, CancelByCallbackAndByFlag) {
   EXPECT_GT(byCallback.fraction, 0);
   EXPECT_TRUE(byCallback.density.empty());
 
-  // The flag set while the second iteration solves, on the largest grid
-  // this test affords.
+  // The flag set while the first system is being solved, on the largest
+  // grid this test affords (a 100 mm cube at resolution 64: 262 144 cells).
+  struct Announcing final : TopOptSolver {
+    std::unique_ptr<TopOptSolver> inner;
+    std::atomic<bool> started{false};
+    SolveOutcome solve(const std::vector<double>& modulus, Eigen::VectorXd& U) override {
+      started = true;
+      return inner->solve(modulus, U);
+    }
+  };
   std::atomic<bool> cancel{false};
-  std::atomic<int> reached{0};
   TopOptParams cube = cantilever(100, 100, 100, 64, -1000);
   cube.cancel = &cancel;
-  cube.progress = [&](std::int32_t iteration, double, double) {
-    reached = iteration;
-    return true;
-  };
+  VoxelModel model;
+  TopOptResult flagged;
+  ASSERT_TRUE(buildVoxelModel(cube, model, flagged));
+  Announcing solver;
+  solver.inner = makeMultigridSolver(model, &cancel);
   using Clock = std::chrono::steady_clock;
   Clock::time_point setAt;
   std::thread watcher([&] {
-    while (reached.load() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!solver.started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     setAt = Clock::now();
     cancel = true;
   });
-  const TopOptResult flagged = optimizeTopology(cube);
+  EXPECT_FALSE(runSimp(model, cube, solver, flagged));
   const auto ended = Clock::now();
   watcher.join();
   EXPECT_EQ(flagged.message, "Abgebrochen");
-  EXPECT_EQ(flagged.compliance.size(), 1u);
+  EXPECT_TRUE(flagged.compliance.empty());
   EXPECT_TRUE(flagged.density.empty());
   EXPECT_LT(std::chrono::duration<double>(ended - setAt).count(), 1.0);
 }
