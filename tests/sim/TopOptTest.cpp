@@ -390,6 +390,38 @@ TEST(TopOptSurface, ClosedOutwardMeshesAndTheirBodies) {
   }
 }
 
+// Islands and enclosed voids of a result: two pieces become two solids, a
+// void inside a block the block's inner shell; both valid, with the cells'
+// volume.
+TEST(TopOptSurface, PiecesAndCavitiesBecomeValidBodies) {
+  TopOptGrid g;
+  g.nx = g.ny = g.nz = 5;
+  g.cellSize = 1;
+  struct Case {
+    bool cavity;
+    int solids, shells;
+    double volume;
+  };
+  for (const Case& c : {Case{false, 2, 2, 2.0}, Case{true, 1, 2, 124.0}}) {
+    std::vector<std::uint8_t> solid(125, c.cavity ? 1 : 0);
+    if (c.cavity) {
+      solid[std::size_t(g.cell(2, 2, 2))] = 0;
+    } else {
+      solid[std::size_t(g.cell(0, 0, 0))] = 1;
+      solid[std::size_t(g.cell(3, 3, 3))] = 1;
+    }
+    const VoxelSurface surface = voxelSurface(g, solid, false);
+    std::vector<gp_Pnt> points;
+    for (const auto& p : surface.positions) points.emplace_back(p[0], p[1], p[2]);
+    const std::vector<tvk::model::MeshTriangle> triangles(surface.triangles.begin(), surface.triangles.end());
+    const test::ShapeMeasure body = test::measure(tvk::model::meshToSolid(points, triangles, true, nullptr));
+    EXPECT_TRUE(body.valid) << c.cavity;
+    EXPECT_EQ(body.solids, c.solids);
+    EXPECT_EQ(body.shells, c.shells);
+    EXPECT_NEAR(body.volume, c.volume, 1e-9);
+  }
+}
+
 TEST(TopOptSurface, RepairFillsEdgeAndCornerContacts) {
   TopOptGrid g;
   g.nx = g.ny = g.nz = 2;
