@@ -12,6 +12,7 @@
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
@@ -119,21 +120,98 @@ int countOpenEdges(const std::vector<MeshTriangle>& triangles, const std::vector
       std::count_if(sides.begin(), sides.end(), [](const auto& s) { return s.second != 2; }));
 }
 
-TopoDS_Shape closedSolid(const TopoDS_Shell& shell, bool unify, double tol) {
+// The piece of each triangle: triangles sharing a corner belong together.
+std::vector<int> pieceOfTriangle(const std::vector<MeshTriangle>& triangles, const Welded& w, int& pieces) {
+  std::vector<int> parent(w.points.size());
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = int(i);
+  const auto root = [&](int v) {
+    while (parent[std::size_t(v)] != v)
+      v = parent[std::size_t(v)] = parent[std::size_t(parent[std::size_t(v)])];
+    return v;
+  };
+  for (const MeshTriangle& t : triangles)
+    for (int s = 1; s < 3; ++s) parent[std::size_t(root(w.remap[t[s]]))] = root(w.remap[t[0]]);
+  std::vector<int> number(w.points.size(), -1), piece(triangles.size());
+  pieces = 0;
+  for (std::size_t i = 0; i < triangles.size(); ++i) {
+    int& n = number[std::size_t(root(w.remap[triangles[i][0]]))];
+    if (n < 0) n = pieces++;
+    piece[i] = n;
+  }
+  return piece;
+}
+
+// Every side used once in each direction: the faces agree on their
+// orientation.
+bool consistent(const std::vector<MeshTriangle>& triangles, const Welded& w) {
+  std::vector<std::pair<int, int>> sides;
+  sides.reserve(triangles.size() * 3);
+  for (const MeshTriangle& t : triangles) {
+    const int c[3] = {w.remap[t[0]], w.remap[t[1]], w.remap[t[2]]};
+    for (int s = 0; s < 3; ++s) sides.emplace_back(c[s], c[(s + 1) % 3]);
+  }
+  std::sort(sides.begin(), sides.end());
+  if (std::adjacent_find(sides.begin(), sides.end()) != sides.end()) return false;
+  for (const auto& [a, b] : sides)
+    if (!std::binary_search(sides.begin(), sides.end(), std::pair<int, int>(b, a))) return false;
+  return true;
+}
+
+// A solid of the shells in `shells` (a shell or a compound of shells).
+TopoDS_Shape closedSolid(const TopoDS_Shape& shells, bool unify, double tol, bool repair = true) {
   BRep_Builder builder;
   TopoDS_Solid solid;
   builder.MakeSolid(solid);
-  for (TopExp_Explorer e(shell, TopAbs_SHELL); e.More(); e.Next()) builder.Add(solid, e.Current());
-  ShapeFix_Solid fixSolid(solid);
-  fixSolid.FixShellMode() = 0;  // the shell was repaired just before
-  fixSolid.Perform();
-  const TopoDS_Shape repaired = fixSolid.Solid();
+  for (TopExp_Explorer e(shells, TopAbs_SHELL); e.More(); e.Next()) builder.Add(solid, e.Current());
+  TopoDS_Shape repaired = solid;
+  if (repair) {
+    ShapeFix_Solid fixSolid(solid);
+    fixSolid.FixShellMode() = 0;  // the shell was repaired just before
+    fixSolid.Perform();
+    repaired = fixSolid.Solid();
+  }
   if (!unify) return repaired;
   ShapeUpgrade_UnifySameDomain merge(repaired, Standard_True, Standard_True, Standard_False);
   merge.SetLinearTolerance(10 * tol);
   merge.SetAngularTolerance(1e-6);
   merge.Build();
   return merge.Shape();
+}
+
+// One solid with all cavities when the mesh has one outer piece; a compound
+// of solids when it has several and no cavity; null otherwise (which cavity
+// belongs to which piece is left to the repair).
+TopoDS_Shape piecewiseSolid(const std::vector<MeshTriangle>& triangles, const Welded& w,
+                            const std::vector<TopoDS_Face>& faces, bool unify, double tol) {
+  int pieces = 0;
+  const std::vector<int> piece = pieceOfTriangle(triangles, w, pieces);
+  BRep_Builder builder;
+  std::vector<TopoDS_Shell> shells(static_cast<std::size_t>(pieces));
+  std::vector<double> volume(static_cast<std::size_t>(pieces), 0.0);
+  for (TopoDS_Shell& shell : shells) builder.MakeShell(shell);
+  for (std::size_t i = 0; i < triangles.size(); ++i) {
+    const int c[3] = {w.remap[triangles[i][0]], w.remap[triangles[i][1]], w.remap[triangles[i][2]]};
+    volume[std::size_t(piece[i])] +=
+        gp_Vec(w.points[c[0]].XYZ()).Dot(gp_Vec(w.points[c[1]].XYZ()).Crossed(gp_Vec(w.points[c[2]].XYZ())));
+    builder.Add(shells[std::size_t(piece[i])], faces[i]);
+  }
+  const int outer = int(std::count_if(volume.begin(), volume.end(), [](double v) { return v > 0; }));
+  if (outer == 0 || (outer > 1 && outer < pieces)) return {};
+  TopoDS_Compound all;
+  builder.MakeCompound(all);
+  // The outer shell first, as a solid lists it.
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t p = 0; p < shells.size(); ++p)
+      if ((volume[p] > 0) == (pass == 0)) {
+        shells[p].Closed(Standard_True);
+        builder.Add(all, shells[p]);
+      }
+  if (outer == 1) return closedSolid(all, unify, tol, false);
+  TopoDS_Compound solids;
+  builder.MakeCompound(solids);
+  for (TopExp_Explorer e(all, TopAbs_SHELL); e.More(); e.Next())
+    builder.Add(solids, closedSolid(e.Current(), unify, tol, false));
+  return solids;
 }
 
 }  // namespace
@@ -180,6 +258,7 @@ TopoDS_Shape meshToSolid(const std::vector<gp_Pnt>& points, const std::vector<Me
   builder.MakeShell(shell);
   MeshEdgeMap edges;
   int faces = 0;
+  std::vector<TopoDS_Face> built;
   for (std::size_t i = 0; i < triangles.size(); ++i) {
     if (i % kProgressStep == kProgressStep - 1 && !goOn(i)) {
       report(stopped);
@@ -203,6 +282,7 @@ TopoDS_Shape meshToSolid(const std::vector<gp_Pnt>& points, const std::vector<Me
     const BRepBuilderAPI_MakeFace face(gp_Pln(pa, gp_Dir(n)), wire, Standard_False);
     if (!face.IsDone()) continue;
     builder.Add(shell, face.Face());
+    built.push_back(face.Face());
     ++faces;
   }
   if (faces == 0) {
@@ -210,7 +290,15 @@ TopoDS_Shape meshToSolid(const std::vector<gp_Pnt>& points, const std::vector<Me
     return {};
   }
   const int open = countOpenEdges(triangles, w.remap);
-
+  // A welded, closed mesh whose every face was built and whose triangles
+  // agree on their orientation needs no repair: each piece is a closed
+  // shell, outer where it encloses a positive volume, a cavity where the
+  // volume is negative. The repair would only visit every face (minutes on
+  // a smoothed voxel surface) and keeps several pieces in one shell.
+  if (open == 0 && faces == int(triangles.size()) && consistent(triangles, w)) {
+    if (const TopoDS_Shape solid = piecewiseSolid(triangles, w, built, unify, tol); !solid.IsNull())
+      return solid;
+  }
   // The faces are built clean (three straight edges on a plane); checking
   // each again would take most of the time on large meshes.
   ShapeFix_Shell fixShell(shell);
