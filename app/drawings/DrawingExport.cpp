@@ -42,9 +42,11 @@ QTransform deviceTransform(double k, double paperHeight) {
   return QTransform(k, 0, 0, -k, 0, paperHeight * k);
 }
 
-// The document title the files carry; a sheet without one gets the key.
-QString titleOf(drawing::Sheet& sheet) {
-  return sheet.title[QStringLiteral("Benennung")];
+// The document title the files carry; empty for a sheet without one, which
+// the export leaves as it is.
+QString titleOf(const drawing::Sheet& sheet) {
+  const auto title = sheet.title.find(QStringLiteral("Benennung"));
+  return title == sheet.title.end() ? QString() : title->second;
 }
 
 void pointLine(QByteArray& out, drawing::P2 a, drawing::P2 b, const char* layer) {

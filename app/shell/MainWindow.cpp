@@ -333,6 +333,7 @@ void MainWindow::refreshStatus() {
   int failing = 0;
   for (const auto& feature : documentController->document().features)
     if (!feature->error.isEmpty()) ++failing;
+  const QString badgeStyle = badge->objectName();
   if (failing > 0) {
     badge->setObjectName(QStringLiteral("BadgeDanger"));
     badge->setText(QStringLiteral("%1 Fehler").arg(failing));
@@ -344,8 +345,11 @@ void MainWindow::refreshStatus() {
     badge->setToolTip(QString());
     badge->unsetCursor();
   }
-  badge->style()->unpolish(badge);
-  badge->style()->polish(badge);
+  // Polishing runs the style sheet again: only when the badge changes its look.
+  if (badge->objectName() != badgeStyle) {
+    badge->style()->unpolish(badge);
+    badge->style()->polish(badge);
+  }
   if (modules)
     for (const auto& module : modules->all()) module->refreshStatus();
 }

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
@@ -59,16 +60,17 @@ int SketchModule::closeEditor() {
 void SketchModule::markTool() {
   const SketchEditor* editor = window_.sketchEditor;
   if (!window_.ribbon) return;
+  // By action, not by id: looking each button's id up among every command
+  // made a sketch edit wait for hundreds times hundreds of comparisons.
+  QHash<const QAction*, SketchEditor::Tool> tools;
+  for (const SketchToolCommand& command : kSketchToolCommands)
+    if (const QAction* action = window_.actions.value(QLatin1String(command.id)))
+      tools.insert(action, command.tool);
   for (QToolButton* button : window_.ribbon->findChildren<QToolButton*>(QStringLiteral("RibbonButton"))) {
-    const QString id = window_.actions.key(button->defaultAction());
-    bool current = false;
-    bool tool = false;
-    for (const SketchToolCommand& command : kSketchToolCommands) {
-      if (id != QLatin1String(command.id)) continue;
-      tool = true;
-      current = editor && editor->tool == command.tool;
-    }
-    if (!tool || button->property("current").toBool() == current) continue;
+    const auto tool = tools.constFind(button->defaultAction());
+    if (tool == tools.constEnd()) continue;
+    const bool current = editor && editor->tool == *tool;
+    if (button->property("current").toBool() == current) continue;
     button->setProperty("current", current);
     button->style()->unpolish(button);
     button->style()->polish(button);

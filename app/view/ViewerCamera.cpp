@@ -71,6 +71,14 @@ void Viewer::animateCamera(const Handle(Graphic3d_Camera) & start, double second
 template <typename Change>
 void Viewer::changeCamera(bool animate, double seconds, Change change) {
   const Handle(Graphic3d_Camera) start = animate ? copyOf(view->Camera()) : Handle(Graphic3d_Camera)();
+  // A change during a turn (a fit right after turning onto a sketch plane)
+  // builds on where the turn ends, not on the frame shown at this moment.
+  const Handle(AIS_AnimationCamera)& running = ViewAnimation();
+  if (!running.IsNull() && !running->IsStopped() && !running->CameraEnd().IsNull()) {
+    const Handle(Graphic3d_Camera) end = copyOf(running->CameraEnd());
+    running->Stop();
+    view->Camera()->Copy(end);
+  }
   change();
   if (animate)
     animateCamera(start, seconds);
