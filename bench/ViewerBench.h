@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace tvk::bench {
 
@@ -28,13 +29,16 @@ inline void showViewer(app::Viewer& viewer) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-inline int runViewerBenchmarks(int argc, char** argv) {
+// beforeExit runs while the application object still lives: windows kept
+// between benchmarks must go before it.
+inline int runViewerBenchmarks(int argc, char** argv, const std::function<void()>& beforeExit = {}) {
   OSD::SetSignal(false);
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (beforeExit) beforeExit();
   return 0;
 }
 

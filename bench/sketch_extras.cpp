@@ -107,9 +107,12 @@ class EditorScene {
   app::SketchEditor* editor = nullptr;
 };
 
+// Kept between benchmarks, dropped before the application object goes.
+std::unique_ptr<EditorScene> editorScene;
+
 EditorScene& scene() {
-  static EditorScene s;
-  return s;
+  if (!editorScene) editorScene = std::make_unique<EditorScene>();
+  return *editorScene;
 }
 
 const QString& dxfFile() {
@@ -215,9 +218,11 @@ struct PaintScene {
   QJsonObject block;
 };
 
+std::unique_ptr<PaintScene> paintSceneKept;
+
 PaintScene& paintScene() {
-  static PaintScene p;
-  return p;
+  if (!paintSceneKept) paintSceneKept = std::make_unique<PaintScene>();
+  return *paintSceneKept;
 }
 
 void BM_PaintWithImage(benchmark::State& state) {
@@ -342,5 +347,8 @@ BENCHMARK(BM_BareText)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   // The window is built as the program builds it, with all its modules.
   tvk::app::registerWindowModules();
-  return tvk::bench::runViewerBenchmarks(argc, argv);
+  return tvk::bench::runViewerBenchmarks(argc, argv, [] {
+    paintSceneKept.reset();
+    editorScene.reset();
+  });
 }
