@@ -45,4 +45,22 @@ struct WindowGuard {
   QPointer<app::DrawingWindow> window;
 };
 
+// A window on a document without bodies whose sheet holds one front view at
+// (x, y), no dimensions or notes and the scale 1:1. Without bodies nothing is
+// projected, so a test may put a projection of its own into the cache.
+struct OneViewWindow {
+  app::DocumentController controller;
+  WindowGuard w{controller};
+
+  drawing::Sheet& sheet() { return w->currentSheet(); }
+  void oneView(double x, double y) {
+    drawing::Sheet& s = w->currentSheet();
+    s.views = {view(1, drawing::ViewFront, x, y)};
+    s.dims.clear();
+    s.notes.clear();
+    s.scale = 1;
+    s.next = 2;
+  }
+};
+
 }  // namespace tvk::test
