@@ -14,14 +14,4 @@ void DrawingWindow::showInspectionPlan() {}
 void DrawingWindow::editTitleBlock() {}
 void DrawingWindow::exportDrawing() {}
 
-// Notes, surface symbols and the placement tools.
-void DrawingWindow::surfaceNoteTool(drawing::P2, double) {}
-int DrawingWindow::noteAt(drawing::P2, double) {
-  return 0;
-}
-void DrawingWindow::paintNotes(QPainter&, const QTransform&, bool) {}
-void DrawingWindow::placeAnnotation(drawing::P2, double) {}
-void DrawingWindow::editAnnotation(int) {}
-void DrawingWindow::drawAnnotations(SheetSink&, bool) {}
-
 }  // namespace tvk::app

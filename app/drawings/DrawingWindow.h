@@ -225,7 +225,12 @@ class DrawingWindow : public QMainWindow {
   void paintNotes(QPainter& painter, const QTransform& sheetToDevice, bool onScreen);
   void placeAnnotation(drawing::P2 click, double tolerance);
   void editAnnotation(int noteId);
+  // Writes the fields back only when the user accepts.
+  bool gdtDialog(drawing::Note& note);
   void drawAnnotations(SheetSink& sink, bool onScreen);
+  QRectF gdtFrameRect(const drawing::Note& note);
+  // On the sheet: through the note's view while it exists, else as stored.
+  drawing::P2 noteAnchor(const drawing::Note& note);
 
  private:
   struct Pending {

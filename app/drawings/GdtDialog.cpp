@@ -1,0 +1,116 @@
+// The dialog "Form- und Lagetoleranz" of a GD&T frame.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include "app/drawings/DrawingWindow.h"
+#include "app/shell/TvkDialog.h"
+#include "app/theme/Theme.h"
+#include "drawing/Gdt.h"
+
+namespace tvk::app {
+
+namespace {
+
+constexpr int kCharacteristics = 14;
+
+// The characteristic's symbol drawn large and shown at half size, so that
+// it stays sharp on screens with twice the pixel density.
+QIcon characteristicIcon(unsigned index) {
+  QPixmap pixmap(56, 56);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(QPen(Theme::instance().text, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  for (const std::vector<drawing::P2>& stroke : drawing::gdtSymbolStrokes(index, {28, 28}, 56)) {
+    QPolygonF points;
+    for (const drawing::P2& p : stroke) points << QPointF(p.x, 56 - p.y);
+    painter.drawPolyline(points);
+  }
+  painter.end();
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+bool DrawingWindow::gdtDialog(drawing::Note& note) {
+  TvkDialog dialog(QStringLiteral("Form- und Lagetoleranz"), QStringLiteral("gdt"), this);
+  auto* form = new QFormLayout(dialog.body);
+
+  auto* characteristic = new QComboBox;
+  characteristic->setIconSize(QSize(28, 28));
+  for (int i = 0; i < kCharacteristics; ++i)
+    characteristic->addItem(characteristicIcon(unsigned(i)), drawing::gdtName(unsigned(i)), i);
+  characteristic->setCurrentIndex(std::clamp(note.symbol, 0, kCharacteristics - 1));
+  form->addRow(QStringLiteral("Eigenschaft"), characteristic);
+
+  auto* value = new QLineEdit(note.value);
+  form->addRow(QStringLiteral("Toleranzwert (mm)"), value);
+
+  auto* dia = new QCheckBox(QStringLiteral("⌀ zylindrische Toleranzzone"));
+  dia->setChecked(note.dia);
+  form->addRow(dia);
+
+  auto* modifier = new QComboBox;
+  const std::pair<const char*, const char*> modifiers[] = {
+      {"–", ""},
+      {"Ⓜ Maximum-Material-Bedingung", "M"},
+      {"Ⓛ Minimum-Material-Bedingung", "L"},
+      {"Ⓔ Hüllbedingung", "E"},
+      {"Ⓟ projizierte Toleranzzone", "P"},
+      {"CZ gemeinsame Toleranzzone", "CZ"},
+  };
+  for (const auto& [text, data] : modifiers) modifier->addItem(QString::fromUtf8(text), QString::fromUtf8(data));
+  const int current = modifier->findData(note.modifier, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  modifier->setCurrentIndex(current < 0 ? 0 : current);
+  form->addRow(QStringLiteral("Zusatz"), modifier);
+
+  auto* datums = new QLineEdit(note.datums.join(QStringLiteral(", ")));
+  datums->setPlaceholderText(QStringLiteral("z. B. A, B, C"));
+  form->addRow(QStringLiteral("Bezüge"), datums);
+
+  auto* hint = new QLabel;
+  hint->setObjectName(QStringLiteral("Hint"));
+  hint->setWordWrap(true);
+  form->addRow(hint);
+
+  const auto follow = [=](int index) {
+    const bool needs = drawing::gdtNeedsDatum(unsigned(index));
+    datums->setEnabled(needs);
+    hint->setText(needs ? QStringLiteral(
+                              "Lagetoleranz: mindestens einen Bezug angeben (mit „Bezug“ an der Zeichnung setzen).")
+                        : QStringLiteral("Formtoleranz: ohne Bezug."));
+    // Position and coaxiality are toleranced in a cylinder as a rule; the
+    // user may still switch it off.
+    if (index == 9 || index == 10) dia->setChecked(true);
+  };
+  follow(characteristic->currentIndex());
+  connect(characteristic, &QComboBox::currentIndexChanged, &dialog, follow);
+
+  dialog.addButton(QStringLiteral("Abbrechen"), false);
+  connect(dialog.addButton(QStringLiteral("Übernehmen"), true), &QPushButton::clicked, &dialog,
+          &QDialog::accept);
+  if (dialog.exec() != QDialog::Accepted) return false;
+
+  const int index = characteristic->currentIndex();
+  note.symbol = index;
+  note.value = value->text().trimmed().replace(QLatin1Char('.'), QLatin1Char(','));
+  note.dia = dia->isChecked();
+  note.modifier = modifier->currentData().toString();
+  note.datums.clear();
+  if (drawing::gdtNeedsDatum(unsigned(index))) {
+    static const QRegularExpression separators(QStringLiteral("[,;| ]+"));
+    for (const QString& part : datums->text().split(separators, Qt::SkipEmptyParts))
+      if (!part.trimmed().isEmpty()) note.datums << part.trimmed().toUpper();
+  }
+  return true;
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,316 @@
+// The click tools that place details, breakouts, GD&T frames, datums and
+// balloons, and the editing of annotations on a double click.
+#include <QInputDialog>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/drawings/DrawingWindow.h"
+#include "app/drawings/SheetCanvas.h"
+#include "app/shell/DocumentController.h"
+#include "model/Document.h"
+
+namespace tvk::app {
+
+using drawing::Note;
+using drawing::P2;
+using drawing::View;
+
+namespace {
+
+// The letters of datums and details, in the order they are handed out.
+const QString kDatumLetters = QStringLiteral("ABCDEFGHJKLMNPRSTUVWXYZ");
+const QString kDetailLetters = QStringLiteral("ZYXWVUTSR");
+
+const double kDetailScales[] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50};
+
+QString noteTitle(int kind) {
+  switch (kind) {
+    case drawing::NoteGdt:
+      return QStringLiteral("Form-/Lagetoleranz");
+    case drawing::NoteDatum:
+      return QStringLiteral("Bezug");
+    case drawing::NoteBalloon:
+      return QStringLiteral("Positionsnummer");
+    case drawing::NoteSurface:
+      return QStringLiteral("Oberflächenangabe");
+    default:
+      return QStringLiteral("Hinweis");
+  }
+}
+
+// The point of the picked geometry nearest to f (view coordinates).
+P2 snapTo(const DimPick& pick, P2 f) {
+  switch (pick.kind) {
+    case 1:
+      return pick.a;
+    case 2: {
+      const P2 d{pick.b.x - pick.a.x, pick.b.y - pick.a.y};
+      const double length2 = d.x * d.x + d.y * d.y;
+      if (!(length2 > 0)) return pick.a;
+      const double t = std::clamp(((f.x - pick.a.x) * d.x + (f.y - pick.a.y) * d.y) / length2, 0.0, 1.0);
+      return {pick.a.x + t * d.x, pick.a.y + t * d.y};
+    }
+    case 3:
+    case 4: {
+      const double r = std::hypot(f.x - pick.a.x, f.y - pick.a.y);
+      if (!(r > 1e-9)) return f;
+      return {pick.a.x + pick.r * (f.x - pick.a.x) / r, pick.a.y + pick.r * (f.y - pick.a.y) / r};
+    }
+    default:
+      return f;
+  }
+}
+
+struct Box {
+  double x0, y0, x1, y1;
+};
+
+double overlap(const Box& a, const Box& b) {
+  const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+  const double h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+QString firstFreeDatum(const drawing::Sheet& sheet) {
+  QStringList used;
+  for (const Note& note : sheet.notes)
+    if (note.kind == drawing::NoteDatum) used << note.text;
+  for (const QChar letter : kDatumLetters)
+    if (!used.contains(QString(letter))) return QString(letter);
+  return QStringLiteral("A");
+}
+
+QString nextBalloonNumber(const drawing::Sheet& sheet) {
+  int next = 1;
+  for (const Note& note : sheet.notes) {
+    if (note.kind != drawing::NoteBalloon) continue;
+    bool ok = false;
+    const int number = note.text.toInt(&ok);
+    // Far from INT_MAX, so that the next number cannot overflow.
+    if (ok && number < 1000000000) next = std::max(next, number + 1);
+  }
+  return QString::number(next);
+}
+
+}  // namespace
+
+void DrawingWindow::placeAnnotation(P2 click, double tolerance) {
+  drawing::Sheet& sheet = currentSheet();
+
+  if (tool == ToolBreakout) {
+    if (placePoints.empty()) {
+      View* view = viewAt(click);
+      if (!view || view->isDetail() || view->type == drawing::ViewIso) {
+        setHint(QStringLiteral("Ausbruch: in eine Normalansicht klicken"));
+        return;
+      }
+      if (view->hasBreakout) {
+        geometry(*view);
+        const P2 p = fromSheet(*view, click);
+        const double* b = view->breakout;
+        if (p.x >= std::min(b[0], b[2]) && p.x <= std::max(b[0], b[2]) && p.y >= std::min(b[1], b[3]) &&
+            p.y <= std::max(b[1], b[3])) {
+          view->hasBreakout = false;
+          setTool(ToolSelect);
+          recordChange(QStringLiteral("Ausbruch entfernen"));
+          return;
+        }
+      }
+      placePoints.push_back(click);
+      placeView = view->id;
+      setHint(QStringLiteral("Ausbruch: gegenüberliegende Ecke anklicken"));
+      return;
+    }
+    View* view = findView(placeView);
+    if (view) geometry(*view);
+    const P2 first = placePoints.front();
+    placePoints.clear();
+    if (!view || std::abs(click.x - first.x) < 1 || std::abs(click.y - first.y) < 1) return;
+    const P2 a = fromSheet(*view, first);
+    const P2 b = fromSheet(*view, click);
+    view->hasBreakout = true;
+    view->section = false;
+    view->breakout[0] = a.x;
+    view->breakout[1] = a.y;
+    view->breakout[2] = b.x;
+    view->breakout[3] = b.y;
+    setTool(ToolSelect);
+    recordChange(QStringLiteral("Ausbruch"));
+    return;
+  }
+
+  if (tool == ToolDetail) {
+    if (placePoints.empty()) {
+      const View* view = viewAt(click);
+      if (!view || view->isDetail()) {
+        setHint(QStringLiteral("Einzelheit: in eine Ansicht klicken"));
+        return;
+      }
+      placePoints.push_back(click);
+      placeView = view->id;
+      setHint(QStringLiteral("Einzelheit: Radius des Ausschnitts anklicken"));
+      return;
+    }
+    const View* parent = findView(placeView);
+    if (parent) geometry(*parent);
+    const P2 centre = placePoints.front();
+    placePoints.clear();
+    if (!parent) return;
+    const double k = sheet.scale * parent->mul;
+    const double r = std::hypot(click.x - centre.x, click.y - centre.y) / k;
+    if (!(r > 0) || !std::isfinite(r)) return;
+
+    View detail;
+    detail.type = parent->type;
+    detail.hidden = parent->hidden;
+    detail.center = true;
+    detail.section = parent->section;
+    detail.explode = parent->explode;
+    detail.detailOf = parent->id;
+    detail.detailC = fromSheet(*parent, centre);
+    detail.detailR = r;
+    for (const QChar letter : kDetailLetters) {
+      const bool used = std::any_of(sheet.views.begin(), sheet.views.end(),
+                                    [&](const View& v) { return v.letter == QString(letter); });
+      if (!used) {
+        detail.letter = QString(letter);
+        break;
+      }
+    }
+
+    std::vector<double> scales;
+    for (double v : kDetailScales)
+      if (v >= 2 * k - 1e-12) scales.push_back(v);
+    if (scales.empty()) scales.push_back(2 * k);
+
+    const auto [W, H] = drawing::sheetSize(sheet);
+    double titleHeight = 45;
+    if (sheet.bom) titleHeight += double(controller->document().bomRows().size() + 1) * 7;
+    std::vector<Box> obstacles{{W - 190, 10, W - 10, 10 + titleHeight}};
+    for (const View& view : sheet.views) {
+      const drawing::ViewProjection& g = layoutGeometry(view);
+      const double s = sheet.scale * view.mul;
+      const double hx = s * (g.max.x - g.min.x) / 2 + 6;
+      const double hy = s * (g.max.y - g.min.y) / 2 + 6;
+      obstacles.push_back({view.x - hx, view.y - hy, view.x + hx, view.y + hy});
+    }
+
+    P2 best{W - 60, H - 60};
+    double bestScale = scales.front();
+    double bestCost = 1e18;
+    for (double v : scales) {
+      const double e = r * v + 9;
+      // The grid is coarse (5 mm) and bounded by the paper, so even an A0
+      // sheet is scanned quickly.
+      for (double y = H - 14 - e; y >= e + 12; y -= 5) {
+        for (double x = W - 14 - e; x >= e + 24; x -= 5) {
+          const Box square{x - e, y - e, x + e, y + e};
+          double cost = 0;
+          for (const Box& o : obstacles) cost += overlap(square, o);
+          if (cost < bestCost - 1e-9) {
+            bestCost = cost;
+            best = {x, y};
+            bestScale = v;
+          }
+        }
+      }
+      if (bestCost == 0) break;
+    }
+    detail.mul = bestScale / sheet.scale;
+    detail.x = best.x;
+    detail.y = best.y;
+    detail.id = sheet.next++;
+    sheet.views.push_back(detail);
+    selectedView = detail.id;
+    setTool(ToolSelect);
+    recordChange(QStringLiteral("Einzelheit ") + detail.letter);
+    return;
+  }
+
+  if (tool != ToolGdt && tool != ToolDatum && tool != ToolBalloon) return;
+  if (placePoints.empty()) {
+    placePoints.push_back(click);
+    const View* view = viewAt(click);
+    placeView = view ? view->id : 0;
+    setHint(tool == ToolGdt     ? QStringLiteral("Form-/Lagetoleranz: Lage des Toleranzrahmens anklicken")
+                       : tool == ToolDatum ? QStringLiteral("Bezug: Lage des Bezugsbuchstabens anklicken")
+                                           : QStringLiteral("Positionsnummer: Lage der Nummer anklicken"));
+    return;
+  }
+
+  const View* view = placeView ? findView(placeView) : nullptr;
+  // The anchor is taken from the final projection; a cancelled wait leaves
+  // the first click pending.
+  if (view) geometry(*view);
+  const P2 reference = placePoints.front();
+  placePoints.clear();
+
+  Note note;
+  note.view = view ? view->id : 0;
+  note.anchor = view ? snapTo(pickGeometry(*view, reference, tolerance), fromSheet(*view, reference)) : reference;
+  note.pos = click;
+  if (tool == ToolGdt) {
+    note.kind = drawing::NoteGdt;
+    note.symbol = 1;
+    note.value = QStringLiteral("0,05");
+    if (!gdtDialog(note)) {
+      setTool(ToolGdt);
+      return;
+    }
+  } else if (tool == ToolDatum) {
+    note.kind = drawing::NoteDatum;
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("Bezug"), QStringLiteral("Bezugsbuchstabe:"),
+                                               QLineEdit::Normal, firstFreeDatum(sheet), &ok)
+                             .trimmed();
+    if (!ok || text.isEmpty()) return;
+    note.text = text.toUpper();
+  } else {
+    note.kind = drawing::NoteBalloon;
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("Positionsnummer"), QStringLiteral("Pos.:"),
+                                               QLineEdit::Normal, nextBalloonNumber(sheet), &ok)
+                             .trimmed();
+    if (!ok || text.isEmpty()) return;
+    note.text = text;
+  }
+  // Re-read after the modal prompt.
+  drawing::Sheet& target = currentSheet();
+  note.id = target.next++;
+  target.notes.push_back(note);
+  recordChange(noteTitle(note.kind));
+  setTool(tool);
+}
+
+void DrawingWindow::editAnnotation(int noteId) {
+  drawing::Sheet& sheet = currentSheet();
+  const auto it =
+      std::find_if(sheet.notes.begin(), sheet.notes.end(), [noteId](const Note& n) { return n.id == noteId; });
+  if (it == sheet.notes.end()) return;
+  const QString title = noteTitle(it->kind);
+  if (it->kind == drawing::NoteGdt) {
+    Note edited = *it;
+    if (!gdtDialog(edited)) return;
+    // The dialog ran modally: find the note again rather than trust the iterator.
+    for (Note& note : currentSheet().notes)
+      if (note.id == noteId) {
+        note = edited;
+        break;
+      }
+    recordChange(title + QStringLiteral(" bearbeiten"));
+    return;
+  }
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(this, title, QStringLiteral("Text:"), QLineEdit::Normal, it->text, &ok).trimmed();
+  if (!ok || text.isEmpty()) return;
+  for (Note& note : currentSheet().notes)
+    if (note.id == noteId) {
+      note.text = text;
+      break;
+    }
+  recordChange(title + QStringLiteral(" bearbeiten"));
+}
+
+}  // namespace tvk::app
