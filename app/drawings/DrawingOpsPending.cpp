@@ -10,8 +10,5 @@ namespace tvk::app {
 
 void DrawingWindow::autoDimension() {}
 void DrawingWindow::autoBalloons() {}
-void DrawingWindow::showInspectionPlan() {}
-void DrawingWindow::editTitleBlock() {}
-void DrawingWindow::exportDrawing() {}
 
 }  // namespace tvk::app

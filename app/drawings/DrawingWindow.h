@@ -162,6 +162,10 @@ class DrawingWindow : public QMainWindow {
   drawing::View* viewAt(drawing::P2 q);
   drawing::P2 leaderEnd(const drawing::View& view, const drawing::ViewProjection& projection,
                         drawing::P2 start, drawing::P2 direction);
+  // A callout's leader on the sheet: from the anchor k to the shaft's end e,
+  // then under the text to f; false for a callout without a direction.
+  bool calloutLeader(const drawing::View& view, const drawing::ViewProjection& projection,
+                     const drawing::Callout& callout, drawing::P2* k, drawing::P2* e, drawing::P2* f);
   // One undo entry, then the scale combo, the title-block values and the canvas follow.
   void recordChange(const QString& label);
 
@@ -196,6 +200,19 @@ class DrawingWindow : public QMainWindow {
   void editTitleBlock();
   void exportDrawing();
   void resetDimensionChain();
+
+  // Drawing files, written atomically: a failure leaves an existing file as
+  // it was. Each waits for the exact projections of the views it writes; a
+  // wait the user cancels throws WaitCancelled before anything is written.
+  // The PDF holds every sheet (sheets without views are left out when there
+  // are several); false when no page was begun. The others hold the current sheet.
+  bool writeSheetsPdf(const QString& path);
+  bool writeSheetSvg(const QString& path);
+  bool writeSheetPng(const QString& path);
+  bool writeSheetDxf(const QString& path);
+  // The inspection plan of the current sheet: CSV for a path ending in
+  // ".csv" (any case), else PDF. Never asks the user anything.
+  bool writeInspectionPlan(const QString& path);
 
   // Title block of the current sheet and, above it, the document's parts list
   // (the callers draw the list only for a sheet with "bom" set).
@@ -264,6 +281,9 @@ class DrawingWindow : public QMainWindow {
   void toggleHiddenEdges();
   void setHint(const QString& text);
   void showWaitCancelled();
+  // The exact projections of the current sheet's views, or of every sheet's;
+  // the current sheet index is kept.
+  void awaitExactViews(bool allSheets);
 
   // The projection of a plain or section view, started on a worker when none runs.
   Pending& startProjection(const drawing::View& view, const QString& key);

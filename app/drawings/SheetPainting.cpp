@@ -167,16 +167,24 @@ void DrawingWindow::paintViewLines(QPainter* painter, const drawing::View& view,
   }
 }
 
+bool DrawingWindow::calloutLeader(const drawing::View& view, const drawing::ViewProjection& g,
+                                  const drawing::Callout& c, drawing::P2* k, drawing::P2* e, drawing::P2* f) {
+  const double length = std::hypot(c.direction.x, c.direction.y);
+  if (!(length >= 1e-9)) return false;
+  *k = toSheet(view, c.anchor);
+  const drawing::P2 u{c.direction.x / length, c.direction.y / length};
+  *e = leaderEnd(view, g, *k, u);
+  // The text's estimated width, the same on every output.
+  const double w = double(c.text.size()) * 3.5 * 0.62 + 2;
+  *f = {u.x >= 0 ? e->x + w : e->x - w, e->y};
+  return true;
+}
+
 void DrawingWindow::paintCallouts(QPainter* painter, const QTransform& transform, const drawing::View& view,
                                   const drawing::ViewProjection& g) {
   for (const drawing::Callout& c : g.callouts) {
-    const double length = std::hypot(c.direction.x, c.direction.y);
-    if (!(length >= 1e-9)) continue;
-    const drawing::P2 k = toSheet(view, c.anchor);
-    const drawing::P2 u{c.direction.x / length, c.direction.y / length};
-    const drawing::P2 e = leaderEnd(view, g, k, u);
-    const double w = double(c.text.size()) * 3.5 * 0.62 + 2;
-    const drawing::P2 f{u.x >= 0 ? e.x + w : e.x - w, e.y};
+    drawing::P2 k, e, f;
+    if (!calloutLeader(view, g, c, &k, &e, &f)) continue;
     painter->setPen(QPen(QBrush(Qt::black), 0.25, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter->setBrush(QBrush(Qt::black, Qt::SolidPattern));
     painter->drawLine(qp(k), qp(e));

@@ -586,18 +586,6 @@ TEST(DrawingWindow, ExplodedAssemblyMovesComponentsFromTheMiddle) {
   EXPECT_GT(width(w->geometry(iso)), plainWidth);
 }
 
-struct HeldFinals {
-  HeldFinals() {
-    holdFinals = true;
-    drawing::detail::setStageHook(holdExactProjections);
-  }
-  ~HeldFinals() {
-    holdFinals = false;
-    EXPECT_TRUE(QTest::qWaitFor([] { return drawing::ProjectionJob::runningThreads() == 0; }, 10000));
-    drawing::detail::setStageHook(nullptr);
-  }
-};
-
 // Counts the paint events of a widget.
 struct PaintCounter : QObject {
   bool eventFilter(QObject*, QEvent* event) override {

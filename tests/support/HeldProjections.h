@@ -4,9 +4,13 @@
 #pragma once
 
 #include "drawing/ProjectionDetail.h"
+#include "drawing/ProjectionJob.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 
@@ -18,5 +22,21 @@ inline void holdExactProjections(drawing::detail::Stage stage) {
   if (stage != drawing::detail::Stage::HiddenLines || QThread::currentThread() == qApp->thread()) return;
   while (holdFinals.load()) QThread::msleep(2);
 }
+
+// Holds them back for its lifetime; at its end lets them go and waits for
+// the workers to finish.
+struct HeldFinals {
+  HeldFinals() {
+    holdFinals = true;
+    drawing::detail::setStageHook(holdExactProjections);
+  }
+  ~HeldFinals() {
+    holdFinals = false;
+    EXPECT_TRUE(QTest::qWaitFor([] { return drawing::ProjectionJob::runningThreads() == 0; }, 10000));
+    drawing::detail::setStageHook(nullptr);
+  }
+  HeldFinals(const HeldFinals&) = delete;
+  HeldFinals& operator=(const HeldFinals&) = delete;
+};
 
 }  // namespace tvk::test
