@@ -86,11 +86,12 @@ void DrawingWindow::awaitExactViews(bool allSheets) {
 }
 
 void DrawingWindow::exportDrawing() {
-  const QString proposal = QDir(platform::lastDir()).filePath(controller->title() + QStringLiteral("_Zeichnung.pdf"));
+  const QString proposal =
+      QDir(platform::lastDir()).filePath(controller->title() + QStringLiteral("_Zeichnung.pdf"));
   QString selectedFilter;
-  QString path = platform::saveFileName(this, QStringLiteral("Zeichnung exportieren"), proposal,
-                                        QStringLiteral("PDF (*.pdf);;SVG (*.svg);;DXF (*.dxf);;PNG 300 dpi (*.png)"),
-                                        &selectedFilter);
+  QString path = platform::saveFileName(
+      this, QStringLiteral("Zeichnung exportieren"), proposal,
+      QStringLiteral("PDF (*.pdf);;SVG (*.svg);;DXF (*.dxf);;PNG 300 dpi (*.png)"), &selectedFilter);
   if (path.isEmpty()) return;
   // A name whose suffix names no format gets the chosen filter's, so that the
   // file is what the user picked instead of nothing at all.
@@ -120,7 +121,8 @@ void DrawingWindow::exportDrawing() {
   if (written)
     setHint(QStringLiteral("Exportiert: ") + QFileInfo(path).fileName());
   else
-    showWarningBox(this, QStringLiteral("Die Datei konnte nicht geschrieben werden."), QStringLiteral("Export"));
+    showWarningBox(this, QStringLiteral("Die Datei konnte nicht geschrieben werden."),
+                   QStringLiteral("Export"));
 }
 
 bool DrawingWindow::writeSheetsPdf(const QString& path) {
@@ -142,9 +144,9 @@ bool DrawingWindow::writeSheetsPdf(const QString& path) {
       if (currentSheet().views.empty() && count > 1) continue;
       titleBlockValues();
       const auto [W, H] = drawing::sheetSize(currentSheet());
-      const QPageLayout layout(QPageSize(QSizeF(W, H), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
-                               QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point,
-                               QMarginsF(0, 0, 0, 0));
+      const QPageLayout layout(
+          QPageSize(QSizeF(W, H), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point, QMarginsF(0, 0, 0, 0));
       writer.setPageLayout(layout);
       if (painter.isActive()) {
         if (!writer.newPage()) {
@@ -212,8 +214,9 @@ bool DrawingWindow::writeSheetDxf(const QString& path) {
   const double scale = sheet.scale;
   QByteArray out;
   drawing::dxfHeader(out);
-  drawing::dxfPolyline(out, std::vector<drawing::P2>{{20, 10}, {W - 10, 10}, {W - 10, H - 10}, {20, H - 10}, {20, 10}},
-                       "RAHMEN");
+  drawing::dxfPolyline(
+      out, std::vector<drawing::P2>{{20, 10}, {W - 10, 10}, {W - 10, H - 10}, {20, H - 10}, {20, 10}},
+      "RAHMEN");
   {
     std::unique_ptr<SheetSink> sink = makeDxfSink(out);
     drawTitleBlock(*sink);
@@ -221,8 +224,13 @@ bool DrawingWindow::writeSheetDxf(const QString& path) {
     drawAnnotations(*sink, false);
   }
 
-  // The views again from the sheet each time: projecting may run events.
-  const std::vector<drawing::View> views = currentSheet().views;
+  // A copy: projecting may run events. Views whose values from a file make
+  // no sense are not drawn on the sheet either.
+  std::vector<drawing::View> views;
+  for (const drawing::View& v : currentSheet().views) {
+    const double f = scale * v.mul;
+    if (std::isfinite(f) && f > 0 && std::isfinite(v.x) && std::isfinite(v.y)) views.push_back(v);
+  }
   for (const drawing::View& v : views) {
     if (!v.isDetail()) continue;
     const drawing::ViewProjection& g = geometry(v);

@@ -76,11 +76,10 @@ ValueCells shownValues(const InspectionRow& row) {
 // formula is kept a text by a leading apostrophe.
 QString csvCell(const QString& text, bool isText) {
   QString cell = text;
-  if (isText && !cell.isEmpty() &&
-      QStringLiteral("=+-@\t\r").contains(cell.front()))
+  if (isText && !cell.isEmpty() && QStringLiteral("=+-@\t\r").contains(cell.front()))
     cell.prepend(QLatin1Char('\''));
-  if (cell.contains(QLatin1Char(';')) || cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char('\n')) ||
-      cell.contains(QLatin1Char('\r'))) {
+  if (cell.contains(QLatin1Char(';')) || cell.contains(QLatin1Char('"')) ||
+      cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'))) {
     cell.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     cell = QLatin1Char('"') + cell + QLatin1Char('"');
   }
@@ -89,7 +88,8 @@ QString csvCell(const QString& text, bool isText) {
 
 QByteArray planCsv(const std::vector<InspectionRow>& rows, const QString& general) {
   QString text = QStringLiteral(
-      "Nr.;Merkmal;Angabe;Nennmaß;Oberes Abmaß;Unteres Abmaß;Mindestmaß;Höchstmaß;Allgemeintoleranz;Prüfmittel;"
+      "Nr.;Merkmal;Angabe;Nennmaß;Oberes Abmaß;Unteres "
+      "Abmaß;Mindestmaß;Höchstmaß;Allgemeintoleranz;Prüfmittel;"
       "Istwert;i.O.\n");
   for (const InspectionRow& row : rows) {
     const ValueCells v = csvValues(row);
@@ -114,8 +114,9 @@ constexpr double kPx = 300 / 25.4;  // device pixels per millimetre
 constexpr double kTableWidth = 273;
 constexpr double kRowHeight = 7;
 const double kColumnWidths[] = {10, 30, 52, 20, 18, 18, 22, 22, 54, 18, 9};
-const char* const kPdfCaptions[] = {"Nr.",        "Merkmal",   "Angabe",     "Nennmaß", "o. Abmaß", "u. Abmaß",
-                                    "Mindestmaß", "Höchstmaß", "Prüfmittel", "Istwert", "i.O."};
+const char* const kPdfCaptions[] = {"Nr.",        "Merkmal",  "Angabe",     "Nennmaß",
+                                    "o. Abmaß",   "u. Abmaß", "Mindestmaß", "Höchstmaß",
+                                    "Prüfmittel", "Istwert",  "i.O."};
 
 QFont pdfFont(double sizeMm, bool bold) {
   QFont font(QStringLiteral("DejaVu Sans"));
@@ -138,11 +139,12 @@ QRectF mm(double x0, double y0, double x1, double y1) {
   return QRectF(QPointF(x0 * kPx, y0 * kPx), QPointF(x1 * kPx, y1 * kPx));
 }
 
-bool planPdf(QIODevice* device, const std::vector<InspectionRow>& rows, const std::map<QString, QString>& title) {
+bool planPdf(QIODevice* device, const std::vector<InspectionRow>& rows,
+             const std::map<QString, QString>& title) {
   const auto value = [&title](const char* key) { return titleValue(title, QString::fromUtf8(key)); };
   QPdfWriter writer(device);
-  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 12, 12, 12),
-                                   QPageLayout::Millimeter));
+  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                   QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter));
   writer.setResolution(300);
   writer.setTitle(QStringLiteral("Prüfplan ") + value("Zeichnungsnummer"));
   writer.setCreator(QStringLiteral("Tarvik"));
@@ -159,10 +161,10 @@ bool planPdf(QIODevice* device, const std::vector<InspectionRow>& rows, const st
     pdfText(painter, 0, 14, 3.2,
             QStringLiteral("Benennung: %1     Zeichnungsnummer: %2     Rev.: %3")
                 .arg(value("Benennung"), value("Zeichnungsnummer"), value("Revision")));
-    pdfText(painter, 0, 19.5, 3.2,
-            QStringLiteral("Allgemeintoleranz: %1     Werkstoff: %2     Erstellt: %3")
-                .arg(general, value("Werkstoff"),
-                     QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+    pdfText(
+        painter, 0, 19.5, 3.2,
+        QStringLiteral("Allgemeintoleranz: %1     Werkstoff: %2     Erstellt: %3")
+            .arg(general, value("Werkstoff"), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
     painter.setPen(QPen(Qt::black, 0.35 * kPx));
     painter.fillRect(mm(0, 25, kTableWidth, 32), QColor(230, 233, 240));
     double x = 0;
@@ -191,8 +193,17 @@ bool planPdf(QIODevice* device, const std::vector<InspectionRow>& rows, const st
     const ValueCells v = shownValues(row);
     QString equipment = row.equipment;
     if (row.general && !isGdt(row)) equipment += QStringLiteral(" (") + general + QLatin1Char(')');
-    const QString cells[] = {QString::number(row.number), row.characteristic, row.requirement, v.nominal, v.upper,
-                             v.lower, v.minimum, v.maximum, equipment, QString(), QString()};
+    const QString cells[] = {QString::number(row.number),
+                             row.characteristic,
+                             row.requirement,
+                             v.nominal,
+                             v.upper,
+                             v.lower,
+                             v.minimum,
+                             v.maximum,
+                             equipment,
+                             QString(),
+                             QString()};
     painter.setPen(grid);
     double x = 0;
     for (int c = 0; c < 11; ++c) {
@@ -210,7 +221,8 @@ bool planPdf(QIODevice* device, const std::vector<InspectionRow>& rows, const st
   y = std::min(rows.empty() ? 40.0 : y + 8, H - 3);
   painter.setPen(Qt::black);
   pdfText(painter, 0, y, 2.6,
-          QStringLiteral("Prüfer: ____________________     Datum: ____________     Prüfmittel-Nr.: ____________"));
+          QStringLiteral(
+              "Prüfer: ____________________     Datum: ____________     Prüfmittel-Nr.: ____________"));
   return painter.end();
 }
 
@@ -240,7 +252,8 @@ bool DrawingWindow::writeInspectionPlan(const QString& path) {
   const drawing::Sheet& sheet = currentSheet();
   const std::vector<InspectionRow> rows = drawing::inspectionPlan(sheet);
   if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-    return io::writeFileAtomic(path, planCsv(rows, titleValue(sheet.title, QStringLiteral("Allgemeintoleranz"))));
+    return io::writeFileAtomic(path,
+                               planCsv(rows, titleValue(sheet.title, QStringLiteral("Allgemeintoleranz"))));
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   if (!planPdf(&buffer, rows, sheet.title)) return false;
@@ -249,8 +262,8 @@ bool DrawingWindow::writeInspectionPlan(const QString& path) {
 
 void DrawingWindow::showInspectionPlan() {
   // Looking at the plan of a released drawing must not revoke its release.
-  const bool released = controller->document().approval.value(QStringLiteral("status")).toString() ==
-                        QLatin1String("released");
+  const bool released =
+      controller->document().approval.value(QStringLiteral("status")).toString() == QLatin1String("released");
   if (!currentSheet().inspection && !released) {
     currentSheet().inspection = true;
     recordChange(QStringLiteral("Prüfmerkmale nummerieren"));
@@ -264,24 +277,28 @@ void DrawingWindow::showInspectionPlan() {
   auto* dialog = new TvkDialog(QStringLiteral("Prüfplan"), QStringLiteral("inspection"), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   auto* column = new QVBoxLayout(dialog->body);
-  auto* hint = new QLabel(QStringLiteral("%1 Prüfmerkmale · Allgemeintoleranz %2 (Schriftfeld)")
-                              .arg(rows.size())
-                              .arg(general));
+  auto* hint = new QLabel(
+      QStringLiteral("%1 Prüfmerkmale · Allgemeintoleranz %2 (Schriftfeld)").arg(rows.size()).arg(general));
   hint->setObjectName(QStringLiteral("Hint"));
   column->addWidget(hint);
 
   auto* table = new QTableWidget(int(rows.size()), 7);
-  table->setHorizontalHeaderLabels({QStringLiteral("Nr."), QStringLiteral("Merkmal"), QStringLiteral("Angabe"),
-                                    QStringLiteral("Nennmaß"), QStringLiteral("Mindestmaß"),
-                                    QStringLiteral("Höchstmaß"), QStringLiteral("Prüfmittel")});
+  table->setHorizontalHeaderLabels(
+      {QStringLiteral("Nr."), QStringLiteral("Merkmal"), QStringLiteral("Angabe"), QStringLiteral("Nennmaß"),
+       QStringLiteral("Mindestmaß"), QStringLiteral("Höchstmaß"), QStringLiteral("Prüfmittel")});
   table->verticalHeader()->hide();
   table->horizontalHeader()->setStretchLastSection(true);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const InspectionRow& row = rows[i];
     const ValueCells v = shownValues(row);
-    const QString cells[] = {QString::number(row.number), row.characteristic, row.requirement, v.nominal,
-                             v.minimum, v.maximum, row.equipment};
+    const QString cells[] = {QString::number(row.number),
+                             row.characteristic,
+                             row.requirement,
+                             v.nominal,
+                             v.minimum,
+                             v.maximum,
+                             row.equipment};
     for (int c = 0; c < 7; ++c) table->setItem(int(i), c, new QTableWidgetItem(cells[c]));
   }
   table->resizeColumnsToContents();
@@ -317,17 +334,19 @@ void DrawingWindow::showInspectionPlan() {
   const auto save = [this, dialog, hint](const QString& suffix, const QString& filter) {
     const QString proposal =
         QDir(platform::lastDir()).filePath(controller->title() + QStringLiteral("_Pruefplan.") + suffix);
-    const QString path = platform::saveFileName(dialog, QStringLiteral("Prüfplan speichern"), proposal, filter);
+    const QString path =
+        platform::saveFileName(dialog, QStringLiteral("Prüfplan speichern"), proposal, filter);
     if (path.isEmpty()) return;
     platform::rememberDir(path);
     hint->setText(writeInspectionPlan(path) ? QStringLiteral("Gespeichert: ") + QFileInfo(path).fileName()
                                             : QStringLiteral("Die Datei konnte nicht geschrieben werden."));
   };
-  connect(keepOpen(dialog->addButton(QStringLiteral("CSV speichern …"), false)), &QPushButton::clicked, dialog,
-          [save] { save(QStringLiteral("csv"), QStringLiteral("CSV (*.csv)")); });
-  connect(keepOpen(dialog->addButton(QStringLiteral("PDF speichern …"), false)), &QPushButton::clicked, dialog,
-          [save] { save(QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)")); });
-  connect(dialog->addButton(QStringLiteral("Schließen"), true), &QPushButton::clicked, dialog, &QDialog::accept);
+  connect(keepOpen(dialog->addButton(QStringLiteral("CSV speichern …"), false)), &QPushButton::clicked,
+          dialog, [save] { save(QStringLiteral("csv"), QStringLiteral("CSV (*.csv)")); });
+  connect(keepOpen(dialog->addButton(QStringLiteral("PDF speichern …"), false)), &QPushButton::clicked,
+          dialog, [save] { save(QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)")); });
+  connect(dialog->addButton(QStringLiteral("Schließen"), true), &QPushButton::clicked, dialog,
+          &QDialog::accept);
   dialog->resize(940, 560);
   dialog->exec();
 }

@@ -22,8 +22,9 @@ namespace tvk::app {
 namespace {
 
 // In the order of the form.
-const char* const kFormKeys[] = {"Benennung",  "Zeichnungsnummer", "Revision", "Werkstoff",  "Gewicht",
-                                 "Gezeichnet", "Datum",            "Geprüft",  "Geprüft am", "Firma"};
+const char* const kFormKeys[] = {
+    "Benennung", "Zeichnungsnummer", "Revision",   "Werkstoff", "Gewicht", "Gezeichnet",
+    "Datum",     "Geprüft",          "Geprüft am", "Firma"};
 const QString kTolerance = QStringLiteral("Allgemeintoleranz");
 
 QString logoLabel(const QString& path) {
@@ -47,8 +48,9 @@ void DrawingWindow::editTitleBlock() {
   }
   auto* tolerance = new QComboBox;
   tolerance->setEditable(true);
-  tolerance->addItems({QStringLiteral("ISO 2768-f"), QStringLiteral("ISO 2768-m"), QStringLiteral("ISO 2768-c"),
-                       QStringLiteral("ISO 2768-v"), QStringLiteral("ISO 2768-mK"), QStringLiteral("ISO 2768-fH"),
+  tolerance->addItems({QStringLiteral("ISO 2768-f"), QStringLiteral("ISO 2768-m"),
+                       QStringLiteral("ISO 2768-c"), QStringLiteral("ISO 2768-v"),
+                       QStringLiteral("ISO 2768-mK"), QStringLiteral("ISO 2768-fH"),
                        QStringLiteral("ISO 8015")});
   shown[kTolerance] = currentSheet().title[kTolerance];
   tolerance->setCurrentText(shown[kTolerance]);
@@ -78,8 +80,8 @@ void DrawingWindow::editTitleBlock() {
     logoName->setText(logoLabel(logo));
   });
 
-  auto* defaults = new QCheckBox(
-      QStringLiteral("Firma, Zeichner, Prüfer, Allgemeintoleranz und Logo als Vorgabe für neue Zeichnungen speichern"));
+  auto* defaults = new QCheckBox(QStringLiteral(
+      "Firma, Zeichner, Prüfer, Allgemeintoleranz und Logo als Vorgabe für neue Zeichnungen speichern"));
   defaults->setChecked(true);
   form->addRow(defaults);
   auto* allSheets = new QCheckBox(QStringLiteral("Für alle Blätter dieser Zeichnung übernehmen"));

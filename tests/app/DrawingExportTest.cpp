@@ -127,7 +127,7 @@ TEST_F(DrawingExport, SizesFromOutside) {
   TempDir dir;
   struct Case {
     const char* format;
-    QSizeF pdfPage;  // points
+    QSizeF pdfPage;           // points
     int pngWidth, pngHeight;  // 0: no PNG written (a large image for nothing)
     const char* viewBox;
   };
@@ -174,8 +174,8 @@ TEST_F(DrawingExport, SizesFromOutside) {
       if (xml.name() == QLatin1String("g")) {
         const QStringList m = xml.attributes().value("transform").toString().mid(7).chopped(1).split(',');
         if (m.size() == 6)
-          group = QTransform(m[0].toDouble(), m[1].toDouble(), m[2].toDouble(), m[3].toDouble(), m[4].toDouble(),
-                             m[5].toDouble());
+          group = QTransform(m[0].toDouble(), m[1].toDouble(), m[2].toDouble(), m[3].toDouble(),
+                             m[4].toDouble(), m[5].toDouble());
       }
       if (xml.name() == QLatin1String("rect")) {
         const auto a = xml.attributes();
@@ -203,10 +203,12 @@ TEST_F(DrawingExport, PdfHasAPagePerSheetWithViews) {
   ASSERT_TRUE(w->writeSheetsPdf(pdf));
   EXPECT_EQ(w->sheetIndex, 1) << "the window shows its sheet again";
   EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("2"));
-  EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Title")), QStringLiteral("Welle 2")) << "the sheet current at the start";
+  EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Title")), QStringLiteral("Welle 2"))
+      << "the sheet current at the start";
   const QString first = pageText(pdf, 1);
   const QString second = pageText(pdf, 2);
-  EXPECT_TRUE(first.contains(QStringLiteral("1/3")) && first.contains(QStringLiteral("ZN-1"))) << first.toStdString();
+  EXPECT_TRUE(first.contains(QStringLiteral("1/3")) && first.contains(QStringLiteral("ZN-1")))
+      << first.toStdString();
   EXPECT_FALSE(first.contains(QStringLiteral("ZN-3")));
   EXPECT_TRUE(second.contains(QStringLiteral("3/3")) && second.contains(QStringLiteral("ZN-3")))
       << second.toStdString();
@@ -360,8 +362,8 @@ TEST_F(DrawingExport, DxfWritesEveryElementOnItsLayer) {
 
   const std::vector<DxfEntity> entities = dxfEntities(dxf);
   EXPECT_TRUE(dxf.contains("AC1009"));
-  EXPECT_EQ(dxfLayers(dxf), (QStringList{"SICHTBAR", "VERDECKT", "MITTELLINIEN", "BEMASSUNG", "RAHMEN", "TEXT",
-                                         "GEWINDE", "SCHRAFFUR"}));
+  EXPECT_EQ(dxfLayers(dxf), (QStringList{"SICHTBAR", "VERDECKT", "MITTELLINIEN", "BEMASSUNG", "RAHMEN",
+                                         "TEXT", "GEWINDE", "SCHRAFFUR"}));
   // The frame first: one closed polyline of five vertices.
   ASSERT_FALSE(entities.empty());
   EXPECT_EQ(entities[0].type, QByteArray("POLYLINE"));
@@ -379,9 +381,10 @@ TEST_F(DrawingExport, DxfWritesEveryElementOnItsLayer) {
     const char* layer;
     QPointF first;
   };
-  for (const LineCase& c : {LineCase{"LINE", "VERDECKT", {150, 130}}, LineCase{"LINE", "MITTELLINIEN", {122, 150}},
-                            LineCase{"LINE", "GEWINDE", {114, 134}}, LineCase{"LINE", "SCHRAFFUR", {114, 166}},
-                            LineCase{"POLYLINE", "SICHTBAR", {110, 130}}}) {
+  for (const LineCase& c :
+       {LineCase{"LINE", "VERDECKT", {150, 130}}, LineCase{"LINE", "MITTELLINIEN", {122, 150}},
+        LineCase{"LINE", "GEWINDE", {114, 134}}, LineCase{"LINE", "SCHRAFFUR", {114, 166}},
+        LineCase{"POLYLINE", "SICHTBAR", {110, 130}}}) {
     SCOPED_TRACE(c.layer);
     const std::vector<DxfEntity> found = onLayer(entities, c.type, c.layer);
     ASSERT_FALSE(found.empty());
@@ -487,8 +490,10 @@ TEST_F(DrawingExport, DialogNamesTheFileAndReports) {
     w->exportDrawing();
     ASSERT_EQ(save.requests.size(), 1u);
     EXPECT_EQ(save.requests[0].caption, QStringLiteral("Zeichnung exportieren"));
-    EXPECT_EQ(save.requests[0].dir, QDir(QDir::homePath()).filePath(doc.controller.title() + "_Zeichnung.pdf"));
-    EXPECT_EQ(save.requests[0].filter, QStringLiteral("PDF (*.pdf);;SVG (*.svg);;DXF (*.dxf);;PNG 300 dpi (*.png)"));
+    EXPECT_EQ(save.requests[0].dir,
+              QDir(QDir::homePath()).filePath(doc.controller.title() + "_Zeichnung.pdf"));
+    EXPECT_EQ(save.requests[0].filter,
+              QStringLiteral("PDF (*.pdf);;SVG (*.svg);;DXF (*.dxf);;PNG 300 dpi (*.png)"));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("lastDir"))) << "a cancel changes nothing";
   }
   struct Case {
@@ -546,7 +551,8 @@ TEST_F(DrawingExport, DialogNamesTheFileAndReports) {
 void onProgressDialog(std::function<void(QProgressDialog*)> action) {
   QTimer::singleShot(700, [action] {
     for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* dialog = qobject_cast<QProgressDialog*>(top); dialog && dialog->isVisible()) return action(dialog);
+      if (auto* dialog = qobject_cast<QProgressDialog*>(top); dialog && dialog->isVisible())
+        return action(dialog);
     holdFinals = false;
     ADD_FAILURE() << "no progress dialog";
   });

@@ -50,16 +50,17 @@ QString squeezed(const QString& text) {
 }
 
 QString pdfInfo(const QString& path, const QString& field) {
-  const QRegularExpression line(QStringLiteral("^%1:\\s*(.*)$").arg(field), QRegularExpression::MultilineOption);
+  const QRegularExpression line(QStringLiteral("^%1:\\s*(.*)$").arg(field),
+                                QRegularExpression::MultilineOption);
   return line.match(poppler(QStringLiteral("pdfinfo"), {path})).captured(1).trimmed();
 }
 
 // Runs of blanks as one, ligatures taken apart: the layout's spacing and the
 // font's "ﬀ" are not the text's.
 QString pageText(const QString& path, int page) {
-  return squeezed(poppler(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                               QString::number(page), QStringLiteral("-layout"), path,
-                                               QStringLiteral("-")}));
+  return squeezed(poppler(QStringLiteral("pdftotext"),
+                          {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                           QString::number(page), QStringLiteral("-layout"), path, QStringLiteral("-")}));
 }
 
 Dim length(double value, const char* text = "") {
@@ -78,7 +79,8 @@ Note frame(double tolerance) {
 }
 
 // The current sheet with these dimensions and frames under the general tolerance.
-void fillSheet(DrawingWindow& w, const QString& general, std::vector<Dim> dims, std::vector<Note> notes = {}) {
+void fillSheet(DrawingWindow& w, const QString& general, std::vector<Dim> dims,
+               std::vector<Note> notes = {}) {
   drawing::Sheet& sheet = w.currentSheet();
   int id = 1;
   for (Dim& d : dims) d.id = id++;
@@ -124,11 +126,12 @@ TEST_F(InspectionOutput, CsvCells) {
   EXPECT_FALSE(bytes.contains('\r'));
   const drawing::InspectionRow gdt = drawing::inspectionPlan(w->currentSheet()).at(1);
   EXPECT_EQ(csvLines(bytes),
-            (QStringList{kCsvHeader,
-                         QStringLiteral("1;Länge;120;120,000;+0,150;−0,150;119,850;120,150;ISO 2768-f;Messschieber;;"),
-                         QStringLiteral("2;%1;%2;;+0,050;0;;0,050;;%3;;")
-                             .arg(gdt.characteristic, gdt.requirement, gdt.equipment),
-                         QString()}));
+            (QStringList{
+                kCsvHeader,
+                QStringLiteral("1;Länge;120;120,000;+0,150;−0,150;119,850;120,150;ISO 2768-f;Messschieber;;"),
+                QStringLiteral("2;%1;%2;;+0,050;0;;0,050;;%3;;")
+                    .arg(gdt.characteristic, gdt.requirement, gdt.equipment),
+                QString()}));
 
   // Texts from users and files: quoted where they hold the separator, a
   // quote or a line break; kept from running as formulas.
@@ -136,9 +139,9 @@ TEST_F(InspectionOutput, CsvCells) {
     const char* text;
     const char* cell;
   };
-  for (const Case& c : {Case{"a;b", "\"a;b\""}, Case{"=SUMME(A1)", "'=SUMME(A1)"},
-                        Case{"zwei\nZeilen", "\"zwei\nZeilen\""}, Case{"@x", "'@x"},
-                        Case{"sagt \"ja\"", "\"sagt \"\"ja\"\"\""}, Case{"-5", "'-5"}}) {
+  for (const Case& c :
+       {Case{"a;b", "\"a;b\""}, Case{"=SUMME(A1)", "'=SUMME(A1)"}, Case{"zwei\nZeilen", "\"zwei\nZeilen\""},
+        Case{"@x", "'@x"}, Case{"sagt \"ja\"", "\"sagt \"\"ja\"\"\""}, Case{"-5", "'-5"}}) {
     SCOPED_TRACE(c.text);
     fillSheet(*w, QStringLiteral("ISO 2768-f"), {length(120, c.text)});
     ASSERT_TRUE(w->writeInspectionPlan(csv));
@@ -151,7 +154,8 @@ TEST_F(InspectionOutput, CsvCells) {
   // A general tolerance that names no values for the size: empty cells.
   fillSheet(*w, QStringLiteral("ISO 8015"), {length(120)});
   ASSERT_TRUE(w->writeInspectionPlan(csv));
-  EXPECT_EQ(csvLines(readAll(csv)).value(1), QStringLiteral("1;Länge;120;120,000;;;;;ISO 8015;Messschieber;;"));
+  EXPECT_EQ(csvLines(readAll(csv)).value(1),
+            QStringLiteral("1;Länge;120;120,000;;;;;ISO 8015;Messschieber;;"));
 
   // Nothing to inspect: the header alone. The suffix decides the format.
   fillSheet(*w, QStringLiteral("ISO 2768-m"), {});
@@ -190,14 +194,17 @@ TEST_F(InspectionOutput, PdfPagesAndCells) {
   EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Creator")), QStringLiteral("Tarvik"));
   const QString text = pageText(pdf, 1);
   const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-  for (const QString& expected :
-       QStringList{QStringLiteral("Seite 1"), QStringLiteral("Benennung: Flansch     Zeichnungsnummer: FL-7     Rev.: B"),
-        QStringLiteral("Allgemeintoleranz: ISO 2768-f     Werkstoff: S235     Erstellt: ") + today,
-        QStringLiteral("Nr."), QStringLiteral("Merkmal"), QStringLiteral("Angabe"), QStringLiteral("Nennmaß"),
-        QStringLiteral("o. Abmaß"), QStringLiteral("u. Abmaß"), QStringLiteral("Mindestmaß"),
-        QStringLiteral("Höchstmaß"), QStringLiteral("Prüfmittel"), QStringLiteral("Istwert"), QStringLiteral("i.O."),
-        QStringLiteral("Messschieber (ISO 2768-f)"), QStringLiteral("≤ 0,050"), QStringLiteral("…"),
-        QStringLiteral("Prüfer: ____________________     Datum: ____________     Prüfmittel-Nr.: ____________")}) {
+  for (const QString& expected : QStringList{
+           QStringLiteral("Seite 1"),
+           QStringLiteral("Benennung: Flansch     Zeichnungsnummer: FL-7     Rev.: B"),
+           QStringLiteral("Allgemeintoleranz: ISO 2768-f     Werkstoff: S235     Erstellt: ") + today,
+           QStringLiteral("Nr."), QStringLiteral("Merkmal"), QStringLiteral("Angabe"),
+           QStringLiteral("Nennmaß"), QStringLiteral("o. Abmaß"), QStringLiteral("u. Abmaß"),
+           QStringLiteral("Mindestmaß"), QStringLiteral("Höchstmaß"), QStringLiteral("Prüfmittel"),
+           QStringLiteral("Istwert"), QStringLiteral("i.O."), QStringLiteral("Messschieber (ISO 2768-f)"),
+           QStringLiteral("≤ 0,050"), QStringLiteral("…"),
+           QStringLiteral(
+               "Prüfer: ____________________     Datum: ____________     Prüfmittel-Nr.: ____________")}) {
     EXPECT_TRUE(text.contains(squeezed(expected))) << expected.toStdString() << "\n" << text.toStdString();
   }
   EXPECT_FALSE(text.contains(QStringLiteral("sehr langen Angabe für die Spalte"))) << "elided in the PDF";
@@ -205,10 +212,12 @@ TEST_F(InspectionOutput, PdfPagesAndCells) {
                 const QString csv = dir.file(QStringLiteral("plan.csv"));
                 w->writeInspectionPlan(csv);
                 return csv;
-              }())).contains(QStringLiteral("sehr langen Angabe für die Spalte")))
+              }()))
+                  .contains(QStringLiteral("sehr langen Angabe für die Spalte")))
       << "whole in the CSV";
   // The GD&T row's deviations stay empty in the PDF.
-  const QString gdtLine = text.section(QStringLiteral("Geradheit 0,05"), 1, 1).section(QLatin1Char('\n'), 0, 0);
+  const QString gdtLine =
+      text.section(QStringLiteral("Geradheit 0,05"), 1, 1).section(QLatin1Char('\n'), 0, 0);
   EXPECT_FALSE(gdtLine.contains(QStringLiteral("+0,050"))) << gdtLine.toStdString();
 
   // 20 rows fill a page, the 21st opens a second one with its own header.
@@ -231,7 +240,8 @@ TEST_F(InspectionOutput, PdfPagesAndCells) {
   fillSheet(*w, QStringLiteral("ISO 2768-m"), {});
   ASSERT_TRUE(w->writeInspectionPlan(pdf));
   EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
-  const QString boxes = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+  const QString boxes =
+      poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
   const QRegularExpressionMatch footer =
       QRegularExpression(QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">Prüfer:"))
           .match(boxes);
@@ -256,7 +266,8 @@ TEST_F(InspectionOutput, DialogTableSwitchAndSaving) {
   WindowGuard w(doc.controller);
   TempDir dir;
   QSettings().setValue(QStringLiteral("lastDir"), dir.path());
-  fillSheet(*w, QStringLiteral("ISO 2768-f"), {length(120), length(40), length(25), length(200)}, {frame(0.05)});
+  fillSheet(*w, QStringLiteral("ISO 2768-f"), {length(120), length(40), length(25), length(200)},
+            {frame(0.05)});
   const int entries = doc.controller.entryCount();
   std::vector<FileDialogRequest> requests;
   QString answer;
@@ -272,7 +283,8 @@ TEST_F(InspectionOutput, DialogTableSwitchAndSaving) {
     auto* table = dialog->findChild<QTableWidget*>();
     QStringList captions;
     for (int c = 0; c < table->columnCount(); ++c) captions << table->horizontalHeaderItem(c)->text();
-    EXPECT_EQ(captions, (QStringList{"Nr.", "Merkmal", "Angabe", "Nennmaß", "Mindestmaß", "Höchstmaß", "Prüfmittel"}));
+    EXPECT_EQ(captions,
+              (QStringList{"Nr.", "Merkmal", "Angabe", "Nennmaß", "Mindestmaß", "Höchstmaß", "Prüfmittel"}));
     EXPECT_EQ(table->rowCount(), 5);
     EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("119,850"));
     EXPECT_EQ(table->item(4, 5)->text(), QStringLiteral("≤ 0,050"));
@@ -295,7 +307,8 @@ TEST_F(InspectionOutput, DialogTableSwitchAndSaving) {
     EXPECT_EQ(requests.back().filter, QStringLiteral("CSV (*.csv)"));
     EXPECT_EQ(requests.back().dir, QDir(dir.path()).filePath(doc.controller.title() + "_Pruefplan.csv"));
     EXPECT_TRUE(readAll(answer).startsWith("%PDF"));
-    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("Hint"))->text(), QStringLiteral("Gespeichert: eigen.pdf"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("Hint"))->text(),
+              QStringLiteral("Gespeichert: eigen.pdf"));
     answer = dir.file(QStringLiteral("fehlt/plan.pdf"));
     buttonNamed(dialog, QStringLiteral("PDF speichern …"))->click();
     EXPECT_EQ(requests.back().filter, QStringLiteral("PDF (*.pdf)"));
@@ -310,8 +323,8 @@ TEST_F(InspectionOutput, DialogTableSwitchAndSaving) {
     buttonNamed(dialog, QStringLiteral("Als Excel …"))->click();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(desktop.opened().isEmpty());
-    EXPECT_EQ(requests.back().dir,
-              dir.file(QStringLiteral("fehlt")) + QLatin1Char('/') + doc.controller.title() + "_Pruefplan.xlsx");
+    EXPECT_EQ(requests.back().dir, dir.file(QStringLiteral("fehlt")) + QLatin1Char('/') +
+                                       doc.controller.title() + "_Pruefplan.xlsx");
 
     auto* numbers = dialog->findChild<QCheckBox*>();
     EXPECT_EQ(numbers->text(), QStringLiteral("Prüfnummern in der Zeichnung anzeigen"));
@@ -329,7 +342,8 @@ TEST_F(InspectionOutput, DialogTableSwitchAndSaving) {
   const QString workbook = QString::fromUtf8(zip.read(QStringLiteral("xl/workbook.xml"), 1 << 20));
   EXPECT_TRUE(workbook.contains(QStringLiteral("name=\"Prüfplan\""))) << workbook.toStdString();
   const QString sheet = QString::fromUtf8(zip.read(QStringLiteral("xl/worksheets/sheet1.xml"), 1 << 20));
-  EXPECT_TRUE(sheet.contains(QStringLiteral("<t>Prüfplan Flansch – FL-7, Rev. B</t>"))) << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains(QStringLiteral("<t>Prüfplan Flansch – FL-7, Rev. B</t>")))
+      << sheet.toStdString();
   // Row 4 (after title and caption rows): 1, Länge, 120, 120, 0.15, -0.15, 119.85, 120.15.
   for (const char* cell : {"<c r=\"A4\" s=\"2\"><v>1</v>", "<c r=\"D4\" s=\"2\"><v>120</v>",
                            "<c r=\"E4\" s=\"2\"><v>0.15</v>", "<c r=\"F4\" s=\"2\"><v>-0.15</v>",
@@ -345,9 +359,7 @@ TEST_F(InspectionOutput, DialogTableSwitchAndSaving) {
   EXPECT_EQ(doc.controller.entryCount(), before);
   w->currentSheet().inspection = false;
   doc.document().approval = QJsonObject{{"status", "released"}};
-  runPlanDialog(*w, [](QDialog* dialog) {
-    EXPECT_FALSE(dialog->findChild<QCheckBox*>()->isChecked());
-  });
+  runPlanDialog(*w, [](QDialog* dialog) { EXPECT_FALSE(dialog->findChild<QCheckBox*>()->isChecked()); });
   EXPECT_EQ(doc.controller.entryCount(), before);
   EXPECT_EQ(doc.document().approval.value(QStringLiteral("status")).toString(), QStringLiteral("released"));
 }
@@ -382,11 +394,13 @@ TEST_F(InspectionOutput, FilesAgreeWithTheDialogAndTheSheet) {
     EXPECT_TRUE(pdfText.contains(rows[i].equipment)) << rows[i].equipment.toStdString();
   }
   // With no value in the title block, ISO 2768-m gives 120 ± 0.3.
-  EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("1;Länge;120;120,000;+0,300;−0,300;119,700;120,300;;")))
+  EXPECT_TRUE(
+      lines.value(1).startsWith(QStringLiteral("1;Länge;120;120,000;+0,300;−0,300;119,700;120,300;;")))
       << lines.value(1).toStdString();
 
   // The plan of five characteristics on paper, to look at.
-  fillSheet(*w, QStringLiteral("ISO 2768-f"), {length(120), length(40), length(25), length(200)}, {frame(0.05)});
+  fillSheet(*w, QStringLiteral("ISO 2768-f"), {length(120), length(40), length(25), length(200)},
+            {frame(0.05)});
   const QString pdf = dir.file(QStringLiteral("fuenf.pdf"));
   ASSERT_TRUE(w->writeInspectionPlan(pdf));
   const QString out = screenshotPath(QStringLiteral("inspection-plan-pdf.png")).chopped(4);

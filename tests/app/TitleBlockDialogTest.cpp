@@ -29,11 +29,11 @@ namespace tvk::test {
 namespace {
 
 using app::DrawingWindow;
-using drawing::titleValue;
 using app::platform::FileDialogRequest;
+using drawing::titleValue;
 
-const QStringList kKeys{"Benennung", "Zeichnungsnummer", "Revision", "Werkstoff",  "Gewicht",
-                        "Gezeichnet", "Datum",           "Geprüft",  "Geprüft am", "Firma"};
+const QStringList kKeys{"Benennung", "Zeichnungsnummer", "Revision",   "Werkstoff", "Gewicht", "Gezeichnet",
+                        "Datum",     "Geprüft",          "Geprüft am", "Firma"};
 
 QLineEdit* field(QDialog* dialog, const QString& key) {
   auto* form = dialog->findChild<QFormLayout*>();
@@ -93,7 +93,8 @@ TEST_F(TitleBlockDialog, FormAndWhatItWrites) {
       [&](QDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Schriftfeld"));
         EXPECT_EQ(headerIcon(dialog),
-                  app::Theme::instance().iconPixmap(QStringLiteral("titleblock"), 22, app::Theme::instance().accent)
+                  app::Theme::instance()
+                      .iconPixmap(QStringLiteral("titleblock"), 22, app::Theme::instance().accent)
                       .toImage());
         // Asked for 560 pixels; a font whose check-box texts need more gets the layout's minimum.
         EXPECT_EQ(dialog->width(), std::max(560, dialog->minimumSizeHint().width()));
@@ -141,7 +142,8 @@ TEST_F(TitleBlockDialog, FormAndWhatItWrites) {
   EXPECT_EQ(settings.value(QStringLiteral("titleBlock/Geprüft")).toString(), QStringLiteral("K. Irlen"));
   EXPECT_EQ(settings.value(QStringLiteral("titleBlock/Gezeichnet")).toString(),
             title.at(QStringLiteral("Gezeichnet")));
-  EXPECT_EQ(settings.value(QStringLiteral("titleBlock/Allgemeintoleranz")).toString(), QStringLiteral("ISO 2768-fH"));
+  EXPECT_EQ(settings.value(QStringLiteral("titleBlock/Allgemeintoleranz")).toString(),
+            QStringLiteral("ISO 2768-fH"));
   EXPECT_EQ(doc.controller.entryCount(), entries + 1);
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Schriftfeld"));
 
