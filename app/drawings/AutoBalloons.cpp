@@ -69,7 +69,8 @@ struct Ring {
 
 // Where a line from in front of the body's box centre, along the viewing
 // direction, first meets the body; the centre when it meets nothing.
-gp_Pnt facingPoint(const TopoDS_Shape& shape, const gp_Pnt& centre, double diagonal, const gp_Dir& towardsViewer) {
+gp_Pnt facingPoint(const TopoDS_Shape& shape, const gp_Pnt& centre, double diagonal,
+                   const gp_Dir& towardsViewer) {
   const double reach = 2 * diagonal + 1;
   const gp_Pnt start = centre.Translated(gp_Vec(towardsViewer) * reach);
   try {
@@ -107,7 +108,8 @@ void DrawingWindow::autoBalloons() {
     if (!chosen) chosen = last([](const View& v) { return v.type == drawing::ViewIso; });
     if (!chosen && selectedView != 0) chosen = last([this](const View& v) { return v.id == selectedView; });
     if (!chosen) {
-      const auto first = std::find_if(views.begin(), views.end(), [](const View& v) { return !v.isDetail(); });
+      const auto first =
+          std::find_if(views.begin(), views.end(), [](const View& v) { return !v.isDetail(); });
       if (first != views.end()) chosen = &*first;
     }
   }
@@ -193,7 +195,8 @@ void DrawingWindow::autoBalloons() {
     note.view = view.id;
     note.kind = drawing::NoteBalloon;
     note.anchor = c.point;
-    note.pos = {std::clamp(at.x, 28.0, std::max(28.0, W - 18)), std::clamp(at.y, 14.0, std::max(14.0, H - 14))};
+    note.pos = {std::clamp(at.x, 28.0, std::max(28.0, W - 18)),
+                std::clamp(at.y, 14.0, std::max(14.0, H - 14))};
     note.text = c.number;
     sheet.notes.push_back(note);
   }

@@ -37,8 +37,9 @@ struct RadiusGroup {
 std::vector<RadiusGroup> groupByRadius(const std::vector<ViewCircle>& circles) {
   std::vector<RadiusGroup> groups;
   for (const ViewCircle& c : circles) {
-    auto it = std::find_if(groups.begin(), groups.end(),
-                           [&](const RadiusGroup& g) { return std::abs(g.key - c.radius) < kRadiusTolerance; });
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const RadiusGroup& g) {
+      return std::abs(g.key - c.radius) < kRadiusTolerance;
+    });
     if (it == groups.end()) {
       groups.push_back({c.radius, {c}});
     } else {
@@ -189,10 +190,8 @@ void DrawingWindow::autoDimension() {
       diameter.leader = theta;
       // Qt 6.4 would read a number and two characters as one multi-argument call.
       if (group.circles.size() > 1)
-        diameter.prefix = QStringLiteral("%1%2 %3")
-                              .arg(int(group.circles.size()))
-                              .arg(QChar(0x00D7))
-                              .arg(QChar(0x2300));
+        diameter.prefix =
+            QStringLiteral("%1%2 %3").arg(int(group.circles.size())).arg(QChar(0x00D7)).arg(QChar(0x2300));
       ++holeDiameters;
     }
   }
@@ -202,8 +201,9 @@ void DrawingWindow::autoDimension() {
 void DrawingWindow::autoDimensionCommand() {
   const size_t existing = currentSheet().dims.size();
   if (existing > 0 &&
-      !askYesNo(this, QStringLiteral("Auto-Maße"),
-                QStringLiteral("Die %1 vorhandenen Maße dieses Blatts werden ersetzt. Fortfahren?").arg(existing)))
+      !askYesNo(
+          this, QStringLiteral("Auto-Maße"),
+          QStringLiteral("Die %1 vorhandenen Maße dieses Blatts werden ersetzt. Fortfahren?").arg(existing)))
     return;
   autoDimension();
   recordChange(QStringLiteral("Automatisch bemaßen"));

@@ -103,8 +103,10 @@ void DrawingWindow::autoDrawing() {
       if (line.lineClass != drawing::LineVisible || line.arc || line.points.size() != 2) continue;
       const P2 p = line.points[0];
       const P2 q = line.points[1];
-      if (std::abs(p.x - lo.x) <= 1e-6 && std::abs(q.x - lo.x) <= 1e-6) c = toSheet(lead, {lo.x, (p.y + q.y) / 2});
-      if (std::abs(p.y - hi.y) <= 1e-6 && std::abs(q.y - hi.y) <= 1e-6) b = toSheet(lead, {(p.x + q.x) / 2, hi.y});
+      if (std::abs(p.x - lo.x) <= 1e-6 && std::abs(q.x - lo.x) <= 1e-6)
+        c = toSheet(lead, {lo.x, (p.y + q.y) / 2});
+      if (std::abs(p.y - hi.y) <= 1e-6 && std::abs(q.y - hi.y) <= 1e-6)
+        b = toSheet(lead, {(p.x + q.x) / 2, hi.y});
     }
     drawing::Sheet& sheet = currentSheet();
     const auto note = [&](int kind, P2 anchor, P2 pos) -> drawing::Note& {

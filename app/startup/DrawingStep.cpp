@@ -65,7 +65,8 @@ DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
   result.window = drawing;
   if (!exporting) return result;
   const QString pdf = cli.value(QStringLiteral("drawing-export"));
-  QTimer::singleShot(kExportDelayMs, drawing, [drawing, pdf] { endDrawingExport(exportDrawing(drawing, pdf)); });
+  QTimer::singleShot(kExportDelayMs, drawing,
+                     [drawing, pdf] { endDrawingExport(exportDrawing(drawing, pdf)); });
   result.stop = true;
   return result;
 }

@@ -69,8 +69,8 @@ struct AutoDimension : ::testing::Test, OneViewWindow {
 // circle of diameter 40·√2 in the top view, no hole positions there.
 TEST_F(AutoDimension, PlateWithBoltCircleInFrontAndTopView) {
   const int front = addView(drawing::ViewFront, {0, 0}, {100, 10});
-  const int top = addView(drawing::ViewTop, {0, 0}, {100, 60},
-                          {hole(30, 10), hole(70, 10), hole(70, 50), hole(30, 50)});
+  const int top =
+      addView(drawing::ViewTop, {0, 0}, {100, 60}, {hole(30, 10), hole(70, 10), hole(70, 50), hole(30, 50)});
   w->autoDimension();
 
   const std::vector<Dim> topDims = dimsOf(top);
@@ -121,8 +121,8 @@ TEST_F(AutoDimension, PlateWithBoltCircleInFrontAndTopView) {
 // Equal distances from the centroid are not enough: a rectangle's corners have
 // them too, and its holes are positioned instead; a square's form a pattern.
 TEST_F(AutoDimension, RectangleOfHolesGetsPositionsSquareGetsPitchCircle) {
-  const int rect = addView(drawing::ViewTop, {0, 0}, {100, 70},
-                           {hole(10, 10), hole(90, 10), hole(90, 60), hole(10, 60)});
+  const int rect =
+      addView(drawing::ViewTop, {0, 0}, {100, 70}, {hole(10, 10), hole(90, 10), hole(90, 60), hole(10, 60)});
   w->autoDimension();
   const std::vector<Dim> dims = dimsOf(rect);
   EXPECT_TRUE(ofKind(dims, drawing::DimDiameter, true).empty());
@@ -135,8 +135,8 @@ TEST_F(AutoDimension, RectangleOfHolesGetsPositionsSquareGetsPitchCircle) {
   EXPECT_EQ(ofKind(dims, drawing::DimDiameter)[0].prefix, QStringLiteral("4× ⌀"));
 
   sheet().views.clear();
-  const int square = addView(drawing::ViewTop, {0, 0}, {100, 100},
-                             {hole(20, 20), hole(80, 20), hole(80, 80), hole(20, 80)});
+  const int square =
+      addView(drawing::ViewTop, {0, 0}, {100, 100}, {hole(20, 20), hole(80, 20), hole(80, 80), hole(20, 80)});
   w->autoDimension();
   EXPECT_EQ(ofKind(dimsOf(square), drawing::DimDiameter, true).size(), 1u);
   EXPECT_EQ(ofKind(dimsOf(square), drawing::DimHorizontal).size(), 1u);
@@ -153,15 +153,20 @@ TEST_F(AutoDimension, HolePositionsInFrontViewWithoutTopView) {
   };
   const std::vector<Case> cases = {
       // The centroid of a row is its middle hole: the distances differ.
-      {"three holes in a row", {hole(20, 15), hole(50, 15), hole(80, 15)}, {20, 50, 80, 100},
-       {-10, -17, -24, -31}, 2, 1},
+      {"three holes in a row",
+       {hole(20, 15), hole(50, 15), hole(80, 15)},
+       {20, 50, 80, 100},
+       {-10, -17, -24, -31},
+       2,
+       1},
       // x = 0 lies on the box's left edge: only its height is positioned.
       {"a centre on the box edge", {hole(0, 15, 5)}, {100}, {-10}, 2, 1},
       {"seven x positions",
        {hole(5, 10), hole(15, 10), hole(25, 10), hole(35, 10), hole(45, 10), hole(55, 10), hole(65, 10)},
        {5, 15, 25, 35, 45, 55, 100},
        {-10, -17, -24, -31, -38, -45, -52},
-       2, 1},
+       2,
+       1},
       // A tapped hole seen end-on: its core circle is the only circle.
       {"a tapped hole end-on", {hole(30, 15, 2.5, true)}, {30, 100}, {-10, -17}, 2, 0},
   };
@@ -268,7 +273,8 @@ TEST_F(AutoDimension, RibbonCommandAsksBeforeReplacing) {
     w->autoDimensionCommand();
     EXPECT_TRUE(no.seen().shown);
     EXPECT_EQ(no.seen().title, QStringLiteral("Auto-Maße"));
-    EXPECT_EQ(no.seen().text, QStringLiteral("Die 3 vorhandenen Maße dieses Blatts werden ersetzt. Fortfahren?"));
+    EXPECT_EQ(no.seen().text,
+              QStringLiteral("Die 3 vorhandenen Maße dieses Blatts werden ersetzt. Fortfahren?"));
     EXPECT_FALSE(no.seen().picture.isNull());
   }
   EXPECT_EQ(sheet().dims.size(), before.size());

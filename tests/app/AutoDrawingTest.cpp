@@ -62,9 +62,11 @@ struct ThreePartAssembly {
   ThreePartAssembly() {
     for (int i = 0; i < 3; ++i) {
       model::Document part;
-      part.addFeature(QStringLiteral("box"),
-                      QJsonObject{{"length", "20 mm"}, {"width", "20 mm"}, {"height", QStringLiteral("%1 mm").arg(10 + 5 * i)}},
-                      -1);
+      part.addFeature(
+          QStringLiteral("box"),
+          QJsonObject{
+              {"length", "20 mm"}, {"width", "20 mm"}, {"height", QStringLiteral("%1 mm").arg(10 + 5 * i)}},
+          -1);
       EXPECT_TRUE(part.saveDocument(partPath(i)));
       model::Component c;
       c.id = 10 + i;
@@ -105,7 +107,8 @@ TEST(AutoBalloons, OneBalloonPerRowOnTheRingAroundTheIsometricView) {
   const auto [W, H] = drawing::sheetSize(w->currentSheet());
   for (const Note& n : balloons) {
     EXPECT_EQ(n.view, isoView.id);
-    const bool onSide = std::abs(std::abs(n.pos.x - isoView.x) - hx) < 1e-6 && std::abs(n.pos.y - isoView.y) <= hy + 1e-6;
+    const bool onSide =
+        std::abs(std::abs(n.pos.x - isoView.x) - hx) < 1e-6 && std::abs(n.pos.y - isoView.y) <= hy + 1e-6;
     const bool onTopOrBottom =
         std::abs(std::abs(n.pos.y - isoView.y) - hy) < 1e-6 && std::abs(n.pos.x - isoView.x) <= hx + 1e-6;
     const bool clamped = n.pos.x == 28 || n.pos.x == W - 18 || n.pos.y == 14 || n.pos.y == H - 14;
@@ -192,11 +195,13 @@ struct PlateDocument {
     TopoDS_Shape plate = BRepPrimAPI_MakeBox(100, 60, 10).Shape();
     const std::array<std::array<double, 3>, 3> holes{{{20, 20, 5}, {80, 20, 5}, {50, 40, 3}}};
     for (const auto& [x, y, r] : holes)
-      plate = BRepAlgoAPI_Cut(plate, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -1), gp::DZ()), r, 12).Shape())
-                  .Shape();
+      plate =
+          BRepAlgoAPI_Cut(plate, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -1), gp::DZ()), r, 12).Shape())
+              .Shape();
     controller.document().addFeature(
         QStringLiteral("import"),
-        QJsonObject{{"file", "Platte"}, {"brep", io::shapeToBlob(plate)}, {"names", QJsonArray{"Platte"}}}, -1);
+        QJsonObject{{"file", "Platte"}, {"brep", io::shapeToBlob(plate)}, {"names", QJsonArray{"Platte"}}},
+        -1);
     controller.commit(QStringLiteral("Platte"));
   }
 };
@@ -224,7 +229,8 @@ TEST(AutoDrawing, PartGetsDetailBreakoutDatumFramesAndSecondSheet) {
   EXPECT_EQ(w->sheetIndex, 0);
   EXPECT_EQ(w->tool, app::DrawingWindow::ToolSelect);
   const drawing::Sheet& sheet = w->currentSheet();
-  const auto detail = std::find_if(sheet.views.begin(), sheet.views.end(), [](const View& v) { return v.isDetail(); });
+  const auto detail =
+      std::find_if(sheet.views.begin(), sheet.views.end(), [](const View& v) { return v.isDetail(); });
   ASSERT_NE(detail, sheet.views.end());
   EXPECT_EQ(detail->detailOf, top.id);
   EXPECT_EQ(detail->letter, QStringLiteral("Z"));
@@ -280,7 +286,8 @@ TEST(AutoDrawing, TypedToleranceStaysAndCirclelessPartGetsCornerDetail) {
   w->autoDrawing();
   const drawing::Sheet& sheet = w->currentSheet();
   EXPECT_EQ(sheet.title.at(QStringLiteral("Allgemeintoleranz")), QStringLiteral("ISO 2768-cL"));
-  const auto detail = std::find_if(sheet.views.begin(), sheet.views.end(), [](const View& v) { return v.isDetail(); });
+  const auto detail =
+      std::find_if(sheet.views.begin(), sheet.views.end(), [](const View& v) { return v.isDetail(); });
   ASSERT_NE(detail, sheet.views.end());
   EXPECT_EQ(detail->detailOf, front.id);
   const double w0 = g.max.x - g.min.x;

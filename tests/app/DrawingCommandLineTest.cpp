@@ -37,8 +37,9 @@ QString savePlate(const QString& path) {
   TopoDS_Shape plate = BRepPrimAPI_MakeBox(100, 60, 10).Shape();
   for (const double x : {20.0, 80.0})
     for (const double y : {15.0, 45.0})
-      plate = BRepAlgoAPI_Cut(plate, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -1), gp::DZ()), 4, 12).Shape())
-                  .Shape();
+      plate =
+          BRepAlgoAPI_Cut(plate, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -1), gp::DZ()), 4, 12).Shape())
+              .Shape();
   app::DocumentController controller;
   controller.document().addFeature(
       QStringLiteral("import"),
@@ -65,9 +66,9 @@ TEST(DrawingCommandLine, ExportWritesPdfAndInspectionPlanAndTakesNoPicture) {
   if (displayMissing()) GTEST_SKIP() << "no X display";
   QTemporaryDir dir;
   const QString part = savePlate(dir.filePath(QStringLiteral("platte.tvpart")));
-  const TarvikRun run =
-      runWithWindow(dir.path(), {part, QStringLiteral("--drawing"), QStringLiteral("--drawing-export"),
-                                 QStringLiteral("d.pdf"), QStringLiteral("--screenshot"), QStringLiteral("bild.png")});
+  const TarvikRun run = runWithWindow(
+      dir.path(), {part, QStringLiteral("--drawing"), QStringLiteral("--drawing-export"),
+                   QStringLiteral("d.pdf"), QStringLiteral("--screenshot"), QStringLiteral("bild.png")});
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
   EXPECT_TRUE(run.err.contains(QStringLiteral("Zeichnung: ok"))) << run.err.toStdString();
   EXPECT_GE(pdfPages(dir.filePath(QStringLiteral("d.pdf"))), 1);
@@ -97,7 +98,8 @@ TEST(DrawingCommandLine, ExportThatCannotDrawEndsWithItsLine) {
     QElapsedTimer timer;
     timer.start();
     const TarvikRun run = runWithWindow(
-        dir.path(), {c.file, QStringLiteral("--drawing"), QStringLiteral("--drawing-export"), QStringLiteral("d.pdf")});
+        dir.path(),
+        {c.file, QStringLiteral("--drawing"), QStringLiteral("--drawing-export"), QStringLiteral("d.pdf")});
     EXPECT_LT(timer.elapsed(), 10000) << c.file.toStdString();
     EXPECT_EQ(run.code, 3) << c.file.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("Zeichnung: FEHLER"))) << run.err.toStdString();
@@ -107,8 +109,9 @@ TEST(DrawingCommandLine, ExportThatCannotDrawEndsWithItsLine) {
 
   // Without --drawing the export is not asked for: only the main window's picture.
   const QString part = savePlate(dir.filePath(QStringLiteral("platte.tvpart")));
-  const TarvikRun run = runWithWindow(dir.path(), {part, QStringLiteral("--drawing-export"), QStringLiteral("d.pdf"),
-                                                   QStringLiteral("--screenshot"), QStringLiteral("bild.png")});
+  const TarvikRun run =
+      runWithWindow(dir.path(), {part, QStringLiteral("--drawing-export"), QStringLiteral("d.pdf"),
+                                 QStringLiteral("--screenshot"), QStringLiteral("bild.png")});
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
   EXPECT_FALSE(run.err.contains(QStringLiteral("Zeichnung")));
   EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("bild.png"))));
@@ -129,8 +132,9 @@ TEST(DrawingCommandLine, PicturesOfTheAutomaticDrawings) {
   const QString part = savePlate(dir.filePath(QStringLiteral("platte.tvpart")));
   const QString partPicture = screenFile(QStringLiteral("drawing-auto.png"));
   QFile::remove(partPicture);
-  TarvikRun run = runWithWindow(dir.path(), {part, QStringLiteral("--drawing"), QStringLiteral("--drawing-extras"),
-                                             QStringLiteral("--screenshot"), partPicture});
+  TarvikRun run =
+      runWithWindow(dir.path(), {part, QStringLiteral("--drawing"), QStringLiteral("--drawing-extras"),
+                                 QStringLiteral("--screenshot"), partPicture});
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
   QImage picture(partPicture);
   ASSERT_FALSE(picture.isNull());
@@ -140,9 +144,11 @@ TEST(DrawingCommandLine, PicturesOfTheAutomaticDrawings) {
   model::Document assembly;
   for (int i = 0; i < 3; ++i) {
     model::Document block;
-    block.addFeature(QStringLiteral("box"),
-                     QJsonObject{{"length", "20 mm"}, {"width", "20 mm"}, {"height", QStringLiteral("%1 mm").arg(10 + 5 * i)}},
-                     -1);
+    block.addFeature(
+        QStringLiteral("box"),
+        QJsonObject{
+            {"length", "20 mm"}, {"width", "20 mm"}, {"height", QStringLiteral("%1 mm").arg(10 + 5 * i)}},
+        -1);
     const QString path = dir.filePath(QStringLiteral("block%1.tvpart").arg(i + 1));
     ASSERT_TRUE(block.saveDocument(path));
     model::Component c;
@@ -156,8 +162,9 @@ TEST(DrawingCommandLine, PicturesOfTheAutomaticDrawings) {
   ASSERT_TRUE(assembly.saveDocument(assemblyFile));
   const QString assemblyPicture = screenFile(QStringLiteral("drawing-assembly.png"));
   QFile::remove(assemblyPicture);
-  run = runWithWindow(dir.path(), {assemblyFile, QStringLiteral("--drawing"), QStringLiteral("--drawing-extras"),
-                                   QStringLiteral("--screenshot"), assemblyPicture});
+  run = runWithWindow(dir.path(),
+                      {assemblyFile, QStringLiteral("--drawing"), QStringLiteral("--drawing-extras"),
+                       QStringLiteral("--screenshot"), assemblyPicture});
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
   picture = QImage(assemblyPicture);
   ASSERT_FALSE(picture.isNull());
