@@ -2,25 +2,17 @@
 // drawing of a part and of an assembly, on the views the window places itself.
 #include "app/drawings/DrawingWindow.h"
 #include "app/shell/DocumentController.h"
-#include "io/ShapeBlob.h"
-#include "model/Component.h"
 #include "model/Document.h"
+#include "tests/app/AutoDrawingFixtures.h"
 #include "tests/app/DrawingFixtures.h"
 
-#include <BRepAlgoAPI_Cut.hxx>
-#include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
-#include <gp_Ax2.hxx>
-
 #include <QFile>
-#include <QJsonArray>
 #include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace tvk::test {
@@ -53,31 +45,16 @@ QStringList labelsFrom(const app::DocumentController& controller, int first) {
   return labels;
 }
 
-// Three 20 × 20 × 10 blocks in part files of their own, placed 60 mm apart
-// along x by an assembly on them.
+// The assembly of three blocks in part files, with its controller.
 struct ThreePartAssembly {
   QTemporaryDir dir;
   app::DocumentController controller;
 
   ThreePartAssembly() {
-    for (int i = 0; i < 3; ++i) {
-      model::Document part;
-      part.addFeature(
-          QStringLiteral("box"),
-          QJsonObject{
-              {"length", "20 mm"}, {"width", "20 mm"}, {"height", QStringLiteral("%1 mm").arg(10 + 5 * i)}},
-          -1);
-      EXPECT_TRUE(part.saveDocument(partPath(i)));
-      model::Component c;
-      c.id = 10 + i;
-      c.name = QStringLiteral("Teil %1").arg(i + 1);
-      c.path = partPath(i);
-      c.m[3] = 60.0 * i;
-      controller.document().components.push_back(c);
-    }
+    addThreeBlocks(controller.document(), QDir(dir.path()));
     controller.commit(QStringLiteral("Baugruppe"));
   }
-  QString partPath(int i) const { return dir.filePath(QStringLiteral("teil%1.tvpart").arg(i + 1)); }
+  QString partPath(int i) const { return blockPath(QDir(dir.path()), i); }
 };
 
 TEST(AutoBalloons, OneBalloonPerRowOnTheRingAroundTheIsometricView) {
@@ -192,16 +169,7 @@ TEST(AutoBalloons, RowOfAMissingPartFileKeepsItsBalloon) {
 struct PlateDocument {
   app::DocumentController controller;
   PlateDocument() {
-    TopoDS_Shape plate = BRepPrimAPI_MakeBox(100, 60, 10).Shape();
-    const std::array<std::array<double, 3>, 3> holes{{{20, 20, 5}, {80, 20, 5}, {50, 40, 3}}};
-    for (const auto& [x, y, r] : holes)
-      plate =
-          BRepAlgoAPI_Cut(plate, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -1), gp::DZ()), r, 12).Shape())
-              .Shape();
-    controller.document().addFeature(
-        QStringLiteral("import"),
-        QJsonObject{{"file", "Platte"}, {"brep", io::shapeToBlob(plate)}, {"names", QJsonArray{"Platte"}}},
-        -1);
+    addPlate(controller.document(), {{20, 20, 5}, {80, 20, 5}, {50, 40, 3}});
     controller.commit(QStringLiteral("Platte"));
   }
 };

@@ -3,22 +3,15 @@
 // that cannot make a drawing ending with their line instead of waiting, and
 // pictures of the drawing window kept in build/screens/.
 #include "app/shell/DocumentController.h"
-#include "io/ShapeBlob.h"
-#include "model/Component.h"
 #include "model/Document.h"
+#include "tests/app/AutoDrawingFixtures.h"
 #include "tests/app/TarvikProcess.h"
-
-#include <BRepAlgoAPI_Cut.hxx>
-#include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
-#include <gp_Ax2.hxx>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -34,16 +27,8 @@ QString screenFile(const QString& name) {
 
 // A 100 × 60 × 10 plate with four 8 mm holes, saved as a part file.
 QString savePlate(const QString& path) {
-  TopoDS_Shape plate = BRepPrimAPI_MakeBox(100, 60, 10).Shape();
-  for (const double x : {20.0, 80.0})
-    for (const double y : {15.0, 45.0})
-      plate =
-          BRepAlgoAPI_Cut(plate, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -1), gp::DZ()), 4, 12).Shape())
-              .Shape();
   app::DocumentController controller;
-  controller.document().addFeature(
-      QStringLiteral("import"),
-      QJsonObject{{"file", "Platte"}, {"brep", io::shapeToBlob(plate)}, {"names", QJsonArray{"Platte"}}}, -1);
+  addPlate(controller.document(), {{20, 15, 4}, {80, 15, 4}, {20, 45, 4}, {80, 45, 4}});
   controller.commit(QStringLiteral("Platte"));
   EXPECT_TRUE(controller.saveFile(path));
   return path;
@@ -140,24 +125,8 @@ TEST(DrawingCommandLine, PicturesOfTheAutomaticDrawings) {
   ASSERT_FALSE(picture.isNull());
   EXPECT_FALSE(isBlank(picture));
 
-  // Three blocks in part files of their own, 60 mm apart.
   model::Document assembly;
-  for (int i = 0; i < 3; ++i) {
-    model::Document block;
-    block.addFeature(
-        QStringLiteral("box"),
-        QJsonObject{
-            {"length", "20 mm"}, {"width", "20 mm"}, {"height", QStringLiteral("%1 mm").arg(10 + 5 * i)}},
-        -1);
-    const QString path = dir.filePath(QStringLiteral("block%1.tvpart").arg(i + 1));
-    ASSERT_TRUE(block.saveDocument(path));
-    model::Component c;
-    c.id = 10 + i;
-    c.name = QStringLiteral("Block %1").arg(i + 1);
-    c.path = path;
-    c.m[3] = 60.0 * i;
-    assembly.components.push_back(c);
-  }
+  addThreeBlocks(assembly, QDir(dir.path()));
   const QString assemblyFile = dir.filePath(QStringLiteral("baugruppe.tvpart"));
   ASSERT_TRUE(assembly.saveDocument(assemblyFile));
   const QString assemblyPicture = screenFile(QStringLiteral("drawing-assembly.png"));
