@@ -194,12 +194,7 @@ void DrawingWindow::buildUi() {
                   QStringLiteral("Außenmaße, Bohrungslagen als Bezugsmaße und Durchmesser (gleiche "
                                  "zusammengefasst) eintragen"),
                   nullptr, &button);
-  connect(button, &QToolButton::clicked, this, [this] {
-    runCommand([this] {
-      autoDimension();
-      recordChange(QStringLiteral("Automatisch bemaßen"));
-    });
-  });
+  connect(button, &QToolButton::clicked, this, [this] { runCommand([this] { autoDimensionCommand(); }); });
   addRibbonButton(QStringLiteral("Stil"), QStringLiteral("settings"),
                   QStringLiteral("Bemaßungsstil: Schrifthöhe, Nachkommastellen, Pfeillänge"), nullptr,
                   &button);

@@ -179,6 +179,9 @@ class DrawingWindow : public QMainWindow {
     }
   }
 
+  // Waits for exact projections without the progress dialog (runs nobody watches).
+  bool quietWaits = false;
+
   // The status row's report of the exact projections being computed.
   QLabel* progressLabel = nullptr;
   QToolButton* cancelButton = nullptr;
@@ -193,9 +196,14 @@ class DrawingWindow : public QMainWindow {
   void deleteSheet(int index);
   void renameSheet(int index);
   void showSheetTabMenu(const QPoint& pos);
+  // Replaces the current sheet's dimensions; records nothing and asks nothing.
   void autoDimension();
+  // The ribbon's "Auto-Maße": asks before replacing dimensions, then records.
+  void autoDimensionCommand();
   void editStyle();
   void autoBalloons();
+  // Completes the current sheet into a sample drawing; records its own steps.
+  void autoDrawing();
   void showInspectionPlan();
   void editTitleBlock();
   void exportDrawing();

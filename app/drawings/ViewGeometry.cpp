@@ -401,7 +401,7 @@ struct WaitCursor {
 
 bool DrawingWindow::waitForFinal(const QString& key) {
   const WaitCursor cursor;
-  const bool shown = isVisible();
+  const bool shown = isVisible() && !quietWaits;
   QElapsedTimer timer;
   timer.start();
   std::unique_ptr<QProgressDialog> dialog;

@@ -31,11 +31,14 @@ int commandLineNumber(const QString& text) {
 
 QString runCommandLineActions(const QCommandLineParser& parser, MainWindow* window) {
   const CommandLineActions cli(parser, window);
+  prepareDrawingStep(cli);
   openCommandLineFiles(parser, window);
   runSketchExtrasStep(parser, window);
   QString error = runSketchCommandLineSteps(parser, window);
   if (error.isEmpty()) error = runCommandStep(cli);
-  if (error.isEmpty()) runScreenshotStep(cli);
+  if (!error.isEmpty()) return error;
+  const DrawingStepResult drawing = runDrawingStep(cli);
+  if (!drawing.stop) runScreenshotStep(cli, drawing.window);
   return error;
 }
 

@@ -10,6 +10,7 @@ class QCommandLineParser;
 
 namespace tvk::app {
 
+class DrawingWindow;
 class MainWindow;
 
 // The command line as the steps see it: the parser and the window, with only
@@ -43,9 +44,22 @@ int commandLineNumber(const QString& text);
 // the N-th feature that is not a sketch. An unknown type or a missing feature
 // gives the German reason and opens nothing.
 QString runCommandStep(const CommandLineActions& cli);
+
+// --drawing: a drawing window on the document, dimensioned for a part and
+// completed with --drawing-extras; with --drawing-export its PDF and
+// inspection plan are written 1.5 s later and the process ends ("stop": no
+// later step runs). An export without bodies ends at once with status 3.
+struct DrawingStepResult {
+  DrawingWindow* window = nullptr;
+  bool stop = false;
+};
+DrawingStepResult runDrawingStep(const CommandLineActions& cli);
+// Before any file opens: a box during an export run ends it as a failed export.
+void prepareDrawingStep(const CommandLineActions& cli);
+
 // --screenshot: writes the window as a PNG once its 3D view has drawn, then
-// ends the process.
-void runScreenshotStep(const CommandLineActions& cli);
+// ends the process; with a drawing window, that window once its views are exact.
+void runScreenshotStep(const CommandLineActions& cli, DrawingWindow* drawing = nullptr);
 
 // Writes the window as a PNG once its 3D view has drawn, then ends the process
 // at once: status 0, or 3 with "Bildschirmfoto: FEHLER" when the file cannot be written.

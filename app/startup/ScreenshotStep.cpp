@@ -1,5 +1,7 @@
 #include "app/startup/CommandLineActions.h"
 
+#include "app/drawings/DrawingWindow.h"
+
 #include "app/shell/MainWindow.h"
 #include "app/startup/Console.h"
 #include "app/view/GrabWidgetImage.h"
@@ -15,6 +17,7 @@ namespace tvk::app {
 namespace {
 
 constexpr int kScreenshotDelayMs = 2200;
+constexpr int kDrawingScreenshotDelayMs = 2500;
 constexpr int kFramePollMs = 50;
 // A view that has not drawn by then never will; the picture is taken anyway.
 constexpr qint64 kFrameWaitMs = 30000;
@@ -39,10 +42,23 @@ void takeScreenshotAndExit(MainWindow* window, const QString& path) {
   grabWhenDrawn(window, path, waiting);
 }
 
-void runScreenshotStep(const CommandLineActions& cli) {
+void runScreenshotStep(const CommandLineActions& cli, DrawingWindow* drawing) {
   if (!cli.isSet(QStringLiteral("screenshot"))) return;
   MainWindow* window = cli.window();
   const QString path = cli.value(QStringLiteral("screenshot"));
+  if (drawing) {
+    QTimer::singleShot(kDrawingScreenshotDelayMs, drawing, [drawing, path] {
+      // The picture shows the exact views, however long they take.
+      drawing->runCommand([drawing] {
+        for (const drawing::View& view : std::vector<drawing::View>(drawing->currentSheet().views))
+          drawing->geometry(view);
+      });
+      const bool saved = drawing->grab().save(path);
+      if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER"));
+      ::_exit(saved ? 0 : 3);
+    });
+    return;
+  }
   QTimer::singleShot(kScreenshotDelayMs, window, [window, path] { takeScreenshotAndExit(window, path); });
 }
 

@@ -57,6 +57,16 @@ Watch& watch() {
   return instance;
 }
 
+struct ModalOutcome {
+  QString resultLine;  // empty: "Fehler: …" and a missing precondition
+  int status = kMissingPrecondition;
+};
+
+ModalOutcome& modalOutcome() {
+  static ModalOutcome instance;
+  return instance;
+}
+
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
     // The platform found no display: the process cannot go on, but it ends
@@ -94,6 +104,12 @@ class ModalAnswer : public QObject {
       const auto* dialog = qobject_cast<QDialog*>(watched);
       if (dialog && dialog->testAttribute(Qt::WA_ShowModal) &&
           !qobject_cast<const QProgressDialog*>(dialog)) {
+        const ModalOutcome& outcome = modalOutcome();
+        if (!outcome.resultLine.isEmpty()) {
+          printError(outcome.resultLine);
+          printError(dialogText(*dialog));
+          ::_exit(outcome.status);
+        }
         printError(QStringLiteral("Fehler: ") + dialogText(*dialog));
         ::_exit(kMissingPrecondition);
       }
@@ -153,6 +169,10 @@ bool runEndsByItself(const QCommandLineParser& parser) {
 
 void answerModalDialogsOnStandardError(QApplication& app) {
   app.installEventFilter(new ModalAnswer(&app));
+}
+
+void reportModalDialogsAs(const QString& resultLine, int status) {
+  modalOutcome() = {resultLine, status};
 }
 
 }  // namespace tvk::app

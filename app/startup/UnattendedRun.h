@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include <QString>
+
 class QApplication;
 class QCommandLineParser;
 
@@ -38,5 +40,9 @@ bool runEndsByItself(const QCommandLineParser& parser);
 // as one line "Fehler: …" and ends the process with status 2 (a missing
 // precondition of the command-line actions), as the actions end: at once.
 void answerModalDialogsOnStandardError(QApplication& app);
+
+// For a run that owes one result line: a modal dialog then prints that line
+// and, below it, the dialog's texts, and ends the process with the status.
+void reportModalDialogsAs(const QString& resultLine, int status);
 
 }  // namespace tvk::app

@@ -1,0 +1,212 @@
+// A first set of dimensions from the projected views: overall sizes, hole
+// positions as baseline dimensions from the view's left and bottom edges,
+// pitch circles of hole patterns and one diameter per hole size.
+#include <QChar>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/drawings/DrawingWindow.h"
+#include "app/platform/MessageBoxes.h"
+
+namespace tvk::app {
+
+using drawing::Dim;
+using drawing::P2;
+using drawing::View;
+using drawing::ViewCircle;
+
+namespace {
+
+constexpr double kRadiusTolerance = 0.001;
+constexpr double kPositionTolerance = 0.001;
+constexpr double kPatternCentreTolerance = 0.0001;
+constexpr double kPatternAngleTolerance = 1e-3;  // radians
+constexpr size_t kMaxPositions = 6;
+constexpr int kMaxHoleDiameters = 6;
+constexpr double kPitchOffset = 4;
+constexpr double kHoleOffset = 6;
+constexpr double kLeaderAngles[] = {45, 135, -45, -135, 20, 160, -20, -160};
+
+struct RadiusGroup {
+  double key = 0;
+  std::vector<ViewCircle> circles;
+};
+
+std::vector<RadiusGroup> groupByRadius(const std::vector<ViewCircle>& circles) {
+  std::vector<RadiusGroup> groups;
+  for (const ViewCircle& c : circles) {
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const RadiusGroup& g) {
+      return std::abs(g.key - c.radius) < kRadiusTolerance;
+    });
+    if (it == groups.end()) {
+      groups.push_back({c.radius, {c}});
+    } else {
+      it->circles.push_back(c);
+    }
+  }
+  return groups;
+}
+
+// Equal distances from the centroid alone would make every rectangle of holes
+// a bolt circle; its centres must also lie at equal angles around it.
+bool isPattern(const RadiusGroup& group, P2* centroid, double* radius) {
+  const size_t n = group.circles.size();
+  if (n < 3) return false;
+  P2 c;
+  for (const ViewCircle& circle : group.circles) {
+    c.x += circle.center.x / double(n);
+    c.y += circle.center.y / double(n);
+  }
+  const auto distance = [&c](const ViewCircle& circle) {
+    return std::hypot(circle.center.x - c.x, circle.center.y - c.y);
+  };
+  const double d = distance(group.circles.front());
+  if (!(d > kRadiusTolerance)) return false;
+  std::vector<double> angles;
+  for (const ViewCircle& circle : group.circles) {
+    if (std::abs(distance(circle) - d) >= kRadiusTolerance) return false;
+    angles.push_back(std::atan2(circle.center.y - c.y, circle.center.x - c.x));
+  }
+  std::sort(angles.begin(), angles.end());
+  const double step = 2 * std::numbers::pi / double(n);
+  for (size_t i = 0; i < n; ++i) {
+    const double next = i + 1 < n ? angles[i + 1] : angles.front() + 2 * std::numbers::pi;
+    if (std::abs(next - angles[i] - step) > kPatternAngleTolerance) return false;
+  }
+  *centroid = c;
+  *radius = d;
+  return true;
+}
+
+// Adds v unless it lies on a box limit or on a value already listed.
+void addPosition(std::vector<double>& list, double v, double lo, double hi) {
+  if (std::abs(v - lo) < kPositionTolerance || std::abs(v - hi) < kPositionTolerance) return;
+  for (double w : list)
+    if (std::abs(v - w) < kPositionTolerance) return;
+  list.push_back(v);
+}
+
+void keepSmallest(std::vector<double>& list) {
+  std::sort(list.begin(), list.end());
+  if (list.size() > kMaxPositions) list.resize(kMaxPositions);
+}
+
+}  // namespace
+
+void DrawingWindow::autoDimension() {
+  // A copy: projecting must not pull the list from under the loop.
+  const std::vector<View> views = currentSheet().views;
+  const bool hasTop =
+      std::any_of(views.begin(), views.end(), [](const View& v) { return v.type == drawing::ViewTop; });
+  std::vector<Dim> made;
+  std::vector<double> dimensionedRadii;
+
+  for (const View& view : views) {
+    // Detail views would only measure their circle; isometric and section
+    // views have no true lengths to dimension.
+    if (view.type == drawing::ViewIso || view.section || view.isDetail()) continue;
+    const drawing::ViewProjection& g = geometry(view);
+    const P2 lo = g.min;
+    const P2 hi = g.max;
+    const std::vector<ViewCircle> circles = g.circles;
+    if (!(hi.x - lo.x >= 1e-6)) continue;
+
+    drawing::Sheet& sheet = currentSheet();
+    const auto add = [&](int kind, P2 a, P2 b, double offset) -> Dim& {
+      Dim d;
+      d.id = sheet.next++;
+      d.view = view.id;
+      d.kind = kind;
+      d.a = a;
+      d.b = b;
+      d.offset = offset;
+      d.leader = 45;
+      d.fitDev = true;
+      d.decimals = -1;
+      made.push_back(d);
+      return made.back();
+    };
+    int leaders = 0;
+    const auto nextLeader = [&leaders] { return kLeaderAngles[leaders++ % 8]; };
+
+    const std::vector<RadiusGroup> groups = groupByRadius(circles);
+    std::vector<P2> patternCentres;
+    if (view.type == drawing::ViewTop || (view.type == drawing::ViewFront && !hasTop)) {
+      for (const RadiusGroup& group : groups) {
+        P2 centroid;
+        double d = 0;
+        if (!isPattern(group, &centroid, &d)) continue;
+        Dim& pitch = add(drawing::DimDiameter, centroid, {d, 0}, kPitchOffset);
+        pitch.pitch = true;
+        pitch.leader = nextLeader();
+        for (const ViewCircle& c : group.circles) patternCentres.push_back(c.center);
+      }
+    }
+
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (const ViewCircle& c : circles) {
+      const bool inPattern = std::any_of(patternCentres.begin(), patternCentres.end(), [&](P2 p) {
+        return std::hypot(p.x - c.center.x, p.y - c.center.y) < kPatternCentreTolerance;
+      });
+      if (inPattern) continue;
+      addPosition(xs, c.center.x, lo.x, hi.x);
+      addPosition(ys, c.center.y, lo.y, hi.y);
+    }
+    keepSmallest(xs);
+    keepSmallest(ys);
+
+    const double first = sheet.autoOffset;
+    const double spacing = sheet.autoSpacing;
+    for (size_t i = 0; i < xs.size(); ++i)
+      add(drawing::DimHorizontal, lo, {xs[i], lo.y}, -(first + double(i) * spacing));
+    if (view.type != drawing::ViewLeft)
+      add(drawing::DimHorizontal, lo, {hi.x, lo.y}, -(first + double(xs.size()) * spacing));
+    for (size_t j = 0; j < ys.size(); ++j)
+      add(drawing::DimVertical, lo, {lo.x, ys[j]}, -(first + double(j) * spacing));
+    if (view.type == drawing::ViewFront || view.type == drawing::ViewTop ||
+        (view.type == drawing::ViewLeft && !hasTop))
+      add(drawing::DimVertical, lo, {lo.x, hi.y}, -(first + double(ys.size()) * spacing));
+
+    std::vector<RadiusGroup> bySize = groups;
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [](const RadiusGroup& a, const RadiusGroup& b) { return a.key > b.key; });
+    int holeDiameters = 0;
+    for (const RadiusGroup& group : bySize) {
+      if (group.circles.front().threadCore || holeDiameters >= kMaxHoleDiameters) continue;
+      const bool done = std::any_of(dimensionedRadii.begin(), dimensionedRadii.end(),
+                                    [&](double r) { return std::abs(r - group.key) < kRadiusTolerance; });
+      if (done) continue;
+      dimensionedRadii.push_back(group.key);
+      const double theta = nextLeader();
+      const double cs = std::cos(theta * std::numbers::pi / 180);
+      const double sn = std::sin(theta * std::numbers::pi / 180);
+      const ViewCircle* outer = &group.circles.front();
+      for (const ViewCircle& c : group.circles)
+        if (c.center.x * cs + c.center.y * sn > outer->center.x * cs + outer->center.y * sn) outer = &c;
+      Dim& diameter = add(drawing::DimDiameter, outer->center, {group.key, 0}, kHoleOffset);
+      diameter.leader = theta;
+      // Qt 6.4 would read a number and two characters as one multi-argument call.
+      if (group.circles.size() > 1)
+        diameter.prefix =
+            QStringLiteral("%1%2 %3").arg(int(group.circles.size())).arg(QChar(0x00D7)).arg(QChar(0x2300));
+      ++holeDiameters;
+    }
+  }
+  currentSheet().dims = std::move(made);
+}
+
+void DrawingWindow::autoDimensionCommand() {
+  const size_t existing = currentSheet().dims.size();
+  if (existing > 0 &&
+      !askYesNo(
+          this, QStringLiteral("Auto-Maße"),
+          QStringLiteral("Die %1 vorhandenen Maße dieses Blatts werden ersetzt. Fortfahren?").arg(existing)))
+    return;
+  autoDimension();
+  recordChange(QStringLiteral("Automatisch bemaßen"));
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,74 @@
+// --drawing, --drawing-extras and --drawing-export: a drawing window on the
+// document, filled automatically, written as PDF with its inspection plan or
+// photographed by the screenshot step.
+#include "app/drawings/DrawingWindow.h"
+#include "app/shell/DocumentController.h"
+#include "app/shell/MainWindow.h"
+#include "app/startup/CommandLineActions.h"
+#include "app/startup/Console.h"
+#include "app/startup/UnattendedRun.h"
+#include "model/Document.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace tvk::app {
+
+namespace {
+
+constexpr int kExportDelayMs = 1500;
+constexpr int kExportFailed = 3;
+
+[[noreturn]] void endDrawingExport(bool ok, const QString& reason = {}) {
+  printError(ok ? QStringLiteral("Zeichnung: ok") : QStringLiteral("Zeichnung: FEHLER"));
+  if (!reason.isEmpty()) printError(reason);
+  ::_exit(ok ? 0 : kExportFailed);
+}
+
+bool exportDrawing(DrawingWindow* drawing, const QString& pdf) {
+  const QString base = pdf.size() < 4 ? pdf : pdf.left(pdf.size() - 4);
+  bool ok = drawing->writeSheetsPdf(pdf);
+  ok = drawing->writeInspectionPlan(base + QStringLiteral("_Pruefplan.pdf")) && ok;
+  ok = drawing->writeInspectionPlan(base + QStringLiteral("_Pruefplan.csv")) && ok;
+  return ok;
+}
+
+}  // namespace
+
+void prepareDrawingStep(const CommandLineActions& cli) {
+  // The export owes its one line: a box that would wait for a click (a file
+  // that cannot be opened) answers it instead.
+  if (cli.isSet(QStringLiteral("drawing")) && cli.isSet(QStringLiteral("drawing-export")))
+    reportModalDialogsAs(QStringLiteral("Zeichnung: FEHLER"), kExportFailed);
+}
+
+DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
+  DrawingStepResult result;
+  if (!cli.isSet(QStringLiteral("drawing"))) return result;
+  MainWindow* window = cli.window();
+  const bool exporting = cli.isSet(QStringLiteral("drawing-export"));
+  auto* drawing = qobject_cast<DrawingWindow*>(window->openDrawing());
+  if (!drawing) {
+    // Without bodies nothing would ever end an export run.
+    if (exporting) endDrawingExport(false, QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"));
+    return result;
+  }
+  // Nobody watches: the automatic steps wait for exact views without a dialog.
+  drawing->quietWaits = true;
+  drawing->resize(window->size());
+  drawing->runCommand([drawing, &cli] {
+    if (drawing->controller->document().components.empty()) drawing->autoDimension();
+    if (cli.isSet(QStringLiteral("drawing-extras"))) drawing->autoDrawing();
+  });
+  result.window = drawing;
+  if (!exporting) return result;
+  const QString pdf = cli.value(QStringLiteral("drawing-export"));
+  QTimer::singleShot(kExportDelayMs, drawing,
+                     [drawing, pdf] { endDrawingExport(exportDrawing(drawing, pdf)); });
+  result.stop = true;
+  return result;
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,299 @@
+// Automatic balloons on an assembly of part files, and the automatic sample
+// drawing of a part and of an assembly, on the views the window places itself.
+#include "app/drawings/DrawingWindow.h"
+#include "app/shell/DocumentController.h"
+#include "model/Document.h"
+#include "tests/app/AutoDrawingFixtures.h"
+#include "tests/app/DrawingFixtures.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tvk::test {
+namespace {
+
+using drawing::Note;
+using drawing::P2;
+using drawing::View;
+
+QString hint(app::DrawingWindow& w) {
+  return w.hintLabel->text();
+}
+
+std::vector<Note> notesOfKind(const drawing::Sheet& sheet, int kind) {
+  std::vector<Note> out;
+  std::copy_if(sheet.notes.begin(), sheet.notes.end(), std::back_inserter(out),
+               [kind](const Note& n) { return n.kind == kind; });
+  return out;
+}
+
+const View* firstOfType(const drawing::Sheet& sheet, int type) {
+  for (const View& v : sheet.views)
+    if (v.type == type && !v.isDetail()) return &v;
+  return nullptr;
+}
+
+QStringList labelsFrom(const app::DocumentController& controller, int first) {
+  QStringList labels;
+  for (int i = first; i < controller.entryCount(); ++i) labels << controller.entry(i).label;
+  return labels;
+}
+
+// The assembly of three blocks in part files, with its controller.
+struct ThreePartAssembly {
+  QTemporaryDir dir;
+  app::DocumentController controller;
+
+  ThreePartAssembly() {
+    addThreeBlocks(controller.document(), QDir(dir.path()));
+    controller.commit(QStringLiteral("Baugruppe"));
+  }
+  QString partPath(int i) const { return blockPath(QDir(dir.path()), i); }
+};
+
+TEST(AutoBalloons, OneBalloonPerRowOnTheRingAroundTheIsometricView) {
+  ThreePartAssembly assembly;
+  ASSERT_EQ(assembly.controller.document().bomRows().size(), 3u);
+  WindowGuard w(assembly.controller);
+  drawing::Sheet& sheet = w->currentSheet();
+  const View* iso = firstOfType(sheet, drawing::ViewIso);
+  ASSERT_NE(iso, nullptr);
+  const View isoView = *iso;
+
+  w->autoBalloons();
+  std::vector<Note> balloons = notesOfKind(w->currentSheet(), drawing::NoteBalloon);
+  ASSERT_EQ(balloons.size(), 3u);
+  QStringList texts;
+  for (const Note& n : balloons) texts << n.text;
+  texts.sort();
+  EXPECT_EQ(texts, (QStringList{"1", "2", "3"}));
+  EXPECT_TRUE(w->currentSheet().bom);
+  EXPECT_EQ(hint(*w), QStringLiteral("3 Positionsnummern gesetzt, Stückliste eingeblendet"));
+
+  // On the rectangle 14 mm around the view, kept on the paper.
+  const drawing::ViewProjection& g = w->geometry(isoView);
+  const double s = w->currentSheet().scale * isoView.mul;
+  const double hx = s * (g.max.x - g.min.x) / 2 + 14;
+  const double hy = s * (g.max.y - g.min.y) / 2 + 14;
+  const auto [W, H] = drawing::sheetSize(w->currentSheet());
+  for (const Note& n : balloons) {
+    EXPECT_EQ(n.view, isoView.id);
+    const bool onSide =
+        std::abs(std::abs(n.pos.x - isoView.x) - hx) < 1e-6 && std::abs(n.pos.y - isoView.y) <= hy + 1e-6;
+    const bool onTopOrBottom =
+        std::abs(std::abs(n.pos.y - isoView.y) - hy) < 1e-6 && std::abs(n.pos.x - isoView.x) <= hx + 1e-6;
+    const bool clamped = n.pos.x == 28 || n.pos.x == W - 18 || n.pos.y == 14 || n.pos.y == H - 14;
+    EXPECT_TRUE(onSide || onTopOrBottom || clamped) << n.pos.x << ", " << n.pos.y;
+    EXPECT_GE(n.pos.x, 28);
+    EXPECT_LE(n.pos.x, W - 18);
+    EXPECT_GE(n.pos.y, 14);
+    EXPECT_LE(n.pos.y, H - 14);
+    // The anchor is a point of the body, inside the view's box.
+    EXPECT_GE(n.anchor.x, g.min.x - 1e-6);
+    EXPECT_LE(n.anchor.x, g.max.x + 1e-6);
+  }
+  for (size_t i = 0; i < balloons.size(); ++i)
+    for (size_t j = i + 1; j < balloons.size(); ++j)
+      EXPECT_GT(std::hypot(balloons[i].pos.x - balloons[j].pos.x, balloons[i].pos.y - balloons[j].pos.y), 7.7)
+          << "at least 11 mm apart along the ring";
+
+  // Again: the same balloons with new ids, none twice.
+  const int next = w->currentSheet().next;
+  w->autoBalloons();
+  const std::vector<Note> again = notesOfKind(w->currentSheet(), drawing::NoteBalloon);
+  ASSERT_EQ(again.size(), 3u);
+  for (size_t i = 0; i < again.size(); ++i) {
+    EXPECT_GE(again[i].id, next);
+    EXPECT_EQ(again[i].text, balloons[i].text);
+    EXPECT_NEAR(again[i].pos.x, balloons[i].pos.x, 1e-9);
+  }
+
+  // An exploded view is preferred; detail views never take balloons.
+  View& front = w->currentSheet().views.front();
+  front.explode = 0.3;
+  const int frontId = front.id;
+  w->autoBalloons();
+  EXPECT_EQ(notesOfKind(w->currentSheet(), drawing::NoteBalloon).size(), 6u);
+  for (const Note& n : notesOfKind(w->currentSheet(), drawing::NoteBalloon))
+    EXPECT_TRUE(n.view == frontId || n.view == isoView.id);
+}
+
+TEST(AutoBalloons, NothingWithoutRowsAndAHintWithoutViews) {
+  OneViewWindow empty;
+  empty.oneView(100, 100);
+  empty.w->hintLabel->setText(QStringLiteral("vorher"));
+  empty.w->autoBalloons();
+  EXPECT_TRUE(empty.sheet().notes.empty());
+  EXPECT_FALSE(empty.sheet().bom);
+  EXPECT_EQ(hint(*empty.w), QStringLiteral("vorher"));
+
+  BoxDocument box;
+  WindowGuard w(box.controller);
+  w->currentSheet().views.clear();
+  w->autoBalloons();
+  EXPECT_TRUE(w->currentSheet().notes.empty());
+  EXPECT_EQ(hint(*w), QStringLiteral("Zuerst eine Ansicht einfügen"));
+}
+
+// A part file gone missing keeps its row's balloon instead of losing it.
+TEST(AutoBalloons, RowOfAMissingPartFileKeepsItsBalloon) {
+  ThreePartAssembly assembly;
+  const QString path = assembly.dir.filePath(QStringLiteral("baugruppe.tvpart"));
+  {
+    WindowGuard w(assembly.controller);
+    w->autoBalloons();
+    w->recordChange(QStringLiteral("Positionsnummern"));
+    ASSERT_TRUE(assembly.controller.saveFile(path));
+  }
+  ASSERT_TRUE(QFile::remove(assembly.partPath(1)));
+  QString error;
+  ASSERT_TRUE(assembly.controller.openFile(path, &error)) << error.toStdString();
+  WindowGuard w(assembly.controller);
+  ASSERT_EQ(notesOfKind(w->currentSheet(), drawing::NoteBalloon).size(), 3u);
+  w->autoBalloons();
+  const std::vector<Note> balloons = notesOfKind(w->currentSheet(), drawing::NoteBalloon);
+  QStringList texts;
+  for (const Note& n : balloons) texts << n.text;
+  texts.sort();
+  EXPECT_EQ(texts, (QStringList{"1", "2", "3"}));
+  EXPECT_EQ(hint(*w), QStringLiteral("2 Positionsnummern gesetzt, Stückliste eingeblendet"));
+}
+
+// A 100 × 60 × 10 plate with two 10 mm and one 6 mm through hole along z.
+struct PlateDocument {
+  app::DocumentController controller;
+  PlateDocument() {
+    addPlate(controller.document(), {{20, 20, 5}, {80, 20, 5}, {50, 40, 3}});
+    controller.commit(QStringLiteral("Platte"));
+  }
+};
+
+TEST(AutoDrawing, PartGetsDetailBreakoutDatumFramesAndSecondSheet) {
+  PlateDocument plate;
+  ASSERT_FALSE(plate.controller.document().finalState.bodies.empty());
+  WindowGuard w(plate.controller);
+  w->currentSheet().title[QStringLiteral("Allgemeintoleranz")] = QString();
+  const View front = *firstOfType(w->currentSheet(), drawing::ViewFront);
+  const View top = *firstOfType(w->currentSheet(), drawing::ViewTop);
+  const View left = *firstOfType(w->currentSheet(), drawing::ViewLeft);
+  // The smallest full circle of all views, as the window projects it.
+  drawing::ViewCircle smallest;
+  smallest.radius = 1e18;
+  for (const drawing::ViewCircle& c : w->geometry(top).circles)
+    if (c.radius < smallest.radius) smallest = c;
+  ASSERT_NEAR(smallest.radius, 3, 1e-3);
+  const int entries = plate.controller.entryCount();
+
+  w->autoDrawing();
+
+  EXPECT_EQ(labelsFrom(plate.controller, entries),
+            (QStringList{"Einzelheit Z", "Vorschau", "Neues Blatt", "Ansicht einfügen"}));
+  EXPECT_EQ(w->sheetIndex, 0);
+  EXPECT_EQ(w->tool, app::DrawingWindow::ToolSelect);
+  const drawing::Sheet& sheet = w->currentSheet();
+  const auto detail =
+      std::find_if(sheet.views.begin(), sheet.views.end(), [](const View& v) { return v.isDetail(); });
+  ASSERT_NE(detail, sheet.views.end());
+  EXPECT_EQ(detail->detailOf, top.id);
+  EXPECT_EQ(detail->letter, QStringLiteral("Z"));
+  EXPECT_NEAR(detail->detailC.x, smallest.center.x, 0.2);
+  EXPECT_NEAR(detail->detailC.y, smallest.center.y, 0.2);
+  EXPECT_NEAR(detail->detailR, 2.2 * 3, 0.2);
+
+  const View* side = nullptr;
+  for (const View& v : sheet.views)
+    if (v.id == left.id) side = &v;
+  ASSERT_NE(side, nullptr);
+  EXPECT_TRUE(side->hasBreakout);
+  EXPECT_LT(side->breakout[0], side->breakout[2]);
+  EXPECT_LT(side->breakout[1], side->breakout[3]);
+
+  const drawing::ViewProjection& g = w->geometry(front);
+  const double s = sheet.scale * front.mul;
+  const double bottomEdge = front.y - s * (g.max.y - g.min.y) / 2;
+  const std::vector<Note> datums = notesOfKind(sheet, drawing::NoteDatum);
+  ASSERT_EQ(datums.size(), 1u);
+  EXPECT_EQ(datums[0].text, QStringLiteral("A"));
+  EXPECT_EQ(datums[0].view, front.id);
+  EXPECT_NEAR(datums[0].pos.y, bottomEdge - 12, 1e-6);
+  EXPECT_NEAR(datums[0].anchor.y, g.min.y, 1e-6);
+  const std::vector<Note> frames = notesOfKind(sheet, drawing::NoteGdt);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].symbol, 1);
+  EXPECT_EQ(frames[0].value, QStringLiteral("0,05"));
+  EXPECT_TRUE(frames[0].datums.isEmpty());
+  EXPECT_NEAR(frames[0].anchor.y, g.max.y, 1e-6);
+  EXPECT_EQ(frames[1].symbol, 7);
+  EXPECT_EQ(frames[1].value, QStringLiteral("0,1"));
+  EXPECT_EQ(frames[1].datums, QStringList{QStringLiteral("A")});
+  EXPECT_GE(frames[1].pos.x, 26);
+  EXPECT_NEAR(frames[1].anchor.x, g.min.x, 1e-6);
+  EXPECT_TRUE(datums[0].id < frames[0].id && frames[0].id < frames[1].id);
+
+  EXPECT_TRUE(sheet.inspection);
+  EXPECT_EQ(sheet.title.at(QStringLiteral("Allgemeintoleranz")), QStringLiteral("ISO 2768-m"));
+  const auto& sheets = plate.controller.document().drawings;
+  ASSERT_EQ(sheets.size(), 2u);
+  ASSERT_EQ(sheets[1].views.size(), 1u);
+  EXPECT_EQ(sheets[1].views[0].type, drawing::ViewIso);
+  EXPECT_EQ(sheets[1].views[0].explode, 0);
+}
+
+TEST(AutoDrawing, TypedToleranceStaysAndCirclelessPartGetsCornerDetail) {
+  BoxDocument box(80, 40, 30);
+  WindowGuard w(box.controller);
+  w->currentSheet().title[QStringLiteral("Allgemeintoleranz")] = QStringLiteral("ISO 2768-cL");
+  const View front = *firstOfType(w->currentSheet(), drawing::ViewFront);
+  const drawing::ViewProjection g = w->geometry(front);
+  w->autoDrawing();
+  const drawing::Sheet& sheet = w->currentSheet();
+  EXPECT_EQ(sheet.title.at(QStringLiteral("Allgemeintoleranz")), QStringLiteral("ISO 2768-cL"));
+  const auto detail =
+      std::find_if(sheet.views.begin(), sheet.views.end(), [](const View& v) { return v.isDetail(); });
+  ASSERT_NE(detail, sheet.views.end());
+  EXPECT_EQ(detail->detailOf, front.id);
+  const double w0 = g.max.x - g.min.x;
+  const double h0 = g.max.y - g.min.y;
+  EXPECT_NEAR(detail->detailC.x, g.min.x + 0.1 * w0, 0.2);
+  EXPECT_NEAR(detail->detailC.y, g.min.y + 0.1 * h0, 0.2);
+  EXPECT_NEAR(detail->detailR, 0.08 * std::max(w0, h0), 0.2);
+}
+
+TEST(AutoDrawing, SheetWithoutViewsStaysUnchanged) {
+  BoxDocument box;
+  WindowGuard w(box.controller);
+  w->currentSheet().views.clear();
+  w->recordChange(QStringLiteral("leer"));
+  const int entries = box.controller.entryCount();
+  w->autoDrawing();
+  EXPECT_EQ(box.controller.entryCount(), entries);
+  EXPECT_TRUE(w->currentSheet().notes.empty());
+  EXPECT_EQ(box.controller.document().drawings.size(), 1u);
+}
+
+TEST(AutoDrawing, AssemblyGetsExplodedViewBalloonsAndPartsList) {
+  ThreePartAssembly assembly;
+  WindowGuard w(assembly.controller);
+  const int entries = assembly.controller.entryCount();
+  w->autoDrawing();
+  EXPECT_EQ(labelsFrom(assembly.controller, entries), QStringList{QStringLiteral("Baugruppenzeichnung")});
+  const drawing::Sheet& sheet = w->currentSheet();
+  const View* iso = firstOfType(sheet, drawing::ViewIso);
+  ASSERT_NE(iso, nullptr);
+  EXPECT_EQ(iso->explode, 0.6);
+  EXPECT_EQ(iso->label, QStringLiteral("Explosionsdarstellung"));
+  EXPECT_TRUE(sheet.bom);
+  const std::vector<Note> balloons = notesOfKind(sheet, drawing::NoteBalloon);
+  ASSERT_EQ(balloons.size(), 3u);
+  for (const Note& n : balloons) EXPECT_EQ(n.view, iso->id);
+  EXPECT_EQ(assembly.controller.document().drawings.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tvk::test

@@ -1,0 +1,144 @@
+// The drawing actions of the command line, run as a user would from a shell:
+// the PDF and the inspection plan read back by poppler and as bytes, runs
+// that cannot make a drawing ending with their line instead of waiting, and
+// pictures of the drawing window kept in build/screens/.
+#include "app/shell/DocumentController.h"
+#include "model/Document.h"
+#include "tests/app/AutoDrawingFixtures.h"
+#include "tests/app/TarvikProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tvk::test {
+namespace {
+
+QString screenFile(const QString& name) {
+  QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
+  return QStringLiteral(TVK_SCREENS_DIR "/") + name;
+}
+
+// A 100 × 60 × 10 plate with four 8 mm holes, saved as a part file.
+QString savePlate(const QString& path) {
+  app::DocumentController controller;
+  addPlate(controller.document(), {{20, 15, 4}, {80, 15, 4}, {20, 45, 4}, {80, 45, 4}});
+  controller.commit(QStringLiteral("Platte"));
+  EXPECT_TRUE(controller.saveFile(path));
+  return path;
+}
+
+int pdfPages(const QString& path) {
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {path});
+  if (!info.waitForFinished(30000) || info.exitCode() != 0) return -1;
+  for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split('\n'))
+    if (line.startsWith(QStringLiteral("Pages:"))) return line.mid(6).trimmed().toInt();
+  return -1;
+}
+
+bool displayMissing() {
+  return qEnvironmentVariable("DISPLAY").isEmpty();
+}
+
+TEST(DrawingCommandLine, ExportWritesPdfAndInspectionPlanAndTakesNoPicture) {
+  if (displayMissing()) GTEST_SKIP() << "no X display";
+  QTemporaryDir dir;
+  const QString part = savePlate(dir.filePath(QStringLiteral("platte.tvpart")));
+  const TarvikRun run = runWithWindow(
+      dir.path(), {part, QStringLiteral("--drawing"), QStringLiteral("--drawing-export"),
+                   QStringLiteral("d.pdf"), QStringLiteral("--screenshot"), QStringLiteral("bild.png")});
+  EXPECT_EQ(run.code, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains(QStringLiteral("Zeichnung: ok"))) << run.err.toStdString();
+  EXPECT_GE(pdfPages(dir.filePath(QStringLiteral("d.pdf"))), 1);
+  EXPECT_GE(pdfPages(dir.filePath(QStringLiteral("d_Pruefplan.pdf"))), 1);
+  QFile csv(dir.filePath(QStringLiteral("d_Pruefplan.csv")));
+  ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+  const QByteArray bytes = csv.readAll();
+  EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+  EXPECT_TRUE(QString::fromUtf8(bytes).contains(QStringLiteral("Länge")));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("bild.png"))));
+}
+
+TEST(DrawingCommandLine, ExportThatCannotDrawEndsWithItsLine) {
+  if (displayMissing()) GTEST_SKIP() << "no X display";
+  QTemporaryDir dir;
+  app::DocumentController empty;
+  ASSERT_TRUE(empty.saveFile(dir.filePath(QStringLiteral("leer.tvpart"))));
+  struct Case {
+    QString file;
+    QString reason;
+  };
+  const Case cases[] = {
+      {QStringLiteral("fehlt.tvpart"), QStringLiteral("Datei konnte nicht geöffnet werden:")},
+      {QStringLiteral("leer.tvpart"), QStringLiteral("Es gibt noch keine Körper für eine Zeichnung")},
+  };
+  for (const Case& c : cases) {
+    QElapsedTimer timer;
+    timer.start();
+    const TarvikRun run = runWithWindow(
+        dir.path(),
+        {c.file, QStringLiteral("--drawing"), QStringLiteral("--drawing-export"), QStringLiteral("d.pdf")});
+    EXPECT_LT(timer.elapsed(), 10000) << c.file.toStdString();
+    EXPECT_EQ(run.code, 3) << c.file.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Zeichnung: FEHLER"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("d.pdf"))));
+  }
+
+  // Without --drawing the export is not asked for: only the main window's picture.
+  const QString part = savePlate(dir.filePath(QStringLiteral("platte.tvpart")));
+  const TarvikRun run =
+      runWithWindow(dir.path(), {part, QStringLiteral("--drawing-export"), QStringLiteral("d.pdf"),
+                                 QStringLiteral("--screenshot"), QStringLiteral("bild.png")});
+  EXPECT_EQ(run.code, 0) << run.err.toStdString();
+  EXPECT_FALSE(run.err.contains(QStringLiteral("Zeichnung")));
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("bild.png"))));
+  EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("d*")}, QDir::Files).isEmpty());
+}
+
+// Every pixel of the image in one colour: nothing was drawn.
+bool isBlank(const QImage& image) {
+  for (int y = 0; y < image.height(); y += 4)
+    for (int x = 0; x < image.width(); x += 4)
+      if (image.pixel(x, y) != image.pixel(0, 0)) return false;
+  return true;
+}
+
+TEST(DrawingCommandLine, PicturesOfTheAutomaticDrawings) {
+  if (displayMissing()) GTEST_SKIP() << "no X display";
+  QTemporaryDir dir;
+  const QString part = savePlate(dir.filePath(QStringLiteral("platte.tvpart")));
+  const QString partPicture = screenFile(QStringLiteral("drawing-auto.png"));
+  QFile::remove(partPicture);
+  TarvikRun run =
+      runWithWindow(dir.path(), {part, QStringLiteral("--drawing"), QStringLiteral("--drawing-extras"),
+                                 QStringLiteral("--screenshot"), partPicture});
+  EXPECT_EQ(run.code, 0) << run.err.toStdString();
+  QImage picture(partPicture);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_FALSE(isBlank(picture));
+
+  model::Document assembly;
+  addThreeBlocks(assembly, QDir(dir.path()));
+  const QString assemblyFile = dir.filePath(QStringLiteral("baugruppe.tvpart"));
+  ASSERT_TRUE(assembly.saveDocument(assemblyFile));
+  const QString assemblyPicture = screenFile(QStringLiteral("drawing-assembly.png"));
+  QFile::remove(assemblyPicture);
+  run = runWithWindow(dir.path(),
+                      {assemblyFile, QStringLiteral("--drawing"), QStringLiteral("--drawing-extras"),
+                       QStringLiteral("--screenshot"), assemblyPicture});
+  EXPECT_EQ(run.code, 0) << run.err.toStdString();
+  picture = QImage(assemblyPicture);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_FALSE(isBlank(picture));
+}
+
+}  // namespace
+}  // namespace tvk::test
