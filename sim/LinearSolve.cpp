@@ -132,8 +132,9 @@ bool solveIterative(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::Vect
   pre.compute(K);
   if (pre.info() != Eigen::Success) return fail(message, kNotConvergedText);
 
-  // One step of a million unknowns takes a few tenths of a second: the flag
-  // is read each step, the texts go out at most four times a second.
+  // One step of a million unknowns takes about half a second (two on a busy
+  // machine): the flag is read twice a step, the texts go out at most four
+  // times a second.
   using Clock = std::chrono::steady_clock;
   Clock::time_point lastText{};
   bool textSent = false;
@@ -162,6 +163,8 @@ bool solveIterative(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::Vect
     error = r.norm() / fnorm;
     if (!(error > kIterativeTolerance)) break;
     stepText(it + 1, error);
+    // The product and the preconditioner take about equal halves of a step.
+    if (cancelled(options)) return fail(message, kCancelledText);
     z = pre.solve(r);
     const double rzNew = r.dot(z);
     p = z + (rzNew / rz) * p;
