@@ -13,7 +13,8 @@
 // progress text. With TVK_BENCH_DETAIL=1 the built-in run also times the
 // ordering, the factorisation and one solve of its stiffness on its own
 // (TVK_BENCH_DOF_ORDER=1 orders the unknowns there instead of the nodes);
-// TVK_BENCH_NO_CCX=1 leaves ccx out.
+// TVK_BENCH_NO_CCX=1 leaves ccx out; TVK_BENCH_ECHO=1 prints the progress
+// texts of a --case run as they come.
 #include "sim/Assembly.h"
 #include "sim/LinearSolve.h"
 #include "sim/Meshing.h"
@@ -63,6 +64,9 @@ const Case kCases[] = {
     {"Block", "100k", 3.5, Study::Thermal}, {"Plate", "10k", 2.0, Study::Static},
     {"Plate", "100k", 1.0, Study::Static},  {"Plate", "300k", 0.72, Study::Static},
 };
+
+// About 1 M unknowns: run by hand only (--case=Block/static/1M intern).
+const Case kMillion{"Block", "1M", 1.7, Study::Static};
 
 const char* typeName(std::int32_t type) {
   return type == Study::Modal ? "modal" : type == Study::Thermal ? "thermal" : "static";
@@ -158,10 +162,15 @@ int runCase(const Case& c, const QString& solver) {
 
   // Stage times from the progress texts the run sends.
   std::vector<std::pair<QString, Clock::time_point>> texts;
+  const bool echo = qEnvironmentVariableIntValue("TVK_BENCH_ECHO");
   const Clock::time_point start = Clock::now();
   const Result r = run(
       s, QDir(work.path()).filePath(QStringLiteral("run")),
-      [&](const QString& text) { texts.emplace_back(text, Clock::now()); }, &mesh);
+      [&](const QString& text) {
+        texts.emplace_back(text, Clock::now());
+        if (echo) std::fprintf(stderr, "%8.1f s  %s\n", seconds(start, texts.back().second), qPrintable(text));
+      },
+      &mesh);
   const Clock::time_point end = Clock::now();
   if (!r.ok) {
     std::fprintf(stderr, "%s\n%s\n", qPrintable(r.message), qPrintable(r.log.right(600)));
@@ -312,6 +321,7 @@ int main(int argc, char** argv) {
     const std::string name = std::string(argv[1]).substr(7);
     for (const Case& c : kCases)
       if (caseName(c) == name) return runCase(c, QString::fromLatin1(argv[2]));
+    if (name == caseName(kMillion)) return runCase(kMillion, QString::fromLatin1(argv[2]));
     return 2;
   }
   for (const Case& c : kCases)

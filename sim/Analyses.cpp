@@ -40,6 +40,7 @@ SolveOptions solveOptions(const AnalysisContext& context) {
   SolveOptions o;
   o.cancel = context.cancel;
   o.memoryBudget = context.memoryBudget;
+  o.progress = context.progress;
   return o;
 }
 

@@ -3,6 +3,7 @@
 #include <Eigen/IterativeLinearSolvers>
 
 #include <QFile>
+#include <QLocale>
 #include <QThread>
 
 #include <cholmod.h>
@@ -117,18 +118,34 @@ bool cancelled(const SolveOptions& o) {
 }
 
 bool solveIterative(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::VectorXd& x, QString* message,
-                    const SolveOptions& options, SolveReport* report) {
+                    const SolveOptions& options, SolveReport* solveReport) {
   const Eigen::Index n = K.rows();
-  if (report) {
-    report->path = SolvePath::Iterative;
-    report->predictedBytes = iterativeBytes(K);
+  if (solveReport) {
+    solveReport->path = SolvePath::Iterative;
+    solveReport->predictedBytes = iterativeBytes(K);
   }
   x.setZero(n);
   const double fnorm = f.norm();
   if (fnorm == 0) return true;
+  if (options.progress) options.progress(iterativeStartText());
   Eigen::IncompleteCholesky<double, Eigen::Lower, Eigen::AMDOrdering<int>> pre;
   pre.compute(K);
   if (pre.info() != Eigen::Success) return fail(message, kNotConvergedText);
+
+  // One step of a million unknowns takes about half a second (two on a busy
+  // machine): the flag is read twice a step, the texts go out at most four
+  // times a second.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lastText{};
+  bool textSent = false;
+  const auto stepText = [&](int step, double residual) {
+    if (!options.progress) return;
+    const Clock::time_point now = Clock::now();
+    if (textSent && now - lastText < std::chrono::milliseconds(250)) return;
+    options.progress(iterativeStepText(step, residual));
+    lastText = now;
+    textSent = true;
+  };
 
   const int limit = static_cast<int>(std::min<Eigen::Index>(n, 20000));
   Eigen::VectorXd r = f, z = pre.solve(r), p = z, q(n);
@@ -145,15 +162,18 @@ bool solveIterative(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::Vect
     r -= alpha * q;
     error = r.norm() / fnorm;
     if (!(error > kIterativeTolerance)) break;
+    stepText(it + 1, error);
+    // The product and the preconditioner take about equal halves of a step.
+    if (cancelled(options)) return fail(message, kCancelledText);
     z = pre.solve(r);
     const double rzNew = r.dot(z);
     p = z + (rzNew / rz) * p;
     rz = rzNew;
   }
-  if (report) report->iterations = it + 1;
+  if (solveReport) solveReport->iterations = it + 1;
   // The recurrence drifts; the true residual decides.
   error = relativeResidual(K, f, x);
-  if (report) report->residual = error;
+  if (solveReport) solveReport->residual = error;
   if (!(error <= kIterativeTolerance) || !x.allFinite()) return fail(message, kNotConvergedText);
   return true;
 }
@@ -272,6 +292,16 @@ void boundBlasThreads() {
 #endif
 }
 
+QString iterativeStartText() {
+  return QStringLiteral("Iterativer Löser: Vorkonditionierung …");
+}
+
+QString iterativeStepText(int step, double residual) {
+  return QStringLiteral("Iterativer Löser: Schritt %1, Restfehler %2 …")
+      .arg(step)
+      .arg(QLocale(QLocale::German).toString(residual, 'e', 1));
+}
+
 std::size_t leastSolveBytes(std::size_t nonZeros, std::size_t unknowns) {
   const std::size_t matrix =
       nonZeros * (sizeof(double) + sizeof(std::int32_t)) + (unknowns + 1) * sizeof(std::int32_t);
@@ -304,6 +334,7 @@ bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::V
       chol.analyze(K, options.dofsPerNode) ? chol.predictedBytes(K) : std::numeric_limits<std::size_t>::max();
   if (direct > budget) {
     if (iterativeBytes(K) > budget) return fail(message, kMemoryText);
+    if (cancelled(options)) return fail(message, kCancelledText);
     return solveIterative(K, f, x, message, options, report);
   }
   if (report) {

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace tvk::sim {
@@ -21,6 +23,10 @@ struct SolveOptions {
   // Unknowns per node, numbered node by node (3 for displacements): the
   // ordering then works on the graph of the nodes.
   int dofsPerNode = 1;
+  // Receives the iterative path's texts (its start, then the step count and
+  // the residual at most four times a second); may be empty. A direct
+  // solve is one factorisation and sends nothing.
+  std::function<void(const QString&)> progress;
 };
 
 enum class SolvePath { None, Direct, Iterative };
@@ -90,6 +96,10 @@ inline const QString kNotConvergedText =
     QStringLiteral("Der iterative Löser hat nicht konvergiert – Netz vergröbern oder Lagerung prüfen");
 inline const QString kMemoryText =
     QStringLiteral("Zu wenig Arbeitsspeicher – bitte eine gröbere Elementgröße wählen");
+// The iterative path's texts.
+QString iterativeStartText();
+QString iterativeStepText(int step, double residual);
+
 inline const QString kCancelledText = QStringLiteral("Abgebrochen");
 
 }  // namespace tvk::sim

@@ -533,6 +533,59 @@ TEST(SimBuiltin, RefusesAStudyTooLargeForTheMemoryBeforeAssembling) {
   }
 }
 
+// A study whose factor does not fit the budget is solved iteratively: the
+// steps are reported, the answer is the direct one within the iteration's
+// tolerance, and a cancel during the steps ends the run at once.
+TEST(SimBuiltin, IterativePathReportsStepsAndCancels) {
+  BoxCase c(40, 40, 40, 8, 8, 8, Study::Static);
+  c.study.loads = {load(Load::Support, {c.face(0, 0)}), load(Load::Force, {c.face(0, 40)}, 100)};
+  ASSERT_TRUE(c.solve()) << c.result.message.toStdString();
+  const std::vector<Vec3> direct = c.result.displacement;
+
+  SparsityPattern pattern;
+  buildSparsity(pattern, c.result.mesh, 3);
+  SparseMatrix K;
+  makeMatrix(K, pattern);
+  CholeskyFactor factor;
+  ASSERT_TRUE(factor.analyze(K, 3));
+  AnalysisContext context;
+  context.memoryBudget = factor.predictedBytes(K) - 1;
+  QStringList texts;
+  c.result.displacement.clear();
+  ASSERT_TRUE(c.solve([&](const QString& text) { texts << text; }, context)) << c.result.message.toStdString();
+  const int start = static_cast<int>(texts.indexOf(iterativeStartText()));
+  ASSERT_GE(start, 0) << texts.join('|').toStdString();
+  ASSERT_GT(texts.size(), start + 1);
+  EXPECT_TRUE(texts[start + 1].startsWith(QStringLiteral("Iterativer Löser: Schritt 1, Restfehler ")))
+      << texts[start + 1].toStdString();
+  double largest = 0, error = 0;
+  for (std::size_t i = 0; i < direct.size(); ++i) {
+    largest = std::max(largest, std::abs(direct[i].z));
+    error = std::max(error, std::abs(direct[i].z - c.result.displacement[i].z));
+  }
+  EXPECT_LT(error, 1e-6 * largest);
+
+  std::atomic<bool> cancel{false};
+  context.cancel = &cancel;
+  std::chrono::steady_clock::time_point setAt;
+  BoxCase stopped(40, 40, 40, 8, 8, 8, Study::Static);
+  stopped.study.loads = c.study.loads;
+  const bool ok = stopped.solve(
+      [&](const QString& text) {
+        if (text.startsWith(QStringLiteral("Iterativer Löser: Schritt")) && !cancel) {
+          setAt = std::chrono::steady_clock::now();
+          cancel = true;
+        }
+      },
+      context);
+  const auto latency = std::chrono::steady_clock::now() - setAt;
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(cancel);
+  EXPECT_EQ(stopped.result.message, kCancelledText);
+  EXPECT_TRUE(stopped.result.displacement.empty());
+  EXPECT_LT(latency, std::chrono::seconds(1));
+}
+
 TEST(SimBuiltin, Cancel) {
   // A flag set while the system of about 30 k unknowns is being solved: the
   // factorisation runs to its end, nothing after it.
