@@ -3,8 +3,10 @@
 // (widgets, OpenGL, the kernel's visualisation) before its main runs. Only a
 // run that asks for nothing but the version or the help is answered here,
 // by the small module "tarvik-answer.so" beside it, which needs Qt Core
-// alone. The launcher itself links only the C library: a handed-on run must
-// not pay for loading Qt twice.
+// alone, and a run that converts one file and asks for nothing else becomes
+// "tarvik-convert" beside it, which links no widgets or OpenGL. The launcher
+// itself links only the C library: a handed-on run must not pay for loading
+// Qt twice.
 #include "app/launcherAnswer.h"
 
 #include <dlfcn.h>
@@ -18,6 +20,7 @@ namespace {
 
 constexpr char kFullProgramName[] = "tarvik-app";
 constexpr char kAnswerModuleName[] = "tarvik-answer.so";
+constexpr char kConvertProgramName[] = "tarvik-convert";
 
 // True when every argument is one of the version and help options as the
 // full program's start-up spells them (it runs these without a display).
@@ -34,6 +37,15 @@ bool asksVersionOrHelpOnly(int argc, char** argv) {
       return false;
   }
   return true;
+}
+
+// True for "--convert WERT" and "--convert=WERT" alone. A value that looks
+// like an option, and any further argument, go to the full program, whose
+// window system takes some of them for its own.
+bool asksConvertOnly(int argc, char** argv) {
+  if (getenv("TARVIK_CRASHLOG") != nullptr) return false;
+  if (argc == 2) return strncmp(argv[1], "--convert=", 10) == 0;
+  return argc == 3 && strcmp(argv[1], "--convert") == 0 && argv[2][0] != '-';
 }
 
 // This program's own folder; neither the search path nor the working folder
@@ -82,6 +94,14 @@ int startFullProgram(char** argv) {
   return 1;
 }
 
+// Returns only when the program is missing or cannot be started; the full
+// program then converts instead.
+void startConvertProgram(char** argv) {
+  char program[PATH_MAX + 32];
+  besideThisProgram(kConvertProgramName, program);
+  if (strchr(program, '/') != nullptr) execv(program, argv);
+}
+
 // What the libraries of the built-in solver read only while they load,
 // before the full program's main runs; values the user set stay.
 void setSolverEnvironment() {
@@ -107,5 +127,6 @@ void setSolverEnvironment() {
 int main(int argc, char** argv) {
   if (asksVersionOrHelpOnly(argc, argv)) answerVersionOrHelp(argc, argv);
   setSolverEnvironment();
+  if (asksConvertOnly(argc, argv)) startConvertProgram(argv);
   return startFullProgram(argv);
 }

@@ -36,25 +36,6 @@ QString convertUnguarded(const QString& input, const QString& output) {
 
 }  // namespace
 
-io::ExportOptions conversionOptions() {
-  io::ExportOptions options;
-  options.linearDeflection = 0.02;
-  options.angularDeflection = 0.3;
-  options.binaryStl = true;
-  options.stepSchema = QStringLiteral("AP242");
-  options.author.clear();
-  return options;
-}
-
-QString fileIdentity(const QString& path) {
-  const QFileInfo info(path);
-  QString key = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-  key = key.toCaseFolded();  // these file systems ignore letter case
-#endif
-  return key;
-}
-
 QString convertFile(const QString& input, const QString& output) {
   try {
     return io::guarded([&] { return convertUnguarded(input, output); });

@@ -9,8 +9,6 @@
 
 #include <QtGlobal>
 
-#include <iostream>
-
 namespace tvk::app {
 
 namespace {
@@ -26,12 +24,6 @@ class LogPrinter : public Message_Printer {
 };
 
 }  // namespace
-
-void quietWindowlessRun() {
-  Message::DefaultMessenger()->ChangePrinters().Clear();
-  for (std::ostream* stream : {&std::cout, &std::cerr, &std::clog}) stream->setstate(std::ios_base::badbit);
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-}
 
 void routeKernelMessagesToLog() {
   const Handle(Message_Messenger)& messenger = Message::DefaultMessenger();

@@ -1,6 +1,7 @@
 // "tarvik" has the module beside it answer the version and the help and hands
 // every other run to the full program beside it: the answers, the settings
 // they leave and the hand-over are checked here, run as processes.
+#include "tests/app/Fixtures.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,6 +20,7 @@ namespace {
 const QString kLauncher = QStringLiteral(TVK_TARVIK_EXE);
 const QString kFullProgram = QStringLiteral(TVK_TARVIK_APP_EXE);
 const QString kAnswerModule = QStringLiteral(TVK_TARVIK_ANSWER_MODULE);
+const QString kConvertProgram = QStringLiteral(TVK_TARVIK_CONVERT_EXE);
 
 struct Outcome {
   int code = -1;
@@ -259,6 +261,113 @@ TEST(Launcher, WithoutItsModuleLeavesTheAnswerToTheFullProgram) {
     EXPECT_EQ(viaLauncher.err, full.err) << option.toStdString();
     EXPECT_EQ(viaLauncher.settings, full.settings) << option.toStdString();
   }
+}
+
+struct ConvertCase {
+  const char* label;
+  QStringList args;  // "DIR" stands for the run's folder
+  bool previousPending;
+  int code;
+};
+
+class LauncherConvert : public ::testing::TestWithParam<ConvertCase> {};
+
+// A conversion through the launcher, which hands it to the conversion
+// program, prints the same bytes, ends with the same code, writes the same
+// file and leaves the same settings as the full program.
+TEST_P(LauncherConvert, IsTheFullProgramsConversion) {
+  const ConvertCase& c = GetParam();
+  TempDir launcherDir, fullDir;
+  const auto run = [&c](const TempDir& dir, const QString& program) {
+    EXPECT_TRUE(writeBrep(dir.file(QStringLiteral("quader.brep")), makeBox(10, 20, 30)));
+    QStringList args = c.args;
+    args.replaceInStrings(QStringLiteral("DIR"), dir.path());
+    Outcome outcome = runIn(dir, program, args, c.previousPending);
+    outcome.out.replace(dir.path(), QStringLiteral("DIR"));
+    outcome.err.replace(dir.path(), QStringLiteral("DIR"));
+    return outcome;
+  };
+  const Outcome launcher = run(launcherDir, kLauncher);
+  const Outcome full = run(fullDir, kFullProgram);
+  EXPECT_EQ(full.code, c.code) << full.err.toStdString();
+  EXPECT_EQ(launcher.code, full.code);
+  EXPECT_EQ(launcher.out, full.out);
+  EXPECT_EQ(launcher.err, full.err);
+  EXPECT_EQ(launcher.settingsExist, full.settingsExist);
+  EXPECT_EQ(launcher.settings, full.settings);
+  const QString written = QStringLiteral("aus.brep");
+  EXPECT_EQ(QFile::exists(launcherDir.file(written)), QFile::exists(fullDir.file(written)));
+  if (QFile::exists(fullDir.file(written)))
+    EXPECT_EQ(readAll(launcherDir.file(written)), readAll(fullDir.file(written)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, LauncherConvert,
+    ::testing::Values(
+        ConvertCase{"Converts", {QStringLiteral("--convert"), QStringLiteral("DIR/quader.brep:DIR/aus.brep")}, false, 0},
+        // The form with "=" marks and settles a start, after a crashed one too.
+        ConvertCase{"WithEquals", {QStringLiteral("--convert=DIR/quader.brep:DIR/aus.brep")}, false, 0},
+        ConvertCase{"WithEqualsAfterCrashedStart", {QStringLiteral("--convert=DIR/quader.brep:DIR/aus.brep")}, true, 0},
+        ConvertCase{"MissingInput", {QStringLiteral("--convert"), QStringLiteral("DIR/fehlt.step:DIR/aus.brep")}, false, 1},
+        ConvertCase{"OverwritesInput", {QStringLiteral("--convert"), QStringLiteral("DIR/quader.brep:DIR/quader.brep")}, false, 1},
+        ConvertCase{"UnknownFormat", {QStringLiteral("--convert"), QStringLiteral("DIR/quader.brep:DIR/aus.xyz")}, false, 1},
+        ConvertCase{"EmptyValue", {QStringLiteral("--convert=")}, false, 1}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Which program a run becomes: scripts beside a copy of the launcher stand in
+// for the conversion program and the full program and say which one ran.
+// Only a conversion alone goes to the conversion program; without it the
+// full program converts.
+TEST(Launcher, HandsAConversionAloneToTheConversionProgram) {
+  TempDir dir;
+  const QString launcher = dir.file(QStringLiteral("tarvik"));
+  ASSERT_TRUE(QFile::copy(kLauncher, launcher));
+  for (const char* name : {"tarvik-app", "tarvik-convert"}) {
+    const QString script =
+        dir.write(QString::fromLatin1(name), QByteArray("#!/bin/sh\nprintf '") + name + "'\n");
+    QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+  }
+  struct Row {
+    QStringList args;
+    QStringList env;
+    const char* ran;
+  };
+  const Row rows[] = {
+      {{QStringLiteral("--convert"), QStringLiteral("a.step:b.stl")}, {}, "tarvik-convert"},
+      {{QStringLiteral("--convert=a.step:b.stl")}, {}, "tarvik-convert"},
+      // The window system would take some options for its own.
+      {{QStringLiteral("--convert"), QStringLiteral("-platform")}, {}, "tarvik-app"},
+      {{QStringLiteral("--convert"), QStringLiteral("a.step:b.stl"), QStringLiteral("teil.tvpart")}, {}, "tarvik-app"},
+      {{QStringLiteral("--batch=a:b:stl")}, {}, "tarvik-app"},
+      {{QStringLiteral("--convert")}, {}, "tarvik-app"},
+      {{QStringLiteral("teil.tvpart")}, {}, "tarvik-app"},
+      // The crash log records every start in the full program.
+      {{QStringLiteral("--convert"), QStringLiteral("a.step:b.stl")}, {QStringLiteral("TARVIK_CRASHLOG=1")}, "tarvik-app"},
+  };
+  const auto ran = [&](const Row& row) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TARVIK_CRASHLOG"));
+    for (const QString& entry : row.env) env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    process.setProcessEnvironment(env);
+    process.start(launcher, row.args);
+    EXPECT_TRUE(process.waitForFinished());
+    return QString::fromUtf8(process.readAllStandardOutput());
+  };
+  for (const Row& row : rows) EXPECT_EQ(ran(row), QString::fromLatin1(row.ran)) << row.args.join(' ').toStdString();
+  ASSERT_TRUE(QFile::remove(dir.file(QStringLiteral("tarvik-convert"))));
+  EXPECT_EQ(ran(rows[0]), QStringLiteral("tarvik-app"));
+}
+
+// The conversion program loads neither the widgets nor OpenGL nor the 3D view.
+TEST(Launcher, ConversionProgramLinksNoWidgetsOrOpenGl) {
+  const auto program = toolLines(QStringLiteral("readelf"), {QStringLiteral("-d"), kConvertProgram});
+  if (!program) GTEST_SKIP() << "readelf fehlt";
+  const QStringList needed = neededLibraries(*program);
+  EXPECT_TRUE(needed.contains(QStringLiteral("libTKXDESTEP.so.7"))) << needed.join(' ').toStdString();
+  for (const QString& library : needed)
+    for (const char* refused : {"libQt6Widgets", "libQt6OpenGL", "libTKOpenGl", "libGL", "libOpenGL", "libEGL"})
+      EXPECT_FALSE(library.startsWith(QString::fromLatin1(refused))) << library.toStdString();
 }
 
 }  // namespace
