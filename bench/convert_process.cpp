@@ -20,13 +20,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -70,7 +70,8 @@ const QString& partFile() {
 }
 
 const QString& boxFile() {
-  static const QString path = writeStep(BRepPrimAPI_MakeBox(10, 20, 30).Shape(), QStringLiteral("quader.step"));
+  static const QString path =
+      writeStep(BRepPrimAPI_MakeBox(10, 20, 30).Shape(), QStringLiteral("quader.step"));
   return path;
 }
 

@@ -168,7 +168,8 @@ int runCase(const Case& c, const QString& solver) {
       s, QDir(work.path()).filePath(QStringLiteral("run")),
       [&](const QString& text) {
         texts.emplace_back(text, Clock::now());
-        if (echo) std::fprintf(stderr, "%8.1f s  %s\n", seconds(start, texts.back().second), qPrintable(text));
+        if (echo)
+          std::fprintf(stderr, "%8.1f s  %s\n", seconds(start, texts.back().second), qPrintable(text));
       },
       &mesh);
   const Clock::time_point end = Clock::now();

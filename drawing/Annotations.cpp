@@ -63,10 +63,12 @@ void drawGdtFrame(SheetSink& sink, const Note& note, P2 A, const Style& style) {
     const double a = style.arrow;
     const P2 base{A.x - a * u.x, A.y - a * u.y};
     const P2 n{-u.y * a / 6, u.x * a / 6};
-    sink.polygon(QPolygonF({qp(A), QPointF(base.x + n.x, base.y + n.y), QPointF(base.x - n.x, base.y - n.y)}));
+    sink.polygon(
+        QPolygonF({qp(A), QPointF(base.x + n.x, base.y + n.y), QPointF(base.x - n.x, base.y - n.y)}));
   }
 
-  sink.polyline(QPolygonF({R.bottomLeft(), R.bottomRight(), R.topRight(), R.topLeft(), R.bottomLeft()}), 0.35);
+  sink.polyline(QPolygonF({R.bottomLeft(), R.bottomRight(), R.topRight(), R.topLeft(), R.bottomLeft()}),
+                0.35);
   sink.line(QPointF(R.x() + H, R.y()), QPointF(R.x() + H, R.y() + H), 0.35);
   for (const std::vector<P2>& stroke :
        gdtSymbolStrokes(unsigned(note.symbol), {R.x() + H / 2, R.y() + H / 2}, H)) {
@@ -126,8 +128,8 @@ void drawBalloon(SheetSink& sink, const Note& note, P2 A, double h) {
 
 void drawDetailCircle(SheetSink& sink, P2 centre, double r, const QString& letter, double h) {
   sink.circle(qp(centre), r, 0.35);
-  sink.text(QPointF(centre.x + (r + 4) * 0.7071067811865476, centre.y + (r + 4) * 0.7071067811865475), 1.4 * h,
-            letter, kCentred, true, QColor());
+  sink.text(QPointF(centre.x + (r + 4) * 0.7071067811865476, centre.y + (r + 4) * 0.7071067811865475),
+            1.4 * h, letter, kCentred, true, QColor());
 }
 
 void drawInspectionNumber(SheetSink& sink, P2 C, int number) {
@@ -147,7 +149,8 @@ void drawInspectionNumber(SheetSink& sink, P2 C, int number) {
 P2 inspectionBesideText(P2 textPos, double angleDeg, int characters, double h) {
   const double a = angleDeg * M_PI / 180;
   const double v = characters * h * 0.6 * 0.5 + 3.5;
-  return {textPos.x - v * std::cos(a) - 0.55 * h * std::sin(a), textPos.y - v * std::sin(a) + 0.55 * h * std::cos(a)};
+  return {textPos.x - v * std::cos(a) - 0.55 * h * std::sin(a),
+          textPos.y - v * std::sin(a) + 0.55 * h * std::cos(a)};
 }
 
 P2 inspectionBesideFrame(P2 framePos, double h) {

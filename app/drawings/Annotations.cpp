@@ -63,7 +63,8 @@ void DrawingWindow::drawAnnotations(SheetSink& sink, bool onScreen) {
       const Note* frame = nullptr;
       for (const Note& n : sheet.notes)
         if (n.id == row.noteId) frame = &n;
-      if (frame) drawing::drawInspectionNumber(sink, drawing::inspectionBesideFrame(frame->pos, h), row.number);
+      if (frame)
+        drawing::drawInspectionNumber(sink, drawing::inspectionBesideFrame(frame->pos, h), row.number);
     }
   }
 }

@@ -67,8 +67,10 @@ bool DrawingWindow::gdtDialog(drawing::Note& note) {
       {"Ⓟ projizierte Toleranzzone", "P"},
       {"CZ gemeinsame Toleranzzone", "CZ"},
   };
-  for (const auto& [text, data] : modifiers) modifier->addItem(QString::fromUtf8(text), QString::fromUtf8(data));
-  const int current = modifier->findData(note.modifier, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  for (const auto& [text, data] : modifiers)
+    modifier->addItem(QString::fromUtf8(text), QString::fromUtf8(data));
+  const int current =
+      modifier->findData(note.modifier, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
   modifier->setCurrentIndex(current < 0 ? 0 : current);
   form->addRow(QStringLiteral("Zusatz"), modifier);
 
@@ -84,9 +86,10 @@ bool DrawingWindow::gdtDialog(drawing::Note& note) {
   const auto follow = [=](int index) {
     const bool needs = drawing::gdtNeedsDatum(unsigned(index));
     datums->setEnabled(needs);
-    hint->setText(needs ? QStringLiteral(
-                              "Lagetoleranz: mindestens einen Bezug angeben (mit „Bezug“ an der Zeichnung setzen).")
-                        : QStringLiteral("Formtoleranz: ohne Bezug."));
+    hint->setText(
+        needs ? QStringLiteral(
+                    "Lagetoleranz: mindestens einen Bezug angeben (mit „Bezug“ an der Zeichnung setzen).")
+              : QStringLiteral("Formtoleranz: ohne Bezug."));
     // Position and coaxiality are toleranced in a cylinder as a rule; the
     // user may still switch it off.
     if (index == 9 || index == 10) dia->setChecked(true);

@@ -116,8 +116,9 @@ void DrawingWindow::surfaceNoteTool(P2 click, double tolerance) {
   if ((S.x - foot.x) * normal.x + (S.y - foot.y) * normal.y < 0) normal = {-normal.x, -normal.y};
   const QStringList processes{QStringLiteral("beliebig"), QStringLiteral("materialabtrennend (spanend)"),
                               QStringLiteral("ohne Materialabtrag")};
-  const QString process = QInputDialog::getItem(this, QStringLiteral("Oberflächenangabe"),
-                                                QStringLiteral("Fertigungsverfahren:"), processes, 1, false, &ok);
+  const QString process =
+      QInputDialog::getItem(this, QStringLiteral("Oberflächenangabe"), QStringLiteral("Fertigungsverfahren:"),
+                            processes, 1, false, &ok);
   if (!ok) return;
   drawing::Sheet& sheet = currentSheet();
   Note note;

@@ -234,8 +234,8 @@ void DrawingWindow::placeAnnotation(P2 click, double tolerance) {
     const View* view = viewAt(click);
     placeView = view ? view->id : 0;
     setHint(tool == ToolGdt     ? QStringLiteral("Form-/Lagetoleranz: Lage des Toleranzrahmens anklicken")
-                       : tool == ToolDatum ? QStringLiteral("Bezug: Lage des Bezugsbuchstabens anklicken")
-                                           : QStringLiteral("Positionsnummer: Lage der Nummer anklicken"));
+            : tool == ToolDatum ? QStringLiteral("Bezug: Lage des Bezugsbuchstabens anklicken")
+                                : QStringLiteral("Positionsnummer: Lage der Nummer anklicken"));
     return;
   }
 
@@ -248,7 +248,8 @@ void DrawingWindow::placeAnnotation(P2 click, double tolerance) {
 
   Note note;
   note.view = view ? view->id : 0;
-  note.anchor = view ? snapTo(pickGeometry(*view, reference, tolerance), fromSheet(*view, reference)) : reference;
+  note.anchor =
+      view ? snapTo(pickGeometry(*view, reference, tolerance), fromSheet(*view, reference)) : reference;
   note.pos = click;
   if (tool == ToolGdt) {
     note.kind = drawing::NoteGdt;
@@ -261,17 +262,19 @@ void DrawingWindow::placeAnnotation(P2 click, double tolerance) {
   } else if (tool == ToolDatum) {
     note.kind = drawing::NoteDatum;
     bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("Bezug"), QStringLiteral("Bezugsbuchstabe:"),
-                                               QLineEdit::Normal, firstFreeDatum(sheet), &ok)
-                             .trimmed();
+    const QString text =
+        QInputDialog::getText(this, QStringLiteral("Bezug"), QStringLiteral("Bezugsbuchstabe:"),
+                              QLineEdit::Normal, firstFreeDatum(sheet), &ok)
+            .trimmed();
     if (!ok || text.isEmpty()) return;
     note.text = text.toUpper();
   } else {
     note.kind = drawing::NoteBalloon;
     bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("Positionsnummer"), QStringLiteral("Pos.:"),
-                                               QLineEdit::Normal, nextBalloonNumber(sheet), &ok)
-                             .trimmed();
+    const QString text =
+        QInputDialog::getText(this, QStringLiteral("Positionsnummer"), QStringLiteral("Pos.:"),
+                              QLineEdit::Normal, nextBalloonNumber(sheet), &ok)
+            .trimmed();
     if (!ok || text.isEmpty()) return;
     note.text = text;
   }
@@ -285,8 +288,8 @@ void DrawingWindow::placeAnnotation(P2 click, double tolerance) {
 
 void DrawingWindow::editAnnotation(int noteId) {
   drawing::Sheet& sheet = currentSheet();
-  const auto it =
-      std::find_if(sheet.notes.begin(), sheet.notes.end(), [noteId](const Note& n) { return n.id == noteId; });
+  const auto it = std::find_if(sheet.notes.begin(), sheet.notes.end(),
+                               [noteId](const Note& n) { return n.id == noteId; });
   if (it == sheet.notes.end()) return;
   const QString title = noteTitle(it->kind);
   if (it->kind == drawing::NoteGdt) {

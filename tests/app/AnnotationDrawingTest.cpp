@@ -86,10 +86,10 @@ TEST(GdtFrame, LeaderLeavesTheSideFacingTheAnchor) {
     P2 stubEnd;
   };
   const Case cases[] = {
-      {{80, 90}, {100, 100}, {96, 100}},                              // left: 4 mm stub from the left edge
+      {{80, 90}, {100, 100}, {96, 100}},                                // left: 4 mm stub from the left edge
       {{R.right() + 20, 110}, {R.right(), 100}, {R.right() + 4, 100}},  // right
-      {{105, 80}, {103.5, 96.5}, {103.5, 96.5}},                      // below: straight down from the symbol cell
-      {{105, 120}, {103.5, 103.5}, {103.5, 103.5}},                   // above
+      {{105, 80}, {103.5, 96.5}, {103.5, 96.5}},     // below: straight down from the symbol cell
+      {{105, 120}, {103.5, 103.5}, {103.5, 103.5}},  // above
   };
   for (const Case& c : cases) {
     RecordingSink sink;
@@ -199,7 +199,8 @@ TEST(DatumAndBalloon, ShapesAroundAnchorAndPosition) {
     }
     ASSERT_EQ(sink.polygons.size(), 1u) << "the dot is drawn either way";
     EXPECT_EQ(sink.polygons[0].size(), 12);
-    for (const QPointF& p : sink.polygons[0]) EXPECT_NEAR(std::hypot(p.x() - anchor.x, p.y() - anchor.y), 0.55, 1e-12);
+    for (const QPointF& p : sink.polygons[0])
+      EXPECT_NEAR(std::hypot(p.x() - anchor.x, p.y() - anchor.y), 0.55, 1e-12);
     ASSERT_EQ(sink.circles.size(), 1u);
     EXPECT_NEAR(sink.circles[0].radius, 6.75, 1e-12);
     EXPECT_EQ(sink.circles[0].width, 0.35);
@@ -315,7 +316,8 @@ TEST_F(Annotations, InspectionNumbersOnlyWhenSwitchedOn) {
     RecordingSink off;
     off.colour = normal;
     w->drawAnnotations(off, false);
-    EXPECT_TRUE(off.texts.size() == 1 && off.texts[0].text == QStringLiteral("0,05")) << "no number while off";
+    EXPECT_TRUE(off.texts.size() == 1 && off.texts[0].text == QStringLiteral("0,05"))
+        << "no number while off";
   }
   s.inspection = true;
   const std::vector<drawing::InspectionRow> rows = drawing::inspectionPlan(s);

@@ -51,8 +51,8 @@ struct AnnotationScreens : ::testing::Test {
     sheet().notes.push_back(note);
     return sheet().notes.back();
   }
-  Note& frame(P2 anchor, P2 pos, int symbol, const QString& value, const QStringList& datums, bool dia = false,
-              const QString& modifier = {}) {
+  Note& frame(P2 anchor, P2 pos, int symbol, const QString& value, const QStringList& datums,
+              bool dia = false, const QString& modifier = {}) {
     Note& note = add(drawing::NoteGdt, anchor, pos);
     note.symbol = symbol;
     note.value = value;

@@ -304,13 +304,28 @@ TEST_P(LauncherConvert, IsTheFullProgramsConversion) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, LauncherConvert,
     ::testing::Values(
-        ConvertCase{"Converts", {QStringLiteral("--convert"), QStringLiteral("DIR/quader.brep:DIR/aus.brep")}, false, 0},
+        ConvertCase{"Converts",
+                    {QStringLiteral("--convert"), QStringLiteral("DIR/quader.brep:DIR/aus.brep")},
+                    false,
+                    0},
         // The form with "=" marks and settles a start, after a crashed one too.
         ConvertCase{"WithEquals", {QStringLiteral("--convert=DIR/quader.brep:DIR/aus.brep")}, false, 0},
-        ConvertCase{"WithEqualsAfterCrashedStart", {QStringLiteral("--convert=DIR/quader.brep:DIR/aus.brep")}, true, 0},
-        ConvertCase{"MissingInput", {QStringLiteral("--convert"), QStringLiteral("DIR/fehlt.step:DIR/aus.brep")}, false, 1},
-        ConvertCase{"OverwritesInput", {QStringLiteral("--convert"), QStringLiteral("DIR/quader.brep:DIR/quader.brep")}, false, 1},
-        ConvertCase{"UnknownFormat", {QStringLiteral("--convert"), QStringLiteral("DIR/quader.brep:DIR/aus.xyz")}, false, 1},
+        ConvertCase{"WithEqualsAfterCrashedStart",
+                    {QStringLiteral("--convert=DIR/quader.brep:DIR/aus.brep")},
+                    true,
+                    0},
+        ConvertCase{"MissingInput",
+                    {QStringLiteral("--convert"), QStringLiteral("DIR/fehlt.step:DIR/aus.brep")},
+                    false,
+                    1},
+        ConvertCase{"OverwritesInput",
+                    {QStringLiteral("--convert"), QStringLiteral("DIR/quader.brep:DIR/quader.brep")},
+                    false,
+                    1},
+        ConvertCase{"UnknownFormat",
+                    {QStringLiteral("--convert"), QStringLiteral("DIR/quader.brep:DIR/aus.xyz")},
+                    false,
+                    1},
         ConvertCase{"EmptyValue", {QStringLiteral("--convert=")}, false, 1}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -337,12 +352,16 @@ TEST(Launcher, HandsAConversionAloneToTheConversionProgram) {
       {{QStringLiteral("--convert=a.step:b.stl")}, {}, "tarvik-convert"},
       // The window system would take some options for its own.
       {{QStringLiteral("--convert"), QStringLiteral("-platform")}, {}, "tarvik-app"},
-      {{QStringLiteral("--convert"), QStringLiteral("a.step:b.stl"), QStringLiteral("teil.tvpart")}, {}, "tarvik-app"},
+      {{QStringLiteral("--convert"), QStringLiteral("a.step:b.stl"), QStringLiteral("teil.tvpart")},
+       {},
+       "tarvik-app"},
       {{QStringLiteral("--batch=a:b:stl")}, {}, "tarvik-app"},
       {{QStringLiteral("--convert")}, {}, "tarvik-app"},
       {{QStringLiteral("teil.tvpart")}, {}, "tarvik-app"},
       // The crash log records every start in the full program.
-      {{QStringLiteral("--convert"), QStringLiteral("a.step:b.stl")}, {QStringLiteral("TARVIK_CRASHLOG=1")}, "tarvik-app"},
+      {{QStringLiteral("--convert"), QStringLiteral("a.step:b.stl")},
+       {QStringLiteral("TARVIK_CRASHLOG=1")},
+       "tarvik-app"},
   };
   const auto ran = [&](const Row& row) {
     QProcess process;
@@ -354,7 +373,8 @@ TEST(Launcher, HandsAConversionAloneToTheConversionProgram) {
     EXPECT_TRUE(process.waitForFinished());
     return QString::fromUtf8(process.readAllStandardOutput());
   };
-  for (const Row& row : rows) EXPECT_EQ(ran(row), QString::fromLatin1(row.ran)) << row.args.join(' ').toStdString();
+  for (const Row& row : rows)
+    EXPECT_EQ(ran(row), QString::fromLatin1(row.ran)) << row.args.join(' ').toStdString();
   ASSERT_TRUE(QFile::remove(dir.file(QStringLiteral("tarvik-convert"))));
   EXPECT_EQ(ran(rows[0]), QStringLiteral("tarvik-app"));
 }
@@ -366,7 +386,8 @@ TEST(Launcher, ConversionProgramLinksNoWidgetsOrOpenGl) {
   const QStringList needed = neededLibraries(*program);
   EXPECT_TRUE(needed.contains(QStringLiteral("libTKXDESTEP.so.7"))) << needed.join(' ').toStdString();
   for (const QString& library : needed)
-    for (const char* refused : {"libQt6Widgets", "libQt6OpenGL", "libTKOpenGl", "libGL", "libOpenGL", "libEGL"})
+    for (const char* refused :
+         {"libQt6Widgets", "libQt6OpenGL", "libTKOpenGl", "libGL", "libOpenGL", "libEGL"})
       EXPECT_FALSE(library.startsWith(QString::fromLatin1(refused))) << library.toStdString();
 }
 
