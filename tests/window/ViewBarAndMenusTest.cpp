@@ -874,10 +874,30 @@ TEST(CommandSearchLook, NothingOfThePopupShowsOutsideItsRoundedBorder) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(search.data()));
   QTest::qWait(200);
 
+  // All window tests share one X server: a window of a test running beside
+  // this one may cover the popup. Without a window manager a raise takes effect
+  // at once, so raising and grabbing again tells such a passer-by from a popup
+  // whose corners really show.
   const QRect frame(search->mapToGlobal(QPoint(0, 0)), search->size());
-  const QImage screen =
-      search->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
-  ASSERT_EQ(screen.size(), frame.size() * search->devicePixelRatio());
+  QImage screen;
+  const auto looksRounded = [&] {
+    const int w = screen.width() - 1, h = screen.height() - 1;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h)})
+      if (screen.pixelColor(corner) != QColor(Qt::white)) return false;
+    for (const QPoint inside : {QPoint(3, screen.height() / 2), QPoint(screen.width() / 2, 3)})
+      if (screen.pixelColor(inside) == QColor(Qt::white)) return false;
+    return true;
+  };
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) {
+      white.raise();
+      search->raise();
+      QTest::qWait(300);
+    }
+    screen = search->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    ASSERT_EQ(screen.size(), frame.size() * search->devicePixelRatio());
+    if (looksRounded()) break;
+  }
   const int w = screen.width() - 1, h = screen.height() - 1;
   for (const QPoint corner : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h)})
     EXPECT_EQ(screen.pixelColor(corner), QColor(Qt::white)) << corner.x() << "," << corner.y();
