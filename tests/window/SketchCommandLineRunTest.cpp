@@ -18,6 +18,7 @@
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/WindowFixtures.h"
 
+#include <AIS_AnimationCamera.hxx>
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 #include <TopExp_Explorer.hxx>
@@ -80,6 +81,12 @@ std::unique_ptr<MainWindow> windowFor(const QStringList& options) {
   EXPECT_TRUE(parser.parse(QStringList{QStringLiteral("tarvik")} + options));
   app::runCommandLineActions(parser, window.get());
   QTest::qWait(900);
+  // On a busy machine the turn may still run after that wait: the picture to
+  // compare with is the one where it has ended and been drawn.
+  const Handle(AIS_AnimationCamera)& turn = window->viewer->ViewAnimation();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turn.IsNull() || turn->IsStopped(); }, 20000));
+  window->viewer->update();
+  QTest::qWait(200);
   return window;
 }
 
