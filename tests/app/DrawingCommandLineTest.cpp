@@ -85,7 +85,10 @@ TEST(DrawingCommandLine, ExportThatCannotDrawEndsWithItsLine) {
     const TarvikRun run = runWithWindow(
         dir.path(),
         {c.file, QStringLiteral("--drawing"), QStringLiteral("--drawing-export"), QStringLiteral("d.pdf")});
-    EXPECT_LT(timer.elapsed(), 10000) << c.file.toStdString();
+    // Ends by itself: a run left waiting in its window is stopped only after
+    // two minutes. The bound is wide, as a start alone can take over 10 s on a
+    // busy machine.
+    EXPECT_LT(timer.elapsed(), 60000) << c.file.toStdString();
     EXPECT_EQ(run.code, 3) << c.file.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("Zeichnung: FEHLER"))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
