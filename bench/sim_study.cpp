@@ -14,7 +14,8 @@
 // ordering, the factorisation and one solve of its stiffness on its own
 // (TVK_BENCH_DOF_ORDER=1 orders the unknowns there instead of the nodes);
 // TVK_BENCH_NO_CCX=1 leaves ccx out; TVK_BENCH_ECHO=1 prints the progress
-// texts of a --case run as they come.
+// texts of a --case run as they come; TVK_BENCH_CANCEL_AT=s cancels a --case
+// run s seconds after its start and prints how long it took to end.
 #include "sim/Assembly.h"
 #include "sim/LinearSolve.h"
 #include "sim/Meshing.h"
@@ -38,9 +39,11 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -164,6 +167,18 @@ int runCase(const Case& c, const QString& solver) {
   std::vector<std::pair<QString, Clock::time_point>> texts;
   const bool echo = qEnvironmentVariableIntValue("TVK_BENCH_ECHO");
   const Clock::time_point start = Clock::now();
+  std::atomic<bool> cancel{false};
+  Clock::time_point cancelledAt{};
+  bool cancelAtOk = false;
+  const double cancelAfter = qEnvironmentVariable("TVK_BENCH_CANCEL_AT").toDouble(&cancelAtOk);
+  std::thread canceller;
+  if (cancelAtOk)
+    canceller = std::thread([&] {
+      std::this_thread::sleep_until(
+          start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cancelAfter)));
+      cancelledAt = Clock::now();
+      cancel = true;
+    });
   const Result r = run(
       s, QDir(work.path()).filePath(QStringLiteral("run")),
       [&](const QString& text) {
@@ -171,8 +186,16 @@ int runCase(const Case& c, const QString& solver) {
         if (echo)
           std::fprintf(stderr, "%8.1f s  %s\n", seconds(start, texts.back().second), qPrintable(text));
       },
-      &mesh);
+      &mesh, &cancel);
   const Clock::time_point end = Clock::now();
+  if (canceller.joinable()) {
+    canceller.join();
+    if (r.ok) std::printf("finishedBeforeCancel=1\n");
+    const QString last = texts.empty() ? QString() : texts.back().first;
+    std::printf("cancelAt=%.3f\ncancelLatency=%.3f\nlastText=%s\n", seconds(start, cancelledAt),
+                seconds(cancelledAt, end), qPrintable(last));
+    return 0;
+  }
   if (!r.ok) {
     std::fprintf(stderr, "%s\n%s\n", qPrintable(r.message), qPrintable(r.log.right(600)));
     return 1;
