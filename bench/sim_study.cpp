@@ -37,7 +37,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -171,11 +173,22 @@ int runCase(const Case& c, const QString& solver) {
   Clock::time_point cancelledAt{};
   bool cancelAtOk = false;
   const double cancelAfter = qEnvironmentVariable("TVK_BENCH_CANCEL_AT").toDouble(&cancelAtOk);
+  // On a busy machine the run's thread waits for a core much of the time:
+  // its own processor time after the cancel tells what the code still did.
+  clockid_t runClock{};
+  pthread_getcpuclockid(pthread_self(), &runClock);
+  const auto runSeconds = [runClock] {
+    timespec t{};
+    clock_gettime(runClock, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+  };
+  double cpuAtCancel = 0;
   std::thread canceller;
   if (cancelAtOk)
     canceller = std::thread([&] {
       std::this_thread::sleep_until(
           start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cancelAfter)));
+      cpuAtCancel = runSeconds();
       cancelledAt = Clock::now();
       cancel = true;
     });
@@ -188,12 +201,14 @@ int runCase(const Case& c, const QString& solver) {
       },
       &mesh, &cancel);
   const Clock::time_point end = Clock::now();
+  const double cpuAtEnd = runSeconds();
   if (canceller.joinable()) {
     canceller.join();
     if (r.ok) std::printf("finishedBeforeCancel=1\n");
     const QString last = texts.empty() ? QString() : texts.back().first;
-    std::printf("cancelAt=%.3f\ncancelLatency=%.3f\nlastText=%s\n", seconds(start, cancelledAt),
-                seconds(cancelledAt, end), qPrintable(last));
+    std::printf("cancelAt=%.3f\ncancelLatency=%.3f\ncancelLatencyCpu=%.3f\nlastText=%s\n",
+                seconds(start, cancelledAt), seconds(cancelledAt, end), cpuAtEnd - cpuAtCancel,
+                qPrintable(last));
     return 0;
   }
   if (!r.ok) {

@@ -221,6 +221,21 @@ struct CholeskyFactor::Impl {
     }
     return factor && common.status == CHOLMOD_OK;
   }
+  bool solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x) {
+    cholmod_dense b{};
+    b.nrow = static_cast<std::size_t>(rhs.size());
+    b.ncol = 1;
+    b.nzmax = b.nrow;
+    b.d = b.nrow;
+    b.x = const_cast<double*>(rhs.data());
+    b.xtype = CHOLMOD_REAL;
+    b.dtype = CHOLMOD_DOUBLE;
+    cholmod_dense* sol = cholmod_solve(CHOLMOD_A, factor, &b, &common);
+    if (!sol) return false;
+    x = Eigen::Map<const Eigen::VectorXd>(static_cast<const double*>(sol->x), rhs.size());
+    cholmod_free_dense(&sol, &common);
+    return true;
+  }
 };
 
 CholeskyFactor::CholeskyFactor() : impl_(std::make_shared<Impl>()) {}
@@ -271,20 +286,23 @@ bool CholeskyFactor::outOfMemory() const {
   return impl_->common.status == CHOLMOD_OUT_OF_MEMORY;
 }
 
-bool CholeskyFactor::solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x) {
-  cholmod_dense b{};
-  b.nrow = static_cast<std::size_t>(rhs.size());
-  b.ncol = 1;
-  b.nzmax = b.nrow;
-  b.d = b.nrow;
-  b.x = const_cast<double*>(rhs.data());
-  b.xtype = CHOLMOD_REAL;
-  b.dtype = CHOLMOD_DOUBLE;
-  cholmod_dense* sol = cholmod_solve(CHOLMOD_A, impl_->factor, &b, &impl_->common);
-  if (!sol) return false;
-  x = Eigen::Map<const Eigen::VectorXd>(static_cast<const double*>(sol->x), rhs.size());
-  cholmod_free_dense(&sol, &impl_->common);
-  return true;
+bool CholeskyFactor::solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x, const std::atomic<bool>* cancel) {
+  if (!cancel) return impl_->solve(rhs, x);
+  // Both triangular solves read the whole factor, seconds for a factor of
+  // some GB on a busy machine. A left solve keeps the factor until it ends.
+  struct Job {
+    Eigen::VectorXd rhs, x;
+    bool ok = false;
+  };
+  const auto job = std::make_shared<Job>();
+  job->rhs = rhs;
+  const std::shared_ptr<Impl> impl = impl_;
+  if (!callUnlessCancelled([impl, job] { job->ok = impl->solve(job->rhs, job->x); }, cancel)) {
+    impl_ = std::make_shared<Impl>();
+    return false;
+  }
+  x = std::move(job->x);
+  return job->ok;
 }
 
 int solverThreads() {
@@ -391,7 +409,10 @@ bool solveLinearSystem(const std::shared_ptr<const SparseMatrix>& shared, const 
   const double rcond = chol.rcond();
   if (report) report->rcond = rcond;
 
-  if (!chol.solve(f, x)) return fail(message, chol.outOfMemory() ? kMemoryText : kSingularText);
+  if (!chol.solve(f, x, options.cancel)) {
+    if (cancelled(options)) return fail(message, kCancelledText);
+    return fail(message, chol.outOfMemory() ? kMemoryText : kSingularText);
+  }
   // A slender part has a large condition number; a step or two of refinement
   // with the same factor brings the residual of a supported body down to
   // rounding, while that of an unsupported one stays large.
@@ -399,13 +420,14 @@ bool solveLinearSystem(const std::shared_ptr<const SparseMatrix>& shared, const 
   Eigen::VectorXd correction;
   for (int step = 0; step < 3 && x.allFinite() && !(residual <= kResidualBound * 1e-3); ++step) {
     if (cancelled(options)) return fail(message, kCancelledText);
-    if (!chol.solve(f - K * x, correction)) break;
+    if (!chol.solve(f - K * x, correction, options.cancel)) break;
     const Eigen::VectorXd refined = x + correction;
     const double refinedResidual = relativeResidual(K, f, refined);
     if (!(refinedResidual < residual)) break;
     x = refined;
     residual = refinedResidual;
   }
+  if (cancelled(options)) return fail(message, kCancelledText);
   if (report) report->residual = residual;
   if (!x.allFinite() || !(rcond > kRcondBound) || !(residual <= kResidualBound))
     return fail(message, kSingularText);

@@ -75,8 +75,10 @@ class CholeskyFactor {
   Status factorize(const SparseMatrix& K);
   // Reciprocal condition estimate of the factor.
   double rcond();
-  // x = K⁻¹·rhs; false when CHOLMOD fails (out of memory).
-  bool solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x);
+  // x = K⁻¹·rhs; false when CHOLMOD fails (out of memory). With a cancel
+  // flag the solve runs on a thread of its own that a set flag leaves at
+  // once (false then, the factor empty).
+  bool solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x, const std::atomic<bool>* cancel = nullptr);
   bool outOfMemory() const;
 
  private:

@@ -69,9 +69,10 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
     // A pattern cut short by a cancel has columns without the rows the
     // elements add to.
     if (cancelled(context)) return failAnalysis(&message, kCancelledText);
-    makeMatrix(K, pattern);
-    makeMatrix(M, pattern);
+    makeMatrix(K, pattern, context.cancel);
+    makeMatrix(M, pattern, context.cancel);
   }
+  if (cancelled(context)) return failAnalysis(&message, kCancelledText);
   assembleStiffness(study.youngsModulus, study.poissonRatio, mesh, K, context.cancel);
   if (!mesh.elements.empty()) assembleMass(study.density, mesh, M, context.cancel);
   if (cancelled(context)) return failAnalysis(&message, kCancelledText);
@@ -129,8 +130,11 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
       break;
   }
   shared.reset();
+  // False when a cancel left the solve.
   auto solve = [&](const Eigen::VectorXd& rhs, Eigen::VectorXd& x) {
-    if (!factor.solve(rhs, x)) throw std::bad_alloc();
+    if (factor.solve(rhs, x, context.cancel)) return true;
+    if (cancelled(context)) return false;
+    throw std::bad_alloc();
   };
 
   if (nfree < k) {
@@ -144,7 +148,7 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
   std::mt19937 rng(42);
   for (Eigen::Index i = 0; i < n; ++i) v[i] = held[i] ? 0.0 : uniformFrom(rng);
   Eigen::VectorXd z = M * v;
-  solve(z, v);
+  if (!solve(z, v)) return failAnalysis(&message, kCancelledText);
   z = M * v;
   const double beta0 = std::sqrt(std::max(v.dot(z), 0.0));
   if (!(beta0 > 0)) {
@@ -159,7 +163,7 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
     if (cancelled(context)) return failAnalysis(&message, kCancelledText);
     if ((j + 1) % 10 == 0)
       progress.step(QStringLiteral("Eigenfrequenzen: Schritt %1 von %2 …").arg(j + 1).arg(m));
-    solve(W.col(j), w);
+    if (!solve(W.col(j), w)) return failAnalysis(&message, kCancelledText);
     alpha.push_back(W.col(j).dot(w));
     for (int pass = 0; pass < 2; ++pass) {
       h.noalias() = W.leftCols(j + 1).transpose() * w;

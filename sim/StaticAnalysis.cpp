@@ -181,8 +181,9 @@ bool solveStatic(const Study& study, const Mesh& mesh, Result& result,
   // Shared with an ordering that a cancel may leave running.
   auto shared = std::make_shared<SparseMatrix>();
   SparseMatrix& K = *shared;
-  makeMatrix(K, pattern);
+  makeMatrix(K, pattern, context.cancel);
   pattern = {};
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
   assembleStiffness(study.youngsModulus, study.poissonRatio, mesh, K, context.cancel);
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
 

@@ -120,8 +120,9 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
   // Shared with an ordering that a cancel may leave running.
   auto shared = std::make_shared<SparseMatrix>();
   SparseMatrix& K = *shared;
-  makeMatrix(K, pattern);
+  makeMatrix(K, pattern, context.cancel);
   pattern = {};
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
   addConduction(lambda, mesh, K, context.cancel);
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
