@@ -15,11 +15,13 @@
 // (TVK_BENCH_DOF_ORDER=1 orders the unknowns there instead of the nodes);
 // TVK_BENCH_NO_CCX=1 leaves ccx out; TVK_BENCH_ECHO=1 prints the progress
 // texts of a --case run as they come; TVK_BENCH_CANCEL_AT=s cancels a --case
-// run s seconds after its start and prints how long it took to end.
+// run s seconds after its start and prints how long it took to end
+// (TVK_BENCH_CANCEL_CALL=N:ms ms after the N-th single library call started).
 #include "sim/Assembly.h"
 #include "sim/LinearSolve.h"
 #include "sim/Meshing.h"
 #include "sim/StudyRun.h"
+#include "sim/WorkerCall.h"
 #include "tests/sim/StudyFixtures.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -183,11 +185,29 @@ int runCase(const Case& c, const QString& solver) {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
   };
   double cpuAtCancel = 0;
+  // "N:ms": ms after the N-th single library call of the solver started
+  // (1 the ordering, 2 the first solve with the factor, …).
+  const QStringList atCall = qEnvironmentVariable("TVK_BENCH_CANCEL_CALL").split(QLatin1Char(':'));
+  std::atomic<Clock::time_point> armedAt{Clock::time_point::max()};
+  std::atomic<int> calls{0};
+  std::atomic<bool> finished{false};
+  if (atCall.size() == 2) {
+    setWorkerCallHook([&, n = atCall[0].toInt(), ms = atCall[1].toInt()] {
+      if (++calls == n) armedAt = Clock::now() + std::chrono::milliseconds(ms);
+    });
+    cancelAtOk = true;
+  }
   std::thread canceller;
   if (cancelAtOk)
     canceller = std::thread([&] {
-      std::this_thread::sleep_until(
-          start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cancelAfter)));
+      if (atCall.size() == 2) {
+        while (Clock::now() < armedAt.load() && !finished)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (finished) return;
+      } else {
+        std::this_thread::sleep_until(
+            start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cancelAfter)));
+      }
       cpuAtCancel = runSeconds();
       cancelledAt = Clock::now();
       cancel = true;
@@ -202,6 +222,7 @@ int runCase(const Case& c, const QString& solver) {
       &mesh, &cancel);
   const Clock::time_point end = Clock::now();
   const double cpuAtEnd = runSeconds();
+  finished = true;
   if (canceller.joinable()) {
     canceller.join();
     if (r.ok) std::printf("finishedBeforeCancel=1\n");
