@@ -1,17 +1,13 @@
 #include "sim/WorkerCall.h"
 
+#include "io/ProgramEnd.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
-
-#if defined(__GLIBC__)
-#include <unistd.h>
-#include <cstdio>
-#include <cstdlib>
-#endif
 
 namespace tvk::sim {
 namespace {
@@ -35,24 +31,11 @@ struct Waiter {
   std::exception_ptr error;
 };
 
-#if defined(__GLIBC__)
-void endBeforeTheLibrariesStatics(int status, void*) {
-  if (running.load() == 0) return;
-  std::fflush(nullptr);
-  ::_exit(status);
-}
-#endif
-
 // A left worker may still be inside CHOLMOD, METIS or the BLAS when the
-// program ends; the libraries' exit handlers must not tear down what it
-// uses. Exit handlers run in reverse order of registration: this one, set
-// after the libraries' own, ends the process with its status before they
-// run, but only while a worker is left.
+// program ends; the libraries' exit handlers must not tear down what it uses.
 void guardTheProgramsEnd() {
-#if defined(__GLIBC__)
-  static const bool registered = on_exit(endBeforeTheLibrariesStatics, nullptr) == 0;
+  static const bool registered = (io::endBeforeTheLibrariesWhileRunning(running), true);
   (void)registered;
-#endif
 }
 
 }  // namespace

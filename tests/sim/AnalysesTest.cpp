@@ -534,6 +534,18 @@ TEST(SimBuiltin, RefusesAStudyTooLargeForTheMemoryBeforeAssembling) {
   }
 }
 
+// A memory budget one byte below what the factor of the mesh's stiffness
+// pattern needs: the solve takes the iterative path.
+std::size_t budgetBelowTheFactor(const Mesh& mesh) {
+  SparsityPattern pattern;
+  buildSparsity(pattern, mesh, 3);
+  SparseMatrix K;
+  makeMatrix(K, pattern);
+  CholeskyFactor factor;
+  EXPECT_TRUE(factor.analyze(K, 3));
+  return factor.predictedBytes(K) - 1;
+}
+
 // A study whose factor does not fit the budget is solved iteratively: the
 // steps are reported, the answer is the direct one within the iteration's
 // tolerance, and a cancel during the steps ends the run at once.
@@ -543,14 +555,8 @@ TEST(SimBuiltin, IterativePathReportsStepsAndCancels) {
   ASSERT_TRUE(c.solve()) << c.result.message.toStdString();
   const std::vector<Vec3> direct = c.result.displacement;
 
-  SparsityPattern pattern;
-  buildSparsity(pattern, c.result.mesh, 3);
-  SparseMatrix K;
-  makeMatrix(K, pattern);
-  CholeskyFactor factor;
-  ASSERT_TRUE(factor.analyze(K, 3));
   AnalysisContext context;
-  context.memoryBudget = factor.predictedBytes(K) - 1;
+  context.memoryBudget = budgetBelowTheFactor(c.result.mesh);
   QStringList texts;
   c.result.displacement.clear();
   ASSERT_TRUE(c.solve([&](const QString& text) { texts << text; }, context)) << c.result.message.toStdString();
@@ -609,15 +615,7 @@ TEST(SimBuiltin, CancelDuringASingleLibraryCallEndsWithinASecond) {
     c.study.loads = {load(row.type == Study::Thermal ? Load::Temperature : Load::Support, {c.face(0, 0)}, 50),
                      load(Load::Force, {c.face(0, 40)}, 100), load(Load::HeatFlux, {c.face(0, 40)}, 1000)};
     AnalysisContext context;
-    if (row.iterative) {
-      SparsityPattern pattern;
-      buildSparsity(pattern, c.result.mesh, 3);
-      SparseMatrix K;
-      makeMatrix(K, pattern);
-      CholeskyFactor factor;
-      ASSERT_TRUE(factor.analyze(K, 3));
-      context.memoryBudget = factor.predictedBytes(K) - 1;
-    }
+    if (row.iterative) context.memoryBudget = budgetBelowTheFactor(c.result.mesh);
     std::atomic<bool> cancel{false}, release{false};
     std::atomic<int> calls{0};
     std::chrono::steady_clock::time_point setAt;
