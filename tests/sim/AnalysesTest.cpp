@@ -593,9 +593,9 @@ TEST(SimBuiltin, IterativePathReportsStepsAndCancels) {
   EXPECT_LT(latency, std::chrono::seconds(1));
 }
 
-// The ordering and the incomplete factorisation are single library calls
-// that read no flag; a cancel while one runs ends the analysis within a
-// second all the same. The hook holds the call (the n-th of the analysis) as
+// The ordering, the incomplete factorisation and a solve with the factor are
+// single library calls that read no flag; a cancel while one runs ends the
+// analysis within a second all the same. The hook holds the call (the n-th of the analysis) as
 // a slow ordering of a large mesh would; the call left behind runs to its
 // end afterwards on matrices it owns with the analysis, which has freed its
 // own by then, and the program may end while such a call still runs.
@@ -604,11 +604,14 @@ TEST(SimBuiltin, CancelDuringASingleLibraryCallEndsWithinASecond) {
     const char* name;
     std::int32_t type;
     bool iterative;  // a budget below the factor's: the incomplete factorisation is the second call
+    int held;        // the call held: 1 the ordering, 2 the next
   };
-  const Row rows[] = {{"static, ordering", Study::Static, false},
-                      {"thermal, ordering", Study::Thermal, false},
-                      {"modal, ordering", Study::Modal, false},
-                      {"static, incomplete factorisation", Study::Static, true}};
+  const Row rows[] = {{"static, ordering", Study::Static, false, 1},
+                      {"thermal, ordering", Study::Thermal, false, 1},
+                      {"modal, ordering", Study::Modal, false, 1},
+                      {"static, incomplete factorisation", Study::Static, true, 2},
+                      {"static, solve with the factor", Study::Static, false, 2},
+                      {"modal, first solve with the factor", Study::Modal, false, 2}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     BoxCase c(40, 40, 40, 6, 6, 6, row.type);
@@ -619,7 +622,7 @@ TEST(SimBuiltin, CancelDuringASingleLibraryCallEndsWithinASecond) {
     std::atomic<bool> cancel{false}, release{false};
     std::atomic<int> calls{0};
     std::chrono::steady_clock::time_point setAt;
-    const int held = row.iterative ? 2 : 1;
+    const int held = row.held;
     setWorkerCallHook([&] {
       if (++calls != held) return;
       setAt = std::chrono::steady_clock::now();
