@@ -14,11 +14,14 @@
 // ordering, the factorisation and one solve of its stiffness on its own
 // (TVK_BENCH_DOF_ORDER=1 orders the unknowns there instead of the nodes);
 // TVK_BENCH_NO_CCX=1 leaves ccx out; TVK_BENCH_ECHO=1 prints the progress
-// texts of a --case run as they come.
+// texts of a --case run as they come; TVK_BENCH_CANCEL_AT=s cancels a --case
+// run s seconds after its start and prints how long it took to end
+// (TVK_BENCH_CANCEL_CALL=N:ms ms after the N-th single library call started).
 #include "sim/Assembly.h"
 #include "sim/LinearSolve.h"
 #include "sim/Meshing.h"
 #include "sim/StudyRun.h"
+#include "sim/WorkerCall.h"
 #include "tests/sim/StudyFixtures.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -36,11 +39,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -164,6 +171,47 @@ int runCase(const Case& c, const QString& solver) {
   std::vector<std::pair<QString, Clock::time_point>> texts;
   const bool echo = qEnvironmentVariableIntValue("TVK_BENCH_ECHO");
   const Clock::time_point start = Clock::now();
+  std::atomic<bool> cancel{false};
+  Clock::time_point cancelledAt{};
+  bool cancelAtOk = false;
+  const double cancelAfter = qEnvironmentVariable("TVK_BENCH_CANCEL_AT").toDouble(&cancelAtOk);
+  // On a busy machine the run's thread waits for a core much of the time:
+  // its own processor time after the cancel tells what the code still did.
+  clockid_t runClock{};
+  pthread_getcpuclockid(pthread_self(), &runClock);
+  const auto runSeconds = [runClock] {
+    timespec t{};
+    clock_gettime(runClock, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+  };
+  double cpuAtCancel = 0;
+  // "N:ms": ms after the N-th single library call of the solver started
+  // (1 the ordering, 2 the first solve with the factor, …).
+  const QStringList atCall = qEnvironmentVariable("TVK_BENCH_CANCEL_CALL").split(QLatin1Char(':'));
+  std::atomic<Clock::time_point> armedAt{Clock::time_point::max()};
+  std::atomic<int> calls{0};
+  std::atomic<bool> finished{false};
+  if (atCall.size() == 2) {
+    setWorkerCallHook([&, n = atCall[0].toInt(), ms = atCall[1].toInt()] {
+      if (++calls == n) armedAt = Clock::now() + std::chrono::milliseconds(ms);
+    });
+    cancelAtOk = true;
+  }
+  std::thread canceller;
+  if (cancelAtOk)
+    canceller = std::thread([&] {
+      if (atCall.size() == 2) {
+        while (Clock::now() < armedAt.load() && !finished)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (finished) return;
+      } else {
+        std::this_thread::sleep_until(
+            start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cancelAfter)));
+      }
+      cpuAtCancel = runSeconds();
+      cancelledAt = Clock::now();
+      cancel = true;
+    });
   const Result r = run(
       s, QDir(work.path()).filePath(QStringLiteral("run")),
       [&](const QString& text) {
@@ -171,8 +219,19 @@ int runCase(const Case& c, const QString& solver) {
         if (echo)
           std::fprintf(stderr, "%8.1f s  %s\n", seconds(start, texts.back().second), qPrintable(text));
       },
-      &mesh);
+      &mesh, &cancel);
   const Clock::time_point end = Clock::now();
+  const double cpuAtEnd = runSeconds();
+  finished = true;
+  if (canceller.joinable()) {
+    canceller.join();
+    if (r.ok) std::printf("finishedBeforeCancel=1\n");
+    const QString last = texts.empty() ? QString() : texts.back().first;
+    std::printf("cancelAt=%.3f\ncancelLatency=%.3f\ncancelLatencyCpu=%.3f\nlastText=%s\n",
+                seconds(start, cancelledAt), seconds(cancelledAt, end), cpuAtEnd - cpuAtCancel,
+                qPrintable(last));
+    return 0;
+  }
   if (!r.ok) {
     std::fprintf(stderr, "%s\n%s\n", qPrintable(r.message), qPrintable(r.log.right(600)));
     return 1;

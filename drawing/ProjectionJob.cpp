@@ -1,5 +1,6 @@
 #include "drawing/ProjectionJob.h"
 #include "io/KernelGuard.h"
+#include "io/ProgramEnd.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <OSD.hxx>
@@ -41,24 +42,11 @@ void lowerThisThreadsPriority() {
 
 enum class Post { Progress, Preview, Final };
 
-#if defined(__GLIBC__)
-void endBeforeTheKernelsStatics(int status, void*) {
-  if (running.load() == 0) return;
-  std::fflush(nullptr);
-  ::_exit(status);
-}
-#endif
-
 // A worker still inside the kernel when the program ends would run on while
-// the kernel's libraries destroy their statics, and fault. Exit handlers run
-// in reverse order of registration, so this one, registered after the
-// libraries' own, ends the process with its status before those run, but
-// only while a worker is left.
+// the kernel's libraries destroy their statics, and fault.
 void guardTheProgramsEnd() {
-#if defined(__GLIBC__)
-  static const bool registered = on_exit(endBeforeTheKernelsStatics, nullptr) == 0;
+  static const bool registered = (io::endBeforeTheLibrariesWhileRunning(running), true);
   (void)registered;
-#endif
 }
 
 }  // namespace

@@ -89,25 +89,38 @@ void buildSparsity(SparsityPattern& pattern, const Mesh& mesh, std::int32_t d,
       pattern.outer[d * n + c + 1] = d * (firstNeighbour[n + 1] - firstNeighbour[n]);
   for (std::size_t k = 0; k + 1 < pattern.outer.size(); ++k) pattern.outer[k + 1] += pattern.outer[k];
   pattern.inner.resize(pattern.outer.back());
-  for (std::size_t n = 0; n < nodes; ++n)
+  for (std::size_t n = 0; n < nodes; ++n) {
+    if (cancelSet(cancel, n)) {
+      pattern.outer.clear();
+      pattern.inner.clear();
+      return;
+    }
     for (int c = 0; c < d; ++c) {
       std::int32_t at = pattern.outer[d * n + c];
       for (std::int32_t k = firstNeighbour[n]; k < firstNeighbour[n + 1]; ++k)
         for (int r = 0; r < d; ++r) pattern.inner[at++] = d * neighbours[k] + r;
     }
+  }
 }
 
-void makeMatrix(SparseMatrix& matrix, const SparsityPattern& pattern) {
+void makeMatrix(SparseMatrix& matrix, const SparsityPattern& pattern, const std::atomic<bool>* cancel) {
   const Eigen::Index n = static_cast<Eigen::Index>(pattern.outer.size()) - 1;
-  const Eigen::Index nnz = static_cast<Eigen::Index>(pattern.inner.size());
+  const std::size_t nnz = pattern.inner.size();
   // The arrays are copied as they are: Eigen's assignment from a mapped
   // matrix inserts entry by entry and took longer than the assembly.
   matrix = SparseMatrix();
   matrix.resize(n, n);
-  matrix.resizeNonZeros(nnz);
+  matrix.resizeNonZeros(static_cast<Eigen::Index>(nnz));
   std::copy(pattern.outer.begin(), pattern.outer.end(), matrix.outerIndexPtr());
-  std::copy(pattern.inner.begin(), pattern.inner.end(), matrix.innerIndexPtr());
-  std::fill(matrix.valuePtr(), matrix.valuePtr() + nnz, 0.0);
+  // The first touch of a few hundred MB of new pages takes seconds on a
+  // busy machine: copied in pieces between which a cancel is read.
+  constexpr std::size_t piece = std::size_t(1) << 21;
+  for (std::size_t k = 0; k < nnz; k += piece) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) return;
+    const std::size_t end = std::min(nnz, k + piece);
+    std::copy(pattern.inner.begin() + k, pattern.inner.begin() + end, matrix.innerIndexPtr() + k);
+    std::fill(matrix.valuePtr() + k, matrix.valuePtr() + end, 0.0);
+  }
 }
 
 void addElementMatrix(SparseMatrix& matrix, int d, const std::array<std::int32_t, 10>& el, const double* Ke) {

@@ -38,7 +38,9 @@ void buildSparsity(SparsityPattern& pattern, const Mesh& mesh, std::int32_t d,
 // The number of entries buildSparsity would store, found without storing
 // them: what a study's matrices will need is known before they exist.
 std::size_t patternEntries(const Mesh& mesh, std::int32_t d, const std::atomic<bool>* cancel = nullptr);
-void makeMatrix(SparseMatrix& matrix, const SparsityPattern& pattern);
+// A set `cancel` flag ends it early, with the matrix unusable.
+void makeMatrix(SparseMatrix& matrix, const SparsityPattern& pattern,
+                const std::atomic<bool>* cancel = nullptr);
 
 // Adds a (d·10) × (d·10) element matrix (row-major, both triangles) of the
 // element's nodes into a matrix made from a pattern with d unknowns per node.

@@ -1,4 +1,5 @@
 #include "sim/LinearSolve.h"
+#include "sim/WorkerCall.h"
 
 #include <Eigen/IterativeLinearSolvers>
 
@@ -117,8 +118,12 @@ bool cancelled(const SolveOptions& o) {
   return o.cancel && o.cancel->load();
 }
 
-bool solveIterative(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::VectorXd& x, QString* message,
-                    const SolveOptions& options, SolveReport* solveReport) {
+using Preconditioner = Eigen::IncompleteCholesky<double, Eigen::Lower, Eigen::AMDOrdering<int>>;
+
+bool solveIterative(const std::shared_ptr<const SparseMatrix>& shared, const Eigen::VectorXd& f,
+                    Eigen::VectorXd& x, QString* message, const SolveOptions& options,
+                    SolveReport* solveReport) {
+  const SparseMatrix& K = *shared;
   const Eigen::Index n = K.rows();
   if (solveReport) {
     solveReport->path = SolvePath::Iterative;
@@ -128,8 +133,12 @@ bool solveIterative(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::Vect
   const double fnorm = f.norm();
   if (fnorm == 0) return true;
   if (options.progress) options.progress(iterativeStartText());
-  Eigen::IncompleteCholesky<double, Eigen::Lower, Eigen::AMDOrdering<int>> pre;
-  pre.compute(K);
+  // One call of several seconds on a large mesh that reads no flag: a
+  // cancel leaves it to finish on its own thread.
+  auto built = std::make_shared<Preconditioner>();
+  if (!callUnlessCancelled([built, shared] { built->compute(*shared); }, options.cancel))
+    return fail(message, kCancelledText);
+  const Preconditioner& pre = *built;
   if (pre.info() != Eigen::Success) return fail(message, kNotConvergedText);
 
   // One step of a million unknowns takes about half a second (two on a busy
@@ -199,23 +208,54 @@ struct CholeskyFactor::Impl {
     if (factor) cholmod_free_factor(&factor, &common);
     cholmod_finish(&common);
   }
+  bool analyze(const SparseMatrix& K, int dofsPerNode) {
+    if (factor) cholmod_free_factor(&factor, &common);
+    cholmod_sparse A = viewOf(K);
+    std::vector<std::int32_t> order;
+    if (dofsPerNode > 1 && nodeOrdering(K, dofsPerNode, common, order)) {
+      common.method[0].ordering = CHOLMOD_GIVEN;
+      factor = cholmod_analyze_p(&A, order.data(), nullptr, 0, &common);
+      common.method[0].ordering = CHOLMOD_METIS;
+    } else {
+      factor = cholmod_analyze(&A, &common);
+    }
+    return factor && common.status == CHOLMOD_OK;
+  }
+  bool solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x) {
+    cholmod_dense b{};
+    b.nrow = static_cast<std::size_t>(rhs.size());
+    b.ncol = 1;
+    b.nzmax = b.nrow;
+    b.d = b.nrow;
+    b.x = const_cast<double*>(rhs.data());
+    b.xtype = CHOLMOD_REAL;
+    b.dtype = CHOLMOD_DOUBLE;
+    cholmod_dense* sol = cholmod_solve(CHOLMOD_A, factor, &b, &common);
+    if (!sol) return false;
+    x = Eigen::Map<const Eigen::VectorXd>(static_cast<const double*>(sol->x), rhs.size());
+    cholmod_free_dense(&sol, &common);
+    return true;
+  }
 };
 
-CholeskyFactor::CholeskyFactor() : impl_(std::make_unique<Impl>()) {}
+CholeskyFactor::CholeskyFactor() : impl_(std::make_shared<Impl>()) {}
 CholeskyFactor::~CholeskyFactor() = default;
 
 bool CholeskyFactor::analyze(const SparseMatrix& K, int dofsPerNode) {
-  if (impl_->factor) cholmod_free_factor(&impl_->factor, &impl_->common);
-  cholmod_sparse A = viewOf(K);
-  std::vector<std::int32_t> order;
-  if (dofsPerNode > 1 && nodeOrdering(K, dofsPerNode, impl_->common, order)) {
-    impl_->common.method[0].ordering = CHOLMOD_GIVEN;
-    impl_->factor = cholmod_analyze_p(&A, order.data(), nullptr, 0, &impl_->common);
-    impl_->common.method[0].ordering = CHOLMOD_METIS;
-  } else {
-    impl_->factor = cholmod_analyze(&A, &impl_->common);
-  }
-  return impl_->factor && impl_->common.status == CHOLMOD_OK;
+  return impl_->analyze(K, dofsPerNode);
+}
+
+// The ordering is one call into METIS and CHOLMOD of up to half a minute on
+// a large mesh. A left ordering keeps its own factor and common and frees
+// them when it ends; this factor starts afresh.
+bool CholeskyFactor::analyze(const std::shared_ptr<const SparseMatrix>& K, int dofsPerNode,
+                             const std::atomic<bool>* cancel) {
+  const std::shared_ptr<Impl> impl = impl_;
+  const auto ok = std::make_shared<bool>(false);
+  if (callUnlessCancelled([impl, K, dofsPerNode, ok] { *ok = impl->analyze(*K, dofsPerNode); }, cancel))
+    return *ok;
+  impl_ = std::make_shared<Impl>();
+  return false;
 }
 
 std::size_t CholeskyFactor::predictedBytes(const SparseMatrix& K) const {
@@ -246,20 +286,23 @@ bool CholeskyFactor::outOfMemory() const {
   return impl_->common.status == CHOLMOD_OUT_OF_MEMORY;
 }
 
-bool CholeskyFactor::solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x) {
-  cholmod_dense b{};
-  b.nrow = static_cast<std::size_t>(rhs.size());
-  b.ncol = 1;
-  b.nzmax = b.nrow;
-  b.d = b.nrow;
-  b.x = const_cast<double*>(rhs.data());
-  b.xtype = CHOLMOD_REAL;
-  b.dtype = CHOLMOD_DOUBLE;
-  cholmod_dense* sol = cholmod_solve(CHOLMOD_A, impl_->factor, &b, &impl_->common);
-  if (!sol) return false;
-  x = Eigen::Map<const Eigen::VectorXd>(static_cast<const double*>(sol->x), rhs.size());
-  cholmod_free_dense(&sol, &impl_->common);
-  return true;
+bool CholeskyFactor::solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x, const std::atomic<bool>* cancel) {
+  if (!cancel) return impl_->solve(rhs, x);
+  // Both triangular solves read the whole factor, seconds for a factor of
+  // some GB on a busy machine. A left solve keeps the factor until it ends.
+  struct Job {
+    Eigen::VectorXd rhs, x;
+    bool ok = false;
+  };
+  const auto job = std::make_shared<Job>();
+  job->rhs = rhs;
+  const std::shared_ptr<Impl> impl = impl_;
+  if (!callUnlessCancelled([impl, job] { job->ok = impl->solve(job->rhs, job->x); }, cancel)) {
+    impl_ = std::make_shared<Impl>();
+    return false;
+  }
+  x = std::move(job->x);
+  return job->ok;
 }
 
 int solverThreads() {
@@ -326,16 +369,28 @@ std::size_t defaultMemoryBudget() {
 
 bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::VectorXd& x, QString* message,
                        const SolveOptions& options, SolveReport* report) {
+  if (options.cancel)
+    return solveLinearSystem(std::make_shared<const SparseMatrix>(K), f, x, message, options, report);
+  // Nothing runs on a thread of its own without a flag: the matrix is only
+  // lent for the call.
+  return solveLinearSystem(std::shared_ptr<const SparseMatrix>(&K, [](const SparseMatrix*) {}), f, x, message,
+                           options, report);
+}
+
+bool solveLinearSystem(const std::shared_ptr<const SparseMatrix>& shared, const Eigen::VectorXd& f,
+                       Eigen::VectorXd& x, QString* message, const SolveOptions& options,
+                       SolveReport* report) {
+  const SparseMatrix& K = *shared;
   const std::size_t budget = memoryBudget(options.memoryBudget);
   if (cancelled(options)) return fail(message, kCancelledText);
 
   CholeskyFactor chol;
-  const std::size_t direct =
-      chol.analyze(K, options.dofsPerNode) ? chol.predictedBytes(K) : std::numeric_limits<std::size_t>::max();
+  const bool analyzed = chol.analyze(shared, options.dofsPerNode, options.cancel);
+  if (cancelled(options)) return fail(message, kCancelledText);
+  const std::size_t direct = analyzed ? chol.predictedBytes(K) : std::numeric_limits<std::size_t>::max();
   if (direct > budget) {
     if (iterativeBytes(K) > budget) return fail(message, kMemoryText);
-    if (cancelled(options)) return fail(message, kCancelledText);
-    return solveIterative(K, f, x, message, options, report);
+    return solveIterative(shared, f, x, message, options, report);
   }
   if (report) {
     report->path = SolvePath::Direct;
@@ -354,7 +409,10 @@ bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::V
   const double rcond = chol.rcond();
   if (report) report->rcond = rcond;
 
-  if (!chol.solve(f, x)) return fail(message, chol.outOfMemory() ? kMemoryText : kSingularText);
+  if (!chol.solve(f, x, options.cancel)) {
+    if (cancelled(options)) return fail(message, kCancelledText);
+    return fail(message, chol.outOfMemory() ? kMemoryText : kSingularText);
+  }
   // A slender part has a large condition number; a step or two of refinement
   // with the same factor brings the residual of a supported body down to
   // rounding, while that of an unsupported one stays large.
@@ -362,13 +420,14 @@ bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::V
   Eigen::VectorXd correction;
   for (int step = 0; step < 3 && x.allFinite() && !(residual <= kResidualBound * 1e-3); ++step) {
     if (cancelled(options)) return fail(message, kCancelledText);
-    if (!chol.solve(f - K * x, correction)) break;
+    if (!chol.solve(f - K * x, correction, options.cancel)) break;
     const Eigen::VectorXd refined = x + correction;
     const double refinedResidual = relativeResidual(K, f, refined);
     if (!(refinedResidual < residual)) break;
     x = refined;
     residual = refinedResidual;
   }
+  if (cancelled(options)) return fail(message, kCancelledText);
   if (report) report->residual = residual;
   if (!x.allFinite() || !(rcond > kRcondBound) || !(residual <= kResidualBound))
     return fail(message, kSingularText);

@@ -40,7 +40,14 @@ struct SolveReport {
 };
 
 // Returns false with one German text in `message` (when not null): singular,
-// not converged, out of memory or cancelled.
+// not converged, out of memory or cancelled. With a cancel flag the ordering
+// and the incomplete factorisation run on a thread a cancel leaves at once
+// (see callUnlessCancelled); that thread shares the ownership of K.
+bool solveLinearSystem(const std::shared_ptr<const SparseMatrix>& K, const Eigen::VectorXd& f,
+                       Eigen::VectorXd& x, QString* message, const SolveOptions& options = {},
+                       SolveReport* report = nullptr);
+// The same for a matrix the caller owns alone: copied when a cancel flag is
+// given, so that a thread left running never reads a freed matrix.
 bool solveLinearSystem(const SparseMatrix& K, const Eigen::VectorXd& f, Eigen::VectorXd& x, QString* message,
                        const SolveOptions& options = {}, SolveReport* report = nullptr);
 
@@ -58,19 +65,26 @@ class CholeskyFactor {
   // Orders the matrix and predicts the factor; false when that fails. With
   // d unknowns per node (numbered d·node + c) the nodes are ordered.
   bool analyze(const SparseMatrix& K, int dofsPerNode = 1);
+  // The same on a thread of its own that a set `cancel` flag leaves at once
+  // (false then, the factor empty); the thread shares the ownership of K.
+  bool analyze(const std::shared_ptr<const SparseMatrix>& K, int dofsPerNode,
+               const std::atomic<bool>* cancel);
   // Bytes the matrix, the factor and a few vectors take (after analyze).
   std::size_t predictedBytes(const SparseMatrix& K) const;
   enum class Status { Ok, NotPositiveDefinite, OutOfMemory };
   Status factorize(const SparseMatrix& K);
   // Reciprocal condition estimate of the factor.
   double rcond();
-  // x = K⁻¹·rhs; false when CHOLMOD fails (out of memory).
-  bool solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x);
+  // x = K⁻¹·rhs; false when CHOLMOD fails (out of memory). With a cancel
+  // flag the solve runs on a thread of its own that a set flag leaves at
+  // once (false then, the factor empty).
+  bool solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x, const std::atomic<bool>* cancel = nullptr);
   bool outOfMemory() const;
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  // Shared with an ordering in progress, which a cancel may leave running.
+  std::shared_ptr<Impl> impl_;
 };
 
 // 70 % of the memory available now (MemAvailable), or 1 GiB when unknown.

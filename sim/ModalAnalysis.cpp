@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 
 namespace tvk::sim {
@@ -17,11 +18,12 @@ namespace {
 constexpr double kShift = -3947.8417604357433;
 constexpr double kTwoPi = 6.283185307179586;
 
-void assembleMass(double density, const Mesh& mesh, SparseMatrix& M) {
+void assembleMass(double density, const Mesh& mesh, SparseMatrix& M, const std::atomic<bool>* cancel) {
   const double rho = 1e-9 * density;
   double N[10], dN[10][3], detJ = 0, Me[10][10];
   double Ke[30][30];
-  for (const auto& el : mesh.elements) {
+  for (std::size_t e = 0; e < mesh.elements.size() && !cancelSet(cancel, e); ++e) {
+    const auto& el = mesh.elements[e];
     for (auto& row : Me) std::fill(std::begin(row), std::end(row), 0.0);
     for (const QuadPoint& q : tetRule14()) {
       if (!tet10Derivatives(mesh.nodes, el, q, N, dN, detJ)) continue;
@@ -67,11 +69,12 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
     // A pattern cut short by a cancel has columns without the rows the
     // elements add to.
     if (cancelled(context)) return failAnalysis(&message, kCancelledText);
-    makeMatrix(K, pattern);
-    makeMatrix(M, pattern);
+    makeMatrix(K, pattern, context.cancel);
+    makeMatrix(M, pattern, context.cancel);
   }
+  if (cancelled(context)) return failAnalysis(&message, kCancelledText);
   assembleStiffness(study.youngsModulus, study.poissonRatio, mesh, K, context.cancel);
-  if (!mesh.elements.empty()) assembleMass(study.density, mesh, M);
+  if (!mesh.elements.empty()) assembleMass(study.density, mesh, M, context.cancel);
   if (cancelled(context)) return failAnalysis(&message, kCancelledText);
 
   std::vector<std::vector<int>> supports(study.loads.size());
@@ -86,8 +89,10 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
         mEntry.valueRef() = 0;
       }
   }
-  // A = K − σ·M over the common structure.
-  SparseMatrix A = K;
+  // A = K − σ·M over the common structure, shared with an ordering that a
+  // cancel may leave running.
+  auto shared = std::make_shared<SparseMatrix>(std::move(K));
+  SparseMatrix& A = *shared;
   A.coeffs() -= kShift * M.coeffs();
   K = SparseMatrix();
 
@@ -99,7 +104,9 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
   const QString factorFailed =
       QStringLiteral("Eigenfrequenzen: Zerlegung der Steifigkeitsmatrix fehlgeschlagen");
   CholeskyFactor factor;
-  if (!factor.analyze(A, 3)) {
+  const bool analyzed = factor.analyze(shared, 3, context.cancel);
+  if (cancelled(context)) return failAnalysis(&message, kCancelledText);
+  if (!analyzed) {
     message = factorFailed;
     return false;
   }
@@ -122,9 +129,12 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
     case CholeskyFactor::Status::Ok:
       break;
   }
-  A = SparseMatrix();
+  shared.reset();
+  // False when a cancel left the solve.
   auto solve = [&](const Eigen::VectorXd& rhs, Eigen::VectorXd& x) {
-    if (!factor.solve(rhs, x)) throw std::bad_alloc();
+    if (factor.solve(rhs, x, context.cancel)) return true;
+    if (cancelled(context)) return false;
+    throw std::bad_alloc();
   };
 
   if (nfree < k) {
@@ -138,7 +148,7 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
   std::mt19937 rng(42);
   for (Eigen::Index i = 0; i < n; ++i) v[i] = held[i] ? 0.0 : uniformFrom(rng);
   Eigen::VectorXd z = M * v;
-  solve(z, v);
+  if (!solve(z, v)) return failAnalysis(&message, kCancelledText);
   z = M * v;
   const double beta0 = std::sqrt(std::max(v.dot(z), 0.0));
   if (!(beta0 > 0)) {
@@ -153,7 +163,7 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
     if (cancelled(context)) return failAnalysis(&message, kCancelledText);
     if ((j + 1) % 10 == 0)
       progress.step(QStringLiteral("Eigenfrequenzen: Schritt %1 von %2 …").arg(j + 1).arg(m));
-    solve(W.col(j), w);
+    if (!solve(W.col(j), w)) return failAnalysis(&message, kCancelledText);
     alpha.push_back(W.col(j).dot(w));
     for (int pass = 0; pass < 2; ++pass) {
       h.noalias() = W.leftCols(j + 1).transpose() * w;

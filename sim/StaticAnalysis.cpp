@@ -3,19 +3,22 @@
 #include "sim/Tet10.h"
 
 #include <cmath>
+#include <memory>
 
 namespace tvk::sim {
 namespace {
 
 constexpr double kGravity = 9810;  // mm/s²
 
-void addSelfWeight(const Study& study, const Load& load, const Mesh& mesh, Eigen::VectorXd& f) {
+void addSelfWeight(const Study& study, const Load& load, const Mesh& mesh, Eigen::VectorXd& f,
+                   const std::atomic<bool>* cancel) {
   const Vec3 g = load.unitDir();
   const double scale = kGravity * study.density * 1e-9;
   const Vec3 b{g.x * scale, g.y * scale, g.z * scale};
   double N[10], dN[10][3], detJ = 0;
-  for (const auto& el : mesh.elements)
+  for (std::size_t e = 0; e < mesh.elements.size() && !cancelSet(cancel, e); ++e)
     for (const QuadPoint& q : tetRule14()) {
+      const auto& el = mesh.elements[e];
       if (!tet10Derivatives(mesh.nodes, el, q, N, dN, detJ)) continue;
       const double w = q.weight * detJ;
       for (int i = 0; i < 10; ++i) {
@@ -62,14 +65,15 @@ void addForce(const Load& load, const Mesh& mesh, const std::vector<int>& facets
   }
 }
 
-void addThermalForces(const Study& study, const Mesh& mesh, const std::vector<double>& T,
-                      Eigen::VectorXd& f) {
+void addThermalForces(const Study& study, const Mesh& mesh, const std::vector<double>& T, Eigen::VectorXd& f,
+                      const std::atomic<bool>* cancel) {
   const double alpha = study.expansion * 1e-6;
   double D[6][6];
   elasticityMatrix(study.youngsModulus, study.poissonRatio, D);
   double N[10], dN[10][3], detJ = 0, B[6][30];
-  for (const auto& el : mesh.elements)
+  for (std::size_t e = 0; e < mesh.elements.size() && !cancelSet(cancel, e); ++e)
     for (const QuadPoint& q : tetRule14()) {
+      const auto& el = mesh.elements[e];
       if (!tet10Derivatives(mesh.nodes, el, q, N, dN, detJ)) continue;
       double Tq = 0;
       for (int i = 0; i < 10; ++i) Tq += N[i] * T[el[i]];
@@ -150,7 +154,7 @@ void addStaticLoads(const Study& study, const Mesh& mesh, Eigen::VectorXd& f,
     const Load& load = study.loads[l];
     switch (load.kind) {
       case Load::Gravity:
-        addSelfWeight(study, load, mesh, f);
+        addSelfWeight(study, load, mesh, f, context.cancel);
         break;
       case Load::Pressure:
         addPressure(load.value, mesh, loadFacets(study, mesh, l, context), f);
@@ -174,15 +178,19 @@ bool solveStatic(const Study& study, const Mesh& mesh, Result& result,
   // A pattern cut short by a cancel has columns without the rows the
   // elements add to.
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
-  SparseMatrix K;
-  makeMatrix(K, pattern);
+  // Shared with an ordering that a cancel may leave running.
+  auto shared = std::make_shared<SparseMatrix>();
+  SparseMatrix& K = *shared;
+  makeMatrix(K, pattern, context.cancel);
   pattern = {};
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
   assembleStiffness(study.youngsModulus, study.poissonRatio, mesh, K, context.cancel);
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
   Eigen::VectorXd f = Eigen::VectorXd::Zero(n);
   addStaticLoads(study, mesh, f, context);
-  if (temperatures) addThermalForces(study, mesh, *temperatures, f);
+  if (temperatures) addThermalForces(study, mesh, *temperatures, f, context.cancel);
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
   std::vector<std::vector<int>> supports(study.loads.size());
   for (std::size_t l = 0; l < study.loads.size(); ++l)
     if (study.loads[l].kind == Load::Support) supports[l] = loadFacets(study, mesh, l, context);
@@ -193,8 +201,8 @@ bool solveStatic(const Study& study, const Mesh& mesh, Result& result,
   Eigen::VectorXd u;
   SolveOptions options = solveOptions(context);
   options.dofsPerNode = 3;
-  if (!solveLinearSystem(K, f, u, message, options)) return false;
-  K = SparseMatrix();
+  if (!solveLinearSystem(shared, f, u, message, options)) return false;
+  shared.reset();
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
   std::vector<double> vonMises;

@@ -1,10 +1,12 @@
 #include "sim/Analyses.h"
+#include "sim/Assembly.h"
 #include "sim/Tet10.h"
 
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
 
 #include <algorithm>
+#include <memory>
 
 namespace tvk::sim {
 namespace {
@@ -18,9 +20,10 @@ void addEntry(SparseMatrix& K, std::int32_t row, std::int32_t col, double v) {
   K.valuePtr()[std::lower_bound(begin, end, row) - inner] += v;
 }
 
-void addConduction(double lambda, const Mesh& mesh, SparseMatrix& K) {
+void addConduction(double lambda, const Mesh& mesh, SparseMatrix& K, const std::atomic<bool>* cancel) {
   double N[10], dN[10][3], detJ = 0, Ke[10][10];
-  for (const auto& el : mesh.elements) {
+  for (std::size_t e = 0; e < mesh.elements.size() && !cancelSet(cancel, e); ++e) {
+    const auto& el = mesh.elements[e];
     for (auto& row : Ke) std::fill(std::begin(row), std::end(row), 0.0);
     for (const QuadPoint& q : tetRule4()) {
       if (!tet10Derivatives(mesh.nodes, el, q, N, dN, detJ)) continue;
@@ -65,10 +68,12 @@ void addConvection(const Load& load, const Mesh& mesh, const std::vector<int>& f
   }
 }
 
-void addHeatSource(double powerDensity, const Mesh& mesh, Eigen::VectorXd& f) {
+void addHeatSource(double powerDensity, const Mesh& mesh, Eigen::VectorXd& f,
+                   const std::atomic<bool>* cancel) {
   double N[10], dN[10][3], detJ = 0;
-  for (const auto& el : mesh.elements)
+  for (std::size_t e = 0; e < mesh.elements.size() && !cancelSet(cancel, e); ++e)
     for (const QuadPoint& q : tetRule14()) {
+      const auto& el = mesh.elements[e];
       if (!tet10Derivatives(mesh.nodes, el, q, N, dN, detJ)) continue;
       const double w = q.weight * detJ * powerDensity;
       for (int i = 0; i < 10; ++i) f[el[i]] += w * N[i];
@@ -112,10 +117,13 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
   // A pattern cut short by a cancel has columns without the rows the
   // elements add to.
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
-  SparseMatrix K;
-  makeMatrix(K, pattern);
+  // Shared with an ordering that a cancel may leave running.
+  auto shared = std::make_shared<SparseMatrix>();
+  SparseMatrix& K = *shared;
+  makeMatrix(K, pattern, context.cancel);
   pattern = {};
-  addConduction(lambda, mesh, K);
+  if (cancelled(context)) return failAnalysis(message, kCancelledText);
+  addConduction(lambda, mesh, K, context.cancel);
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
   Eigen::VectorXd f = Eigen::VectorXd::Zero(static_cast<Eigen::Index>(nodes));
@@ -144,7 +152,7 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
           BRepGProp::VolumeProperties(study.body, props, Standard_False, Standard_False, Standard_False);
           volume = props.Mass();
         }
-        if (volume > 0) addHeatSource(load.value * 1000 / volume, mesh, f);
+        if (volume > 0) addHeatSource(load.value * 1000 / volume, mesh, f, context.cancel);
         break;
       default:
         break;
@@ -156,13 +164,13 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
   progress.stage(solveText(static_cast<Eigen::Index>(nodes)));
   Eigen::VectorXd T;
   QString solveMessage;
-  if (!solveLinearSystem(K, f, T, &solveMessage, solveOptions(context))) {
+  if (!solveLinearSystem(shared, f, T, &solveMessage, solveOptions(context))) {
     const bool anyFixed = std::find(fixed.begin(), fixed.end(), 1) != fixed.end();
     if (!anyFixed && (solveMessage == kSingularText || solveMessage == kNotConvergedText))
       solveMessage = QStringLiteral("Für Wärme mindestens eine Temperatur oder Konvektion festlegen");
     return failAnalysis(message, solveMessage);
   }
-  K = SparseMatrix();
+  shared.reset();
   if (cancelled(context)) return failAnalysis(message, kCancelledText);
 
   std::vector<Vec3> flux = nodalFlux(lambda, mesh, T, context.cancel);

@@ -2,6 +2,7 @@
 // against closed-form results of beam theory, heat conduction and bar
 // vibration, and the driver's failure handling.
 #include "sim/BuiltinSolver.h"
+#include "sim/WorkerCall.h"
 
 #include "tests/support/TetBoxMesh.h"
 
@@ -533,6 +534,18 @@ TEST(SimBuiltin, RefusesAStudyTooLargeForTheMemoryBeforeAssembling) {
   }
 }
 
+// A memory budget one byte below what the factor of the mesh's stiffness
+// pattern needs: the solve takes the iterative path.
+std::size_t budgetBelowTheFactor(const Mesh& mesh) {
+  SparsityPattern pattern;
+  buildSparsity(pattern, mesh, 3);
+  SparseMatrix K;
+  makeMatrix(K, pattern);
+  CholeskyFactor factor;
+  EXPECT_TRUE(factor.analyze(K, 3));
+  return factor.predictedBytes(K) - 1;
+}
+
 // A study whose factor does not fit the budget is solved iteratively: the
 // steps are reported, the answer is the direct one within the iteration's
 // tolerance, and a cancel during the steps ends the run at once.
@@ -542,14 +555,8 @@ TEST(SimBuiltin, IterativePathReportsStepsAndCancels) {
   ASSERT_TRUE(c.solve()) << c.result.message.toStdString();
   const std::vector<Vec3> direct = c.result.displacement;
 
-  SparsityPattern pattern;
-  buildSparsity(pattern, c.result.mesh, 3);
-  SparseMatrix K;
-  makeMatrix(K, pattern);
-  CholeskyFactor factor;
-  ASSERT_TRUE(factor.analyze(K, 3));
   AnalysisContext context;
-  context.memoryBudget = factor.predictedBytes(K) - 1;
+  context.memoryBudget = budgetBelowTheFactor(c.result.mesh);
   QStringList texts;
   c.result.displacement.clear();
   ASSERT_TRUE(c.solve([&](const QString& text) { texts << text; }, context)) << c.result.message.toStdString();
@@ -584,6 +591,80 @@ TEST(SimBuiltin, IterativePathReportsStepsAndCancels) {
   EXPECT_EQ(stopped.result.message, kCancelledText);
   EXPECT_TRUE(stopped.result.displacement.empty());
   EXPECT_LT(latency, std::chrono::seconds(1));
+}
+
+// The ordering, the incomplete factorisation and a solve with the factor are
+// single library calls that read no flag; a cancel while one runs ends the
+// analysis within a second all the same. The hook holds the call (the n-th of the analysis) as
+// a slow ordering of a large mesh would; the call left behind runs to its
+// end afterwards on matrices it owns with the analysis, which has freed its
+// own by then, and the program may end while such a call still runs.
+TEST(SimBuiltin, CancelDuringASingleLibraryCallEndsWithinASecond) {
+  struct Row {
+    const char* name;
+    std::int32_t type;
+    bool iterative;  // a budget below the factor's: the incomplete factorisation is the second call
+    int held;        // the call held: 1 the ordering, 2 the next
+  };
+  const Row rows[] = {{"static, ordering", Study::Static, false, 1},
+                      {"thermal, ordering", Study::Thermal, false, 1},
+                      {"modal, ordering", Study::Modal, false, 1},
+                      {"static, incomplete factorisation", Study::Static, true, 2},
+                      {"static, solve with the factor", Study::Static, false, 2},
+                      {"modal, first solve with the factor", Study::Modal, false, 2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    BoxCase c(40, 40, 40, 6, 6, 6, row.type);
+    c.study.loads = {load(row.type == Study::Thermal ? Load::Temperature : Load::Support, {c.face(0, 0)}, 50),
+                     load(Load::Force, {c.face(0, 40)}, 100), load(Load::HeatFlux, {c.face(0, 40)}, 1000)};
+    AnalysisContext context;
+    if (row.iterative) context.memoryBudget = budgetBelowTheFactor(c.result.mesh);
+    std::atomic<bool> cancel{false}, release{false};
+    std::atomic<int> calls{0};
+    std::chrono::steady_clock::time_point setAt;
+    const int held = row.held;
+    setWorkerCallHook([&] {
+      if (++calls != held) return;
+      setAt = std::chrono::steady_clock::now();
+      cancel = true;
+      const auto until = setAt + std::chrono::seconds(20);
+      while (!release && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    context.cancel = &cancel;
+    const bool ok = c.solve({}, context);
+    const auto latency = std::chrono::steady_clock::now() - setAt;
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(calls, held);
+    EXPECT_EQ(c.result.message, kCancelledText);
+    EXPECT_TRUE(c.result.displacement.empty() && c.result.temperature.empty() &&
+                c.result.frequencies.empty());
+    EXPECT_LT(latency, std::chrono::seconds(1));
+    EXPECT_EQ(workerCallsRunning(), 1);
+    release = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (workerCallsRunning() > 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(workerCallsRunning(), 0);
+    setWorkerCallHook({});
+  }
+
+  // Ending the program while a left call still runs ends it cleanly with its status.
+  const auto endWhileACallIsLeft = [] {
+    static std::atomic<bool> cancel{false};
+    setWorkerCallHook([] {
+      cancel = true;
+      for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    });
+    AnalysisContext context;
+    context.cancel = &cancel;
+    BoxCase c(40, 40, 40, 4, 4, 4, Study::Static);
+    c.study.loads = {load(Load::Support, {c.face(0, 0)}), load(Load::Force, {c.face(0, 40)}, 100)};
+    const bool ok = c.solve({}, context);
+    std::exit(!ok && c.result.message == kCancelledText && workerCallsRunning() == 1 ? 3 : 4);
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(endWhileACallIsLeft(), ::testing::ExitedWithCode(3), "");
 }
 
 TEST(SimBuiltin, Cancel) {
