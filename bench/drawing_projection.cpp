@@ -5,7 +5,6 @@
 // BRepMesh + HLRBRep_PolyAlgo, the projection job, and the preview alone.
 #include <benchmark/benchmark.h>
 #include <BRepAlgoAPI_Cut.hxx>
-#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
@@ -215,7 +214,7 @@ void BM_job_polygonal(benchmark::State& state) {
 void BM_preview(benchmark::State& state) {
   const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    const TopoDS_Shape copy = BRepBuilderAPI_Copy(shape, true, false).Shape();
+    const TopoDS_Shape copy = detail::copyTopology(shape);
     benchmark::DoNotOptimize(detail::projectView(copy, static_cast<int>(state.range(1)), true, false,
                                                  detail::previewOptions(copy)));
   }

@@ -4,13 +4,20 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <BndLib_Add3dCurve.hxx>
 #include <Bnd_Box.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <HLRAlgo_Projector.hxx>
 #include <HLRBRep_Algo.hxx>
 #include <HLRBRep_HLRToShape.hxx>
@@ -62,6 +69,7 @@ ProjectOptions previewOptions(const TopoDS_Shape& shape) {
   options.angle = 0.5;
   options.inPlace = true;
   options.preview = true;
+  options.parallel = false;
   return options;
 }
 
@@ -169,14 +177,14 @@ void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact,
   }
   // The mesher stores its triangulation on the faces it meshes: a copy keeps
   // the model's faces (and the 3D view's mesh of them) as they were.
-  const TopoDS_Shape copy = options.inPlace ? shape : BRepBuilderAPI_Copy(shape, false, false).Shape();
+  const TopoDS_Shape copy = options.inPlace ? shape : detail::copyTopology(shape);
   // A fixed absolute deflection on a very large body would make a mesh that
   // fills the memory; below a few metres the deflection is the asked one.
   IMeshTools_Parameters params;
   params.Deflection = std::max(options.deflection, 1e-5 * detail::diagonal(copy));
   params.Angle = options.angle;
   params.Relative = false;
-  params.InParallel = true;
+  params.InParallel = options.parallel;
   Handle(MeshProgress) progress = new MeshProgress(options.cancel, options.meshProgress);
   BRepMesh_IncrementalMesh mesh(copy, params, progress->Start());
   if (cancelled(options)) return;
@@ -195,10 +203,25 @@ void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact,
   }
 }
 
+// Spares building a restricted surface adaptor for each of thousands of
+// spline faces: only the surface kinds below can never be a cylinder or cone.
+bool mayBeCylinderOrCone(const TopoDS_Face& face) {
+  TopLoc_Location location;
+  Handle(Geom_Surface) surface = BRep_Tool::Surface(face, location);
+  if (surface.IsNull()) return true;
+  while (const auto trimmed = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface))
+    surface = trimmed->BasisSurface();
+  return !(surface->IsKind(STANDARD_TYPE(Geom_BSplineSurface)) ||
+           surface->IsKind(STANDARD_TYPE(Geom_BezierSurface)) || surface->IsKind(STANDARD_TYPE(Geom_Plane)) ||
+           surface->IsKind(STANDARD_TYPE(Geom_SphericalSurface)) ||
+           surface->IsKind(STANDARD_TYPE(Geom_ToroidalSurface)));
+}
+
 void axisLines(const TopoDS_Shape& shape, const Frame& frame, ViewProjection& out) {
   std::vector<std::pair<P2, P2>> made;
   for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
     const TopoDS_Face& face = TopoDS::Face(ex.Current());
+    if (!mayBeCylinderOrCone(face)) continue;
     const BRepAdaptor_Surface surface(face, true);
     const GeomAbs_SurfaceType kind = surface.GetType();
     if (kind != GeomAbs_Cylinder && kind != GeomAbs_Cone) continue;
@@ -337,58 +360,84 @@ ViewProjection projectView(const TopoDS_Shape& shape, int type, bool hidden, boo
   return detail::projectView(shape, type, hidden, exact, detail::ProjectOptions{});
 }
 
+namespace {
+
+// A hidden-line result is mostly straight segments, tens of thousands of them
+// on a meshed part. Their end points are read off the line as the curve
+// adaptor would evaluate them (the same line, range and location), without
+// building an adaptor and a signal guard for each; false leaves the edge to
+// the adaptor.
+bool straightSegment(const TopoDS_Edge& edge, ViewLine& line) {
+  TopLoc_Location location;
+  double f = 0, l = 0;
+  Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, location, f, l);
+  if (curve.IsNull() || f > l) return false;
+  while (const auto trimmed = Handle(Geom_TrimmedCurve)::DownCast(curve)) curve = trimmed->BasisCurve();
+  if (curve->DynamicType() != STANDARD_TYPE(Geom_Line)) return false;
+  gp_Pnt a = curve->Value(f), b = curve->Value(l);
+  a.Transform(location.Transformation());
+  b.Transform(location.Transformation());
+  line.points = {{a.X(), a.Y()}, {b.X(), b.Y()}};
+  return true;
+}
+
+}  // namespace
+
 void edgesToPolylines(const TopoDS_Shape& edges, int lineClass, ViewProjection& out) {
   if (edges.IsNull()) return;
   TopTools_IndexedMapOfShape map;
   TopExp::MapShapes(edges, TopAbs_EDGE, map);
   const bool visible = lineClass == LineVisible || lineClass == LineSilhouette;
+  out.lines.reserve(out.lines.size() + static_cast<std::size_t>(map.Extent()));
   for (int i = 1; i <= map.Extent(); ++i) {
     const TopoDS_Edge& edge = TopoDS::Edge(map(i));
     if (BRep_Tool::Degenerated(edge)) continue;
     ViewLine line;
     line.lineClass = lineClass;
     bool fullCircle = false;
-    try {
-      io::guarded([&] {
-        const BRepAdaptor_Curve curve(edge);
-        const double f = curve.FirstParameter();
-        const double l = curve.LastParameter();
-        if (curve.GetType() == GeomAbs_Line) {
-          const gp_Pnt a = curve.Value(f), b = curve.Value(l);
-          line.points = {{a.X(), a.Y()}, {b.X(), b.Y()}};
-        } else {
-          if (curve.GetType() == GeomAbs_Circle) {
-            const gp_Circ circle = curve.Circle();
-            const gp_Pnt c = circle.Location();
-            const gp_Pnt ps = curve.Value(f), pe = curve.Value(l);
-            line.arc = true;
-            line.center = {c.X(), c.Y()};
-            line.radius = circle.Radius();
-            const double a1 = std::atan2(ps.Y() - c.Y(), ps.X() - c.X()) * kDeg;
-            const double a2 = std::atan2(pe.Y() - c.Y(), pe.X() - c.X()) * kDeg;
-            if (std::abs(l - f - 2 * kPi) < 1e-6) {
-              line.startAngle = 0;
-              line.endAngle = 360;
-              fullCircle = true;
-            } else if (circle.Axis().Direction().Z() > 0) {
-              line.startAngle = a1;
-              line.endAngle = a2;
-            } else {
-              line.startAngle = a2;
-              line.endAngle = a1;
+    if (!straightSegment(edge, line)) {
+      try {
+        io::guarded([&] {
+          const BRepAdaptor_Curve curve(edge);
+          const double f = curve.FirstParameter();
+          const double l = curve.LastParameter();
+          if (curve.GetType() == GeomAbs_Line) {
+            const gp_Pnt a = curve.Value(f), b = curve.Value(l);
+            line.points = {{a.X(), a.Y()}, {b.X(), b.Y()}};
+          } else {
+            if (curve.GetType() == GeomAbs_Circle) {
+              const gp_Circ circle = curve.Circle();
+              const gp_Pnt c = circle.Location();
+              const gp_Pnt ps = curve.Value(f), pe = curve.Value(l);
+              line.arc = true;
+              line.center = {c.X(), c.Y()};
+              line.radius = circle.Radius();
+              const double a1 = std::atan2(ps.Y() - c.Y(), ps.X() - c.X()) * kDeg;
+              const double a2 = std::atan2(pe.Y() - c.Y(), pe.X() - c.X()) * kDeg;
+              if (std::abs(l - f - 2 * kPi) < 1e-6) {
+                line.startAngle = 0;
+                line.endAngle = 360;
+                fullCircle = true;
+              } else if (circle.Axis().Direction().Z() > 0) {
+                line.startAngle = a1;
+                line.endAngle = a2;
+              } else {
+                line.startAngle = a2;
+                line.endAngle = a1;
+              }
+            }
+            const GCPnts_TangentialDeflection points(curve, f, l, 0.08, detail::edgeDeflection(curve, 0.05),
+                                                     2, 1e-9, 1e-7);
+            line.points.reserve(points.NbPoints());
+            for (int k = 1; k <= points.NbPoints(); ++k) {
+              const gp_Pnt p = points.Value(k);
+              line.points.push_back({p.X(), p.Y()});
             }
           }
-          const GCPnts_TangentialDeflection points(curve, f, l, 0.08, detail::edgeDeflection(curve, 0.05), 2,
-                                                   1e-9, 1e-7);
-          line.points.reserve(points.NbPoints());
-          for (int k = 1; k <= points.NbPoints(); ++k) {
-            const gp_Pnt p = points.Value(k);
-            line.points.push_back({p.X(), p.Y()});
-          }
-        }
-      });
-    } catch (...) {
-      continue;
+        });
+      } catch (...) {
+        continue;
+      }
     }
     if (line.points.size() < 2) continue;
     if (line.arc) out.vertices.push_back(line.center);

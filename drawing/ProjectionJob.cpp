@@ -1,7 +1,6 @@
 #include "drawing/ProjectionJob.h"
 #include "io/KernelGuard.h"
 
-#include <BRepBuilderAPI_Copy.hxx>
 #include <OSD.hxx>
 #include <atomic>
 #include <chrono>
@@ -187,10 +186,13 @@ ProjectionJob::ProjectionJob(const TopoDS_Shape& shape, int type, bool hidden, b
   try {
     io::guarded([&] {
       if (shape.IsNull()) return;
-      // The preview meshes its copy while the final reads its own: curve and
-      // surface evaluators keep caches, so not even the geometry is shared.
-      shared_->shape = BRepBuilderAPI_Copy(shape, true, false).Shape();
-      if (exact) shared_->previewShape = BRepBuilderAPI_Copy(shape, true, false).Shape();
+      // The preview meshes its copy while the final reads its own, and the
+      // caller's thread may mesh the model's faces meanwhile: no two threads
+      // share a face or an edge. They do share the curves and surfaces, which
+      // no kernel call here changes and which keep no evaluation caches (the
+      // adaptors each thread builds keep those).
+      shared_->shape = detail::copyTopology(shape);
+      if (exact) shared_->previewShape = detail::copyTopology(shape);
     });
   } catch (...) {
     shared_->copyFailed = true;

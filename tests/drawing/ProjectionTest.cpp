@@ -10,8 +10,11 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GC_MakeArcOfCircle.hxx>
+#include <Poly_PolygonOnTriangulation.hxx>
+#include <Poly_Triangulation.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS.hxx>
 #include <cmath>
 
@@ -237,6 +240,63 @@ TEST(Projection, PolygonalPathLeavesTheModelUnmeshed) {
   for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
     TopLoc_Location loc;
     EXPECT_TRUE(BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc).IsNull());
+  }
+}
+
+TEST(Projection, TopologyCopyMeshesLikeTheModelItself) {
+  // Shared sub-shapes placed twice, one instance reversed, a seam on the
+  // bore, and a fillet whose smooth edge the polygonal removal must leave out:
+  // the copy's mesh must give exactly what meshing the model in place gives.
+  const TopoDS_Shape holed =
+      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
+          .Shape();
+  BRepFilletAPI_MakeFillet fillet(holed);
+  for (TopExp_Explorer ex(holed, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
+    const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(e)), b = BRep_Tool::Pnt(TopExp::LastVertex(e));
+    if (std::abs(a.Y()) < 1e-9 && std::abs(b.Y()) < 1e-9 && std::abs(a.Z() - 20) < 1e-9 &&
+        std::abs(b.Z() - 20) < 1e-9)
+      fillet.Add(4, e);
+  }
+  gp_Trsf shift;
+  shift.SetTranslation(gp_Vec(60, 10, 5));
+  TopoDS_Compound model;
+  BRep_Builder builder;
+  builder.MakeCompound(model);
+  builder.Add(model, fillet.Shape());
+  builder.Add(model, fillet.Shape().Moved(TopLoc_Location(shift)).Reversed());
+
+  const TopoDS_Shape copy = detail::copyTopology(model);
+  EXPECT_FALSE(copy.IsPartner(model));
+  const std::vector<int> types{ViewFront, ViewIso, ViewTop};
+  std::vector<ViewProjection> viaCopy;
+  for (int type : types) viaCopy.push_back(projectView(model, type, true, false));
+  // Neither the faces nor the edges of the model got a mesh.
+  for (TopExp_Explorer ex(model, TopAbs_FACE); ex.More(); ex.Next()) {
+    TopLoc_Location loc;
+    EXPECT_TRUE(BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc).IsNull());
+  }
+  for (TopExp_Explorer ex(model, TopAbs_EDGE); ex.More(); ex.Next()) {
+    TopLoc_Location loc;
+    Handle(Poly_PolygonOnTriangulation) polygon;
+    Handle(Poly_Triangulation) triangulation;
+    BRep_Tool::PolygonOnTriangulation(TopoDS::Edge(ex.Current()), polygon, triangulation, loc);
+    EXPECT_TRUE(polygon.IsNull());
+    EXPECT_TRUE(BRep_Tool::Polygon3D(TopoDS::Edge(ex.Current()), loc).IsNull());
+  }
+  detail::ProjectOptions inPlace;
+  inPlace.inPlace = true;
+  for (std::size_t v = 0; v < types.size(); ++v) {
+    const ViewProjection ofModel = detail::projectView(model, types[v], true, false, inPlace);
+    const ViewProjection& p = viaCopy[v];
+    ASSERT_EQ(p.lines.size(), ofModel.lines.size()) << types[v];
+    for (std::size_t i = 0; i < p.lines.size(); ++i) {
+      EXPECT_EQ(p.lines[i].lineClass, ofModel.lines[i].lineClass);
+      ASSERT_EQ(p.lines[i].points.size(), ofModel.lines[i].points.size());
+      for (std::size_t k = 0; k < p.lines[i].points.size(); ++k)
+        EXPECT_TRUE(near(p.lines[i].points[k], ofModel.lines[i].points[k], 1e-12));
+    }
   }
 }
 
