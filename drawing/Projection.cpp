@@ -9,7 +9,10 @@
 #include <BRep_Tool.hxx>
 #include <BndLib_Add3dCurve.hxx>
 #include <Bnd_Box.hxx>
+#include <ElCLib.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
+#include <Geom2d_Line.hxx>
+#include <Geom2d_TrimmedCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <Geom_Line.hxx>
@@ -363,18 +366,47 @@ ViewProjection projectView(const TopoDS_Shape& shape, int type, bool hidden, boo
 namespace {
 
 // A hidden-line result is mostly straight segments, tens of thousands of them
-// on a meshed part. Their end points are read off the line as the curve
-// adaptor would evaluate them (the same line, range and location), without
-// building an adaptor and a signal guard for each; false leaves the edge to
-// the adaptor.
+// on a meshed part: 3D lines from the exact removal, 2D lines on the XY plane
+// from the polygonal one. Their end points are evaluated here the way the
+// curve adaptor evaluates them (the same line, parameters and location, to
+// the last bit), without building an adaptor and a signal guard for each;
+// false leaves the edge to the adaptor.
 bool straightSegment(const TopoDS_Edge& edge, ViewLine& line) {
   TopLoc_Location location;
   double f = 0, l = 0;
+  gp_Pnt a, b;
   Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, location, f, l);
-  if (curve.IsNull() || f > l) return false;
-  while (const auto trimmed = Handle(Geom_TrimmedCurve)::DownCast(curve)) curve = trimmed->BasisCurve();
-  if (curve->DynamicType() != STANDARD_TYPE(Geom_Line)) return false;
-  gp_Pnt a = curve->Value(f), b = curve->Value(l);
+  if (!curve.IsNull()) {
+    while (const auto trimmed = Handle(Geom_TrimmedCurve)::DownCast(curve)) curve = trimmed->BasisCurve();
+    if (curve->DynamicType() != STANDARD_TYPE(Geom_Line)) return false;
+    if (f > l) return false;
+    a = curve->Value(f);
+    b = curve->Value(l);
+  } else {
+    Handle(Geom2d_Curve) pcurve;
+    Handle(Geom_Surface) surface;
+    BRep_Tool::CurveOnSurface(edge, pcurve, surface, location, f, l);
+    if (pcurve.IsNull() || surface.IsNull()) return false;
+    while (const auto trimmed = Handle(Geom2d_TrimmedCurve)::DownCast(pcurve)) pcurve = trimmed->BasisCurve();
+    while (const auto trimmed = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface))
+      surface = trimmed->BasisSurface();
+    if (pcurve->DynamicType() != STANDARD_TYPE(Geom2d_Line) ||
+        surface->DynamicType() != STANDARD_TYPE(Geom_Plane))
+      return false;
+    // The adaptor's line on a plane: through the point at parameter 0 along
+    // the derivative there.
+    gp_Pnt2d uv;
+    gp_Vec2d duv;
+    pcurve->D1(0., uv, duv);
+    gp_Pnt p;
+    gp_Vec du, dv, d;
+    surface->D1(uv.X(), uv.Y(), p, du, dv);
+    d.SetLinearForm(duv.X(), du, duv.Y(), dv);
+    const gp_Lin lin(p, d);
+    if (f > l) return false;
+    a = ElCLib::Value(f, lin);
+    b = ElCLib::Value(l, lin);
+  }
   a.Transform(location.Transformation());
   b.Transform(location.Transformation());
   line.points = {{a.X(), a.Y()}, {b.X(), b.Y()}};

@@ -2,7 +2,9 @@
 // line work of boxes and cylinders.
 #include <gtest/gtest.h>
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -10,10 +12,17 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GC_MakeArcOfCircle.hxx>
+#include <HLRAlgo_Projector.hxx>
+#include <HLRBRep_Algo.hxx>
+#include <HLRBRep_HLRToShape.hxx>
+#include <HLRBRep_PolyAlgo.hxx>
+#include <HLRBRep_PolyHLRToShape.hxx>
 #include <Poly_PolygonOnTriangulation.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Standard_Failure.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS.hxx>
 #include <cmath>
@@ -297,6 +306,53 @@ TEST(Projection, TopologyCopyMeshesLikeTheModelItself) {
       for (std::size_t k = 0; k < p.lines[i].points.size(); ++k)
         EXPECT_TRUE(near(p.lines[i].points[k], ofModel.lines[i].points[k], 1e-12));
     }
+  }
+}
+
+TEST(Projection, StraightEdgesConvertAsTheirCurveAdaptorEvaluates) {
+  // Straight result edges are converted without a curve adaptor: their end
+  // points must be the adaptor's to the last bit, for the exact removal's 3D
+  // lines and the polygonal removal's lines on the plane, located or not.
+  const TopoDS_Shape holed =
+      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20), BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
+          .Shape();
+  BRepMesh_IncrementalMesh(holed, 0.05, false, 0.3, false);
+  const HLRAlgo_Projector projector(viewAxes(ViewIso));
+  Handle(HLRBRep_PolyAlgo) poly = new HLRBRep_PolyAlgo();
+  poly->Load(holed);
+  poly->Projector(projector);
+  poly->Update();
+  HLRBRep_PolyHLRToShape polyResult;
+  polyResult.Update(poly);
+  Handle(HLRBRep_Algo) exact = new HLRBRep_Algo();
+  exact->Add(holed, 0);
+  exact->Projector(projector);
+  exact->Update();
+  exact->Hide();
+  HLRBRep_HLRToShape exactResult(exact);
+  gp_Trsf shift;
+  shift.SetTranslation(gp_Vec(3, -2, 0));
+  const TopoDS_Shape polyEdges = polyResult.VCompound();
+  for (const TopoDS_Shape& edges : {polyEdges, polyEdges.Moved(TopLoc_Location(shift)), exactResult.VCompound()}) {
+    ViewProjection p;
+    edgesToPolylines(edges, LineVisible, p);
+    TopTools_IndexedMapOfShape map;
+    TopExp::MapShapes(edges, TopAbs_EDGE, map);
+    ASSERT_EQ(p.lines.size(), static_cast<std::size_t>(map.Extent()));
+    int straight = 0;
+    for (int i = 1; i <= map.Extent(); ++i) {
+      const BRepAdaptor_Curve curve(TopoDS::Edge(map(i)));
+      if (curve.GetType() != GeomAbs_Line) continue;
+      ++straight;
+      const gp_Pnt a = curve.Value(curve.FirstParameter()), b = curve.Value(curve.LastParameter());
+      const ViewLine& line = p.lines[i - 1];
+      ASSERT_EQ(line.points.size(), 2u);
+      EXPECT_EQ(line.points[0].x, a.X());
+      EXPECT_EQ(line.points[0].y, a.Y());
+      EXPECT_EQ(line.points[1].x, b.X());
+      EXPECT_EQ(line.points[1].y, b.Y());
+    }
+    EXPECT_GT(straight, 8);
   }
 }
 
