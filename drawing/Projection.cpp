@@ -180,11 +180,19 @@ void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact,
   }
   // The mesher stores its triangulation on the faces it meshes: a copy keeps
   // the model's faces (and the 3D view's mesh of them) as they were.
-  const TopoDS_Shape copy = options.inPlace ? shape : detail::copyTopology(shape);
+  TopoDS_Shape copy = shape;
+  double diagonal = options.diagonal;
+  if (!options.inPlace) {
+    detail::MeshCopy made = detail::copyForMeshing(shape);
+    copy = made.shape;
+    diagonal = made.diagonal;
+  } else if (diagonal < 0) {
+    diagonal = detail::diagonal(shape);
+  }
   // A fixed absolute deflection on a very large body would make a mesh that
   // fills the memory; below a few metres the deflection is the asked one.
   IMeshTools_Parameters params;
-  params.Deflection = std::max(options.deflection, 1e-5 * detail::diagonal(copy));
+  params.Deflection = std::max(options.deflection, 1e-5 * diagonal);
   params.Angle = options.angle;
   params.Relative = false;
   params.InParallel = options.parallel;

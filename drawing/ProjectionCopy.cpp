@@ -6,6 +6,7 @@
 #include <BRep_TEdge.hxx>
 #include <BRep_TFace.hxx>
 #include <BRep_TVertex.hxx>
+#include <OSD_Parallel.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <unordered_map>
 
@@ -108,6 +109,23 @@ class Copier {
 TopoDS_Shape copyTopology(const TopoDS_Shape& shape) {
   if (shape.IsNull()) return shape;
   return Copier().copy(shape);
+}
+
+MeshCopy copyForMeshing(const TopoDS_Shape& shape) {
+  MeshCopy out;
+  // The mesher waits for both and keeps every core busy afterwards; the two
+  // only read the shape.
+  OSD_Parallel::For(0, 2, [&](int task) {
+    if (task == 0)
+      out.shape = copyTopology(shape);
+    else
+      out.diagonal = diagonal(shape);
+  });
+  return out;
+}
+
+void copyTwice(const TopoDS_Shape& shape, TopoDS_Shape& first, TopoDS_Shape& second) {
+  OSD_Parallel::For(0, 2, [&](int task) { (task == 0 ? first : second) = copyTopology(shape); });
 }
 
 }  // namespace tvk::drawing::detail

@@ -27,6 +27,8 @@ struct ProjectOptions {
   bool preview = false;  // reports Stage::Preview for the hidden-line step
   // Meshes the faces on all cores; the preview leaves them to the final.
   bool parallel = true;
+  // The shape's diagonal where the caller has it already; negative: unknown.
+  double diagonal = -1;
   const std::atomic<bool>* cancel = nullptr;
   std::function<void(int)> meshProgress;  // percent of the meshing
 };
@@ -51,6 +53,17 @@ void stageReached(Stage stage);
 // orientations, tolerances, vertex parameters and the regularity of edges
 // between faces are kept.
 TopoDS_Shape copyTopology(const TopoDS_Shape& shape);
+
+// The copy for the polygonal path and the shape's diagonal, each on a core of
+// its own where one is free.
+struct MeshCopy {
+  TopoDS_Shape shape;
+  double diagonal = 0;
+};
+MeshCopy copyForMeshing(const TopoDS_Shape& shape);
+
+// Two copies of the shape's topology, made side by side.
+void copyTwice(const TopoDS_Shape& shape, TopoDS_Shape& first, TopoDS_Shape& second);
 
 // Diagonal of the shape's box in mm; 0 for an empty shape.
 double diagonal(const TopoDS_Shape& shape);

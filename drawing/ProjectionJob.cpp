@@ -73,6 +73,7 @@ struct ProjectionJob::Shared {
   // One copy for each worker thread, handed over at the start.
   TopoDS_Shape shape;
   TopoDS_Shape previewShape;
+  double diagonal = -1;  // of the shape, known to a polygonal job
   int type = 0;
   bool hidden = false;
   bool exact = false;
@@ -117,6 +118,7 @@ void runFinal(const SharedPtr& s, const TopoDS_Shape& shape) {
     detail::ProjectOptions options;
     options.cancel = &s->cancel;
     options.inPlace = true;
+    options.diagonal = s->diagonal;
     if (s->exact) {
       report(-1);
     } else {
@@ -191,8 +193,13 @@ ProjectionJob::ProjectionJob(const TopoDS_Shape& shape, int type, bool hidden, b
       // share a face or an edge. They do share the curves and surfaces, which
       // no kernel call here changes and which keep no evaluation caches (the
       // adaptors each thread builds keep those).
-      shared_->shape = detail::copyTopology(shape);
-      if (exact) shared_->previewShape = detail::copyTopology(shape);
+      if (exact) {
+        detail::copyTwice(shape, shared_->shape, shared_->previewShape);
+      } else {
+        detail::MeshCopy made = detail::copyForMeshing(shape);
+        shared_->shape = made.shape;
+        shared_->diagonal = made.diagonal;
+      }
     });
   } catch (...) {
     shared_->copyFailed = true;
