@@ -5,7 +5,6 @@
 // BRepMesh + HLRBRep_PolyAlgo, the projection job, and the preview alone.
 #include <benchmark/benchmark.h>
 #include <BRepAlgoAPI_Cut.hxx>
-#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
@@ -30,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <thread>
 
 #include "drawing/ProjectionDetail.h"
@@ -105,6 +105,29 @@ const TopoDS_Shape& part(int which) {
   return parts[which];
 }
 
+// CPU time of the whole process, all threads: on a machine shared with other
+// load the work done, where the wall time mostly measures the share of cores.
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+class CpuCounter {
+ public:
+  explicit CpuCounter(benchmark::State& state) : state_(state) {}
+  ~CpuCounter() {
+    state_.counters["cpu_ms"] =
+        total_ / static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
+  }
+  void start() { started_ = processCpuMs(); }
+  void stop() { total_ += processCpuMs() - started_; }
+
+ private:
+  benchmark::State& state_;
+  double started_ = 0, total_ = 0;
+};
+
 void label(benchmark::State& state) {
   state.counters["faces"] = faceCount(part(static_cast<int>(state.range(0))));
   state.SetLabel(state.range(1) == ViewIso ? "iso" : "front+hidden");
@@ -112,15 +135,21 @@ void label(benchmark::State& state) {
 
 void BM_projectView_exact(benchmark::State& state) {
   const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
-  for (auto _ : state)
+  CpuCounter cpu(state);
+  for (auto _ : state) {
+    cpu.start();
     benchmark::DoNotOptimize(projectView(shape, static_cast<int>(state.range(1)), true, true));
+    cpu.stop();
+  }
   label(state);
 }
 
 void BM_bare_HLRBRep_Algo(benchmark::State& state) {
   const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
   const bool iso = state.range(1) == ViewIso;
+  CpuCounter cpu(state);
   for (auto _ : state) {
+    cpu.start();
     Handle(HLRBRep_Algo) algo = new HLRBRep_Algo();
     algo->Add(shape, 0);
     algo->Projector(HLRAlgo_Projector(viewAxes(static_cast<int>(state.range(1)))));
@@ -135,24 +164,31 @@ void BM_bare_HLRBRep_Algo(benchmark::State& state) {
       benchmark::DoNotOptimize(result.HCompound());
       benchmark::DoNotOptimize(result.OutLineHCompound());
     }
+    cpu.stop();
   }
   label(state);
 }
 
 void BM_projectView_polygonal(benchmark::State& state) {
   const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
-  for (auto _ : state)
+  CpuCounter cpu(state);
+  for (auto _ : state) {
+    cpu.start();
     benchmark::DoNotOptimize(projectView(shape, static_cast<int>(state.range(1)), true, false));
+    cpu.stop();
+  }
   label(state);
 }
 
 void BM_bare_mesh_PolyAlgo(benchmark::State& state) {
   const bool iso = state.range(1) == ViewIso;
+  CpuCounter cpu(state);
   for (auto _ : state) {
     state.PauseTiming();
     TopoDS_Shape shape = part(static_cast<int>(state.range(0)));
     BRepTools::Clean(shape);
     state.ResumeTiming();
+    cpu.start();
     BRepMesh_IncrementalMesh(shape, 0.05, false, 0.3, true);
     Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
     algo->Load(shape);
@@ -166,6 +202,7 @@ void BM_bare_mesh_PolyAlgo(benchmark::State& state) {
       benchmark::DoNotOptimize(result.HCompound());
       benchmark::DoNotOptimize(result.OutLineHCompound());
     }
+    cpu.stop();
   }
   label(state);
 }
@@ -177,7 +214,9 @@ void runJob(benchmark::State& state, bool exact) {
   const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
   double previewMs = 0, copiesMs = 0;
   int previews = 0;
+  CpuCounter cpu(state);
   for (auto _ : state) {
+    cpu.start();
     const auto started = std::chrono::steady_clock::now();
     ProjectionJob job(shape, static_cast<int>(state.range(1)), true, exact);
     copiesMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
@@ -195,6 +234,7 @@ void runJob(benchmark::State& state, bool exact) {
     QObject::connect(&job, &ProjectionJob::failed, &loop, &QEventLoop::quit);
     job.start();
     loop.exec();
+    cpu.stop();
   }
   // The preview's thread may still run: let it end outside the next timing.
   while (ProjectionJob::runningThreads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -214,10 +254,13 @@ void BM_job_polygonal(benchmark::State& state) {
 // The job's preview on its own: the copy it meshes and the projection.
 void BM_preview(benchmark::State& state) {
   const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
+  CpuCounter cpu(state);
   for (auto _ : state) {
-    const TopoDS_Shape copy = BRepBuilderAPI_Copy(shape, true, false).Shape();
+    cpu.start();
+    const TopoDS_Shape copy = detail::copyTopology(shape);
     benchmark::DoNotOptimize(detail::projectView(copy, static_cast<int>(state.range(1)), true, false,
                                                  detail::previewOptions(copy)));
+    cpu.stop();
   }
   label(state);
 }

@@ -4,13 +4,23 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <BndLib_Add3dCurve.hxx>
 #include <Bnd_Box.hxx>
+#include <ElCLib.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
+#include <Geom2d_Line.hxx>
+#include <Geom2d_TrimmedCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <HLRAlgo_Projector.hxx>
 #include <HLRBRep_Algo.hxx>
 #include <HLRBRep_HLRToShape.hxx>
@@ -62,6 +72,7 @@ ProjectOptions previewOptions(const TopoDS_Shape& shape) {
   options.angle = 0.5;
   options.inPlace = true;
   options.preview = true;
+  options.parallel = false;
   return options;
 }
 
@@ -169,14 +180,22 @@ void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact,
   }
   // The mesher stores its triangulation on the faces it meshes: a copy keeps
   // the model's faces (and the 3D view's mesh of them) as they were.
-  const TopoDS_Shape copy = options.inPlace ? shape : BRepBuilderAPI_Copy(shape, false, false).Shape();
+  TopoDS_Shape copy = shape;
+  double diagonal = options.diagonal;
+  if (!options.inPlace) {
+    detail::MeshCopy made = detail::copyForMeshing(shape);
+    copy = made.shape;
+    diagonal = made.diagonal;
+  } else if (diagonal < 0) {
+    diagonal = detail::diagonal(shape);
+  }
   // A fixed absolute deflection on a very large body would make a mesh that
   // fills the memory; below a few metres the deflection is the asked one.
   IMeshTools_Parameters params;
-  params.Deflection = std::max(options.deflection, 1e-5 * detail::diagonal(copy));
+  params.Deflection = std::max(options.deflection, 1e-5 * diagonal);
   params.Angle = options.angle;
   params.Relative = false;
-  params.InParallel = true;
+  params.InParallel = options.parallel;
   Handle(MeshProgress) progress = new MeshProgress(options.cancel, options.meshProgress);
   BRepMesh_IncrementalMesh mesh(copy, params, progress->Start());
   if (cancelled(options)) return;
@@ -195,10 +214,25 @@ void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact,
   }
 }
 
+// Spares building a restricted surface adaptor for each of thousands of
+// spline faces: only the surface kinds below can never be a cylinder or cone.
+bool mayBeCylinderOrCone(const TopoDS_Face& face) {
+  TopLoc_Location location;
+  Handle(Geom_Surface) surface = BRep_Tool::Surface(face, location);
+  if (surface.IsNull()) return true;
+  while (const auto trimmed = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface))
+    surface = trimmed->BasisSurface();
+  return !(surface->IsKind(STANDARD_TYPE(Geom_BSplineSurface)) ||
+           surface->IsKind(STANDARD_TYPE(Geom_BezierSurface)) || surface->IsKind(STANDARD_TYPE(Geom_Plane)) ||
+           surface->IsKind(STANDARD_TYPE(Geom_SphericalSurface)) ||
+           surface->IsKind(STANDARD_TYPE(Geom_ToroidalSurface)));
+}
+
 void axisLines(const TopoDS_Shape& shape, const Frame& frame, ViewProjection& out) {
   std::vector<std::pair<P2, P2>> made;
   for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
     const TopoDS_Face& face = TopoDS::Face(ex.Current());
+    if (!mayBeCylinderOrCone(face)) continue;
     const BRepAdaptor_Surface surface(face, true);
     const GeomAbs_SurfaceType kind = surface.GetType();
     if (kind != GeomAbs_Cylinder && kind != GeomAbs_Cone) continue;
@@ -337,58 +371,113 @@ ViewProjection projectView(const TopoDS_Shape& shape, int type, bool hidden, boo
   return detail::projectView(shape, type, hidden, exact, detail::ProjectOptions{});
 }
 
+namespace {
+
+// A hidden-line result is mostly straight segments, tens of thousands of them
+// on a meshed part: 3D lines from the exact removal, 2D lines on the XY plane
+// from the polygonal one. Their end points are evaluated here the way the
+// curve adaptor evaluates them (the same line, parameters and location, to
+// the last bit), without building an adaptor and a signal guard for each;
+// false leaves the edge to the adaptor.
+bool straightSegment(const TopoDS_Edge& edge, ViewLine& line) {
+  TopLoc_Location location;
+  double f = 0, l = 0;
+  gp_Pnt a, b;
+  Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, location, f, l);
+  if (!curve.IsNull()) {
+    while (const auto trimmed = Handle(Geom_TrimmedCurve)::DownCast(curve)) curve = trimmed->BasisCurve();
+    if (curve->DynamicType() != STANDARD_TYPE(Geom_Line)) return false;
+    if (f > l) return false;
+    a = curve->Value(f);
+    b = curve->Value(l);
+  } else {
+    Handle(Geom2d_Curve) pcurve;
+    Handle(Geom_Surface) surface;
+    BRep_Tool::CurveOnSurface(edge, pcurve, surface, location, f, l);
+    if (pcurve.IsNull() || surface.IsNull()) return false;
+    while (const auto trimmed = Handle(Geom2d_TrimmedCurve)::DownCast(pcurve)) pcurve = trimmed->BasisCurve();
+    while (const auto trimmed = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface))
+      surface = trimmed->BasisSurface();
+    if (pcurve->DynamicType() != STANDARD_TYPE(Geom2d_Line) ||
+        surface->DynamicType() != STANDARD_TYPE(Geom_Plane))
+      return false;
+    // The adaptor's line on a plane: through the point at parameter 0 along
+    // the derivative there.
+    gp_Pnt2d uv;
+    gp_Vec2d duv;
+    pcurve->D1(0., uv, duv);
+    gp_Pnt p;
+    gp_Vec du, dv, d;
+    surface->D1(uv.X(), uv.Y(), p, du, dv);
+    d.SetLinearForm(duv.X(), du, duv.Y(), dv);
+    const gp_Lin lin(p, d);
+    if (f > l) return false;
+    a = ElCLib::Value(f, lin);
+    b = ElCLib::Value(l, lin);
+  }
+  a.Transform(location.Transformation());
+  b.Transform(location.Transformation());
+  line.points = {{a.X(), a.Y()}, {b.X(), b.Y()}};
+  return true;
+}
+
+}  // namespace
+
 void edgesToPolylines(const TopoDS_Shape& edges, int lineClass, ViewProjection& out) {
   if (edges.IsNull()) return;
   TopTools_IndexedMapOfShape map;
   TopExp::MapShapes(edges, TopAbs_EDGE, map);
   const bool visible = lineClass == LineVisible || lineClass == LineSilhouette;
+  out.lines.reserve(out.lines.size() + static_cast<std::size_t>(map.Extent()));
   for (int i = 1; i <= map.Extent(); ++i) {
     const TopoDS_Edge& edge = TopoDS::Edge(map(i));
     if (BRep_Tool::Degenerated(edge)) continue;
     ViewLine line;
     line.lineClass = lineClass;
     bool fullCircle = false;
-    try {
-      io::guarded([&] {
-        const BRepAdaptor_Curve curve(edge);
-        const double f = curve.FirstParameter();
-        const double l = curve.LastParameter();
-        if (curve.GetType() == GeomAbs_Line) {
-          const gp_Pnt a = curve.Value(f), b = curve.Value(l);
-          line.points = {{a.X(), a.Y()}, {b.X(), b.Y()}};
-        } else {
-          if (curve.GetType() == GeomAbs_Circle) {
-            const gp_Circ circle = curve.Circle();
-            const gp_Pnt c = circle.Location();
-            const gp_Pnt ps = curve.Value(f), pe = curve.Value(l);
-            line.arc = true;
-            line.center = {c.X(), c.Y()};
-            line.radius = circle.Radius();
-            const double a1 = std::atan2(ps.Y() - c.Y(), ps.X() - c.X()) * kDeg;
-            const double a2 = std::atan2(pe.Y() - c.Y(), pe.X() - c.X()) * kDeg;
-            if (std::abs(l - f - 2 * kPi) < 1e-6) {
-              line.startAngle = 0;
-              line.endAngle = 360;
-              fullCircle = true;
-            } else if (circle.Axis().Direction().Z() > 0) {
-              line.startAngle = a1;
-              line.endAngle = a2;
-            } else {
-              line.startAngle = a2;
-              line.endAngle = a1;
+    if (!straightSegment(edge, line)) {
+      try {
+        io::guarded([&] {
+          const BRepAdaptor_Curve curve(edge);
+          const double f = curve.FirstParameter();
+          const double l = curve.LastParameter();
+          if (curve.GetType() == GeomAbs_Line) {
+            const gp_Pnt a = curve.Value(f), b = curve.Value(l);
+            line.points = {{a.X(), a.Y()}, {b.X(), b.Y()}};
+          } else {
+            if (curve.GetType() == GeomAbs_Circle) {
+              const gp_Circ circle = curve.Circle();
+              const gp_Pnt c = circle.Location();
+              const gp_Pnt ps = curve.Value(f), pe = curve.Value(l);
+              line.arc = true;
+              line.center = {c.X(), c.Y()};
+              line.radius = circle.Radius();
+              const double a1 = std::atan2(ps.Y() - c.Y(), ps.X() - c.X()) * kDeg;
+              const double a2 = std::atan2(pe.Y() - c.Y(), pe.X() - c.X()) * kDeg;
+              if (std::abs(l - f - 2 * kPi) < 1e-6) {
+                line.startAngle = 0;
+                line.endAngle = 360;
+                fullCircle = true;
+              } else if (circle.Axis().Direction().Z() > 0) {
+                line.startAngle = a1;
+                line.endAngle = a2;
+              } else {
+                line.startAngle = a2;
+                line.endAngle = a1;
+              }
+            }
+            const GCPnts_TangentialDeflection points(curve, f, l, 0.08, detail::edgeDeflection(curve, 0.05),
+                                                     2, 1e-9, 1e-7);
+            line.points.reserve(points.NbPoints());
+            for (int k = 1; k <= points.NbPoints(); ++k) {
+              const gp_Pnt p = points.Value(k);
+              line.points.push_back({p.X(), p.Y()});
             }
           }
-          const GCPnts_TangentialDeflection points(curve, f, l, 0.08, detail::edgeDeflection(curve, 0.05), 2,
-                                                   1e-9, 1e-7);
-          line.points.reserve(points.NbPoints());
-          for (int k = 1; k <= points.NbPoints(); ++k) {
-            const gp_Pnt p = points.Value(k);
-            line.points.push_back({p.X(), p.Y()});
-          }
-        }
-      });
-    } catch (...) {
-      continue;
+        });
+      } catch (...) {
+        continue;
+      }
     }
     if (line.points.size() < 2) continue;
     if (line.arc) out.vertices.push_back(line.center);

@@ -25,6 +25,10 @@ struct ProjectOptions {
   // The caller owns the shape and lets the mesh stay on it: no copy is made.
   bool inPlace = false;
   bool preview = false;  // reports Stage::Preview for the hidden-line step
+  // Meshes the faces on all cores; the preview leaves them to the final.
+  bool parallel = true;
+  // The shape's diagonal where the caller has it already; negative: unknown.
+  double diagonal = -1;
   const std::atomic<bool>* cancel = nullptr;
   std::function<void(int)> meshProgress;  // percent of the meshing
 };
@@ -41,6 +45,25 @@ double previewDeflection(const TopoDS_Shape& shape);
 ProjectOptions previewOptions(const TopoDS_Shape& shape);
 
 void stageReached(Stage stage);
+
+// A copy of the shape's topology that shares its geometry (which the kernel
+// only reads, also while evaluating) but not its mesh: the copy has no
+// triangulation, and meshing it leaves the original's faces and edges as they
+// were. Sub-shapes shared in the shape are shared in the copy; locations,
+// orientations, tolerances, vertex parameters and the regularity of edges
+// between faces are kept.
+TopoDS_Shape copyTopology(const TopoDS_Shape& shape);
+
+// The copy for the polygonal path and the shape's diagonal, each on a core of
+// its own where one is free.
+struct MeshCopy {
+  TopoDS_Shape shape;
+  double diagonal = 0;
+};
+MeshCopy copyForMeshing(const TopoDS_Shape& shape);
+
+// Two copies of the shape's topology, made side by side.
+void copyTwice(const TopoDS_Shape& shape, TopoDS_Shape& first, TopoDS_Shape& second);
 
 // Diagonal of the shape's box in mm; 0 for an empty shape.
 double diagonal(const TopoDS_Shape& shape);

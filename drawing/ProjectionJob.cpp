@@ -2,7 +2,6 @@
 #include "io/KernelGuard.h"
 #include "io/ProgramEnd.h"
 
-#include <BRepBuilderAPI_Copy.hxx>
 #include <OSD.hxx>
 #include <atomic>
 #include <chrono>
@@ -62,6 +61,7 @@ struct ProjectionJob::Shared {
   // One copy for each worker thread, handed over at the start.
   TopoDS_Shape shape;
   TopoDS_Shape previewShape;
+  double diagonal = -1;  // of the shape, known to a polygonal job
   int type = 0;
   bool hidden = false;
   bool exact = false;
@@ -106,6 +106,7 @@ void runFinal(const SharedPtr& s, const TopoDS_Shape& shape) {
     detail::ProjectOptions options;
     options.cancel = &s->cancel;
     options.inPlace = true;
+    options.diagonal = s->diagonal;
     if (s->exact) {
       report(-1);
     } else {
@@ -175,10 +176,18 @@ ProjectionJob::ProjectionJob(const TopoDS_Shape& shape, int type, bool hidden, b
   try {
     io::guarded([&] {
       if (shape.IsNull()) return;
-      // The preview meshes its copy while the final reads its own: curve and
-      // surface evaluators keep caches, so not even the geometry is shared.
-      shared_->shape = BRepBuilderAPI_Copy(shape, true, false).Shape();
-      if (exact) shared_->previewShape = BRepBuilderAPI_Copy(shape, true, false).Shape();
+      // The preview meshes its copy while the final reads its own, and the
+      // caller's thread may mesh the model's faces meanwhile: no two threads
+      // share a face or an edge. They do share the curves and surfaces, which
+      // no kernel call here changes and which keep no evaluation caches (the
+      // adaptors each thread builds keep those).
+      if (exact) {
+        detail::copyTwice(shape, shared_->shape, shared_->previewShape);
+      } else {
+        detail::MeshCopy made = detail::copyForMeshing(shape);
+        shared_->shape = made.shape;
+        shared_->diagonal = made.diagonal;
+      }
     });
   } catch (...) {
     shared_->copyFailed = true;

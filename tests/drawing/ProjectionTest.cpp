@@ -2,7 +2,9 @@
 // line work of boxes and cylinders.
 #include <gtest/gtest.h>
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -10,8 +12,18 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GC_MakeArcOfCircle.hxx>
+#include <HLRAlgo_Projector.hxx>
+#include <HLRBRep_Algo.hxx>
+#include <HLRBRep_HLRToShape.hxx>
+#include <HLRBRep_PolyAlgo.hxx>
+#include <HLRBRep_PolyHLRToShape.hxx>
+#include <Poly_PolygonOnTriangulation.hxx>
+#include <Poly_Triangulation.hxx>
 #include <Standard_Failure.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS.hxx>
 #include <cmath>
 
@@ -237,6 +249,110 @@ TEST(Projection, PolygonalPathLeavesTheModelUnmeshed) {
   for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
     TopLoc_Location loc;
     EXPECT_TRUE(BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc).IsNull());
+  }
+}
+
+TEST(Projection, TopologyCopyMeshesLikeTheModelItself) {
+  // Shared sub-shapes placed twice, one instance reversed, a seam on the
+  // bore, and a fillet whose smooth edge the polygonal removal must leave out:
+  // the copy's mesh must give exactly what meshing the model in place gives.
+  const TopoDS_Shape holed =
+      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
+          .Shape();
+  BRepFilletAPI_MakeFillet fillet(holed);
+  for (TopExp_Explorer ex(holed, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
+    const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(e)), b = BRep_Tool::Pnt(TopExp::LastVertex(e));
+    if (std::abs(a.Y()) < 1e-9 && std::abs(b.Y()) < 1e-9 && std::abs(a.Z() - 20) < 1e-9 &&
+        std::abs(b.Z() - 20) < 1e-9)
+      fillet.Add(4, e);
+  }
+  gp_Trsf shift;
+  shift.SetTranslation(gp_Vec(60, 10, 5));
+  TopoDS_Compound model;
+  BRep_Builder builder;
+  builder.MakeCompound(model);
+  builder.Add(model, fillet.Shape());
+  builder.Add(model, fillet.Shape().Moved(TopLoc_Location(shift)).Reversed());
+
+  const TopoDS_Shape copy = detail::copyTopology(model);
+  EXPECT_FALSE(copy.IsPartner(model));
+  const std::vector<int> types{ViewFront, ViewIso, ViewTop};
+  std::vector<ViewProjection> viaCopy;
+  for (int type : types) viaCopy.push_back(projectView(model, type, true, false));
+  // Neither the faces nor the edges of the model got a mesh.
+  for (TopExp_Explorer ex(model, TopAbs_FACE); ex.More(); ex.Next()) {
+    TopLoc_Location loc;
+    EXPECT_TRUE(BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc).IsNull());
+  }
+  for (TopExp_Explorer ex(model, TopAbs_EDGE); ex.More(); ex.Next()) {
+    TopLoc_Location loc;
+    Handle(Poly_PolygonOnTriangulation) polygon;
+    Handle(Poly_Triangulation) triangulation;
+    BRep_Tool::PolygonOnTriangulation(TopoDS::Edge(ex.Current()), polygon, triangulation, loc);
+    EXPECT_TRUE(polygon.IsNull());
+    EXPECT_TRUE(BRep_Tool::Polygon3D(TopoDS::Edge(ex.Current()), loc).IsNull());
+  }
+  detail::ProjectOptions inPlace;
+  inPlace.inPlace = true;
+  for (std::size_t v = 0; v < types.size(); ++v) {
+    const ViewProjection ofModel = detail::projectView(model, types[v], true, false, inPlace);
+    const ViewProjection& p = viaCopy[v];
+    ASSERT_EQ(p.lines.size(), ofModel.lines.size()) << types[v];
+    for (std::size_t i = 0; i < p.lines.size(); ++i) {
+      EXPECT_EQ(p.lines[i].lineClass, ofModel.lines[i].lineClass);
+      ASSERT_EQ(p.lines[i].points.size(), ofModel.lines[i].points.size());
+      for (std::size_t k = 0; k < p.lines[i].points.size(); ++k)
+        EXPECT_TRUE(near(p.lines[i].points[k], ofModel.lines[i].points[k], 1e-12));
+    }
+  }
+}
+
+TEST(Projection, StraightEdgesConvertAsTheirCurveAdaptorEvaluates) {
+  // Straight result edges are converted without a curve adaptor: their end
+  // points must be the adaptor's to the last bit, for the exact removal's 3D
+  // lines and the polygonal removal's lines on the plane, located or not.
+  const TopoDS_Shape holed =
+      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20), BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
+          .Shape();
+  BRepMesh_IncrementalMesh(holed, 0.05, false, 0.3, false);
+  const HLRAlgo_Projector projector(viewAxes(ViewIso));
+  Handle(HLRBRep_PolyAlgo) poly = new HLRBRep_PolyAlgo();
+  poly->Load(holed);
+  poly->Projector(projector);
+  poly->Update();
+  HLRBRep_PolyHLRToShape polyResult;
+  polyResult.Update(poly);
+  Handle(HLRBRep_Algo) exact = new HLRBRep_Algo();
+  exact->Add(holed, 0);
+  exact->Projector(projector);
+  exact->Update();
+  exact->Hide();
+  HLRBRep_HLRToShape exactResult(exact);
+  gp_Trsf shift;
+  shift.SetTranslation(gp_Vec(3, -2, 0));
+  const TopoDS_Shape polyEdges = polyResult.VCompound();
+  for (const TopoDS_Shape& edges : {polyEdges, polyEdges.Moved(TopLoc_Location(shift)), exactResult.VCompound()}) {
+    ViewProjection p;
+    edgesToPolylines(edges, LineVisible, p);
+    TopTools_IndexedMapOfShape map;
+    TopExp::MapShapes(edges, TopAbs_EDGE, map);
+    ASSERT_EQ(p.lines.size(), static_cast<std::size_t>(map.Extent()));
+    int straight = 0;
+    for (int i = 1; i <= map.Extent(); ++i) {
+      const BRepAdaptor_Curve curve(TopoDS::Edge(map(i)));
+      if (curve.GetType() != GeomAbs_Line) continue;
+      ++straight;
+      const gp_Pnt a = curve.Value(curve.FirstParameter()), b = curve.Value(curve.LastParameter());
+      const ViewLine& line = p.lines[i - 1];
+      ASSERT_EQ(line.points.size(), 2u);
+      EXPECT_EQ(line.points[0].x, a.X());
+      EXPECT_EQ(line.points[0].y, a.Y());
+      EXPECT_EQ(line.points[1].x, b.X());
+      EXPECT_EQ(line.points[1].y, b.Y());
+    }
+    EXPECT_GT(straight, 8);
   }
 }
 
