@@ -6,6 +6,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/shell/FacePlane.h"
 #include "app/shell/NamedViews.h"
+#include "app/shell/RichTextLabel.h"
 #include "app/theme/Theme.h"
 #include "app/view/Pick.h"
 #include "app/view/Scene.h"
@@ -118,8 +119,7 @@ QFrame* MainWindow::buildViewOverlay(QWidget* container) {
   auto* hudIcon = new QLabel;
   hudIcon->setPixmap(Theme::instance().iconPixmap(QStringLiteral("sketch"), 18, Theme::instance().accent));
   hudRow->addWidget(hudIcon);
-  hudLabel = new QLabel;
-  hudLabel->setTextFormat(Qt::RichText);
+  hudLabel = new RichTextLabel;
   hudRow->addWidget(hudLabel);
   auto* finish = new QToolButton;
   finish->setObjectName(QStringLiteral("FinishSketch"));
@@ -149,8 +149,10 @@ void MainWindow::showToast(const QString& text, bool warning) {
   auto* label = toast->findChild<QLabel*>(QStringLiteral("ToastText"));
   label->setText(text);
   const Theme& theme = Theme::instance();
-  toast->setStyleSheet(QStringLiteral("QFrame#Toast { border-color: %1; } QLabel { color: %2; }")
-                           .arg((warning ? theme.danger : theme.accent).name(), theme.text.name()));
+  const QString look = QStringLiteral("QFrame#Toast { border-color: %1; } QLabel { color: %2; }")
+                           .arg((warning ? theme.danger : theme.accent).name(), theme.text.name());
+  // Setting a style sheet polishes the frame and its label again, even an equal one.
+  if (toast->styleSheet() != look) toast->setStyleSheet(look);
   label->setMaximumWidth(kToastTextWidth);
   // A wrapping label would otherwise break even a short message into two lines.
   label->setMinimumWidth(
