@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "sketch/Sketch.h"
@@ -158,21 +159,35 @@ Constraint constraintFromJson(const QJsonObject& o) {
   return k;
 }
 
-template <class T>
-void put(QByteArray& out, T value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+// The content is written twice, once to count its bytes and once into storage
+// of that size: appending it piece by piece to a growing array took most of
+// the time of every recompute of a large sketch, which needs it three times.
+struct ByteCount {
+  std::size_t size = 0;
+  void raw(const void*, std::size_t n) { size += n; }
+};
+
+struct ByteWrite {
+  char* at;
+  void raw(const void* p, std::size_t n) {
+    std::memcpy(at, p, n);
+    at += n;
+  }
+};
+
+template <class Out, class T>
+void put(Out& out, T value) {
+  out.raw(&value, sizeof value);
 }
 
-void putText(QByteArray& out, const std::string& text) {
+template <class Out>
+void putText(Out& out, const std::string& text) {
   put(out, std::uint64_t(text.size()));
-  out.append(text.data(), qsizetype(text.size()));
+  out.raw(text.data(), text.size());
 }
 
-}  // namespace
-
-QByteArray sketchContentBytes(const Sketch& sketch) {
-  QByteArray out;
-  out.reserve(qsizetype(sketch.entities.size() * 32 + sketch.constraints.size() * 56 + 24));
+template <class Out>
+void writeContent(Out& out, const Sketch& sketch) {
   put(out, std::uint64_t(sketch.entities.size()));
   for (const Entity& e : sketch.entities) {
     put(out, e.id);
@@ -226,7 +241,17 @@ QByteArray sketchContentBytes(const Sketch& sketch) {
     put(out, k.labelOffset.y);
   }
   put(out, sketch.nextId);
-  return out;
+}
+
+}  // namespace
+
+QByteArray sketchContentBytes(const Sketch& sketch) {
+  ByteCount count;
+  writeContent(count, sketch);
+  QByteArray bytes(qsizetype(count.size), Qt::Uninitialized);
+  ByteWrite write{bytes.data()};
+  writeContent(write, sketch);
+  return bytes;
 }
 
 QJsonObject sketchToJson(const Sketch& sketch) {

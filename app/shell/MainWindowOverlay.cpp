@@ -149,8 +149,10 @@ void MainWindow::showToast(const QString& text, bool warning) {
   auto* label = toast->findChild<QLabel*>(QStringLiteral("ToastText"));
   label->setText(text);
   const Theme& theme = Theme::instance();
-  toast->setStyleSheet(QStringLiteral("QFrame#Toast { border-color: %1; } QLabel { color: %2; }")
-                           .arg((warning ? theme.danger : theme.accent).name(), theme.text.name()));
+  const QString look = QStringLiteral("QFrame#Toast { border-color: %1; } QLabel { color: %2; }")
+                           .arg((warning ? theme.danger : theme.accent).name(), theme.text.name());
+  // Setting a style sheet polishes the frame and its label again, even an equal one.
+  if (toast->styleSheet() != look) toast->setStyleSheet(look);
   label->setMaximumWidth(kToastTextWidth);
   // A wrapping label would otherwise break even a short message into two lines.
   label->setMinimumWidth(

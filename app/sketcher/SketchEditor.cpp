@@ -158,13 +158,17 @@ void SketchEditor::resetToolState() {
 }
 
 void SketchEditor::setTool(Tool t) {
+  switchTool(t);
+  Q_EMIT toolChanged();
+}
+
+void SketchEditor::switchTool(Tool t) {
   resetToolState();
   tool = t;
   window->scene->setSelectionFilter(t == Project ? Scene::PickFaces | Scene::PickEdges : 0);
   viewer->setCursor(t == Select ? Qt::ArrowCursor : Qt::CrossCursor);
   applyConstraintToSelection();
   repaint();
-  Q_EMIT toolChanged();
 }
 
 void SketchEditor::startConstraintTool(sketch::ConstraintType kind) {

@@ -132,6 +132,9 @@ class SketchEditor : public QObject, public InputHandler {
   // --- Core (SketchEditor.cpp) ---
   // Starts the tool at step 0; Constraint applies its kind to the selection at once.
   void setTool(Tool tool);
+  // The same without reporting it, for an edit whose refresh follows at once
+  // and reports the tool with the new state in one go.
+  void switchTool(Tool tool);
   void startConstraintTool(sketch::ConstraintType kind);
   void undo();
   void redo();

@@ -162,7 +162,9 @@ void SketchEditor::placeText(sketch::Vec2 position) {
     return;
   }
   pushUndoState(before);
-  setTool(Select);
+  // Reported by the refresh: the bar would otherwise be laid out once more
+  // for the new tool with the old degrees of freedom.
+  switchTool(Select);
   refresh();
   window->showToast(QStringLiteral("Text eingefügt (%1 Kurven)").arg(made), false);
 }
