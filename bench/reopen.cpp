@@ -14,6 +14,8 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Vertex.hxx>
 #include <memory>
 #include <sstream>
 
@@ -135,13 +137,20 @@ void BM_ReopenWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_ReopenWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// What keeping the results costs, on save or after the first opening.
-void BM_StoreResults(benchmark::State& state) {
+// The saved plate opened with its kept results.
+std::unique_ptr<Document> openedPlate() {
   Plate& p = plate();
   setResultStore(p.store, QStringLiteral("bench"));
-  Document doc;
-  doc.loadDocument(p.path);
-  doc.recompute();
+  auto doc = std::make_unique<Document>();
+  doc->loadDocument(p.path);
+  doc->recompute();
+  return doc;
+}
+
+// What keeping the results costs, on save or after the first opening.
+void BM_StoreResults(benchmark::State& state) {
+  const std::unique_ptr<Document> opened = openedPlate();
+  const Document& doc = *opened;
   const QString file = storedResultsFile(doc);
   for (auto _ : state) {
     state.PauseTiming();
@@ -155,13 +164,9 @@ BENCHMARK(BM_StoreResults)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The bare kernel reading the final plate from its binary form: the least a
 // warm opening must do.
 void BM_KernelReadFinalPlate(benchmark::State& state) {
-  Plate& p = plate();
-  setResultStore(p.store, QStringLiteral("bench"));
-  Document doc;
-  doc.loadDocument(p.path);
-  doc.recompute();
+  const std::unique_ptr<Document> doc = openedPlate();
   std::ostringstream out(std::ios::out | std::ios::binary);
-  BinTools::Write(doc.finalState.bodies.begin()->second.shape, out, Standard_False, Standard_False,
+  BinTools::Write(doc->finalState.bodies.begin()->second.shape, out, Standard_False, Standard_False,
                   BinTools_FormatVersion_VERSION_4);
   const std::string bytes = out.str();
   for (auto _ : state) {
