@@ -32,6 +32,8 @@ using namespace tvk::model;
 constexpr int kColumns = 14;
 constexpr int kRows = 7;
 constexpr double kPitch = 28;
+// The top plane faces away from the plate: pockets cut against its normal.
+constexpr bool flipPockets = true;
 
 // The vertical edge of the body nearest the corner (x, y).
 QJsonObject cornerEdge(const Document& doc, int body, double x, double y) {
@@ -67,20 +69,20 @@ struct Plate {
     doc.addFeature(QStringLiteral("box"), {{"length", "400"}, {"width", "200"}, {"height", "10"}}, -1);
     const int body = doc.features[0]->id * 100;
     Feature* top = doc.addFeature(QStringLiteral("plane"), {{"offset", "10"}}, -1);
-    // 49 pockets and 49 holes on a grid, alternating.
+    // 49 pockets and 49 holes on a grid over the plate (centred on the origin), alternating.
     for (int k = 0; k < 49; ++k) {
-      const double x = 14 + kPitch * ((2 * k) % kColumns);
-      const double y = 14 + kPitch * ((2 * k) / kColumns);
+      const double x = -186 + kPitch * ((2 * k) % kColumns);
+      const double y = -86 + kPitch * ((2 * k) / kColumns);
       Feature* rect = doc.addSketch(datumRef(top->id), -1);
       tvk::test::addRectangle(*rect->sketch, {x - 6, y - 6}, {x + 6, y + 6});
       doc.addFeature(QStringLiteral("extrude"),
                      {{"profile", QJsonArray{QJsonObject{{"kind", "sketch"}, {"id", rect->id}}}},
                       {"distance", "4"},
-                      {"flip", true},
+                      {"flip", flipPockets},
                       {"op", "cut"}},
                      -1);
-      const double hx = 14 + kPitch * ((2 * k + 1) % kColumns);
-      const double hy = 14 + kPitch * ((2 * k + 1) / kColumns);
+      const double hx = -186 + kPitch * ((2 * k + 1) % kColumns);
+      const double hy = -86 + kPitch * ((2 * k + 1) / kColumns);
       Feature* points = doc.addSketch(datumRef(OriginXY), -1);
       points->sketch->addPoint(tvk::sketch::Vec2{hx, hy});
       doc.addFeature(QStringLiteral("hole"),
@@ -92,13 +94,15 @@ struct Plate {
                      -1);
     }
     doc.addFeature(QStringLiteral("cylinder"),
-                   {{"x", "7"}, {"y", "100"}, {"diameter", "5"}, {"height", "30"}, {"op", "cut"}}, -1);
+                   {{"x", "-193"}, {"y", "0"}, {"diameter", "5"}, {"height", "30"}, {"op", "cut"}}, -1);
     doc.recompute();
     doc.addFeature(QStringLiteral("fillet"),
-                   {{"edges", QJsonArray{cornerEdge(doc, body, 400, 200)}}, {"radius", "3"}}, -1);
+                   {{"edges", QJsonArray{cornerEdge(doc, body, 200, 100)}}, {"radius", "3"}}, -1);
     doc.recompute();
     for (const auto& f : doc.features)
-      if (!f->error.isEmpty()) throw std::runtime_error(f->error.toStdString());
+      if (!f->error.isEmpty() || !f->warning.isEmpty())
+        throw std::runtime_error(
+            QString(f->name + QStringLiteral(": ") + f->error + f->warning).toStdString());
     if (doc.features.size() != 200) throw std::runtime_error("not 200 features");
     for (TopExp_Explorer e(doc.finalState.bodies.at(body).shape, TopAbs_FACE); e.More(); e.Next()) ++faces;
     setResultStore(store, QStringLiteral("bench"));
