@@ -14,11 +14,13 @@
 #include "app/startup/WindowlessRuns.h"
 
 #include "io/WriteFailure.h"
+#include "model/ResultStore.h"
 
 #include <OSD.hxx>
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 
 int qMain(int argc, char** argv) {
   if (tvk::app::argumentsAskWindowless(argc, argv)) tvk::app::quietWindowlessRun();
@@ -38,6 +40,9 @@ int qMain(int argc, char** argv) {
   displayWatch.reset();
   tvk::app::setApplicationIdentity();
   tvk::app::diagnostics::initCrashLog();
+  // Opening a part again takes its results from here in place of building them.
+  tvk::model::setResultStore(QDir(tvk::app::platform::scratchFolder()).filePath(QStringLiteral("Ergebnisse")),
+                             QCoreApplication::applicationVersion());
   QGuiApplication::setDesktopFileName(QStringLiteral("tarvik"));
   tvk::app::setApplicationProperties(app, graphics.softwareReason);
 

@@ -6,12 +6,15 @@
 
 #include "drawing/Sheet.h"
 #include "model/FeatureType.h"
+#include "model/ResultStore.h"
 #include "sketch/Sketch.h"
 
 namespace tvk::model {
 
 Document::Document() = default;
-Document::~Document() = default;
+Document::~Document() {
+  forgetOpening(*this);
+}
 
 Feature* Document::findFeature(int id) const {
   for (const auto& f : features)

@@ -12,6 +12,7 @@
 #include "io/BoundedRead.h"
 #include "io/GermanCauses.h"
 #include "model/Document.h"
+#include "model/ResultStore.h"
 #include "sketch/Sketch.h"
 
 namespace tvk::model {
@@ -301,8 +302,11 @@ bool Document::fromJson(const QJsonObject& o, QString* message) {
 
 bool Document::saveDocument(const QString& path, QString* message) const {
   QString reason;
-  if (io::writeFileAtomic(path, QJsonDocument(toJson()).toJson(QJsonDocument::Indented), &reason))
+  if (io::writeFileAtomic(path, QJsonDocument(toJson()).toJson(QJsonDocument::Indented), &reason)) {
+    // Opening the file again then finds what this content builds.
+    storeResults(*this);
     return true;
+  }
   setMessage(message, QStringLiteral("Die Datei kann nicht geschrieben werden: %1").arg(reason));
   return false;
 }
@@ -334,6 +338,7 @@ bool Document::loadDocument(const QString& path, QString* message) {
   // Cache keys do not cover files outside the document, so a file read anew
   // starts without results.
   clearCache();
+  noteOpening(*this);
   folder = QFileInfo(path).absolutePath();
   return true;
 }

@@ -25,6 +25,7 @@
 #include "model/LongWork.h"
 #include "model/Recompute.h"
 #include "model/ResultReuse.h"
+#include "model/ResultStore.h"
 #include "model/StableHash.h"
 #include "model/expr/Expression.h"
 #include "sketch/Sketch.h"
@@ -387,6 +388,23 @@ void Document::buildFeature(Feature& feature, BuildState& state) const {
   type->exec(ctx);  // an empty executor throws std::bad_function_call
 }
 
+std::vector<WalkKey> walkKeys(const Document& document) {
+  std::vector<WalkKey> keys;
+  const int n = int(document.features.size());
+  const int limit = (document.rollback >= 0 && document.rollback < n) ? document.rollback : n;
+  NameValues values(document);
+  std::uint64_t key = kFirstKey;
+  for (int i = 0; i < limit; ++i) {
+    const Feature& f = *document.features[std::size_t(i)];
+    if (f.suppressed) continue;
+    const std::uint64_t own = ownKey(f, values);
+    key = chained(own, key);
+    keys.push_back({key, own, &f});
+    if (isSketch(f)) values.forgetValues();
+  }
+  return keys;
+}
+
 std::uint64_t recomputations() {
   return recomputeCount.load();
 }
@@ -408,6 +426,11 @@ BuildState buildAlone(Document& document, int position) {
 int Document::recompute() {
   ++recomputeCount;
   updateParameters();
+  // The first recompute of a file read anew may find its results from an
+  // earlier run; it keeps what it built for the next one.
+  const bool firstAfterLoad = takeOpening(*this);
+  if (firstAfterLoad) restoreStoredResults(*this);
+  bool built = false;
   for (const auto& f : features)
     if (f->sketch && !f->sketch->dimensionNameGenerator)
       f->sketch->dimensionNameGenerator = dimensionNameGenerator();
@@ -515,6 +538,7 @@ int Document::recompute() {
 
     f.error.clear();
     f.warning.clear();
+    if (!sketch) built = true;
     BuildState before = state;
     StateRecording recording(state);
     const std::uint64_t stopsBefore = longWorkStops();
@@ -546,6 +570,7 @@ int Document::recompute() {
   // Into the final state, not a cached one, which must stay as it was built.
   if (!components.empty()) assembleComponents(finalState);
   attachLive(finalState);
+  if (firstAfterLoad && built && !stopped) storeResults(*this);
   return errors;
 }
 

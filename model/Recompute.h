@@ -4,10 +4,12 @@
 #include "model/BuildState.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace tvk::model {
 
 class Document;
+struct Feature;
 
 // How many recomputes this process has run, for diagnostics.
 std::uint64_t recomputations();
@@ -17,5 +19,16 @@ std::uint64_t recomputations();
 // document's results stay those of the last recompute. Returns the state it
 // left, or the one before it when it failed.
 BuildState buildAlone(Document& document, int position);
+
+// The cache key a recompute of the document as it is now looks up for each
+// feature it builds, in walk order (sketches included: their keys chain,
+// though their results are never cached). Worked out without building, with
+// the values the document's parameters and dimensions hold now.
+struct WalkKey {
+  std::uint64_t key = 0;
+  std::uint64_t own = 0;
+  const Feature* feature = nullptr;
+};
+std::vector<WalkKey> walkKeys(const Document& document);
 
 }  // namespace tvk::model

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
-#include <TopExp.hxx>
-#include <TopTools_IndexedMapOfShape.hxx>
 #include <functional>
 #include <map>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "model/Document.h"
 #include "model/ExecContext.h"
 #include "model/Executors.h"
+#include "tests/model/ColdRecompute.h"
 #include "tests/model/ModelFixtures.h"
 #include "tests/model/PickFixtures.h"
 #include "tests/support/ExecutorOverride.h"
@@ -20,6 +19,7 @@
 using namespace tvk::model;
 using tvk::sketch::Vec2;
 using tvk::test::ExecutorOverride;
+using tvk::test::expectSameAsCold;
 using tvk::test::Model;
 
 namespace {
@@ -48,46 +48,6 @@ QJsonArray ids(std::initializer_list<int> list) {
   QJsonArray a;
   for (int id : list) a.append(id);
   return a;
-}
-
-int faceCount(const TopoDS_Shape& shape) {
-  TopTools_IndexedMapOfShape faces;
-  TopExp::MapShapes(shape, TopAbs_FACE, faces);
-  return faces.Extent();
-}
-
-// The warm document's results against a cold recompute of its JSON: every
-// feature's texts, the bodies before each feature and at the end (ids, names,
-// owners, faces, volumes) and the hole marks.
-void expectSameAsCold(const Document& warm) {
-  Document cold;
-  ASSERT_TRUE(cold.fromJson(warm.toJson()));
-  cold.recompute();
-  ASSERT_EQ(cold.features.size(), warm.features.size());
-  for (std::size_t i = 0; i < warm.features.size(); ++i) {
-    SCOPED_TRACE(warm.features[i]->name.toStdString());
-    EXPECT_EQ(warm.features[i]->error, cold.features[i]->error);
-    EXPECT_EQ(warm.features[i]->warning, cold.features[i]->warning);
-  }
-  ASSERT_EQ(warm.snapshots.size(), cold.snapshots.size());
-  const auto sameBodies = [](const BuildState& a, const BuildState& b) {
-    ASSERT_EQ(a.bodies.size(), b.bodies.size());
-    for (auto x = a.bodies.begin(), y = b.bodies.begin(); x != a.bodies.end(); ++x, ++y) {
-      EXPECT_EQ(x->first, y->first);
-      EXPECT_EQ(x->second.name, y->second.name);
-      EXPECT_EQ(x->second.owner, y->second.owner);
-      EXPECT_EQ(faceCount(x->second.shape), faceCount(y->second.shape));
-      const double v = tvk::test::measure(x->second.shape).volume;
-      EXPECT_NEAR(v, tvk::test::measure(y->second.shape).volume, 1e-9 * std::max(1.0, std::abs(v)));
-    }
-    EXPECT_EQ(a.bodyCounter, b.bodyCounter);
-    EXPECT_EQ(a.holeMarks.size(), b.holeMarks.size());
-  };
-  for (std::size_t i = 0; i < warm.snapshots.size(); ++i) {
-    SCOPED_TRACE(i);
-    sameBodies(warm.snapshots[i], cold.snapshots[i]);
-  }
-  sameBodies(warm.finalState, cold.finalState);
 }
 
 }  // namespace

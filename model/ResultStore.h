@@ -1,0 +1,51 @@
+// The results of whole documents kept between runs, so that opening an
+// unchanged part takes its features' results from the last run in place of
+// building them all again.
+//
+// One file per document content in a folder the program names: every result
+// the recompute cache held for the features of the document, under the keys
+// the cache finds them by. The file is named by a key of the whole content
+// (the last feature's chained key, the user's body names) and of the program
+// and kernel that built it, so another content, program or kernel never reads
+// it. A missing, foreign or damaged file only means the features are built.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <cstdint>
+
+namespace tvk::model {
+
+class Document;
+
+// Keeps results in that folder from now on, marked with the program's version;
+// an empty folder keeps none (the default, so that tests and tools that do
+// not ask leave nothing behind). The kernel's version and the identity of the
+// running program's files join the version.
+void setResultStore(const QString& folder, const QString& programVersion);
+QString resultStoreFolder();
+// The most the folder's files take together; the files used longest ago go
+// first. For tests; the default suits a desktop.
+void setResultStoreLimit(qint64 bytes);
+
+// The file results of the document as it is now are kept in; empty when no
+// folder is set or the document depends on something outside it.
+QString storedResultsFile(const Document& document);
+
+// A document read from a file, whose next recompute is its first: it looks
+// for kept results and keeps what it builds. Documents are not told apart by
+// their content here; one forgotten or noted twice only costs a look.
+void noteOpening(const Document& document);
+// Whether the document was noted, forgetting it.
+bool takeOpening(const Document& document);
+void forgetOpening(const Document& document);
+
+// Puts the results kept for the document's content into its recompute
+// cache; false when there are none that can be read.
+bool restoreStoredResults(Document& document);
+// Writes the results the cache holds for every feature the document builds,
+// unless a file for this content exists; false when there is nothing
+// complete to keep or it cannot be written, which nobody needs to hear of.
+bool storeResults(const Document& document);
+
+}  // namespace tvk::model
