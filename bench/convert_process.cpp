@@ -3,7 +3,8 @@
 // program "tarvik-app --convert" (how every conversion ran before) and the
 // bare kernel doing the same work (bench_bare_convert: read, report, write).
 // The three are started in turn within each iteration, so that a change of
-// the machine's load hits all of them alike; the counters are medians in ms.
+// the machine's load hits all of them alike; the counters are medians in ms,
+// of the wall time and of the processes' CPU time (user and system).
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -22,6 +23,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <algorithm>
 #include <chrono>
@@ -75,8 +77,13 @@ const QString& boxFile() {
   return path;
 }
 
-// Wall time of one run, its output thrown away; aborts on a failed run.
-double runMs(const std::vector<std::string>& command) {
+struct RunTime {
+  double wallMs = 0;
+  double cpuMs = 0;  // user and system time of the process
+};
+
+// One run, its output thrown away; aborts on a failed run.
+RunTime runMs(const std::vector<std::string>& command) {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -87,11 +94,14 @@ double runMs(const std::vector<std::string>& command) {
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   const auto end = std::chrono::steady_clock::now();
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  return std::chrono::duration<double, std::milli>(end - start).count();
+  const auto ms = [](const timeval& t) { return 1e3 * double(t.tv_sec) + 1e-3 * double(t.tv_usec); };
+  return {std::chrono::duration<double, std::milli>(end - start).count(),
+          ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 double median(std::vector<double> values) {
@@ -104,15 +114,23 @@ void convertAlternating(benchmark::State& state, const QString& input) {
   const std::string out = QFile::encodeName(folder().filePath(QStringLiteral("aus.brep"))).toStdString();
   const std::string value = in + ":" + out;
   const std::vector<std::pair<const char*, std::vector<std::string>>> runs = {
-      {"bare_ms", {TVK_BARE_CONVERT_EXE, in, out}},
-      {"tarvik_ms", {TVK_TARVIK_EXE, "--convert", value}},
-      {"full_program_ms", {TVK_TARVIK_APP_EXE, "--convert", value}},
+      {"bare", {TVK_BARE_CONVERT_EXE, in, out}},
+      {"tarvik", {TVK_TARVIK_EXE, "--convert", value}},
+      {"full_program", {TVK_TARVIK_APP_EXE, "--convert", value}},
   };
-  std::vector<std::vector<double>> times(runs.size());
+  std::vector<std::vector<double>> wall(runs.size()), cpu(runs.size());
   for (auto _ : state)
-    for (std::size_t i = 0; i < runs.size(); ++i) times[i].push_back(runMs(runs[i].second));
-  for (std::size_t i = 0; i < runs.size(); ++i) state.counters[runs[i].first] = median(times[i]);
-  state.counters["tarvik_per_bare"] = median(times[1]) / median(times[0]);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const RunTime time = runMs(runs[i].second);
+      wall[i].push_back(time.wallMs);
+      cpu[i].push_back(time.cpuMs);
+    }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    state.counters[std::string(runs[i].first) + "_ms"] = median(wall[i]);
+    state.counters[std::string(runs[i].first) + "_cpu_ms"] = median(cpu[i]);
+  }
+  state.counters["tarvik_per_bare"] = median(wall[1]) / median(wall[0]);
+  state.counters["tarvik_per_bare_cpu"] = median(cpu[1]) / median(cpu[0]);
 }
 
 void BM_ConvertProcessSmallPart(benchmark::State& state) {

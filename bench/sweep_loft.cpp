@@ -60,8 +60,9 @@ void BM_BareSweep(benchmark::State& state) {
     const TopoDS_Wire circle =
         BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(0, 0, 0), gp::DZ()), 10)))
             .Wire();
+    // The profile as the feature adds it: without contact, with correction.
     BRepOffsetAPI_MakePipeShell pipe(spine);
-    pipe.Add(circle);
+    pipe.Add(circle, Standard_False, Standard_True);
     pipe.Build();
     pipe.MakeSolid();
     benchmark::DoNotOptimize(pipe.Shape());

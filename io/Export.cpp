@@ -2,6 +2,7 @@
 
 #include "io/AtomicFile.h"
 #include "io/BoundedMesh.h"
+#include "io/IgesFormat.h"
 #include "io/KernelGuard.h"
 #include "io/MeshFaces.h"
 #include "io/Ply.h"
@@ -14,8 +15,6 @@
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
-#include <IGESCAFControl_Writer.hxx>
-#include <IGESControl_Controller.hxx>
 #include <Interface_Static.hxx>
 #include <Message_ProgressRange.hxx>
 #include <Quantity_Color.hxx>
@@ -282,16 +281,22 @@ bool writeStep(Job& job, Handle(TDocStd_Document) document) {
 }
 
 bool writeIges(Job& job, const Handle(TDocStd_Document) & document) {
-  IGESControl_Controller::Init();
-  IGESCAFControl_Writer writer;
-  writer.SetColorMode(Standard_True);
-  writer.SetNameMode(Standard_True);
-  if (!allFacesExact(job.bodies) || !writer.Transfer(document)) {
+  const IgesFormat* const iges = igesFormat();
+  if (!iges) {
+    job.error = QStringLiteral("IGES-Dateien können nicht geschrieben werden: das IGES-Modul fehlt");
+    return false;
+  }
+  if (!allFacesExact(job.bodies)) {
+    job.error = QStringLiteral("IGES-Übertragung fehlgeschlagen");
+    return false;
+  }
+  const std::unique_ptr<IgesWriting> writer = iges->transfer(document);
+  if (!writer) {
     job.error = QStringLiteral("IGES-Übertragung fehlgeschlagen");
     return false;
   }
   return writeStaged(job, "IGES-Datei konnte nicht geschrieben werden",
-                     [&](const QByteArray& file) { return writer.Write(file.constData(), Standard_False); });
+                     [&](const QByteArray& file) { return writer->write(file.constData()); });
 }
 
 bool writeObj(Job& job, const Handle(TDocStd_Document) & document) {

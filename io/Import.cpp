@@ -4,6 +4,7 @@
 #include "io/BrepBases.h"
 #include "io/ForeignReaders.h"
 #include "io/GltfCheck.h"
+#include "io/IgesFormat.h"
 #include "io/KernelGuard.h"
 #include "io/KernelStream.h"
 #include "io/MeshCheck.h"
@@ -16,10 +17,6 @@
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
-#include <IGESBasic_Name.hxx>
-#include <IGESCAFControl_Reader.hxx>
-#include <IGESControl_Controller.hxx>
-#include <IGESData_IGESModel.hxx>
 #include <Message_ProgressIndicator.hxx>
 #include <Poly_Triangulation.hxx>
 #include <RWGltf_CafReader.hxx>
@@ -76,11 +73,6 @@ QString cyclicReferences(const char* format) {
       .arg(kMaxReferenceDepth);
 }
 
-// The work session keeps the graph it computes here for the transfer.
-bool sessionReferencesBounded(const Handle(XSControl_WorkSession) & session) {
-  return !session->ComputeGraph() || referencesBounded(session->Graph());
-}
-
 QString numbersOutOfRange(const char* format) {
   return QStringLiteral("Die %1-Datei enthält Zahlen außerhalb des darstellbaren Bereichs")
       .arg(QLatin1String(format));
@@ -108,17 +100,6 @@ BrokenEntries brokenEntries(const Handle(StepData_StepModel) & model) {
     }
   }
   return broken;
-}
-
-// A name whose text could not be read is copied through a null string by
-// the transfer; such a name is read as an empty one.
-void emptyUnreadableNames(const Handle(IGESData_IGESModel) & model) {
-  const Standard_Integer count = model->NbEntities();
-  for (Standard_Integer i = 1; i <= count; ++i) {
-    const Handle(IGESBasic_Name) name = Handle(IGESBasic_Name)::DownCast(model->Entity(i));
-    if (!name.IsNull() && name->Value().IsNull())
-      name->Init(name->NbPropertyValues(), new TCollection_HAsciiString(""));
-  }
 }
 
 void readStep(Job& job) {
@@ -169,20 +150,21 @@ void readIges(Job& job) {
     job.result.error = numbersOutOfRange("IGES");
     return;
   }
-  IGESControl_Controller::Init();
-  IGESCAFControl_Reader reader;
-  if (reader.ReadFile(job.file.constData()) != IFSelect_RetDone) {
-    job.result.error = QStringLiteral("IGES-Datei konnte nicht gelesen werden");
+  const IgesFormat* const iges = igesFormat();
+  if (!iges) {
+    job.result.error = QStringLiteral("IGES-Dateien können nicht gelesen werden: das IGES-Modul fehlt");
     return;
   }
-  if (!sessionReferencesBounded(reader.WS())) {
-    job.result.error = cyclicReferences("IGES");
-    return;
+  switch (iges->read(job.file.constData(), job.document, job.bridge->Start())) {
+    case IgesRead::Unreadable:
+      job.result.error = QStringLiteral("IGES-Datei konnte nicht gelesen werden");
+      return;
+    case IgesRead::CyclicReferences:
+      job.result.error = cyclicReferences("IGES");
+      return;
+    case IgesRead::Read:
+      break;
   }
-  emptyUnreadableNames(reader.IGESModel());
-  // The transfer reports failure for files that still hold usable shapes, so
-  // the bodies found decide.
-  reader.Transfer(job.document, job.bridge->Start());
   collectXcafBodies(job.document, job.result);
 }
 

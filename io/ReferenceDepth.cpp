@@ -2,6 +2,7 @@
 
 #include <Interface_EntityIterator.hxx>
 #include <Interface_Graph.hxx>
+#include <XSControl_WorkSession.hxx>
 
 #include <QFile>
 #include <QHash>
@@ -196,6 +197,10 @@ bool referencesBounded(const Interface_Graph& graph) {
     }
   }
   return chainsBounded(refs);
+}
+
+bool sessionReferencesBounded(const Handle(XSControl_WorkSession) & session) {
+  return !session->ComputeGraph() || referencesBounded(session->Graph());
 }
 
 StepReferences stepReferences(const QString& path) {

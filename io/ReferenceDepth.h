@@ -7,7 +7,10 @@
 
 #include <vector>
 
+#include <Standard_Handle.hxx>
+
 class Interface_Graph;
+class XSControl_WorkSession;
 
 namespace tvk::io {
 
@@ -21,6 +24,10 @@ bool chainsBounded(const std::vector<std::vector<int>>& refs);
 
 // The same for the entities of a parsed model.
 bool referencesBounded(const Interface_Graph& graph);
+
+// The same for the model a reader's work session parsed. The session keeps
+// the graph it computes here for the transfer.
+bool sessionReferencesBounded(const Handle(XSControl_WorkSession) & session);
 
 enum class StepReferences { Sound, CyclicOrDeep, Dangling };
 

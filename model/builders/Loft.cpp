@@ -1,4 +1,5 @@
 // The loft: a solid skinned through an ordered list of profile sections.
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepOffsetAPI_ThruSections.hxx>
 #include <BRepTools.hxx>
 #include <QJsonArray>
@@ -41,8 +42,13 @@ void execLoft(ExecContext& ctx) {
   for (const QJsonValue& section : sections) {
     const TopExp_Explorer first(sectionFaces(ctx, section), TopAbs_FACE);
     if (!first.More()) throw FeatureError("Profil ohne Fläche");
-    // Only the section's first face counts, and only its outer boundary.
-    loft.AddWire(BRepTools::OuterWire(TopoDS::Face(first.Current())));
+    // Only the section's first face counts, and only its outer boundary. The
+    // kernel hangs a curve for every new side face on the section's edges;
+    // on the sketch's own edges, kept with its regions from build to build,
+    // those would pile up and slow every later look-up on them, so the loft
+    // gets edges of its own (sharing the curves).
+    const TopoDS_Wire outer = BRepTools::OuterWire(TopoDS::Face(first.Current()));
+    loft.AddWire(TopoDS::Wire(BRepBuilderAPI_Copy(outer, Standard_False).Shape()));
   }
   loft.Build();
   if (!loft.IsDone()) throw FeatureError("Erhebung fehlgeschlagen – Profile passen nicht zueinander");

@@ -5,6 +5,8 @@
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/TestSupport.h"
 
+#include "io/Export.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -280,6 +282,10 @@ TEST_P(LauncherConvert, IsTheFullProgramsConversion) {
   TempDir launcherDir, fullDir;
   const auto run = [&c](const TempDir& dir, const QString& program) {
     EXPECT_TRUE(writeBrep(dir.file(QStringLiteral("quader.brep")), makeBox(10, 20, 30)));
+    io::ExportBody box;
+    box.name = QStringLiteral("Quader");
+    box.shape = makeBox(10, 20, 30);
+    EXPECT_TRUE(io::exportShapes(dir.file(QStringLiteral("quader.igs")), {box}, io::ExportOptions{}, nullptr));
     QStringList args = c.args;
     args.replaceInStrings(QStringLiteral("DIR"), dir.path());
     Outcome outcome = runIn(dir, program, args, c.previousPending);
@@ -326,7 +332,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("--convert"), QStringLiteral("DIR/quader.brep:DIR/aus.xyz")},
                     false,
                     1},
-        ConvertCase{"EmptyValue", {QStringLiteral("--convert=")}, false, 1}),
+        ConvertCase{"EmptyValue", {QStringLiteral("--convert=")}, false, 1},
+        // The conversion program loads the IGES reader and writer from its module.
+        ConvertCase{"ReadsIges",
+                    {QStringLiteral("--convert"), QStringLiteral("DIR/quader.igs:DIR/aus.brep")},
+                    false,
+                    0},
+        ConvertCase{"WritesIges",
+                    {QStringLiteral("--convert"), QStringLiteral("DIR/quader.brep:DIR/aus.igs")},
+                    false,
+                    0}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Which program a run becomes: scripts beside a copy of the launcher stand in
@@ -379,7 +394,8 @@ TEST(Launcher, HandsAConversionAloneToTheConversionProgram) {
   EXPECT_EQ(ran(rows[0]), QStringLiteral("tarvik-app"));
 }
 
-// The conversion program loads neither the widgets nor OpenGL nor the 3D view.
+// The conversion program loads neither the widgets nor OpenGL nor the 3D view,
+// and the IGES libraries only from its module when it needs them.
 TEST(Launcher, ConversionProgramLinksNoWidgetsOrOpenGl) {
   const auto program = toolLines(QStringLiteral("readelf"), {QStringLiteral("-d"), kConvertProgram});
   if (!program) GTEST_SKIP() << "readelf fehlt";
@@ -387,8 +403,30 @@ TEST(Launcher, ConversionProgramLinksNoWidgetsOrOpenGl) {
   EXPECT_TRUE(needed.contains(QStringLiteral("libTKXDESTEP.so.7"))) << needed.join(' ').toStdString();
   for (const QString& library : needed)
     for (const char* refused :
-         {"libQt6Widgets", "libQt6OpenGL", "libTKOpenGl", "libGL", "libOpenGL", "libEGL"})
+         {"libQt6Widgets", "libQt6OpenGL", "libTKOpenGl", "libGL", "libOpenGL", "libEGL", "libTKIGES",
+          "libTKXDEIGES", "libTKBool"})
       EXPECT_FALSE(library.startsWith(QString::fromLatin1(refused))) << library.toStdString();
+}
+
+// A conversion program without its IGES module beside it refuses IGES files
+// with a clear message, and converts everything else as before.
+TEST(Launcher, ConversionProgramWithoutItsIgesModuleRefusesIgesOnly) {
+  TempDir dir;
+  const QString program = dir.file(QStringLiteral("tarvik-convert"));
+  ASSERT_TRUE(QFile::copy(kConvertProgram, program));
+  ASSERT_TRUE(writeBrep(dir.file(QStringLiteral("quader.brep")), makeBox(10, 20, 30)));
+  const auto convert = [&](const char* value) {
+    QStringList args{QStringLiteral("--convert"), dir.path() + QLatin1Char('/') + QLatin1String(value)};
+    args.last().replace(QLatin1Char(':'), QLatin1Char(':') + dir.path() + QLatin1Char('/'));
+    return runIn(dir, program, args, false);
+  };
+  const Outcome brep = convert("quader.brep:aus.brep");
+  EXPECT_EQ(brep.code, 0) << brep.err.toStdString();
+  const Outcome iges = convert("quader.brep:aus.igs");
+  EXPECT_EQ(iges.code, 1);
+  EXPECT_EQ(iges.err,
+            QStringLiteral("Fehler: IGES-Dateien können nicht geschrieben werden: das IGES-Modul fehlt\n"));
+  EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("aus.igs"))));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <BRepGProp.hxx>
+#include <BRep_TEdge.hxx>
 #include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
 
 #include <cmath>
 
@@ -239,6 +241,58 @@ TEST(Loft, SectionWithAHoleIsLoftedThroughItsOuterBoundary) {
   m.build();
   ASSERT_TRUE(loft->error.isEmpty()) << loft->error.toStdString();
   EXPECT_NEAR(m.onlyBody().volume, 4000, 1e-3);
+}
+
+// The sketch's regions are kept from build to build and their edges handed to
+// the kernel; a builder that hung its side faces' curves on them made every
+// rebuild slower than the one before (a loft took 17 ms after a thousand).
+TEST(SweepLoft, RebuildsLeaveTheSketchEdgesAsTheyWere) {
+  const auto curvesOnEdges = [](const Feature* sketch) {
+    int count = 0;
+    for (const tvk::sketch::ProfileRegion& region : sketch->regions)
+      for (TopExp_Explorer edge(region.face, TopAbs_EDGE); edge.More(); edge.Next())
+        count += Handle(BRep_TEdge)::DownCast(edge.Current().TShape())->Curves().Extent();
+    return count;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Feature*> sketches;
+    Feature* feature;
+  };
+  Model m;
+  Feature* lower = square(m, 20, 0);
+  Feature* upper = square(m, 10, 50);
+  Feature* disc = m.sketch();
+  disc->sketch->addCircle(Vec2{0, 0}, 10);
+  Feature* path = pathSketch(m);
+  path->sketch->addLine(Vec2{0, 0}, Vec2{0, 100});
+  const Case cases[] = {
+      {"ruled loft",
+       {lower, upper},
+       m.add("loft", {{"sections", QJsonArray{sketchRef(lower), sketchRef(upper)}}, {"ruled", true}})},
+      {"smooth loft",
+       {lower, upper},
+       m.add("loft", {{"sections", QJsonArray{sketchRef(lower), sketchRef(upper)}}, {"ruled", false}})},
+      {"sweep", {disc}, m.add("sweep", {{"profile", wholeSketch(disc)}, {"path", sketchRef(path)}})},
+  };
+  m.build();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.feature->error.isEmpty()) << c.feature->error.toStdString();
+    std::vector<int> before;
+    for (const Feature* s : c.sketches) before.push_back(curvesOnEdges(s));
+    const BuildState start = m.doc.stateBefore(m.doc.featureIndex(c.feature->id));
+    double volume = -1;
+    for (int round = 0; round < 3; ++round) {
+      BuildState s = start;
+      m.doc.buildFeature(*c.feature, s);
+      ASSERT_EQ(s.bodies.size(), start.bodies.size() + 1);
+      const double v = tvk::test::measure(s.bodies.rbegin()->second.shape).volume;
+      if (round > 0) EXPECT_NEAR(v, volume, 1e-9 * v);
+      volume = v;
+    }
+    for (std::size_t i = 0; i < c.sketches.size(); ++i) EXPECT_EQ(curvesOnEdges(c.sketches[i]), before[i]);
+  }
 }
 
 TEST(Loft, Refusals) {

@@ -1,0 +1,13 @@
+// The one entry of the IGES module "tarvik-iges.so" that the conversion
+// program loads when a conversion reads or writes an IGES file.
+#pragma once
+
+namespace tvk::io {
+struct IgesFormat;
+}
+
+extern "C" const tvk::io::IgesFormat* tarvikIgesFormat();
+
+using TarvikIgesEntry = const tvk::io::IgesFormat* (*)();
+inline constexpr char kTarvikIgesEntryName[] = "tarvikIgesFormat";
+inline constexpr char kTarvikIgesModuleName[] = "tarvik-iges.so";
