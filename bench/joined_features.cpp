@@ -45,26 +45,12 @@ void BM_OpenJoined(benchmark::State& state, const std::string& parts) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_OpenJoined, gear, std::string("g"))->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_OpenJoined, spring, std::string("s"))->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_OpenJoined, text, std::string("t"))->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_OpenJoined, gear_spring, std::string("gs"))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_OpenJoined, gear_text, std::string("gt"))->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_OpenJoined, spring_text, std::string("st"))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_OpenJoined, gear_spring_text, std::string("gst"))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_OpenJoined, text_spring_gear, std::string("tsg"))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_OpenJoined, spring_gear_text, std::string("sgt"))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-
 int main(int argc, char** argv) {
+  // Each alone, each pair, and all three in three orders.
+  for (const char* parts : {"g", "s", "t", "gs", "gt", "st", "gst", "tsg", "sgt"})
+    benchmark::RegisterBenchmark((std::string("BM_OpenJoined/") + parts).c_str(), BM_OpenJoined,
+                                 std::string(parts))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   return runKernelBenchmarks(argc, argv);
 }
