@@ -1,6 +1,7 @@
 #include "model/builders/CombineBodies.h"
 #include "io/KernelGuard.h"
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepCheck_Analyzer.hxx>
@@ -9,15 +10,20 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <ShapeFix_Shape.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_TShape.hxx>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <optional>
+#include <vector>
 
 #include "model/BuildState.h"
 #include "model/ExecContext.h"
@@ -33,6 +39,10 @@ namespace {
 // Bodies whose boxes come this close to the tool's box are candidates, and
 // shapes this close to each other touch.
 constexpr double kReach = 1e-6;
+
+// How many points of each solid a contact test classifies before it measures
+// the distance between the shapes.
+constexpr int kProbePoints = 24;
 
 // How many tool shapes each thread remembers as checked.
 constexpr std::size_t kRememberedTools = 64;
@@ -69,29 +79,62 @@ TopoDS_Shape repaired(const TopoDS_Shape& tool) {
   return fix.Shape();
 }
 
-// Whether a solid of `container` holds a solid of `probe` whole. Only asked when
-// the boundaries are apart, so one vertex of each probe solid tells.
-bool holdsSolidOf(const TopoDS_Shape& container, const TopoDS_Shape& probe) {
+// Points of each solid of the shape that a contact test tries: its first
+// vertex, then points spread along its edges, at most kProbePoints in all.
+std::vector<gp_Pnt> probePoints(const TopoDS_Shape& solid) {
+  std::vector<gp_Pnt> points;
+  TopExp_Explorer vertex(solid, TopAbs_VERTEX);
+  if (vertex.More()) points.push_back(BRep_Tool::Pnt(TopoDS::Vertex(vertex.Current())));
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(solid, TopAbs_EDGE, edges);
+  const int perEdge = edges.IsEmpty() ? 0 : std::max(1, kProbePoints / edges.Extent());
+  for (int i = 1; i <= edges.Extent() && int(points.size()) < kProbePoints; ++i) {
+    const TopoDS_Edge& edge = TopoDS::Edge(edges(i));
+    if (BRep_Tool::Degenerated(edge)) continue;
+    const BRepAdaptor_Curve curve(edge);
+    const double first = curve.FirstParameter(), last = curve.LastParameter();
+    for (int k = 1; k <= perEdge && int(points.size()) < kProbePoints; ++k)
+      points.push_back(curve.Value(first + (last - first) * k / (perEdge + 1)));
+  }
+  return points;
+}
+
+// Whether a point of a solid of `probe` lies inside a solid of `container`.
+// Only points in the solid's box are classified, and a solid is prepared for
+// classifying only when one is.
+bool holdsPointOf(const TopoDS_Shape& container, const TopoDS_Shape& probe) {
+  std::vector<gp_Pnt> points;
+  for (TopExp_Explorer part(probe, TopAbs_SOLID); part.More(); part.Next()) {
+    const std::vector<gp_Pnt> more = probePoints(part.Current());
+    points.insert(points.end(), more.begin(), more.end());
+  }
   for (TopExp_Explorer solid(container, TopAbs_SOLID); solid.More(); solid.Next()) {
-    BRepClass3d_SolidClassifier classifier(solid.Current());
-    for (TopExp_Explorer part(probe, TopAbs_SOLID); part.More(); part.Next()) {
-      TopExp_Explorer vertex(part.Current(), TopAbs_VERTEX);
-      if (!vertex.More()) continue;
-      classifier.Perform(BRep_Tool::Pnt(TopoDS::Vertex(vertex.Current())), kReach);
-      if (classifier.State() == TopAbs_IN) return true;
+    Bnd_Box box;
+    addToBox(solid.Current(), box);
+    std::optional<BRepClass3d_SolidClassifier> classifier;
+    for (const gp_Pnt& p : points) {
+      if (box.IsOut(p)) continue;
+      if (!classifier) classifier.emplace(solid.Current());
+      classifier->Perform(p, kReach);
+      if (classifier->State() == TopAbs_IN) return true;
     }
   }
   return false;
 }
 
-// Whether the shapes really meet, one inside the other included. When the
+// Whether the shapes really meet, one inside the other included. A point of
+// one inside the other settles it at once: the distance between all their
+// faces, which it otherwise takes, costs the kernel many seconds for two
+// bodies of many freeform faces (a spring joined through a gear). When the
 // kernel cannot tell, the box test alone decides.
 bool touches(const TopoDS_Shape& a, const TopoDS_Shape& b) {
   try {
     return io::guarded([&] {
+      if (holdsPointOf(a, b) || holdsPointOf(b, a)) return true;
+      // No tried point lies inside: the distance between the boundaries
+      // tells whether they meet or one holds the other.
       BRepExtrema_DistShapeShape distance(a, b);
-      if (!distance.IsDone() || distance.InnerSolution() || distance.Value() <= kReach) return true;
-      return holdsSolidOf(a, b) || holdsSolidOf(b, a);
+      return !distance.IsDone() || distance.InnerSolution() || distance.Value() <= kReach;
     });
   } catch (const Standard_Failure&) {
     return true;

@@ -1,11 +1,19 @@
 #include "model/builders/ToolBuilder.h"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
 #include <LocOpe_DPrism.hxx>
+#include <NCollection_DataMap.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_OrientedShapeMapHasher.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <algorithm>
 #include <cmath>
 #include <gp_Dir.hxx>
 #include <gp_Pln.hxx>
@@ -33,6 +41,69 @@ double totalVolume(const BuildState& state) {
   return sum;
 }
 
+// Signed volume integral over the faces, each as often as it is listed.
+double faceIntegral(const TopoDS_Compound& faces) {
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(faces, props, Standard_False, Standard_False, Standard_False);
+  return props.Mass();
+}
+
+// The volume a body lost from `before` to `after` (a null shape: the body is
+// gone), up to its sign. A closed body's volume is the sum of an integral
+// over each of its faces, so the difference is the integral over the faces
+// it no longer has minus that over the faces it gained; the faces a cut left
+// as they were (most of a large part's) cancel and are not integrated at all.
+double lostVolume(const TopoDS_Shape& before, const TopoDS_Shape& after) {
+  NCollection_DataMap<TopoDS_Shape, int, TopTools_OrientedShapeMapHasher> listed;
+  const auto count = [&listed](const TopoDS_Shape& shape, int step) {
+    if (shape.IsNull()) return;
+    for (TopExp_Explorer face(shape, TopAbs_FACE); face.More(); face.Next()) {
+      if (int* n = listed.ChangeSeek(face.Current()))
+        *n += step;
+      else
+        listed.Bind(face.Current(), step);
+    }
+  };
+  count(before, 1);
+  count(after, -1);
+  BRep_Builder builder;
+  TopoDS_Compound lost, gained;
+  builder.MakeCompound(lost);
+  builder.MakeCompound(gained);
+  for (NCollection_DataMap<TopoDS_Shape, int, TopTools_OrientedShapeMapHasher>::Iterator it(listed);
+       it.More(); it.Next())
+    for (int k = 0; k < std::abs(it.Value()); ++k) builder.Add(it.Value() > 0 ? lost : gained, it.Key());
+  return faceIntegral(lost) - faceIntegral(gained);
+}
+
+// Whether the cut from `before` to `after` left the bodies' total volume as it
+// was, to within a billionth of it (1e-9 mm³ below 1 mm³). The total itself
+// is integrated only when what was removed is too small to tell otherwise:
+// the boxes round the bodies bound it from above.
+bool removedNothing(const BuildState& before, const BuildState& after) {
+  double removed = 0;
+  for (const auto& [id, body] : before.bodies) {
+    const auto now = after.bodies.find(id);
+    const TopoDS_Shape later = now == after.bodies.end() ? TopoDS_Shape() : now->second.shape;
+    if (!later.IsEqual(body.shape)) removed += std::abs(lostVolume(body.shape, later));
+  }
+  for (const auto& [id, body] : after.bodies)
+    if (!before.bodies.count(id)) removed += shapeVolume(body.shape);
+  if (removed <= 1e-9) return true;
+  double bound = 0;
+  for (const auto& [id, body] : before.bodies) {
+    Bnd_Box box;
+    addToBox(body.shape, box);
+    if (box.IsVoid()) continue;
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    bound += (x1 - x0) * (y1 - y0) * (z1 - z0);
+  }
+  if (removed > 2e-9 * std::max(bound, 1.0)) return false;
+  const double total = totalVolume(before);
+  return removed <= (total > 1 ? total * 1e-9 : 1e-9);
+}
+
 }  // namespace
 
 void applyToolBuilder(ExecContext& ctx, const ToolBuilder& builder, const QString& op) {
@@ -43,13 +114,10 @@ void applyToolBuilder(ExecContext& ctx, const ToolBuilder& builder, const QStrin
     return;
   }
 
-  const double before = totalVolume(*ctx.state);
   const BuildState saved = *ctx.state;
   const QString savedWarning = ctx.feature->warning;
   combineWithBodies(ctx, builder(false), op, targets);
-  const double after = totalVolume(*ctx.state);
-  const double tolerance = before > 1 ? before * 1e-9 : 1e-9;
-  if (std::abs(after - before) > tolerance) return;
+  if (!removedNothing(saved, *ctx.state)) return;
 
   // The first direction missed the material: try the other one on a clean
   // slate, without the first try's notice about finding no body.

@@ -1,7 +1,9 @@
 #include "model/builders/CombineBodies.h"
 
 #include <gtest/gtest.h>
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS_Compound.hxx>
@@ -154,6 +156,36 @@ TEST_F(Combine, AutomaticTargetsOfAJoinMustTouchTheTool) {
   EXPECT_EQ(combineWithBodies(ctx, tool, QStringLiteral("join"), {}), std::vector<int>{500});
   EXPECT_NEAR(volume(100), 1000, 1e-6);
   EXPECT_TRUE(state.tools.at(5).targets.empty());
+}
+
+// Contact of a join's automatic target, whichever way it is told: a point of
+// one inside the other, or only the distance between their faces.
+TEST_F(Combine, JoinConfirmsContactOfEveryKind) {
+  // A ring round the origin, 20 wide with a hole of 10, 10 high.
+  const TopoDS_Shape ring =
+      BRepAlgoAPI_Cut(BRepPrimAPI_MakeCylinder(10, 10).Shape(), BRepPrimAPI_MakeCylinder(5, 10).Shape())
+          .Shape();
+  struct Case {
+    const char* name;
+    TopoDS_Shape body;
+    bool joined;
+  };
+  const Case cases[] = {
+      // No vertex of either inside the other; the bar's edges pass through.
+      {"bar through the ring's wall", box(-30, -1, 4, 60, 2, 2), true},
+      {"standing on the ring", box(-2, 6, 10, 4, 2, 3), true},
+      {"in the hole, apart", box(-2, -2, 2, 4, 4, 4), false},
+      {"from the hole into the wall", box(-2, -5, 2, 4, 4, 4), true},
+      {"inside the wall", box(-1, 6.5, 2, 2, 2, 2), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state = BuildState();
+    body(100, c.body);
+    const std::vector<int> result = combineWithBodies(ctx, ring, QStringLiteral("join"), {});
+    EXPECT_EQ(result, std::vector<int>{c.joined ? 100 : 500});
+    EXPECT_EQ(ids().size(), c.joined ? 1u : 2u);
+  }
 }
 
 TEST_F(Combine, JoinWithGivenTargetsTouchesOnlyThose) {
