@@ -303,8 +303,9 @@ TEST_P(LauncherConvert, IsTheFullProgramsConversion) {
   EXPECT_EQ(launcher.settings, full.settings);
   const QString written = QStringLiteral("aus.brep");
   EXPECT_EQ(QFile::exists(launcherDir.file(written)), QFile::exists(fullDir.file(written)));
-  if (QFile::exists(fullDir.file(written)))
+  if (QFile::exists(fullDir.file(written))) {
     EXPECT_EQ(readAll(launcherDir.file(written)), readAll(fullDir.file(written)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -288,7 +288,9 @@ TEST(SweepLoft, RebuildsLeaveTheSketchEdgesAsTheyWere) {
       m.doc.buildFeature(*c.feature, s);
       ASSERT_EQ(s.bodies.size(), start.bodies.size() + 1);
       const double v = tvk::test::measure(s.bodies.rbegin()->second.shape).volume;
-      if (round > 0) EXPECT_NEAR(v, volume, 1e-9 * v);
+      if (round > 0) {
+        EXPECT_NEAR(v, volume, 1e-9 * v);
+      }
       volume = v;
     }
     for (std::size_t i = 0; i < c.sketches.size(); ++i) EXPECT_EQ(curvesOnEdges(c.sketches[i]), before[i]);
