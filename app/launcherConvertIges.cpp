@@ -17,9 +17,8 @@ const IgesFormat* igesFormat() {
   // Only the program's own folder is searched: neither the search path nor
   // the working folder may decide which code runs.
   static const IgesFormat* const entries = []() -> const IgesFormat* {
-    const QByteArray path =
-        QFile::encodeName(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                          QLatin1String(kTarvikIgesModuleName));
+    const QByteArray path = QFile::encodeName(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                              QLatin1String(kTarvikIgesModuleName));
     void* const module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module) return nullptr;
     const auto entry = reinterpret_cast<TarvikIgesEntry>(dlsym(module, kTarvikIgesEntryName));

@@ -26,7 +26,8 @@ void emptyUnreadableNames(const Handle(IGESData_IGESModel) & model) {
   }
 }
 
-IgesRead read(const char* file, const Handle(TDocStd_Document) & document, const Message_ProgressRange& progress) {
+IgesRead read(const char* file, const Handle(TDocStd_Document) & document,
+              const Message_ProgressRange& progress) {
   IGESControl_Controller::Init();
   IGESCAFControl_Reader reader;
   if (reader.ReadFile(file) != IFSelect_RetDone) return IgesRead::Unreadable;

@@ -285,7 +285,8 @@ TEST_P(LauncherConvert, IsTheFullProgramsConversion) {
     io::ExportBody box;
     box.name = QStringLiteral("Quader");
     box.shape = makeBox(10, 20, 30);
-    EXPECT_TRUE(io::exportShapes(dir.file(QStringLiteral("quader.igs")), {box}, io::ExportOptions{}, nullptr));
+    EXPECT_TRUE(
+        io::exportShapes(dir.file(QStringLiteral("quader.igs")), {box}, io::ExportOptions{}, nullptr));
     QStringList args = c.args;
     args.replaceInStrings(QStringLiteral("DIR"), dir.path());
     Outcome outcome = runIn(dir, program, args, c.previousPending);
@@ -403,9 +404,8 @@ TEST(Launcher, ConversionProgramLinksNoWidgetsOrOpenGl) {
   const QStringList needed = neededLibraries(*program);
   EXPECT_TRUE(needed.contains(QStringLiteral("libTKXDESTEP.so.7"))) << needed.join(' ').toStdString();
   for (const QString& library : needed)
-    for (const char* refused :
-         {"libQt6Widgets", "libQt6OpenGL", "libTKOpenGl", "libGL", "libOpenGL", "libEGL", "libTKIGES",
-          "libTKXDEIGES", "libTKBool"})
+    for (const char* refused : {"libQt6Widgets", "libQt6OpenGL", "libTKOpenGl", "libGL", "libOpenGL",
+                                "libEGL", "libTKIGES", "libTKXDEIGES", "libTKBool"})
       EXPECT_FALSE(library.startsWith(QString::fromLatin1(refused))) << library.toStdString();
 }
 

@@ -4,9 +4,9 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
@@ -23,8 +23,8 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
-#include <TopoDS_Compound.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <cmath>
 
 #include "drawing/Projection.h"
@@ -50,7 +50,9 @@ std::vector<ViewLine> ofClass(const ViewProjection& p, int lineClass) {
   return out;
 }
 
-bool near(P2 a, P2 b, double tol = 1e-6) { return std::hypot(a.x - b.x, a.y - b.y) < tol; }
+bool near(P2 a, P2 b, double tol = 1e-6) {
+  return std::hypot(a.x - b.x, a.y - b.y) < tol;
+}
 
 }  // namespace
 
@@ -153,7 +155,8 @@ TEST(Projection, CylinderCircleCrossAndAxis) {
 
   // Concentric circles share one cross sized by the larger.
   const TopoDS_Shape ring =
-      BRepAlgoAPI_Cut(BRepPrimAPI_MakeCylinder(10, 2).Shape(), BRepPrimAPI_MakeCylinder(5, 2).Shape()).Shape();
+      BRepAlgoAPI_Cut(BRepPrimAPI_MakeCylinder(10, 2).Shape(), BRepPrimAPI_MakeCylinder(5, 2).Shape())
+          .Shape();
   const std::vector<ViewLine> ringCross = ofClass(projectView(ring, ViewTop, false, true), LineCentre);
   ASSERT_EQ(ringCross.size(), 2u);
   EXPECT_TRUE(near(ringCross[0].points[0], {-13, 0}));
@@ -168,8 +171,9 @@ TEST(Projection, CylinderCircleCrossAndAxis) {
   const ViewProjection hiddenHole = projectView(blind, ViewTop, true, true);
   EXPECT_EQ(count(hiddenHole, LineCentre), 0);
   EXPECT_GT(count(hiddenHole, LineHidden), 0);
-  EXPECT_TRUE(std::any_of(hiddenHole.vertices.begin(), hiddenHole.vertices.end(),
-                          [](P2 v) { return near(v, {20, 20}); }));
+  EXPECT_TRUE(std::any_of(hiddenHole.vertices.begin(), hiddenHole.vertices.end(), [](P2 v) {
+    return near(v, {20, 20});
+  }));
 }
 
 TEST(Projection, ArcAngleRunsCounterClockwise) {
@@ -201,7 +205,8 @@ TEST(Projection, ArcAngleRunsCounterClockwise) {
 
 TEST(Projection, IsometricViewsAndTangentEdges) {
   const TopoDS_Shape holed =
-      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20), BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
+      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
           .Shape();
   for (bool exact : {true, false}) {
     const ViewProjection iso = projectView(holed, ViewIso, true, exact);
@@ -217,7 +222,8 @@ TEST(Projection, IsometricViewsAndTangentEdges) {
   for (TopExp_Explorer ex(plain, TopAbs_EDGE); ex.More(); ex.Next()) {
     const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
     const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(e)), b = BRep_Tool::Pnt(TopExp::LastVertex(e));
-    if (std::abs(a.Y()) < 1e-9 && std::abs(b.Y()) < 1e-9 && std::abs(a.Z() - 20) < 1e-9 && std::abs(b.Z() - 20) < 1e-9)
+    if (std::abs(a.Y()) < 1e-9 && std::abs(b.Y()) < 1e-9 && std::abs(a.Z() - 20) < 1e-9 &&
+        std::abs(b.Z() - 20) < 1e-9)
       fillet.Add(5, e);
   }
   const TopoDS_Shape rounded = fillet.Shape();
@@ -242,7 +248,8 @@ TEST(Projection, IsometricViewsAndTangentEdges) {
 
 TEST(Projection, PolygonalPathLeavesTheModelUnmeshed) {
   const TopoDS_Shape shape =
-      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20), BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
+      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
           .Shape();
   const ViewProjection p = projectView(shape, ViewFront, true, false);
   EXPECT_GT(count(p, LineHidden), 0);
@@ -314,7 +321,8 @@ TEST(Projection, StraightEdgesConvertAsTheirCurveAdaptorEvaluates) {
   // points must be the adaptor's to the last bit, for the exact removal's 3D
   // lines and the polygonal removal's lines on the plane, located or not.
   const TopoDS_Shape holed =
-      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20), BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
+      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
           .Shape();
   BRepMesh_IncrementalMesh(holed, 0.05, false, 0.3, false);
   const HLRAlgo_Projector projector(viewAxes(ViewIso));
@@ -333,7 +341,8 @@ TEST(Projection, StraightEdgesConvertAsTheirCurveAdaptorEvaluates) {
   gp_Trsf shift;
   shift.SetTranslation(gp_Vec(3, -2, 0));
   const TopoDS_Shape polyEdges = polyResult.VCompound();
-  for (const TopoDS_Shape& edges : {polyEdges, polyEdges.Moved(TopLoc_Location(shift)), exactResult.VCompound()}) {
+  for (const TopoDS_Shape& edges :
+       {polyEdges, polyEdges.Moved(TopLoc_Location(shift)), exactResult.VCompound()}) {
     ViewProjection p;
     edgesToPolylines(edges, LineVisible, p);
     TopTools_IndexedMapOfShape map;

@@ -28,7 +28,8 @@ namespace {
 struct CountedPrimitives {
   std::map<int, int> runs;
   ExecutorOverride box{QStringLiteral("box"), [this](ExecContext& ctx) { counted(ctx, execBox); }};
-  ExecutorOverride cylinder{QStringLiteral("cylinder"), [this](ExecContext& ctx) { counted(ctx, execCylinder); }};
+  ExecutorOverride cylinder{QStringLiteral("cylinder"),
+                            [this](ExecContext& ctx) { counted(ctx, execCylinder); }};
   ExecutorOverride sphere{QStringLiteral("sphere"), [this](ExecContext& ctx) { counted(ctx, execSphere); }};
 
   void counted(ExecContext& ctx, void (*exec)(ExecContext&)) {
@@ -138,7 +139,8 @@ TEST(ResultReuse, WarmRecomputesBuildWhatAColdOneBuilds) {
   const int plate = m.doc.features[0]->id * 100;
   m.add("fillet", {{"edges", QJsonArray{tvk::test::edgeAt(m, plate, {50, -30, 5})}}, {"radius", "2"}});
   m.build();
-  for (const auto& f : m.doc.features) ASSERT_TRUE(f->error.isEmpty()) << f->name.toStdString() << ": " << f->error.toStdString();
+  for (const auto& f : m.doc.features)
+    ASSERT_TRUE(f->error.isEmpty()) << f->name.toStdString() << ": " << f->error.toStdString();
 
   for (std::size_t i = 0; i < m.doc.features.size(); ++i) {
     SCOPED_TRACE(m.doc.features[i]->name.toStdString());

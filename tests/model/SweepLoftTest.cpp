@@ -126,8 +126,16 @@ TEST(Sweep, EveryPathGivesAreaTimesLengthWhicheverWayItsCurvesRun) {
     double area;
   };
   const Profile profiles[] = {
-      {"circle", [](tvk::sketch::Sketch& s) { s.addCircle(Vec2{0, 0}, 3); }, M_PI * 9},
-      {"rectangle", [](tvk::sketch::Sketch& s) { tvk::test::addRectangle(s, {-3, -2}, {3, 2}); }, 24},
+      {"circle",
+       [](tvk::sketch::Sketch& s) {
+         s.addCircle(Vec2{0, 0}, 3);
+       },
+       M_PI * 9},
+      {"rectangle",
+       [](tvk::sketch::Sketch& s) {
+         tvk::test::addRectangle(s, {-3, -2}, {3, 2});
+       },
+       24},
   };
   for (const tvk::test::PathCase& c : tvk::test::pathCases())
     for (const double side : {1.0, -1.0})

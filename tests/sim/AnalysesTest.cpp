@@ -559,7 +559,8 @@ TEST(SimBuiltin, IterativePathReportsStepsAndCancels) {
   context.memoryBudget = budgetBelowTheFactor(c.result.mesh);
   QStringList texts;
   c.result.displacement.clear();
-  ASSERT_TRUE(c.solve([&](const QString& text) { texts << text; }, context)) << c.result.message.toStdString();
+  ASSERT_TRUE(c.solve([&](const QString& text) { texts << text; }, context))
+      << c.result.message.toStdString();
   const int start = static_cast<int>(texts.indexOf(iterativeStartText()));
   ASSERT_GE(start, 0) << texts.join('|').toStdString();
   ASSERT_GT(texts.size(), start + 1);
