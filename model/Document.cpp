@@ -6,15 +6,12 @@
 
 #include "drawing/Sheet.h"
 #include "model/FeatureType.h"
-#include "model/ResultStore.h"
 #include "sketch/Sketch.h"
 
 namespace tvk::model {
 
 Document::Document() = default;
-Document::~Document() {
-  forgetOpening(*this);
-}
+Document::~Document() = default;
 
 Feature* Document::findFeature(int id) const {
   for (const auto& f : features)

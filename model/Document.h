@@ -65,6 +65,9 @@ class Document {
   QJsonArray pmi;
   QString folder;  // of the file the document was loaded from; never stored
   QString name;    // display name of a document without file; never stored
+  // Read from a file and not recomputed since: that recompute looks for the
+  // results kept for this content and keeps what it builds.
+  bool readFromFile = false;
   QJsonObject meta;
   int nextId = 0;  // the last id handed out
   BuildState finalState;

@@ -338,7 +338,7 @@ bool Document::loadDocument(const QString& path, QString* message) {
   // Cache keys do not cover files outside the document, so a file read anew
   // starts without results.
   clearCache();
-  noteOpening(*this);
+  readFromFile = true;
   folder = QFileInfo(path).absolutePath();
   return true;
 }

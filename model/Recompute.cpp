@@ -45,10 +45,6 @@ constexpr std::size_t kCachePerFeature = 2;
 
 std::atomic<std::uint64_t> recomputeCount{0};
 
-bool isSketch(const Feature& feature) {
-  return feature.type == QLatin1String("sketch");
-}
-
 std::string utf8(const QString& text) {
   return text.toUtf8().toStdString();
 }
@@ -388,6 +384,10 @@ void Document::buildFeature(Feature& feature, BuildState& state) const {
   type->exec(ctx);  // an empty executor throws std::bad_function_call
 }
 
+bool isSketch(const Feature& feature) {
+  return feature.type == QLatin1String("sketch");
+}
+
 std::vector<WalkKey> walkKeys(const Document& document) {
   std::vector<WalkKey> keys;
   const int n = int(document.features.size());
@@ -428,7 +428,7 @@ int Document::recompute() {
   updateParameters();
   // The first recompute of a file read anew may find its results from an
   // earlier run; it keeps what it built for the next one.
-  const bool firstAfterLoad = takeOpening(*this);
+  const bool firstAfterLoad = std::exchange(readFromFile, false);
   if (firstAfterLoad) restoreStoredResults(*this);
   bool built = false;
   for (const auto& f : features)

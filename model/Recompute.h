@@ -20,6 +20,9 @@ std::uint64_t recomputations();
 // left, or the one before it when it failed.
 BuildState buildAlone(Document& document, int position);
 
+// Sketches are solved on every recompute; their results are never cached.
+bool isSketch(const Feature& feature);
+
 // The cache key a recompute of the document as it is now looks up for each
 // feature it builds, in walk order (sketches included: their keys chain,
 // though their results are never cached). Worked out without building, with

@@ -27,7 +27,6 @@
 #include <mutex>
 #include <sstream>
 #include <type_traits>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -62,14 +61,13 @@ bool readsOutsideFiles(const Feature& feature) {
 
 struct Settings {
   std::mutex guard;
-  std::unordered_set<const Document*> opened;
   QString folder;
   QByteArray stamp;
   qint64 limit = kDefaultLimit;
 };
 
-// Never destroyed: documents that outlive main's statics still forget
-// themselves here.
+// Never destroyed: a document saved or recomputed while the program's
+// statics go still reads it.
 Settings& settings() {
   static Settings* s = new Settings;
   return *s;
@@ -511,10 +509,6 @@ Place placeOf(const Document& document) {
   return place;
 }
 
-bool isSketch(const Feature& feature) {
-  return feature.type == QLatin1String("sketch");
-}
-
 // Drops the files used longest ago until the folder's files fit the limit.
 void trimFolder(const QString& folder, qint64 limit) {
   const QFileInfoList files =
@@ -579,22 +573,6 @@ void setResultStore(const QString& folder, const QString& programVersion) {
   const std::lock_guard lock(s.guard);
   s.folder = folder;
   s.stamp = stamp(programVersion);
-}
-
-void noteOpening(const Document& document) {
-  Settings& s = settings();
-  const std::lock_guard lock(s.guard);
-  s.opened.insert(&document);
-}
-
-bool takeOpening(const Document& document) {
-  Settings& s = settings();
-  const std::lock_guard lock(s.guard);
-  return s.opened.erase(&document) > 0;
-}
-
-void forgetOpening(const Document& document) {
-  takeOpening(document);
 }
 
 QString resultStoreFolder() {

@@ -32,14 +32,6 @@ void setResultStoreLimit(qint64 bytes);
 // folder is set or the document depends on something outside it.
 QString storedResultsFile(const Document& document);
 
-// A document read from a file, whose next recompute is its first: it looks
-// for kept results and keeps what it builds. Documents are not told apart by
-// their content here; one forgotten or noted twice only costs a look.
-void noteOpening(const Document& document);
-// Whether the document was noted, forgetting it.
-bool takeOpening(const Document& document);
-void forgetOpening(const Document& document);
-
 // Puts the results kept for the document's content into its recompute
 // cache; false when there are none that can be read.
 bool restoreStoredResults(Document& document);
