@@ -62,6 +62,13 @@ QLineEdit[invalid="true"] { border-color: %DANGER%; }
 QLineEdit#ValueEdit { font-family: "%MONO%"; font-size: 12px; }
 QComboBox::drop-down { border: none; width: 22px; }
 QComboBox::down-arrow { image: url(:/ui/chevron.svg); width: 12px; height: 12px; }
+QSpinBox, QDoubleSpinBox { padding-right: 24px; }
+QSpinBox::up-button, QDoubleSpinBox::up-button { subcontrol-origin: border; subcontrol-position: top right; width: 20px; border: none; border-left: 1px solid %LINE%; border-top-right-radius: 5px; }
+QSpinBox::down-button, QDoubleSpinBox::down-button { subcontrol-origin: border; subcontrol-position: bottom right; width: 20px; border: none; border-left: 1px solid %LINE%; border-bottom-right-radius: 5px; }
+QSpinBox::up-button:hover, QDoubleSpinBox::up-button:hover, QSpinBox::down-button:hover, QDoubleSpinBox::down-button:hover { background: %BG3%; }
+QSpinBox::up-arrow, QDoubleSpinBox::up-arrow { image: url(:/ui/chevron-up.svg); width: 10px; height: 10px; }
+QSpinBox::down-arrow, QDoubleSpinBox::down-arrow { image: url(:/ui/chevron.svg); width: 10px; height: 10px; }
+QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off, QDoubleSpinBox::up-arrow:disabled, QDoubleSpinBox::up-arrow:off, QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off, QDoubleSpinBox::down-arrow:disabled, QDoubleSpinBox::down-arrow:off { image: none; }
 QComboBox QAbstractItemView { background: %BG2%; border: 1px solid %LINEB%; selection-background-color: %ACCENTS%; outline: none; padding: 4px; }
 QCheckBox { spacing: 8px; color: %TEXT%; }
 QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; border: 1px solid %LINEB%; background: %BG2%; }

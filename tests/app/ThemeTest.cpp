@@ -3,13 +3,18 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QStyleOptionSpinBox>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/ModalAnswer.h"
 
 namespace tvk::test {
 namespace {
@@ -148,6 +153,47 @@ TEST_F(ThemeTest, NamedColoursSetOnlyKnownRolesWithValidColours) {
     for (size_t i = 0; i < std::size(members); ++i) {
       const QColor expected = members[i] == c.changed ? c.color : before[i];
       EXPECT_EQ(theme.*members[i], expected) << c.role << " member " << i;
+    }
+  }
+}
+
+// A bordered spin box loses the platform's step arrows unless the sheet draws
+// its own; each step button shows its arrow and the text keeps clear of them.
+TEST_F(ThemeTest, SpinBoxesShowTheirStepArrows) {
+  theme.apply(*qApp);
+  QWidget window;
+  window.setStyleSheet(QStringLiteral("QWidget { background: #000000; }"));
+  auto* whole = new QSpinBox(&window);
+  auto* decimal = new QDoubleSpinBox(&window);
+  whole->setRange(2, 30);
+  whole->setValue(6);
+  whole->setSuffix(QStringLiteral(" s für eine Umdrehung"));
+  decimal->setRange(0, 100);
+  decimal->setValue(50);
+  whole->setGeometry(10, 10, 300, 34);
+  decimal->setGeometry(10, 60, 300, 34);
+  window.resize(320, 110);
+  window.show();
+  QCoreApplication::processEvents();
+  window.grab().save(screenshotPath(QStringLiteral("spin-boxes.png")));
+  for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{whole, decimal}) {
+    QStyleOptionSpinBox option;
+    option.initFrom(box);
+    option.subControls = QStyle::SC_All;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QImage image = box->grab().toImage();
+    const QRect field =
+        box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, box);
+    for (QStyle::SubControl button : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+      const QRect rect = box->style()->subControlRect(QStyle::CC_SpinBox, &option, button, box);
+      ASSERT_TRUE(rect.isValid() && rect.width() >= 12 && rect.height() >= 8) << int(button);
+      EXPECT_FALSE(field.intersects(rect)) << "the text runs under a step button";
+      // The arrow is drawn in the chevron's light grey-blue on the dark field.
+      int arrowPixels = 0;
+      for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+          if (QColor(image.pixel(x, y)).lightness() > 110) ++arrowPixels;
+      EXPECT_GE(arrowPixels, 6) << "no arrow on step button " << int(button);
     }
   }
 }

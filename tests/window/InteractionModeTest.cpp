@@ -11,6 +11,7 @@
 #include "model/Recompute.h"
 #include "tests/window/WindowToolsFixtures.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -148,13 +149,25 @@ TEST(InteractionMode, OneParameterEditIsOneRecomputeAndOneRedraw) {
     QLineEdit* value =
         window->commandPanel->form->findChildren<QLineEdit*>(QStringLiteral("ValueEdit")).value(0);
     ASSERT_NE(value, nullptr);
-    QTest::qWait(300);  // what opening the panel set off is done
+    // What opening the panel set off is done: on a busy machine that takes
+    // longer than any fixed wait, so wait for 300 ms without a change or redraw.
+    {
+      QSignalSpy opened(window->documentController, &app::DocumentController::changed);
+      QSignalSpy drawn(window->scene, &app::Scene::rebuilt);
+      QElapsedTimer settling;
+      settling.start();
+      int seen = -1;
+      while (seen != int(opened.count() + drawn.count()) && settling.elapsed() < 10000) {
+        seen = int(opened.count() + drawn.count());
+        QTest::qWait(300);
+      }
+    }
     QSignalSpy changes(window->documentController, &app::DocumentController::changed);
     QSignalSpy redraws(window->scene, &app::Scene::rebuilt);
     const std::uint64_t before = model::recomputations();
     value->selectAll();
     QTest::keyClicks(value, QString::fromLatin1(c.value));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return changes.count() > 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes.count() > 0; }, 10000));
     QTest::qWait(400);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(model::recomputations() - before, 1u);
