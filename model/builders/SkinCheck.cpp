@@ -18,6 +18,7 @@
 #include <Geom_Circle.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
+#include <Geom_Surface.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
@@ -50,6 +51,10 @@ constexpr double kShare = 0.5;
 // Planar boundaries closer than this to touching themselves, and parameter
 // rectangles narrower than it, are left to the full check.
 constexpr double kClearance = 1e-6;
+
+// Opposite sides of a parameter rectangle closer on the solid than this many
+// tolerances are left to the full check.
+constexpr double kApart = 1000;
 
 bool oneChild(const TopoDS_Shape& shape, TopAbs_ShapeEnum type, TopoDS_Shape& child) {
   TopoDS_Iterator it(shape, Standard_False, Standard_False);
@@ -305,6 +310,13 @@ bool straightAlongAxis(const Handle(Geom2d_Curve)& pc, double first, double last
   return true;
 }
 
+// Corners of a parameter rectangle meet only where their parameters agree to
+// rounding: the kernel's check measures such gaps against the vertex
+// tolerance mapped into parameters, which may be very small.
+bool meet(const gp_XY& a, const gp_XY& b) {
+  return (a - b).Modulus() <= 1e-12 * (1 + a.Modulus());
+}
+
 // Any other face bounded by four parameter lines that form a rectangle run
 // counter-clockwise: a sweep's or a loft's side.
 bool parameterRectangleHolds(const TopoDS_Face& face) {
@@ -312,16 +324,19 @@ bool parameterRectangleHolds(const TopoDS_Face& face) {
   if (!oneChild(face, TopAbs_WIRE, wire)) return false;
   struct Side {
     gp_XY from, to;
+    TopoDS_Edge edge;
   };
   std::vector<Side> sides;
+  double tol = 0;
   for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next()) {
     const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
     double first, last;
     const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(edge, face, first, last);
-    Side side;
+    Side side{{}, {}, edge};
     if (pc.IsNull() || !straightAlongAxis(pc, first, last, side.from, side.to)) return false;
     if (edge.Orientation() == TopAbs_REVERSED) std::swap(side.from, side.to);
     sides.push_back(side);
+    tol = std::max(tol, BRep_Tool::Tolerance(edge));
   }
   if (sides.size() != 4) return false;
   // The sides in the order they run in the parameter plane: each begins
@@ -332,7 +347,7 @@ bool parameterRectangleHolds(const TopoDS_Face& face) {
   for (int step = 1; step < 4; ++step) {
     int next = -1;
     for (int k = 0; k < 4; ++k) {
-      if (used[k] || (sides[k].from - at).Modulus() > Precision::PConfusion()) continue;
+      if (used[k] || !meet(sides[k].from, at)) continue;
       if (next >= 0) return false;
       next = k;
     }
@@ -341,13 +356,27 @@ bool parameterRectangleHolds(const TopoDS_Face& face) {
     corners.push_back(sides[next].from);
     at = sides[next].to;
   }
-  if ((at - corners.front()).Modulus() > Precision::PConfusion()) return false;
+  if (!meet(at, corners.front())) return false;
   double umin = corners[0].X(), umax = umin, vmin = corners[0].Y(), vmax = vmin;
   for (const gp_XY& c : corners) {
     umin = std::min(umin, c.X()), umax = std::max(umax, c.X());
     vmin = std::min(vmin, c.Y()), vmax = std::max(vmax, c.Y());
   }
   if (umax - umin <= kClearance || vmax - vmin <= kClearance) return false;
+  // Opposite sides well apart on the solid too, not only in parameters,
+  // unless they are the two sides of one seam.
+  bool seamAlongV = false, seamAlongU = false;
+  for (int i = 0; i < 4; ++i)
+    for (int k = i + 1; k < 4; ++k)
+      if (sides[i].edge.IsSame(sides[k].edge)) {
+        const bool vertical = std::abs(sides[i].from.X() - sides[i].to.X()) < std::abs(sides[i].from.Y() - sides[i].to.Y());
+        (vertical ? seamAlongV : seamAlongU) = true;
+      }
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+  const double um = (umin + umax) / 2, vm = (vmin + vmax) / 2;
+  if ((!seamAlongV && surface->Value(umin, vm).Distance(surface->Value(umax, vm)) <= kApart * tol) ||
+      (!seamAlongU && surface->Value(um, vmin).Distance(surface->Value(um, vmax)) <= kApart * tol))
+    return false;
   double area = 0;
   for (std::size_t i = 0; i < 4; ++i) area += cross(corners[i], corners[(i + 1) % 4]);
   // Four axis-parallel sides enclosing their whole box, counter-clockwise.
