@@ -71,13 +71,13 @@ Handle(Geom_Plane) planeOf(const TopoDS_Face& face) {
 }
 
 // The curve a trimmed curve trims, the curve itself otherwise.
-Handle(Geom_Curve) basis(const Handle(Geom_Curve)& curve) {
+Handle(Geom_Curve) basis(const Handle(Geom_Curve) & curve) {
   Handle(Geom_Curve) c = curve;
   while (const Handle(Geom_TrimmedCurve) t = Handle(Geom_TrimmedCurve)::DownCast(c)) c = t->BasisCurve();
   return c;
 }
 
-Handle(Geom2d_Curve) basis2d(const Handle(Geom2d_Curve)& curve) {
+Handle(Geom2d_Curve) basis2d(const Handle(Geom2d_Curve) & curve) {
   Handle(Geom2d_Curve) c = curve;
   while (const Handle(Geom2d_TrimmedCurve) t = Handle(Geom2d_TrimmedCurve)::DownCast(c)) c = t->BasisCurve();
   return c;
@@ -95,7 +95,7 @@ bool rangeFits(const Curve& curve, double first, double last) {
 
 // How far the curve strays from the plane: exact for lines and circles, which
 // is what sketch profiles and straight paths give; anything else is not judged.
-bool staysInPlane(const Handle(Geom_Curve)& curve, double first, double last, const gp_Pln& plane,
+bool staysInPlane(const Handle(Geom_Curve) & curve, double first, double last, const gp_Pln& plane,
                   double allowed) {
   const Handle(Geom_Curve) c = basis(curve);
   if (Handle(Geom_Line)::DownCast(c))
@@ -119,9 +119,10 @@ struct EdgeUse {
 // Vertices must lie on every curve's ends well within their tolerance.
 bool edgeHolds(const TopoDS_Edge& edge, const EdgeUse& use) {
   const Handle(BRep_TEdge) te = Handle(BRep_TEdge)::DownCast(edge.TShape());
-  if (te->Degenerated() || !te->SameParameter() || !te->SameRange() || !edge.Location().IsIdentity()) return false;
+  if (te->Degenerated() || !te->SameParameter() || !te->SameRange() || !edge.Location().IsIdentity())
+    return false;
   Handle(BRep_GCurve) ref;
-  for (const Handle(BRep_CurveRepresentation)& cr : te->Curves()) {
+  for (const Handle(BRep_CurveRepresentation) & cr : te->Curves()) {
     if (cr->IsCurve3D()) {
       if (!ref.IsNull() || cr->Curve3D().IsNull() || !cr->Location().IsIdentity()) return false;
       ref = Handle(BRep_GCurve)::DownCast(cr);
@@ -140,7 +141,8 @@ bool edgeHolds(const TopoDS_Edge& edge, const EdgeUse& use) {
   TopExp::Vertices(edge, v1, v2);
   if (v1.IsNull() || v2.IsNull()) return false;
   for (const TopoDS_Vertex& v : {v1, v2})
-    if (!Handle(BRep_TVertex)::DownCast(v.TShape())->Points().IsEmpty() || !v.Location().IsIdentity()) return false;
+    if (!Handle(BRep_TVertex)::DownCast(v.TShape())->Points().IsEmpty() || !v.Location().IsIdentity())
+      return false;
   const gp_Pnt p1 = BRep_Tool::Pnt(v1), p2 = BRep_Tool::Pnt(v2);
   const double vertexGap1 = kShare * BRep_Tool::Tolerance(v1), vertexGap2 = kShare * BRep_Tool::Tolerance(v2);
   const gp_Pnt c1 = c3d->Value(first), c2 = c3d->Value(last);
@@ -148,24 +150,25 @@ bool edgeHolds(const TopoDS_Edge& edge, const EdgeUse& use) {
 
   const Handle(Adaptor3d_Curve) reference = new GeomAdaptor_Curve(c3d, first, last);
   std::vector<bool> curveOn(use.faces.size(), false);
-  for (const Handle(BRep_CurveRepresentation)& cr : te->Curves()) {
+  for (const Handle(BRep_CurveRepresentation) & cr : te->Curves()) {
     if (!cr->IsCurveOnSurface()) continue;
     std::size_t k = 0;
-    while (k < use.faces.size() && !cr->IsCurveOnSurface(BRep_Tool::Surface(use.faces[k]), TopLoc_Location())) ++k;
+    while (k < use.faces.size() && !cr->IsCurveOnSurface(BRep_Tool::Surface(use.faces[k]), TopLoc_Location()))
+      ++k;
     if (k == use.faces.size()) return false;  // a curve on a surface of no face here
     curveOn[k] = true;
     double f, l;
     Handle(BRep_GCurve)::DownCast(cr)->Range(f, l);
-    if (std::abs(f - first) > Precision::PConfusion() || std::abs(l - last) > Precision::PConfusion()) return false;
+    if (std::abs(f - first) > Precision::PConfusion() || std::abs(l - last) > Precision::PConfusion())
+      return false;
     const Handle(GeomAdaptor_Surface) surface = new GeomAdaptor_Surface(cr->Surface());
     std::vector<Handle(Geom2d_Curve)> onSurface{cr->PCurve()};
     if (cr->IsCurveOnClosedSurface()) onSurface.push_back(cr->PCurve2());
-    for (const Handle(Geom2d_Curve)& pc : onSurface) {
+    for (const Handle(Geom2d_Curve) & pc : onSurface) {
       if (pc.IsNull()) return false;
       if (!rangeFits(basis2d(pc), f, l)) return false;
-      BRepLib_ValidateEdge validate(reference,
-                                    new Adaptor3d_CurveOnSurface(new Geom2dAdaptor_Curve(pc, f, l), surface),
-                                    Standard_True);
+      BRepLib_ValidateEdge validate(
+          reference, new Adaptor3d_CurveOnSurface(new Geom2dAdaptor_Curve(pc, f, l), surface), Standard_True);
       validate.SetExitIfToleranceExceeded(tol);
       validate.Process();
       if (!validate.IsDone() || !validate.CheckTolerance(tol)) return false;
@@ -181,8 +184,8 @@ bool edgeHolds(const TopoDS_Edge& edge, const EdgeUse& use) {
     const Handle(Geom_Plane) plane = planeOf(use.faces[k]);
     if (plane.IsNull()) return false;
     const gp_Pln pln = plane->Pln();
-    const double allowed = kShare * std::min({tol, vertexGap1, vertexGap2}) -
-                           std::max(p1.Distance(c1), p2.Distance(c2));
+    const double allowed =
+        kShare * std::min({tol, vertexGap1, vertexGap2}) - std::max(p1.Distance(c1), p2.Distance(c2));
     if (allowed <= 0 || !staysInPlane(c3d, first, last, pln, allowed)) return false;
   }
   return true;
@@ -200,7 +203,8 @@ double segmentDistance(const gp_XY& p, const gp_XY& a, const gp_XY& b) {
 }
 
 bool segmentsCross(const gp_XY& a, const gp_XY& b, const gp_XY& c, const gp_XY& d) {
-  const double d1 = cross(b - a, c - a), d2 = cross(b - a, d - a), d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
+  const double d1 = cross(b - a, c - a), d2 = cross(b - a, d - a), d3 = cross(d - c, a - c),
+               d4 = cross(d - c, b - c);
   return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
 }
 
@@ -215,7 +219,8 @@ bool simpleCounterClockwise(const std::vector<gp_XY>& p) {
   for (std::size_t i = 0; i < n; ++i) {
     const gp_XY &a = p[i], &b = p[(i + 1) % n];
     if ((b - a).Modulus() <= kClearance) return false;
-    if (segmentDistance(p[(i + 2) % n], a, b) <= kClearance || segmentDistance(p[(i + n - 1) % n], a, b) <= kClearance)
+    if (segmentDistance(p[(i + 2) % n], a, b) <= kClearance ||
+        segmentDistance(p[(i + n - 1) % n], a, b) <= kClearance)
       return false;
     for (std::size_t j = i + 2; j < n; ++j) {
       if ((j + 1) % n == i) continue;
@@ -259,7 +264,8 @@ std::vector<TopoDS_Edge> chainOf(const TopoDS_Face& forwardFace) {
     chain.push_back(*next);
     loose.erase(next);
   }
-  if (!TopExp::LastVertex(chain.back(), Standard_True).IsSame(TopExp::FirstVertex(chain.front(), Standard_True)))
+  if (!TopExp::LastVertex(chain.back(), Standard_True)
+           .IsSame(TopExp::FirstVertex(chain.front(), Standard_True)))
     return {};
   return chain;
 }
@@ -272,7 +278,8 @@ bool planarBoundaryHolds(const TopoDS_Face& face, const gp_Pln& plane) {
   const gp_Dir normal = plane.Position().XDirection().Crossed(plane.Position().YDirection());
   if (edges.size() == 1) {
     double first, last;
-    const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(basis(BRep_Tool::Curve(edges[0], first, last)));
+    const Handle(Geom_Circle) circle =
+        Handle(Geom_Circle)::DownCast(basis(BRep_Tool::Curve(edges[0], first, last)));
     if (circle.IsNull() || std::abs(last - first - 2 * M_PI) > Precision::PConfusion()) return false;
     const double turn = circle->Axis().Direction().Dot(normal);
     return edges[0].Orientation() == TopAbs_FORWARD ? turn > 0.5 : turn < -0.5;
@@ -290,7 +297,7 @@ bool planarBoundaryHolds(const TopoDS_Face& face, const gp_Pln& plane) {
 
 // The parameter-space ends of a curve that runs straight along u or v:
 // a line, or a B-spline whose poles lie in order on one such line.
-bool straightAlongAxis(const Handle(Geom2d_Curve)& pc, double first, double last, gp_XY& from, gp_XY& to) {
+bool straightAlongAxis(const Handle(Geom2d_Curve) & pc, double first, double last, gp_XY& from, gp_XY& to) {
   from = pc->Value(first).XY();
   to = pc->Value(last).XY();
   const gp_XY d = to - from;
@@ -369,7 +376,8 @@ bool parameterRectangleHolds(const TopoDS_Face& face) {
   for (int i = 0; i < 4; ++i)
     for (int k = i + 1; k < 4; ++k)
       if (sides[i].edge.IsSame(sides[k].edge)) {
-        const bool vertical = std::abs(sides[i].from.X() - sides[i].to.X()) < std::abs(sides[i].from.Y() - sides[i].to.Y());
+        const bool vertical =
+            std::abs(sides[i].from.X() - sides[i].to.X()) < std::abs(sides[i].from.Y() - sides[i].to.Y());
         (vertical ? seamAlongV : seamAlongU) = true;
       }
   const Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
@@ -387,7 +395,8 @@ bool parameterRectangleHolds(const TopoDS_Face& face) {
 
 bool evidentlyValidSkin(const TopoDS_Shape& shape) {
   TopoDS_Shape shell;
-  if (shape.IsNull() || shape.ShapeType() != TopAbs_SOLID || !oneChild(shape, TopAbs_SHELL, shell)) return false;
+  if (shape.IsNull() || shape.ShapeType() != TopAbs_SOLID || !oneChild(shape, TopAbs_SHELL, shell))
+    return false;
 
   // Every edge bounds two faces, once each way round: a closed shell whose
   // faces agree on their orientation.
@@ -403,9 +412,12 @@ bool evidentlyValidSkin(const TopoDS_Shape& shape) {
       const int index = edges.Add(e.Current());
       if (index > static_cast<int>(uses.size())) uses.resize(index);
       EdgeUse& use = uses[index - 1];
-      if (e.Current().Orientation() == TopAbs_FORWARD) ++use.forward;
-      else if (e.Current().Orientation() == TopAbs_REVERSED) ++use.reversed;
-      else return false;
+      if (e.Current().Orientation() == TopAbs_FORWARD)
+        ++use.forward;
+      else if (e.Current().Orientation() == TopAbs_REVERSED)
+        ++use.reversed;
+      else
+        return false;
       if (use.faces.empty() || !use.faces.back().IsSame(face)) use.faces.push_back(face);
     }
   }

@@ -67,7 +67,8 @@ TopoDS_Wire rectangle(double w, double h, double z = 0, double turn = 0) {
 
 TopoDS_Wire regularPolygon(int n, double r, double z) {
   std::vector<gp_Pnt> p;
-  for (int i = 0; i < n; ++i) p.emplace_back(r * std::cos(2 * M_PI * i / n), r * std::sin(2 * M_PI * i / n), z);
+  for (int i = 0; i < n; ++i)
+    p.emplace_back(r * std::cos(2 * M_PI * i / n), r * std::sin(2 * M_PI * i / n), z);
   return polygon(p);
 }
 
@@ -81,7 +82,8 @@ TopoDS_Wire spline(const std::vector<gp_Pnt>& points) {
 TopoDS_Wire blob() {
   const double r[] = {10, 6, 11, 5, 9, 7};
   TColgp_Array1OfPnt a(1, 7);
-  for (int i = 0; i < 6; ++i) a(i + 1) = gp_Pnt(r[i] * std::cos(M_PI * i / 3), r[i] * std::sin(M_PI * i / 3), 0);
+  for (int i = 0; i < 6; ++i)
+    a(i + 1) = gp_Pnt(r[i] * std::cos(M_PI * i / 3), r[i] * std::sin(M_PI * i / 3), 0);
   a(7) = a(1);
   return BRepBuilderAPI_MakeWire(
              BRepBuilderAPI_MakeEdge(GeomAPI_PointsToBSpline(a, 3, 8, GeomAbs_C2, 1e-6).Curve()))
@@ -95,9 +97,9 @@ TopoDS_Wire line(const gp_Pnt& a, const gp_Pnt& b) {
 // A quarter arc of radius r from the origin, starting along +Z, bending to +X.
 TopoDS_Wire quarterArc(double r) {
   const double s = std::sqrt(0.5);
-  return BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(
-                                     GC_MakeArcOfCircle(gp_Pnt(0, 0, 0), gp_Pnt(r - r * s, 0, r * s), gp_Pnt(r, 0, r))
-                                         .Value()))
+  return BRepBuilderAPI_MakeWire(
+             BRepBuilderAPI_MakeEdge(
+                 GC_MakeArcOfCircle(gp_Pnt(0, 0, 0), gp_Pnt(r - r * s, 0, r * s), gp_Pnt(r, 0, r)).Value()))
       .Wire();
 }
 
@@ -120,7 +122,8 @@ TopoDS_Shape loft(const std::vector<TopoDS_Wire>& sections, bool ruled) {
   maker.CheckCompatibility(Standard_True);
   for (const TopoDS_Wire& w : sections)
     maker.AddWire(TopoDS::Wire(
-        BRepBuilderAPI_Copy(BRepTools::OuterWire(BRepBuilderAPI_MakeFace(w, Standard_True).Face()), Standard_False)
+        BRepBuilderAPI_Copy(BRepTools::OuterWire(BRepBuilderAPI_MakeFace(w, Standard_True).Face()),
+                            Standard_False)
             .Shape()));
   maker.Build();
   return maker.IsDone() ? maker.Shape() : TopoDS_Shape();
@@ -139,28 +142,51 @@ const gp_Pnt origin(0, 0, 0);
 std::vector<Case> cases() {
   return {
       // What sketches of circles, rectangles and polygons swept or lofted give.
-      {"disc along a line", [] { return sweep(circle(origin, 10), line(origin, {0, 0, 100})); }, Expect::Vouched},
-      {"rectangle along a line", [] { return sweep(rectangle(20, 10), line(origin, {0, 0, 100})); },
+      {"disc along a line",
+       [] {
+         return sweep(circle(origin, 10), line(origin, {0, 0, 100}));
+       },
+       Expect::Vouched},
+      {"rectangle along a line",
+       [] {
+         return sweep(rectangle(20, 10), line(origin, {0, 0, 100}));
+       },
        Expect::Vouched},
       {"disc along a wide arc", [] { return sweep(circle(origin, 10), quarterArc(50)); }, Expect::Vouched},
       {"disc along an arc tighter than itself", [] { return sweep(circle(origin, 10), quarterArc(5)); },
        Expect::Vouched},
       {"hexagon around a whole circle",
        [] {
-         return sweep(regularPolygon(6, 5, 0),
-                      BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2({30, 0, 0}, gp::DY()), 30)))
-                          .Wire());
+         return sweep(
+             regularPolygon(6, 5, 0),
+             BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2({30, 0, 0}, gp::DY()), 30)))
+                 .Wire());
        },
        Expect::Vouched},
-      {"squares 20 to 10 ruled", [] { return loft({rectangle(20, 20), rectangle(10, 10, 50)}, true); },
+      {"squares 20 to 10 ruled",
+       [] {
+         return loft({rectangle(20, 20), rectangle(10, 10, 50)}, true);
+       },
        Expect::Vouched},
-      {"squares 20 to 10 smooth", [] { return loft({rectangle(20, 20), rectangle(10, 10, 50)}, false); },
+      {"squares 20 to 10 smooth",
+       [] {
+         return loft({rectangle(20, 20), rectangle(10, 10, 50)}, false);
+       },
        Expect::Vouched},
-      {"square twisted by 170° ruled", [] { return loft({rectangle(20, 20), rectangle(20, 20, 5, 170 * M_PI / 180)}, true); },
+      {"square twisted by 170° ruled",
+       [] {
+         return loft({rectangle(20, 20), rectangle(20, 20, 5, 170 * M_PI / 180)}, true);
+       },
        Expect::Vouched},
-      {"triangle to hexagon smooth", [] { return loft({regularPolygon(3, 10, 0), regularPolygon(6, 10, 30)}, false); },
+      {"triangle to hexagon smooth",
+       [] {
+         return loft({regularPolygon(3, 10, 0), regularPolygon(6, 10, 30)}, false);
+       },
        Expect::Vouched},
-      {"disc to a disc far aside", [] { return loft({circle(origin, 10), circle({80, 0, 5}, 10)}, false); },
+      {"disc to a disc far aside",
+       [] {
+         return loft({circle(origin, 10), circle({80, 0, 5}, 10)}, false);
+       },
        Expect::Vouched},
       // Real faults of the builders: a side or a cap whose boundary crosses
       // itself, and a shell folded over at a corner of the path.
@@ -169,22 +195,53 @@ std::vector<Case> cases() {
       {"the same with the Frenet trihedron", [] { return sweep(rectangle(20, 10), quarterArc(3), true); },
        Expect::Faulty},
       {"rectangle around a right-angled corner",
-       [] { return sweep(rectangle(20, 10), polyline({origin, {0, 0, 50}, {50, 0, 50}})); }, Expect::Faulty},
+       [] {
+         return sweep(rectangle(20, 10), polyline({origin, {0, 0, 50}, {50, 0, 50}}));
+       },
+       Expect::Faulty},
       {"disc around a right-angled corner",
-       [] { return sweep(circle(origin, 10), polyline({origin, {0, 0, 50}, {50, 0, 50}})); }, Expect::Either},
+       [] {
+         return sweep(circle(origin, 10), polyline({origin, {0, 0, 50}, {50, 0, 50}}));
+       },
+       Expect::Either},
       {"rectangle along a tight spline",
-       [] { return sweep(rectangle(20, 10), spline({origin, {0, 0, 10}, {8, 0, 12}, {8, 0, 2}, {20, 0, 0}})); },
+       [] {
+         return sweep(rectangle(20, 10), spline({origin, {0, 0, 10}, {8, 0, 12}, {8, 0, 2}, {20, 0, 0}}));
+       },
        Expect::Faulty},
-      {"profile touching itself", [] { return sweep(polygon({origin, {20, 0, 0}, {20, 20, 0}, {10, 0, 0}, {0, 20, 0}}), line(origin, {0, 0, 50})); },
+      {"profile touching itself",
+       [] {
+         return sweep(polygon({origin, {20, 0, 0}, {20, 20, 0}, {10, 0, 0}, {0, 20, 0}}),
+                      line(origin, {0, 0, 50}));
+       },
        Expect::Faulty},
-      {"spline blob to a square smooth", [] { return loft({blob(), rectangle(10, 10, 30)}, false); }, Expect::Faulty},
+      {"spline blob to a square smooth",
+       [] {
+         return loft({blob(), rectangle(10, 10, 30)}, false);
+       },
+       Expect::Faulty},
       // Valid, left to the full check or vouched for: either way no fault
       // may be vouched for.
-      {"disc along a spline", [] { return sweep(blob(), spline({origin, {5, 0, 30}, {-10, 0, 60}, {0, 0, 100}})); },
+      {"disc along a spline",
+       [] {
+         return sweep(blob(), spline({origin, {5, 0, 30}, {-10, 0, 60}, {0, 0, 100}}));
+       },
        Expect::Either},
-      {"square to disc smooth", [] { return loft({rectangle(20, 20), circle({0, 0, 40}, 8)}, false); }, Expect::Either},
-      {"square to disc ruled", [] { return loft({rectangle(20, 20), circle({0, 0, 40}, 8)}, true); }, Expect::Either},
-      {"sections in one plane", [] { return loft({rectangle(20, 20), rectangle(10, 10)}, true); }, Expect::Either},
+      {"square to disc smooth",
+       [] {
+         return loft({rectangle(20, 20), circle({0, 0, 40}, 8)}, false);
+       },
+       Expect::Either},
+      {"square to disc ruled",
+       [] {
+         return loft({rectangle(20, 20), circle({0, 0, 40}, 8)}, true);
+       },
+       Expect::Either},
+      {"sections in one plane",
+       [] {
+         return loft({rectangle(20, 20), rectangle(10, 10)}, true);
+       },
+       Expect::Either},
   };
 }
 
@@ -263,13 +320,16 @@ TEST(SkinCheck, LeavesFaultsMadeOnPurposeToTheFullCheck) {
          b.UpdateVertex(v, BRep_Tool::Pnt(v).Translated(gp_Vec(0.05, 0.05, 0)), BRep_Tool::Tolerance(v));
        }},
       {"an edge no longer same-parameter",
-       [&](const TopoDS_Shape& s) { b.SameParameter(TopoDS::Edge(TopExp_Explorer(s, TopAbs_EDGE).Current()), false); }},
+       [&](const TopoDS_Shape& s) {
+         b.SameParameter(TopoDS::Edge(TopExp_Explorer(s, TopAbs_EDGE).Current()), false);
+       }},
       {"a side's curve moved off its edge",
        [&](const TopoDS_Shape& s) {
          const auto [edge, face] = edgeOnASide(s);
          double first, last;
          const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(edge, face, first, last);
-         const Handle(Geom2d_Curve) moved = Handle(Geom2d_Curve)::DownCast(pc->Translated(gp_Vec2d(0.01, 0.01)));
+         const Handle(Geom2d_Curve) moved =
+             Handle(Geom2d_Curve)::DownCast(pc->Translated(gp_Vec2d(0.01, 0.01)));
          b.UpdateEdge(edge, moved, face, BRep_Tool::Tolerance(edge));
        }},
   };
