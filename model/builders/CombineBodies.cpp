@@ -31,6 +31,7 @@
 #include "model/FeatureError.h"
 #include "model/ShapeOps.h"
 #include "model/builders/Bodies.h"
+#include "model/builders/SkinCheck.h"
 
 namespace tvk::model {
 
@@ -72,7 +73,8 @@ bool passesCheck(const TopoDS_Shape& tool) {
   return valid;
 }
 
-TopoDS_Shape repaired(const TopoDS_Shape& tool) {
+TopoDS_Shape repaired(const TopoDS_Shape& tool, ToolCheck check) {
+  if (check == ToolCheck::Trusted || (check == ToolCheck::Skin && evidentlyValidSkin(tool))) return tool;
   if (passesCheck(tool)) return tool;
   ShapeFix_Shape fix(tool);
   fix.Perform();
@@ -219,7 +221,7 @@ std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& toolSha
     throw FeatureError(QStringLiteral("Unbekannte Operation „%1“").arg(op).toStdString());
   if (hasNoFaces(toolShape)) throw FeatureError("Das Feature erzeugt keine Geometrie");
 
-  const TopoDS_Shape tool = check == ToolCheck::Repair ? repaired(toolShape) : toolShape;
+  const TopoDS_Shape tool = repaired(toolShape, check);
   BuildState& state = *ctx.state;
   ToolRecord& record = state.tools[ctx.feature->id];
   record = ToolRecord{tool, op, targets};

@@ -16,7 +16,11 @@ struct ExecContext;
 // "join", "cut" or "intersect".
 using BoolOp = QString;
 
-enum class ToolCheck { Repair, Trusted };
+// How a tool is checked before it is used. Repair: the kernel's full shape
+// check, and a repair where it finds a fault. Skin: the same, unless a cheap
+// test of a swept or lofted solid vouches for it (`evidentlyValidSkin`).
+// Trusted: no check at all.
+enum class ToolCheck { Repair, Skin, Trusted };
 
 // Combines the tool with the bodies and records it as the feature's tool.
 // `targets` are ids of existing bodies; when empty, the bodies the tool

@@ -53,7 +53,7 @@ void execLoft(ExecContext& ctx) {
   loft.Build();
   if (!loft.IsDone()) throw FeatureError("Erhebung fehlgeschlagen – Profile passen nicht zueinander");
   combineWithBodies(ctx, loft.Shape(), ctx.text(QStringLiteral("op")),
-                    bodyIdList(ctx, QStringLiteral("targets")));
+                    bodyIdList(ctx, QStringLiteral("targets")), true, ToolCheck::Skin);
 }
 
 }  // namespace tvk::model

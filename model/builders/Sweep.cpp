@@ -124,7 +124,7 @@ void execSweep(ExecContext& ctx) {
     solids.push_back(solid);
   }
   combineWithBodies(ctx, fuseBodies(solids), ctx.text(QStringLiteral("op")),
-                    bodyIdList(ctx, QStringLiteral("targets")));
+                    bodyIdList(ctx, QStringLiteral("targets")), true, ToolCheck::Skin);
 }
 
 }  // namespace tvk::model

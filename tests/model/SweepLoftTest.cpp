@@ -8,8 +8,11 @@
 #include <TopExp_Explorer.hxx>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 
 #include "model/Document.h"
+#include "model/builders/CombineBodies.h"
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
 #include "tests/model/ModelFixtures.h"
@@ -337,4 +340,54 @@ TEST(Loft, Refusals) {
     EXPECT_EQ(lofts[i]->error, QString::fromUtf8(cases[i].error));
   }
   EXPECT_TRUE(m.state().bodies.empty());
+}
+
+// A sweep or loft whose tool the quick test vouches for skips the kernel's
+// full check; one it cannot vouch for, such as a rectangle swept around a
+// bend tighter than itself (its flat sides cross themselves), is checked in
+// full and repaired as before.
+TEST(SweepLoft, OnlyToolsTheQuickTestCannotVouchForGetTheFullCheck) {
+  struct Case {
+    const char* name;
+    std::function<void(Model&)> add;
+    bool fullCheck;
+    double volume;
+  };
+  const Case cases[] = {
+      {"disc along a line",
+       [](Model& m) {
+         Feature* profile = m.sketch();
+         profile->sketch->addCircle(Vec2{0, 0}, 10);
+         Feature* path = pathSketch(m);
+         path->sketch->addLine(Vec2{0, 0}, Vec2{0, 100});
+         m.add("sweep", {{"profile", wholeSketch(profile)}, {"path", sketchRef(path)}});
+       },
+       false, M_PI * 100 * 100},
+      {"squares lofted ruled",
+       [](Model& m) {
+         m.add("loft", {{"sections", QJsonArray{sketchRef(square(m, 20, 0)), sketchRef(square(m, 10, 50))}},
+                        {"ruled", true}});
+       },
+       false, 50.0 / 3 * (400 + 200 + 100)},
+      {"rectangle around a bend tighter than itself",
+       [](Model& m) {
+         Feature* profile = m.rectangle({-10, -5}, {10, 5});
+         Feature* path = pathSketch(m);
+         path->sketch->addArc(Vec2{3, 0}, Vec2{3, 3}, Vec2{0, 0});
+         m.add("sweep", {{"profile", wholeSketch(profile)}, {"path", sketchRef(path)}});
+       },
+       true, 200 * 3 * M_PI / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m;
+    c.add(m);
+    const std::uint64_t before = toolShapeChecks();
+    m.build();
+    for (const auto& f : m.doc.features) ASSERT_TRUE(f->error.isEmpty()) << f->error.toStdString();
+    EXPECT_EQ(toolShapeChecks() - before, c.fullCheck ? 1u : 0u);
+    const tvk::test::ShapeMeasure s = m.onlyBody();
+    EXPECT_TRUE(s.valid);
+    EXPECT_NEAR(s.volume, c.volume, 1e-3 * c.volume);
+  }
 }
