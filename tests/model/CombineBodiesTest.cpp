@@ -67,6 +67,22 @@ class Combine : public testing::Test {
     for (const auto& [id, b] : state.bodies) out.push_back(id);
     return out;
   }
+  // A body alone in the model, and whether a join of the tool takes it in.
+  struct Contact {
+    const char* name;
+    TopoDS_Shape body;
+    bool joined;
+  };
+  void expectJoins(const TopoDS_Shape& tool, const std::vector<Contact>& cases) {
+    for (const Contact& c : cases) {
+      SCOPED_TRACE(c.name);
+      state = BuildState();
+      body(100, c.body);
+      EXPECT_EQ(combineWithBodies(ctx, tool, QStringLiteral("join"), {}),
+                std::vector<int>{c.joined ? 100 : 500});
+      EXPECT_EQ(ids().size(), c.joined ? 1u : 2u);
+    }
+  }
   std::string failure(const TopoDS_Shape& tool, const char* op, std::vector<int> targets = {}) {
     return tvk::test::featureFailure(
         [&] { combineWithBodies(ctx, tool, QString::fromUtf8(op), std::move(targets)); });
@@ -170,12 +186,7 @@ TEST_F(Combine, JoinConfirmsContactOfEveryKind) {
   const TopoDS_Shape ring =
       BRepAlgoAPI_Cut(BRepPrimAPI_MakeCylinder(10, 10).Shape(), BRepPrimAPI_MakeCylinder(5, 10).Shape())
           .Shape();
-  struct Case {
-    const char* name;
-    TopoDS_Shape body;
-    bool joined;
-  };
-  const Case cases[] = {
+  const std::vector<Contact> cases = {
       // No vertex of either inside the other; the bar's edges pass through.
       {"bar through the ring's wall", box(-30, -1, 4, 60, 2, 2), true},
       {"standing on the ring", box(-2, 6, 10, 4, 2, 3), true},
@@ -183,14 +194,7 @@ TEST_F(Combine, JoinConfirmsContactOfEveryKind) {
       {"from the hole into the wall", box(-2, -5, 2, 4, 4, 4), true},
       {"inside the wall", box(-1, 6.5, 2, 2, 2, 2), true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    state = BuildState();
-    body(100, c.body);
-    const std::vector<int> result = combineWithBodies(ctx, ring, QStringLiteral("join"), {});
-    EXPECT_EQ(result, std::vector<int>{c.joined ? 100 : 500});
-    EXPECT_EQ(ids().size(), c.joined ? 1u : 2u);
-  }
+  expectJoins(ring, cases);
 }
 
 // The same with a coil spring as the tool: classifying points in its one
@@ -204,26 +208,14 @@ TEST_F(Combine, JoinConfirmsContactWithACoilSpring) {
   m.build();
   ASSERT_EQ(m.bodyIds().size(), 1u);
   const TopoDS_Shape spring = m.state().bodies.begin()->second.shape;
-  struct Case {
-    const char* name;
-    TopoDS_Shape body;
-    bool joined;
-  };
-  const Case cases[] = {
+  const std::vector<Contact> cases = {
       {"wire through a block", box(5, -3, 2, 10, 6, 6), true},
       {"a chip inside the wire", box(-0.2, 9.8, 1.05, 0.4, 0.4, 0.4), true},
       {"in the spring's core, apart", box(-3, -3, 0, 6, 6, 10), false},
       {"beside the spring, apart", box(12, -3, 0, 6, 6, 10), false},
       {"round the whole spring", box(-15, -15, -5, 30, 30, 20), true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    state = BuildState();
-    body(100, c.body);
-    const std::vector<int> result = combineWithBodies(ctx, spring, QStringLiteral("join"), {});
-    EXPECT_EQ(result, std::vector<int>{c.joined ? 100 : 500});
-    EXPECT_EQ(ids().size(), c.joined ? 1u : 2u);
-  }
+  expectJoins(spring, cases);
 }
 
 TEST_F(Combine, JoinWithGivenTargetsTouchesOnlyThose) {
@@ -310,8 +302,8 @@ double preciseVolume(const TopoDS_Shape& shape) {
 // features come in, one body with the box's id and name, the same warnings,
 // and the faces and volume of the bare kernel's unions in that order.
 TEST(CombineRecompute, GearSpringAndTextJoinedToABoxInEveryOrder) {
-  const QJsonObject gear{{"teeth", "8"}, {"width", "3 mm"}, {"op", "join"}};
-  const QJsonObject spring{{"turns", "1.5"}, {"op", "join"}};
+  const QJsonObject gear{{"teeth", "8"}, {"width", "2 mm"}, {"op", "join"}};
+  const QJsonObject spring{{"turns", "1"}, {"op", "join"}};
   // The T's stem stands where the wire starts, at (10, 0, 0).
   const QJsonObject text{{"text", "T"}, {"x", "10 mm"}, {"op", "join"}};
   for (const char* order : {"gst", "tsg", "sgt"}) {
