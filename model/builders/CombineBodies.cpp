@@ -2,6 +2,7 @@
 #include "io/KernelGuard.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepCheck_Analyzer.hxx>
@@ -124,15 +125,71 @@ bool holdsPointOf(const TopoDS_Shape& container, const TopoDS_Shape& probe) {
   return false;
 }
 
+// Evaluation work of a curve: poles times the terms of each pole's basis
+// function, and a small constant for an analytic curve.
+double curveWork(const Adaptor3d_Curve& curve) {
+  switch (curve.GetType()) {
+    case GeomAbs_BSplineCurve:
+    case GeomAbs_BezierCurve:
+      return double(curve.NbPoles()) * (curve.Degree() + 1);
+    case GeomAbs_OffsetCurve:
+    case GeomAbs_OtherCurve:
+      return 100;
+    default:
+      return 2;
+  }
+}
+
+// A rough measure of what classifying points inside the shape costs the
+// kernel: it samples every face it casts a ray at, and a freeform face costs
+// by its poles and degrees. A coil spring's single swept face (degree 11 along
+// eight turns) outweighs a gear's forty extruded flanks by far.
+double classifyingWork(const TopoDS_Shape& shape) {
+  double work = 0;
+  for (TopExp_Explorer face(shape, TopAbs_FACE); face.More(); face.Next()) {
+    const BRepAdaptor_Surface surface(TopoDS::Face(face.Current()), Standard_False);
+    switch (surface.GetType()) {
+      case GeomAbs_Plane:
+        work += 1;
+        break;
+      case GeomAbs_Cylinder:
+      case GeomAbs_Cone:
+      case GeomAbs_Sphere:
+      case GeomAbs_Torus:
+        work += 2;
+        break;
+      case GeomAbs_BSplineSurface:
+      case GeomAbs_BezierSurface:
+        work += double(surface.NbUPoles()) * (surface.UDegree() + 1) * surface.NbVPoles() *
+                (surface.VDegree() + 1);
+        break;
+      case GeomAbs_SurfaceOfExtrusion:
+      case GeomAbs_SurfaceOfRevolution:
+        work += 2 * curveWork(*surface.BasisCurve());
+        break;
+      default:
+        work += 100;
+        break;
+    }
+  }
+  return work;
+}
+
 // Whether the shapes really meet, one inside the other included. A point of
 // one inside the other settles it at once: the distance between all their
 // faces, which it otherwise takes, costs the kernel many seconds for two
-// bodies of many freeform faces (a spring joined through a gear). When the
-// kernel cannot tell, the box test alone decides.
+// bodies of many freeform faces (a spring joined through a gear). Points are
+// tried in the solid that is cheaper to classify in first: the answer is the
+// same either way, but classifying a box's points in a coil spring costs the
+// kernel about a second where the spring's points in the box cost
+// milliseconds. When the kernel cannot tell, the box test alone decides.
 bool touches(const TopoDS_Shape& a, const TopoDS_Shape& b) {
   try {
     return io::guarded([&] {
-      if (holdsPointOf(a, b) || holdsPointOf(b, a)) return true;
+      const bool aFirst = classifyingWork(a) <= classifyingWork(b);
+      const TopoDS_Shape& cheap = aFirst ? a : b;
+      const TopoDS_Shape& dear = aFirst ? b : a;
+      if (holdsPointOf(cheap, dear) || holdsPointOf(dear, cheap)) return true;
       // No tried point lies inside: the distance between the boundaries
       // tells whether they meet or one holds the other.
       BRepExtrema_DistShapeShape distance(a, b);

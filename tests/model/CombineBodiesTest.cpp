@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
+#include <GProp_GProps.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS_Compound.hxx>
 #include <gp_Trsf.hxx>
@@ -15,6 +19,7 @@
 #include "model/Feature.h"
 #include "model/FeatureError.h"
 #include "model/builders/Bodies.h"
+#include "tests/model/ModelFixtures.h"
 #include "tests/support/ExecutorOverride.h"
 #include "tests/support/FeatureFailure.h"
 #include "tests/support/TestSupport.h"
@@ -61,6 +66,22 @@ class Combine : public testing::Test {
     std::vector<int> out;
     for (const auto& [id, b] : state.bodies) out.push_back(id);
     return out;
+  }
+  // A body alone in the model, and whether a join of the tool takes it in.
+  struct Contact {
+    const char* name;
+    TopoDS_Shape body;
+    bool joined;
+  };
+  void expectJoins(const TopoDS_Shape& tool, const std::vector<Contact>& cases) {
+    for (const Contact& c : cases) {
+      SCOPED_TRACE(c.name);
+      state = BuildState();
+      body(100, c.body);
+      EXPECT_EQ(combineWithBodies(ctx, tool, QStringLiteral("join"), {}),
+                std::vector<int>{c.joined ? 100 : 500});
+      EXPECT_EQ(ids().size(), c.joined ? 1u : 2u);
+    }
   }
   std::string failure(const TopoDS_Shape& tool, const char* op, std::vector<int> targets = {}) {
     return tvk::test::featureFailure(
@@ -165,12 +186,7 @@ TEST_F(Combine, JoinConfirmsContactOfEveryKind) {
   const TopoDS_Shape ring =
       BRepAlgoAPI_Cut(BRepPrimAPI_MakeCylinder(10, 10).Shape(), BRepPrimAPI_MakeCylinder(5, 10).Shape())
           .Shape();
-  struct Case {
-    const char* name;
-    TopoDS_Shape body;
-    bool joined;
-  };
-  const Case cases[] = {
+  const std::vector<Contact> cases = {
       // No vertex of either inside the other; the bar's edges pass through.
       {"bar through the ring's wall", box(-30, -1, 4, 60, 2, 2), true},
       {"standing on the ring", box(-2, 6, 10, 4, 2, 3), true},
@@ -178,14 +194,28 @@ TEST_F(Combine, JoinConfirmsContactOfEveryKind) {
       {"from the hole into the wall", box(-2, -5, 2, 4, 4, 4), true},
       {"inside the wall", box(-1, 6.5, 2, 2, 2, 2), true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    state = BuildState();
-    body(100, c.body);
-    const std::vector<int> result = combineWithBodies(ctx, ring, QStringLiteral("join"), {});
-    EXPECT_EQ(result, std::vector<int>{c.joined ? 100 : 500});
-    EXPECT_EQ(ids().size(), c.joined ? 1u : 2u);
-  }
+  expectJoins(ring, cases);
+}
+
+// The same with a coil spring as the tool: classifying points in its one
+// freeform face costs the kernel far more than in a box, so the box is asked
+// first; each case must still be told the way the geometry has it.
+TEST_F(Combine, JoinConfirmsContactWithACoilSpring) {
+  // Two turns of a 2 mm wire about +Z on a circle of 20, rising 5 per turn
+  // from z = 0: the wire's centre at a quarter turn is (0, 10, 1.25).
+  tvk::test::Model m;
+  m.add("coil", QJsonObject{{"turns", "2"}, {"op", "new"}});
+  m.build();
+  ASSERT_EQ(m.bodyIds().size(), 1u);
+  const TopoDS_Shape spring = m.state().bodies.begin()->second.shape;
+  const std::vector<Contact> cases = {
+      {"wire through a block", box(5, -3, 2, 10, 6, 6), true},
+      {"a chip inside the wire", box(-0.2, 9.8, 1.05, 0.4, 0.4, 0.4), true},
+      {"in the spring's core, apart", box(-3, -3, 0, 6, 6, 10), false},
+      {"beside the spring, apart", box(12, -3, 0, 6, 6, 10), false},
+      {"round the whole spring", box(-15, -15, -5, 30, 30, 20), true},
+  };
+  expectJoins(spring, cases);
 }
 
 TEST_F(Combine, JoinWithGivenTargetsTouchesOnlyThose) {
@@ -253,4 +283,69 @@ TEST(CombineRecompute, FailingIntersectionLeavesEveryBodyAsItWas) {
   EXPECT_EQ(failing->error, QStringLiteral("Kein gemeinsamer Bereich – das Ergebnis wäre leer"));
   EXPECT_NEAR(measure(doc.finalState.bodies.at(made * 100).shape).volume, 1000, 1e-6);
   EXPECT_TRUE(doc.finalState.tools.empty());
+}
+
+namespace {
+
+// Volume by adaptive integration: the fixed rule misjudges a long freeform
+// face by parts per thousand, and by a different amount for each way the
+// Boolean happened to split it.
+double preciseVolume(const TopoDS_Shape& shape) {
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(shape, props, 1e-8);
+  return props.Mass();
+}
+
+}  // namespace
+
+// A gear, a coil spring and a text joined to one box: whichever order the
+// features come in, one body with the box's id and name, the same warnings,
+// and the faces and volume of the bare kernel's unions in that order.
+TEST(CombineRecompute, GearSpringAndTextJoinedToABoxInEveryOrder) {
+  const QJsonObject gear{{"teeth", "8"}, {"width", "2 mm"}, {"op", "join"}};
+  const QJsonObject spring{{"turns", "1"}, {"op", "join"}};
+  // The T's stem stands where the wire starts, at (10, 0, 0).
+  const QJsonObject text{{"text", "T"}, {"x", "10 mm"}, {"op", "join"}};
+  for (const char* order : {"gst", "tsg", "sgt"}) {
+    SCOPED_TRACE(order);
+    Document doc;
+    const int box =
+        doc.addFeature(QStringLiteral("box"),
+                       QJsonObject{{"length", "24 mm"}, {"width", "16 mm"}, {"height", "4 mm"}}, -1)
+            ->id;
+    for (const char* c = order; *c; ++c) {
+      const char* type = *c == 'g' ? "gear" : *c == 's' ? "coil" : "text";
+      doc.addFeature(QString::fromLatin1(type), *c == 'g' ? gear : *c == 's' ? spring : text, -1);
+    }
+    ASSERT_EQ(doc.recompute(), 0);
+    for (const auto& f : doc.features) {
+      EXPECT_TRUE(f->error.isEmpty()) << f->error.toStdString();
+      // Eight teeth undercut; the other features warn of nothing.
+      EXPECT_EQ(f->warning.isEmpty(), f->type != QLatin1String("gear")) << f->type.toStdString();
+    }
+    ASSERT_EQ(doc.finalState.bodies.size(), 1u);
+    const Body& body = doc.finalState.bodies.begin()->second;
+    EXPECT_EQ(body.id, box * 100);
+    EXPECT_EQ(body.name, QStringLiteral("Körper 1"));
+    EXPECT_TRUE(measure(body.shape).valid);
+
+    // The bare kernel doing the same unions in the same order, each followed
+    // by the same merging of faces.
+    TopoDS_Shape bare;
+    for (const auto& [id, tool] : doc.finalState.tools) {
+      if (bare.IsNull()) {
+        bare = tool.shape;
+        continue;
+      }
+      BRepAlgoAPI_Fuse fuse(bare, tool.shape);
+      ASSERT_TRUE(fuse.IsDone());
+      ShapeUpgrade_UnifySameDomain unify(fuse.Shape(), Standard_True, Standard_True, Standard_False);
+      unify.AllowInternalEdges(Standard_False);
+      unify.Build();
+      bare = unify.Shape();
+    }
+    const double volume = preciseVolume(body.shape);
+    EXPECT_NEAR(volume, preciseVolume(bare), 1e-6 * volume);
+    EXPECT_EQ(measure(body.shape).faces, measure(bare).faces);
+  }
 }
