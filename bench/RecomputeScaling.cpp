@@ -5,7 +5,8 @@
 // feature's own build, a recompute with nothing changed (also right after
 // loading the saved part and recomputing it once), a recompute from scratch,
 // and a macro that adds N boxes one feature line at a time (each line
-// recomputes). The bare kernel making the same solids is measured beside them.
+// recomputes). The bare kernel making the same solids is measured beside them,
+// alone and with the work a recompute must do for each new body.
 #include <benchmark/benchmark.h>
 
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -13,7 +14,10 @@
 #include <OSD.hxx>
 #include <QDir>
 #include <QFile>
+#include <TopExp_Explorer.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Ax3.hxx>
+#include <map>
 #include <memory>
 
 #include "model/Document.h"
@@ -136,6 +140,52 @@ void BM_KernelSolids(benchmark::State& state) {
     }
 }
 
+// What a recompute must do for each new body beyond the kernel's solid, with
+// plain kernel calls and standard containers: the solid placed on its plane
+// (a box centred on the placement point), the test that it has faces, the
+// tool record of its feature, and the body itself with its id (feature id ×
+// 100, the first free), default name and owner. The model a run makes stays
+// until the next run replaces it, as a document keeps its bodies; its solids
+// are freed then. No validity check: a recompute trusts the kernel's
+// primitives, and no contact test: a new body is combined with nothing.
+void BM_KernelBodies(benchmark::State& state) {
+  std::map<int, Body> bodies;
+  std::map<int, ToolRecord> tools;
+  const gp_Ax3 plane;  // the origin's XY plane
+  for (auto _ : state) {
+    std::map<int, Body> madeBodies;
+    std::map<int, ToolRecord> madeTools;
+    int counter = 0;
+    for (int i = 0; i < state.range(0); ++i) {
+      const int feature = i + 1;
+      const gp_Pnt point = plane.Location().Translated(gp_Vec(plane.XDirection()) * (kSpacing * i));
+      TopoDS_Shape solid;
+      if (i % 2) {
+        solid =
+            BRepPrimAPI_MakeCylinder(gp_Ax2(point, plane.Direction(), plane.XDirection()), 15, 40).Shape();
+      } else {
+        const gp_Pnt corner =
+            point.Translated(gp_Vec(plane.XDirection()) * -25 + gp_Vec(plane.YDirection()) * -15);
+        solid =
+            BRepPrimAPI_MakeBox(gp_Ax2(corner, plane.Direction(), plane.XDirection()), 50, 30, 20).Shape();
+      }
+      if (!TopExp_Explorer(solid, TopAbs_FACE).More()) state.SkipWithError("no faces");
+      madeTools[feature] = ToolRecord{solid, QStringLiteral("new"), {}};
+      Body body;
+      body.owner = feature;
+      body.id = feature * 100;
+      while (madeBodies.count(body.id)) ++body.id;
+      body.shape = solid;
+      body.name = QStringLiteral("Körper %1").arg(++counter);
+      const int id = body.id;
+      madeBodies.emplace(id, std::move(body));
+    }
+    bodies = std::move(madeBodies);
+    tools = std::move(madeTools);
+    benchmark::DoNotOptimize(bodies);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_EditParameterOfLast)->Arg(10)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -146,6 +196,7 @@ BENCHMARK(BM_Unchanged)->Arg(100)->Arg(400)->Arg(500)->Arg(1000)->Unit(benchmark
 BENCHMARK(BM_FromScratch)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MacroAddingBoxes)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelSolids)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelBodies)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   OSD::SetSignal(false);
