@@ -284,15 +284,19 @@ void BM_PlaceText(benchmark::State& state) {
     state.ResumeTiming();
     s.editor->placeText({0, 0});
   }
+  state.counters["entities"] = double(s.editor->sketch()->entities.size());
   s.clear();
 }
 
 // The same outline, its lines and splines added through the sketch interface
-// as placing makes them, then one solve with the degree-of-freedom analysis.
+// as placing makes them (ends merged through the point cache, a run that ends
+// where it starts a closed spline), then one solve with the degree-of-freedom
+// analysis. The entity counts of both sides are reported to show they agree.
 void BM_BareText(benchmark::State& state) {
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(200);
   font.setHintingPreference(QFont::PreferNoHinting);
+  std::size_t entities = 0;
   for (auto _ : state) {
     QPainterPath path;
     path.addText(0, 0, font, hundredCharacters().left(100));
@@ -301,7 +305,8 @@ void BM_BareText(benchmark::State& state) {
     sketch::Sketch sketch;
     sketch::PointCache cache(sketch, 1e-4);
     Vec2 current;
-    for (int i = 0; i < path.elementCount();) {
+    const int count = path.elementCount();
+    for (int i = 0; i < count;) {
       const QPainterPath::Element e = path.elementAt(i);
       const Vec2 q{e.x, e.y};
       if (e.isMoveTo()) {
@@ -311,25 +316,33 @@ void BM_BareText(benchmark::State& state) {
         if ((q - current).length() > 1e-9) sketch.addLine(cache.findOrAdd(current), cache.findOrAdd(q));
         current = q;
         ++i;
-      } else {
-        std::vector<std::int32_t> ids{cache.findOrAdd(current)};
-        while (i + 2 < path.elementCount() && path.elementAt(i).isCurveTo()) {
+      } else if (e.isCurveTo() && i + 2 < count) {
+        std::vector<Vec2> run{current};
+        while (i + 2 < count && path.elementAt(i).isCurveTo()) {
           const QPainterPath::Element c1 = path.elementAt(i), c2 = path.elementAt(i + 1),
                                       end = path.elementAt(i + 2);
-          const Vec2 mid = (current + Vec2{c1.x, c1.y} * 3 + Vec2{c2.x, c2.y} * 3 + Vec2{end.x, end.y}) / 8;
-          ids.push_back(sketch.addPoint(mid, true));
+          run.push_back((current + Vec2{c1.x, c1.y} * 3 + Vec2{c2.x, c2.y} * 3 + Vec2{end.x, end.y}) / 8);
           current = {end.x, end.y};
-          ids.push_back(sketch.addPoint(current, true));
+          run.push_back(current);
           i += 3;
         }
-        if (ids.size() >= 4) sketch.addSpline(ids, false);
-        if (ids.size() < 2) ++i;
+        const std::int32_t first = cache.findOrAdd(run.front()), last = cache.findOrAdd(run.back());
+        const bool closed = first == last;
+        if (closed && run.size() < 4) continue;
+        std::vector<std::int32_t> ids{first};
+        for (std::size_t k = 1; k + 1 < run.size(); ++k) ids.push_back(sketch.addPoint(run[k], true));
+        if (!closed) ids.push_back(last);
+        sketch.addSpline(ids, closed);
+      } else {
+        ++i;
       }
     }
     sketch::solveSketch(sketch);
     std::vector<bool> determined;
     benchmark::DoNotOptimize(sketch::analyzeDof(sketch, &determined).dof);
+    entities = sketch.entities.size();
   }
+  state.counters["entities"] = double(entities);
 }
 
 }  // namespace

@@ -179,6 +179,7 @@ void Sketch::clear() {
   entities.clear();
   constraints.clear();
   nextId = 0;
+  solved = {};
 }
 
 const Entity* Sketch::findEntity(std::int32_t id) const {

@@ -80,6 +80,15 @@ class Sketch {
   std::vector<Entity> entities;
   std::vector<Constraint> constraints;
   std::int32_t nextId = 0;  // the last id handed out
+  // Left by the solver when solving again would change nothing: the sketch
+  // then, in the bytes the solve reads, with what that solve reported. A
+  // solve that finds the sketch equal in all of them returns at once; any
+  // other content never matches, so no edit has to remember to drop it.
+  struct SolvedMark {
+    std::string state;
+    double maxResidual = 0;
+    std::int32_t dof = 0;
+  } solved;
 
   // Creation; each returns the id of the item it names last (the curve, not its points).
   std::int32_t addParam(double value);

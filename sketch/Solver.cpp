@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kMaxIterations = 200;
 constexpr int kMaxTries = 12;
+// Residuals the iteration leaves alone.
+constexpr double kSettled = 1e-9;
 
 // The equations of a sketch with their unknowns, built once per solve or analysis.
 struct Workspace {
@@ -59,15 +61,19 @@ double largestMagnitude(const Eigen::VectorXd& r) {
 // parameter's value, the entities and the constraints' types, references,
 // values and whether they are driven. Names, expressions and label places
 // play no part.
-std::string analysisKey(const Sketch& sketch) {
-  // Sized first and written in place: the key is as long as the sketch, and
-  // a fresh solve builds it every time.
+std::size_t analysisKeySize(const Sketch& sketch) {
   constexpr std::size_t kEntityBytes = 7 * sizeof(std::int32_t) + 2 * sizeof(bool) + sizeof(std::size_t);
   constexpr std::size_t kConstraintBytes = 5 * sizeof(std::int32_t) + sizeof(double) + sizeof(bool);
   std::size_t size = 3 * sizeof(std::size_t) + sizeof(double) * sketch.params.size() +
                      kEntityBytes * sketch.entities.size() + kConstraintBytes * sketch.constraints.size();
   for (const Entity& e : sketch.entities) size += sizeof(e.splinePoints[0]) * e.splinePoints.size();
-  std::string key(size, '\0');
+  return size;
+}
+
+std::string analysisKey(const Sketch& sketch) {
+  // Sized first and written in place: the key is as long as the sketch, and
+  // a fresh solve builds it every time.
+  std::string key(analysisKeySize(sketch), '\0');
   char* out = key.data();
   const auto put = [&out](const auto& v) {
     std::memcpy(out, &v, sizeof v);
@@ -128,6 +134,16 @@ thread_local KnownCounts knownCounts;
 
 SolveResult solveSketch(Sketch& sketch, const SolveOptions& options) {
   SolveResult result;
+  // The editor solves after each change and the recompute right after it
+  // again: a sketch that is byte for byte what a finished solve left needs
+  // no second one. Held parameters make another problem and never match.
+  std::string key;
+  if (options.held.empty() && isSolvedAsIs(sketch, &key)) {
+    result.ok = true;
+    result.maxResidual = sketch.solved.maxResidual;
+    result.dof = sketch.solved.dof;
+    return result;
+  }
   Workspace ws(sketch, options.held);
   EquationSystem& system = ws.system;
   std::optional<CoupledBlocks> blocks;
@@ -141,7 +157,7 @@ SolveResult solveSketch(Sketch& sketch, const SolveOptions& options) {
       blocks.emplace(system, ws.columns, ws.unknowns.size());
       Eigen::VectorXd delta;
       std::vector<double> trial;
-      while (largestMagnitude(r) > 1e-9 && !ws.unknowns.empty()) {
+      while (largestMagnitude(r) > kSettled && !ws.unknowns.empty()) {
         blocks->differentiate(system, x, &r);
         bool accepted = false;
         for (int attempt = 0; attempt < kMaxTries && !accepted; ++attempt) {
@@ -180,9 +196,22 @@ SolveResult solveSketch(Sketch& sketch, const SolveOptions& options) {
       }
     }
   }
-  std::string key = analysisKey(sketch);
+  // Without an accepted step the parameters are those the key was taken of.
+  if (key.empty() || (result.ok && result.iterations > 0)) key = analysisKey(sketch);
+  // A free solve from here would take no step and report just this; one
+  // that stopped short of the bound may still move. Held parameters hide
+  // unknowns a free solve would have.
+  const bool settled =
+      result.ok && (result.maxResidual <= kSettled || (options.held.empty() && ws.unknowns.empty()));
+  const auto mark = [&sketch, &result, settled](const std::string& state) {
+    if (settled)
+      sketch.solved = {state, result.maxResidual, result.dof};
+    else
+      sketch.solved = {};
+  };
   if (const std::optional<std::int32_t> known = knownCounts.find(key)) {
     result.dof = *known;
+    mark(key);
     return result;
   }
   // Without held parameters the solve's unknowns, equations and groups are
@@ -195,8 +224,19 @@ SolveResult solveSketch(Sketch& sketch, const SolveOptions& options) {
   } else {
     result.dof = analyzeDof(sketch).dof;
   }
+  mark(key);
   knownCounts.remember(std::move(key), result.dof);
   return result;
+}
+
+bool isSolvedAsIs(const Sketch& sketch, std::string* key) {
+  const std::string& state = sketch.solved.state;
+  // Sizes first: most edits change them, and then the key need not be built.
+  if (state.empty() || state.size() != analysisKeySize(sketch)) return false;
+  std::string now = analysisKey(sketch);
+  const bool same = now == state;
+  if (key) *key = std::move(now);
+  return same;
 }
 
 DofReport analyzeDof(const Sketch& sketch, std::vector<bool>* determined) {

@@ -6,6 +6,7 @@
 #include <Eigen/Core>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tvk::sketch {
@@ -31,6 +32,10 @@ struct DofReport {
 
 // Writes the parameters only when the result is ok.
 SolveResult solveSketch(Sketch& sketch, const SolveOptions& options = {});
+// True when the sketch is, in every byte a solve reads, what a solve left
+// that solving again would not change. The key the test built, when it built
+// one, is handed out through key.
+bool isSolvedAsIs(const Sketch& sketch, std::string* key = nullptr);
 // With determined given, it is sized to the parameter count and a set flag
 // means that the parameter cannot move any more.
 DofReport analyzeDof(const Sketch& sketch, std::vector<bool>* determined = nullptr);

@@ -6,6 +6,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/shell/FacePlane.h"
 #include "app/shell/NamedViews.h"
+#include "app/shell/RichTextLabel.h"
 #include "app/theme/Theme.h"
 #include "app/view/Pick.h"
 #include "app/view/Scene.h"
@@ -118,8 +119,7 @@ QFrame* MainWindow::buildViewOverlay(QWidget* container) {
   auto* hudIcon = new QLabel;
   hudIcon->setPixmap(Theme::instance().iconPixmap(QStringLiteral("sketch"), 18, Theme::instance().accent));
   hudRow->addWidget(hudIcon);
-  hudLabel = new QLabel;
-  hudLabel->setTextFormat(Qt::RichText);
+  hudLabel = new RichTextLabel;
   hudRow->addWidget(hudLabel);
   auto* finish = new QToolButton;
   finish->setObjectName(QStringLiteral("FinishSketch"));

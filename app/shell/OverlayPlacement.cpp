@@ -12,8 +12,33 @@ void OverlayPlacement::add(QWidget* widget, const OverlaySpot& spot) {
   entries_.insert(after, Entry{widget, spot});
 }
 
+namespace {
+
+// The widgets lie on top of their siblings in this order already, so raising
+// each in turn would leave the stacking as it is.
+bool stackedInOrder(const std::vector<QWidget*>& order) {
+  if (order.empty()) return true;
+  const QWidget* parent = order.front()->parentWidget();
+  if (!parent) return false;
+  const QObjectList& siblings = parent->children();
+  if (siblings.size() < qsizetype(order.size())) return false;
+  const qsizetype first = siblings.size() - qsizetype(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    QWidget* widget = order[i];
+    if (siblings[first + qsizetype(i)] != widget || widget->isWindow() ||
+        !widget->testAttribute(Qt::WA_WState_Created))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void OverlayPlacement::place(const QSize& container) {
   std::erase_if(entries_, [](const Entry& entry) { return entry.widget.isNull(); });
+  // Raised after placing, in rank order; only when that changes the stacking,
+  // since each raise also repaints the widget and the bar is placed on every edit.
+  std::vector<QWidget*> raised;
   for (const Entry& entry : entries_) {
     QWidget* widget = entry.widget;
     const OverlaySpot& spot = entry.spot;
@@ -32,8 +57,10 @@ void OverlayPlacement::place(const QSize& container) {
         (!spot.followOnlyWhenCovering || place.intersects(spot.follows->geometry())))
       place.moveTop(spot.follows->geometry().bottom() + 1 + spot.gap);
     widget->move(place.topLeft());
-    widget->raise();
+    raised.push_back(widget);
   }
+  if (!stackedInOrder(raised))
+    for (QWidget* widget : raised) widget->raise();
 }
 
 }  // namespace tvk::app

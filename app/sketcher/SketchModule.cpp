@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
@@ -59,21 +58,32 @@ int SketchModule::closeEditor() {
 // The commands themselves stay plain actions; their buttons carry the mark.
 void SketchModule::markTool() {
   const SketchEditor* editor = window_.sketchEditor;
-  if (!window_.ribbon) return;
-  // By action, not by id: looking each button's id up among every command
-  // made a sketch edit wait for hundreds times hundreds of comparisons.
-  QHash<const QAction*, SketchEditor::Tool> tools;
-  for (const SketchToolCommand& command : kSketchToolCommands)
-    if (const QAction* action = window_.actions.value(QLatin1String(command.id)))
-      tools.insert(action, command.tool);
-  for (QToolButton* button : window_.ribbon->findChildren<QToolButton*>(QStringLiteral("RibbonButton"))) {
-    const auto tool = tools.constFind(button->defaultAction());
-    if (tool == tools.constEnd()) continue;
-    const bool current = editor && editor->tool == *tool;
-    if (button->property("current").toBool() == current) continue;
-    button->setProperty("current", current);
-    button->style()->unpolish(button);
-    button->style()->polish(button);
+  const QWidget* ribbon = window_.ribbon;
+  if (!ribbon) return;
+  // From each tool's action to the buttons that show it, instead of searching
+  // the whole ribbon on every edit: an action knows the widgets it was added
+  // to, which also keeps up with buttons made or dropped later. The actions
+  // are looked up again only when the window's set of them changed.
+  if (actionCount_ != window_.actions.size()) {
+    toolActions_.clear();
+    for (const SketchToolCommand& command : kSketchToolCommands)
+      if (QAction* action = window_.actions.value(QLatin1String(command.id)))
+        toolActions_.push_back({action, command.tool});
+    actionCount_ = window_.actions.size();
+  }
+  for (const auto& [action, tool] : toolActions_) {
+    if (!action) continue;
+    const bool current = editor && editor->tool == tool;
+    for (QObject* object : action->associatedObjects()) {
+      auto* button = qobject_cast<QToolButton*>(object);
+      if (!button || button->defaultAction() != action ||
+          button->objectName() != QLatin1String("RibbonButton") || !ribbon->isAncestorOf(button))
+        continue;
+      if (button->property("current").toBool() == current) continue;
+      button->setProperty("current", current);
+      button->style()->unpolish(button);
+      button->style()->polish(button);
+    }
   }
 }
 

@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
+
+#include <QJsonObject>
 
 #include "sketch/Equations.h"
 #include "sketch/Sketch.h"
+#include "sketch/SketchJson.h"
 #include "sketch/Solver.h"
 
 using namespace tvk::sketch;
@@ -591,4 +595,97 @@ TEST(Solver, ARepeatedSolveCountsAgainWhenTheEquationsChange) {
   s.removeConstraint(s.constraints[1].id);
   EXPECT_EQ(solveSketch(s).dof, 1);
   EXPECT_EQ(solveSketch(s).dof, analyzeDof(s).dof);
+}
+
+// A solve that finds the sketch as the last one left it returns at once. The
+// mark must never stand in for a solve that would do something else: after
+// every kind of edit (and after a restore, as undo and file loads do) the
+// marked sketch solves exactly as a copy without the mark does.
+TEST(Solver, ASketchUnchangedSinceItsSolveIsNotSolvedAgainButAnyEditIs) {
+  Ladder ladder(3);
+  Sketch& s = ladder.sketch;
+  const std::int32_t spline = s.addSpline(std::vector<Vec2>{{0, 20}, {5, 25}, {10, 20}, {15, 25}}, false);
+  EXPECT_FALSE(isSolvedAsIs(s)) << "never solved";
+  ASSERT_TRUE(solveSketch(s).ok);
+  ASSERT_TRUE(isSolvedAsIs(s));
+  const QJsonObject unsolved = [] {
+    Ladder fresh(3);
+    return sketchToJson(fresh.sketch);
+  }();
+
+  struct Edit {
+    const char* what;
+    std::function<void(Sketch&)> apply;
+    std::optional<bool> markHolds = false;  // none: the drag's own solve decides
+  };
+  const Edit edits[] = {
+      {"nothing", [](Sketch&) {}, true},
+      {"a parameter by one bit", [](Sketch& k) { k.params[3] = std::nextafter(k.params[3], 1e9); }},
+      {"a point moved",
+       [&](Sketch& k) {
+         k.setPointPos(ladder.top[2], {21, 11});
+       }},
+      {"a dimension's value", [&](Sketch& k) { k.findConstraint(ladder.railLengths[1])->value = 12; }},
+      {"a dimension made driven",
+       [&](Sketch& k) { k.findConstraint(ladder.firstRungLength)->driven = true; }},
+      {"a constraint added",
+       [&](Sketch& k) { k.addConstraint(Distance, ladder.top[0], ladder.top[3], -1, 31); }},
+      {"a constraint removed", [&](Sketch& k) { k.removeConstraint(ladder.railLengths[0]); }},
+      {"a line added", [&](Sketch& k) { k.addLine(ladder.bottom[0], ladder.top[3]); }},
+      {"a line removed", [&](Sketch& k) { k.removeEntity(ladder.rails[2]); }},
+      {"a spline's points", [&](Sketch& k) { k.findEntity(spline)->splinePoints.pop_back(); }},
+      {"a constraint on another entity",
+       [&](Sketch& k) { k.findConstraint(ladder.railLengths[2])->a = ladder.rungs[1]; }},
+      {"restored from before the solve", [&](Sketch& k) { sketchFromJson(k, unsolved); }},
+      {"restored as it is", [](Sketch& k) { sketchFromJson(k, sketchToJson(k)); }},
+      {"a point dragged",
+       [&](Sketch& k) {
+         k.dragPoint(ladder.top[3], {30.5, 12});
+       },
+       std::nullopt},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    Sketch marked = s;
+    edit.apply(marked);
+    Sketch plain = marked;
+    plain.solved = {};
+    if (edit.markHolds) {
+      EXPECT_EQ(isSolvedAsIs(marked), *edit.markHolds);
+    }
+    const SolveResult a = solveSketch(marked);
+    const SolveResult b = solveSketch(plain);
+    EXPECT_EQ(a.ok, b.ok);
+    EXPECT_EQ(a.iterations, b.iterations);
+    EXPECT_EQ(a.maxResidual, b.maxResidual);
+    EXPECT_EQ(a.dof, b.dof);
+    EXPECT_EQ(a.violated, b.violated);
+    EXPECT_TRUE(sameBits(marked.params, plain.params));
+  }
+}
+
+// Only a solve whose end a further solve would leave alone marks the sketch.
+TEST(Solver, OnlyASettledSolveMarksTheSketch) {
+  Sketch s;
+  const std::int32_t a = s.addPoint({0, 0});
+  const std::int32_t b = s.addPoint({3, 4});
+  s.addConstraint(Fixed, a);
+  s.addConstraint(Fixed, b);
+  const std::int32_t apart = s.addConstraint(Distance, a, b, -1, 7);
+  EXPECT_FALSE(solveSketch(s).ok);
+  EXPECT_FALSE(isSolvedAsIs(s)) << "a contradiction stays to be solved";
+  s.removeConstraint(apart);
+  EXPECT_TRUE(solveSketch(s).ok);
+  EXPECT_TRUE(isSolvedAsIs(s));
+  // A held solve is another problem; the free one after it must still run.
+  s.constraints.clear();
+  s.addConstraint(Distance, a, b, -1, 10);
+  SolveOptions hold;
+  hold.held = {s.findEntity(a)->param0, s.findEntity(a)->param1};
+  ASSERT_TRUE(solveSketch(s, hold).ok);
+  Sketch plain = s;
+  plain.solved = {};
+  const SolveResult marked = solveSketch(s);
+  EXPECT_EQ(marked.iterations, solveSketch(plain).iterations);
+  EXPECT_TRUE(sameBits(s.params, plain.params));
 }

@@ -6,6 +6,7 @@
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/OverlayPlacement.h"
+#include "app/shell/RichTextLabel.h"
 #include "app/shell/WindowModule.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/theme/Theme.h"
@@ -442,6 +443,55 @@ TEST(SketchModeBar, FinishesTheSketchAndShowsOnlyInSketchMode) {
   finish->click();
   EXPECT_EQ(window->sketchEditor, nullptr);
   EXPECT_TRUE(hud->isHidden());
+}
+
+// The bar's label lays each text out once; it must measure and paint every
+// text as a QLabel beside it does, in the bar's own style.
+TEST(SketchModeBar, LabelMeasuresAndPaintsAsAQLabelWould) {
+  auto window = shownWindow();
+  window->startSketch(model::datumRef(model::OriginXY));
+  QFrame* hud = window->hud;
+  ASSERT_TRUE(hud->isVisible());
+  auto* reference = new QLabel(hud);
+  reference->setTextFormat(Qt::RichText);
+  auto* label = new app::RichTextLabel(hud);
+  const app::Theme& theme = app::Theme::instance();
+  const QString bar = QStringLiteral(
+      "<b>%1</b> &nbsp;<span style='color:%2'>%3</span><br><span style='color:%4;font-size:11px'>%5</span>");
+  const QString texts[] = {
+      bar.arg(QStringLiteral("Skizze1"), theme.success.name(),
+              QStringLiteral("Leer – Werkzeug wählen und zeichnen"), theme.textMute.name(),
+              QStringLiteral("Klicken zum Auswählen · Ziehen verschiebt · Doppelklick auf Maß bearbeitet")),
+      bar.arg(QStringLiteral("Skizze12 &lt;Träger&gt;"), theme.accent.name(),
+              QStringLiteral("1203 Freiheitsgrade offen"), theme.textMute.name(),
+              QStringLiteral("Lage des Texts „AB“ klicken (linke untere Ecke)")),
+      bar.arg(QStringLiteral("S"), theme.accent.name(),
+              QStringLiteral("Widersprüchlich – 2 Bedingung(en) nicht erfüllbar"), theme.textMute.name(),
+              QStringLiteral("Punkt klicken")),
+      QStringLiteral("Eine Zeile"),
+      QString(),
+  };
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    reference->setText(text);
+    label->setText(text);
+    EXPECT_EQ(label->sizeHint(), reference->sizeHint());
+    EXPECT_EQ(label->minimumSizeHint(), reference->minimumSizeHint());
+    // At the size the bar gives it, and in a taller and wider place, where the
+    // text stays left and centred.
+    for (const QSize& size : {reference->sizeHint(), reference->sizeHint() + QSize(40, 17)}) {
+      reference->resize(size);
+      label->resize(size);
+      const QImage expected = reference->grab().toImage();
+      EXPECT_EQ(label->grab().toImage(), expected) << size.width() << " x " << size.height();
+    }
+  }
+  // A new font lays the text out again.
+  QFont larger = label->font();
+  larger.setPixelSize(20);
+  reference->setFont(larger);
+  label->setFont(larger);
+  EXPECT_EQ(label->sizeHint(), reference->sizeHint());
 }
 
 TEST(ViewerMenu, EntriesFollowWhatLiesUnderTheCursor) {
