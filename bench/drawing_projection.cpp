@@ -7,6 +7,7 @@
 // alternating pairs; the counters hold the medians of both and of the pairs'
 // ratios, wall and CPU time.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -34,13 +35,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "drawing/ProjectionDetail.h"
 #include "drawing/ProjectionJob.h"
+#include "io/Allocator.h"
 
 namespace {
 
@@ -137,8 +139,16 @@ struct Side {
   std::function<void()> run;
 };
 
+// Page faults of the whole process: memory the allocator gave back to the
+// system and touches again, counted independently of the machine's load.
+double minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
 struct Sample {
-  double wall = 0, cpu = 0;
+  double wall = 0, cpu = 0, faults = 0;
 };
 
 // A job's preview thread may outlive its final: let it end before anything
@@ -149,12 +159,14 @@ void waitForJobThreads() {
 
 Sample measure(const Side& side) {
   if (side.prepare) side.prepare();
+  const double faults = minorFaults();
   const double cpu = processCpuMs();
   const auto started = std::chrono::steady_clock::now();
   side.run();
   Sample s;
   s.wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   s.cpu = processCpuMs() - cpu;
+  s.faults = minorFaults() - faults;
   waitForJobThreads();
   return s;
 }
@@ -165,7 +177,7 @@ Sample measure(const Side& side) {
 // one with the bare side first. The ratio is the median of the pairs' own
 // ratios, not the ratio of the medians.
 void paired(benchmark::State& state, const Side& ours, const Side& bare) {
-  std::vector<double> oursWall, bareWall, oursCpu, bareCpu, ratio, cpuRatio;
+  std::vector<double> oursWall, bareWall, oursCpu, bareCpu, oursFaults, bareFaults, ratio, cpuRatio;
   for (auto _ : state) {
     measure(ours);
     measure(bare);
@@ -182,6 +194,8 @@ void paired(benchmark::State& state, const Side& ours, const Side& bare) {
       bareWall.push_back(b.wall);
       oursCpu.push_back(a.cpu);
       bareCpu.push_back(b.cpu);
+      oursFaults.push_back(a.faults);
+      bareFaults.push_back(b.faults);
       ratio.push_back(a.wall / b.wall);
       cpuRatio.push_back(a.cpu / b.cpu);
     }
@@ -195,6 +209,8 @@ void paired(benchmark::State& state, const Side& ours, const Side& bare) {
   state.counters["ours_cpu_ms"] = median(oursCpu);
   state.counters["bare_cpu_ms"] = median(bareCpu);
   state.counters["cpu_ratio"] = median(cpuRatio);
+  state.counters["ours_faults"] = median(oursFaults);
+  state.counters["bare_faults"] = median(bareFaults);
   state.counters["pairs"] = pairCount;
   state.counters["faces"] = faceCount(part(static_cast<int>(state.range(0))));
   state.SetLabel(state.range(1) == ViewIso ? "iso" : "front+hidden");
@@ -248,9 +264,8 @@ Side barePolygonal(int which, int type) {
 }
 
 Side oursProjectView(int which, int type, bool exact) {
-  return {freshInput(which), [which, type, exact] {
-            benchmark::DoNotOptimize(projectView(part(which), type, true, exact));
-          }};
+  return {freshInput(which),
+          [which, type, exact] { benchmark::DoNotOptimize(projectView(part(which), type, true, exact)); }};
 }
 
 // Construction (the copies) to the final result's arrival on this thread.
@@ -271,11 +286,11 @@ Side oursJob(int which, int type, bool exact) {
 
 // The job's preview on its own: the copy it meshes and the projection.
 Side oursPreview(int which, int type) {
-  return {freshInput(which), [which, type] {
-            const TopoDS_Shape copy = detail::copyTopology(part(which));
-            benchmark::DoNotOptimize(
-                detail::projectView(copy, type, true, false, detail::previewOptions(copy)));
-          }};
+  return {
+      freshInput(which), [which, type] {
+        const TopoDS_Shape copy = detail::copyTopology(part(which));
+        benchmark::DoNotOptimize(detail::projectView(copy, type, true, false, detail::previewOptions(copy)));
+      }};
 }
 
 int which(const benchmark::State& state) {
@@ -317,6 +332,9 @@ BENCHMARK(BM_preview)->Apply(cases);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program's own start does: both sides run under the allocator's
+  // settings a user's run has.
+  tvk::io::keepFreedMemoryForReuse();
   QCoreApplication app(argc, argv);
   // Our own flag, taken out before the library sees the arguments.
   for (int i = 1; i < argc; ++i)
