@@ -11,6 +11,7 @@
 #include "app/startup/KernelMessages.h"
 #include "app/startup/WindowlessRuns.h"
 
+#include "io/Allocator.h"
 #include "io/WriteFailure.h"
 
 #include <OSD.hxx>
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 
 int main(int argc, char** argv) {
+  tvk::io::keepFreedMemoryForReuse();
   tvk::app::quietWindowlessRun();
   tvk::app::platform::initSettingsLocation();
   OSD::SetSignal(OSD_SignalMode_Set, false);

@@ -13,6 +13,7 @@
 #include "app/startup/UnattendedRun.h"
 #include "app/startup/WindowlessRuns.h"
 
+#include "io/Allocator.h"
 #include "io/WriteFailure.h"
 #include "model/ResultStore.h"
 
@@ -23,6 +24,7 @@
 #include <QDir>
 
 int qMain(int argc, char** argv) {
+  tvk::io::keepFreedMemoryForReuse();
   if (tvk::app::argumentsAskWindowless(argc, argv)) tvk::app::quietWindowlessRun();
   tvk::app::platform::initSettingsLocation();
   tvk::app::preferX11OnWayland();

@@ -2,8 +2,12 @@
 // plate of about 200 faces (bores, pockets, fillets) and about 2 000 B-spline
 // faces (patterned lofts), front view with hidden lines and isometric view.
 // projectView exact against HLRBRep_Algo, projectView polygonal against
-// BRepMesh + HLRBRep_PolyAlgo, the projection job, and the preview alone.
+// BRepMesh + HLRBRep_PolyAlgo, the projection job, and the preview alone
+// against the bare exact call. Each case runs ours and the bare calls in
+// alternating pairs; the counters hold the medians of both and of the pairs'
+// ratios, wall and CPU time.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -29,11 +33,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "drawing/ProjectionDetail.h"
 #include "drawing/ProjectionJob.h"
+#include "io/Allocator.h"
 
 namespace {
 
@@ -113,180 +122,228 @@ double processCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-class CpuCounter {
- public:
-  explicit CpuCounter(benchmark::State& state) : state_(state) {}
-  ~CpuCounter() {
-    state_.counters["cpu_ms"] =
-        total_ / static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
-  }
-  void start() { started_ = processCpuMs(); }
-  void stop() { total_ += processCpuMs() - started_; }
+// Measured pairs per case beside the warm-up pair; --pairs=N sets it.
+int pairCount = 9;
 
- private:
-  benchmark::State& state_;
-  double started_ = 0, total_ = 0;
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One side of a comparison: the untimed preparation of its input and the
+// timed work.
+struct Side {
+  std::function<void()> prepare;
+  std::function<void()> run;
 };
 
-void label(benchmark::State& state) {
+// Page faults of the whole process: memory the allocator gave back to the
+// system and touches again, counted independently of the machine's load.
+double minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
+struct Sample {
+  double wall = 0, cpu = 0, faults = 0;
+};
+
+// A job's preview thread may outlive its final: let it end before anything
+// else is timed.
+void waitForJobThreads() {
+  while (ProjectionJob::runningThreads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+Sample measure(const Side& side) {
+  if (side.prepare) side.prepare();
+  const double faults = minorFaults();
+  const double cpu = processCpuMs();
+  const auto started = std::chrono::steady_clock::now();
+  side.run();
+  Sample s;
+  s.wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  s.cpu = processCpuMs() - cpu;
+  s.faults = minorFaults() - faults;
+  waitForJobThreads();
+  return s;
+}
+
+// Ours and the bare kernel alternately in one process, so that drift of the
+// machine's load, of the allocator's state and of the mesher's threads falls
+// on both alike: a warm-up pair that is dropped, then the pairs, every other
+// one with the bare side first. The ratio is the median of the pairs' own
+// ratios, not the ratio of the medians.
+void paired(benchmark::State& state, const Side& ours, const Side& bare) {
+  std::vector<double> oursWall, bareWall, oursCpu, bareCpu, oursFaults, bareFaults, ratio, cpuRatio;
+  for (auto _ : state) {
+    measure(ours);
+    measure(bare);
+    for (int i = 0; i < pairCount; ++i) {
+      Sample a, b;
+      if (i % 2 == 0) {
+        a = measure(ours);
+        b = measure(bare);
+      } else {
+        b = measure(bare);
+        a = measure(ours);
+      }
+      oursWall.push_back(a.wall);
+      bareWall.push_back(b.wall);
+      oursCpu.push_back(a.cpu);
+      bareCpu.push_back(b.cpu);
+      oursFaults.push_back(a.faults);
+      bareFaults.push_back(b.faults);
+      ratio.push_back(a.wall / b.wall);
+      cpuRatio.push_back(a.cpu / b.cpu);
+    }
+    state.SetIterationTime(median(oursWall) / 1e3);
+  }
+  state.counters["ours_ms"] = median(oursWall);
+  state.counters["bare_ms"] = median(bareWall);
+  state.counters["ratio"] = median(ratio);
+  state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
+  state.counters["ratio_max"] = *std::max_element(ratio.begin(), ratio.end());
+  state.counters["ours_cpu_ms"] = median(oursCpu);
+  state.counters["bare_cpu_ms"] = median(bareCpu);
+  state.counters["cpu_ratio"] = median(cpuRatio);
+  state.counters["ours_faults"] = median(oursFaults);
+  state.counters["bare_faults"] = median(bareFaults);
+  state.counters["pairs"] = pairCount;
   state.counters["faces"] = faceCount(part(static_cast<int>(state.range(0))));
   state.SetLabel(state.range(1) == ViewIso ? "iso" : "front+hidden");
 }
 
-void BM_projectView_exact(benchmark::State& state) {
-  const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
-  CpuCounter cpu(state);
-  for (auto _ : state) {
-    cpu.start();
-    benchmark::DoNotOptimize(projectView(shape, static_cast<int>(state.range(1)), true, true));
-    cpu.stop();
-  }
-  label(state);
-}
-
-void BM_bare_HLRBRep_Algo(benchmark::State& state) {
-  const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
-  const bool iso = state.range(1) == ViewIso;
-  CpuCounter cpu(state);
-  for (auto _ : state) {
-    cpu.start();
-    Handle(HLRBRep_Algo) algo = new HLRBRep_Algo();
-    algo->Add(shape, 0);
-    algo->Projector(HLRAlgo_Projector(viewAxes(static_cast<int>(state.range(1)))));
-    algo->Update();
-    algo->Hide();
-    HLRBRep_HLRToShape result(algo);
-    benchmark::DoNotOptimize(result.VCompound());
-    benchmark::DoNotOptimize(result.OutLineVCompound());
-    if (iso) {
-      benchmark::DoNotOptimize(result.Rg1LineVCompound());
-    } else {
-      benchmark::DoNotOptimize(result.HCompound());
-      benchmark::DoNotOptimize(result.OutLineHCompound());
-    }
-    cpu.stop();
-  }
-  label(state);
-}
-
-void BM_projectView_polygonal(benchmark::State& state) {
-  const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
-  CpuCounter cpu(state);
-  for (auto _ : state) {
-    cpu.start();
-    benchmark::DoNotOptimize(projectView(shape, static_cast<int>(state.range(1)), true, false));
-    cpu.stop();
-  }
-  label(state);
-}
-
-void BM_bare_mesh_PolyAlgo(benchmark::State& state) {
-  const bool iso = state.range(1) == ViewIso;
-  CpuCounter cpu(state);
-  for (auto _ : state) {
-    state.PauseTiming();
-    TopoDS_Shape shape = part(static_cast<int>(state.range(0)));
+// Every side starts from the part without a mesh: the bare polygonal side
+// meshes it in place.
+std::function<void()> freshInput(int which) {
+  return [which] {
+    TopoDS_Shape shape = part(which);
     BRepTools::Clean(shape);
-    state.ResumeTiming();
-    cpu.start();
-    BRepMesh_IncrementalMesh(shape, 0.05, false, 0.3, true);
-    Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
-    algo->Load(shape);
-    algo->Projector(HLRAlgo_Projector(viewAxes(static_cast<int>(state.range(1)))));
-    algo->Update();
-    HLRBRep_PolyHLRToShape result;
-    result.Update(algo);
-    benchmark::DoNotOptimize(result.VCompound());
-    benchmark::DoNotOptimize(result.OutLineVCompound());
-    if (!iso) {
-      benchmark::DoNotOptimize(result.HCompound());
-      benchmark::DoNotOptimize(result.OutLineHCompound());
-    }
-    cpu.stop();
-  }
-  label(state);
+  };
 }
 
-// Construction (the copies) to the final result's arrival on this thread;
-// beside it the time of the copies, when the preview arrived and how often it
-// came before the final.
-void runJob(benchmark::State& state, bool exact) {
-  const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
-  double previewMs = 0, copiesMs = 0;
-  int previews = 0;
-  CpuCounter cpu(state);
-  for (auto _ : state) {
-    cpu.start();
-    const auto started = std::chrono::steady_clock::now();
-    ProjectionJob job(shape, static_cast<int>(state.range(1)), true, exact);
-    copiesMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    // Waits without spinning, so that this thread leaves the cores to the job.
-    QEventLoop loop;
-    QObject::connect(&job, &ProjectionJob::delivered, [&](const ViewProjection&, bool preview) {
-      if (!preview) {
-        loop.quit();
-        return;
-      }
-      ++previews;
-      previewMs +=
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    });
-    QObject::connect(&job, &ProjectionJob::failed, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    cpu.stop();
-  }
-  // The preview's thread may still run: let it end outside the next timing.
-  while (ProjectionJob::runningThreads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  state.counters["preview_ms"] = previews ? previewMs / previews : 0.0;
-  state.counters["previews"] = previews;
-  state.counters["copies_ms"] = copiesMs / static_cast<double>(state.iterations());
-  label(state);
+Side bareExact(int which, int type) {
+  return {freshInput(which), [which, type] {
+            Handle(HLRBRep_Algo) algo = new HLRBRep_Algo();
+            algo->Add(part(which), 0);
+            algo->Projector(HLRAlgo_Projector(viewAxes(type)));
+            algo->Update();
+            algo->Hide();
+            HLRBRep_HLRToShape result(algo);
+            benchmark::DoNotOptimize(result.VCompound());
+            benchmark::DoNotOptimize(result.OutLineVCompound());
+            if (type == ViewIso) {
+              benchmark::DoNotOptimize(result.Rg1LineVCompound());
+            } else {
+              benchmark::DoNotOptimize(result.HCompound());
+              benchmark::DoNotOptimize(result.OutLineHCompound());
+            }
+          }};
 }
 
-void BM_job_exact(benchmark::State& state) {
-  runJob(state, true);
+Side barePolygonal(int which, int type) {
+  return {freshInput(which), [which, type] {
+            TopoDS_Shape shape = part(which);
+            BRepMesh_IncrementalMesh(shape, 0.05, false, 0.3, true);
+            Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
+            algo->Load(shape);
+            algo->Projector(HLRAlgo_Projector(viewAxes(type)));
+            algo->Update();
+            HLRBRep_PolyHLRToShape result;
+            result.Update(algo);
+            benchmark::DoNotOptimize(result.VCompound());
+            benchmark::DoNotOptimize(result.OutLineVCompound());
+            if (type != ViewIso) {
+              benchmark::DoNotOptimize(result.HCompound());
+              benchmark::DoNotOptimize(result.OutLineHCompound());
+            }
+          }};
 }
-void BM_job_polygonal(benchmark::State& state) {
-  runJob(state, false);
+
+Side oursProjectView(int which, int type, bool exact) {
+  return {freshInput(which),
+          [which, type, exact] { benchmark::DoNotOptimize(projectView(part(which), type, true, exact)); }};
+}
+
+// Construction (the copies) to the final result's arrival on this thread.
+Side oursJob(int which, int type, bool exact) {
+  return {freshInput(which), [which, type, exact] {
+            ProjectionJob job(part(which), type, true, exact);
+            // Waits without spinning, so that this thread leaves the cores to
+            // the job.
+            QEventLoop loop;
+            QObject::connect(&job, &ProjectionJob::delivered, [&](const ViewProjection&, bool preview) {
+              if (!preview) loop.quit();
+            });
+            QObject::connect(&job, &ProjectionJob::failed, &loop, &QEventLoop::quit);
+            job.start();
+            loop.exec();
+          }};
 }
 
 // The job's preview on its own: the copy it meshes and the projection.
+Side oursPreview(int which, int type) {
+  return {
+      freshInput(which), [which, type] {
+        const TopoDS_Shape copy = detail::copyTopology(part(which));
+        benchmark::DoNotOptimize(detail::projectView(copy, type, true, false, detail::previewOptions(copy)));
+      }};
+}
+
+int which(const benchmark::State& state) {
+  return static_cast<int>(state.range(0));
+}
+int type(const benchmark::State& state) {
+  return static_cast<int>(state.range(1));
+}
+
+void BM_projectView_exact(benchmark::State& state) {
+  paired(state, oursProjectView(which(state), type(state), true), bareExact(which(state), type(state)));
+}
+void BM_projectView_polygonal(benchmark::State& state) {
+  paired(state, oursProjectView(which(state), type(state), false), barePolygonal(which(state), type(state)));
+}
+void BM_job_exact(benchmark::State& state) {
+  paired(state, oursJob(which(state), type(state), true), bareExact(which(state), type(state)));
+}
+void BM_job_polygonal(benchmark::State& state) {
+  paired(state, oursJob(which(state), type(state), false), barePolygonal(which(state), type(state)));
+}
+// Against the bare exact call, whose wait it shortens.
 void BM_preview(benchmark::State& state) {
-  const TopoDS_Shape& shape = part(static_cast<int>(state.range(0)));
-  CpuCounter cpu(state);
-  for (auto _ : state) {
-    cpu.start();
-    const TopoDS_Shape copy = detail::copyTopology(shape);
-    benchmark::DoNotOptimize(detail::projectView(copy, static_cast<int>(state.range(1)), true, false,
-                                                 detail::previewOptions(copy)));
-    cpu.stop();
-  }
-  label(state);
+  paired(state, oursPreview(which(state), type(state)), bareExact(which(state), type(state)));
 }
 
 void cases(benchmark::internal::Benchmark* b) {
-  // The minimum beside the median: on a shared machine other load only ever
-  // adds time.
-  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-  b->ComputeStatistics("min",
-                       [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
-  for (int which : {0, 1})
-    for (int view : {int(ViewFront), int(ViewIso)}) b->Args({which, view});
+  b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+  for (int part : {0, 1})
+    for (int view : {int(ViewFront), int(ViewIso)}) b->Args({part, view});
 }
 
 BENCHMARK(BM_projectView_exact)->Apply(cases);
-BENCHMARK(BM_bare_HLRBRep_Algo)->Apply(cases);
-BENCHMARK(BM_job_exact)->Apply(cases);
 BENCHMARK(BM_projectView_polygonal)->Apply(cases);
-BENCHMARK(BM_bare_mesh_PolyAlgo)->Apply(cases);
+BENCHMARK(BM_job_exact)->Apply(cases);
 BENCHMARK(BM_job_polygonal)->Apply(cases);
 BENCHMARK(BM_preview)->Apply(cases);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program's own start does: both sides run under the allocator's
+  // settings a user's run has.
+  tvk::io::keepFreedMemoryForReuse();
   QCoreApplication app(argc, argv);
+  // Our own flag, taken out before the library sees the arguments.
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--pairs=", 8) == 0) {
+      pairCount = std::max(1, std::atoi(argv[i] + 8));
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      break;
+    }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
