@@ -198,6 +198,11 @@ void Viewer::setUpScene() {
   rim->SetIntensity(0.1f);
   v3dViewer->AddLight(rim);
   v3dViewer->SetLightOn();
+  // The controller echoes the grid point under the last hover it saw while a
+  // grid is active; the sketch editor takes every move once it has the view,
+  // so that echo would stay where the plane was clicked. The editor draws its
+  // own cursor and snap marks.
+  v3dViewer->SetGridEcho(false);
 
   const Theme& theme = Theme::instance();
   const Quantity_Color accent = toOcctColor(theme.accent, Quantity_TOC_sRGB);

@@ -14,11 +14,17 @@
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/WindowFixtures.h"
 
+#include <Bnd_Box.hxx>
+#include <gp_Pnt.hxx>
+
 #include <QAction>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tvk::test {
 namespace {
@@ -52,6 +58,48 @@ TEST(SketchMode, PickPlaneModeStartsASketchOnThePickedPlaneOrLeavesOnEsc) {
   EXPECT_EQ(sketch.params.value("plane").toObject(), model::datumRef(-2));
   ASSERT_NE(window->sketchEditor, nullptr);
   EXPECT_EQ(window->property("newSketch").toInt(), sketch.id);
+}
+
+// The sketch grid is the viewer's: a click that starts the sketch must not
+// leave the kernel's echo of the grid point under the cursor (a light star)
+// where the plane was clicked, since the editor takes every later move.
+TEST(SketchMode, ClickingThePlaneLeavesNoMarkerAtTheClickPoint) {
+  auto window = shownWindow();
+  app::Viewer& viewer = *window->viewer;
+  window->actions.value(QStringLiteral("sketch"))->trigger();
+  ASSERT_TRUE(cameraAnimationEnded(viewer));
+  QTest::qWait(100);
+
+  // Beyond the other two planes' outline in the standard view: only XY is there.
+  const Bnd_Box box = viewer.fitBox();
+  ASSERT_FALSE(box.IsVoid());
+  const gp_Pnt clicked(0.8 * box.CornerMin().X(), 0.8 * box.CornerMin().Y(), 0);
+  const QPointF at = viewer.projectToWidget(clicked);
+  viewer.sendMouseEvent(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+  viewer.sendMouseEvent(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  viewer.sendMouseEvent(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sketchEditor != nullptr; }, 3000));
+  const model::Feature& sketch = *window->documentController->document().features.front();
+  EXPECT_EQ(sketch.params.value("plane").toObject(), model::datumRef(model::OriginXY));
+  ASSERT_TRUE(cameraAnimationEnded(viewer));
+  QTest::qWait(200);
+
+  const QImage frame = viewer.grabImage();
+  ASSERT_FALSE(frame.isNull());
+  const double ratio = frame.devicePixelRatio();
+  const QPoint centre = viewer.projectToWidget(clicked);
+  // The echo sits on the grid point nearest the click, at most half the
+  // widest grid step (80 px) away; an empty sketch shows only the dark
+  // background and the grid lines there.
+  constexpr int kReach = 44;
+  ASSERT_TRUE(viewer.rect().adjusted(kReach, kReach, -kReach, -kReach).contains(centre));
+  int light = 0;
+  for (int dy = -kReach; dy <= kReach; ++dy)
+    for (int dx = -kReach; dx <= kReach; ++dx) {
+      const QColor c = frame.pixelColor(int((centre.x() + dx) * ratio), int((centre.y() + dy) * ratio));
+      if (std::min({c.red(), c.green(), c.blue()}) > 170) ++light;
+    }
+  EXPECT_EQ(light, 0) << "around " << centre.x() << "," << centre.y();
 }
 
 TEST(SketchMode, EditingShowsTheSketchPagesAndFinishingCommitsOnlyWhatIsKept) {
