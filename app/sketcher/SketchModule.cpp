@@ -62,18 +62,11 @@ void SketchModule::markTool() {
   if (!ribbon) return;
   // From each tool's action to the buttons that show it, instead of searching
   // the whole ribbon on every edit: an action knows the widgets it was added
-  // to, which also keeps up with buttons made or dropped later. The actions
-  // are looked up again only when the window's set of them changed.
-  if (actionCount_ != window_.actions.size()) {
-    toolActions_.clear();
-    for (const SketchToolCommand& command : kSketchToolCommands)
-      if (QAction* action = window_.actions.value(QLatin1String(command.id)))
-        toolActions_.push_back({action, command.tool});
-    actionCount_ = window_.actions.size();
-  }
-  for (const auto& [action, tool] : toolActions_) {
+  // to, which also keeps up with buttons made or dropped later.
+  for (const SketchToolCommand& command : kSketchToolCommands) {
+    const QAction* action = window_.actions.value(QLatin1String(command.id));
     if (!action) continue;
-    const bool current = editor && editor->tool == tool;
+    const bool current = editor && editor->tool == command.tool;
     for (QObject* object : action->associatedObjects()) {
       auto* button = qobject_cast<QToolButton*>(object);
       if (!button || button->defaultAction() != action ||

@@ -3,12 +3,6 @@
 
 #include "app/shell/WindowModule.h"
 
-#include <QAction>
-#include <QPointer>
-
-#include <utility>
-#include <vector>
-
 namespace tvk::app {
 
 class SketchModule : public SketchEditing {
@@ -29,10 +23,6 @@ class SketchModule : public SketchEditing {
   void markTool();
 
   MainWindow& window_;
-  // The drawing tools' actions with the tool each selects, as found when the
-  // window had actionCount_ actions.
-  std::vector<std::pair<QPointer<QAction>, int>> toolActions_;
-  qsizetype actionCount_ = -1;
 };
 
 }  // namespace tvk::app

@@ -425,21 +425,25 @@ bool evidentlyValidSkin(const TopoDS_Shape& shape) {
   for (const EdgeUse& use : uses)
     if (use.forward != 1 || use.reversed != 1) return false;
   // One connected shell: every face reached from the first across edges.
-  std::vector<bool> reached(faces.size(), false);
-  std::vector<std::size_t> todo{0};
-  reached[0] = true;
+  TopTools_IndexedMapOfShape faceIndex;
+  for (const TopoDS_Face& face : faces) faceIndex.Add(face);
+  std::vector<bool> reached(faceIndex.Extent() + 1, false);
+  std::vector<int> todo{1};
+  reached[1] = true;
+  int reachedCount = 1;
   while (!todo.empty()) {
-    const TopoDS_Face& face = faces[todo.back()];
+    const TopoDS_Shape& face = faceIndex(todo.back());
     todo.pop_back();
     for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
-      for (const TopoDS_Face& other : uses[edges.FindIndex(e.Current()) - 1].faces)
-        for (std::size_t k = 0; k < faces.size(); ++k)
-          if (!reached[k] && faces[k].IsSame(other)) {
-            reached[k] = true;
-            todo.push_back(k);
-          }
+      for (const TopoDS_Face& other : uses[edges.FindIndex(e.Current()) - 1].faces) {
+        const int k = faceIndex.FindIndex(other);
+        if (reached[k]) continue;
+        reached[k] = true;
+        ++reachedCount;
+        todo.push_back(k);
+      }
   }
-  if (std::find(reached.begin(), reached.end(), false) != reached.end()) return false;
+  if (reachedCount != faceIndex.Extent()) return false;
 
   for (int i = 1; i <= edges.Extent(); ++i)
     if (!edgeHolds(TopoDS::Edge(edges(i)), uses[i - 1])) return false;

@@ -5,19 +5,19 @@
 #include <BRepBuilderAPI_FindPlane.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
-#include <Geom_Plane.hxx>
-#include <gp_Pln.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
 #include <BRepTools.hxx>
+#include <GProp_GProps.hxx>
+#include <Geom_Plane.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
+#include <cmath>
 #include <gp_Ax2.hxx>
 #include <gp_Ax3.hxx>
-#include <cmath>
+#include <gp_Pln.hxx>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -86,7 +86,8 @@ void execSweep(ExecContext& ctx) {
   // The sweep begins at the end of the path where the profile lies.
   GProp_GProps profileArea;
   BRepGProp::SurfaceProperties(profile, profileArea);
-  const TopoDS_Wire path = pathStartingNear(resolvePathRef(ctx, QStringLiteral("path")), profileArea.CentreOfMass());
+  const TopoDS_Wire path =
+      pathStartingNear(resolvePathRef(ctx, QStringLiteral("path")), profileArea.CentreOfMass());
   // A fixed trihedron does not turn the profile, so area × length does not hold.
   std::optional<gp_Pln> pathPlane;
   if (orientation != QLatin1String("fixed")) {
@@ -110,7 +111,8 @@ void execSweep(ExecContext& ctx) {
     if (!pipe->IsDone()) throw FeatureError("Austragung fehlgeschlagen – Pfad zu eng gekrümmt?");
     pipe->MakeSolid();
     TopoDS_Shape solid = pipe->Shape();
-    if (pathPlane) checkAgainstPappus(BRepBuilderAPI_MakeFace(outer, Standard_True).Face(), solid, path, *pathPlane);
+    if (pathPlane)
+      checkAgainstPappus(BRepBuilderAPI_MakeFace(outer, Standard_True).Face(), solid, path, *pathPlane);
     for (TopExp_Explorer wires(face, TopAbs_WIRE); wires.More(); wires.Next()) {
       const TopoDS_Wire& inner = TopoDS::Wire(wires.Current());
       if (inner.IsSame(outer)) continue;
