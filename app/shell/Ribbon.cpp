@@ -168,6 +168,17 @@ QToolButton* Ribbon::makeMenuButton(RibbonGroup* group, const QString& text, con
   button->setToolTip(entries.isEmpty() ? text
                                        : text + QStringLiteral(": ") + entries.join(QStringLiteral(", ")));
   button->setMinimumWidth(captionWidth(button, kMenuTextPadding));
+  // While a panel is open its commands are unavailable; a menu that offers
+  // none of them shows so, as the buttons of single commands do.
+  const auto follow = [button, menu] {
+    const QList<QAction*> actions = menu->actions();
+    button->setEnabled(actions.isEmpty() || std::any_of(actions.begin(), actions.end(), [](const QAction* a) {
+                         return a && !a->isSeparator() && a->isEnabled();
+                       }));
+  };
+  for (QAction* action : menu->actions())
+    if (action) QObject::connect(action, &QAction::changed, button, follow);
+  follow();
   group->row->addWidget(button);
   return button;
 }

@@ -190,5 +190,22 @@ TEST_F(RibbonButtons, CompactFormIsIconOnlyAndReturnsToText) {
   for (int i = 0; i < menus.size(); ++i) EXPECT_EQ(menus[i]->toolTip(), kTexts[i]);
 }
 
+// A menu button is available while any of its entries is: an open panel
+// disables the commands, and the button must not offer an empty choice.
+TEST_F(RibbonTest, MenuButtonFollowsWhetherAnyEntryIsAvailable) {
+  RibbonGroup* group = ribbon.addGroup(0, QStringLiteral("Gruppe"));
+  QMenu menu;
+  QAction* first = menu.addAction(QStringLiteral("Quader"));
+  menu.addSeparator();
+  QAction* second = menu.addAction(QStringLiteral("Zylinder"));
+  second->setEnabled(false);
+  QToolButton* button = Ribbon::makeMenuButton(group, QStringLiteral("Grundkörper"), QIcon(), &menu);
+  EXPECT_TRUE(button->isEnabled());
+  first->setEnabled(false);
+  EXPECT_FALSE(button->isEnabled());
+  second->setEnabled(true);
+  EXPECT_TRUE(button->isEnabled());
+}
+
 }  // namespace
 }  // namespace tvk::test
