@@ -628,6 +628,7 @@ void edgesToPolylines(const TopoDS_Shape& edges, int lineClass, ViewProjection& 
   // hold tens of thousands of edges, each made once: the map that drops
   // repeats is only built where the edges' own shapes repeat.
   std::vector<TopoDS_Edge> found;
+  found.reserve(static_cast<std::size_t>(edges.NbChildren()));
   collectEdges(edges, found);
   std::vector<const TopoDS_TShape*> seen(found.size());
   for (std::size_t i = 0; i < found.size(); ++i) seen[i] = found[i].TShape().get();

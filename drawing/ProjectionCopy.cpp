@@ -73,14 +73,16 @@ class Copier {
     Handle(TopoDS_TShape) copy;
     // The exact kinds a model is made of, told apart without a dynamic cast
     // for each of thousands of sub-shapes; anything else takes the casts.
+    const TopAbs_ShapeEnum type = original->ShapeType();
     const Handle(Standard_Type)& kind = original->DynamicType();
-    const BRep_TEdge* edge = kind == STANDARD_TYPE(BRep_TEdge)
-                                 ? static_cast<const BRep_TEdge*>(original.get())
-                                 : dynamic_cast<const BRep_TEdge*>(original.get());
-    const BRep_TVertex* vertex = edge || kind == STANDARD_TYPE(BRep_TFace) ? nullptr
-                                 : kind == STANDARD_TYPE(BRep_TVertex)
-                                     ? static_cast<const BRep_TVertex*>(original.get())
-                                     : dynamic_cast<const BRep_TVertex*>(original.get());
+    const BRep_TEdge* edge = nullptr;
+    const BRep_TVertex* vertex = nullptr;
+    if (type == TopAbs_EDGE)
+      edge = kind == STANDARD_TYPE(BRep_TEdge) ? static_cast<const BRep_TEdge*>(original.get())
+                                               : dynamic_cast<const BRep_TEdge*>(original.get());
+    else if (type == TopAbs_VERTEX)
+      vertex = kind == STANDARD_TYPE(BRep_TVertex) ? static_cast<const BRep_TVertex*>(original.get())
+                                                   : dynamic_cast<const BRep_TVertex*>(original.get());
     if (edge) {
       copy = copyEdge(*edge);
     } else if (vertex) {
@@ -89,10 +91,12 @@ class Copier {
       // A face's empty copy keeps its surface, location and tolerance but no
       // triangulation.
       copy = original->EmptyCopy();
-      const BRep_TFace* face = kind == STANDARD_TYPE(BRep_TFace)
-                                   ? static_cast<const BRep_TFace*>(original.get())
-                                   : dynamic_cast<const BRep_TFace*>(original.get());
-      if (face) static_cast<BRep_TFace*>(copy.get())->NaturalRestriction(face->NaturalRestriction());
+      if (type == TopAbs_FACE) {
+        const BRep_TFace* face = kind == STANDARD_TYPE(BRep_TFace)
+                                     ? static_cast<const BRep_TFace*>(original.get())
+                                     : dynamic_cast<const BRep_TFace*>(original.get());
+        if (face) static_cast<BRep_TFace*>(copy.get())->NaturalRestriction(face->NaturalRestriction());
+      }
     }
     // Both in place, so that the children keep their own location and
     // orientation relative to the parent.
