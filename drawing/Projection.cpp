@@ -13,7 +13,9 @@
 #include <GCPnts_TangentialDeflection.hxx>
 #include <Geom2d_Line.hxx>
 #include <Geom2d_TrimmedCurve.hxx>
+#include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
+#include <Geom_BezierCurve.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
@@ -29,10 +31,14 @@
 #include <IMeshTools_Parameters.hxx>
 #include <Message_ProgressIndicator.hxx>
 #include <Message_ProgressScope.hxx>
+#include <Precision.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <algorithm>
 #include <cmath>
 
@@ -58,6 +64,120 @@ double diagonal(const TopoDS_Shape& shape) {
   Bnd_Box box;
   BRepBndLib::Add(shape, box, false);
   return box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+}
+
+namespace {
+
+// The poles' box of a spline surface: the surface lies in the poles' convex
+// hull (its weights are positive), and so does every face cut from it. False
+// for other kinds of surface.
+bool addPoles(const Handle(Geom_Surface) & surface, Bnd_Box& box) {
+  const Geom_Surface* s = surface.get();
+  while (s->DynamicType() == STANDARD_TYPE(Geom_RectangularTrimmedSurface))
+    s = static_cast<const Geom_RectangularTrimmedSurface*>(s)->BasisSurface().get();
+  const TColgp_Array2OfPnt* poles = nullptr;
+  if (s->DynamicType() == STANDARD_TYPE(Geom_BSplineSurface))
+    poles = &static_cast<const Geom_BSplineSurface*>(s)->Poles();
+  else if (s->DynamicType() == STANDARD_TYPE(Geom_BezierSurface))
+    poles = &static_cast<const Geom_BezierSurface*>(s)->Poles();
+  else
+    return false;
+  for (int i = poles->LowerRow(); i <= poles->UpperRow(); ++i)
+    for (int j = poles->LowerCol(); j <= poles->UpperCol(); ++j) box.Add(poles->Value(i, j));
+  return true;
+}
+
+// The box of a straight or spline curve between the parameters: the line's
+// end points, or the poles, whose convex hull holds the curve. False for
+// other kinds of curve and for unbounded lines.
+bool addCurve(const Handle(Geom_Curve) & curve, double first, double last, Bnd_Box& box) {
+  const Geom_Curve* c = curve.get();
+  while (c->DynamicType() == STANDARD_TYPE(Geom_TrimmedCurve))
+    c = static_cast<const Geom_TrimmedCurve*>(c)->BasisCurve().get();
+  const TColgp_Array1OfPnt* poles = nullptr;
+  if (c->DynamicType() == STANDARD_TYPE(Geom_Line)) {
+    if (Precision::IsInfinite(first) || Precision::IsInfinite(last)) return false;
+    box.Add(c->Value(first));
+    box.Add(c->Value(last));
+    return true;
+  }
+  if (c->DynamicType() == STANDARD_TYPE(Geom_BSplineCurve))
+    poles = &static_cast<const Geom_BSplineCurve*>(c)->Poles();
+  else if (c->DynamicType() == STANDARD_TYPE(Geom_BezierCurve))
+    poles = &static_cast<const Geom_BezierCurve*>(c)->Poles();
+  else
+    return false;
+  for (int i = poles->Lower(); i <= poles->Upper(); ++i) box.Add(poles->Value(i));
+  return true;
+}
+
+// A face's share of the bound: the poles of a spline surface; a plane's
+// edges, which the kernel measures in its place; false for everything else.
+bool addFaceBound(const TopoDS_Face& face, Bnd_Box& box) {
+  TopLoc_Location location;
+  const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, location);
+  if (surface.IsNull()) return false;
+  Bnd_Box own;
+  if (addPoles(surface, own)) {
+    if (!location.IsIdentity()) own = own.Transformed(location.Transformation());
+  } else {
+    const Geom_Surface* s = surface.get();
+    while (s->DynamicType() == STANDARD_TYPE(Geom_RectangularTrimmedSurface))
+      s = static_cast<const Geom_RectangularTrimmedSurface*>(s)->BasisSurface().get();
+    if (s->DynamicType() != STANDARD_TYPE(Geom_Plane)) return false;
+    TopExp_Explorer ex(face, TopAbs_EDGE);
+    if (!ex.More()) return false;
+    for (; ex.More(); ex.Next()) {
+      const TopoDS_Edge& edge = TopoDS::Edge(ex.Current());
+      TopLoc_Location edgeLocation;
+      double first = 0, last = 0;
+      const Handle(Geom_Curve)& curve = BRep_Tool::Curve(edge, edgeLocation, first, last);
+      Bnd_Box edgeBox;
+      if (curve.IsNull() || !addCurve(curve, first, last, edgeBox)) return false;
+      if (!edgeLocation.IsIdentity()) edgeBox = edgeBox.Transformed(edgeLocation.Transformation());
+      edgeBox.Enlarge(BRep_Tool::Tolerance(edge));
+      own.Add(edgeBox);
+    }
+  }
+  own.Enlarge(BRep_Tool::Tolerance(face));
+  box.Add(own);
+  return true;
+}
+
+// At least diagonal(shape), found without the kernel's box of each spline
+// face, which trims a copy of the surface to the face first. What the
+// quick bounds above do not cover is measured as diagonal() measures it; a
+// face on its own adds its edges once more, which can only make the box
+// larger.
+void addBound(const TopoDS_Shape& shape, Bnd_Box& box) {
+  switch (shape.ShapeType()) {
+    case TopAbs_FACE:
+      if (!addFaceBound(TopoDS::Face(shape), box)) BRepBndLib::Add(shape, box, false);
+      return;
+    case TopAbs_EDGE:
+    case TopAbs_VERTEX:
+      BRepBndLib::Add(shape, box, false);
+      return;
+    default:
+      for (TopoDS_Iterator it(shape); it.More(); it.Next()) addBound(it.Value(), box);
+  }
+}
+
+}  // namespace
+
+double diagonalBound(const TopoDS_Shape& shape) {
+  Bnd_Box box;
+  addBound(shape, box);
+  return box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+}
+
+double meshDeflection(const TopoDS_Shape& shape, double deflection) {
+  constexpr double kShare = 1e-5;
+  // The bound decides alone only with room to spare: a face whose
+  // parameter range reaches past its spline surface's own is measured by the
+  // kernel on the surface's continuation, a little outside the poles' hull.
+  if (2 * kShare * diagonalBound(shape) <= deflection) return deflection;
+  return std::max(deflection, kShare * diagonal(shape));
 }
 
 double previewDeflection(const TopoDS_Shape& shape) {
@@ -181,18 +301,16 @@ void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact,
   // The mesher stores its triangulation on the faces it meshes: a copy keeps
   // the model's faces (and the 3D view's mesh of them) as they were.
   TopoDS_Shape copy = shape;
-  double diagonal = options.diagonal;
+  double deflection = options.meshDeflection;
   if (!options.inPlace) {
-    detail::MeshCopy made = detail::copyForMeshing(shape);
+    detail::MeshCopy made = detail::copyForMeshing(shape, options.deflection);
     copy = made.shape;
-    diagonal = made.diagonal;
-  } else if (diagonal < 0) {
-    diagonal = detail::diagonal(shape);
+    deflection = made.deflection;
+  } else if (deflection < 0) {
+    deflection = detail::meshDeflection(shape, options.deflection);
   }
-  // A fixed absolute deflection on a very large body would make a mesh that
-  // fills the memory; below a few metres the deflection is the asked one.
   IMeshTools_Parameters params;
-  params.Deflection = std::max(options.deflection, 1e-5 * diagonal);
+  params.Deflection = deflection;
   params.Angle = options.angle;
   params.Relative = false;
   params.InParallel = options.parallel;
@@ -385,7 +503,8 @@ bool straightSegment(const TopoDS_Edge& edge, ViewLine& line) {
   gp_Pnt a, b;
   Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, location, f, l);
   if (!curve.IsNull()) {
-    while (const auto trimmed = Handle(Geom_TrimmedCurve)::DownCast(curve)) curve = trimmed->BasisCurve();
+    while (curve->DynamicType() == STANDARD_TYPE(Geom_TrimmedCurve))
+      curve = static_cast<const Geom_TrimmedCurve*>(curve.get())->BasisCurve();
     if (curve->DynamicType() != STANDARD_TYPE(Geom_Line)) return false;
     if (f > l) return false;
     a = curve->Value(f);
@@ -395,9 +514,10 @@ bool straightSegment(const TopoDS_Edge& edge, ViewLine& line) {
     Handle(Geom_Surface) surface;
     BRep_Tool::CurveOnSurface(edge, pcurve, surface, location, f, l);
     if (pcurve.IsNull() || surface.IsNull()) return false;
-    while (const auto trimmed = Handle(Geom2d_TrimmedCurve)::DownCast(pcurve)) pcurve = trimmed->BasisCurve();
-    while (const auto trimmed = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface))
-      surface = trimmed->BasisSurface();
+    while (pcurve->DynamicType() == STANDARD_TYPE(Geom2d_TrimmedCurve))
+      pcurve = static_cast<const Geom2d_TrimmedCurve*>(pcurve.get())->BasisCurve();
+    while (surface->DynamicType() == STANDARD_TYPE(Geom_RectangularTrimmedSurface))
+      surface = static_cast<const Geom_RectangularTrimmedSurface*>(surface.get())->BasisSurface();
     if (pcurve->DynamicType() != STANDARD_TYPE(Geom2d_Line) ||
         surface->DynamicType() != STANDARD_TYPE(Geom_Plane))
       return false;
@@ -421,82 +541,106 @@ bool straightSegment(const TopoDS_Edge& edge, ViewLine& line) {
   return true;
 }
 
+// The edges in the order TopExp_Explorer meets them, repeats included,
+// without the explorer's cost per step.
+void collectEdges(const TopoDS_Shape& shape, std::vector<TopoDS_Edge>& found) {
+  if (shape.ShapeType() == TopAbs_EDGE) {
+    found.push_back(TopoDS::Edge(shape));
+  } else if (shape.ShapeType() < TopAbs_EDGE) {
+    for (TopoDS_Iterator it(shape); it.More(); it.Next()) collectEdges(it.Value(), found);
+  }
+}
+
+void edgeToPolyline(const TopoDS_Edge& edge, int lineClass, ViewProjection& out) {
+  const bool visible = lineClass == LineVisible || lineClass == LineSilhouette;
+  if (BRep_Tool::Degenerated(edge)) return;
+  ViewLine line;
+  line.lineClass = lineClass;
+  bool fullCircle = false;
+  if (!straightSegment(edge, line)) {
+    try {
+      io::guarded([&] {
+        const BRepAdaptor_Curve curve(edge);
+        const double f = curve.FirstParameter();
+        const double l = curve.LastParameter();
+        if (curve.GetType() == GeomAbs_Line) {
+          const gp_Pnt a = curve.Value(f), b = curve.Value(l);
+          line.points = {{a.X(), a.Y()}, {b.X(), b.Y()}};
+        } else {
+          if (curve.GetType() == GeomAbs_Circle) {
+            const gp_Circ circle = curve.Circle();
+            const gp_Pnt c = circle.Location();
+            const gp_Pnt ps = curve.Value(f), pe = curve.Value(l);
+            line.arc = true;
+            line.center = {c.X(), c.Y()};
+            line.radius = circle.Radius();
+            const double a1 = std::atan2(ps.Y() - c.Y(), ps.X() - c.X()) * kDeg;
+            const double a2 = std::atan2(pe.Y() - c.Y(), pe.X() - c.X()) * kDeg;
+            if (std::abs(l - f - 2 * kPi) < 1e-6) {
+              line.startAngle = 0;
+              line.endAngle = 360;
+              fullCircle = true;
+            } else if (circle.Axis().Direction().Z() > 0) {
+              line.startAngle = a1;
+              line.endAngle = a2;
+            } else {
+              line.startAngle = a2;
+              line.endAngle = a1;
+            }
+          }
+          const GCPnts_TangentialDeflection points(curve, f, l, 0.08, detail::edgeDeflection(curve, 0.05), 2,
+                                                   1e-9, 1e-7);
+          line.points.reserve(points.NbPoints());
+          for (int k = 1; k <= points.NbPoints(); ++k) {
+            const gp_Pnt p = points.Value(k);
+            line.points.push_back({p.X(), p.Y()});
+          }
+        }
+      });
+    } catch (...) {
+      return;
+    }
+  }
+  if (line.points.size() < 2) return;
+  if (line.arc) out.vertices.push_back(line.center);
+  if (fullCircle && visible) out.circles.push_back({line.center, line.radius, false});
+  if (line.arc && line.endAngle - line.startAngle >= 359.999) {
+    extendBox(out, {line.center.x - line.radius, line.center.y - line.radius});
+    extendBox(out, {line.center.x + line.radius, line.center.y + line.radius});
+  }
+  for (const P2& p : line.points) extendBox(out, p);
+  if (visible) {
+    out.vertices.push_back(line.points.front());
+    out.vertices.push_back(line.points.back());
+    if (!line.arc && line.points.size() == 2) {
+      const P2 a = line.points.front(), b = line.points.back();
+      out.midpoints.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2});
+    }
+  }
+  out.lines.push_back(std::move(line));
+}
+
 }  // namespace
 
 void edgesToPolylines(const TopoDS_Shape& edges, int lineClass, ViewProjection& out) {
   if (edges.IsNull()) return;
-  TopTools_IndexedMapOfShape map;
-  TopExp::MapShapes(edges, TopAbs_EDGE, map);
-  const bool visible = lineClass == LineVisible || lineClass == LineSilhouette;
-  out.lines.reserve(out.lines.size() + static_cast<std::size_t>(map.Extent()));
-  for (int i = 1; i <= map.Extent(); ++i) {
-    const TopoDS_Edge& edge = TopoDS::Edge(map(i));
-    if (BRep_Tool::Degenerated(edge)) continue;
-    ViewLine line;
-    line.lineClass = lineClass;
-    bool fullCircle = false;
-    if (!straightSegment(edge, line)) {
-      try {
-        io::guarded([&] {
-          const BRepAdaptor_Curve curve(edge);
-          const double f = curve.FirstParameter();
-          const double l = curve.LastParameter();
-          if (curve.GetType() == GeomAbs_Line) {
-            const gp_Pnt a = curve.Value(f), b = curve.Value(l);
-            line.points = {{a.X(), a.Y()}, {b.X(), b.Y()}};
-          } else {
-            if (curve.GetType() == GeomAbs_Circle) {
-              const gp_Circ circle = curve.Circle();
-              const gp_Pnt c = circle.Location();
-              const gp_Pnt ps = curve.Value(f), pe = curve.Value(l);
-              line.arc = true;
-              line.center = {c.X(), c.Y()};
-              line.radius = circle.Radius();
-              const double a1 = std::atan2(ps.Y() - c.Y(), ps.X() - c.X()) * kDeg;
-              const double a2 = std::atan2(pe.Y() - c.Y(), pe.X() - c.X()) * kDeg;
-              if (std::abs(l - f - 2 * kPi) < 1e-6) {
-                line.startAngle = 0;
-                line.endAngle = 360;
-                fullCircle = true;
-              } else if (circle.Axis().Direction().Z() > 0) {
-                line.startAngle = a1;
-                line.endAngle = a2;
-              } else {
-                line.startAngle = a2;
-                line.endAngle = a1;
-              }
-            }
-            const GCPnts_TangentialDeflection points(curve, f, l, 0.08, detail::edgeDeflection(curve, 0.05),
-                                                     2, 1e-9, 1e-7);
-            line.points.reserve(points.NbPoints());
-            for (int k = 1; k <= points.NbPoints(); ++k) {
-              const gp_Pnt p = points.Value(k);
-              line.points.push_back({p.X(), p.Y()});
-            }
-          }
-        });
-      } catch (...) {
-        continue;
-      }
-    }
-    if (line.points.size() < 2) continue;
-    if (line.arc) out.vertices.push_back(line.center);
-    if (fullCircle && visible) out.circles.push_back({line.center, line.radius, false});
-    if (line.arc && line.endAngle - line.startAngle >= 359.999) {
-      extendBox(out, {line.center.x - line.radius, line.center.y - line.radius});
-      extendBox(out, {line.center.x + line.radius, line.center.y + line.radius});
-    }
-    for (const P2& p : line.points) extendBox(out, p);
-    if (visible) {
-      out.vertices.push_back(line.points.front());
-      out.vertices.push_back(line.points.back());
-      if (!line.arc && line.points.size() == 2) {
-        const P2 a = line.points.front(), b = line.points.back();
-        out.midpoints.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2});
-      }
-    }
-    out.lines.push_back(std::move(line));
+  // Each edge once, in the order first met. The kernel's result compounds
+  // hold tens of thousands of edges, each made once: the map that drops
+  // repeats is only built where the edges' own shapes repeat.
+  std::vector<TopoDS_Edge> found;
+  found.reserve(static_cast<std::size_t>(edges.NbChildren()));
+  collectEdges(edges, found);
+  std::vector<const TopoDS_TShape*> seen(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) seen[i] = found[i].TShape().get();
+  std::sort(seen.begin(), seen.end());
+  if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) {
+    TopTools_IndexedMapOfShape map;
+    TopExp::MapShapes(edges, TopAbs_EDGE, map);
+    found.clear();
+    for (int i = 1; i <= map.Extent(); ++i) found.push_back(TopoDS::Edge(map(i)));
   }
+  out.lines.reserve(out.lines.size() + found.size());
+  for (const TopoDS_Edge& edge : found) edgeToPolyline(edge, lineClass, out);
 }
 
 }  // namespace tvk::drawing

@@ -56,6 +56,8 @@ Handle(TopoDS_TShape) copyVertex(const BRep_TVertex& vertex) {
 
 class Copier {
  public:
+  explicit Copier(bool shareVertices) : shareVertices_(shareVertices) {}
+
   TopoDS_Shape copy(const TopoDS_Shape& shape) {
     TopoDS_Shape result;
     result.TShape(copyOf(shape.TShape()));
@@ -69,16 +71,32 @@ class Copier {
     const auto found = done_.find(original.get());
     if (found != done_.end()) return found->second;
     Handle(TopoDS_TShape) copy;
-    if (const auto* edge = dynamic_cast<const BRep_TEdge*>(original.get())) {
+    // The exact kinds a model is made of, told apart without a dynamic cast
+    // for each of thousands of sub-shapes; anything else takes the casts.
+    const TopAbs_ShapeEnum type = original->ShapeType();
+    const Handle(Standard_Type)& kind = original->DynamicType();
+    const BRep_TEdge* edge = nullptr;
+    const BRep_TVertex* vertex = nullptr;
+    if (type == TopAbs_EDGE)
+      edge = kind == STANDARD_TYPE(BRep_TEdge) ? static_cast<const BRep_TEdge*>(original.get())
+                                               : dynamic_cast<const BRep_TEdge*>(original.get());
+    else if (type == TopAbs_VERTEX)
+      vertex = kind == STANDARD_TYPE(BRep_TVertex) ? static_cast<const BRep_TVertex*>(original.get())
+                                                   : dynamic_cast<const BRep_TVertex*>(original.get());
+    if (edge) {
       copy = copyEdge(*edge);
-    } else if (const auto* vertex = dynamic_cast<const BRep_TVertex*>(original.get())) {
+    } else if (vertex) {
       copy = copyVertex(*vertex);
     } else {
       // A face's empty copy keeps its surface, location and tolerance but no
       // triangulation.
       copy = original->EmptyCopy();
-      if (const auto* face = dynamic_cast<const BRep_TFace*>(original.get()))
-        static_cast<BRep_TFace*>(copy.get())->NaturalRestriction(face->NaturalRestriction());
+      if (type == TopAbs_FACE) {
+        const BRep_TFace* face = kind == STANDARD_TYPE(BRep_TFace)
+                                     ? static_cast<const BRep_TFace*>(original.get())
+                                     : dynamic_cast<const BRep_TFace*>(original.get());
+        if (face) static_cast<BRep_TFace*>(copy.get())->NaturalRestriction(face->NaturalRestriction());
+      }
     }
     // Both in place, so that the children keep their own location and
     // orientation relative to the parent.
@@ -87,8 +105,12 @@ class Copier {
     source.Orientation(TopAbs_FORWARD);
     parent.TShape(copy);
     parent.Orientation(TopAbs_FORWARD);
-    for (TopoDS_Iterator it(source, false, false); it.More(); it.Next())
-      builder_.Add(parent, this->copy(it.Value()));
+    for (TopoDS_Iterator it(source, false, false); it.More(); it.Next()) {
+      // Meshing writes to faces and edges only: a vertex can stay the
+      // original's.
+      const TopoDS_Shape& child = it.Value();
+      builder_.Add(parent, shareVertices_ && child.ShapeType() == TopAbs_VERTEX ? child : this->copy(child));
+    }
     copy->Orientable(original->Orientable());
     copy->Closed(original->Closed());
     copy->Infinite(original->Infinite());
@@ -100,26 +122,27 @@ class Copier {
   }
 
   BRep_Builder builder_;
+  const bool shareVertices_;
   // Keeps shared sub-shapes shared in the copy.
   std::unordered_map<const TopoDS_TShape*, Handle(TopoDS_TShape)> done_;
 };
 
 }  // namespace
 
-TopoDS_Shape copyTopology(const TopoDS_Shape& shape) {
+TopoDS_Shape copyTopology(const TopoDS_Shape& shape, bool shareVertices) {
   if (shape.IsNull()) return shape;
-  return Copier().copy(shape);
+  return Copier(shareVertices).copy(shape);
 }
 
-MeshCopy copyForMeshing(const TopoDS_Shape& shape) {
+MeshCopy copyForMeshing(const TopoDS_Shape& shape, double deflection) {
   MeshCopy out;
   // The mesher waits for both and keeps every core busy afterwards; the two
   // only read the shape.
   OSD_Parallel::For(0, 2, [&](int task) {
     if (task == 0)
-      out.shape = copyTopology(shape);
+      out.shape = copyTopology(shape, true);
     else
-      out.diagonal = diagonal(shape);
+      out.deflection = meshDeflection(shape, deflection);
   });
   return out;
 }

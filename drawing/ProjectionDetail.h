@@ -27,8 +27,9 @@ struct ProjectOptions {
   bool preview = false;  // reports Stage::Preview for the hidden-line step
   // Meshes the faces on all cores; the preview leaves them to the final.
   bool parallel = true;
-  // The shape's diagonal where the caller has it already; negative: unknown.
-  double diagonal = -1;
+  // meshDeflection(shape, deflection) where the caller has it already;
+  // negative: unknown.
+  double meshDeflection = -1;
   const std::atomic<bool>* cancel = nullptr;
   std::function<void(int)> meshProgress;  // percent of the meshing
 };
@@ -51,22 +52,33 @@ void stageReached(Stage stage);
 // triangulation, and meshing it leaves the original's faces and edges as they
 // were. Sub-shapes shared in the shape are shared in the copy; locations,
 // orientations, tolerances, vertex parameters and the regularity of edges
-// between faces are kept.
-TopoDS_Shape copyTopology(const TopoDS_Shape& shape);
+// between faces are kept. With shareVertices the copy's edges keep the
+// original's vertices, which no kernel call here writes; two threads must not
+// make such copies of one shape at the same time (adding a vertex to an edge
+// marks it as used).
+TopoDS_Shape copyTopology(const TopoDS_Shape& shape, bool shareVertices = false);
 
-// The copy for the polygonal path and the shape's diagonal, each on a core of
-// its own where one is free.
+// The copy for the polygonal path and meshDeflection(shape, deflection), each
+// on a core of its own where one is free.
 struct MeshCopy {
   TopoDS_Shape shape;
-  double diagonal = 0;
+  double deflection = 0;
 };
-MeshCopy copyForMeshing(const TopoDS_Shape& shape);
+MeshCopy copyForMeshing(const TopoDS_Shape& shape, double deflection);
 
 // Two copies of the shape's topology, made side by side.
 void copyTwice(const TopoDS_Shape& shape, TopoDS_Shape& first, TopoDS_Shape& second);
 
 // Diagonal of the shape's box in mm; 0 for an empty shape.
 double diagonal(const TopoDS_Shape& shape);
+
+// The linear deflection the polygonal path meshes with: the asked one, or
+// 1e-5 of the shape's diagonal where that is larger, so that a fixed
+// deflection on a very large body cannot make a mesh that fills the memory.
+double meshDeflection(const TopoDS_Shape& shape, double deflection);
+
+// Not less than diagonal(shape), and quick on spline faces.
+double diagonalBound(const TopoDS_Shape& shape);
 
 // The curvature deflection for discretising an edge: the given one, coarsened
 // on edges of many metres, so that a huge body cannot ask for millions of

@@ -61,7 +61,7 @@ struct ProjectionJob::Shared {
   // One copy for each worker thread, handed over at the start.
   TopoDS_Shape shape;
   TopoDS_Shape previewShape;
-  double diagonal = -1;  // of the shape, known to a polygonal job
+  double meshDeflection = -1;  // of the shape, known to a polygonal job
   int type = 0;
   bool hidden = false;
   bool exact = false;
@@ -106,7 +106,7 @@ void runFinal(const SharedPtr& s, const TopoDS_Shape& shape) {
     detail::ProjectOptions options;
     options.cancel = &s->cancel;
     options.inPlace = true;
-    options.diagonal = s->diagonal;
+    options.meshDeflection = s->meshDeflection;
     if (s->exact) {
       report(-1);
     } else {
@@ -184,9 +184,9 @@ ProjectionJob::ProjectionJob(const TopoDS_Shape& shape, int type, bool hidden, b
       if (exact) {
         detail::copyTwice(shape, shared_->shape, shared_->previewShape);
       } else {
-        detail::MeshCopy made = detail::copyForMeshing(shape);
+        detail::MeshCopy made = detail::copyForMeshing(shape, detail::ProjectOptions{}.deflection);
         shared_->shape = made.shape;
-        shared_->diagonal = made.diagonal;
+        shared_->meshDeflection = made.deflection;
       }
     });
   } catch (...) {

@@ -5,13 +5,22 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepOffsetAPI_ThruSections.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GC_MakeArcOfCircle.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
 #include <HLRAlgo_Projector.hxx>
 #include <HLRBRep_Algo.hxx>
 #include <HLRBRep_HLRToShape.hxx>
@@ -20,6 +29,10 @@
 #include <Poly_PolygonOnTriangulation.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Standard_Failure.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -404,6 +417,73 @@ TEST(Projection, KernelFailuresStayInside) {
   const std::size_t before = p.lines.size();
   hatchSection(p, cube, ViewFront, 3);
   EXPECT_EQ(p.lines.size(), before);
+}
+
+TEST(Projection, MeshDeflectionFollowsTheBoxAtEveryScale) {
+  // The polygonal path meshes with max(0.05, 1e-5 · box diagonal); the quick
+  // bound that spares measuring most bodies must never be below the box, or
+  // a body of some metres would be meshed finer than the rule allows.
+  const auto polygon = [](int n, double r, double z, double turn) {
+    BRepBuilderAPI_MakePolygon p;
+    for (int k = 0; k < n; ++k)
+      p.Add(gp_Pnt(r * std::cos(turn + 2 * M_PI * k / n), r * std::sin(turn + 2 * M_PI * k / n), z));
+    p.Close();
+    return p.Wire();
+  };
+  BRepOffsetAPI_ThruSections loft(true, false);
+  loft.AddWire(polygon(6, 5, 0, 0));
+  loft.AddWire(polygon(6, 3, 8, 0.3));
+  loft.AddWire(polygon(6, 4.5, 16, 0.6));
+  // Spline sides bulging past their edges, located twice.
+  BRepOffsetAPI_ThruSections bulge(true, false);
+  bulge.AddWire(polygon(4, 5, 0, 0));
+  bulge.AddWire(polygon(4, 12, 10, 0.4));
+  bulge.AddWire(polygon(4, 5, 20, 0.8));
+  gp_Trsf turn;
+  turn.SetRotation(gp_Ax1(gp_Pnt(40, 0, 0), gp_Dir(1, 1, 1)), 0.7);
+  turn.SetTranslationPart(gp_Vec(40, -30, 12));
+  TopoDS_Compound placed;
+  BRep_Builder builder;
+  builder.MakeCompound(placed);
+  builder.Add(placed, bulge.Shape());
+  builder.Add(placed, bulge.Shape().Moved(TopLoc_Location(turn)));
+  // A Bezier patch cut to part of its range, a free spline edge and a free
+  // vertex far from it.
+  TColgp_Array2OfPnt net(1, 3, 1, 3);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) net(i, j) = gp_Pnt(10 * i, 10 * j, i == 2 && j == 2 ? 25 : 0);
+  const Handle(Geom_Surface) patch =
+      new Geom_RectangularTrimmedSurface(new Geom_BezierSurface(net), 0.2, 0.7, 0.1, 0.9);
+  TColgp_Array1OfPnt poles(1, 4);
+  poles(1) = gp_Pnt(0, 0, 0);
+  poles(2) = gp_Pnt(10, 30, 5);
+  poles(3) = gp_Pnt(20, -30, 5);
+  poles(4) = gp_Pnt(30, 0, 0);
+  TColStd_Array1OfReal knots(1, 2);
+  knots(1) = 0;
+  knots(2) = 1;
+  TColStd_Array1OfInteger mults(1, 2);
+  mults(1) = mults(2) = 4;
+  const Handle(Geom_Curve) wave = new Geom_BSplineCurve(poles, knots, mults, 3);
+  TopoDS_Compound loose;
+  builder.MakeCompound(loose);
+  builder.Add(loose, BRepBuilderAPI_MakeFace(patch, 1e-7).Shape());
+  builder.Add(loose, BRepBuilderAPI_MakeEdge(wave).Shape());
+  builder.Add(loose, BRepBuilderAPI_MakeVertex(gp_Pnt(-40, 25, 60)).Shape());
+  const std::vector<TopoDS_Shape> shapes{
+      loft.Shape(), placed, loose, BRepPrimAPI_MakeSphere(gp_Pnt(5, 5, 5), 10).Shape(),
+      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
+          .Shape()};
+  for (std::size_t i = 0; i < shapes.size(); ++i)
+    for (const double scale : {1.0, 60.0, 150.0, 250.0, 400.0, 5000.0}) {
+      gp_Trsf grow;
+      grow.SetScale(gp_Pnt(0, 0, 0), scale);
+      const TopoDS_Shape shape = BRepBuilderAPI_Transform(shapes[i], grow, true).Shape();
+      const double diagonal = detail::diagonal(shape);
+      EXPECT_GE(detail::diagonalBound(shape), diagonal) << i << " " << scale;
+      EXPECT_EQ(detail::meshDeflection(shape, 0.05), std::max(0.05, 1e-5 * diagonal)) << i << " " << scale;
+    }
 }
 
 TEST(Projection, HugeBodiesStayBounded) {
