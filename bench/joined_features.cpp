@@ -19,6 +19,7 @@
 
 #include "bench/KernelBenchmarks.h"
 #include "model/Document.h"
+#include "model/builders/CombineBodies.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ QString savedPart(const QString& folder, const std::string& parts) {
   return file;
 }
 
-void BM_OpenJoined(benchmark::State& state, const std::string& parts) {
+// meshed: whether joins mesh loosely boxed freeform tool faces first.
+void BM_OpenJoined(benchmark::State& state, const std::string& parts, bool meshed) {
+  setMeshLooselyBoxedTools(meshed);
   const QTemporaryDir dir;
   const QString file = savedPart(dir.path(), parts);
   std::size_t bodies = 0;
@@ -49,6 +52,7 @@ void BM_OpenJoined(benchmark::State& state, const std::string& parts) {
     bodies = doc.finalState.bodies.size();
   }
   state.counters["bodies"] = double(bodies);
+  setMeshLooselyBoxedTools(true);
 }
 
 int faceCount(const TopoDS_Shape& shape) {
@@ -132,11 +136,14 @@ void BM_BareJoined(benchmark::State& state, const std::string& parts) {
 
 int main(int argc, char** argv) {
   // Each alone, each pair, and all three in three orders.
+  // Each order with and without meshing loosely boxed tool faces, alternating.
   for (const char* parts : {"g", "s", "t", "gs", "gt", "st", "gst", "tsg", "sgt"})
-    benchmark::RegisterBenchmark((std::string("BM_OpenJoined/") + parts).c_str(), BM_OpenJoined,
-                                 std::string(parts))
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
+    for (const bool meshed : {false, true})
+      benchmark::RegisterBenchmark(
+          (std::string(meshed ? "BM_OpenJoined/" : "BM_OpenJoinedPlainUnion/") + parts).c_str(), BM_OpenJoined,
+          std::string(parts), meshed)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
   for (const char* parts : {"g", "s", "t", "gs", "gt", "st", "gst", "tsg", "sgt"})
     benchmark::RegisterBenchmark((std::string("BM_BareJoined/") + parts).c_str(), BM_BareJoined,
                                  std::string(parts))
