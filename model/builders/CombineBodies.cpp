@@ -5,9 +5,13 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <ShapeFix_Shape.hxx>
@@ -50,6 +54,9 @@ constexpr int kProbePoints = 24;
 constexpr std::size_t kRememberedTools = 64;
 
 std::atomic<std::uint64_t> toolChecks{0};
+
+std::atomic<bool> meshLooselyBoxedTools{true};
+std::atomic<std::uint64_t> meshedJoins{0};
 
 // The kernel's shape check of a tool, once per shape: a tool that comes back
 // (one a builder keeps, a body combined again) is answered from the last
@@ -229,11 +236,80 @@ std::vector<int> existingOnce(const BuildState& state, const std::vector<int>& i
   return out;
 }
 
+// The union pairs faces and edges by their boxes. A freeform face's box
+// comes from its control points, which for a coil spring's one face around
+// eight turns reach far beyond the face (the default spring's box is half as
+// wide again as the coil), so every edge of a gear or text inside that box is
+// intersected with the whole face. A face that carries a mesh is boxed by its
+// mesh nodes, widened by the mesh's deflection, instead. Past this many body
+// edges in a loose box, meshing the face costs less than the intersections
+// it spares.
+constexpr int kLooseBoxEdges = 40;
+
+bool isFreeform(const TopoDS_Face& face) {
+  const GeomAbs_SurfaceType type = BRepAdaptor_Surface(face, Standard_False).GetType();
+  return type == GeomAbs_BSplineSurface || type == GeomAbs_BezierSurface;
+}
+
+// The tool's freeform faces, by their place in the tool, whose boxes hold
+// many edges of the bodies.
+std::vector<int> looselyBoxedFaces(const TopoDS_Shape& tool, const std::vector<TopoDS_Shape>& bodies) {
+  std::vector<int> loose;
+  std::vector<Bnd_Box> edgeBoxes;
+  int index = 0;
+  for (TopExp_Explorer face(tool, TopAbs_FACE); face.More(); face.Next(), ++index) {
+    const TopoDS_Face& f = TopoDS::Face(face.Current());
+    if (!isFreeform(f)) continue;
+    if (edgeBoxes.empty()) {
+      TopTools_IndexedMapOfShape edges;
+      for (const TopoDS_Shape& body : bodies) TopExp::MapShapes(body, TopAbs_EDGE, edges);
+      for (int i = 1; i <= edges.Extent(); ++i) {
+        Bnd_Box box;
+        BRepBndLib::Add(edges(i), box, Standard_False);
+        edgeBoxes.push_back(box);
+      }
+    }
+    Bnd_Box faceBox;
+    BRepBndLib::Add(f, faceBox, Standard_False);
+    const auto inside = std::count_if(edgeBoxes.begin(), edgeBoxes.end(),
+                                      [&](const Bnd_Box& box) { return !box.IsOut(faceBox); });
+    if (inside >= kLooseBoxEdges) loose.push_back(index);
+  }
+  return loose;
+}
+
+// The union of the bodies and the tool. Where the tool's freeform faces are
+// loosely boxed, a private copy of the tool is fused with those faces meshed,
+// and the meshes are dropped again once the union is made: they would box
+// the faces differently in later joins. The bodies' faces are not touched:
+// they belong to earlier build states.
+TopoDS_Shape joined(const std::vector<TopoDS_Shape>& bodies, const TopoDS_Shape& tool, bool meshLooseFaces) {
+  std::vector<TopoDS_Shape> shapes{bodies.front(), tool};
+  shapes.insert(shapes.end(), bodies.begin() + 1, bodies.end());
+  const std::vector<int> loose = meshLooseFaces ? looselyBoxedFaces(tool, bodies) : std::vector<int>{};
+  if (loose.empty()) return fuseInOneRun(shapes, true, "Verbinden fehlgeschlagen");
+  ++meshedJoins;
+  const TopoDS_Shape copy = BRepBuilderAPI_Copy(tool, Standard_False, Standard_False).Shape();
+  int index = 0;
+  for (TopExp_Explorer face(copy, TopAbs_FACE); face.More(); face.Next(), ++index) {
+    if (std::find(loose.begin(), loose.end(), index) == loose.end()) continue;
+    Bnd_Box box;
+    BRepBndLib::Add(face.Current(), box, Standard_False);
+    BRepMesh_IncrementalMesh(face.Current(), 0.01 * boxDiagonal(box).value_or(1.0), Standard_False, 0.5,
+                             Standard_False);
+  }
+  shapes[1] = copy;
+  const TopoDS_Shape result = fuseInOneRun(shapes, true, "Verbinden fehlgeschlagen");
+  // The result shares the copy's untouched faces and edges, and only those.
+  BRepTools::Clean(copy);
+  return result;
+}
+
 int join(BuildState& state, const TopoDS_Shape& tool, const std::vector<int>& targets) {
   Body& first = state.bodies.at(targets.front());
-  std::vector<TopoDS_Shape> shapes{first.shape, tool};
-  for (std::size_t i = 1; i < targets.size(); ++i) shapes.push_back(state.bodies.at(targets[i]).shape);
-  first.shape = fuseInOneRun(shapes, true, "Verbinden fehlgeschlagen");
+  std::vector<TopoDS_Shape> bodies{first.shape};
+  for (std::size_t i = 1; i < targets.size(); ++i) bodies.push_back(state.bodies.at(targets[i]).shape);
+  first.shape = joined(bodies, tool, meshLooselyBoxedTools.load());
   for (std::size_t i = 1; i < targets.size(); ++i) state.bodies.erase(targets[i]);
   return targets.front();
 }
@@ -268,6 +344,14 @@ std::vector<int> cutOrIntersect(BuildState& state, const TopoDS_Shape& tool, boo
 
 std::uint64_t toolShapeChecks() {
   return toolChecks.load();
+}
+
+void setMeshLooselyBoxedTools(bool on) {
+  meshLooselyBoxedTools = on;
+}
+
+std::uint64_t meshedToolJoins() {
+  return meshedJoins.load();
 }
 
 std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& toolShape, const BoolOp& op,

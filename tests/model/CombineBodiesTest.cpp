@@ -6,12 +6,17 @@
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Tool.hxx>
 #include <BRep_Builder.hxx>
 #include <GProp_GProps.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <gp_Trsf.hxx>
+
+#include <memory>
 
 #include "model/BuildState.h"
 #include "model/Document.h"
@@ -348,4 +353,63 @@ TEST(CombineRecompute, GearSpringAndTextJoinedToABoxInEveryOrder) {
     EXPECT_NEAR(volume, preciseVolume(bare), 1e-6 * volume);
     EXPECT_EQ(measure(body.shape).faces, measure(bare).faces);
   }
+}
+
+namespace {
+
+bool carriesMesh(const TopoDS_Shape& shape) {
+  TopLoc_Location location;
+  for (TopExp_Explorer face(shape, TopAbs_FACE); face.More(); face.Next())
+    if (!BRep_Tool::Triangulation(TopoDS::Face(face.Current()), location).IsNull()) return true;
+  return false;
+}
+
+}  // namespace
+
+// The spring's one freeform face is boxed by its control points, far wider
+// than the coil; joins mesh a private copy of it where that box holds many of
+// the body's edges. Whether they do must change nothing of the result, and
+// leave no mesh on the body or on the recorded tools.
+TEST(CombineRecompute, MeshingALooselyBoxedToolChangesNoJoin) {
+  // Ten teeth put enough edges into the spring's box.
+  const QJsonObject gear{{"teeth", "10"}, {"width", "2 mm"}, {"op", "join"}};
+  const QJsonObject spring{{"turns", "1"}, {"op", "join"}};
+  const QJsonObject text{{"text", "T"}, {"x", "10 mm"}, {"op", "join"}};
+  const auto build = [&](const char* order) {
+    auto doc = std::make_unique<Document>();
+    doc->addFeature(QStringLiteral("box"), QJsonObject{{"length", "24 mm"}, {"width", "16 mm"}, {"height", "4 mm"}},
+                    -1);
+    for (const char* c = order; *c; ++c) {
+      const char* type = *c == 'g' ? "gear" : *c == 's' ? "coil" : "text";
+      doc->addFeature(QString::fromLatin1(type), *c == 'g' ? gear : *c == 's' ? spring : text, -1);
+    }
+    EXPECT_EQ(doc->recompute(), 0);
+    return doc;
+  };
+  const std::uint64_t meshedBefore = meshedToolJoins();
+  for (const char* order : {"gs", "tsg", "gst", "sgt"}) {
+    SCOPED_TRACE(order);
+    setMeshLooselyBoxedTools(false);
+    const std::uint64_t plainBefore = meshedToolJoins();
+    const auto plain = build(order);
+    EXPECT_EQ(meshedToolJoins(), plainBefore);
+    setMeshLooselyBoxedTools(true);
+    const auto meshed = build(order);
+    ASSERT_EQ(plain->finalState.bodies.size(), 1u);
+    ASSERT_EQ(meshed->finalState.bodies.size(), 1u);
+    const Body& a = plain->finalState.bodies.begin()->second;
+    const Body& b = meshed->finalState.bodies.begin()->second;
+    EXPECT_EQ(a.id, b.id);
+    const auto ma = measure(a.shape), mb = measure(b.shape);
+    EXPECT_TRUE(mb.valid);
+    EXPECT_EQ(ma.valid, mb.valid);
+    EXPECT_EQ(ma.faces, mb.faces);
+    EXPECT_EQ(ma.edges, mb.edges);
+    const double volume = preciseVolume(a.shape);
+    EXPECT_NEAR(preciseVolume(b.shape), volume, 1e-9 * volume);
+    EXPECT_FALSE(carriesMesh(b.shape));
+    for (const auto& [id, tool] : meshed->finalState.tools) EXPECT_FALSE(carriesMesh(tool.shape)) << id;
+  }
+  // The fixture does reach the meshed path: the spring after the gear.
+  EXPECT_GT(meshedToolJoins(), meshedBefore);
 }
