@@ -56,8 +56,6 @@ Handle(TopoDS_TShape) copyVertex(const BRep_TVertex& vertex) {
 
 class Copier {
  public:
-  explicit Copier(bool shareVertices) : shareVertices_(shareVertices) {}
-
   TopoDS_Shape copy(const TopoDS_Shape& shape) {
     TopoDS_Shape result;
     result.TShape(copyOf(shape.TShape()));
@@ -105,12 +103,8 @@ class Copier {
     source.Orientation(TopAbs_FORWARD);
     parent.TShape(copy);
     parent.Orientation(TopAbs_FORWARD);
-    for (TopoDS_Iterator it(source, false, false); it.More(); it.Next()) {
-      // Meshing writes to faces and edges only: a vertex can stay the
-      // original's.
-      const TopoDS_Shape& child = it.Value();
-      builder_.Add(parent, shareVertices_ && child.ShapeType() == TopAbs_VERTEX ? child : this->copy(child));
-    }
+    for (TopoDS_Iterator it(source, false, false); it.More(); it.Next())
+      builder_.Add(parent, this->copy(it.Value()));
     copy->Orientable(original->Orientable());
     copy->Closed(original->Closed());
     copy->Infinite(original->Infinite());
@@ -122,16 +116,15 @@ class Copier {
   }
 
   BRep_Builder builder_;
-  const bool shareVertices_;
   // Keeps shared sub-shapes shared in the copy.
   std::unordered_map<const TopoDS_TShape*, Handle(TopoDS_TShape)> done_;
 };
 
 }  // namespace
 
-TopoDS_Shape copyTopology(const TopoDS_Shape& shape, bool shareVertices) {
+TopoDS_Shape copyTopology(const TopoDS_Shape& shape) {
   if (shape.IsNull()) return shape;
-  return Copier(shareVertices).copy(shape);
+  return Copier().copy(shape);
 }
 
 MeshCopy copyForMeshing(const TopoDS_Shape& shape, double deflection) {
@@ -140,7 +133,7 @@ MeshCopy copyForMeshing(const TopoDS_Shape& shape, double deflection) {
   // only read the shape.
   OSD_Parallel::For(0, 2, [&](int task) {
     if (task == 0)
-      out.shape = copyTopology(shape, true);
+      out.shape = copyTopology(shape);
     else
       out.deflection = meshDeflection(shape, deflection);
   });

@@ -52,11 +52,10 @@ void stageReached(Stage stage);
 // triangulation, and meshing it leaves the original's faces and edges as they
 // were. Sub-shapes shared in the shape are shared in the copy; locations,
 // orientations, tolerances, vertex parameters and the regularity of edges
-// between faces are kept. With shareVertices the copy's edges keep the
-// original's vertices, which no kernel call here writes; two threads must not
-// make such copies of one shape at the same time (adding a vertex to an edge
-// marks it as used).
-TopoDS_Shape copyTopology(const TopoDS_Shape& shape, bool shareVertices = false);
+// between faces are kept. Vertices are copied too: adding one to an edge
+// marks it as used, so a shared vertex would be written while another thread
+// reads it.
+TopoDS_Shape copyTopology(const TopoDS_Shape& shape);
 
 // The copy for the polygonal path and meshDeflection(shape, deflection), each
 // on a core of its own where one is free.
