@@ -14,6 +14,7 @@
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <Poly_Triangulation.hxx>
 #include <ShapeFix_Shape.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -290,13 +291,24 @@ TopoDS_Shape joined(const std::vector<TopoDS_Shape>& bodies, const TopoDS_Shape&
   if (loose.empty()) return fuseInOneRun(shapes, true, "Verbinden fehlgeschlagen");
   ++meshedJoins;
   const TopoDS_Shape copy = BRepBuilderAPI_Copy(tool, Standard_False, Standard_False).Shape();
-  int index = 0;
-  for (TopExp_Explorer face(copy, TopAbs_FACE); face.More(); face.Next(), ++index) {
-    if (std::find(loose.begin(), loose.end(), index) == loose.end()) continue;
-    Bnd_Box box;
-    BRepBndLib::Add(face.Current(), box, Standard_False);
-    BRepMesh_IncrementalMesh(face.Current(), 0.01 * boxDiagonal(box).value_or(1.0), Standard_False, 0.5,
-                             Standard_False);
+  try {
+    int index = 0;
+    for (TopExp_Explorer face(copy, TopAbs_FACE); face.More(); face.Next(), ++index) {
+      if (std::find(loose.begin(), loose.end(), index) == loose.end()) continue;
+      const TopoDS_Face& f = TopoDS::Face(face.Current());
+      Bnd_Box box;
+      BRepBndLib::Add(f, box, Standard_False);
+      BRepMesh_IncrementalMesh(f, 0.01 * boxDiagonal(box).value_or(1.0), Standard_False, 0.5, Standard_False);
+      // The mesher checks its deflection at sample points only; the box the
+      // union takes from the mesh is widened by twice that, so that no part
+      // of the face between the samples can lie outside it.
+      TopLoc_Location location;
+      if (const Handle(Poly_Triangulation)& mesh = BRep_Tool::Triangulation(f, location); !mesh.IsNull())
+        mesh->Deflection(2 * mesh->Deflection());
+    }
+  } catch (const Standard_Failure&) {
+    // Without the mesh the union is the plain one, only slower.
+    BRepTools::Clean(copy);
   }
   shapes[1] = copy;
   const TopoDS_Shape result = fuseInOneRun(shapes, true, "Verbinden fehlgeschlagen");
