@@ -2,12 +2,12 @@
 // start with, joined to one box: every combination and order, loaded from the
 // saved part and recomputed, to show whether three together cost more than
 // the pairs and singles they are made of.
-#include <QDir>
-#include <QJsonObject>
-#include <QTemporaryDir>
 #include <BOPAlgo_BOP.hxx>
 #include <BOPAlgo_PaveFiller.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <QDir>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -87,13 +87,16 @@ void BM_BareJoined(benchmark::State& state, const std::string& parts) {
   using Clock = std::chrono::steady_clock;
   double check = 0, intersect = 0, build = 0, unify = 0;
   std::vector<double> unions(tools.size(), 0.0);
-  const auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+  const auto since = [](Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+  };
   for (auto _ : state) {
     TopoDS_Shape body = tools.front();
     for (std::size_t i = 1; i < tools.size(); ++i) {
       const auto start = Clock::now();
       auto t = start;
-      if (!BRepCheck_Analyzer(tools[i], Standard_True, Standard_False).IsValid()) state.SkipWithError("bad tool");
+      if (!BRepCheck_Analyzer(tools[i], Standard_True, Standard_False).IsValid())
+        state.SkipWithError("bad tool");
       check += since(t);
       t = Clock::now();
       TopTools_ListOfShape arguments;
@@ -140,8 +143,8 @@ int main(int argc, char** argv) {
   for (const char* parts : {"g", "s", "t", "gs", "gt", "st", "gst", "tsg", "sgt"})
     for (const bool meshed : {false, true})
       benchmark::RegisterBenchmark(
-          (std::string(meshed ? "BM_OpenJoined/" : "BM_OpenJoinedPlainUnion/") + parts).c_str(), BM_OpenJoined,
-          std::string(parts), meshed)
+          (std::string(meshed ? "BM_OpenJoined/" : "BM_OpenJoinedPlainUnion/") + parts).c_str(),
+          BM_OpenJoined, std::string(parts), meshed)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1);
   for (const char* parts : {"g", "s", "t", "gs", "gt", "st", "gst", "tsg", "sgt"})
@@ -151,4 +154,3 @@ int main(int argc, char** argv) {
         ->Iterations(1);
   return runKernelBenchmarks(argc, argv);
 }
-

@@ -68,13 +68,17 @@ double diagonal(const TopoDS_Shape& shape) {
 
 namespace {
 
-// The poles' box of a spline surface: the surface lies in the poles' convex
-// hull (its weights are positive), and so does every face cut from it. False
-// for other kinds of surface.
-bool addPoles(const Handle(Geom_Surface) & surface, Bnd_Box& box) {
-  const Geom_Surface* s = surface.get();
+// The surface a trimmed one is cut from.
+const Geom_Surface* untrimmed(const Geom_Surface* s) {
   while (s->DynamicType() == STANDARD_TYPE(Geom_RectangularTrimmedSurface))
     s = static_cast<const Geom_RectangularTrimmedSurface*>(s)->BasisSurface().get();
+  return s;
+}
+
+// The poles' box of an untrimmed spline surface: the surface lies in the
+// poles' convex hull (its weights are positive), and so does every face cut
+// from it. False for other kinds of surface.
+bool addPoles(const Geom_Surface* s, Bnd_Box& box) {
   const TColgp_Array2OfPnt* poles = nullptr;
   if (s->DynamicType() == STANDARD_TYPE(Geom_BSplineSurface))
     poles = &static_cast<const Geom_BSplineSurface*>(s)->Poles();
@@ -117,13 +121,11 @@ bool addFaceBound(const TopoDS_Face& face, Bnd_Box& box) {
   TopLoc_Location location;
   const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, location);
   if (surface.IsNull()) return false;
+  const Geom_Surface* s = untrimmed(surface.get());
   Bnd_Box own;
-  if (addPoles(surface, own)) {
+  if (addPoles(s, own)) {
     if (!location.IsIdentity()) own = own.Transformed(location.Transformation());
   } else {
-    const Geom_Surface* s = surface.get();
-    while (s->DynamicType() == STANDARD_TYPE(Geom_RectangularTrimmedSurface))
-      s = static_cast<const Geom_RectangularTrimmedSurface*>(s)->BasisSurface().get();
     if (s->DynamicType() != STANDARD_TYPE(Geom_Plane)) return false;
     TopExp_Explorer ex(face, TopAbs_EDGE);
     if (!ex.More()) return false;

@@ -252,14 +252,20 @@ bool isFreeform(const TopoDS_Face& face) {
   return type == GeomAbs_BSplineSurface || type == GeomAbs_BezierSurface;
 }
 
-// The tool's freeform faces, by their place in the tool, whose boxes hold
-// many edges of the bodies.
-std::vector<int> looselyBoxedFaces(const TopoDS_Shape& tool, const std::vector<TopoDS_Shape>& bodies) {
-  std::vector<int> loose;
+// A tool's freeform face, by its place in the tool, whose box holds many
+// edges of the bodies, and the deflection to mesh it with.
+struct LooseFace {
+  int index;
+  double deflection;
+};
+
+std::vector<LooseFace> looselyBoxedFaces(const TopoDS_Shape& tool, const std::vector<TopoDS_Shape>& bodies) {
+  std::vector<LooseFace> loose;
   std::vector<Bnd_Box> edgeBoxes;
-  int index = 0;
-  for (TopExp_Explorer face(tool, TopAbs_FACE); face.More(); face.Next(), ++index) {
-    const TopoDS_Face& f = TopoDS::Face(face.Current());
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(tool, TopAbs_FACE, faces);
+  for (int index = 0; index < faces.Extent(); ++index) {
+    const TopoDS_Face& f = TopoDS::Face(faces(index + 1));
     if (!isFreeform(f)) continue;
     if (edgeBoxes.empty()) {
       TopTools_IndexedMapOfShape edges;
@@ -274,7 +280,7 @@ std::vector<int> looselyBoxedFaces(const TopoDS_Shape& tool, const std::vector<T
     BRepBndLib::Add(f, faceBox, Standard_False);
     const auto inside = std::count_if(edgeBoxes.begin(), edgeBoxes.end(),
                                       [&](const Bnd_Box& box) { return !box.IsOut(faceBox); });
-    if (inside >= kLooseBoxEdges) loose.push_back(index);
+    if (inside >= kLooseBoxEdges) loose.push_back({index, 0.01 * boxDiagonal(faceBox).value_or(1.0)});
   }
   return loose;
 }
@@ -287,18 +293,18 @@ std::vector<int> looselyBoxedFaces(const TopoDS_Shape& tool, const std::vector<T
 TopoDS_Shape joined(const std::vector<TopoDS_Shape>& bodies, const TopoDS_Shape& tool, bool meshLooseFaces) {
   std::vector<TopoDS_Shape> shapes{bodies.front(), tool};
   shapes.insert(shapes.end(), bodies.begin() + 1, bodies.end());
-  const std::vector<int> loose = meshLooseFaces ? looselyBoxedFaces(tool, bodies) : std::vector<int>{};
+  const std::vector<LooseFace> loose =
+      meshLooseFaces ? looselyBoxedFaces(tool, bodies) : std::vector<LooseFace>{};
   if (loose.empty()) return fuseInOneRun(shapes, true, "Verbinden fehlgeschlagen");
   ++meshedJoins;
   const TopoDS_Shape copy = BRepBuilderAPI_Copy(tool, Standard_False, Standard_False).Shape();
   try {
-    int index = 0;
-    for (TopExp_Explorer face(copy, TopAbs_FACE); face.More(); face.Next(), ++index) {
-      if (std::find(loose.begin(), loose.end(), index) == loose.end()) continue;
-      const TopoDS_Face& f = TopoDS::Face(face.Current());
-      Bnd_Box box;
-      BRepBndLib::Add(f, box, Standard_False);
-      BRepMesh_IncrementalMesh(f, 0.01 * boxDiagonal(box).value_or(1.0), Standard_False, 0.5, Standard_False);
+    // The copy lists its faces in the tool's order.
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(copy, TopAbs_FACE, faces);
+    for (const LooseFace& face : loose) {
+      const TopoDS_Face& f = TopoDS::Face(faces(face.index + 1));
+      BRepMesh_IncrementalMesh(f, face.deflection, Standard_False, 0.5, Standard_False);
       // The mesher checks its deflection at sample points only; the box the
       // union takes from the mesh is widened by twice that, so that no part
       // of the face between the samples can lie outside it.

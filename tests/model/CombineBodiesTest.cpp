@@ -6,8 +6,8 @@
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
-#include <BRep_Tool.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp_Explorer.hxx>
@@ -377,8 +377,8 @@ TEST(CombineRecompute, MeshingALooselyBoxedToolChangesNoJoin) {
   const QJsonObject text{{"text", "T"}, {"x", "10 mm"}, {"op", "join"}};
   const auto build = [&](const char* order) {
     auto doc = std::make_unique<Document>();
-    doc->addFeature(QStringLiteral("box"), QJsonObject{{"length", "24 mm"}, {"width", "16 mm"}, {"height", "4 mm"}},
-                    -1);
+    doc->addFeature(QStringLiteral("box"),
+                    QJsonObject{{"length", "24 mm"}, {"width", "16 mm"}, {"height", "4 mm"}}, -1);
     for (const char* c = order; *c; ++c) {
       const char* type = *c == 'g' ? "gear" : *c == 's' ? "coil" : "text";
       doc->addFeature(QString::fromLatin1(type), *c == 'g' ? gear : *c == 's' ? spring : text, -1);
