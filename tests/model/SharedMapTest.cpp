@@ -13,9 +13,13 @@ using tvk::model::SharedMap;
 namespace {
 
 using Map = SharedMap<int, std::string>;
+// Runs of three entries: the random writes below split, empty and drop runs
+// all the time, which the usual width reaches only with long maps.
+using NarrowMap = SharedMap<int, std::string, 3>;
 using Plain = std::map<int, std::string>;
 
 // Every way of reading the map agrees with the plain map.
+template <class Map>
 void expectSame(const Map& map, const Plain& plain) {
   ASSERT_EQ(map.size(), plain.size());
   ASSERT_TRUE(std::equal(map.begin(), map.end(), plain.begin(), plain.end()));
@@ -40,8 +44,9 @@ void expectSame(const Map& map, const Plain& plain) {
 }  // namespace
 
 // Random writes to copies of copies: no write shows in another copy, and the
-// tree stays a correct ordered map through its rotations and removals.
-TEST(SharedMap, CopiesWrittenInEveryWayStayApartAndOrdered) {
+// map stays a correct ordered map through its splits and removals.
+template <class Map>
+void writeCopiesInEveryWay() {
   std::mt19937 random(7);
   std::vector<std::pair<Map, Plain>> versions(1);
   for (int step = 0; step < 20000; ++step) {
@@ -114,8 +119,81 @@ TEST(SharedMap, CopiesWrittenInEveryWayStayApartAndOrdered) {
   }
 }
 
-// Ascending keys are the worst case of an unbalanced tree: a deep one would
-// overflow the iterator's path.
+TEST(SharedMap, CopiesWrittenInEveryWayStayApartAndOrdered) {
+  writeCopiesInEveryWay<Map>();
+  writeCopiesInEveryWay<NarrowMap>();
+}
+
+// Copies that add after their last entry share the room at the end of the
+// last run: the first to add there writes into it, every other copy of the
+// same length (also one whose writer has gone) makes its own, and a copy
+// with fewer entries never sees what was added after them.
+TEST(SharedMap, CopiesAddingAtTheEndNeverSeeEachOthersEntries) {
+  for (const int width : {3, 32}) {
+    SCOPED_TRACE(width);
+    const auto run = [](auto map) {
+      using M = decltype(map);
+      std::vector<std::pair<M, Plain>> versions{{map, Plain{}}};
+      std::mt19937 random(11);
+      for (int step = 0; step < 3000; ++step) {
+        // Mostly the newest version, as a recompute does, sometimes an older one.
+        const std::size_t from = random() % 4 ? versions.size() - 1 : random() % versions.size();
+        M next = versions[from].first;
+        Plain plain = versions[from].second;
+        const int key = plain.empty() ? 0 : plain.rbegin()->first + 1 + int(random() % 3);
+        if (random() % 5 == 0 && !plain.empty()) {  // an earlier entry written
+          const int written = plain.begin()->first;
+          next.at(written) += "*";
+          plain[written] += "*";
+        }
+        next.emplace(key, std::to_string(step));
+        plain.emplace(key, std::to_string(step));
+        if (random() % 7 == 0) continue;  // a copy that goes: what it added stays unseen
+        versions.emplace_back(std::move(next), std::move(plain));
+      }
+      for (const auto& [m, p] : versions) {
+        ASSERT_EQ(m.size(), p.size());
+        ASSERT_TRUE(std::equal(m.begin(), m.end(), p.begin(), p.end()));
+      }
+    };
+    if (width == 3)
+      run(NarrowMap());
+    else
+      run(Map());
+  }
+}
+
+// The first copy to add after the shared last entry writes into the room left
+// there; entries it did not write stay the very same objects in both, so a
+// snapshot costs no copy. A second copy of the same length makes its own run.
+TEST(SharedMap, AddingAtTheEndSharesTheEntriesBefore) {
+  Map a;
+  for (int key = 0; key < 100; ++key) a.emplace(key, std::to_string(key));
+  Map b = a;
+  b.emplace(1000, "b");
+  Map c = a;
+  c.emplace(1001, "c");
+  EXPECT_EQ(&std::as_const(a).at(50), &std::as_const(b).at(50));
+  EXPECT_EQ(&std::as_const(a).at(99), &std::as_const(b).at(99));
+  EXPECT_NE(&std::as_const(a).at(99), &std::as_const(c).at(99));
+  EXPECT_EQ(std::as_const(c).at(99), "99");
+  EXPECT_EQ(a.size(), 100u);
+  EXPECT_FALSE(a.contains(1000) || a.contains(1001) || b.contains(1001) || c.contains(1000));
+  b.at(99) = "written";  // unshares b's last run only
+  EXPECT_EQ(std::as_const(a).at(99), "99");
+  EXPECT_EQ(&std::as_const(a).at(50), &std::as_const(b).at(50));
+  {
+    Map gone = a;
+    gone.emplace(2000, "gone");
+  }
+  Map d = a;  // the room a gone copy used stays taken
+  d.emplace(3000, "d");
+  EXPECT_EQ(std::prev(d.end())->second, "d");
+  EXPECT_EQ(d.size(), 101u);
+  EXPECT_FALSE(d.contains(2000));
+}
+
+// Many entries added in order with copies along the way, as long histories do.
 TEST(SharedMap, ManyAscendingKeysStayReachable) {
   Map map;
   std::vector<Map> copies;
