@@ -3,9 +3,13 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 
 #include "model/BuildState.h"
+#include "model/RecordPool.h"
 
 namespace tvk::model {
 
@@ -27,5 +31,14 @@ struct CachedResult {
   std::uint64_t own = 0;
   std::shared_ptr<const CacheInputs> inputs;
 };
+
+// The cache by chained key, and the newest chained key of each feature's own
+// key; their records come from the record pool.
+using ResultCache =
+    std::unordered_map<std::uint64_t, CachedResult, std::hash<std::uint64_t>, std::equal_to<std::uint64_t>,
+                       RecordAllocator<std::pair<const std::uint64_t, CachedResult>>>;
+using NewestResults =
+    std::unordered_map<std::uint64_t, std::uint64_t, std::hash<std::uint64_t>, std::equal_to<std::uint64_t>,
+                       RecordAllocator<std::pair<const std::uint64_t, std::uint64_t>>>;
 
 }  // namespace tvk::model

@@ -74,14 +74,14 @@ class Document {
   std::vector<BuildState> snapshots;  // state before each feature
   // By key, which is a hash already: a walk over a long history looks up
   // every feature's key.
-  std::unordered_map<std::uint64_t, CachedResult> cache;
+  ResultCache cache;
   // Keys of cache, the least recently used first: a recompute moves the keys
   // it took or stored to the end in walk order.
   std::vector<std::uint64_t> cacheOrder;
   // The newest key under which each feature (by the key of its own text and
   // values) has a result: after an edit before it, a result the edit did not
   // touch is found here although its chained key changed.
-  std::unordered_map<std::uint64_t, std::uint64_t> cacheByOwnKey;
+  NewestResults cacheByOwnKey;
 
   Document();
   ~Document();

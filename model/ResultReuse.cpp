@@ -106,7 +106,8 @@ void settle(MapReads<int>& reads) {
 
 }  // namespace
 
-StateRecording::StateRecording(BuildState& state) : state_(&state), inputs_(std::make_shared<CacheInputs>()) {
+StateRecording::StateRecording(BuildState& state)
+    : state_(&state), inputs_(std::allocate_shared<CacheInputs>(RecordAllocator<CacheInputs>())) {
   state.bodies.record(&inputs_->bodies);
   state.planes.record(&inputs_->planes);
   state.axes.record(&inputs_->axes);

@@ -35,6 +35,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/RecordPool.h"
+
 namespace tvk::model {
 
 // What code did with the entries of one map while a log was attached: the
@@ -45,7 +47,7 @@ namespace tvk::model {
 template <class Key>
 struct MapReads {
   bool all = false;
-  std::vector<Key> keys;
+  std::vector<Key, RecordAllocator<Key>> keys;  // kept with the cached result
 };
 
 namespace shared_map_detail {
@@ -247,14 +249,17 @@ class SharedMap {
         spineCount_(other.spineCount_),
         tail_(other.tail_),
         tailCount_(other.tailCount_),
+        ownFrom_(other.tailCount_),
         size_(other.size_) {
     other.noteAll();
+    other.ownFrom_ = other.tailCount_;
   }
   SharedMap(SharedMap&& other) noexcept
       : spine_(std::move(other.spine_)),
         spineCount_(std::exchange(other.spineCount_, 0)),
         tail_(std::move(other.tail_)),
         tailCount_(std::exchange(other.tailCount_, 0)),
+        ownFrom_(std::exchange(other.ownFrom_, 0)),
         size_(std::exchange(other.size_, 0)) {
     other.noteAll();
   }
@@ -270,6 +275,8 @@ class SharedMap {
       size_ = other.size_;
       flat_.reset();
     }
+    ownFrom_ = tailCount_;
+    other.ownFrom_ = other.tailCount_;
     return *this;
   }
   SharedMap& operator=(SharedMap&& other) noexcept {
@@ -279,6 +286,7 @@ class SharedMap {
     spineCount_ = std::exchange(other.spineCount_, 0);
     tail_ = std::move(other.tail_);
     tailCount_ = std::exchange(other.tailCount_, 0);
+    ownFrom_ = std::exchange(other.ownFrom_, 0);
     size_ = std::exchange(other.size_, 0);
     flat_.reset();
     other.flat_.reset();
@@ -407,6 +415,7 @@ class SharedMap {
     spineCount_ = 0;
     tail_ = RunRef();
     tailCount_ = 0;
+    ownFrom_ = 0;
     size_ = 0;
     flat_.reset();
   }
@@ -535,7 +544,8 @@ class SharedMap {
   // holds it too, and returns its entry.
   value_type* ownEntry(Place at) {
     if (at.run == spineCount_) {
-      if (!tail_->alone()) tail_ = copyRun(tail_.get(), tailCount_, tail_->capacity());
+      if (at.index >= ownFrom_) return tail_->at(at.index);
+      setTail(tail_->alone() ? std::move(tail_) : copyRun(tail_.get(), tailCount_, tail_->capacity()));
       tail_->trim(tailCount_);
       return tail_->at(at.index);
     }
@@ -563,12 +573,12 @@ class SharedMap {
     }
     if (tailCount_ == Width) {  // a full tail goes to the spine
       pushRun(std::move(tail_), tailCount_);
-      tail_ = RunRef(Run::make(Width));
+      setTail(RunRef(Run::make(Width)));
       tailCount_ = 0;
     } else {  // another copy added here first, or the tail needs more room
       const std::uint32_t capacity =
           tail_ && tailCount_ < tail_->capacity() ? tail_->capacity() : roomFor(tailCount_ + 1);
-      tail_ = tail_ ? copyRun(tail_.get(), tailCount_, capacity) : RunRef(Run::make(capacity));
+      setTail(tail_ ? copyRun(tail_.get(), tailCount_, capacity) : RunRef(Run::make(capacity)));
     }
     tail_->addAt(tailCount_, make);
     ++tailCount_;
@@ -582,7 +592,7 @@ class SharedMap {
       RunRef run = copyRun(runAt(at.run), count, at.run == spineCount_ ? roomFor(count + 1) : count + 1,
                            count, at.index, make);
       if (at.run == spineCount_) {
-        tail_ = std::move(run);
+        setTail(std::move(run));
         ++tailCount_;
       } else {
         Item& item = *ownSpine(spineCount_)->at(at.run);
@@ -600,7 +610,7 @@ class SharedMap {
       high->addAt(i - half, [&](void* where) { new (where) value_type(*whole->at(i)); });
     if (at.run == spineCount_) {
       pushRun(std::move(low), half);
-      tail_ = std::move(high);
+      setTail(std::move(high));
       tailCount_ = count + 1 - half;
       return;
     }
@@ -616,8 +626,9 @@ class SharedMap {
   void removeAt(Place at) {
     const std::uint32_t count = countAt(at.run);
     if (at.run == spineCount_) {
-      tail_ = count == 1 ? RunRef()
-                         : copyRun(tail_.get(), count, roomFor(count - 1), at.index, count + 1, [](void*) {});
+      setTail(count == 1
+                  ? RunRef()
+                  : copyRun(tail_.get(), count, roomFor(count - 1), at.index, count + 1, [](void*) {}));
       --tailCount_;
       return;
     }
@@ -660,10 +671,19 @@ class SharedMap {
     if (log_) log_->all = true;
   }
 
+  // A tail of its own: every entry in it is this copy's alone.
+  void setTail(RunRef run) {
+    tail_ = std::move(run);
+    ownFrom_ = 0;
+  }
+
   SpineRef spine_;
   std::uint32_t spineCount_ = 0;
   RunRef tail_;
   std::uint32_t tailCount_ = 0;
+  // The entries of the tail from here on were added by this copy since it was
+  // last copied: no other copy can see them, so they are written in place.
+  mutable std::uint32_t ownFrom_ = 0;
   size_type size_ = 0;
   MapReads<Key>* log_ = nullptr;                  // not copied, not moved
   mutable std::shared_ptr<const map_type> flat_;  // made by map(), dropped by writes

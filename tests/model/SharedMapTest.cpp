@@ -179,6 +179,11 @@ TEST(SharedMap, AddingAtTheEndSharesTheEntriesBefore) {
   EXPECT_EQ(std::as_const(c).at(99), "99");
   EXPECT_EQ(a.size(), 100u);
   EXPECT_FALSE(a.contains(1000) || a.contains(1001) || b.contains(1001) || c.contains(1000));
+  b.at(1000) = "b2";  // b's own entry: written in place
+  EXPECT_EQ(&std::as_const(a).at(99), &std::as_const(b).at(99));
+  Map e = b;  // now e sees it too: writing it again unshares
+  b.at(1000) = "b3";
+  EXPECT_EQ(std::as_const(e).at(1000), "b2");
   b.at(99) = "written";  // unshares b's last run only
   EXPECT_EQ(std::as_const(a).at(99), "99");
   EXPECT_EQ(&std::as_const(a).at(50), &std::as_const(b).at(50));
