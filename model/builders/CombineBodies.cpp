@@ -251,9 +251,11 @@ constexpr int kManyPairs = 40;
 // tolerance, are told apart by boxes of a freeform face's pieces.
 constexpr double kApart = 1e-3;
 
-// How often a freeform face's pieces are halved at most: 4096 pieces, a
-// quarter of a turn's wire for a spring of a hundred turns.
-constexpr int kMaxCuts = 12;
+// How often a freeform face's pieces are halved at most: a spring's wire,
+// eight turns long, down to pieces of a sixteenth of its round and a
+// sixty-fourth of a turn, where a letter passing within a tenth of a
+// millimetre is told apart.
+constexpr int kMaxCuts = 16;
 
 // The surface of a freeform face as a B-spline without placement, or null.
 Handle(Geom_BSplineSurface) freeformSurface(const TopoDS_Face& face, TopLoc_Location& location) {
