@@ -247,8 +247,8 @@ std::vector<int> existingOnce(const BuildState& state, const std::vector<int>& i
 // the other shapes are cut into pieces to tell which of those lie apart.
 constexpr int kManyPairs = 40;
 
-// Sub-shapes at least this far apart, and four times the largest edge
-// tolerance, are told apart by boxes of a freeform face's pieces.
+// Sub-shapes at least this far apart, and four times the largest tolerance
+// of an edge or vertex, are told apart by boxes of a freeform face's pieces.
 constexpr double kApart = 1e-3;
 
 // How often a freeform face's pieces are halved at most: a spring's wire,
@@ -380,6 +380,19 @@ bool isFreeform(const TopoDS_Face& face) {
   return type == GeomAbs_BSplineSurface || type == GeomAbs_BezierSurface;
 }
 
+// The largest tolerance of an edge or vertex of the shapes a union is made of.
+double largestTolerance(const BOPDS_DS& ds) {
+  double largest = 0;
+  for (int i = 0; i < ds.NbSourceShapes(); ++i) {
+    const TopoDS_Shape& shape = ds.Shape(i);
+    if (shape.ShapeType() == TopAbs_EDGE)
+      largest = std::max(largest, BRep_Tool::Tolerance(TopoDS::Edge(shape)));
+    else if (shape.ShapeType() == TopAbs_VERTEX)
+      largest = std::max(largest, BRep_Tool::Tolerance(TopoDS::Vertex(shape)));
+  }
+  return largest;
+}
+
 // The union's pairs of sub-shapes to intersect, less those where one is a
 // freeform face (or an edge on one) that many pairs meet and the other lies
 // provably apart from it. The kernel pairs sub-shapes by their boxes, and a
@@ -392,17 +405,16 @@ class SeparatingIterator : public BOPDS_Iterator {
   explicit SeparatingIterator(const Handle(NCollection_BaseAllocator) & allocator)
       : BOPDS_Iterator(allocator) {}
 
+  // How far apart the pairs left out are at least, and how many they are.
+  double margin = 0;
+  std::uint64_t separated = 0;
+
  protected:
   void Intersect(const Handle(IntTools_Context) & context, const Standard_Boolean useOBB,
                  const Standard_Real fuzzy) override {
     BOPDS_Iterator::Intersect(context, useOBB, fuzzy);
     separate(fuzzy);
   }
-
- public:
-  // How far apart the pairs left out are at least, and how many they are.
-  double margin = 0;
-  std::uint64_t separated = 0;
 
  private:
   void separate(double fuzzy);
@@ -429,11 +441,7 @@ void SeparatingIterator::separate(double fuzzy) {
       if (faceOf[a] >= 0) ++pairs[faceOf[a]];
       if (faceOf[b] >= 0) ++pairs[faceOf[b]];
     }
-  double edgeTolerance = 0;
-  for (int i = 0; i < count; ++i)
-    if (myDS->ShapeInfo(i).ShapeType() == TopAbs_EDGE)
-      edgeTolerance = std::max(edgeTolerance, BRep_Tool::Tolerance(TopoDS::Edge(myDS->Shape(i))));
-  margin = std::max(kApart, 4 * (edgeTolerance + fuzzy));
+  margin = std::max(kApart, 4 * (largestTolerance(*myDS) + fuzzy));
   std::vector<std::unique_ptr<FaceCells>> cells(count);
   bool any = false;
   for (int i = 0; i < count; ++i) {
@@ -476,21 +484,19 @@ class SeparatingFiller : public BOPAlgo_PaveFiller {
   // of an edge left out.
   bool separationHolds() const {
     if (!separating || separating->separated == 0) return true;
-    double edges = 0, sections = 0;
-    for (int i = 0; i < myDS->NbSourceShapes(); ++i)
-      if (myDS->ShapeInfo(i).ShapeType() == TopAbs_EDGE)
-        edges = std::max(edges, BRep_Tool::Tolerance(TopoDS::Edge(myDS->Shape(i))));
+    double sections = 0;
     const BOPDS_VectorOfInterfFF& ffs = myDS->InterfFF();
     for (int i = 0; i < ffs.Length(); ++i) {
       const BOPDS_VectorOfCurve& curves = ffs(i).Curves();
       for (int k = 0; k < curves.Length(); ++k)
         sections = std::max({sections, curves(k).Tolerance(), curves(k).TangentialTolerance()});
     }
-    return edges + sections + myFuzzyValue < separating->margin;
+    return largestTolerance(*myDS) + sections + myFuzzyValue < separating->margin;
   }
 
  protected:
   void Init(const Message_ProgressRange& range) override {
+    separating = nullptr;
     BOPAlgo_PaveFiller::Init(range);
     if (HasErrors()) return;
     delete myIterator;
@@ -507,7 +513,8 @@ class SeparatingFiller : public BOPAlgo_PaveFiller {
 
 // fuseInOneRun, with the pairs of sub-shapes provably apart left out. Where
 // a section's tolerance comes too close to telling pairs apart (none of the
-// parts does so), the union is made again the plain way.
+// parts does so), the union is made again the plain way; it then starts from
+// the vertex tolerances the first run widened, as a repeated union would.
 TopoDS_Shape fuseApart(const std::vector<TopoDS_Shape>& shapes, const char* failure) {
   TopTools_ListOfShape arguments, tools, all;
   arguments.Append(shapes.front());
