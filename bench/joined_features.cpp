@@ -139,16 +139,18 @@ void BM_BareJoined(benchmark::State& state, const std::string& parts) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Each alone, each pair, and all three in three orders.
+  // Each alone, each pair in both orders (a join costs more when it follows
+  // than when it leads: "tsg" is made of "ts", "tg" and "sg"), and all three
+  // in three orders.
   // Each order with and without leaving out pairs apart, alternating.
-  for (const char* parts : {"g", "s", "t", "gs", "gt", "st", "gst", "tsg", "sgt"})
+  for (const char* parts : {"g", "s", "t", "gs", "gt", "st", "sg", "tg", "ts", "gst", "tsg", "sgt"})
     for (const bool separated : {false, true})
       benchmark::RegisterBenchmark(
           (std::string(separated ? "BM_OpenJoined/" : "BM_OpenJoinedPlainUnion/") + parts).c_str(),
           BM_OpenJoined, std::string(parts), separated)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1);
-  for (const char* parts : {"g", "s", "t", "gs", "gt", "st", "gst", "tsg", "sgt"})
+  for (const char* parts : {"g", "s", "t", "gs", "gt", "st", "sg", "tg", "ts", "gst", "tsg", "sgt"})
     benchmark::RegisterBenchmark((std::string("BM_BareJoined/") + parts).c_str(), BM_BareJoined,
                                  std::string(parts))
         ->Unit(benchmark::kMillisecond)
