@@ -289,8 +289,12 @@ class FaceCells {
       surface->Bounds(su0, su1, sv0, sv1);
       // The face's pcurves may stray beyond the surface's bounds by their
       // tolerance; a periodic surface repeats past them.
-      if (!surface->IsUPeriodic() || u1 - u0 >= surface->UPeriod()) u0 = su0, u1 = su1;
-      if (!surface->IsVPeriodic() || v1 - v0 >= surface->VPeriod()) v0 = sv0, v1 = sv1;
+      const auto range = [](bool periodic, double period, double& a, double& b, double first, double last) {
+        if (periodic && b - a >= period) a = first, b = last;
+        if (!periodic) a = std::max(a, first), b = std::min(b, last);
+      };
+      range(surface->IsUPeriodic(), surface->IsUPeriodic() ? surface->UPeriod() : 0, u0, u1, su0, su1);
+      range(surface->IsVPeriodic(), surface->IsVPeriodic() ? surface->VPeriod() : 0, v0, v1, sv0, sv1);
       const auto piece = Handle(Geom_BSplineSurface)::DownCast(surface->Copy());
       piece->Segment(u0, u1, v0, v1);
       cells.push_back(cell(piece, 0));
