@@ -39,9 +39,10 @@ QString savedPart(const QString& folder, const std::string& parts) {
   return file;
 }
 
-// meshed: whether joins mesh loosely boxed freeform tool faces first.
-void BM_OpenJoined(benchmark::State& state, const std::string& parts, bool meshed) {
-  setMeshLooselyBoxedTools(meshed);
+// separated: whether joins leave out the pairs a freeform face's pieces prove
+// apart.
+void BM_OpenJoined(benchmark::State& state, const std::string& parts, bool separated) {
+  setSeparateApartPairs(separated);
   const QTemporaryDir dir;
   const QString file = savedPart(dir.path(), parts);
   std::size_t bodies = 0;
@@ -52,7 +53,7 @@ void BM_OpenJoined(benchmark::State& state, const std::string& parts, bool meshe
     bodies = doc.finalState.bodies.size();
   }
   state.counters["bodies"] = double(bodies);
-  setMeshLooselyBoxedTools(true);
+  setSeparateApartPairs(true);
 }
 
 int faceCount(const TopoDS_Shape& shape) {
@@ -138,16 +139,18 @@ void BM_BareJoined(benchmark::State& state, const std::string& parts) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Each alone, each pair, and all three in three orders.
-  // Each order with and without meshing loosely boxed tool faces, alternating.
-  for (const char* parts : {"g", "s", "t", "gs", "gt", "st", "gst", "tsg", "sgt"})
-    for (const bool meshed : {false, true})
+  // Each alone, each pair in both orders (a join costs more when it follows
+  // than when it leads: "tsg" is made of "ts", "tg" and "sg"), and all three
+  // in three orders.
+  // Each order with and without leaving out pairs apart, alternating.
+  for (const char* parts : {"g", "s", "t", "gs", "gt", "st", "sg", "tg", "ts", "gst", "tsg", "sgt"})
+    for (const bool separated : {false, true})
       benchmark::RegisterBenchmark(
-          (std::string(meshed ? "BM_OpenJoined/" : "BM_OpenJoinedPlainUnion/") + parts).c_str(),
-          BM_OpenJoined, std::string(parts), meshed)
+          (std::string(separated ? "BM_OpenJoined/" : "BM_OpenJoinedPlainUnion/") + parts).c_str(),
+          BM_OpenJoined, std::string(parts), separated)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1);
-  for (const char* parts : {"g", "s", "t", "gs", "gt", "st", "gst", "tsg", "sgt"})
+  for (const char* parts : {"g", "s", "t", "gs", "gt", "st", "sg", "tg", "ts", "gst", "tsg", "sgt"})
     benchmark::RegisterBenchmark((std::string("BM_BareJoined/") + parts).c_str(), BM_BareJoined,
                                  std::string(parts))
         ->Unit(benchmark::kMillisecond)

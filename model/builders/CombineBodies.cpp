@@ -1,20 +1,24 @@
 #include "model/builders/CombineBodies.h"
 #include "io/KernelGuard.h"
 
+#include <BOPAlgo_PaveFiller.hxx>
+#include <BOPDS_DS.hxx>
+#include <BOPDS_Iterator.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
-#include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
-#include <Poly_Triangulation.hxx>
+#include <GeomConvert.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
 #include <ShapeFix_Shape.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -24,10 +28,12 @@
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_TShape.hxx>
+#include <TopoDS_Vertex.hxx>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -56,8 +62,8 @@ constexpr std::size_t kRememberedTools = 64;
 
 std::atomic<std::uint64_t> toolChecks{0};
 
-std::atomic<bool> meshLooselyBoxedTools{true};
-std::atomic<std::uint64_t> meshedJoins{0};
+std::atomic<bool> separateApartPairs{true};
+std::atomic<std::uint64_t> separatedPairs{0};
 
 // The kernel's shape check of a tool, once per shape: a tool that comes back
 // (one a builder keeps, a body combined again) is answered from the last
@@ -237,97 +243,315 @@ std::vector<int> existingOnce(const BuildState& state, const std::vector<int>& i
   return out;
 }
 
-// The union pairs faces and edges by their boxes. A freeform face's box
-// comes from its control points, which for a coil spring's one face around
-// eight turns reach far beyond the face (the default spring's box is half as
-// wide again as the coil), so every edge of a gear or text inside that box is
-// intersected with the whole face. A face that carries a mesh is boxed by its
-// mesh nodes, widened by the mesh's deflection, instead. Past this many body
-// edges in a loose box, meshing the face costs less than the intersections
-// it spares.
-constexpr int kLooseBoxEdges = 40;
+// Freeform faces that the union pairs with at least this many sub-shapes of
+// the other shapes are cut into pieces to tell which of those lie apart.
+constexpr int kManyPairs = 40;
+
+// Sub-shapes at least this far apart, and four times the largest tolerance
+// of an edge or vertex, are told apart by boxes of a freeform face's pieces.
+constexpr double kApart = 1e-3;
+
+// How often a freeform face's pieces are halved at most: a spring's wire,
+// eight turns long, down to pieces of a sixteenth of its round and a
+// sixty-fourth of a turn, where a letter passing within a tenth of a
+// millimetre is told apart.
+constexpr int kMaxCuts = 16;
+
+// The surface of a freeform face as a B-spline without placement, or null.
+Handle(Geom_BSplineSurface) freeformSurface(const TopoDS_Face& face, TopLoc_Location& location) {
+  Handle(Geom_Surface) surface = BRep_Tool::Surface(face, location);
+  while (auto trimmed = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface))
+    surface = trimmed->BasisSurface();
+  if (auto bezier = Handle(Geom_BezierSurface)::DownCast(surface))
+    return GeomConvert::SurfaceToBSplineSurface(bezier);
+  return Handle(Geom_BSplineSurface)::DownCast(surface);
+}
+
+// Whether a box may reach a freeform face. A B-spline with positive weights
+// lies in the hull of its control points, so a box that misses the box of a
+// piece's control points misses that piece of the face. The face's surface is
+// cut into pieces, each in two across its longer side, only where a box
+// reaches into a piece, down to kMaxCuts.
+class FaceCells {
+ public:
+  FaceCells(const TopoDS_Face& face, double gap) : gap(gap) {
+    try {
+      TopLoc_Location location;
+      const Handle(Geom_BSplineSurface) surface = freeformSurface(face, location);
+      if (surface.IsNull()) return;
+      if (const TColStd_Array2OfReal* weights = surface->Weights())
+        for (int i = weights->LowerRow(); i <= weights->UpperRow(); ++i)
+          for (int j = weights->LowerCol(); j <= weights->UpperCol(); ++j)
+            if (!((*weights)(i, j) > 0)) return;
+      placement = location.Transformation();
+      double u0, u1, v0, v1, su0, su1, sv0, sv1;
+      BRepTools::UVBounds(face, u0, u1, v0, v1);
+      surface->Bounds(su0, su1, sv0, sv1);
+      // The face's pcurves may stray beyond the surface's bounds by their
+      // tolerance; a periodic surface repeats past them.
+      const auto range = [](bool periodic, double period, double& a, double& b, double first, double last) {
+        if (periodic && b - a >= period) a = first, b = last;
+        if (!periodic) a = std::max(a, first), b = std::min(b, last);
+      };
+      range(surface->IsUPeriodic(), surface->IsUPeriodic() ? surface->UPeriod() : 0, u0, u1, su0, su1);
+      range(surface->IsVPeriodic(), surface->IsVPeriodic() ? surface->VPeriod() : 0, v0, v1, sv0, sv1);
+      const auto piece = Handle(Geom_BSplineSurface)::DownCast(surface->Copy());
+      piece->Segment(u0, u1, v0, v1);
+      cells.push_back(cell(piece, 0));
+    } catch (const Standard_Failure&) {
+      cells.clear();
+    }
+  }
+
+  bool usable() const { return !cells.empty(); }
+  bool mayReach(const Bnd_Box& box) { return mayReach(0, box); }
+
+ private:
+  struct Cell {
+    Handle(Geom_BSplineSurface) piece;
+    Bnd_Box box;
+    int cuts;
+    int halves;  // index of the first half; -1 not cut yet, -2 not to be cut
+  };
+
+  Cell cell(const Handle(Geom_BSplineSurface) & piece, int cuts) const {
+    Cell c{piece, {}, cuts, cuts < kMaxCuts ? -1 : -2};
+    const TColgp_Array2OfPnt& poles = piece->Poles();
+    for (int i = poles.LowerRow(); i <= poles.UpperRow(); ++i)
+      for (int j = poles.LowerCol(); j <= poles.UpperCol(); ++j)
+        c.box.Add(poles(i, j).Transformed(placement));
+    c.box.Enlarge(gap);
+    return c;
+  }
+
+  // Length of the polyline through points spread along the piece's middle
+  // line across u (or v).
+  static double sideLength(const Geom_BSplineSurface& piece, bool alongU) {
+    double u0, u1, v0, v1;
+    piece.Bounds(u0, u1, v0, v1);
+    double length = 0;
+    gp_Pnt last;
+    for (int k = 0; k <= 4; ++k) {
+      const gp_Pnt p = alongU ? piece.Value(u0 + (u1 - u0) * k / 4, (v0 + v1) / 2)
+                              : piece.Value((u0 + u1) / 2, v0 + (v1 - v0) * k / 4);
+      if (k > 0) length += last.Distance(p);
+      last = p;
+    }
+    return length;
+  }
+
+  void cut(int index) {
+    cells[index].halves = -2;
+    try {
+      const Handle(Geom_BSplineSurface) piece = cells[index].piece;
+      const int cuts = cells[index].cuts + 1;
+      double u0, u1, v0, v1;
+      piece->Bounds(u0, u1, v0, v1);
+      const bool acrossU = sideLength(*piece, true) >= sideLength(*piece, false);
+      const auto first = Handle(Geom_BSplineSurface)::DownCast(piece->Copy());
+      const auto second = Handle(Geom_BSplineSurface)::DownCast(piece->Copy());
+      if (acrossU) {
+        first->Segment(u0, (u0 + u1) / 2, v0, v1);
+        second->Segment((u0 + u1) / 2, u1, v0, v1);
+      } else {
+        first->Segment(u0, u1, v0, (v0 + v1) / 2);
+        second->Segment(u0, u1, (v0 + v1) / 2, v1);
+      }
+      Cell a = cell(first, cuts), b = cell(second, cuts);
+      cells.push_back(std::move(a));
+      cells.push_back(std::move(b));
+      cells[index].halves = int(cells.size()) - 2;
+    } catch (const Standard_Failure&) {
+      // The piece stays whole and is taken as reached wherever its box is.
+    }
+  }
+
+  bool mayReach(int index, const Bnd_Box& box) {
+    if (cells[index].box.IsOut(box)) return false;
+    if (cells[index].halves == -1) cut(index);
+    const int halves = cells[index].halves;
+    if (halves < 0) return true;
+    return mayReach(halves, box) || mayReach(halves + 1, box);
+  }
+
+  std::vector<Cell> cells;
+  gp_Trsf placement;
+  double gap;
+};
 
 bool isFreeform(const TopoDS_Face& face) {
   const GeomAbs_SurfaceType type = BRepAdaptor_Surface(face, Standard_False).GetType();
   return type == GeomAbs_BSplineSurface || type == GeomAbs_BezierSurface;
 }
 
-// A tool's freeform face, by its place in the tool, whose box holds many
-// edges of the bodies, and the deflection to mesh it with.
-struct LooseFace {
-  int index;
-  double deflection;
-};
-
-std::vector<LooseFace> looselyBoxedFaces(const TopoDS_Shape& tool, const std::vector<TopoDS_Shape>& bodies) {
-  std::vector<LooseFace> loose;
-  std::vector<Bnd_Box> edgeBoxes;
-  TopTools_IndexedMapOfShape faces;
-  TopExp::MapShapes(tool, TopAbs_FACE, faces);
-  for (int index = 0; index < faces.Extent(); ++index) {
-    const TopoDS_Face& f = TopoDS::Face(faces(index + 1));
-    if (!isFreeform(f)) continue;
-    if (edgeBoxes.empty()) {
-      TopTools_IndexedMapOfShape edges;
-      for (const TopoDS_Shape& body : bodies) TopExp::MapShapes(body, TopAbs_EDGE, edges);
-      for (int i = 1; i <= edges.Extent(); ++i) {
-        Bnd_Box box;
-        BRepBndLib::Add(edges(i), box, Standard_False);
-        edgeBoxes.push_back(box);
-      }
-    }
-    Bnd_Box faceBox;
-    BRepBndLib::Add(f, faceBox, Standard_False);
-    const auto inside = std::count_if(edgeBoxes.begin(), edgeBoxes.end(),
-                                      [&](const Bnd_Box& box) { return !box.IsOut(faceBox); });
-    if (inside >= kLooseBoxEdges) loose.push_back({index, 0.01 * boxDiagonal(faceBox).value_or(1.0)});
+// The largest tolerance of an edge or vertex of the shapes a union is made of.
+double largestTolerance(const BOPDS_DS& ds) {
+  double largest = 0;
+  for (int i = 0; i < ds.NbSourceShapes(); ++i) {
+    const TopoDS_Shape& shape = ds.Shape(i);
+    if (shape.ShapeType() == TopAbs_EDGE)
+      largest = std::max(largest, BRep_Tool::Tolerance(TopoDS::Edge(shape)));
+    else if (shape.ShapeType() == TopAbs_VERTEX)
+      largest = std::max(largest, BRep_Tool::Tolerance(TopoDS::Vertex(shape)));
   }
-  return loose;
+  return largest;
 }
 
-// The union of the bodies and the tool. Where the tool's freeform faces are
-// loosely boxed, a private copy of the tool is fused with those faces meshed,
-// and the meshes are dropped again once the union is made: they would box
-// the faces differently in later joins. The bodies' faces are not touched:
-// they belong to earlier build states.
-TopoDS_Shape joined(const std::vector<TopoDS_Shape>& bodies, const TopoDS_Shape& tool, bool meshLooseFaces) {
+// The union's pairs of sub-shapes to intersect, less those where one is a
+// freeform face (or an edge on one) that many pairs meet and the other lies
+// provably apart from it. The kernel pairs sub-shapes by their boxes, and a
+// freeform face's box comes from all its control points: a coil spring's one
+// face around eight turns holds every letter of a text that its wire passes
+// near, and the kernel samples the whole face for each. A pair apart adds
+// nothing to the union, so leaving it out changes no result.
+class SeparatingIterator : public BOPDS_Iterator {
+ public:
+  explicit SeparatingIterator(const Handle(NCollection_BaseAllocator) & allocator)
+      : BOPDS_Iterator(allocator) {}
+
+  // How far apart the pairs left out are at least, and how many they are.
+  double margin = 0;
+  std::uint64_t separated = 0;
+
+ protected:
+  void Intersect(const Handle(IntTools_Context) & context, const Standard_Boolean useOBB,
+                 const Standard_Real fuzzy) override {
+    BOPDS_Iterator::Intersect(context, useOBB, fuzzy);
+    separate(fuzzy);
+  }
+
+ private:
+  void separate(double fuzzy);
+};
+
+void SeparatingIterator::separate(double fuzzy) {
+  const int count = myDS->NbSourceShapes();
+  // Pairs each freeform face meets, itself or by its edges.
+  std::vector<int> faceOf(count, -1), pairs(count, 0);
+  for (int i = 0; i < count; ++i)
+    if (myDS->ShapeInfo(i).ShapeType() == TopAbs_FACE && isFreeform(TopoDS::Face(myDS->Shape(i))))
+      faceOf[i] = i;
+  for (int i = 0; i < count; ++i) {
+    if (faceOf[i] != i) continue;
+    for (TopExp_Explorer edge(myDS->Shape(i), TopAbs_EDGE); edge.More(); edge.Next()) {
+      const int e = myDS->Index(edge.Current());
+      if (e >= 0 && faceOf[e] < 0) faceOf[e] = i;
+    }
+  }
+  for (int list = 0; list < myLists.Length(); ++list)
+    for (BOPDS_VectorOfPair::Iterator it(myLists(list)); it.More(); it.Next()) {
+      Standard_Integer a, b;
+      it.Value().Indices(a, b);
+      if (faceOf[a] >= 0) ++pairs[faceOf[a]];
+      if (faceOf[b] >= 0) ++pairs[faceOf[b]];
+    }
+  margin = std::max(kApart, 4 * (largestTolerance(*myDS) + fuzzy));
+  std::vector<std::unique_ptr<FaceCells>> cells(count);
+  bool any = false;
+  for (int i = 0; i < count; ++i) {
+    if (faceOf[i] != i || pairs[i] < kManyPairs) continue;
+    const TopoDS_Face& face = TopoDS::Face(myDS->Shape(i));
+    double tolerance = BRep_Tool::Tolerance(face);
+    for (TopExp_Explorer edge(face, TopAbs_EDGE); edge.More(); edge.Next())
+      tolerance = std::max(tolerance, BRep_Tool::Tolerance(TopoDS::Edge(edge.Current())));
+    for (TopExp_Explorer vertex(face, TopAbs_VERTEX); vertex.More(); vertex.Next())
+      tolerance = std::max(tolerance, BRep_Tool::Tolerance(TopoDS::Vertex(vertex.Current())));
+    auto c = std::make_unique<FaceCells>(face, tolerance + fuzzy + margin);
+    if (c->usable()) cells[i] = std::move(c), any = true;
+  }
+  if (!any) return;
+  const auto apart = [&](int covered, int other) {
+    const int face = faceOf[covered];
+    return face >= 0 && cells[face] && !cells[face]->mayReach(myDS->ShapeInfo(other).Box());
+  };
+  for (int list = 0; list < myLists.Length(); ++list) {
+    BOPDS_VectorOfPair kept(256, myAllocator);
+    for (BOPDS_VectorOfPair::Iterator it(myLists(list)); it.More(); it.Next()) {
+      Standard_Integer a, b;
+      it.Value().Indices(a, b);
+      if (apart(a, b) || apart(b, a)) {
+        ++separated;
+        continue;
+      }
+      kept.Append(it.Value());
+    }
+    myLists.ChangeValue(list) = kept;
+  }
+  separatedPairs += separated;
+}
+
+class SeparatingFiller : public BOPAlgo_PaveFiller {
+ public:
+  // Whether what the union found stays clear of the pairs left out: the
+  // kernel takes an existing edge within a section's tolerance of another
+  // face for lying on the section, and it would have measured the distance
+  // of an edge left out.
+  bool separationHolds() const {
+    if (!separating || separating->separated == 0) return true;
+    double sections = 0;
+    const BOPDS_VectorOfInterfFF& ffs = myDS->InterfFF();
+    for (int i = 0; i < ffs.Length(); ++i) {
+      const BOPDS_VectorOfCurve& curves = ffs(i).Curves();
+      for (int k = 0; k < curves.Length(); ++k)
+        sections = std::max({sections, curves(k).Tolerance(), curves(k).TangentialTolerance()});
+    }
+    return largestTolerance(*myDS) + sections + myFuzzyValue < separating->margin;
+  }
+
+ protected:
+  void Init(const Message_ProgressRange& range) override {
+    separating = nullptr;
+    BOPAlgo_PaveFiller::Init(range);
+    if (HasErrors()) return;
+    delete myIterator;
+    myIterator = separating = new SeparatingIterator(myAllocator);
+    myIterator->SetRunParallel(myRunParallel);
+    myIterator->SetDS(myDS);
+    myIterator->Prepare(myContext, myUseOBB, myFuzzyValue);
+  }
+
+ private:
+  // The iterator the filler owns.
+  SeparatingIterator* separating = nullptr;
+};
+
+// fuseInOneRun, with the pairs of sub-shapes provably apart left out. Where
+// a section's tolerance comes too close to telling pairs apart (none of the
+// parts does so), the union is made again the plain way; it then starts from
+// the vertex tolerances the first run widened, as a repeated union would.
+TopoDS_Shape fuseApart(const std::vector<TopoDS_Shape>& shapes, const char* failure) {
+  TopTools_ListOfShape arguments, tools, all;
+  arguments.Append(shapes.front());
+  for (std::size_t i = 1; i < shapes.size(); ++i) tools.Append(shapes[i]);
+  all = arguments;
+  for (const TopoDS_Shape& s : tools) all.Append(s);
+  SeparatingFiller filler;
+  filler.SetArguments(all);
+  filler.SetRunParallel(true);
+  filler.Perform();
+  if (filler.HasErrors() || !filler.separationHolds()) return fuseInOneRun(shapes, true, failure);
+  BRepAlgoAPI_Fuse fuse(filler);
+  fuse.SetArguments(arguments);
+  fuse.SetTools(tools);
+  fuse.SetRunParallel(true);
+  fuse.Build();
+  if (!fuse.IsDone()) throw FeatureError(failure);
+  return unifySameDomain(fuse.Shape());
+}
+
+// The union of the bodies and the tool.
+TopoDS_Shape joined(const std::vector<TopoDS_Shape>& bodies, const TopoDS_Shape& tool) {
   std::vector<TopoDS_Shape> shapes{bodies.front(), tool};
   shapes.insert(shapes.end(), bodies.begin() + 1, bodies.end());
-  const std::vector<LooseFace> loose =
-      meshLooseFaces ? looselyBoxedFaces(tool, bodies) : std::vector<LooseFace>{};
-  if (loose.empty()) return fuseInOneRun(shapes, true, "Verbinden fehlgeschlagen");
-  ++meshedJoins;
-  const TopoDS_Shape copy = BRepBuilderAPI_Copy(tool, Standard_False, Standard_False).Shape();
-  try {
-    // The copy lists its faces in the tool's order.
-    TopTools_IndexedMapOfShape faces;
-    TopExp::MapShapes(copy, TopAbs_FACE, faces);
-    for (const LooseFace& face : loose) {
-      const TopoDS_Face& f = TopoDS::Face(faces(face.index + 1));
-      BRepMesh_IncrementalMesh(f, face.deflection, Standard_False, 0.5, Standard_False);
-      // The mesher checks its deflection at sample points only; the box the
-      // union takes from the mesh is widened by twice that, so that no part
-      // of the face between the samples can lie outside it.
-      TopLoc_Location location;
-      if (const Handle(Poly_Triangulation)& mesh = BRep_Tool::Triangulation(f, location); !mesh.IsNull())
-        mesh->Deflection(2 * mesh->Deflection());
-    }
-  } catch (const Standard_Failure&) {
-    // Without the mesh the union is the plain one, only slower.
-    BRepTools::Clean(copy);
-  }
-  shapes[1] = copy;
-  const TopoDS_Shape result = fuseInOneRun(shapes, true, "Verbinden fehlgeschlagen");
-  // The result shares the copy's untouched faces and edges, and only those.
-  BRepTools::Clean(copy);
-  return result;
+  constexpr const char* failure = "Verbinden fehlgeschlagen";
+  return separateApartPairs ? fuseApart(shapes, failure) : fuseInOneRun(shapes, true, failure);
 }
 
 int join(BuildState& state, const TopoDS_Shape& tool, const std::vector<int>& targets) {
   Body& first = state.bodies.at(targets.front());
   std::vector<TopoDS_Shape> bodies{first.shape};
   for (std::size_t i = 1; i < targets.size(); ++i) bodies.push_back(state.bodies.at(targets[i]).shape);
-  first.shape = joined(bodies, tool, meshLooselyBoxedTools.load());
+  first.shape = joined(bodies, tool);
   for (std::size_t i = 1; i < targets.size(); ++i) state.bodies.erase(targets[i]);
   return targets.front();
 }
@@ -364,12 +588,12 @@ std::uint64_t toolShapeChecks() {
   return toolChecks.load();
 }
 
-void setMeshLooselyBoxedTools(bool on) {
-  meshLooselyBoxedTools = on;
+void setSeparateApartPairs(bool on) {
+  separateApartPairs = on;
 }
 
-std::uint64_t meshedToolJoins() {
-  return meshedJoins.load();
+std::uint64_t separatedApartPairs() {
+  return separatedPairs.load();
 }
 
 std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& toolShape, const BoolOp& op,

@@ -42,11 +42,11 @@ std::vector<int> combineWithBodies(ExecContext& ctx, const TopoDS_Shape& tool, c
 // diagnostics: a shape is checked once however often it is combined.
 std::uint64_t toolShapeChecks();
 
-// Whether a join meshes a private copy of a tool whose freeform faces are
-// loosely boxed around many body edges (on by default). Off only to compare
-// results and times with the plain union.
-void setMeshLooselyBoxedTools(bool on);
-// How many joins of this process took that path.
-std::uint64_t meshedToolJoins();
+// Whether a join leaves out the pairs of sub-shapes that a freeform face's
+// pieces prove apart (on by default). Off only to compare results and times
+// with the plain union.
+void setSeparateApartPairs(bool on);
+// How many pairs this process left out so.
+std::uint64_t separatedApartPairs();
 
 }  // namespace tvk::model

@@ -10,12 +10,15 @@
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <gp_Trsf.hxx>
 
+#include <algorithm>
 #include <memory>
 
 #include "model/BuildState.h"
@@ -357,20 +360,31 @@ TEST(CombineRecompute, GearSpringAndTextJoinedToABoxInEveryOrder) {
 
 namespace {
 
-bool carriesMesh(const TopoDS_Shape& shape) {
-  TopLoc_Location location;
-  for (TopExp_Explorer face(shape, TopAbs_FACE); face.More(); face.Next())
-    if (!BRep_Tool::Triangulation(TopoDS::Face(face.Current()), location).IsNull()) return true;
-  return false;
+// The tolerances of the shape's edges, then its vertices, each in ascending
+// order.
+std::vector<double> tolerances(const TopoDS_Shape& shape) {
+  TopTools_IndexedMapOfShape edges, vertices;
+  TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+  TopExp::MapShapes(shape, TopAbs_VERTEX, vertices);
+  std::vector<double> out;
+  for (int i = 1; i <= edges.Extent(); ++i) out.push_back(BRep_Tool::Tolerance(TopoDS::Edge(edges(i))));
+  std::sort(out.begin(), out.end());
+  const auto ofEdges = out.size();
+  for (int i = 1; i <= vertices.Extent(); ++i)
+    out.push_back(BRep_Tool::Tolerance(TopoDS::Vertex(vertices(i))));
+  std::sort(out.begin() + ofEdges, out.end());
+  return out;
 }
 
 }  // namespace
 
-// The spring's one freeform face is boxed by its control points, far wider
-// than the coil; joins mesh a private copy of it where that box holds many of
-// the body's edges. Whether they do must change nothing of the result, and
-// leave no mesh on the body or on the recorded tools.
-TEST(CombineRecompute, MeshingALooselyBoxedToolChangesNoJoin) {
+// A freeform face that the union pairs with many sub-shapes is cut into
+// pieces whose control points prove most of those apart, and joins leave
+// those pairs out. Whether they do must change nothing of any join: the same
+// body, warnings, faces, edges, tolerances and volume to the last bit, also
+// the volume the fixed rule gives, which moves with every way a long
+// freeform face is bounded.
+TEST(CombineRecompute, LeavingOutPairsApartChangesNoJoin) {
   // Ten teeth put enough edges into the spring's box.
   const QJsonObject gear{{"teeth", "10"}, {"width", "2 mm"}, {"op", "join"}};
   const QJsonObject spring{{"turns", "1"}, {"op", "join"}};
@@ -386,30 +400,35 @@ TEST(CombineRecompute, MeshingALooselyBoxedToolChangesNoJoin) {
     EXPECT_EQ(doc->recompute(), 0);
     return doc;
   };
-  const std::uint64_t meshedBefore = meshedToolJoins();
-  for (const char* order : {"gs", "tsg", "gst", "sgt"}) {
+  const std::uint64_t separatedBefore = separatedApartPairs();
+  for (const char* order : {"gs", "gt", "st", "gst", "gts", "sgt", "stg", "tgs", "tsg"}) {
     SCOPED_TRACE(order);
-    setMeshLooselyBoxedTools(false);
-    const std::uint64_t plainBefore = meshedToolJoins();
+    setSeparateApartPairs(false);
+    const std::uint64_t plainBefore = separatedApartPairs();
     const auto plain = build(order);
-    EXPECT_EQ(meshedToolJoins(), plainBefore);
-    setMeshLooselyBoxedTools(true);
-    const auto meshed = build(order);
+    EXPECT_EQ(separatedApartPairs(), plainBefore);
+    setSeparateApartPairs(true);
+    const auto separated = build(order);
     ASSERT_EQ(plain->finalState.bodies.size(), 1u);
-    ASSERT_EQ(meshed->finalState.bodies.size(), 1u);
+    ASSERT_EQ(separated->finalState.bodies.size(), 1u);
+    for (std::size_t i = 0; i < plain->features.size(); ++i) {
+      EXPECT_EQ(separated->features[i]->error, plain->features[i]->error);
+      EXPECT_EQ(separated->features[i]->warning, plain->features[i]->warning);
+    }
     const Body& a = plain->finalState.bodies.begin()->second;
-    const Body& b = meshed->finalState.bodies.begin()->second;
+    const Body& b = separated->finalState.bodies.begin()->second;
     EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.name, b.name);
     const auto ma = measure(a.shape), mb = measure(b.shape);
     EXPECT_TRUE(mb.valid);
-    EXPECT_EQ(ma.valid, mb.valid);
     EXPECT_EQ(ma.faces, mb.faces);
     EXPECT_EQ(ma.edges, mb.edges);
-    const double volume = preciseVolume(a.shape);
-    EXPECT_NEAR(preciseVolume(b.shape), volume, 1e-9 * volume);
-    EXPECT_FALSE(carriesMesh(b.shape));
-    for (const auto& [id, tool] : meshed->finalState.tools) EXPECT_FALSE(carriesMesh(tool.shape)) << id;
+    EXPECT_EQ(ma.vertices, mb.vertices);
+    EXPECT_EQ(ma.volume, mb.volume);
+    EXPECT_EQ(preciseVolume(a.shape), preciseVolume(b.shape));
+    EXPECT_EQ(tolerances(a.shape), tolerances(b.shape));
   }
-  // The fixture does reach the meshed path: the spring after the gear.
-  EXPECT_GT(meshedToolJoins(), meshedBefore);
+  setSeparateApartPairs(true);
+  // The fixture does reach the path: the spring after the gear.
+  EXPECT_GT(separatedApartPairs(), separatedBefore);
 }
