@@ -257,6 +257,11 @@ constexpr double kApart = 1e-3;
 // millimetre is told apart.
 constexpr int kMaxCuts = 16;
 
+// Pieces a face is cut into at most in one union: a box that reaches into
+// many pieces without touching the face would otherwise have each of them cut
+// down to the last halving. Past it, pieces stay whole and count as reached.
+constexpr std::size_t kMaxCells = 2048;
+
 // The surface of a freeform face as a B-spline without placement, or null.
 Handle(Geom_BSplineSurface) freeformSurface(const TopoDS_Face& face, TopLoc_Location& location) {
   Handle(Geom_Surface) surface = BRep_Tool::Surface(face, location);
@@ -342,6 +347,7 @@ class FaceCells {
 
   void cut(int index) {
     cells[index].halves = -2;
+    if (cells.size() + 2 > kMaxCells) return;
     try {
       const Handle(Geom_BSplineSurface) piece = cells[index].piece;
       const int cuts = cells[index].cuts + 1;
