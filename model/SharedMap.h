@@ -252,14 +252,14 @@ class SharedMap {
         ownFrom_(other.tailCount_),
         size_(other.size_) {
     other.noteAll();
-    other.ownFrom_ = other.tailCount_;
+    other.ownFrom_.store(other.tailCount_, std::memory_order_relaxed);
   }
   SharedMap(SharedMap&& other) noexcept
       : spine_(std::move(other.spine_)),
         spineCount_(std::exchange(other.spineCount_, 0)),
         tail_(std::move(other.tail_)),
         tailCount_(std::exchange(other.tailCount_, 0)),
-        ownFrom_(std::exchange(other.ownFrom_, 0)),
+        ownFrom_(other.ownFrom_.exchange(0, std::memory_order_relaxed)),
         size_(std::exchange(other.size_, 0)) {
     other.noteAll();
   }
@@ -275,8 +275,8 @@ class SharedMap {
       size_ = other.size_;
       flat_.reset();
     }
-    ownFrom_ = tailCount_;
-    other.ownFrom_ = other.tailCount_;
+    ownFrom_.store(tailCount_, std::memory_order_relaxed);
+    other.ownFrom_.store(other.tailCount_, std::memory_order_relaxed);
     return *this;
   }
   SharedMap& operator=(SharedMap&& other) noexcept {
@@ -286,7 +286,7 @@ class SharedMap {
     spineCount_ = std::exchange(other.spineCount_, 0);
     tail_ = std::move(other.tail_);
     tailCount_ = std::exchange(other.tailCount_, 0);
-    ownFrom_ = std::exchange(other.ownFrom_, 0);
+    ownFrom_.store(other.ownFrom_.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
     size_ = std::exchange(other.size_, 0);
     flat_.reset();
     other.flat_.reset();
@@ -415,7 +415,7 @@ class SharedMap {
     spineCount_ = 0;
     tail_ = RunRef();
     tailCount_ = 0;
-    ownFrom_ = 0;
+    ownFrom_.store(0, std::memory_order_relaxed);
     size_ = 0;
     flat_.reset();
   }
@@ -544,7 +544,7 @@ class SharedMap {
   // holds it too, and returns its entry.
   value_type* ownEntry(Place at) {
     if (at.run == spineCount_) {
-      if (at.index >= ownFrom_) return tail_->at(at.index);
+      if (at.index >= ownFrom_.load(std::memory_order_relaxed)) return tail_->at(at.index);
       setTail(tail_->alone() ? std::move(tail_) : copyRun(tail_.get(), tailCount_, tail_->capacity()));
       tail_->trim(tailCount_);
       return tail_->at(at.index);
@@ -674,7 +674,7 @@ class SharedMap {
   // A tail of its own: every entry in it is this copy's alone.
   void setTail(RunRef run) {
     tail_ = std::move(run);
-    ownFrom_ = 0;
+    ownFrom_.store(0, std::memory_order_relaxed);
   }
 
   SpineRef spine_;
@@ -683,7 +683,9 @@ class SharedMap {
   std::uint32_t tailCount_ = 0;
   // The entries of the tail from here on were added by this copy since it was
   // last copied: no other copy can see them, so they are written in place.
-  mutable std::uint32_t ownFrom_ = 0;
+  // Copies made at once in several threads (of a map none of them writes) all
+  // store the same count here.
+  mutable std::atomic<std::uint32_t> ownFrom_{0};
   size_type size_ = 0;
   MapReads<Key>* log_ = nullptr;                  // not copied, not moved
   mutable std::shared_ptr<const map_type> flat_;  // made by map(), dropped by writes

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -196,6 +197,33 @@ TEST(SharedMap, AddingAtTheEndSharesTheEntriesBefore) {
   EXPECT_EQ(std::prev(d.end())->second, "d");
   EXPECT_EQ(d.size(), 101u);
   EXPECT_FALSE(d.contains(2000));
+}
+
+// Copies of one map in several threads, each adding after the shared last
+// entry at once: one of them writes into the room left there, the others make
+// runs of their own, and none sees another's entry.
+TEST(SharedMap, ThreadsAddingToCopiesAtOnceKeepTheirOwnEntries) {
+  Map base;
+  for (int key = 0; key < 20; ++key) base.emplace(key, std::to_string(key));
+  for (int round = 0; round < 1000; ++round) {
+    const std::size_t before = std::as_const(base).size();
+    std::vector<std::thread> threads;
+    std::vector<Map> results(6);
+    for (int t = 0; t < 6; ++t)
+      threads.emplace_back([&, t] {
+        Map mine = std::as_const(base);
+        for (int k = 0; k < 5; ++k) mine.emplace(100000 + k, std::to_string(t));
+        results[std::size_t(t)] = std::move(mine);
+      });
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < 6; ++t) {
+      const Map& mine = results[std::size_t(t)];
+      ASSERT_EQ(mine.size(), before + 5);
+      for (int k = 0; k < 5; ++k) ASSERT_EQ(mine.at(100000 + k), std::to_string(t)) << "round " << round;
+      ASSERT_EQ(mine.at(19), "19");
+    }
+    base.emplace(20 + round, "new");  // the next round starts from a longer shared map
+  }
 }
 
 // Many entries added in order with copies along the way, as long histories do.
