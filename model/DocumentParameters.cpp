@@ -10,6 +10,7 @@
 
 #include "model/Document.h"
 #include "model/expr/Expression.h"
+#include "model/expr/NumberText.h"
 #include "sketch/Sketch.h"
 
 namespace tvk::model {
@@ -52,7 +53,41 @@ double Document::eval(const QString& text) const {
   return evaluateExpression(utf8(text), [this](const std::string& name) { return resolveVariable(name); });
 }
 
+namespace {
+
+// The value of a plain number of millimetres ("50", "12.5 mm"), the most
+// common text of a feature's dimensions, as the expression parser would give
+// it (the same decimal conversion, times the unit's 1); nothing for any other
+// text, which goes to the parser.
+std::optional<double> plainMillimetres(const QString& text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && text[begin] == QLatin1Char(' ')) ++begin;
+  while (end > begin && text[end - 1] == QLatin1Char(' ')) --end;
+  if (end - begin >= 2 && text[end - 1] == QLatin1Char('m') && text[end - 2] == QLatin1Char('m')) {
+    end -= 2;
+    while (end > begin && text[end - 1] == QLatin1Char(' ')) --end;
+  }
+  std::string digits;
+  bool point = false;
+  for (qsizetype i = begin; i < end; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c >= u'0' && c <= u'9') {
+      digits += char(c);
+    } else if (c == u'.' && !point && i > begin && i + 1 < end) {
+      point = true;
+      digits += '.';
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits.empty() || digits.size() > 32) return std::nullopt;
+  return parseDecimal(digits);
+}
+
+}  // namespace
+
 std::optional<double> Document::tryEval(const QString& text, QString* error) const {
+  if (const std::optional<double> plain = plainMillimetres(text)) return plain;
   std::string message;
   const std::optional<double> value = tryEvaluateExpression(
       utf8(text), [this](const std::string& name) { return resolveVariable(name); }, &message);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "model/Document.h"
 #include "model/expr/Expression.h"
@@ -199,6 +202,42 @@ TEST(Parameters, EvalThrowsAndTryEvalReports) {
   EXPECT_EQ(doc.tryEval(QStringLiteral("Höhe"), &error), std::nullopt);
   EXPECT_EQ(error, QStringLiteral("Unbekannter Name „Höhe“"));
   EXPECT_EQ(doc.tryEval(QStringLiteral("(1"), nullptr), std::nullopt);
+}
+
+// Plain numbers of millimetres are read without the parser; every text must
+// still give exactly what the parser gives, and fail where it fails.
+TEST(Parameters, PlainNumbersEvaluateAsTheParserDoes) {
+  const Document doc;
+  const tvk::VariableResolver none = [](const std::string&) { return std::optional<double>(); };
+  for (const char* text : {"50",
+                           "50 mm",
+                           "50mm",
+                           " 12.5 mm ",
+                           "0.1",
+                           "0.1 mm",
+                           "007",
+                           "1.",
+                           ".5",
+                           "1.5.2",
+                           "5 mm mm",
+                           "123456789012345678901234567890",
+                           "1.7976931348623157e308",
+                           "3 cm",
+                           "mm",
+                           "",
+                           " ",
+                           "12,5 mm",
+                           "-4 mm",
+                           "2 MM",
+                           "0.30000000000000004"}) {
+    SCOPED_TRACE(text);
+    const std::optional<double> parsed = tvk::tryEvaluateExpression(text, none, nullptr);
+    const std::optional<double> value = doc.tryEval(QString::fromUtf8(text));
+    ASSERT_EQ(value.has_value(), parsed.has_value());
+    if (value) {
+      EXPECT_EQ(std::memcmp(&*value, &*parsed, sizeof(double)), 0);
+    }
+  }
 }
 
 TEST(Parameters, EmptyListUpdatesNothing) {
