@@ -16,8 +16,8 @@
 // first, so a write never shows in another copy; a non-const iterator unshares
 // each run it is dereferenced in, so code that only reads should do so through
 // a const reference. An iterator or a reference taken before a copy is made
-// must not be written through after it, and an iterator does not survive an
-// insertion or removal.
+// must not be written through after it, and neither survives an insertion or
+// removal in the same map (the run it points into may be copied and freed).
 #pragma once
 
 #include <algorithm>
