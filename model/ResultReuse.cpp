@@ -52,8 +52,8 @@ bool same(const ToolRecord& a, const ToolRecord& b) {
 bool same(const HoleMark& a, const HoleMark& b) {
   return same(a.point, b.point) && same(a.direction, b.direction) && a.majorDiameter == b.majorDiameter &&
          a.minorDiameter == b.minorDiameter && a.pitch == b.pitch && a.length == b.length &&
-         a.internal == b.internal && a.modeled == b.modeled && a.leftHand == b.leftHand && a.label == b.label &&
-         a.featureId == b.featureId;
+         a.internal == b.internal && a.modeled == b.modeled && a.leftHand == b.leftHand &&
+         a.label == b.label && a.featureId == b.featureId;
 }
 bool same(const std::vector<HoleMark>& a, const std::vector<HoleMark>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -64,8 +64,9 @@ template <class T>
 bool agrees(const SharedMap<int, T>& now, const SharedMap<int, T>& then, const MapReads<int>& reads) {
   if (reads.all) {
     if (now.sharesWith(then)) return true;
-    return std::equal(now.begin(), now.end(), then.begin(), then.end(),
-                      [](const auto& a, const auto& b) { return a.first == b.first && same(a.second, b.second); });
+    return std::equal(now.begin(), now.end(), then.begin(), then.end(), [](const auto& a, const auto& b) {
+      return a.first == b.first && same(a.second, b.second);
+    });
   }
   for (const int key : reads.keys) {
     const auto a = now.find(key);
@@ -131,8 +132,8 @@ void StateRecording::stop() {
 
 std::shared_ptr<const CacheInputs> StateRecording::finish(BuildState before) {
   stop();
-  for (MapReads<int>* reads : {&inputs_->bodies, &inputs_->planes, &inputs_->axes, &inputs_->sketches,
-                               &inputs_->tools})
+  for (MapReads<int>* reads :
+       {&inputs_->bodies, &inputs_->planes, &inputs_->axes, &inputs_->sketches, &inputs_->tools})
     settle(*reads);
   inputs_->before = std::move(before);
   return std::move(inputs_);
@@ -141,8 +142,9 @@ std::shared_ptr<const CacheInputs> StateRecording::finish(BuildState before) {
 bool readsAgree(const BuildState& state, const CacheInputs& inputs) {
   const BuildState& then = inputs.before;
   return state.bodyCounter == then.bodyCounter && same(state.holeMarks, then.holeMarks) &&
-         agrees(state.bodies, then.bodies, inputs.bodies) && agrees(state.planes, then.planes, inputs.planes) &&
-         agrees(state.axes, then.axes, inputs.axes) && agrees(state.sketches, then.sketches, inputs.sketches) &&
+         agrees(state.bodies, then.bodies, inputs.bodies) &&
+         agrees(state.planes, then.planes, inputs.planes) && agrees(state.axes, then.axes, inputs.axes) &&
+         agrees(state.sketches, then.sketches, inputs.sketches) &&
          agrees(state.tools, then.tools, inputs.tools);
 }
 

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "model/BuildState.h"
 #include "model/FeatureError.h"
@@ -98,17 +99,22 @@ TopoDS_Shape fuseBodies(const std::vector<TopoDS_Shape>& shapes) {
   return fuseInOneRun(shapes, false, "Vereinigen der Teilkörper fehlgeschlagen");
 }
 
-TopoDS_Shape fuseInOneRun(const std::vector<TopoDS_Shape>& shapes, bool parallel, const char* failure) {
+TopoDS_Shape fuseInOneRun(const std::vector<TopoDS_Shape>& shapes, bool parallel, const char* failure,
+                          const BOPAlgo_PaveFiller* intersected) {
   TopTools_ListOfShape arguments, tools;
   arguments.Append(shapes.front());
   for (std::size_t i = 1; i < shapes.size(); ++i) tools.Append(shapes[i]);
-  BRepAlgoAPI_Fuse fuse;
-  fuse.SetArguments(arguments);
-  fuse.SetTools(tools);
-  fuse.SetRunParallel(parallel);
-  fuse.Build();
-  if (!fuse.IsDone()) throw FeatureError(failure);
-  return unifySameDomain(fuse.Shape());
+  std::optional<BRepAlgoAPI_Fuse> fuse;
+  if (intersected)
+    fuse.emplace(*intersected);
+  else
+    fuse.emplace();
+  fuse->SetArguments(arguments);
+  fuse->SetTools(tools);
+  fuse->SetRunParallel(parallel);
+  fuse->Build();
+  if (!fuse->IsDone()) throw FeatureError(failure);
+  return unifySameDomain(fuse->Shape());
 }
 
 double throughLength(const SharedMap<int, Body>& bodies, const gp_Pnt& from) {

@@ -11,6 +11,7 @@
 
 #include "model/SharedMap.h"
 
+class BOPAlgo_PaveFiller;
 class Bnd_Box;
 class TopoDS_Face;
 class TopoDS_Shape;
@@ -60,8 +61,10 @@ TopoDS_Shape fuseBodies(const std::vector<TopoDS_Shape>& shapes);
 
 // One Boolean run that fuses the first shape (the argument) with all others
 // (the tools) and merges coplanar faces; throws FeatureError with `failure`
-// when the kernel reports failure.
-TopoDS_Shape fuseInOneRun(const std::vector<TopoDS_Shape>& shapes, bool parallel, const char* failure);
+// when the kernel reports failure. With `intersected`, a filler already run
+// on the same shapes in the same order, its intersections are used.
+TopoDS_Shape fuseInOneRun(const std::vector<TopoDS_Shape>& shapes, bool parallel, const char* failure,
+                          const BOPAlgo_PaveFiller* intersected = nullptr);
 
 // A length that carries a prism starting at `from` through every body of the
 // model in either direction; 1000 when there is no geometry.

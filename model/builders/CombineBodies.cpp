@@ -8,7 +8,6 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
-#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
@@ -526,23 +525,23 @@ class SeparatingFiller : public BOPAlgo_PaveFiller {
 // parts does so), the union is made again the plain way; it then starts from
 // the vertex tolerances the first run widened, as a repeated union would.
 TopoDS_Shape fuseApart(const std::vector<TopoDS_Shape>& shapes, const char* failure) {
-  TopTools_ListOfShape arguments, tools, all;
-  arguments.Append(shapes.front());
-  for (std::size_t i = 1; i < shapes.size(); ++i) tools.Append(shapes[i]);
-  all = arguments;
-  for (const TopoDS_Shape& s : tools) all.Append(s);
+  TopTools_ListOfShape all;
+  for (const TopoDS_Shape& s : shapes) all.Append(s);
   SeparatingFiller filler;
   filler.SetArguments(all);
   filler.SetRunParallel(true);
   filler.Perform();
   if (filler.HasErrors() || !filler.separationHolds()) return fuseInOneRun(shapes, true, failure);
-  BRepAlgoAPI_Fuse fuse(filler);
-  fuse.SetArguments(arguments);
-  fuse.SetTools(tools);
-  fuse.SetRunParallel(true);
-  fuse.Build();
-  if (!fuse.IsDone()) throw FeatureError(failure);
-  return unifySameDomain(fuse.Shape());
+  return fuseInOneRun(shapes, true, failure, &filler);
+}
+
+// Only a freeform face has pairs to leave out; without one the filler would
+// pair the sub-shapes twice for nothing.
+bool hasFreeformFace(const std::vector<TopoDS_Shape>& shapes) {
+  for (const TopoDS_Shape& shape : shapes)
+    for (TopExp_Explorer face(shape, TopAbs_FACE); face.More(); face.Next())
+      if (isFreeform(TopoDS::Face(face.Current()))) return true;
+  return false;
 }
 
 // The union of the bodies and the tool.
@@ -550,7 +549,8 @@ TopoDS_Shape joined(const std::vector<TopoDS_Shape>& bodies, const TopoDS_Shape&
   std::vector<TopoDS_Shape> shapes{bodies.front(), tool};
   shapes.insert(shapes.end(), bodies.begin() + 1, bodies.end());
   constexpr const char* failure = "Verbinden fehlgeschlagen";
-  return separateApartPairs ? fuseApart(shapes, failure) : fuseInOneRun(shapes, true, failure);
+  if (separateApartPairs && hasFreeformFace(shapes)) return fuseApart(shapes, failure);
+  return fuseInOneRun(shapes, true, failure);
 }
 
 int join(BuildState& state, const TopoDS_Shape& tool, const std::vector<int>& targets) {
