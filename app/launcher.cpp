@@ -102,31 +102,49 @@ void startConvertProgram(char** argv) {
   if (strchr(program, '/') != nullptr) execv(program, argv);
 }
 
-// What the libraries of the built-in solver read only while they load,
-// before the full program's main runs; values the user set stay.
-void setSolverEnvironment() {
+// Adds "name=value" to the C library's tunables, unless the user set that
+// tunable; the others the user set stay.
+void addTunable(const char* name, const char* value) {
+  char tunable[256];
+  const int own = snprintf(tunable, sizeof tunable, "%s=%s", name, value);
+  if (own < 0 || static_cast<size_t>(own) >= sizeof tunable) return;
+  const char* const tunables = getenv("GLIBC_TUNABLES");
+  if (tunables == nullptr || *tunables == '\0') {
+    setenv("GLIBC_TUNABLES", tunable, 1);
+    return;
+  }
+  char named[128];
+  const int length = snprintf(named, sizeof named, "%s=", name);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof named || strstr(tunables, named) != nullptr) return;
+  char joined[1024];
+  const int total = snprintf(joined, sizeof joined, "%s:%s", tunables, tunable);
+  if (total > 0 && static_cast<size_t>(total) < sizeof joined) setenv("GLIBC_TUNABLES", joined, 1);
+}
+
+// What the libraries read only while they load, before the handed-on
+// program's main runs; values the user set stay.
+void setLibraryEnvironment() {
   // CHOLMOD's OpenMP threads would otherwise spin between its parallel loops
   // and take the cores its BLAS threads need.
   setenv("OMP_WAIT_POLICY", "passive", 0);
   // Large blocks (the matrices, the factor) on huge pages: where the kernel
   // gives them only on request, touching the fresh memory of a factor cost
   // more than computing it (a 13 000-unknown study took 1.9 s, 0.8 s so).
-  constexpr char kTunable[] = "glibc.malloc.hugetlb=1";
-  const char* const tunables = getenv("GLIBC_TUNABLES");
-  if (tunables == nullptr || *tunables == '\0') {
-    setenv("GLIBC_TUNABLES", kTunable, 1);
-  } else if (strstr(tunables, "glibc.malloc.hugetlb") == nullptr) {
-    char joined[1024];
-    const int length = snprintf(joined, sizeof joined, "%s:%s", tunables, kTunable);
-    if (length > 0 && static_cast<size_t>(length) < sizeof joined) setenv("GLIBC_TUNABLES", joined, 1);
-  }
+  addTunable("glibc.malloc.hugetlb", "1");
+  // The C library's AVX-512 copies and searches leave the vector registers
+  // in a state in which the kernel's older (SSE) code runs many times slower
+  // afterwards: a small STEP conversion spent 14 times as long in the
+  // kernel's cylinder and circle evaluations, for the same instructions, and
+  // took 1.4 times the bare kernel's time. Its AVX2 forms clean up after
+  // themselves.
+  addTunable("glibc.cpu.hwcaps", "-AVX512F,-AVX512VL");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (asksVersionOrHelpOnly(argc, argv)) answerVersionOrHelp(argc, argv);
-  setSolverEnvironment();
+  setLibraryEnvironment();
   if (asksConvertOnly(argc, argv)) startConvertProgram(argv);
   return startFullProgram(argv);
 }

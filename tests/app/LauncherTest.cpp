@@ -109,10 +109,10 @@ TEST(Launcher, LeavesARunWithTheCrashLogToTheFullProgram) {
   EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("daten/Kestrune/Tarvik/protokoll.txt"))));
 }
 
-// The full program gets the settings its solver libraries read while they
-// load; what the user set stays. A script beside a copy of the launcher
+// The full program gets the settings its libraries read while they load;
+// what the user set stays. A script beside a copy of the launcher
 // stands in for the full program and prints what it got.
-TEST(Launcher, HandsOnTheSolverEnvironmentKeepingTheUsers) {
+TEST(Launcher, HandsOnTheLibraryEnvironmentKeepingTheUsers) {
   TempDir dir;
   const QString launcher = dir.file(QStringLiteral("tarvik"));
   ASSERT_TRUE(QFile::copy(kLauncher, launcher));
@@ -124,11 +124,14 @@ TEST(Launcher, HandsOnTheSolverEnvironmentKeepingTheUsers) {
     QString expected;
   };
   const Row rows[] = {
-      {{}, QStringLiteral("passive|glibc.malloc.hugetlb=1")},
+      {{}, QStringLiteral("passive|glibc.malloc.hugetlb=1:glibc.cpu.hwcaps=-AVX512F,-AVX512VL")},
       {{QStringLiteral("OMP_WAIT_POLICY=active"), QStringLiteral("GLIBC_TUNABLES=glibc.malloc.check=0")},
-       QStringLiteral("active|glibc.malloc.check=0:glibc.malloc.hugetlb=1")},
+       QStringLiteral(
+           "active|glibc.malloc.check=0:glibc.malloc.hugetlb=1:glibc.cpu.hwcaps=-AVX512F,-AVX512VL")},
       {{QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=0")},
-       QStringLiteral("passive|glibc.malloc.hugetlb=0")},
+       QStringLiteral("passive|glibc.malloc.hugetlb=0:glibc.cpu.hwcaps=-AVX512F,-AVX512VL")},
+      {{QStringLiteral("GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2")},
+       QStringLiteral("passive|glibc.cpu.hwcaps=-AVX2:glibc.malloc.hugetlb=1")},
   };
   for (const Row& row : rows) {
     QProcess process;
