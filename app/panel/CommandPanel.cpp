@@ -16,6 +16,10 @@
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <algorithm>
+#include <vector>
+
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -28,6 +32,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 namespace tvk::app {
@@ -35,6 +40,15 @@ namespace tvk::app {
 namespace {
 
 constexpr int kPanelWidth = 340;
+
+// Widest a label column grows before its labels wrap, and the gap between
+// a label and its field.
+constexpr int kLabelWidth = 150;
+constexpr int kLabelGap = 10;
+
+// The form's room: the panel less the fields' margins and a vertical scroll
+// bar.
+constexpr int kFormWidth = kPanelWidth - 2 * 14 - 10;
 constexpr int kIconSize = 22;
 
 template <typename F, typename... A>
@@ -97,6 +111,27 @@ QString placeholderFor(model::ParamKind kind) {
   if (kind == model::ParamKind::Angle) return QStringLiteral("Winkel");
   if (kind == model::ParamKind::Integer) return QStringLiteral("Anzahl");
   return QStringLiteral("Wert");
+}
+
+// A choice box no narrower than its widest choice, as far as the form has
+// room, and a list that opens wide enough for every choice. Where that does
+// not fit beside the label, the form puts the box below it.
+void keepWholeChoices(QComboBox* combo) {
+  combo->ensurePolished();
+  int widest = 0;
+  for (int i = 0; i < combo->count(); ++i)
+    widest = std::max(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.editable = false;
+  option.frame = true;
+  const QSize contents(widest, combo->fontMetrics().height());
+  const int whole = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width();
+  combo->setMinimumWidth(std::min(whole, kFormWidth));
+  combo->view()->setMinimumWidth(whole);
+  // A choice longer than the form is wide shows whole in the list and in
+  // the tip; the form is rebuilt after every choice.
+  if (whole > kFormWidth) combo->setToolTip(combo->currentText());
 }
 
 }  // namespace
@@ -230,9 +265,14 @@ void CommandPanel::buildFields() {
   auto* layout = new QFormLayout(form);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  layout->setHorizontalSpacing(10);
+  // The labels hold the gap to their fields, so that the form's test
+  // whether a field fits beside its label counts it.
+  layout->setHorizontalSpacing(0);
   layout->setVerticalSpacing(9);
-  layout->setRowWrapPolicy(QFormLayout::DontWrapRows);
+  // A field goes below its label only where its whole text would not fit
+  // beside it; long labels wrap within their column instead of narrowing
+  // every field.
+  layout->setRowWrapPolicy(QFormLayout::WrapLongRows);
   layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   const model::FeatureType* type = model::findFeatureType(feature->type);
   if (!type) {
@@ -244,6 +284,7 @@ void CommandPanel::buildFields() {
       if (feature->type == QLatin1String("import") && d.key == QLatin1String("file")) continue;
       auto* label = new QLabel(d.label);
       label->setStyleSheet(colorSheet(theme.textDim));
+      label->setWordWrap(true);
       const QJsonValue value = feature->params.value(d.key);
       const QString key = d.key;
       QWidget* field = nullptr;
@@ -340,8 +381,47 @@ void CommandPanel::buildFields() {
     }
   }
   fieldsLayout->insertWidget(0, form);
+  // Measured under the panel's style sheet, which it has only from here on.
+  // Every label as wide as the column, so that the form sets a field below
+  // its label exactly where it would not fit beside the column.
+  std::vector<QLabel*> labels;
+  int column = 0;
+  for (int row = 0; row < layout->rowCount(); ++row) {
+    QLayoutItem* item = layout->itemAt(row, QFormLayout::LabelRole);
+    auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+    if (!label) continue;
+    label->ensurePolished();
+    column = std::max(column, label->fontMetrics().horizontalAdvance(label->text()) + 1);
+    labels.push_back(label);
+  }
+  column = std::min(column, kLabelWidth) + kLabelGap;
+  for (QLabel* label : labels) {
+    label->setContentsMargins(0, 0, kLabelGap, 0);
+    label->setFixedWidth(column);
+  }
+  for (int row = 0; row < layout->rowCount(); ++row)
+    if (QLayoutItem* item = layout->itemAt(row, QFormLayout::FieldRole); item && item->widget())
+      if (auto* combo = qobject_cast<QComboBox*>(item->widget())) keepWholeChoices(combo);
+  for (auto& [key, button] : selectButtons) fitCaption(button);
   if (fieldsLayout->count() < 2) fieldsLayout->addStretch();
   updateHint();
+}
+
+void CommandPanel::fitCaption(QAbstractButton* button) const {
+  button->ensurePolished();
+  const QFontMetrics metrics = button->fontMetrics();
+  const int shown = metrics.horizontalAdvance(button->text());
+  int text = shown;
+  // An empty selection shows the picking caption while it is picked: room
+  // for both keeps its row from jumping.
+  if (!button->property("filled").toBool())
+    text = std::max(text, metrics.horizontalAdvance(pickingCaption()));
+  const int whole = button->sizeHint().width() - shown + text;
+  // The row's clear button stays beside it.
+  int room = kFormWidth;
+  if (const auto* clear = button->parentWidget()->findChild<QToolButton*>())
+    room -= clear->sizeHint().width() + 4;
+  button->setMinimumWidth(std::clamp(whole, 60, room));
 }
 
 QWidget* CommandPanel::selectionRow(const model::ParamDef& d) {

@@ -101,6 +101,11 @@ class CommandPanel : public QFrame {
   // The first required, visible, empty selection parameter after `after` (empty: from the start).
   QString nextEmptySelection(const QString& after) const;
   void refreshButton(const QString& key);
+  // A selection button no narrower than its whole caption, as far as the
+  // form has room; where that does not fit beside the label, the form puts
+  // the row below it.
+  void fitCaption(QAbstractButton* button) const;
+  static QString pickingCaption();
   void showFieldMessages();
 };
 

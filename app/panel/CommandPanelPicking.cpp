@@ -115,6 +115,7 @@ void CommandPanel::setPickKey(const QString& key) {
   for (auto& [buttonKey, button] : selectButtons) {
     button->setChecked(buttonKey == pickKey);
     if (const model::ParamDef* bd = definition(buttonKey)) button->setText(selectionCaption(*bd));
+    fitCaption(button);
   }
   updateHint();
 }
@@ -197,6 +198,7 @@ void CommandPanel::refreshButton(const QString& key) {
   it->second->setProperty("filled", !isEmptyValue(currentFeature()->params.value(key)));
   it->second->style()->unpolish(it->second);
   it->second->style()->polish(it->second);
+  fitCaption(it->second);
 }
 
 void CommandPanel::setPickKeyLater(const QString& key) {
@@ -222,6 +224,10 @@ void CommandPanel::toggleFeature(int id) {
   refreshButton(pickKey);
 }
 
+QString CommandPanel::pickingCaption() {
+  return QStringLiteral("Im Modell wählen …");
+}
+
 QString CommandPanel::selectionCaption(const model::ParamDef& d) const {
   const model::Feature* feature = currentFeature();
   if (!feature) return {};
@@ -229,8 +235,7 @@ QString CommandPanel::selectionCaption(const model::ParamDef& d) const {
   const QJsonValue v = feature->params.value(d.key);
   if (v.isObject() && !v.toObject().isEmpty()) return document.describeRef(v.toObject());
   const QJsonArray array = v.toArray();
-  if (array.isEmpty())
-    return d.key == pickKey ? QStringLiteral("Im Modell wählen …") : QStringLiteral("Auswählen");
+  if (array.isEmpty()) return d.key == pickKey ? pickingCaption() : QStringLiteral("Auswählen");
   if (array.size() > 1)
     return QStringLiteral("%1 %2").arg(array.size()).arg(QString::fromUtf8(kindRow(d.kind).noun));
   const QJsonValue only = array.first();

@@ -11,6 +11,8 @@
 #include <TopExp_Explorer.hxx>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -466,6 +468,55 @@ TEST(CommandPanelPicking, ARegionStaysHighlightedWhileARegionHoldsItsPoint) {
   f.panel->preview();
   EXPECT_TRUE(f.highlighted.isEmpty());
   EXPECT_EQ(f.feature(extrude).params.value("profile").toArray(), QJsonArray{region});
+}
+
+}  // namespace
+}  // namespace tvk::test
+namespace tvk::test {
+namespace {
+
+// Every type's panel with its defaults: no choice, selection caption or
+// label is cut off, however long the labels beside them (a gear's "Gegenrad:
+// Zähnezahl (0 = keins)" once left its plane "XY-Eb" and "Neuer Körp"), and
+// the form stays within the panel. A choice too long for the panel at all
+// fills the row and opens a list wide enough for it.
+TEST(CommandPanelLook, EveryPanelShowsItsChoicesCaptionsAndLabelsWhole) {
+  PanelFixture f;
+  f.panel->resize(f.panel->width(), 900);
+  f.panel->show();
+  for (const model::FeatureType& type : model::featureRegistry()) {
+    SCOPED_TRACE(type.key.toStdString());
+    f.panel->edit(f.added(type.key.toLatin1().constData()), true);
+    QApplication::processEvents();
+    auto* layout = static_cast<QFormLayout*>(f.panel->form->layout());
+    const int room = f.panel->form->parentWidget()->width();
+    EXPECT_LE(f.panel->form->width(), room);
+    for (int row = 0; row < layout->rowCount(); ++row) {
+      if (QLayoutItem* item = layout->itemAt(row, QFormLayout::LabelRole)) {
+        auto* label = static_cast<QLabel*>(item->widget());
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->text().toStdString();
+      }
+      QLayoutItem* item = layout->itemAt(row, QFormLayout::FieldRole);
+      if (!item) continue;
+      if (auto* combo = qobject_cast<QComboBox*>(item->widget())) {
+        for (int i = 0; i < combo->count(); ++i) {
+          // The text, the drop-down arrow and the frame.
+          const int needed = combo->fontMetrics().horizontalAdvance(combo->itemText(i)) + 30;
+          if (combo->width() < room - 20) {
+            EXPECT_LE(needed, combo->width()) << combo->itemText(i).toStdString();
+          } else {
+            EXPECT_LE(needed, combo->view()->minimumWidth()) << combo->itemText(i).toStdString();
+          }
+        }
+      }
+      for (QPushButton* button : item->widget()->findChildren<QPushButton*>()) {
+        const int needed =
+            button->fontMetrics().horizontalAdvance(button->text()) + button->iconSize().width() + 16;
+        EXPECT_LE(needed, button->width()) << button->text().toStdString();
+      }
+    }
+    f.panel->cancel();
+  }
 }
 
 }  // namespace
