@@ -167,7 +167,7 @@ void MainWindow::buildUi() {
   annotationOverlay = new AnnotationOverlayPending(viewer);
   annotationOverlay->setGeometry(QRect(QPoint(0, 0), viewer->size()));
   annotationOverlay->show();
-  connect(viewer, &QOpenGLWidget::frameSwapped, annotationOverlay, qOverload<>(&QWidget::update));
+  viewer->afterEachFrame(annotationOverlay, [overlay = annotationOverlay] { overlay->update(); });
   connect(viewer, &QOpenGLWidget::resized, this, &MainWindow::onViewerResized);
 
   connect(documentController, &DocumentController::releaseRevoked, this, &MainWindow::onReleaseRevoked);

@@ -43,7 +43,9 @@ SketchEditor::SketchEditor(MainWindow* mainWindow, int sketchId)
   overlay = new SketchOverlay(this, viewer);
   overlay->show();
   viewer->installEventFilter(this);
-  connect(viewer, &QOpenGLWidget::frameSwapped, overlay, qOverload<>(&QWidget::update));
+  viewer->afterEachFrame(overlay, [this] { overlay->update(); });
+  // The follower moves the value editor only where it has moved; it may run
+  // after every composition.
   connect(viewer, &QOpenGLWidget::frameSwapped, this, &SketchEditor::followValueEditor);
   viewer->inputHandler = this;
 

@@ -410,6 +410,7 @@ void Viewer::paintGL() {
   }
   view->InvalidateImmediate();
   FlushViewEvents(context, view, true);
+  ++framesDrawn;
 
   if (renderMode == 2 && pathTracingFrames < kPathTracingFrames) {
     ++pathTracingFrames;

@@ -103,6 +103,19 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   QPoint projectToWidget(const gp_Pnt& point) const;
   // The model length of one logical pixel.
   double pixelSize() const;
+  // Calls `after` on the receiver's thread each time the window shows a frame
+  // the view drew anew. The widget's frameSwapped comes after every
+  // composition of the window, also one that the repaint of a widget over
+  // the view caused: repainting that widget on each of them never ends.
+  template <class F>
+  void afterEachFrame(QObject* receiver, F after) {
+    connect(this, &QOpenGLWidget::frameSwapped, receiver,
+            [this, seen = framesDrawn, after = std::move(after)]() mutable {
+              if (framesDrawn == seen) return;
+              seen = framesDrawn;
+              after();
+            });
+  }
   // The frame as shown, with the view cube; null while the view is not shown.
   QImage grabImage();
   // An offscreen rendering of the given pixel size without the view cube; the
@@ -148,6 +161,8 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // The same along the top (the sketch bar while a sketch is edited).
   int fitTopInset = 0;
   bool firstFrameDone = false;
+  // Frames the view drew, so far.
+  quint64 framesDrawn = 0;
   bool panMode = false;
   int renderMode = 0;
   // Frames requested since the last change while path tracing.

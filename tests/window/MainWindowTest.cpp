@@ -624,6 +624,22 @@ TEST(MainWindowWiring, ComponentEyeFlipsItsHiddenFlagInOneStep) {
   EXPECT_EQ(controller->index(), steps + 1);
 }
 
+// The overlay over the 3D view repaints after each frame of the view; the
+// window composing that repaint is no new frame of the view. Repainting on
+// every composition kept an idle window drawing at full speed.
+TEST(MainWindowIdle, AWindowLeftAloneStopsDrawing) {
+  auto window = shownWindow();
+  window->documentController->document().addFeature(QStringLiteral("box"), {}, -1);
+  window->documentController->commit(QStringLiteral("Quader erstellen"));
+  window->viewer->fitAll(false);
+  EXPECT_TRUE(test::viewFallsQuiet(*window->viewer));
+  // A new frame of the view still reaches the overlay.
+  const quint64 before = window->viewer->framesDrawn;
+  window->viewer->update();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->viewer->framesDrawn > before; }, 5000));
+  EXPECT_TRUE(test::viewFallsQuiet(*window->viewer));
+}
+
 TEST(MainWindowScreens, WindowWithTwoBoxesAndAToast) {
   auto window = shownWindow();
   DocumentController* controller = window->documentController;

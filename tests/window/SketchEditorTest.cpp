@@ -42,6 +42,12 @@ class SketchEditorTest : public SketchWindowFixture {
   }
 };
 
+// The sketch overlay repaints after each frame of the view, not after each
+// composition of the window its own repaint causes.
+TEST_F(SketchEditorTest, AnIdleSketchStopsDrawing) {
+  EXPECT_TRUE(viewFallsQuiet(*window->viewer));
+}
+
 TEST_F(SketchEditorTest, StatusTextsFollowTheSolveAndTheDegreesOfFreedom) {
   // Each case builds on an empty sketch.
   struct Case {

@@ -9,6 +9,7 @@
 #include <AIS_AnimationCamera.hxx>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSettings>
 #include <QTimer>
@@ -29,6 +30,19 @@ inline QString toastText(const app::MainWindow& window) {
 // onto its plane, has ended.
 inline bool cameraAnimationEnded(app::Viewer& viewer, int timeoutMs = 5000) {
   return QTest::qWaitFor([&viewer] { return viewer.ViewAnimation()->IsStopped(); }, timeoutMs);
+}
+
+// Whether the window, left alone, stops showing frames: none for quietMs in
+// a row within timeoutMs. A window that keeps repainting itself never does.
+inline bool viewFallsQuiet(app::Viewer& viewer, int quietMs = 300, int timeoutMs = 10000) {
+  QElapsedTimer sinceFrame;
+  sinceFrame.start();
+  const QMetaObject::Connection counting =
+      QObject::connect(&viewer, &QOpenGLWidget::frameSwapped, [&sinceFrame] { sinceFrame.restart(); });
+  const bool quiet =
+      QTest::qWaitFor([&sinceFrame, quietMs] { return sinceFrame.elapsed() >= quietMs; }, timeoutMs);
+  QObject::disconnect(counting);
+  return quiet;
 }
 
 // Warnings stay longer than other toasts: 4200 ms against 2800.
