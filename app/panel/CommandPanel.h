@@ -105,6 +105,7 @@ class CommandPanel : public QFrame {
   // form has room; where that does not fit beside the label, the form puts
   // the row below it.
   void fitCaption(QAbstractButton* button) const;
+  // The caption of an empty selection while it is being picked.
   static QString pickingCaption();
   void showFieldMessages();
 };
