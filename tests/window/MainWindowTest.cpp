@@ -7,6 +7,7 @@
 #include "app/shell/RibbonGroup.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
+#include "app/view/AnnotationOverlayPending.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Scene.h"
 #include "model/ExecContext.h"
@@ -633,11 +634,19 @@ TEST(MainWindowIdle, AWindowLeftAloneStopsDrawing) {
   window->documentController->commit(QStringLiteral("Quader erstellen"));
   window->viewer->fitAll(false);
   EXPECT_TRUE(test::viewFallsQuiet(*window->viewer));
-  // A new frame of the view still reaches the overlay.
-  const quint64 before = window->viewer->framesDrawn;
+  // A new frame of the view still repaints the overlay.
+  struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      paints += event->type() == QEvent::Paint;
+      return false;
+    }
+  } counter;
+  window->annotationOverlay->installEventFilter(&counter);
   window->viewer->update();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->viewer->framesDrawn > before; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
   EXPECT_TRUE(test::viewFallsQuiet(*window->viewer));
+  window->annotationOverlay->removeEventFilter(&counter);
 }
 
 TEST(MainWindowScreens, WindowWithTwoBoxesAndAToast) {
