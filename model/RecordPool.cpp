@@ -64,6 +64,8 @@ class Pool {
 
   std::mutex mutex_;
   std::array<FreeBlock*, kLargest / kGrain> free_{};
+  // Every slab taken, so that they stay reachable (and leak checks quiet) for
+  // the program's life.
   std::vector<std::byte*> slabs_;
   std::byte* cursor_ = nullptr;
   std::size_t left_ = 0;
