@@ -6,6 +6,8 @@
 #include "model/ValueText.h"
 #include "model/expr/Expression.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -145,6 +147,11 @@ void ParametersDialog::validate() {
     if (check.error) ok = false;
   }
   status_->setText(ok ? QString() : QStringLiteral("Bitte Fehler beheben"));
+  // An error text is read whole: the value column grows to its longest text
+  // (the comment column after it gives way); it never shrinks while open.
+  const int width = table_->columnWidth(ValueColumn);
+  table_->resizeColumnToContents(ValueColumn);
+  table_->setColumnWidth(ValueColumn, std::max(width, table_->columnWidth(ValueColumn)));
 }
 
 void ParametersDialog::addRow() {

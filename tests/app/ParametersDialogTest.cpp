@@ -181,6 +181,11 @@ TEST(ParametersDialog, FailingExpressionShowsTheEvaluatorsMessage) {
   EXPECT_FALSE(c.document().parameters[0].error.isEmpty());
   EXPECT_FALSE(c.document().parameters[1].error.isEmpty());
   EXPECT_EQ(statusOf(&dialog), QStringLiteral("Bitte Fehler beheben"));
+  // Each message is read whole, not cut off at the column's first 100 px.
+  for (int row = 0; row < table->rowCount(); ++row) {
+    const QString text = table->item(row, 2)->text();
+    EXPECT_LE(table->fontMetrics().horizontalAdvance(text), table->columnWidth(2)) << text.toStdString();
+  }
 }
 
 // A sketch with a driving length d1 = 40, a driving angle d2 of -0.25 rad,
