@@ -34,38 +34,20 @@ constexpr double kCircleRatioTolerance = 1e-12;
   throw SabError("Ungültige B-Spline-Daten");
 }
 
-// A field read as a number: an integer converted, anything else its first double.
-double number(const SabValue& value) {
-  return value.kind == Kind::Integer ? static_cast<double>(value.integer) : value.d[0];
-}
-
-gp_XYZ coordinates(const SabValue& value) {
-  const gp_XYZ xyz(value.d[0], value.d[1], value.d[2]);
-  if (!std::isfinite(xyz.X()) || !std::isfinite(xyz.Y()) || !std::isfinite(xyz.Z()))
-    throw SabError("Ungültige Koordinaten");
-  return xyz;
-}
-
-// The kernel refuses a direction of length zero with its own English text.
-gp_Dir direction(const gp_XYZ& vector) {
-  if (!(vector.Modulus() > DBL_MIN)) throw SabError("Richtungsvektor der Länge null");
-  return gp_Dir(vector);
-}
-
 Handle(Geom_Curve) straightCurve(const SabRecord& record) {
   SabFieldCursor cursor{&record, 3};
-  const gp_Pnt root(coordinates(cursor.next()));
-  return new Geom_Line(root, direction(coordinates(cursor.next())));
+  const gp_Pnt root(sabCoordinates(cursor.next()));
+  return new Geom_Line(root, sabDirection(sabCoordinates(cursor.next())));
 }
 
 Handle(Geom_Curve) ellipseCurve(const SabRecord& record) {
   SabFieldCursor cursor{&record, 3};
-  const gp_Pnt centre(coordinates(cursor.next()));
-  const gp_XYZ normal = coordinates(cursor.next());
-  const gp_XYZ major = coordinates(cursor.next());
-  const double ratio = number(cursor.next());
-  const gp_Dir n = direction(normal);
-  const gp_Dir m = direction(major);
+  const gp_Pnt centre(sabCoordinates(cursor.next()));
+  const gp_XYZ normal = sabCoordinates(cursor.next());
+  const gp_XYZ major = sabCoordinates(cursor.next());
+  const double ratio = sabNumber(cursor.next());
+  const gp_Dir n = sabDirection(normal);
+  const gp_Dir m = sabDirection(major);
   if (n.IsParallel(m, Precision::Angular())) throw SabError("Ellipse: Hauptachse parallel zur Normalen");
   if (!(ratio > 0.0) || !std::isfinite(ratio)) throw SabError("Ellipse: ungültiges Achsenverhältnis");
   const double r = major.Modulus();
@@ -128,8 +110,8 @@ Handle(Geom_Curve) intcurve(const SabRecord& record) {
   TColStd_Array1OfReal weights(1, static_cast<int>(poleCount));
   for (int i = 0; i < poleCount; ++i) {
     const std::int64_t at = first + stride * i;
-    const gp_XYZ xyz(number(values[at]), number(values[at + 1]), number(values[at + 2]));
-    const double weight = rational ? number(values[at + 3]) : 1.0;
+    const gp_XYZ xyz(sabNumber(values[at]), sabNumber(values[at + 1]), sabNumber(values[at + 2]));
+    const double weight = rational ? sabNumber(values[at + 3]) : 1.0;
     if (!std::isfinite(xyz.X()) || !std::isfinite(xyz.Y()) || !std::isfinite(xyz.Z()) ||
         !std::isfinite(weight) || !(weight > gp::Resolution()))
       invalidSpline();
@@ -194,6 +176,22 @@ TopoDS_Edge edgeThroughProjections(const SabContext& context, const Handle(Geom_
 
 }  // namespace
 
+double sabNumber(const SabValue& value) {
+  return value.kind == Kind::Integer ? static_cast<double>(value.integer) : value.d[0];
+}
+
+gp_XYZ sabCoordinates(const SabValue& value) {
+  const gp_XYZ xyz(value.d[0], value.d[1], value.d[2]);
+  if (!std::isfinite(xyz.X()) || !std::isfinite(xyz.Y()) || !std::isfinite(xyz.Z()))
+    throw SabError("Ungültige Koordinaten");
+  return xyz;
+}
+
+gp_Dir sabDirection(const gp_XYZ& vector) {
+  if (!(vector.Modulus() > DBL_MIN)) throw SabError("Richtungsvektor der Länge null");
+  return gp_Dir(vector);
+}
+
 TopoDS_Vertex sabVertices(SabContext& context, const SabRecord& vertex) {
   const auto found = context.vertices.find(&vertex);
   if (found != context.vertices.end()) return found->second;
@@ -201,7 +199,7 @@ TopoDS_Vertex sabVertices(SabContext& context, const SabRecord& vertex) {
   const SabRecord* point = context.resolve(cursor.next());
   if (!point || point->type != "point") throw SabError("Ecke ohne Punkt");
   SabFieldCursor pointCursor{point, 3};
-  const TopoDS_Vertex result = BRepBuilderAPI_MakeVertex(gp_Pnt(coordinates(pointCursor.next())));
+  const TopoDS_Vertex result = BRepBuilderAPI_MakeVertex(gp_Pnt(sabCoordinates(pointCursor.next())));
   context.vertices.emplace(&vertex, result);
   return result;
 }

@@ -35,5 +35,8 @@ int main(int argc, char** argv) {
   ok = write(root.filePath(QStringLiteral("sab/edges-acis.sab")),
              tvk::test::sabEdgeSampler(SabWriter::Magic::Acis)) &&
        ok;
+  ok = root.mkpath(QStringLiteral("sab/hostile")) && ok;
+  for (const auto& [name, bytes] : tvk::test::sabHostileBlobs())
+    ok = write(root.filePath(QStringLiteral("sab/hostile/") + name), bytes) && ok;
   return ok ? 0 : 1;
 }
