@@ -1,6 +1,9 @@
 // The fixture step: writes the generated foreign-format files into the
 // folder given as the only argument, one subfolder per format.
+#include "tests/support/FusionFixtures.h"
 #include "tests/support/SabFixtures.h"
+
+#include <QGuiApplication>
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +26,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
     return 2;
   }
+  // Previews are painted.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   using tvk::test::SabWriter;
   const QDir root(QString::fromLocal8Bit(argv[1]));
   bool ok = root.mkpath(QStringLiteral("sab"));
@@ -38,5 +44,8 @@ int main(int argc, char** argv) {
   ok = root.mkpath(QStringLiteral("sab/hostile")) && ok;
   for (const auto& [name, bytes] : tvk::test::sabHostileBlobs())
     ok = write(root.filePath(QStringLiteral("sab/hostile/") + name), bytes) && ok;
+  ok = root.mkpath(QStringLiteral("fusion")) && ok;
+  for (const auto& [name, bytes] : tvk::test::fusionFixtureSet())
+    ok = write(root.filePath(QStringLiteral("fusion/") + name), bytes) && ok;
   return ok ? 0 : 1;
 }
