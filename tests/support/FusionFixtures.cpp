@@ -93,6 +93,14 @@ ArchiveEntries fusionFixtureSet() {
       zipArchive({{QStringLiteral("preview.png"), previewPng()}, {QStringLiteral("Manifest.dat"), "x"}}));
   set.emplace_back(QStringLiteral("Kaputt.f3d"), fusionDesign(sabBoxesAndSheets(1, 0).left(200)));
   set.emplace_back(QStringLiteral("Kein-Zip.f3d"), QByteArrayLiteral("Dies ist kein ZIP-Archiv"));
+  // Five million one-byte tags deflate to a few kilobytes.
+  {
+    SabWriter w;
+    w.begin("attrib");
+    QByteArray tags = w.finish(false);
+    tags.append(QByteArray(5'000'000, '\x0a'));
+    set.emplace_back(QStringLiteral("Einbyte-Tags.f3d"), fusionDesign(tags));
+  }
   return set;
 }
 

@@ -32,7 +32,8 @@ QByteArray fusionNested(int levels);
 // Every fixture of the set, by file name: the bracket of three solids and a
 // spline-topped box, a design of one solid and two sheets, one of sheets
 // only, upper-case entry names, stored entries, nested designs, a preview
-// without bodies and hostile archives.
+// without bodies and hostile archives (a cut blob, no ZIP at all, millions of
+// one-byte tags).
 ArchiveEntries fusionFixtureSet();
 
 }  // namespace tvk::test
