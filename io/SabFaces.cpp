@@ -16,6 +16,7 @@
 #include <Geom_ToroidalSurface.hxx>
 #include <ShapeFix_Edge.hxx>
 #include <ShapeFix_Shape.hxx>
+#include <ShapeFix_Solid.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -203,6 +204,21 @@ TopoDS_Face buildFace(SabContext& context, const SabRecord& record) {
   return face;
 }
 
+// Sewing hands back the sewn shells without the solids they bounded: a body
+// with a rebuilt or left-out face would come out as a sheet (and be dropped
+// beside the solids of its file). Each shell becomes a solid again.
+TopoDS_Shape solidsOfShells(const TopoDS_Shape& sewn) {
+  if (TopExp_Explorer(sewn, TopAbs_SOLID).More() || !TopExp_Explorer(sewn, TopAbs_SHELL).More()) return sewn;
+  BRep_Builder builder;
+  TopoDS_Compound solids;
+  builder.MakeCompound(solids);
+  for (TopExp_Explorer shells(sewn, TopAbs_SHELL); shells.More(); shells.Next())
+    builder.Add(solids, ShapeFix_Solid().SolidFromShell(TopoDS::Shell(shells.Current())));
+  for (TopExp_Explorer faces(sewn, TopAbs_FACE, TopAbs_SHELL); faces.More(); faces.Next())
+    builder.Add(solids, faces.Current());
+  return solids;
+}
+
 void heal(const SabContext& context, TopoDS_Shape& result) {
   try {
     guarded([&] {
@@ -218,7 +234,7 @@ void heal(const SabContext& context, TopoDS_Shape& result) {
       sewing.Perform();
       Handle(ShapeFix_Shape) sewn = new ShapeFix_Shape(sewing.SewedShape());
       sewn->Perform();
-      result = sewn->Shape();
+      result = solidsOfShells(sewn->Shape());
     });
   } catch (...) {
     // Healing is a courtesy: the body as last healed is still the body.

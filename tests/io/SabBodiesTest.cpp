@@ -285,6 +285,8 @@ TEST(SabBodies, BoxWithSplineTopKeepsItsVolume) {
   ASSERT_EQ(r.bodies.size(), 2u) << r.note.toStdString();
   EXPECT_EQ(r.note, QStringLiteral("Spline-Flächen (Verrundungen u. a.) aus ihren Randkurven aufgebaut"));
   EXPECT_TRUE(BRepCheck_Analyzer(r.bodies[0].shape).IsValid());
+  EXPECT_EQ(count(r.bodies[0].shape, TopAbs_SOLID), 1);
+  EXPECT_EQ(count(r.bodies[0].shape, TopAbs_FACE), 6);
   EXPECT_NEAR(volumeOf(r.bodies[0].shape), 24000.0, 1e-4 * 24000.0);
   EXPECT_NEAR(volumeOf(r.bodies[1].shape), 1000.0, 1e-4 * 1000.0);
 }
