@@ -85,7 +85,7 @@ ArchiveEntries fusionFixtureSet() {
   set.emplace_back(QStringLiteral("Gross.f3d"),
                    zipArchive({{QStringLiteral("Preview.PNG"), previewPng()},
                                {QStringLiteral("BODY1.SMB"), sabBoxesAndSheets(1, 0)}}));
-  set.emplace_back(QStringLiteral("Gespeichert.f3z"),
+  set.emplace_back(QStringLiteral("Archiv.f3z"),
                    zipArchive({{QStringLiteral("design.f3d"), fusionDesign(sabBoxesAndSheets(2, 0))}}, true));
   set.emplace_back(QStringLiteral("Verschachtelt.f3d"), fusionNested(4));
   set.emplace_back(
