@@ -99,7 +99,7 @@ TEST(ImportFront, FailuresReportFormatAndGermanError) {
       {dir.write("teil.par", "x"), "Solid Edge Bauteil", false,
        "Solid-Edge-Dateien können noch nicht gelesen werden"},
       {dir.write("teil.f3d", "x"), "Autodesk Fusion", false,
-       "Fusion-Dateien können noch nicht gelesen werden"},
+       "Keine gültige Fusion-Datei (ZIP-Archiv erwartet)"},
   };
   for (const Case& c : cases) {
     const ImportResult r = importShapes(c.path);
