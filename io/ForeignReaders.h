@@ -20,4 +20,8 @@ ImportResult readFusion(const QString& path, const ProgressCallback& progress);
 // message (when given) says why, with bodies it lists what was skipped.
 QList<ImportedBody> readParasolid(const QByteArray& data, QString* message);
 
+// Quick test of a Parasolid transmit file: the text form's marker lines in the
+// first 1024 bytes, or the binary marker at the start.
+bool isParasolid(const QByteArray& data);
+
 }  // namespace tvk::io

@@ -1,0 +1,325 @@
+#include "tests/support/XtWriter.h"
+
+#include "io/XtStream.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace tvk::test {
+
+namespace {
+
+int realsPer(char kind) {
+  switch (kind) {
+    case 'f':
+      return 1;
+    case 'i':
+      return 2;
+    case 'v':
+    case 'h':
+      return 3;
+    case 'b':
+      return 6;
+    default:
+      return 0;
+  }
+}
+
+bool isVariable(const XtWriterField& field) {
+  return field.count == -1 || field.count == -2;
+}
+
+std::int64_t elementsGiven(const XtWriterField& field, const XtData& data) {
+  if (const int per = realsPer(field.kind)) return static_cast<std::int64_t>(data.reals.size()) / per;
+  return static_cast<std::int64_t>(field.kind == 'c' ? data.text.size() : data.ints.size());
+}
+
+}  // namespace
+
+XtData xtReals(std::initializer_list<double> values) {
+  return XtData{values, {}, {}};
+}
+XtData xtReals(std::vector<double> values) {
+  return XtData{std::move(values), {}, {}};
+}
+XtData xtInts(std::initializer_list<std::int64_t> values) {
+  return XtData{{}, values, {}};
+}
+XtData xtInts(std::vector<std::int64_t> values) {
+  return XtData{{}, std::move(values), {}};
+}
+XtData xtText(const std::string& text) {
+  return XtData{{}, {}, text};
+}
+
+XtWriter::XtWriter(const std::string& schemaName, const QByteArray& textHeader,
+                   const std::string& headerText) {
+  bytes_ = textHeader;
+  bytes_.append("PS", 2).append('\0').append('\0');
+  i16(static_cast<int>(headerText.size()));
+  bytes_.append(headerText.data(), static_cast<qsizetype>(headerText.size()));
+  u32(static_cast<std::uint32_t>(schemaName.size()));
+  bytes_.append(schemaName.data(), static_cast<qsizetype>(schemaName.size()));
+  int parts = 1;
+  for (char c : schemaName) parts += c == '_' ? 1 : 0;
+  if (parts >= 4) u16(0);
+  u32(0);  // user-field size
+}
+
+XtWriter& XtWriter::u8(unsigned v) {
+  bytes_.append(static_cast<char>(v & 0xff));
+  return *this;
+}
+
+XtWriter& XtWriter::u16(unsigned v) {
+  char b[2];
+  qToBigEndian<quint16>(static_cast<quint16>(v), b);
+  bytes_.append(b, 2);
+  return *this;
+}
+
+XtWriter& XtWriter::i16(int v) {
+  return u16(static_cast<unsigned>(v) & 0xffff);
+}
+
+XtWriter& XtWriter::u32(std::uint32_t v) {
+  char b[4];
+  qToBigEndian<quint32>(v, b);
+  bytes_.append(b, 4);
+  return *this;
+}
+
+XtWriter& XtWriter::f64(double v) {
+  quint64 bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  char b[8];
+  qToBigEndian<quint64>(bits, b);
+  bytes_.append(b, 8);
+  return *this;
+}
+
+XtWriter& XtWriter::raw(const QByteArray& bytes) {
+  bytes_.append(bytes);
+  return *this;
+}
+
+XtWriter& XtWriter::index(std::int64_t decoded) {
+  const std::int64_t written = decoded + 1;
+  if (written >= 0 && written <= 32767) return i16(static_cast<int>(written));
+  // written = -s + 32767 * s2 with -s in 1..32767
+  std::int64_t s2 = (written - 1) / 32767;
+  if ((written - 1) % 32767 < 0) --s2;
+  const std::int64_t a = written - 32767 * s2;
+  i16(static_cast<int>(-a));
+  return i16(static_cast<int>(s2));
+}
+
+XtWriter& XtWriter::shortText(const std::string& text) {
+  u8(static_cast<unsigned>(text.size()));
+  bytes_.append(text.data(), static_cast<qsizetype>(text.size()));
+  return *this;
+}
+
+XtWriter& XtWriter::fieldDef(const XtWriterField& field) {
+  shortText(field.name);
+  const bool reference = field.kind == 'p';
+  i16(reference ? 1 : 0);
+  const std::int64_t c = field.count == 1 ? 0 : field.count == -1 ? 1 : field.count == -2 ? -1 : field.count;
+  index(c);
+  if (!reference) shortText(std::string(1, field.kind));
+  if (field.count == -1) u8(0);  // the byte that follows a variable count of 1
+  return *this;
+}
+
+XtWriter::TypeEntry& XtWriter::typeOf(int code) {
+  auto it = types_.find(code);
+  if (it != types_.end()) return it->second;
+  TypeEntry entry;
+  entry.schemaBytes.append(static_cast<char>(255));
+  const auto& base = io::xtBaseSchema();
+  if (const auto found = base.find(code); found != base.end()) {
+    for (const io::XtFieldDef& def : found->second.fields)
+      entry.fields.push_back({def.name, def.kind, def.count});
+  }
+  return types_.emplace(code, std::move(entry)).first->second;
+}
+
+void XtWriter::editType(int code, const std::string& ops, const std::vector<XtWriterField>& inserted,
+                        int announced) {
+  std::vector<XtWriterField> base;
+  if (const auto found = io::xtBaseSchema().find(code); found != io::xtBaseSchema().end()) {
+    for (const io::XtFieldDef& def : found->second.fields) base.push_back({def.name, def.kind, def.count});
+  }
+  TypeEntry entry;
+  std::size_t cursor = 0;
+  std::size_t next = 0;
+  XtWriter defs;  // only its field definitions are taken
+  defs.bytes_.clear();
+  for (char op : ops) {
+    defs.u8(static_cast<unsigned char>(op));
+    if (op == 'C' && cursor < base.size()) entry.fields.push_back(base[cursor]);
+    if (op == 'C' || op == 'D') ++cursor;
+    if ((op == 'I' || op == 'A') && next < inserted.size()) {
+      entry.fields.push_back(inserted[next]);
+      defs.fieldDef(inserted[next++]);
+    }
+  }
+  entry.schemaBytes.append(
+      static_cast<char>(announced >= 0 ? announced : static_cast<int>(entry.fields.size())));
+  entry.schemaBytes.append(defs.bytes_);
+  types_[code] = std::move(entry);
+}
+
+void XtWriter::describeType(int code, const std::vector<XtWriterField>& fields) {
+  XtWriter defs;
+  defs.bytes_.clear();
+  defs.u8(static_cast<unsigned>(fields.size()));
+  defs.shortText("TYPE" + std::to_string(code));
+  defs.shortText("");
+  for (const XtWriterField& field : fields) defs.fieldDef(field);
+  types_[code] = TypeEntry{defs.bytes_, fields};
+}
+
+XtWriter& XtWriter::node(int code, int index, const std::map<std::string, XtData>& values,
+                         std::int64_t variableCount) {
+  const TypeEntry& type = typeOf(code);
+  u16(static_cast<unsigned>(code));
+  if (!introduced_[code]) {
+    bytes_.append(type.schemaBytes);
+    introduced_[code] = true;
+  }
+  std::int64_t n = 0;
+  if (!type.fields.empty() && isVariable(type.fields.back())) {
+    n = variableCount;
+    if (n < 0) {
+      const XtWriterField& last = type.fields.back();
+      const auto it = values.find(last.name);
+      n = it == values.end() ? 0 : elementsGiven(last, it->second);
+    }
+    u32(static_cast<std::uint32_t>(n));
+  }
+  this->index(index);
+  static const XtData none;
+  for (const XtWriterField& field : type.fields) {
+    const auto it = values.find(field.name);
+    const XtData& data = it == values.end() ? none : it->second;
+    // A variable field writes no more elements than it was given: a count
+    // beyond the data is what hostile streams are made of.
+    const std::int64_t count = isVariable(field) ? std::min(n, elementsGiven(field, data)) : field.count;
+    for (std::int64_t e = 0; e < count; ++e) {
+      const auto at = static_cast<std::size_t>(e);
+      if (const int per = realsPer(field.kind)) {
+        for (int k = 0; k < per; ++k) {
+          const std::size_t r = at * static_cast<std::size_t>(per) + static_cast<std::size_t>(k);
+          f64(r < data.reals.size() ? data.reals[r] : 0.0);
+        }
+        continue;
+      }
+      const std::int64_t v = at < data.ints.size() ? data.ints[at] : 0;
+      switch (field.kind) {
+        case 'd':
+        case 't':
+          u32(static_cast<std::uint32_t>(v));
+          break;
+        case 'n':
+          i16(static_cast<int>(v));
+          break;
+        case 'w':
+          u16(static_cast<unsigned>(v));
+          break;
+        case 'l':
+        case 'u':
+          u8(static_cast<unsigned>(v));
+          break;
+        case 'p':
+          this->index(v);
+          break;
+        case 'c':
+          u8(static_cast<unsigned char>(at < data.text.size() ? data.text[at] : '+'));
+          break;
+        default:
+          break;  // a kind the reader must refuse: no bytes
+      }
+    }
+  }
+  return *this;
+}
+
+XtWriter& XtWriter::bCurve(int index, int degree, int vertexDim, bool rational,
+                           const std::vector<double>& vertices, const std::vector<double>& knots,
+                           const std::vector<std::int64_t>& mults, char sense) {
+  const int nurbs = freshIndex();
+  const int verticesNode = freshIndex();
+  const int multNode = freshIndex();
+  const int knotsNode = freshIndex();
+  const std::int64_t n = vertexDim > 0 ? static_cast<std::int64_t>(vertices.size()) / vertexDim : 0;
+  node(134, index, {{"nurbs", xtInts({nurbs})}, {"sense", xtText(std::string(1, sense))}});
+  node(136, nurbs,
+       {{"degree", xtInts({degree})},
+        {"n_vertices", xtInts({n})},
+        {"vertex_dim", xtInts({vertexDim})},
+        {"n_knots", xtInts({static_cast<std::int64_t>(knots.size())})},
+        {"rational", xtInts({rational ? 1 : 0})},
+        {"bspline_vertices", xtInts({verticesNode})},
+        {"knot_mult", xtInts({multNode})},
+        {"knots", xtInts({knotsNode})}});
+  node(45, verticesNode, {{"vertices", xtReals(vertices)}});
+  node(127, multNode, {{"mult", xtInts(mults)}});
+  node(128, knotsNode, {{"knots", xtReals(knots)}});
+  return *this;
+}
+
+XtWriter& XtWriter::bSurface(int index, int uDegree, int vDegree, int nu, int nv, bool rational,
+                             const std::vector<double>& vertices, const std::vector<double>& uKnots,
+                             const std::vector<std::int64_t>& uMults, const std::vector<double>& vKnots,
+                             const std::vector<std::int64_t>& vMults, char sense, int vertexDim) {
+  const int nurbs = freshIndex();
+  const int verticesNode = freshIndex();
+  const int uMultNode = freshIndex();
+  const int vMultNode = freshIndex();
+  const int uKnotsNode = freshIndex();
+  const int vKnotsNode = freshIndex();
+  node(124, index, {{"nurbs", xtInts({nurbs})}, {"sense", xtText(std::string(1, sense))}});
+  node(126, nurbs,
+       {{"u_degree", xtInts({uDegree})},
+        {"v_degree", xtInts({vDegree})},
+        {"n_u_vertices", xtInts({nu})},
+        {"n_v_vertices", xtInts({nv})},
+        {"n_u_knots", xtInts({static_cast<std::int64_t>(uKnots.size())})},
+        {"n_v_knots", xtInts({static_cast<std::int64_t>(vKnots.size())})},
+        {"rational", xtInts({rational ? 1 : 0})},
+        {"vertex_dim", xtInts({vertexDim  ? vertexDim
+                               : rational ? 4
+                                          : 3})},
+        {"bspline_vertices", xtInts({verticesNode})},
+        {"u_knot_mult", xtInts({uMultNode})},
+        {"v_knot_mult", xtInts({vMultNode})},
+        {"u_knots", xtInts({uKnotsNode})},
+        {"v_knots", xtInts({vKnotsNode})}});
+  node(45, verticesNode, {{"vertices", xtReals(vertices)}});
+  node(127, uMultNode, {{"mult", xtInts(uMults)}});
+  node(127, vMultNode, {{"mult", xtInts(vMults)}});
+  node(128, uKnotsNode, {{"knots", xtReals(uKnots)}});
+  node(128, vKnotsNode, {{"knots", xtReals(vKnots)}});
+  return *this;
+}
+
+QByteArray XtWriter::finish() const {
+  QByteArray out = bytes_;
+  out.append('\0').append('\1').append('\0').append('\0');
+  return out;
+}
+
+QByteArray xtTextTransmitFile() {
+  return QByteArrayLiteral(
+      "**ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789**************************\n"
+      "**PARASOLID !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~0123456789**************************\n"
+      "**PART1;\nMC=unknown;\nAPPL=Tarvik-Pruefdatei;\n"
+      "**PART2;\nSCH=SCH_1300000_13006;\nUSFLD_SIZE=0;\n"
+      "**PART3;\n**END_OF_HEADER*****************************************************************\n"
+      "T51 : TRANSMIT FILE created by modeller version 130000017 SCH_1300000_13006_13006\n"
+      "12 1 2 0 1 0 0 0 0 1e3 1e-8 0 0 0 1 0 1 3 0 0 0 0 0 0\n1 0\n");
+}
+
+}  // namespace tvk::test
