@@ -455,3 +455,37 @@ TEST(XtGeometry, NonFiniteNumbersFailTheNode) {
   EXPECT_EQ(failure([&] { b.surface(1); }), "Geometrie mit ungültiger Zahl");
   EXPECT_EQ(failure([&] { b.curve(2); }), "Geometrie mit ungültiger Zahl");
 }
+
+TEST(XtGeometry, FixtureVariantsGiveTheSameGeometry) {
+  XtWriter plainWriter;
+  const std::vector<XtSample> samples = writeXtGeometrySamples(plainWriter);
+  Built plain(plainWriter);
+  int variants = 0;
+  for (const auto& [name, bytes] : xtFixtureSet()) {
+    if (!name.endsWith(QLatin1String(".x_b"))) continue;
+    ++variants;
+    XtStream stream = parseXtStream(bytes);
+    XtBuildContext ctx;
+    ctx.stream = &stream;
+    for (const XtSample& sample : samples) {
+      SCOPED_TRACE(name.toStdString() + " " + sample.label);
+      if (sample.surface) {
+        const Handle(Geom_Surface) mine = xtSurface(ctx, &stream.nodes.at(sample.index));
+        const Handle(Geom_Surface) reference = plain.surface(sample.index);
+        EXPECT_LT(mine->Value(0.3, 0.4).Distance(reference->Value(0.3, 0.4)), 1e-12);
+      } else {
+        bool forward = true;
+        bool approximated = false;
+        const Handle(Geom_Curve) mine = xtCurve(ctx, &stream.nodes.at(sample.index), forward, approximated);
+        const double t = std::max(mine->FirstParameter(), std::min(0.3, mine->LastParameter()));
+        EXPECT_LT(mine->Value(t).Distance(plain.curve(sample.index)->Value(t)), 1e-12);
+      }
+    }
+    EXPECT_EQ(ctx.notes.size(), 5) << ctx.notes.join("; ").toStdString();
+  }
+  EXPECT_EQ(variants, 4);
+  // The edited PLANE carries its extra field, the edited CYLINDER lacks x_axis.
+  const XtStream edited = parseXtStream(xtFixtureSet()[2].second);
+  EXPECT_NE(edited.nodes.at(1).field("tag"), nullptr);
+  EXPECT_EQ(edited.nodes.at(2).field("x_axis"), nullptr);
+}

@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <cmath>
 #include <cstring>
 
 namespace tvk::test {
@@ -181,6 +182,14 @@ void XtWriter::describeType(int code, const std::vector<XtWriterField>& fields) 
   types_[code] = TypeEntry{defs.bytes_, fields};
 }
 
+void XtWriter::describeBaseTypes() {
+  for (const auto& [code, type] : io::xtBaseSchema()) {
+    std::vector<XtWriterField> fields;
+    for (const io::XtFieldDef& def : type.fields) fields.push_back({def.name, def.kind, def.count});
+    describeType(code, fields);
+  }
+}
+
 XtWriter& XtWriter::node(int code, int index, const std::map<std::string, XtData>& values,
                          std::int64_t variableCount) {
   const TypeEntry& type = typeOf(code);
@@ -320,6 +329,99 @@ QByteArray xtTextTransmitFile() {
       "**PART3;\n**END_OF_HEADER*****************************************************************\n"
       "T51 : TRANSMIT FILE created by modeller version 130000017 SCH_1300000_13006_13006\n"
       "12 1 2 0 1 0 0 0 0 1e3 1e-8 0 0 0 1 0 1 3 0 0 0 0 0 0\n1 0\n");
+}
+
+std::vector<XtSample> writeXtGeometrySamples(XtWriter& w) {
+  auto text = [](char c) { return xtText(std::string(1, c)); };
+  const XtData up = xtReals({0, 0, 1});
+  const XtData east = xtReals({1, 0, 0});
+  w.node(50, 1, {{"pvec", xtReals({0, 0, 0})}, {"normal", up}, {"x_axis", east}});
+  // The reference axis parallel to the main axis: the kernel picks its own.
+  w.node(51, 2, {{"pvec", xtReals({3, 0, 0})}, {"axis", up}, {"radius", xtReals({1})}, {"x_axis", up}});
+  w.node(52, 3,
+         {{"pvec", xtReals({6, 0, 0})},
+          {"axis", up},
+          {"radius", xtReals({1})},
+          {"sin_half_angle", xtReals({std::sin(0.35)})},
+          {"cos_half_angle", xtReals({std::cos(0.35)})},
+          {"x_axis", east}});
+  w.node(53, 4, {{"centre", xtReals({9, 0, 0})}, {"radius", xtReals({1})}, {"axis", up}, {"x_axis", east}});
+  w.node(54, 5,
+         {{"centre", xtReals({12, 0, 0})},
+          {"axis", up},
+          {"major_radius", xtReals({-0.3})},
+          {"minor_radius", xtReals({0.8})},
+          {"x_axis", east}});
+  // An offset over a plane whose sense is turned: the offset lies below it.
+  w.node(60, 6, {{"surface", xtInts({7})}, {"offset", xtReals({0.5})}});
+  w.node(50, 7, {{"pvec", xtReals({15, 0, 0})}, {"normal", up}, {"x_axis", east}, {"sense", text('-')}});
+  std::vector<double> patch;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const double weight = i == 1 && j == 1 ? 2 : 1;
+      const double z = i == 1 && j == 1 ? 1.5 : 0;
+      patch.insert(patch.end(), {(17 + i) * weight, (j - 1) * weight, z * weight, weight});
+    }
+  }
+  w.bSurface(8, 2, 2, 3, 3, true, patch, {0, 1}, {3, 3}, {0, 1}, {3, 3});
+  w.node(67, 9, {{"section", xtInts({23})}, {"sweep", up}});
+  w.node(68, 10, {{"profile", xtInts({24})}, {"base", xtReals({24, 0, 0})}, {"axis", up}});
+  w.node(50, 12, {{"pvec", xtReals({0, 0, 0})}, {"normal", xtReals({0, 1, 0})}, {"x_axis", east}});
+  w.node(56, 11, {{"spine", xtInts({25})}, {"surface", xtInts({1, 12})}, {"range", xtReals({0.8, 0.8})}});
+
+  w.node(32, 21,
+         {{"centre", xtReals({0, -4, 0})},
+          {"normal", up},
+          {"x_axis", east},
+          {"major_radius", xtReals({0.5})},
+          {"minor_radius", xtReals({1})}});
+  // A quarter circle of radius 1 about (3, -4, 0) as a rational quadratic.
+  const double h = std::sqrt(0.5);
+  w.bCurve(22, 2, 4, true, {4, -4, 0, 1, 4 * h, -3 * h, 0, h, 3, -3, 0, 1}, {0, 1}, {3, 3});
+  w.node(31, 23,
+         {{"centre", xtReals({21, 0, 0})}, {"normal", up}, {"x_axis", east}, {"radius", xtReals({1})}});
+  w.bCurve(24, 1, 3, false, {25, 0, 0, 24.5, 0, 1.5}, {0, 1}, {2, 2});
+  w.bCurve(25, 1, 3, false, {27, 1, 1, 29, 1, 1}, {0, 1}, {2, 2});
+  w.node(30, 27, {{"pvec", xtReals({6, -4, 0})}, {"direction", east}});
+  w.node(133, 26,
+         {{"basis_curve", xtInts({27})},
+          {"parm_1", xtReals({2})},
+          {"parm_2", xtReals({1})},
+          {"sense", text('+')}});
+  w.node(38, 28, {{"chart", xtInts({40})}, {"start", xtInts({41})}, {"end", xtInts({42})}});
+  w.node(40, 40, {{"hvec", xtReals({9, -4, 0, 10, -3.5, 0.5, 11, -4, 0})}});
+  w.node(41, 41, {{"type", text('T')}, {"hvec", xtReals({8.8, -4, -0.2})}});
+  w.node(41, 42, {{"type", text('L')}, {"hvec", xtReals({11, -4, 0})}});
+  w.bCurve(30, 2, 2, false, {0.1, 0.1, 0.5, 0.9, 0.9, 0.1}, {0, 1}, {3, 3});
+  w.node(137, 29, {{"surface", xtInts({8})}, {"b_curve", xtInts({30})}});
+  w.node(29, 32, {{"pvec", xtReals({15, -4, 0})}});
+  w.node(18, 31, {{"point", xtInts({32})}});
+  return {{1, "PLANE", true},         {2, "CYLINDER", true},        {3, "CONE", true},
+          {4, "SPHERE", true},        {5, "TORUS", true},           {6, "OFFSET_SURF", true},
+          {8, "B_SURFACE", true},     {9, "SWEPT_SURF", true},      {10, "SPUN_SURF", true},
+          {11, "BLENDED_EDGE", true}, {21, "ELLIPSE", false},       {22, "B_CURVE", false},
+          {23, "CIRCLE", false},      {26, "TRIMMED_CURVE", false}, {28, "INTERSECTION", false},
+          {29, "SP_CURVE", false}};
+}
+
+std::vector<std::pair<QString, QByteArray>> xtFixtureSet() {
+  auto samples = [](XtWriter w) {
+    writeXtGeometrySamples(w);
+    return w.finish();
+  };
+  XtWriter edited("SCH_1300000_13006_13006");
+  edited.editType(50, "CCCCCCCCCCAZ", {{"tag", 'd', 1}});  // PLANE with one more field
+  edited.editType(51, "CCCCCCCCCCDZ");                     // CYLINDER without x_axis
+  XtWriter described("SCH_1300000_13006_13006");
+  described.describeBaseTypes();
+  return {
+      {QStringLiteral("geometrie.x_b"), samples(XtWriter())},
+      {QStringLiteral("textkopf.x_b"),
+       samples(XtWriter("SCH_1300000_13006", "**PART1;\nMC=x86_64;\nAPPL=Tarvik;\n**END_OF_HEADER\n"))},
+      {QStringLiteral("bearbeitet.x_b"), samples(edited)},
+      {QStringLiteral("selbstbeschrieben.x_b"), samples(described)},
+      {QStringLiteral("textform.x_t"), xtTextTransmitFile()},
+  };
 }
 
 }  // namespace tvk::test

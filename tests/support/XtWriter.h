@@ -6,11 +6,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tvk::test {
@@ -62,6 +64,9 @@ class XtWriter {
   void editType(int code, const std::string& ops, const std::vector<XtWriterField>& inserted = {},
                 int announced = -1);
   void describeType(int code, const std::vector<XtWriterField>& fields);
+  // Every type of the base schema described in full, as a stream with its
+  // own schema carries it.
+  void describeBaseTypes();
 
   // One node record; a field not given is written as zeros (references null,
   // characters '+'). A variable type's element count is that of its last
@@ -105,5 +110,19 @@ class XtWriter {
 
 // A transmit file in the text form, which the reader refuses.
 QByteArray xtTextTransmitFile();
+
+// One node of each geometry kind the reader builds, each in its own place
+// along x (3 units apart), with the nodes they refer to.
+struct XtSample {
+  int index;
+  const char* label;
+  bool surface;  // else a curve
+};
+std::vector<XtSample> writeXtGeometrySamples(XtWriter& w);
+
+// The fixture set: file name and bytes. The geometry samples plain, behind a
+// text header, with edit lists, with a schema the stream describes itself,
+// and a transmit file in the text form.
+std::vector<std::pair<QString, QByteArray>> xtFixtureSet();
 
 }  // namespace tvk::test
