@@ -462,7 +462,9 @@ TEST(XtGeometry, FixtureVariantsGiveTheSameGeometry) {
   Built plain(plainWriter);
   int variants = 0;
   for (const auto& [name, bytes] : xtFixtureSet()) {
-    if (!name.endsWith(QLatin1String(".x_b"))) continue;
+    const QStringList sampleFiles = {"geometrie.x_b", "textkopf.x_b", "bearbeitet.x_b",
+                                     "selbstbeschrieben.x_b"};
+    if (!sampleFiles.contains(name)) continue;
     ++variants;
     XtStream stream = parseXtStream(bytes);
     XtBuildContext ctx;
@@ -485,7 +487,10 @@ TEST(XtGeometry, FixtureVariantsGiveTheSameGeometry) {
   }
   EXPECT_EQ(variants, 4);
   // The edited PLANE carries its extra field, the edited CYLINDER lacks x_axis.
-  const XtStream edited = parseXtStream(xtFixtureSet()[2].second);
+  XtStream edited;
+  for (const auto& [name, bytes] : xtFixtureSet())
+    if (name == QLatin1String("bearbeitet.x_b")) edited = parseXtStream(bytes);
+  ASSERT_FALSE(edited.nodes.empty());
   EXPECT_NE(edited.nodes.at(1).field("tag"), nullptr);
   EXPECT_EQ(edited.nodes.at(2).field("x_axis"), nullptr);
 }

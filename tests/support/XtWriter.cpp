@@ -4,6 +4,9 @@
 
 #include <QtEndian>
 
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+
 #include <cmath>
 #include <cstring>
 
@@ -404,6 +407,165 @@ std::vector<XtSample> writeXtGeometrySamples(XtWriter& w) {
           {29, "SP_CURVE", false}};
 }
 
+int XtBodyWriter::vertex(double x, double y, double z) {
+  const int point = w_.freshIndex();
+  const int index = w_.freshIndex();
+  w_.node(29, point, {{"pvec", xtReals({x, y, z})}});
+  w_.node(18, index, {{"point", xtInts({point})}});
+  return index;
+}
+
+int XtBodyWriter::edge(int curve, int from, int to) {
+  const int index = w_.freshIndex();
+  edges_[index] = Edge{index, curve, from, to, {}};
+  return index;
+}
+
+int XtBodyWriter::face(int surface, char sense, const std::vector<std::vector<std::pair<int, bool>>>& loops) {
+  Face face{w_.freshIndex(), surface, sense, {}};
+  for (const auto& loop : loops) {
+    const int loopIndex = w_.freshIndex();
+    std::vector<int>& ring = loops_[loopIndex];
+    for (const auto& [edgeIndex, forward] : loop) {
+      Edge& edge = edges_.at(edgeIndex);
+      const int half = w_.freshIndex();
+      halves_[half] = Half{half, edgeIndex, loopIndex, forward ? edge.to : edge.from, forward, 0, 0};
+      edge.halves.push_back(half);
+      ring.push_back(half);
+    }
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      halves_.at(ring[i]).next = ring[(i + 1) % ring.size()];
+      halves_.at(ring[i]).previous = ring[(i + ring.size() - 1) % ring.size()];
+    }
+    loopFace_[loopIndex] = face.index;
+    face.loops.push_back(loopIndex);
+  }
+  faces_.push_back(face);
+  return face.index;
+}
+
+int XtBodyWriter::finish(int bodyType) {
+  const int body = w_.freshIndex();
+  const int voidRegion = w_.freshIndex();
+  const int solidRegion = w_.freshIndex();
+  const int shell = w_.freshIndex();
+  auto ref = [](int index) { return xtInts({index}); };
+  w_.node(12, body,
+          {{"body_type", ref(bodyType)},
+           {"region", ref(voidRegion)},
+           {"shell", ref(shell)},
+           {"sense", xtText("+")}});
+  w_.node(19, voidRegion, {{"body", ref(body)}, {"next", ref(solidRegion)}, {"type", xtText("V")}});
+  w_.node(19, solidRegion,
+          {{"body", ref(body)}, {"previous", ref(voidRegion)}, {"shell", ref(shell)}, {"type", xtText("S")}});
+  w_.node(13, shell,
+          {{"body", ref(body)},
+           {"face", ref(faces_.empty() ? 0 : faces_.front().index)},
+           {"region", ref(solidRegion)}});
+  for (std::size_t i = 0; i < faces_.size(); ++i) {
+    const Face& face = faces_[i];
+    w_.node(14, face.index,
+            {{"loop", ref(face.loops.empty() ? 0 : face.loops.front())},
+             {"shell", ref(shell)},
+             {"surface", ref(face.surface)},
+             {"sense", xtText(std::string(1, face.sense))},
+             {"next", ref(i + 1 < faces_.size() ? faces_[i + 1].index : 0)},
+             {"previous", ref(i > 0 ? faces_[i - 1].index : 0)},
+             {"tolerance", xtReals({1e-7})}});
+    for (std::size_t l = 0; l < face.loops.size(); ++l) {
+      const int loop = face.loops[l];
+      const std::vector<int>& ring = loops_.at(loop);
+      w_.node(15, loop,
+              {{"halfedge", ref(ring.empty() ? 0 : ring.front())},
+               {"face", ref(face.index)},
+               {"next", ref(l + 1 < face.loops.size() ? face.loops[l + 1] : 0)}});
+    }
+  }
+  for (const auto& [index, edge] : edges_) {
+    // The edge's own halfedge is one that runs along its curve.
+    int own = edge.halves.empty() ? 0 : edge.halves.front();
+    for (int half : edge.halves)
+      if (halves_.at(half).forward) own = half;
+    w_.node(16, index, {{"halfedge", ref(own)}, {"curve", ref(edge.curve)}, {"tolerance", xtReals({1e-7})}});
+    for (int half : edge.halves) {
+      const Half& h = halves_.at(half);
+      int other = 0;
+      for (int candidate : edge.halves)
+        if (candidate != half) other = candidate;
+      w_.node(17, half,
+              {{"loop", ref(h.loop)},
+               {"forward", ref(h.next)},
+               {"backward", ref(h.previous)},
+               {"vertex", ref(h.vertex)},
+               {"other", ref(other)},
+               {"edge", ref(index)},
+               {"sense", xtText(h.forward ? "+" : "-")}});
+    }
+  }
+  return body;
+}
+
+int writeXtBox(XtWriter& w, double x0, double y0, double z0, double x1, double y1, double z1) {
+  XtBodyWriter body(w);
+  auto corner = [&](int i) { return gp_Pnt((i & 1) ? x1 : x0, (i & 2) ? y1 : y0, (i & 4) ? z1 : z0); };
+  int vertices[8];
+  for (int i = 0; i < 8; ++i) vertices[i] = body.vertex(corner(i).X(), corner(i).Y(), corner(i).Z());
+  std::map<std::pair<int, int>, int> edges;
+  auto edgeBetween = [&](int a, int b) -> std::pair<int, bool> {
+    if (const auto it = edges.find({b, a}); it != edges.end()) return {it->second, false};
+    const int line = w.freshIndex();
+    const gp_Pnt p = corner(a);
+    const gp_Vec d(p, corner(b));
+    w.node(30, line,
+           {{"pvec", xtReals({p.X(), p.Y(), p.Z()})}, {"direction", xtReals({d.X(), d.Y(), d.Z()})}});
+    const int edge = body.edge(line, vertices[a], vertices[b]);
+    edges[{a, b}] = edge;
+    return {edge, true};
+  };
+  // Corners of each side counter-clockwise about its outward normal.
+  const int sides[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                           {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  const double normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+  for (int f = 0; f < 6; ++f) {
+    const int plane = w.freshIndex();
+    const gp_Pnt origin = corner(sides[f][0]);
+    w.node(50, plane,
+           {{"pvec", xtReals({origin.X(), origin.Y(), origin.Z()})},
+            {"normal", xtReals({normals[f][0], normals[f][1], normals[f][2]})}});
+    std::vector<std::pair<int, bool>> loop;
+    for (int k = 0; k < 4; ++k) loop.push_back(edgeBetween(sides[f][k], sides[f][(k + 1) % 4]));
+    body.face(plane, '+', {loop});
+  }
+  return body.finish();
+}
+
+int writeXtCylinder(XtWriter& w, double cx, double cy, double z0, double radius, double height) {
+  XtBodyWriter body(w);
+  const XtData up = xtReals({0, 0, 1});
+  const XtData east = xtReals({1, 0, 0});
+  const int side = w.freshIndex();
+  w.node(51, side,
+         {{"pvec", xtReals({cx, cy, z0})}, {"axis", up}, {"radius", xtReals({radius})}, {"x_axis", east}});
+  int rings[2];
+  int caps[2];
+  for (int k = 0; k < 2; ++k) {
+    const double z = z0 + k * height;
+    const int circle = w.freshIndex();
+    w.node(
+        31, circle,
+        {{"centre", xtReals({cx, cy, z})}, {"normal", up}, {"x_axis", east}, {"radius", xtReals({radius})}});
+    rings[k] = body.edge(circle, 0, 0);
+    caps[k] = w.freshIndex();
+    w.node(50, caps[k], {{"pvec", xtReals({cx, cy, z})}, {"normal", xtReals({0, 0, k ? 1.0 : -1.0})}});
+  }
+  // Seen from outside each cap runs counter-clockwise; the side face runs
+  // along the bottom ring and back along the top ring.
+  body.face(caps[0], '+', {{{rings[0], false}}});
+  body.face(caps[1], '+', {{{rings[1], true}}});
+  body.face(side, '+', {{{rings[0], true}}, {{rings[1], false}}});
+  return body.finish();
+}
+
 std::vector<std::pair<QString, QByteArray>> xtFixtureSet() {
   auto samples = [](XtWriter w) {
     writeXtGeometrySamples(w);
@@ -414,7 +576,30 @@ std::vector<std::pair<QString, QByteArray>> xtFixtureSet() {
   edited.editType(51, "CCCCCCCCCCDZ");                     // CYLINDER without x_axis
   XtWriter described("SCH_1300000_13006_13006");
   described.describeBaseTypes();
+  XtWriter box;
+  writeXtBox(box, 0, 0, 0, 0.02, 0.03, 0.04);
+  XtWriter cylinder;
+  writeXtCylinder(cylinder, 0, 0, 0, 0.01, 0.025);
+  XtWriter twoBodies;
+  writeXtBox(twoBodies, 0, 0, 0, 0.02, 0.03, 0.04);
+  writeXtBox(twoBodies, 0.05, 0, 0, 0.06, 0.01, 0.01);
+  // Hostile streams: a surface that is its own basis, and a node count
+  // beyond the format's bound.
+  XtWriter selfReference;
+  selfReference.node(60, 1, {{"surface", xtInts({1})}, {"offset", xtReals({0.001})}});
+  XtWriter deepOffsets;
+  for (int i = 1; i <= 1000; ++i)
+    deepOffsets.node(60, i, {{"surface", xtInts({i + 1})}, {"offset", xtReals({0.001})}});
+  deepOffsets.node(50, 1001, {{"normal", xtReals({0, 0, 1})}});
+  XtWriter tooMany;
+  tooMany.node(45, 1, {{"vertices", xtReals({0, 0, 0})}}, 0x4000001);
   return {
+      {QStringLiteral("kasten.x_b"), box.finish()},
+      {QStringLiteral("zylinder.x_b"), cylinder.finish()},
+      {QStringLiteral("zwei-koerper.x_b"), twoBodies.finish()},
+      {QStringLiteral("selbstbezug.x_b"), selfReference.finish()},
+      {QStringLiteral("zu-viele-elemente.x_b"), tooMany.finish()},
+      {QStringLiteral("tiefe-versatzkette.x_b"), deepOffsets.finish()},
       {QStringLiteral("geometrie.x_b"), samples(XtWriter())},
       {QStringLiteral("textkopf.x_b"),
        samples(XtWriter("SCH_1300000_13006", "**PART1;\nMC=x86_64;\nAPPL=Tarvik;\n**END_OF_HEADER\n"))},

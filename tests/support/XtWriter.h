@@ -108,6 +108,51 @@ class XtWriter {
   int freshIndex_ = 40000;
 };
 
+// One body of the stream with every topology node the reader walks: BODY,
+// an outer void region and one solid region, one shell, faces, loops,
+// halfedges, edges, vertices and points. Geometry nodes are the caller's.
+class XtBodyWriter {
+ public:
+  explicit XtBodyWriter(XtWriter& w) : w_(w) {}
+  // A VERTEX with its POINT.
+  int vertex(double x, double y, double z);
+  // An EDGE on the curve node (0: none) from vertex to vertex (0: a ring
+  // edge without vertices). The curve's direction runs from `from` to `to`.
+  int edge(int curve, int from, int to);
+  // A face on the surface node; each loop lists its edges in order with the
+  // direction in which the loop runs along them.
+  int face(int surface, char sense, const std::vector<std::vector<std::pair<int, bool>>>& loops);
+  // Writes the nodes; returns the BODY's index.
+  int finish(int bodyType = 1);
+
+ private:
+  struct Edge {
+    int index, curve, from, to;
+    std::vector<int> halves;
+  };
+  struct Half {
+    int index, edge, loop, vertex;
+    bool forward;
+    int next, previous;
+  };
+  struct Face {
+    int index, surface;
+    char sense;
+    std::vector<int> loops;
+  };
+  XtWriter& w_;
+  std::map<int, Edge> edges_;
+  std::vector<Face> faces_;
+  std::map<int, std::vector<int>> loops_;  // loop index: its halfedges in order
+  std::map<int, int> loopFace_;
+  std::map<int, Half> halves_;
+};
+
+// A box between the two corners (plane faces, line edges), and a cylinder
+// about the z axis through the centre whose circular edges have no vertices.
+int writeXtBox(XtWriter& w, double x0, double y0, double z0, double x1, double y1, double z1);
+int writeXtCylinder(XtWriter& w, double cx, double cy, double z0, double radius, double height);
+
 // A transmit file in the text form, which the reader refuses.
 QByteArray xtTextTransmitFile();
 
@@ -120,9 +165,12 @@ struct XtSample {
 };
 std::vector<XtSample> writeXtGeometrySamples(XtWriter& w);
 
-// The fixture set: file name and bytes. The geometry samples plain, behind a
-// text header, with edit lists, with a schema the stream describes itself,
-// and a transmit file in the text form.
+// The fixture set: file name and bytes. A box of 20 x 30 x 40 mm, a cylinder
+// of radius 10 mm and height 25 mm, two boxes as two bodies, a self-referencing
+// offset surface, a chain of 1000 offsets, a count beyond the format's bound;
+// the geometry samples
+// plain, behind a text header, with edit lists, with a schema the stream
+// describes itself, and a transmit file in the text form.
 std::vector<std::pair<QString, QByteArray>> xtFixtureSet();
 
 }  // namespace tvk::test
