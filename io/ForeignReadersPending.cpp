@@ -23,9 +23,4 @@ ImportResult readFusion(const QString&, const ProgressCallback&) {
   return result;
 }
 
-QList<ImportedBody> readParasolid(const QByteArray&, QString* message) {
-  if (message) *message = QStringLiteral("Parasolid-Dateien können noch nicht gelesen werden");
-  return {};
-}
-
 }  // namespace tvk::io
