@@ -2,10 +2,11 @@
 // node built as a face's builder would ask for it.
 #include "fuzz/FuzzInput.h"
 
-#include "io/KernelGuard.h"
 #include "io/XtGeometry.h"
 
 #include <Standard_Failure.hxx>
+
+#include "io/KernelGuard.h"
 
 #include <set>
 

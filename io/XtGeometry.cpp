@@ -126,9 +126,10 @@ Handle(Geom_Surface) bSurface(const XtStream& stream, const XtNode* node) {
   if (nu < 2 || nv < 2) throw XtError("B-Fläche: ungültige Zahl von Kontrollpunkten");
   if (d != (rational ? 4 : 3)) throw XtError("B-Fläche: ungültige Punktdimension");
   const std::vector<double>& vertices = realArray(verticesNode, "vertices");
-  // nu and nv come from 32-bit fields: the product stays within 64 bits.
-  if (static_cast<std::int64_t>(vertices.size()) < nu * nv * d)
-    throw XtError("B-Fläche: zu wenige Kontrollpunkte");
+  // Each count alone first: two 32-bit counts and the dimension together could
+  // overflow 64 bits.
+  const auto stored = static_cast<std::int64_t>(vertices.size());
+  if (nu > stored || nv > stored || stored < nu * nv * d) throw XtError("B-Fläche: zu wenige Kontrollpunkte");
   const std::vector<double>& uKnots = realArray(uKnotsNode, "knots");
   const std::vector<double>& vKnots = realArray(vKnotsNode, "knots");
   const std::vector<std::int64_t>& uMults = intArray(uMultNode, "mult");

@@ -7,9 +7,14 @@
 
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Vertex.hxx>
 
 #include <gtest/gtest.h>
 
@@ -116,4 +121,68 @@ TEST(ParasolidReader, ImportNamesTheBodyAfterTheFile) {
   EXPECT_EQ(result.format, "Parasolid");
   ASSERT_EQ(result.bodies.size(), 1);
   EXPECT_EQ(result.bodies[0].name, "kasten");
+}
+
+TEST(ParasolidReader, NeighbouringFacesShareTheirEdge) {
+  XtWriter w;
+  writeXtBox(w, 0, 0, 0, 0.02, 0.03, 0.04);
+  const QList<ImportedBody> bodies = readParasolid(w.finish(), nullptr);
+  ASSERT_EQ(bodies.size(), 1);
+  TopTools_IndexedDataMapOfShapeListOfShape facesOfEdge;
+  TopExp::MapShapesAndUniqueAncestors(bodies[0].shape, TopAbs_EDGE, TopAbs_FACE, facesOfEdge);
+  ASSERT_EQ(facesOfEdge.Extent(), 12);
+  for (int i = 1; i <= facesOfEdge.Extent(); ++i) {
+    const TopTools_ListOfShape& faces = facesOfEdge(i);
+    ASSERT_EQ(faces.Extent(), 2);
+    // The edge as each face holds it, oriented within the face.
+    std::vector<TopAbs_Orientation> orientations;
+    for (const TopoDS_Shape& face : faces) {
+      for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next())
+        if (it.Current().IsSame(facesOfEdge.FindKey(i))) orientations.push_back(it.Current().Orientation());
+    }
+    ASSERT_EQ(orientations.size(), 2u);
+    EXPECT_NE(orientations[0], orientations[1]);
+  }
+}
+
+TEST(ParasolidReader, SkippedFacesAreCountedByReason) {
+  struct Case {
+    XtBoxFaults faults;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{1, 0}, "1 von 6 Flächen ausgelassen (1× Flächentyp PE_SURF nicht unterstützt)"},
+      // Half a metre off its lines the corner takes its two other faces along.
+      {{1, 0.5},
+       "3 von 6 Flächen ausgelassen (1× Flächentyp PE_SURF nicht unterstützt, 2× Kante: Ecken nicht auf der "
+       "Kurve)"},
+  };
+  for (const Case& c : cases) {
+    XtWriter w;
+    writeXtBox(w, 0, 0, 0, 0.02, 0.03, 0.04, c.faults);
+    QString message;
+    const QList<ImportedBody> bodies = readParasolid(w.finish(), &message);
+    ASSERT_EQ(bodies.size(), 1);
+    EXPECT_EQ(message, QString::fromUtf8(c.message));
+    EXPECT_FALSE(bodies[0].shape.IsNull());
+  }
+}
+
+TEST(ParasolidReader, CornerSlightlyOffItsLinesRaisesItsTolerance) {
+  XtWriter w;
+  writeXtBox(w, 0, 0, 0, 0.02, 0.03, 0.04, {0, 1e-5});
+  QString message;
+  const QList<ImportedBody> bodies = readParasolid(w.finish(), &message);
+  ASSERT_EQ(bodies.size(), 1);
+  // Two edges met the corner off their line: one note for both.
+  EXPECT_EQ(message, "Einzelne Kanten mit erhöhter Toleranz");
+  EXPECT_TRUE(BRepCheck_Analyzer(bodies[0].shape).IsValid());
+  double tolerance = 0;
+  for (TopExp_Explorer it(bodies[0].shape, TopAbs_VERTEX); it.More(); it.Next()) {
+    const TopoDS_Vertex& vertex = TopoDS::Vertex(it.Current());
+    if (BRep_Tool::Pnt(vertex).Distance(gp_Pnt(0, 0, -0.01)) < 1e-6) tolerance = BRep_Tool::Tolerance(vertex);
+  }
+  // 1.5 times the gap of 1e-5 m, in millimetres.
+  EXPECT_NEAR(tolerance, 0.015, 1e-4);
+  EXPECT_NEAR(volumeOf(bodies[0].shape), 24000, 1);
 }

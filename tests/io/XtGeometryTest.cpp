@@ -176,6 +176,7 @@ TEST(XtGeometry, UnbuildableSurfacesNameTheirReason) {
   w.bSurface(11, 1, 1, -2, 2, false, grid, knots, mults, knots, mults);
   w.bSurface(12, 40, 1, 2, 2, false, grid, knots, mults, knots, mults);
   w.bSurface(13, 1, 1, 2, 3, false, grid, knots, mults, knots, mults);
+  w.bSurface(18, 1, 1, 2000000000, 2000000000, false, grid, knots, mults, knots, mults);
   w.bSurface(14, 1, 1, 2, 2, false, grid, knots, mults, knots, {2});
   w.bSurface(15, 1, 1, 2, 2, false, grid, knots, {2, 1}, knots, mults);
   w.bSurface(16, 1, 1, 2, 2, false, grid, {1, 0}, mults, knots, mults);
@@ -193,6 +194,7 @@ TEST(XtGeometry, UnbuildableSurfacesNameTheirReason) {
       {11, "B-Fläche: ungültige Zahl von Kontrollpunkten"},
       {12, "B-Fläche: ungültiger Grad"},
       {13, "B-Fläche: zu wenige Kontrollpunkte"},
+      {18, "B-Fläche: zu wenige Kontrollpunkte"},  // counts whose product overflows
       {14, "B-Fläche: Knotenvektor passt nicht"},  // a knot without multiplicity
       {15, "B-Fläche: Knotenvektor passt nicht"},
       {16, "B-Fläche: Knotenvektor passt nicht"},  // descending knots

@@ -505,11 +505,15 @@ int XtBodyWriter::finish(int bodyType) {
   return body;
 }
 
-int writeXtBox(XtWriter& w, double x0, double y0, double z0, double x1, double y1, double z1) {
+int writeXtBox(XtWriter& w, double x0, double y0, double z0, double x1, double y1, double z1,
+               const XtBoxFaults& faults) {
   XtBodyWriter body(w);
   auto corner = [&](int i) { return gp_Pnt((i & 1) ? x1 : x0, (i & 2) ? y1 : y0, (i & 4) ? z1 : z0); };
   int vertices[8];
-  for (int i = 0; i < 8; ++i) vertices[i] = body.vertex(corner(i).X(), corner(i).Y(), corner(i).Z());
+  for (int i = 0; i < 8; ++i) {
+    const double shift = i == 0 ? faults.cornerShift : 0;
+    vertices[i] = body.vertex(corner(i).X(), corner(i).Y(), corner(i).Z() - shift);
+  }
   std::map<std::pair<int, int>, int> edges;
   auto edgeBetween = [&](int a, int b) -> std::pair<int, bool> {
     if (const auto it = edges.find({b, a}); it != edges.end()) return {it->second, false};
@@ -529,7 +533,7 @@ int writeXtBox(XtWriter& w, double x0, double y0, double z0, double x1, double y
   for (int f = 0; f < 6; ++f) {
     const int plane = w.freshIndex();
     const gp_Pnt origin = corner(sides[f][0]);
-    w.node(50, plane,
+    w.node(f < faults.peSurfFaces ? 120 : 50, plane,
            {{"pvec", xtReals({origin.X(), origin.Y(), origin.Z()})},
             {"normal", xtReals({normals[f][0], normals[f][1], normals[f][2]})}});
     std::vector<std::pair<int, bool>> loop;

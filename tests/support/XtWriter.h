@@ -148,9 +148,16 @@ class XtBodyWriter {
   std::map<int, Half> halves_;
 };
 
+// What a box may get wrong on purpose.
+struct XtBoxFaults {
+  int peSurfFaces = 0;     // this many of its faces lie on a PE_SURF
+  double cornerShift = 0;  // the first corner's point lies this far below its two lines
+};
+
 // A box between the two corners (plane faces, line edges), and a cylinder
 // about the z axis through the centre whose circular edges have no vertices.
-int writeXtBox(XtWriter& w, double x0, double y0, double z0, double x1, double y1, double z1);
+int writeXtBox(XtWriter& w, double x0, double y0, double z0, double x1, double y1, double z1,
+               const XtBoxFaults& faults = {});
 int writeXtCylinder(XtWriter& w, double cx, double cy, double z0, double radius, double height);
 
 // A transmit file in the text form, which the reader refuses.
