@@ -195,7 +195,7 @@ void BM_ImportShapes(benchmark::State& state) {
     benchmark::DoNotOptimize(result.bodies.data());
   }
 }
-BENCHMARK(BM_ImportShapes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_ImportShapes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void BM_KernelStepReadAndTransfer(benchmark::State& state) {
   const QString& path = stepFile();
@@ -206,7 +206,7 @@ void BM_KernelStepReadAndTransfer(benchmark::State& state) {
     benchmark::DoNotOptimize(reader.NbShapes());
   }
 }
-BENCHMARK(BM_KernelStepReadAndTransfer)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_KernelStepReadAndTransfer)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void BM_BuildWithoutParsing(benchmark::State& state) {
   for (auto _ : state) {
@@ -217,7 +217,7 @@ void BM_BuildWithoutParsing(benchmark::State& state) {
     benchmark::DoNotOptimize(shapes.data());
   }
 }
-BENCHMARK(BM_BuildWithoutParsing)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_BuildWithoutParsing)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 
