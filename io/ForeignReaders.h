@@ -29,4 +29,8 @@ QList<ImportedBody> readParasolid(const QByteArray& data, QString* message);
 // blob, each once, also those a note without bodies leaves unsaid.
 std::vector<ImportedBody> readSab(const QByteArray& data, QString* note, QStringList* skipped = nullptr);
 
+// Quick test of a Parasolid transmit file: the text form's marker lines in the
+// first 1024 bytes, or the binary marker at the start.
+bool isParasolid(const QByteArray& data);
+
 }  // namespace tvk::io

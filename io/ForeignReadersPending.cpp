@@ -16,9 +16,4 @@ ImportResult readSolidEdge(const QString& path, const ProgressCallback&) {
   return result;
 }
 
-QList<ImportedBody> readParasolid(const QByteArray&, QString* message) {
-  if (message) *message = QStringLiteral("Parasolid-Dateien können noch nicht gelesen werden");
-  return {};
-}
-
 }  // namespace tvk::io

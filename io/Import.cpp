@@ -418,7 +418,7 @@ const Branch kBranches[] = {
     {{"obj"}, "OBJ", true, true, true, readMeshScene},
     {{"gltf", "glb"}, "glTF", true, true, true, readMeshScene},
     {{"brep", "brp"}, "BREP", false, false, false, readBrep},
-    {{"x_b", "xmt_bin", "x_t", "xmt_txt"}, "Parasolid", false, false, false, readParasolidFile},
+    {{"x_b", "xmt_bin", "x_t", "xmt_txt"}, "Parasolid", false, false, true, readParasolidFile},
     {{"par", "psm", "asm"}, nullptr, false, false, false, readSolidEdgeFile},
     {{"f3d", "f3z"}, "Autodesk Fusion", false, false, true, readFusionFile},
 };
