@@ -12,7 +12,7 @@
 
 #include "model/analysis/MeshField.h"
 
-class TopoDS_Shape;
+#include <TopoDS_Shape.hxx>
 
 namespace tvk::model {
 
@@ -23,6 +23,11 @@ struct WorkShare {
   int from = 0;
   int to = 100;
 };
+
+// The shape with every solid turned so that its material lies inside its
+// faces: a reversed solid (negative volume) is the kernel's complement of
+// the body, which classifiers and Booleans take literally.
+TopoDS_Shape withOutwardSolids(const TopoDS_Shape& shape);
 
 // wallThickness reporting as `share`; `stopped` tells whether the answer
 // stopped it (the field is then empty).

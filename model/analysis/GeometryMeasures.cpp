@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/analysis/FieldSampling.h"
+
 namespace tvk::model {
 namespace {
 
@@ -52,9 +54,12 @@ DistanceResult minimumDistance(const TopoDS_Shape& a, const TopoDS_Shape& b) {
 CompareResult compareVersions(const TopoDS_Shape& current, const TopoDS_Shape& older) {
   CompareResult result;
   if (current.IsNull() || older.IsNull()) return result;
-  BRepAlgoAPI_Cut added(current, older);
-  BRepAlgoAPI_Cut removed(older, current);
-  BRepAlgoAPI_Common common(current, older);
+  // A reversed body would enter the Booleans as everything outside it.
+  const TopoDS_Shape now = withOutwardSolids(current);
+  const TopoDS_Shape before = withOutwardSolids(older);
+  BRepAlgoAPI_Cut added(now, before);
+  BRepAlgoAPI_Cut removed(before, now);
+  BRepAlgoAPI_Common common(now, before);
   if (!added.IsDone() || !removed.IsDone() || !common.IsDone()) return result;
   result.added = added.Shape();
   result.removed = removed.Shape();

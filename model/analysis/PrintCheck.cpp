@@ -79,8 +79,10 @@ PrintCheckResult printCheck(const TopoDS_Shape& shape, const gp_Dir& direction, 
     // A deflection far below the body's size would mesh it without end.
     if (!box.IsVoid()) deflection = std::max(deflection, 1e-4 * std::sqrt(box.SquareExtent()));
     { BRepMesh_IncrementalMesh(shape, deflection, false, 0.3, true); }
+    // The normals follow the faces' orientation, which a reversed body turns inwards.
+    const TopoDS_Shape body = withOutwardSolids(shape);
     int faceIndex = 0;
-    for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next(), ++faceIndex) {
+    for (TopExp_Explorer e(body, TopAbs_FACE); e.More(); e.Next(), ++faceIndex) {
       if (!longWorkGoesOn(what, 20 * faceIndex / faceCount)) return PrintCheckResult();
       const TopoDS_Face& face = TopoDS::Face(e.Current());
       TopLoc_Location location;

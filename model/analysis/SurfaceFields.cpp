@@ -7,10 +7,13 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepGProp.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_Surface.hxx>
 #include <IntCurvesFace_ShapeIntersector.hxx>
@@ -20,7 +23,9 @@
 #include <Standard_Version.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <gp_Lin.hxx>
 #include <gp_Vec.hxx>
 
@@ -191,7 +196,7 @@ bool forEachSurfaceNode(const TopoDS_Shape& shape, double deflection, MeshField&
   const double refineLength = std::max(gappedDiagonal(shape) / 60.0, 0.001);
 
   BRepClass3d_SolidClassifier classifier;
-  classifier.Load(shape);
+  classifier.Load(withOutwardSolids(shape));
 
   int faceIndex = 0;
   for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next(), ++faceIndex) {
@@ -252,6 +257,21 @@ double wallValue(RayCaster& caster, const gp_Pnt& p, const gp_Dir& n) {
 }
 
 }  // namespace
+
+TopoDS_Shape withOutwardSolids(const TopoDS_Shape& shape) {
+  if (shape.IsNull()) return shape;
+  if (shape.ShapeType() == TopAbs_SOLID) {
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(shape, props, false, false, false);
+    return props.Mass() < 0 ? shape.Reversed() : shape;
+  }
+  if (shape.ShapeType() != TopAbs_COMPOUND && shape.ShapeType() != TopAbs_COMPSOLID) return shape;
+  TopoDS_Compound turned;
+  BRep_Builder builder;
+  builder.MakeCompound(turned);
+  for (TopoDS_Iterator it(shape); it.More(); it.Next()) builder.Add(turned, withOutwardSolids(it.Value()));
+  return turned;
+}
 
 MeshField wallThicknessShare(const TopoDS_Shape& shape, double deflection, const WorkShare& share,
                              bool* stopped) {
