@@ -176,6 +176,16 @@ TEST(WallThickness, StopsWhenTheAnswerSaysSo) {
   }
 }
 
+TEST(PrintCheck, StopsDuringItsWallThicknessRun) {
+  // The check reports its own faces below 20 %, its wall-thickness run above.
+  tvk::model::LongWorkScope scope([](const QString&, int percent) { return percent < 20; });
+  const tvk::model::PrintCheckResult print =
+      tvk::model::printCheck(boxFromTo(0, 0, 0, 40, 40, 40), gp::DZ(), 45, 0.2);
+  EXPECT_TRUE(print.field.empty());
+  EXPECT_EQ(print.volume, 0);
+  EXPECT_EQ(print.thinnestWall, 0);
+}
+
 TEST(WallThickness, AsksOncePerFaceWithRisingShare) {
   std::vector<int> percents;
   tvk::model::LongWorkScope scope([&](const QString&, int percent) {
