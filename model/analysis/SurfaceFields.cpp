@@ -20,6 +20,7 @@
 #include <Poly_Connect.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Standard_Failure.hxx>
+#include <Standard_OutOfRange.hxx>
 #include <Standard_Version.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -152,6 +153,15 @@ struct FaceSampler {
   static gp_Pnt mid(const gp_Pnt& p, const gp_Pnt& q) { return gp_Pnt((p.XYZ() + q.XYZ()) * 0.5); }
 };
 
+// The node indices of triangle t, checked: a triangulation read from a file
+// may name nodes it does not have.
+void triangleNodes(const Handle(Poly_Triangulation) & tris, int t, int& i, int& j, int& k) {
+  tris->Triangle(t).Get(i, j, k);
+  const int n = tris->NbNodes();
+  if (i < 1 || j < 1 || k < 1 || i > n || j > n || k > n)
+    throw Standard_OutOfRange("Dreieck verweist auf einen fehlenden Knoten");
+}
+
 // Whether the node normals of a face point into the material: a probe just
 // behind the face's largest triangle, against its normal, lies outside.
 bool normalsPointInward(BRepClass3d_SolidClassifier& classifier, const std::vector<gp_Pnt>& nodes,
@@ -160,7 +170,7 @@ bool normalsPointInward(BRepClass3d_SolidClassifier& classifier, const std::vect
   double size = -1;
   for (int t = 1; t <= tris->NbTriangles(); ++t) {
     int i, j, k;
-    tris->Triangle(t).Get(i, j, k);
+    triangleNodes(tris, t, i, j, k);
     const double s = gp_Vec(nodes[i], nodes[j]).Crossed(gp_Vec(nodes[i], nodes[k])).Magnitude();
     if (s > size) size = s, largest = t;
   }
@@ -235,7 +245,7 @@ bool forEachSurfaceNode(const TopoDS_Shape& shape, double deflection, MeshField&
     const bool reversed = face.Orientation() == TopAbs_REVERSED;
     for (int t = 1; t <= tris->NbTriangles(); ++t) {
       int i, j, k;
-      tris->Triangle(t).Get(i, j, k);
+      triangleNodes(tris, t, i, j, k);
       if (reversed) std::swap(j, k);
       sampler.refine(nodes[i], nodes[j], nodes[k], normals[i], normals[j], normals[k], 0);
     }

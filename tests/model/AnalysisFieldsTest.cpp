@@ -237,9 +237,11 @@ TEST(PrintCheck, BodiesOnTheBed) {
       {"C-shape", tvk::test::cShape, 800, 1000, 40, 24000, gp::DX()},
       {"C-shape reversed", [] { return tvk::test::cShape().Reversed(); }, 800, 1000, 40, 24000, gp::DX()},
   };
+  std::vector<tvk::model::PrintCheckResult> results;
   for (const PrintCase& c : cases) {
     const TopoDS_Shape body = c.body();
-    const tvk::model::PrintCheckResult r = tvk::model::printCheck(body, gp::DZ(), 45, diagonal(body) / 300);
+    const tvk::model::PrintCheckResult& r =
+        results.emplace_back(tvk::model::printCheck(body, gp::DZ(), 45, diagonal(body) / 300));
     SCOPED_TRACE(c.name);
     expectWellFormed(r.field);
     EXPECT_NEAR(r.support, c.support, 1e-6);
@@ -248,17 +250,15 @@ TEST(PrintCheck, BodiesOnTheBed) {
     EXPECT_NEAR(r.volume, c.volume, 1e-6);
     EXPECT_TRUE(r.bestDirection.IsEqual(c.bestDirection, 1e-12));
     EXPECT_NEAR(r.bestSupport, 0, 1e-9);
+    EXPECT_NEAR(r.thinnestWall, 10, 0.01);  // every wall of both bodies is 10 mm
     EXPECT_TRUE(r.printable);
     // Bed triangles are marked −100, the rest carry the overhang angle.
     for (double v : r.field.values) EXPECT_TRUE(v == -100 || at(v, 90) || at(v, 0) || at(v, -90)) << v;
   }
 
   // The block's estimate: skin 1920 + infill 416 mm³ of PLA.
-  const TopoDS_Shape block = boxFromTo(0, 0, 0, 20, 20, 10);
-  const tvk::model::PrintCheckResult r = tvk::model::printCheck(block, gp::DZ(), 45, diagonal(block) / 300);
-  EXPECT_NEAR(r.filamentGrams, 2.89664, 1e-4);
-  EXPECT_NEAR(r.printMinutes, 7.36667, 1e-4);
-  EXPECT_NEAR(r.thinnestWall, 10, 0.01);
+  EXPECT_NEAR(results[0].filamentGrams, 2.89664, 1e-4);
+  EXPECT_NEAR(results[0].printMinutes, 7.36667, 1e-4);
 }
 
 TEST(PrintCheck, OpenAndEmptyShapes) {
