@@ -1,7 +1,8 @@
 // What the analyses of this folder share beyond their public functions: the
-// wall-thickness run that the 3D-print check reports as part of its own
-// work, and the record of the rays that the wall-thickness run casts, which
-// lets a benchmark cast the very same rays with the bare kernel.
+// body's size and the mesh deflection it bounds, bodies turned outwards, the
+// wall-thickness run that the 3D-print check reports as part of its own work,
+// and the record of the rays that the wall-thickness run casts, which lets a
+// benchmark cast the very same rays with the bare kernel.
 #pragma once
 
 #include <gp_Lin.hxx>
@@ -23,6 +24,16 @@ struct WorkShare {
   int from = 0;
   int to = 100;
 };
+
+// The length of the shape's bounding-box diagonal (triangulations used, the
+// box's gap added on every side); 0 for a shape without extent.
+double gappedDiagonal(const TopoDS_Shape& shape);
+
+// The deflection to mesh a shape of that diagonal with: one far below the
+// body's size would mesh it without end.
+inline double boundedDeflection(double deflection, double diagonal) {
+  return deflection < 1e-4 * diagonal ? 1e-4 * diagonal : deflection;
+}
 
 // The shape with every solid turned so that its material lies inside its
 // faces: a reversed solid (negative volume) is the kernel's complement of

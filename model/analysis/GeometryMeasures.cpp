@@ -2,13 +2,11 @@
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
-#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
-#include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
@@ -79,10 +77,9 @@ SectionResult sectionProperties(const TopoDS_Shape& shape, const gp_Pln& plane) 
   const gp_XYZ xDir = plane.XAxis().Direction().XYZ();
   const gp_XYZ yDir = plane.YAxis().Direction().XYZ();
   if (!std::isfinite(origin.X()) || !std::isfinite(origin.Y()) || !std::isfinite(origin.Z())) return result;
-  Bnd_Box box;
-  BRepBndLib::Add(shape, box, true);
-  if (box.IsVoid()) return result;
-  const double f = std::sqrt(box.SquareExtent()) + 10.0;
+  const double diagonal = gappedDiagonal(shape);
+  if (diagonal <= 0) return result;  // no extent
+  const double f = diagonal + 10.0;
 
   const TopoDS_Face cutter = BRepBuilderAPI_MakeFace(plane, -f, f, -f, f).Face();
   BRepAlgoAPI_Common common(shape, cutter);

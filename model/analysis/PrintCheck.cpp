@@ -2,12 +2,10 @@
 // faces; only its wall-thickness run samples the surface finely.
 #include "model/analysis/PrintCheck.h"
 
-#include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
-#include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
@@ -74,10 +72,7 @@ PrintCheckResult printCheck(const TopoDS_Shape& shape, const gp_Dir& direction, 
   std::vector<gp_Dir> normals;
   MeshField& field = result.field;
   if (faceCount > 0 && std::isfinite(deflection) && deflection > 0) {
-    Bnd_Box box;
-    BRepBndLib::Add(shape, box, true);
-    // A deflection far below the body's size would mesh it without end.
-    if (!box.IsVoid()) deflection = std::max(deflection, 1e-4 * std::sqrt(box.SquareExtent()));
+    deflection = boundedDeflection(deflection, gappedDiagonal(shape));
     { BRepMesh_IncrementalMesh(shape, deflection, false, 0.3, true); }
     // The normals follow the faces' orientation, which a reversed body turns inwards.
     const TopoDS_Shape body = withOutwardSolids(shape);

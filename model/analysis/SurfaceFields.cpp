@@ -52,13 +52,6 @@ constexpr double kPi = 3.141592653589793;
 
 thread_local std::vector<gp_Lin>* rayRecord = nullptr;
 
-// The square root of the box's square extent, its gap added on every side.
-double gappedDiagonal(const TopoDS_Shape& shape) {
-  Bnd_Box box;
-  BRepBndLib::Add(shape, box, true);
-  return box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
-}
-
 // What both evaluators cast their rays with: one intersector for the whole
 // shape, and the reach of a ray, the shape's diagonal.
 struct RayCaster {
@@ -200,8 +193,7 @@ bool forEachSurfaceNode(const TopoDS_Shape& shape, double deflection, MeshField&
   caster.reach = gappedDiagonal(shape);
   caster.rays.Load(shape, 1e-6);
 
-  // A deflection far below the body's size would mesh it without end.
-  deflection = std::max(deflection, 1e-4 * caster.reach);
+  deflection = boundedDeflection(deflection, caster.reach);
   { BRepMesh_IncrementalMesh(shape, deflection, false, 0.3, true); }
   const double refineLength = std::max(gappedDiagonal(shape) / 60.0, 0.001);
 
@@ -267,6 +259,12 @@ double wallValue(RayCaster& caster, const gp_Pnt& p, const gp_Dir& n) {
 }
 
 }  // namespace
+
+double gappedDiagonal(const TopoDS_Shape& shape) {
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box, true);
+  return box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+}
 
 TopoDS_Shape withOutwardSolids(const TopoDS_Shape& shape) {
   if (shape.IsNull()) return shape;
