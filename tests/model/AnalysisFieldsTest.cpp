@@ -133,10 +133,14 @@ TEST(WallThickness, TubeAndReversedTubeAgree) {
   expectAllNear(mantleValues(field, 0, 50), 2, 0.01, "tube wall");
 
   // The reversed solid samples the same triangles, wound and visited in
-  // another order: compare them by centroid.
-  const MeshField reversed = tvk::model::wallThickness(t.Reversed(), diagonal(t) / 400);
+  // another order: compare them by centroid. A short piece of the tube keeps
+  // the samples of its long mantle triangles few.
+  const TopoDS_Shape piece = tvk::test::tube(20, 18, 10);
+  const MeshField forward = tvk::model::wallThickness(piece, diagonal(piece) / 400);
+  const MeshField reversed = tvk::model::wallThickness(piece.Reversed(), diagonal(piece) / 400);
   expectWellFormed(reversed);
-  ASSERT_EQ(reversed.triangles.size(), field.triangles.size());
+  expectAllNear(mantleValues(reversed, 0, 10), 2, 0.01, "reversed tube wall");
+  ASSERT_EQ(reversed.triangles.size(), forward.triangles.size());
   const auto byCentroid = [](const MeshField& f) {
     std::vector<std::array<double, 4>> out;
     for (const auto& t : f.triangles) {
@@ -147,7 +151,7 @@ TEST(WallThickness, TubeAndReversedTubeAgree) {
     std::sort(out.begin(), out.end());
     return out;
   };
-  const auto a = byCentroid(field), b = byCentroid(reversed);
+  const auto a = byCentroid(forward), b = byCentroid(reversed);
   for (std::size_t i = 0; i < a.size(); ++i) {
     ASSERT_EQ(a[i][0], b[i][0]) << i;
     ASSERT_EQ(a[i][1], b[i][1]) << i;
