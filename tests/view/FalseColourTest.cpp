@@ -9,10 +9,7 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
-#include <QTextItem>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +19,7 @@
 #include "app/view/ColorRamp.h"
 #include "app/view/FieldOverlay.h"
 #include "app/view/SimLegend.h"
+#include "tests/app/SheetRecording.h"
 #include "tests/support/ModalAnswer.h"
 
 namespace tvk::test {
@@ -87,91 +85,39 @@ TEST(FieldOverlay, NodesTrianglesColoursAndMaterial) {
   EXPECT_EQ(empty->GetTriangulation()->NbTriangles(), 0);
 }
 
-// A paint device that keeps what was drawn on it: lines with their pen
-// colour, and texts with the rectangle's top and the font's weight.
+// What a painter drew: the texts (by the sheet tests' recording engine) and
+// the lines with their pen colour.
 struct Drawn {
   struct Line {
     QLineF line;
     QColor colour;
   };
-  struct Text {
-    QString text;
-    QPointF at;
-    int weight;
-  };
   std::vector<Line> lines;
-  std::vector<Text> texts;
+  std::vector<RecordedPaintText> texts;
 };
 
-class RecordingEngine : public QPaintEngine {
+class LineEngine : public RecordingEngine {
  public:
-  explicit RecordingEngine(Drawn& drawn) : QPaintEngine(QPaintEngine::AllFeatures), drawn_(drawn) {}
-  bool begin(QPaintDevice*) override { return true; }
-  bool end() override { return true; }
-  void updateState(const QPaintEngineState& state) override {
-    if (state.state() & DirtyPen) pen_ = state.pen();
-  }
-  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-  void drawPath(const QPainterPath&) override {}
-  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
   void drawLines(const QLineF* lines, int count) override {
-    for (int i = 0; i < count; ++i)
-      drawn_.lines.push_back({painter()->combinedTransform().map(lines[i]), pen_.color()});
+    for (int i = 0; i < count; ++i) drawn.lines.push_back({lines[i], state->pen().color()});
   }
-  void drawLines(const QLine* lines, int count) override {
-    for (int i = 0; i < count; ++i) {
-      const QLineF line(lines[i]);
-      drawLines(&line, 1);
-    }
-  }
-  void drawTextItem(const QPointF& p, const QTextItem& item) override {
-    drawn_.texts.push_back({item.text(), painter()->combinedTransform().map(p), item.font().weight()});
-  }
-  Type type() const override { return QPaintEngine::User; }
-
- private:
-  Drawn& drawn_;
-  QPen pen_;
+  Drawn drawn;
 };
 
-class RecordingDevice : public QPaintDevice {
+class LineDevice : public RecordingDevice {
  public:
-  RecordingDevice(QSize size, Drawn& drawn) : size_(size), engine_(drawn) {}
-  QPaintEngine* paintEngine() const override { return &engine_; }
-
- protected:
-  int metric(PaintDeviceMetric m) const override {
-    switch (m) {
-      case PdmWidth:
-        return size_.width();
-      case PdmHeight:
-        return size_.height();
-      case PdmDpiX:
-      case PdmDpiY:
-      case PdmPhysicalDpiX:
-      case PdmPhysicalDpiY:
-        return 96;
-      case PdmDepth:
-        return 32;
-      case PdmDevicePixelRatio:
-        return 1;
-      case PdmDevicePixelRatioScaled:
-        return int(QPaintDevice::devicePixelRatioFScale());
-      default:
-        return 0;
-    }
-  }
-
- private:
-  QSize size_;
-  mutable RecordingEngine engine_;
+  QPaintEngine* paintEngine() const override { return &lineEngine; }
+  mutable LineEngine lineEngine;
 };
 
 Drawn paintLegend(app::SimLegend& legend) {
-  Drawn drawn;
-  RecordingDevice device(legend.size(), drawn);
-  QPainter painter(&device);
-  legend.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+  LineDevice device;
+  {
+    QPainter painter(&device);
+    legend.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+  }
+  Drawn drawn = device.lineEngine.drawn;
+  drawn.texts = device.lineEngine.texts;
   return drawn;
 }
 
