@@ -26,6 +26,7 @@
 #include <TColStd_IndexedDataMapOfStringString.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS_Compound.hxx>
 #include <XCAFDoc_ColorTool.hxx>
@@ -244,10 +245,16 @@ TColStd_IndexedDataMapOfStringString fileMetadata(const ExportOptions& options) 
 
 // STEP and IGES describe faces by their surfaces. A mesh face has none: the
 // IGES writer crashes on it and the STEP writer leaves it out, writing a file
-// without the body's geometry. Such bodies are refused before either runs.
-bool allFacesExact(const QList<ExportBody>& bodies) {
-  return std::none_of(bodies.begin(), bodies.end(),
-                      [](const ExportBody& body) { return hasMeshFace(body.shape); });
+// without the body's geometry. Such bodies are refused before either runs,
+// with the formats that do take them.
+QString meshBodyRefusal(const QList<ExportBody>& bodies, const char* format) {
+  const auto mesh = std::find_if(bodies.begin(), bodies.end(),
+                                 [](const ExportBody& body) { return hasMeshFace(body.shape); });
+  if (mesh == bodies.end()) return {};
+  return QStringLiteral(
+             "%1 kann den Netzkörper „%2“ nicht aufnehmen: er besteht aus Dreiecken ohne exakte "
+             "Flächen. Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY exportieren")
+      .arg(QLatin1String(format), mesh->name);
 }
 
 // The schema and unit of the STEP writer are parameters of the whole process;
@@ -271,7 +278,9 @@ bool writeStep(Job& job, Handle(TDocStd_Document) document) {
   STEPCAFControl_Writer writer;
   writer.SetColorMode(Standard_True);
   writer.SetNameMode(Standard_True);
-  if (!allFacesExact(job.bodies) || !writer.Transfer(document, STEPControl_AsIs)) {
+  job.error = meshBodyRefusal(job.bodies, "STEP");
+  if (!job.error.isEmpty()) return false;
+  if (!writer.Transfer(document, STEPControl_AsIs)) {
     job.error = QStringLiteral("STEP-Übertragung fehlgeschlagen");
     return false;
   }
@@ -286,10 +295,8 @@ bool writeIges(Job& job, const Handle(TDocStd_Document) & document) {
     job.error = QStringLiteral("IGES-Dateien können nicht geschrieben werden: das IGES-Modul fehlt");
     return false;
   }
-  if (!allFacesExact(job.bodies)) {
-    job.error = QStringLiteral("IGES-Übertragung fehlgeschlagen");
-    return false;
-  }
+  job.error = meshBodyRefusal(job.bodies, "IGES");
+  if (!job.error.isEmpty()) return false;
   const std::unique_ptr<IgesWriting> writer = iges->transfer(document);
   if (!writer) {
     job.error = QStringLiteral("IGES-Übertragung fehlgeschlagen");
@@ -336,6 +343,12 @@ bool writeFromDocument(Job& job) {
 bool writeFile(Job& job) {
   const TopoDS_Compound compound = compoundOf(job.bodies);
   if (isOneOf(job.suffix, {"3mf", "stl", "obj", "glb", "gltf", "ply"})) {
+    // Edges and points alone give no triangles; the writers then failed
+    // without a reason.
+    if (!TopExp_Explorer(compound, TopAbs_FACE).More()) {
+      job.error = QStringLiteral("Das Modell enthält keine Flächen");
+      return false;
+    }
     job.error = meshWithinBudget(compound, job.options.linearDeflection, job.options.angularDeflection,
                                  job.options.progress, job.options.cancelled);
     if (!job.error.isEmpty()) return false;

@@ -6,6 +6,7 @@
 #include "io/Export.h"
 #include "io/Import.h"
 #include "io/KernelGuard.h"
+#include "io/MeshFaces.h"
 #include "model/ShapeOps.h"
 
 #include <BRep_Tool.hxx>
@@ -60,9 +61,16 @@ struct Measures {
   double volume = 0;
 };
 
+// A shape without a solid encloses a volume only when its skin is closed: a
+// loose face or an open mesh would otherwise report the number the kernel
+// integrates over it, which means nothing.
 Measures measuresOf(const TopoDS_Shape& shape) {
-  return {countOf(shape, TopAbs_FACE), countOf(shape, TopAbs_SHELL), countOf(shape, TopAbs_SOLID),
-          openEdges(shape), volumeOf(shape)};
+  Measures measures{countOf(shape, TopAbs_FACE), countOf(shape, TopAbs_SHELL), countOf(shape, TopAbs_SOLID),
+                    openEdges(shape), 0};
+  const bool closed =
+      measures.solids > 0 || (measures.faces > 0 && measures.openEdges == 0 && io::meshFacesClosed(shape));
+  if (closed) measures.volume = volumeOf(shape);
+  return measures;
 }
 
 QString bodyLine(const QString& name, const Measures& measures) {

@@ -142,20 +142,27 @@ TEST_P(ConvertFailure, ReportsOnStandardErrorAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ConvertFailure,
-    ::testing::Values(FailureCase{"MissingInput", "nope.step:x.stl",
-                                  "Fehler: STEP-Datei konnte nicht gelesen werden\n", "x.stl"},
-                      FailureCase{"UnknownOutputFormat", "box.brep:box.xyz",
-                                  "Fehler: Unbekanntes Exportformat .xyz\n", "box.xyz"},
-                      // A mesh has no surfaces for STEP or IGES to describe.
-                      FailureCase{"MeshToIges", "netz.stl:netz.igs",
-                                  "Fehler: IGES-Übertragung fehlgeschlagen\n", "netz.igs"},
-                      FailureCase{"MeshToStep", "netz.stl:netz.step",
-                                  "Fehler: STEP-Übertragung fehlgeschlagen\n", "netz.step"},
-                      // Without a colon the value names its input twice: never written over.
-                      FailureCase{"NoOutput", "box.brep",
-                                  "Fehler: Die Ausgabe würde die Eingabedatei box.brep überschreiben\n", ""},
-                      FailureCase{"OutputIsInput", "box.brep:./box.brep",
-                                  "Fehler: Die Ausgabe würde die Eingabedatei box.brep überschreiben\n", ""}),
+    ::testing::Values(
+        FailureCase{"MissingInput", "nope.step:x.stl", "Fehler: STEP-Datei konnte nicht gelesen werden\n",
+                    "x.stl"},
+        FailureCase{"UnknownOutputFormat", "box.brep:box.xyz", "Fehler: Unbekanntes Exportformat .xyz\n",
+                    "box.xyz"},
+        // A mesh has no surfaces for STEP or IGES to describe.
+        FailureCase{"MeshToIges", "netz.stl:netz.igs",
+                    "Fehler: IGES kann den Netzkörper „netz“ nicht aufnehmen: er besteht aus Dreiecken ohne "
+                    "exakte Flächen. Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY "
+                    "exportieren\n",
+                    "netz.igs"},
+        FailureCase{"MeshToStep", "netz.stl:netz.step",
+                    "Fehler: STEP kann den Netzkörper „netz“ nicht aufnehmen: er besteht aus Dreiecken ohne "
+                    "exakte Flächen. Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY "
+                    "exportieren\n",
+                    "netz.step"},
+        // Without a colon the value names its input twice: never written over.
+        FailureCase{"NoOutput", "box.brep",
+                    "Fehler: Die Ausgabe würde die Eingabedatei box.brep überschreiben\n", ""},
+        FailureCase{"OutputIsInput", "box.brep:./box.brep",
+                    "Fehler: Die Ausgabe würde die Eingabedatei box.brep überschreiben\n", ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -146,6 +146,8 @@ TEST(ExportFront, ExactFormatsRoundTripNamesAndColours) {
       EXPECT_NEAR(r.bodies[i].g, bodies[i].g, 0.01) << name;
       EXPECT_NEAR(r.bodies[i].b, bodies[i].b, 0.01) << name;
       EXPECT_NEAR(tvk::test::measure(r.bodies[i].shape).volume, 6000, 1e-3) << name;
+      // IGES too gives solids back, not loose faces.
+      EXPECT_EQ(tvk::test::measure(r.bodies[i].shape).solids, 1) << name;
     }
     EXPECT_NEAR(tvk::test::measure(r.bodies[1].shape).xmin, 50, 1e-6) << name;
   }
@@ -348,6 +350,12 @@ TEST(ExportFront, MeshBodiesGoOnlyWhereTrianglesFit) {
     bool withBox;       // an exact body before the mesh body
     const char* error;  // nullptr: written
   };
+  const char* kIgesRefusal =
+      "IGES kann den Netzkörper „Netz“ nicht aufnehmen: er besteht aus Dreiecken ohne exakte Flächen. "
+      "Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY exportieren";
+  const char* kStepRefusal =
+      "STEP kann den Netzkörper „Netz“ nicht aufnehmen: er besteht aus Dreiecken ohne exakte Flächen. "
+      "Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY exportieren";
   const Case cases[] = {
       {"n.stl", false, nullptr},
       {"n.obj", false, nullptr},
@@ -356,10 +364,10 @@ TEST(ExportFront, MeshBodiesGoOnlyWhereTrianglesFit) {
       {"n.brep", false, nullptr},
       {"n.3mf", false, nullptr},
       {"n.ply", false, nullptr},
-      {"n.igs", false, "IGES-Übertragung fehlgeschlagen"},
-      {"n.iges", true, "IGES-Übertragung fehlgeschlagen"},
-      {"n.step", false, "STEP-Übertragung fehlgeschlagen"},
-      {"n.stp", true, "STEP-Übertragung fehlgeschlagen"},
+      {"n.igs", false, kIgesRefusal},
+      {"n.iges", true, kIgesRefusal},
+      {"n.step", false, kStepRefusal},
+      {"n.stp", true, kStepRefusal},
   };
   for (const Case& c : cases) {
     const QString path = dir.file(c.name);

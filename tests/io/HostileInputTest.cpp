@@ -1,6 +1,7 @@
 // Files that declare or nest far more than their bytes hold fail fast with a
 // German message, and the memory they cost stays bounded.
 #include "tests/io/Fixtures.h"
+#include "tests/io/GltfFixture.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,10 +26,12 @@
 #include <gp_Ax1.hxx>
 #include <gp_Vec.hxx>
 
+#include <functional>
 #include <sstream>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +214,92 @@ TEST(HostileInput, GltfNodeGraphsAreCheckedBeforeTheKernel) {
       EXPECT_EQ(result.error, c.error) << c.name << (binary ? " (GLB)" : "");
       EXPECT_EQ(result.ok, c.error.isEmpty()) << c.name << (binary ? " (GLB)" : "");
     }
+  }
+}
+
+// Embedded data the kernel's decoder would read beyond (letters outside
+// Base64, bytes above 0x7F, less data than declared) and node placements that
+// turn every coordinate into "nan" are refused with the item's name; the
+// sound file reads as the closed 1 m cube.
+TEST(HostileInput, GltfEmbeddedDataAndPlacementsAreCheckedBeforeTheKernel) {
+  TempDir dir;
+  const QString prefix = QStringLiteral("data:application/octet-stream;base64,");
+  struct Case {
+    const char* name;
+    std::function<void(QJsonObject& gltf)> change;
+    QString error;
+  };
+  const auto setBuffer = [&](const std::function<void(QJsonObject & buffer)>& change) {
+    return [=](QJsonObject& gltf) {
+      QJsonArray buffers = gltf.value("buffers").toArray();
+      QJsonObject buffer = buffers.at(0).toObject();
+      change(buffer);
+      buffers.replace(0, buffer);
+      gltf.insert("buffers", buffers);
+    };
+  };
+  const auto setNode = [](QJsonObject placement) {
+    return [=](QJsonObject& gltf) {
+      QJsonArray nodes = gltf.value("nodes").toArray();
+      QJsonObject node = nodes.at(0).toObject();
+      for (auto it = placement.begin(); it != placement.end(); ++it) node.insert(it.key(), it.value());
+      nodes.replace(0, node);
+      gltf.insert("nodes", nodes);
+    };
+  };
+  const auto uriOf = [](const QJsonObject& buffer) { return buffer.value("uri").toString(); };
+  const QString notBase64 = QStringLiteral(
+      "Die glTF-Datei ist beschädigt: der eingebettete Puffer „0“ ist nicht gültig Base64-kodiert");
+  const auto placement = [](const char* fault) {
+    return QStringLiteral("Die glTF-Datei ist beschädigt: der Knoten „Wuerfel“ hat eine ungültige Lage (%1)")
+        .arg(QString::fromUtf8(fault));
+  };
+  const Case cases[] = {
+      {"sound", {}, {}},
+      {"byte 0xFF in the text",
+       setBuffer([&](QJsonObject& b) { b.insert("uri", uriOf(b).insert(prefix.size() + 8, QChar(0xFF))); }),
+       notBase64},
+      {"non-ASCII letter", setBuffer([&](QJsonObject& b) {
+         b.insert("uri", uriOf(b).replace(prefix.size() + 4, 1, QChar(0x00E4)));
+       }),
+       notBase64},
+      {"padding inside the text",
+       setBuffer([&](QJsonObject& b) { b.insert("uri", uriOf(b).replace(prefix.size() + 4, 1, "=")); }),
+       notBase64},
+      {"not Base64 at all",
+       setBuffer([&](QJsonObject& b) { b.insert("uri", "data:application/octet-stream,%00%01"); }),
+       notBase64},
+      {"shorter than declared", setBuffer([&](QJsonObject& b) {
+         b.insert("uri", uriOf(b).left(prefix.size() + 16));
+         b.insert("name", "Daten");
+       }),
+       QStringLiteral("Die glTF-Datei ist beschädigt: der eingebettete Puffer „Daten“ enthält 12 Bytes statt "
+                      "der angegebenen 240")},
+      {"image not Base64",
+       [](QJsonObject& gltf) {
+         gltf.insert("images",
+                     QJsonArray{QJsonObject{{"name", "Bild"}, {"uri", "data:image/png;base64,\x89PNG"}}});
+       },
+       QStringLiteral(
+           "Die glTF-Datei ist beschädigt: das eingebettete Bild „Bild“ ist nicht gültig Base64-kodiert")},
+      {"zero rotation", setNode({{"rotation", QJsonArray{0, 0, 0, 0}}}), placement("Drehung der Länge 0")},
+      {"zero scale", setNode({{"scale", QJsonArray{1, 0, 1}}}), placement("Maßstab 0")},
+      {"flat matrix", setNode({{"matrix", QJsonArray{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}}),
+       placement("Matrix ohne Volumen")},
+      {"short rotation", setNode({{"rotation", QJsonArray{0, 0, 1}}}),
+       placement("ungültige Zahlen in Drehung, Maßstab, Verschiebung oder Matrix")},
+      {"unnormalised rotation", setNode({{"rotation", QJsonArray{0, 0, 0, 2}}}), {}},
+  };
+  for (const Case& c : cases) {
+    QJsonObject gltf = tvk::test::gltfOf({tvk::test::gltfCube("Wuerfel")});
+    if (c.change) c.change(gltf);
+    const auto result = tvk::io::importShapes(dir.write("wuerfel.gltf", tvk::test::gltfText(gltf)));
+    EXPECT_EQ(result.error, c.error) << c.name;
+    if (!c.error.isEmpty()) continue;
+    ASSERT_EQ(result.bodies.size(), 1) << c.name;
+    const auto bounds = tvk::test::meshBounds(result.bodies[0].shape);
+    EXPECT_NEAR(bounds.dx(), 1000, 1e-3) << c.name;
+    EXPECT_NEAR(bounds.dz(), 1000, 1e-3) << c.name;
   }
 }
 

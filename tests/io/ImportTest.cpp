@@ -1,4 +1,5 @@
 #include "tests/io/Fixtures.h"
+#include "tests/io/GltfFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include "io/Import.h"
@@ -7,9 +8,13 @@
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Poly_Triangulation.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
@@ -337,4 +342,93 @@ TEST(ImportFront, GltfNodeScaleIsAppliedToACopy) {
   EXPECT_NEAR(c.Z(), 1000, 1e-3);
   const TopoDS_Shape back = tvk::io::shapeFromBlob(tvk::io::shapeToBlob(r.bodies[0].shape));
   EXPECT_NEAR(extentX(back), 40, 1e-3);
+}
+
+namespace {
+
+struct MeshSum {
+  double area = 0;
+  gp_XYZ normal;  // the triangles' normals weighted by their area
+  int triangles = 0;
+};
+
+MeshSum meshSum(const TopoDS_Shape& shape) {
+  MeshSum sum;
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location);
+    if (mesh.IsNull()) continue;
+    for (Standard_Integer t = 1; t <= mesh->NbTriangles(); ++t) {
+      Standard_Integer a, b, c;
+      mesh->Triangle(t).Get(a, b, c);
+      const gp_XYZ cross =
+          (mesh->Node(b).XYZ() - mesh->Node(a).XYZ()).Crossed(mesh->Node(c).XYZ() - mesh->Node(a).XYZ());
+      sum.area += cross.Modulus() / 2;
+      sum.normal += cross / 2;
+      ++sum.triangles;
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
+// The kernel's reader takes triangle lists only: strips and fans become lists
+// (every second strip triangle turned back, as glTF asks), points and lines
+// are named as skipped, and a strip naming vertices that do not exist is
+// refused like any other out-of-range index.
+TEST(ImportFront, GltfStripsAndFansBecomeTriangles) {
+  TempDir dir;
+  const std::vector<float> square = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+  struct Case {
+    const char* name;
+    int mode;
+    std::vector<quint32> indices;
+  };
+  const Case cases[] = {
+      {"list", 4, {0, 1, 2, 2, 1, 3}},
+      {"strip", 5, {0, 1, 2, 3}},
+      {"strip without indices", 5, {}},
+      {"fan", 6, {0, 1, 3, 2}},
+  };
+  for (const Case& c : cases) {
+    for (const bool binary : {false, true}) {
+      tvk::test::GltfPart part{"Quadrat", c.mode, square, c.indices, {}};
+      QByteArray bytes = tvk::test::gltfText(tvk::test::gltfOf({part}));
+      if (binary) bytes = tvk::test::glbOf(bytes);
+      const ImportResult r = importShapes(dir.write(binary ? "q.glb" : "q.gltf", bytes));
+      ASSERT_TRUE(r.ok) << c.name << ": " << r.error.toStdString();
+      ASSERT_EQ(r.bodies.size(), 1) << c.name;
+      const MeshSum sum = meshSum(r.bodies[0].shape);
+      EXPECT_EQ(sum.triangles, 2) << c.name;
+      // 1 m² in mm², facing +Z in glTF's frame (Y up), so −Y after the turn to Z up.
+      EXPECT_NEAR(sum.area, 1e6, 1) << c.name;
+      EXPECT_NEAR(sum.normal.X(), 0, 1e-6) << c.name;
+      EXPECT_NEAR(sum.normal.Y(), -1e6, 1) << c.name;
+      EXPECT_NEAR(sum.normal.Z(), 0, 1e-6) << c.name;
+      EXPECT_TRUE(r.note.isEmpty()) << c.name;
+    }
+  }
+
+  // The cube and a strip beside it: two bodies.
+  tvk::test::GltfPart strip{"Streifen", 5, square, {0, 1, 2, 3}, {{"translation", QJsonArray{3, 0, 0}}}};
+  ImportResult r = importShapes(dir.write(
+      "zwei.gltf", tvk::test::gltfText(tvk::test::gltfOf({tvk::test::gltfCube("Wuerfel"), strip}))));
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  ASSERT_EQ(r.bodies.size(), 2);
+  EXPECT_EQ(r.bodies[1].name, "Streifen");
+
+  tvk::test::GltfPart points{"Punkte", 0, square, {}, {}};
+  r = importShapes(dir.write(
+      "punkte.gltf", tvk::test::gltfText(tvk::test::gltfOf({tvk::test::gltfCube("Wuerfel"), points}))));
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.bodies.size(), 1);
+  EXPECT_EQ(r.note, "Teil „Punkte“ übersprungen: Punkte/Linien werden nicht gelesen");
+
+  strip.indices = {0, 1, 2, 4};
+  r = importShapes(dir.write("aus.gltf", tvk::test::gltfText(tvk::test::gltfOf({strip}))));
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error,
+            "Die glTF-Datei ist beschädigt: der Dreiecksstreifen „Streifen“ verweist auf Punkte, die es "
+            "nicht gibt");
 }
