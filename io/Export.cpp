@@ -14,9 +14,12 @@
 
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom_Surface.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <Interface_Static.hxx>
 #include <Message_ProgressRange.hxx>
+#include <Poly_Triangulation.hxx>
 #include <Quantity_Color.hxx>
 #include <RWGltf_CafWriter.hxx>
 #include <RWObj_CafWriter.hxx>
@@ -28,6 +31,7 @@
 #include <TDocStd_Document.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_MapOfShape.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
@@ -39,6 +43,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -340,12 +345,48 @@ bool writeFromDocument(Job& job) {
   return false;
 }
 
+// A point whose coordinates are not finite numbers (a file placed its body
+// through a broken transformation) would be written as "nan" or "inf", which
+// no reader takes back.
+bool allPointsFinite(const TopoDS_Shape& shape) {
+  const auto finite = [](const gp_Pnt& p) {
+    return std::isfinite(p.X()) && std::isfinite(p.Y()) && std::isfinite(p.Z());
+  };
+  for (TopExp_Explorer vertices(shape, TopAbs_VERTEX); vertices.More(); vertices.Next()) {
+    if (!finite(BRep_Tool::Pnt(TopoDS::Vertex(vertices.Current())))) return false;
+  }
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location);
+    if (mesh.IsNull()) continue;
+    for (Standard_Integer i = 1; i <= mesh->NbNodes(); ++i) {
+      if (!finite(mesh->Node(i))) return false;
+    }
+  }
+  return true;
+}
+
+bool hasFacesToMesh(const TopoDS_Shape& shape) {
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(faces.Current());
+    TopLoc_Location location;
+    if (!BRep_Tool::Surface(face, location).IsNull()) return true;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
+    if (!mesh.IsNull() && mesh->NbTriangles() > 0) return true;
+  }
+  return false;
+}
+
 bool writeFile(Job& job) {
   const TopoDS_Compound compound = compoundOf(job.bodies);
+  if (!allPointsFinite(compound)) {
+    job.error = QStringLiteral("Das Modell enthält Koordinaten, die keine endlichen Zahlen sind");
+    return false;
+  }
   if (isOneOf(job.suffix, {"3mf", "stl", "obj", "glb", "gltf", "ply"})) {
-    // Edges and points alone give no triangles; the writers then failed
-    // without a reason.
-    if (!TopExp_Explorer(compound, TopAbs_FACE).More()) {
+    // Edges and points alone, or mesh faces without a triangle, give no
+    // triangles; the writers then failed without a reason.
+    if (!hasFacesToMesh(compound)) {
       job.error = QStringLiteral("Das Modell enthält keine Flächen");
       return false;
     }

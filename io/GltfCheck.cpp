@@ -598,6 +598,56 @@ QByteArray glbWithJson(const QByteArray& json, const Parsed& parsed, const QStri
   return glb + padded + tail;
 }
 
+// The kernel's reader descends this many levels below a scene's root nodes
+// and leaves out, without a word, the meshes deeper down.
+constexpr int kKernelNodeLevels = 64;
+
+// Nodes holding a mesh that some scene places deeper than the kernel
+// descends. The graph is known to be free of cycles.
+qint64 meshNodesTooDeep(const QJsonObject& root) {
+  const std::optional<std::vector<std::vector<int>>> children = nodeChildren(root);
+  if (!children) return 0;
+  const std::size_t count = children->size();
+  // The deepest level each node is placed at, scene roots at level 1, by the
+  // nodes in an order that puts parents first.
+  std::vector<int> parents(count, 0);
+  for (const std::vector<int>& list : *children) {
+    for (const int child : list) ++parents[std::size_t(child)];
+  }
+  std::vector<int> level(count, 0);
+  const QJsonValue nodes = root.value(QLatin1String("nodes"));
+  const QStringList keys = nodes.isObject() ? nodes.toObject().keys() : QStringList();
+  for (const QJsonValue& scene : itemsOf(root.value(QLatin1String("scenes")))) {
+    for (const QJsonValue& node : scene.toObject().value(QLatin1String("nodes")).toArray()) {
+      const int index = node.isString() ? int(keys.indexOf(node.toString())) : node.toInt(-1);
+      if (index >= 0 && std::size_t(index) < count) level[std::size_t(index)] = 1;
+    }
+  }
+  std::vector<int> ready;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (parents[i] == 0) ready.push_back(int(i));
+  }
+  while (!ready.empty()) {
+    const int node = ready.back();
+    ready.pop_back();
+    for (const int child : (*children)[std::size_t(node)]) {
+      if (level[std::size_t(node)] > 0)
+        level[std::size_t(child)] = std::max(level[std::size_t(child)], level[std::size_t(node)] + 1);
+      if (--parents[std::size_t(child)] == 0) ready.push_back(child);
+    }
+  }
+  // The object's values come in the order of its keys, as nodeChildren counts them.
+  const QList<QJsonValue> items = itemsOf(nodes);
+  qint64 tooDeep = 0;
+  for (qsizetype i = 0; i < items.size() && std::size_t(i) < count; ++i) {
+    // Roots are at level 1.
+    if (level[std::size_t(i)] > kKernelNodeLevels + 1 &&
+        items.at(i).toObject().contains(QLatin1String("mesh")))
+      ++tooDeep;
+  }
+  return tooDeep;
+}
+
 }  // namespace
 
 GltfTriangles gltfTriangleLists(const QString& path) {
@@ -670,6 +720,11 @@ GltfTriangles gltfTriangleLists(const QString& path) {
       meshes.replace(key.toInt(), changedMesh);
       changed = true;
     }
+  }
+  if (const qint64 deep = meshNodesTooDeep(parsed->root)) {
+    skipped.append(QStringLiteral("%1 Knoten mit Netz tiefer als %2 Ebenen übersprungen")
+                       .arg(deep)
+                       .arg(kKernelNodeLevels));
   }
   result.note = skipped.join(QStringLiteral("; "));
   if (!changed) return result;

@@ -324,6 +324,12 @@ TextStl textStlToBinary(const QString& path, QIODevice& out) {
     const QByteArray raw = file.readLine(kMaxStlLine);
     ++lineNo;
     if (!raw.endsWith('\n') && !file.atEnd()) return broken(lineNo, "Zeile zu lang");
+    // A last line without its line break may be cut anywhere: it ends the
+    // facet it belongs to unread, like the lines it would have led to.
+    if (!raw.endsWith('\n') && !raw.trimmed().startsWith("endsolid") &&
+        !raw.trimmed().startsWith("endfacet") && !raw.trimmed().startsWith("endloop") &&
+        !raw.trimmed().isEmpty())
+      break;
     const QList<QByteArray> words = raw.simplified().split(' ');
     const QByteArray keyword = words.first().toLower();
     const auto numbers = [&](qsizetype from, std::array<double, 3>& xyz) {

@@ -15,9 +15,12 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <gp_Ax2.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Poly_Triangulation.hxx>
 #include <GeomAPI_PointsToBSpline.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Standard_Failure.hxx>
@@ -31,10 +34,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -303,6 +308,108 @@ TEST(HostileInput, GltfEmbeddedDataAndPlacementsAreCheckedBeforeTheKernel) {
   }
 }
 
+// The kernel takes a file for text STL when its first 134 bytes are all
+// below 0x7F, whatever they say, and its text parser reads past its line
+// buffers on files cut short. Text STL is parsed here; what the kernel reads
+// is binary with a header it cannot take for text.
+TEST(HostileInput, StlIsReadWithinItsBytes) {
+  TempDir dir;
+  // One facet whose every byte is printable: 0 and 10 as floats are
+  // 00 00 00 00 and 00 00 20 41.
+  QByteArray printable(80, 'x');
+  printable += QByteArray("\x01\x00\x00\x00", 4);
+  const auto floats = [](std::initializer_list<float> values) {
+    QByteArray bytes;
+    for (const float v : values) bytes.append(reinterpret_cast<const char*>(&v), 4);
+    return bytes;
+  };
+  printable += floats({0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 10, 0}) + QByteArray(2, '\0');
+  ASSERT_EQ(printable.size(), 134);
+  ASSERT_TRUE(std::all_of(printable.begin(), printable.end(), [](char c) { return uchar(c) <= '~'; }));
+
+  const QByteArray facet = "facet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex 10 0 0\n  vertex 0 10 0\n"
+                           " endloop\nendfacet\n";
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    int triangles;  // read; or 0 with the error
+    QString error;
+  };
+  const Case cases[] = {
+      {"binary, all printable", printable, 1, {}},
+      {"text", "solid t\n" + facet + "endsolid t\n", 1, {}},
+      {"text cut inside the second facet", "solid t\n" + facet + "facet normal 0 0 1\n outer loop\n  vertex 1 2",
+       1, {}},
+      {"text cut inside the only facet", "solid t\nfacet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  ver", 0,
+       QStringLiteral("STL-Datei enthält keine Dreiecke")},
+      {"a quadrilateral facet",
+       "solid q\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 10 0 0\nvertex 10 10 0\nvertex 0 10 0\n"
+       "endloop\nendfacet\nendsolid q\n",
+       2, {}},
+      {"letters for a number", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 x\n", 0,
+       QStringLiteral("Die STL-Datei ist beschädigt: ungültiger Eckpunkt in Zeile 4")},
+      {"binary after a text header", "solid t\n" + QByteArray(200, '\xA7') + "\n", 0,
+       QStringLiteral("Die STL-Datei ist beschädigt: unerwarteter Inhalt in Zeile 2")},
+      {"beyond a float", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 1e39 0 0\n", 0,
+       QStringLiteral("Die STL-Datei enthält Zahlen außerhalb des darstellbaren Bereichs")},
+      {"a facet with two corners", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\n",
+       0, QStringLiteral("Die STL-Datei ist beschädigt: Dreieck mit weniger als drei Eckpunkten in Zeile 7")},
+  };
+  for (const Case& c : cases) {
+    const auto result = tvk::io::importShapes(dir.write("teil.stl", c.bytes));
+    EXPECT_EQ(result.error.toStdString(), c.error.toStdString()) << c.name;
+    if (!c.triangles) continue;
+    ASSERT_EQ(result.bodies.size(), 1) << c.name;
+    EXPECT_EQ(result.bodies[0].name, "teil") << c.name;
+    const auto bounds = tvk::test::meshBounds(result.bodies[0].shape);
+    EXPECT_NEAR(bounds.dx(), 10, 1e-6) << c.name;
+    EXPECT_NEAR(bounds.dy(), 10, 1e-6) << c.name;
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh =
+        BRep_Tool::Triangulation(TopoDS::Face(result.bodies[0].shape), location);
+    ASSERT_FALSE(mesh.IsNull()) << c.name;
+    EXPECT_EQ(mesh->NbTriangles(), c.triangles) << c.name;
+  }
+}
+
+// The kernel's reader descends 64 levels below a scene's root nodes and
+// drops the meshes below without a word: they are named as skipped, and a
+// chain that ends within reach (the root and 64 levels) reads whole.
+TEST(HostileInput, GltfMeshesBelowTheKernelsDepthAreNamed) {
+  TempDir dir;
+  struct Case {
+    int levels;  // of the chain, the cube at its last node
+    int bodies;
+    QString note;
+  };
+  const Case cases[] = {
+      {65, 2, {}},
+      {66, 1, QStringLiteral("1 Knoten mit Netz tiefer als 64 Ebenen übersprungen")},
+      {80, 1, QStringLiteral("1 Knoten mit Netz tiefer als 64 Ebenen übersprungen")},
+  };
+  for (const Case& c : cases) {
+    QJsonObject gltf = tvk::test::gltfOf({tvk::test::gltfCube("Oben"), tvk::test::gltfCube("Unten")});
+    QJsonArray nodes = gltf.value("nodes").toArray();
+    const QJsonObject deepest = nodes.at(1).toObject();
+    // Node 1 heads a chain of empty nodes whose last holds the second cube.
+    nodes.replace(1, QJsonObject{{"name", "Kette"}, {"children", QJsonArray{2}}});
+    for (int level = 2; level < c.levels; ++level) {
+      QJsonObject link{{"name", QStringLiteral("Glied %1").arg(level)}};
+      if (level + 1 < c.levels) link.insert("children", QJsonArray{int(nodes.size()) + 1});
+      nodes.append(link);
+    }
+    QJsonObject last = nodes.last().toObject();
+    last.insert("children", QJsonArray{int(nodes.size())});
+    nodes.replace(nodes.size() - 1, last);
+    nodes.append(deepest);
+    gltf.insert("nodes", nodes);
+    const auto result = tvk::io::importShapes(dir.write("kette.gltf", tvk::test::gltfText(gltf)));
+    ASSERT_TRUE(result.ok) << c.levels << ": " << result.error.toStdString();
+    EXPECT_EQ(result.bodies.size(), c.bodies) << c.levels;
+    EXPECT_EQ(result.note, c.note) << c.levels;
+  }
+}
+
 // A chain of references as long as the bound allows is still read; one
 // level more is refused before the transfer recurses through it.
 TEST(HostileInput, StepReferenceDepthIsBoundedNotCut) {
@@ -515,3 +622,40 @@ TEST(HostileInput, BudgetRestoresTheProcessCeiling) {
 }
 
 }  // namespace
+
+namespace {
+
+// The process's resident size now, in kB.
+long residentKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  }
+  return -1;
+}
+
+}  // namespace
+
+// Every IGES read leaves what the kernel's transfer keeps; a batch over
+// thousands of files, or a long window session, must not grow with them.
+TEST(HostileInput, IgesReadsKeepTheResidentSize) {
+  TempDir dir;
+  const QString path = dir.file("teil.igs");
+  ASSERT_TRUE(tvk::io::exportShapes(
+      path, {{"Teil", BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp::DZ()), 5, 20).Shape(), 0.1, 0.5, 0.5}},
+      {}, nullptr));
+  const auto readOnce = [&] {
+    const auto result = tvk::io::importShapes(path);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    ASSERT_EQ(result.bodies.size(), 1);
+  };
+  for (int i = 0; i < 50; ++i) readOnce();
+  malloc_trim(0);
+  const long before = residentKb();
+  for (int i = 0; i < 1000; ++i) readOnce();
+  malloc_trim(0);
+  const long after = residentKb();
+  ASSERT_GT(before, 0);
+  EXPECT_LT(after - before, 8 * 1024) << before << " kB before, " << after << " kB after";
+}

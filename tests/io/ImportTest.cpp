@@ -2,6 +2,7 @@
 #include "tests/io/GltfFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include "io/Export.h"
 #include "io/Import.h"
 #include "io/ShapeBlob.h"
 #include "io/Xcaf.h"
@@ -26,6 +27,8 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 using tvk::io::ImportResult;
 using tvk::io::importShapes;
@@ -228,6 +231,59 @@ TEST(ImportFront, IgesWithoutShapesHasNoGeometry) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.format, "IGES");
   EXPECT_EQ(r.error, "Die Datei enthält keine Geometrie");
+}
+
+// The kernel's IGES parser keeps its current entry in globals between files:
+// a damaged file (made by fuzzing) left it pointing into freed memory, and
+// the next file was parsed through it (a crash under the sanitizers, a sound
+// file read as "keine Geometrie"). After the damaged file, every file gives
+// what it gives alone.
+TEST(ImportFront, IgesAfterADamagedFileReadsAsAlone) {
+  TempDir dir;
+  const QString folder = QStringLiteral(TVK_SOURCE_DIR "/fuzz/regressions/import_iges/");
+  const QString damaged = folder + "iges-erste-datei.igs";
+  const QString second = folder + "iges-zweite-datei.igs";
+  const QString box = dir.file("quader.igs");
+  ASSERT_TRUE(tvk::io::exportShapes(box, {{"Quader", BRepPrimAPI_MakeBox(10, 20, 30).Shape()}}, {}, nullptr));
+  const auto summary = [](const ImportResult& r) {
+    QStringList lines{r.error};
+    for (const auto& body : r.bodies)
+      lines.append(body.name + QString::number(tvk::test::measure(body.shape).volume, 'f', 3));
+    return lines.join('\n').toStdString();
+  };
+  const std::string secondAlone = summary(importShapes(second));
+  const ImportResult boxAlone = importShapes(box);
+  ASSERT_TRUE(boxAlone.ok) << boxAlone.error.toStdString();
+  EXPECT_EQ(summary(boxAlone), "\nQuader6000.000");
+  // Fresh memory filled with a pattern, as the sanitizers' allocator fills
+  // it, instead of the zeros of new pages, which hid the stale pointer.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_PERTURB, 0x41);
+  for (int round = 0; round < 2; ++round) {
+    importShapes(damaged);
+    EXPECT_EQ(summary(importShapes(second)), secondAlone);
+    importShapes(damaged);
+    EXPECT_EQ(summary(importShapes(box)), summary(boxAlone));
+  }
+  mallopt(M_PERTURB, 0);
+}
+
+// Among several bodies, one the file leaves without a name is called by its
+// place, as the document calls its bodies; a single one keeps its file's name.
+TEST(ImportFront, UnnamedBodiesAmongSeveralAreNamedByTheirPlace) {
+  TempDir dir;
+  const auto box = [](double x) { return BRepPrimAPI_MakeBox(gp_Pnt(x, 0, 0), 5, 5, 5).Shape(); };
+  // (The STEP writer gives a body without a name the name of its translator.)
+  for (const char* name : {"drei.igs"}) {
+    const QString path = dir.file(name);
+    ASSERT_TRUE(tvk::io::exportShapes(path, {{"A", box(0)}, {"", box(10)}, {"C", box(20)}}, {}, nullptr));
+    const ImportResult r = importShapes(path);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_EQ(r.bodies.size(), 3) << name;
+    EXPECT_EQ(r.bodies[0].name, "A") << name;
+    EXPECT_EQ(r.bodies[1].name, "Körper 2") << name;
+    EXPECT_EQ(r.bodies[2].name, "C") << name;
+  }
 }
 
 TEST(ImportFront, BrepBodyTakesFileName) {
