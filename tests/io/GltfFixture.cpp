@@ -4,9 +4,6 @@
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtEndian>
-
-#include <cstring>
 
 namespace tvk::test {
 
@@ -61,17 +58,6 @@ QJsonObject gltfOf(const std::vector<GltfPart>& parts) {
 
 QByteArray gltfText(const QJsonObject& gltf) {
   return QJsonDocument(gltf).toJson(QJsonDocument::Compact);
-}
-
-QByteArray glbOf(QByteArray json) {
-  while (json.size() % 4 != 0) json.append(' ');
-  QByteArray glb(20, '\0');
-  std::memcpy(glb.data(), "glTF", 4);
-  qToLittleEndian<quint32>(2, glb.data() + 4);
-  qToLittleEndian<quint32>(quint32(20 + json.size()), glb.data() + 8);
-  qToLittleEndian<quint32>(quint32(json.size()), glb.data() + 12);
-  std::memcpy(glb.data() + 16, "JSON", 4);
-  return glb + json;
 }
 
 GltfPart gltfCube(const QString& name) {

@@ -23,9 +23,6 @@ QJsonObject gltfOf(const std::vector<GltfPart>& parts);
 
 QByteArray gltfText(const QJsonObject& gltf);
 
-// The glTF text as the JSON chunk of a GLB file.
-QByteArray glbOf(QByteArray json);
-
 // The corners of a 1 m cube, and its twelve triangles facing outwards.
 GltfPart gltfCube(const QString& name);
 

@@ -1,5 +1,6 @@
 #include "tests/io/Fixtures.h"
 #include "tests/io/GltfFixture.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include "io/Export.h"
