@@ -1,6 +1,7 @@
 #include "app/WindowModules.h"
 
 #include "app/assembly/AssemblyModule.h"
+#include "app/calculators/CalculatorsModule.h"
 #include "app/commands/CommandsModule.h"
 #include "app/dialogs/DialogsModule.h"
 #include "app/dialogs/MeasuringModule.h"
@@ -28,6 +29,7 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("dialogs"), make<DialogsModule>());
   registerWindowModule(QStringLiteral("files"), make<FilesModule>());
   registerWindowModule(QStringLiteral("measuring"), make<MeasuringModule>());
+  registerWindowModule(QStringLiteral("calculators"), make<CalculatorsModule>());
   registerWindowModule(QStringLiteral("sidePanels"), make<SidePanelsPending>());
   registerWindowModule(QStringLiteral("drawings"), make<DrawingsModule>());
   registerWindowModule(QStringLiteral("assembly"), make<AssemblyModule>());
