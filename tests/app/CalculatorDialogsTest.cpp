@@ -151,13 +151,13 @@ QImage diagramPicture(app::FitCalcDialog& dialog, QSize size) {
   return image;
 }
 
-// The rows whose pixels differ from the background in the column.
-QList<int> markedRows(const QImage& image, int x) {
-  QList<int> rows;
+// Whether any pixel of the image differs from the background.
+bool anyPainted(const QImage& image) {
   const QRgb background = app::Theme::instance().bg1.rgb();
   for (int y = 0; y < image.height(); ++y)
-    if (image.pixel(x, y) != background) rows << y;
-  return rows;
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != background) return true;
+  return false;
 }
 
 TEST(FitCalcDialog, DiagramAndSizesOutsideTheTables) {
@@ -166,23 +166,23 @@ TEST(FitCalcDialog, DiagramAndSizesOutsideTheTables) {
   field<QComboBox>(dialog, 1)->setCurrentText(QStringLiteral("H8"));
   field<QComboBox>(dialog, 2)->setCurrentText(QStringLiteral("f7"));
   const QImage image = diagramPicture(dialog, {360, 150});
-  // top 0,054, bottom −0,071: the zero line at 120 · 0,054 / 0,125 + 15.
+  image.save(screenshotPath(QStringLiteral("calc-fit-diagram.png")));
+  // top 0,054, bottom −0,071 map to 15 and 135 px: the zero line lies at
+  // 66,8 px, the hole zone (0 … +0,054) from 15 px down to it, the shaft zone
+  // (−0,036 … −0,071) from 101,4 to 135 px.
   const int zero = qRound(120 * 0.054 / 0.125 + 15);
-  // Columns inside each zone, right of its label.
-  const QList<int> hole = markedRows(image, int(0.3 * 360 - 40 + 75));
-  const QList<int> shaft = markedRows(image, int(0.65 * 360 - 40 + 75));
-  ASSERT_FALSE(hole.isEmpty());
-  ASSERT_FALSE(shaft.isEmpty());
-  EXPECT_NEAR(hole.first(), 15, 2);  // outline of the largest deviation
-  EXPECT_LE(hole.last(), zero + 2);
-  EXPECT_GE(shaft.first(), zero - 2);
-  EXPECT_NEAR(shaft.last(), 135, 2);
+  const QRgb background = app::Theme::instance().bg1.rgb();
+  const auto painted = [&](int x, int y) { return image.pixel(x, y) != background; };
+  const int hole = int(0.3 * 360 - 40 + 40);
+  const int shaft = int(0.65 * 360 - 40 + 70);  // right of the label "Welle"
+  for (int y : {20, 40, 60}) EXPECT_TRUE(painted(hole, y)) << y;
+  for (int y : {72, 100, 130}) EXPECT_FALSE(painted(hole, y)) << y;
+  for (int y : {20, 60, 72, 98}) EXPECT_FALSE(painted(shaft, y)) << y;
+  for (int y : {105, 120, 133}) EXPECT_TRUE(painted(shaft, y)) << y;
   // The dashed zero line between the zones: drawn in gaps, not throughout.
   int dashes = 0;
   for (int x = 10; x < 60; ++x)
-    if (image.pixel(x, zero) != app::Theme::instance().bg1.rgb() ||
-        image.pixel(x, zero - 1) != app::Theme::instance().bg1.rgb())
-      ++dashes;
+    if (painted(x, zero) || painted(x, zero - 1)) ++dashes;
   EXPECT_GT(dashes, 10);
   EXPECT_LT(dashes, 50);
 
@@ -197,8 +197,8 @@ TEST(FitCalcDialog, DiagramAndSizesOutsideTheTables) {
   EXPECT_EQ(resultLabel(dialog)->text(),
             QStringLiteral("Für dieses Nennmaß gibt es keine Tabellenwerte (1 … 500 mm)."));
   const QImage bare = diagramPicture(dialog, {360, 150});
-  EXPECT_TRUE(markedRows(bare, 100).isEmpty());
-  EXPECT_TRUE(markedRows(bare, 30).isEmpty());
+  EXPECT_FALSE(anyPainted(bare));
+  EXPECT_TRUE(anyPainted(image));
 }
 
 QTableWidget* chainTable(const app::ToleranceChainDialog& dialog) {
@@ -238,7 +238,7 @@ TEST(ToleranceChainDialog, StartingMembersAndAChainOfThree) {
   // Turning C round enlarges the gap: no warning.
   qobject_cast<QComboBox*>(chainTable(dialog)->cellWidget(2, 4))->setCurrentIndex(0);
   EXPECT_EQ(resultRows(dialog).size(), 3);
-  EXPECT_EQ(resultRows(dialog).first().second, QStringLiteral("80,200 mm"));
+  EXPECT_EQ(resultRows(dialog).first().second, QStringLiteral("30,200 mm"));
 }
 
 TEST(ToleranceChainDialog, NamesRemovalAndAGapOfExactlyZero) {

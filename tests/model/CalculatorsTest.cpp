@@ -82,8 +82,9 @@ TEST(ToleranceChain, WorstCaseAndRssOfAStackUp) {
   EXPECT_NEAR(a.nominal, 0.1, 1e-12);
   EXPECT_NEAR(a.worstUpper, 0.25, 1e-12);
   EXPECT_NEAR(a.worstLower, -0.05, 1e-12);
-  EXPECT_NEAR(a.rssUpper, 0.1 + std::sqrt(0.0225), 1e-12);
-  EXPECT_NEAR(a.rssLower, 0.1 - std::sqrt(0.0225), 1e-12);
+  // Middles 0,05 + 0,05 + 0; half-widths 0,05 each.
+  EXPECT_NEAR(a.rssUpper, 0.1 + std::sqrt(3) * 0.05, 1e-12);
+  EXPECT_NEAR(a.rssLower, 0.1 - std::sqrt(3) * 0.05, 1e-12);
 
   const ChainResult none = toleranceChain({});
   EXPECT_EQ(none.nominal, 0);
@@ -180,8 +181,9 @@ TEST(SpringRate, PublishedCompressionSpring) {
 }
 
 TEST(SpringRate, LimitsOfTravelStressAndGeometry) {
-  // Spring steel defaults: w 10, k = 10,5 / 9,25, travel to solid 24 mm.
-  SpringInput in{2, 20, 6, 40, 24, 81.5, 1700};
+  // Spring steel (E 206 GPa, ν 0,264) defaults: w 10, k = 10,5 / 9,25,
+  // travel to solid 24 mm.
+  SpringInput in{2, 20, 6, 40, 24, 206 / (2 * 1.264), 1700};
   SpringResult r = springRate(in);
   EXPECT_NEAR(r.rate, 3.395, 5e-4);
   EXPECT_NEAR(r.stressFactor, 10.5 / 9.25, 1e-12);
