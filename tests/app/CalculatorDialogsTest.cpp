@@ -166,7 +166,6 @@ TEST(FitCalcDialog, DiagramAndSizesOutsideTheTables) {
   field<QComboBox>(dialog, 1)->setCurrentText(QStringLiteral("H8"));
   field<QComboBox>(dialog, 2)->setCurrentText(QStringLiteral("f7"));
   const QImage image = diagramPicture(dialog, {360, 150});
-  image.save(screenshotPath(QStringLiteral("calc-fit-diagram.png")));
   // top 0,054, bottom −0,071 map to 15 and 135 px: the zero line lies at
   // 66,8 px, the hole zone (0 … +0,054) from 15 px down to it, the shaft zone
   // (−0,036 … −0,071) from 101,4 to 135 px.
