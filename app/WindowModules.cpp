@@ -8,6 +8,7 @@
 #include "app/dialogs/SidePanelsPending.h"
 #include "app/drawings/DrawingsModule.h"
 #include "app/files/FilesModule.h"
+#include "app/manufacturing/ManufacturingModule.h"
 #include "app/shell/WindowModule.h"
 #include "app/sketcher/SketchModule.h"
 #include "app/updates/UpdateCheckModule.h"
@@ -33,6 +34,7 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("sidePanels"), make<SidePanelsPending>());
   registerWindowModule(QStringLiteral("drawings"), make<DrawingsModule>());
   registerWindowModule(QStringLiteral("assembly"), make<AssemblyModule>());
+  registerWindowModule(QStringLiteral("manufacturing"), make<ManufacturingModule>());
   registerWindowModule(QStringLiteral("updates"), make<UpdateCheckModule>());
 }
 

@@ -89,8 +89,7 @@ void wireAnalysesAndTools(MainWindow& window) {
     TurntableDialog dialog(&window, &window);
     dialog.exec();
   });
-  for (const char* id :
-       {"batch", "nesting", "cost", "variants", "macro", "pmi", "comments", "approval", "cutlist"})
+  for (const char* id : {"batch", "nesting", "variants", "macro", "pmi", "comments", "approval", "cutlist"})
     wireNotAvailable(window, id);
   connectCommand(window, "topopt", [&window] {
     if (!window.documentController->modelHasBody())

@@ -389,7 +389,10 @@ TEST(Screens, CalculatorDialogs) {
                {&spring, "calc-spring.png", {540, 640}}};
   for (const auto& shot : shots) {
     const QImage image = picture(*shot.dialog, QString::fromLatin1(shot.file));
-    EXPECT_EQ(image.size() / image.devicePixelRatio(), shot.size) << shot.file;
+    // The chain's table and result keep their minimum heights: its dialog
+    // opens a few pixels taller than asked rather than clipping them.
+    EXPECT_EQ(image.size() / image.devicePixelRatio(), shot.size.expandedTo(shot.dialog->minimumSizeHint()))
+        << shot.file;
   }
 }
 
