@@ -1,12 +1,14 @@
 #include "app/WindowModules.h"
 
 #include "app/assembly/AssemblyModule.h"
+#include "app/calculators/CalculatorsModule.h"
 #include "app/commands/CommandsModule.h"
 #include "app/dialogs/DialogsModule.h"
 #include "app/dialogs/MeasuringModule.h"
 #include "app/dialogs/SidePanelsPending.h"
 #include "app/drawings/DrawingsModule.h"
 #include "app/files/FilesModule.h"
+#include "app/manufacturing/ManufacturingModule.h"
 #include "app/shell/WindowModule.h"
 #include "app/sketcher/SketchModule.h"
 #include "app/updates/UpdateCheckModule.h"
@@ -28,9 +30,11 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("dialogs"), make<DialogsModule>());
   registerWindowModule(QStringLiteral("files"), make<FilesModule>());
   registerWindowModule(QStringLiteral("measuring"), make<MeasuringModule>());
+  registerWindowModule(QStringLiteral("calculators"), make<CalculatorsModule>());
   registerWindowModule(QStringLiteral("sidePanels"), make<SidePanelsPending>());
   registerWindowModule(QStringLiteral("drawings"), make<DrawingsModule>());
   registerWindowModule(QStringLiteral("assembly"), make<AssemblyModule>());
+  registerWindowModule(QStringLiteral("manufacturing"), make<ManufacturingModule>());
   registerWindowModule(QStringLiteral("updates"), make<UpdateCheckModule>());
 }
 

@@ -1,4 +1,4 @@
-// Measuring, calculator, analysis, tool, simulation, dialog and view
+// Measuring, analysis, tool, simulation, dialog and view
 // commands (the assembly commands are the assembly module's): each calls one
 // operation of the window or opens one panel or dialog. Operations this
 // version does not have yet say so after their own precondition.
@@ -76,8 +76,7 @@ void wireMeasuring(MainWindow& window) {
   connectCommand(window, "parameters", [&window] { window.showParametersDialog(); });
   connectCommand(window, "settings", [&window] { window.showSettingsDialog(); });
   connectCommand(window, "about", [&window] { window.showAboutDialog(); });
-  for (const char* id : {"calc_fit", "calc_chain", "calc_bolt", "calc_spring", "section_props"})
-    wireNotAvailable(window, id);
+  wireNotAvailable(window, "section_props");
 }
 
 void wireAnalysesAndTools(MainWindow& window) {
@@ -90,8 +89,7 @@ void wireAnalysesAndTools(MainWindow& window) {
     TurntableDialog dialog(&window, &window);
     dialog.exec();
   });
-  for (const char* id :
-       {"batch", "nesting", "cost", "variants", "macro", "pmi", "comments", "approval", "cutlist"})
+  for (const char* id : {"batch", "nesting", "variants", "macro", "pmi", "comments", "approval", "cutlist"})
     wireNotAvailable(window, id);
   connectCommand(window, "topopt", [&window] {
     if (!window.documentController->modelHasBody())

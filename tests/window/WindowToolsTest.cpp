@@ -363,8 +363,13 @@ TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
   window->actions.value(QStringLiteral("instructions"))->trigger();
   EXPECT_EQ(toastText(*window),
             QStringLiteral("„Montageanleitung“ ist in dieser Version noch nicht verfügbar"));
+  QString costTitle;
+  answerNextDialog([&](QDialog* dialog) {
+    costTitle = dialog->windowTitle();
+    dialog->accept();
+  });
   window->actions.value(QStringLiteral("cost"))->trigger();
-  EXPECT_EQ(toastText(*window), QStringLiteral("„Kosten & CO₂“ ist in dieser Version noch nicht verfügbar"));
+  EXPECT_EQ(costTitle, QStringLiteral("Kosten & CO₂"));
 }
 
 TEST(WindowScreens, CollisionsShownCutBySectionPlane) {

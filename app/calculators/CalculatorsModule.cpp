@@ -1,0 +1,34 @@
+#include "app/calculators/CalculatorsModule.h"
+
+#include <QAction>
+
+#include "app/calculators/BoltCalcDialog.h"
+#include "app/calculators/FitCalcDialog.h"
+#include "app/calculators/SpringCalcDialog.h"
+#include "app/calculators/ToleranceChainDialog.h"
+#include "app/shell/MainWindow.h"
+
+namespace tvk::app {
+
+namespace {
+
+template <class Dialog>
+void runModally(QWidget* parent) {
+  Dialog dialog(parent);
+  dialog.exec();
+}
+
+}  // namespace
+
+void CalculatorsModule::addCommands() {
+  const std::pair<const char*, void (*)(QWidget*)> commands[] = {
+      {"calc_fit", &runModally<FitCalcDialog>},
+      {"calc_chain", &runModally<ToleranceChainDialog>},
+      {"calc_bolt", &runModally<BoltCalcDialog>},
+      {"calc_spring", &runModally<SpringCalcDialog>}};
+  for (const auto& [id, run] : commands)
+    if (QAction* action = window_.actions.value(QString::fromLatin1(id)))
+      QObject::connect(action, &QAction::triggered, &window_, [this, run = run] { run(&window_); });
+}
+
+}  // namespace tvk::app
