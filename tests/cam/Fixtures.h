@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+#include "cam/Records.h"
+
 namespace tvk::test {
 
 inline TopoDS_Shape box(double x, double y, double z, double dx, double dy, double dz) {
@@ -59,6 +61,41 @@ inline std::vector<TopoDS_Face> cylinders(const TopoDS_Shape& s, double d = 0) {
     const BRepAdaptor_Surface a(f);
     return a.GetType() == GeomAbs_Cylinder && (d == 0 || std::abs(2 * a.Cylinder().Radius() - d) < 1e-6);
   });
+}
+
+// 120 × 80 × 15 plate with a boss 30 × 20 up to 25, a pocket 40 × 30 down to
+// 7, ⌀8 through holes and a ⌀6 hole 10 deep, and one operation of each kind
+// for it (face milling of depth 1, half the margin).
+struct Bracket {
+  TopoDS_Shape body;
+  cam::Operation face, pocket, contour, through, blind;
+};
+
+inline Bracket bracket() {
+  Bracket b;
+  b.body = box(0, 0, 0, 120, 80, 15);
+  b.body = BRepAlgoAPI_Fuse(b.body, box(80, 50, 15, 30, 20, 10)).Shape();
+  b.body = cut(b.body, box(10, 10, 7, 40, 30, 20));
+  b.body = cut(b.body, rod(90, 20, 8, -1, 30));
+  b.body = cut(b.body, rod(105, 20, 8, -1, 30));
+  b.body = cut(b.body, rod(65, 60, 6, 5, 30));
+  b.face.kind = cam::Operation::FaceMill;
+  b.face.tool = {1, 0, 20, 1000, 300, 9000, 2, 0.6};
+  b.face.depth = 1;
+  b.pocket.kind = cam::Operation::Pocket;
+  b.pocket.tool = {2, 0, 6, 800, 250, 12000, 3, 0.45};
+  b.pocket.faces = flatFacesAt(b.body, 7);
+  b.contour.kind = cam::Operation::Contour;
+  b.contour.tool = {3, 0, 8, 800, 250, 10000, 4, 0.45};
+  b.contour.faces = flatFacesAt(b.body, 15);
+  b.through.kind = cam::Operation::Drill;
+  b.through.tool = {4, 1, 8, 200, 150, 3000, 2, 0.45};
+  b.through.faces = cylinders(b.body, 8);
+  b.through.peck = 4;
+  b.blind.kind = cam::Operation::Drill;
+  b.blind.tool = {5, 1, 6, 200, 150, 3500, 2, 0.45};
+  b.blind.faces = cylinders(b.body, 6);
+  return b;
 }
 
 }  // namespace tvk::test

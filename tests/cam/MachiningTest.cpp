@@ -14,38 +14,12 @@ using namespace tvk::test;
 using cam::Operation;
 
 TEST(CamMachining, BracketCutsCleanWithAndWithoutFaceMilling) {
-  // 120 × 80 × 15 plate with a boss 30 × 20 up to 25, a pocket 40 × 30 down to
-  // 7, ⌀8 through holes and a ⌀6 hole 10 deep.
-  TopoDS_Shape bracket = box(0, 0, 0, 120, 80, 15);
-  bracket = BRepAlgoAPI_Fuse(bracket, box(80, 50, 15, 30, 20, 10)).Shape();
-  bracket = cut(bracket, box(10, 10, 7, 40, 30, 20));
-  bracket = cut(bracket, rod(90, 20, 8, -1, 30));
-  bracket = cut(bracket, rod(105, 20, 8, -1, 30));
-  bracket = cut(bracket, rod(65, 60, 6, 5, 30));
+  const Bracket b = bracket();
+  const TopoDS_Shape& bracket = b.body;
   const cam::Setup setup;
   const cam::StockBox stock = cam::stockBox(bracket, setup);
-
-  Operation face;
-  face.kind = Operation::FaceMill;
-  face.tool = {1, 0, 20, 1000, 300, 9000, 2, 0.6};
-  face.depth = 1;
-  Operation pocket;
-  pocket.kind = Operation::Pocket;
-  pocket.tool = {2, 0, 6, 800, 250, 12000, 3, 0.45};
-  pocket.faces = flatFacesAt(bracket, 7);
-  Operation contour;
-  contour.kind = Operation::Contour;
-  contour.tool = {3, 0, 8, 800, 250, 10000, 4, 0.45};
-  contour.faces = flatFacesAt(bracket, 15);
-  Operation through;
-  through.kind = Operation::Drill;
-  through.tool = {4, 1, 8, 200, 150, 3000, 2, 0.45};
-  through.faces = cylinders(bracket, 8);
-  through.peck = 4;
-  Operation blind;
-  blind.kind = Operation::Drill;
-  blind.tool = {5, 1, 6, 200, 150, 3500, 2, 0.45};
-  blind.faces = cylinders(bracket, 6);
+  const Operation &face = b.face, &pocket = b.pocket, &contour = b.contour, &through = b.through,
+                  &blind = b.blind;
   ASSERT_EQ(pocket.faces.size(), 1u);
   ASSERT_EQ(contour.faces.size(), 1u);
   ASSERT_EQ(through.faces.size(), 2u);
