@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "cam/Toolpaths.h"
-#include "tests/cam/Fixtures.h"
+#include "tests/support/MillFixtures.h"
 #include "tests/support/MillChecks.h"
 
 using namespace tvk;

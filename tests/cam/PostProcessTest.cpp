@@ -11,7 +11,7 @@
 
 #include "cam/PostProcess.h"
 #include "cam/Toolpaths.h"
-#include "tests/cam/Fixtures.h"
+#include "tests/support/MillFixtures.h"
 #include "tests/support/GcodeReader.h"
 #include "tests/support/MillChecks.h"
 

@@ -15,7 +15,7 @@
 #include <limits>
 
 #include "cam/Toolpaths.h"
-#include "tests/cam/Fixtures.h"
+#include "tests/support/MillFixtures.h"
 #include "tests/support/MillChecks.h"
 
 using namespace tvk;

@@ -1,4 +1,4 @@
-// Bodies and face pickers of the milling tests.
+// Bodies, face pickers and the bracket of the milling tests.
 #pragma once
 
 #include <BRepAdaptor_Surface.hxx>
