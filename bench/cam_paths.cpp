@@ -3,8 +3,7 @@
 // (its rings are planar offsets of the floor face) and a contour around a
 // face with 200 edges (one offset). The bare side runs BRepOffsetAPI_MakeOffset
 // on the same face, moved onto the XY plane, with the same offsets. Both run
-// in alternating pairs; the counters hold the medians of both and of the
-// pairs' ratios.
+// in alternating pairs.
 #include <benchmark/benchmark.h>
 
 #include <BRepAdaptor_Surface.hxx>
@@ -17,18 +16,14 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
-#include <OSD.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <vector>
 
+#include "bench/PairedTiming.h"
 #include "cam/Toolpaths.h"
 
 namespace {
@@ -99,20 +94,6 @@ const Job& contour() {
   return job;
 }
 
-int pairCount = 9;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double timeMs(const std::function<void()>& run) {
-  const auto started = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-}
-
 void ours(const Job& j) {
   const cam::Toolpath tp = cam::computeToolpaths(cam::Setup(), j.op, j.body);
   if (!tp.ok) std::abort();
@@ -128,28 +109,8 @@ void bare(const Job& j) {
 }
 
 void paired(benchmark::State& state, const Job& j) {
-  std::vector<double> oursMs, bareMs, ratio;
-  for (auto _ : state) {
-    timeMs([&] { ours(j); });
-    timeMs([&] { bare(j); });
-    for (int i = 0; i < pairCount; ++i) {
-      double a, b;
-      if (i % 2 == 0) {
-        a = timeMs([&] { ours(j); });
-        b = timeMs([&] { bare(j); });
-      } else {
-        b = timeMs([&] { bare(j); });
-        a = timeMs([&] { ours(j); });
-      }
-      oursMs.push_back(a);
-      bareMs.push_back(b);
-      ratio.push_back(a / b);
-    }
-    state.SetIterationTime(median(oursMs) / 1e3);
-  }
-  state.counters["ours_ms"] = median(oursMs);
-  state.counters["bare_ms"] = median(bareMs);
-  state.counters["ratio"] = median(ratio);
+  bench::paired(
+      state, [&] { ours(j); }, [&] { bare(j); });
   state.counters["offsets"] = static_cast<double>(j.offsets.size());
   const cam::Toolpath tp = cam::computeToolpaths(cam::Setup(), j.op, j.body);
   state.counters["moves"] = static_cast<double>(tp.moves.size());
@@ -168,17 +129,5 @@ BENCHMARK(BM_contour)->Unit(benchmark::kMillisecond)->UseManualTime()->Iteration
 }  // namespace
 
 int main(int argc, char** argv) {
-  OSD::SetSignal(false);
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--pairs=", 8) == 0) {
-      pairCount = std::max(1, std::atoi(argv[i] + 8));
-      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-      --argc;
-      break;
-    }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tvk::bench::runPairedBenchmarks(argc, argv);
 }

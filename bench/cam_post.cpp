@@ -1,21 +1,15 @@
 // The post-processor on a program of 1 M moves beside the least the program
 // needs from the library: the same number of lines, each written with
-// QString::number(v, 'f', 3) alone. Both run in alternating pairs; the
-// counters hold the medians of both and of the pairs' ratios.
+// QString::number(v, 'f', 3) alone. Both run in alternating pairs.
 #include <benchmark/benchmark.h>
 
 #include <BRepPrimAPI_MakeBox.hxx>
-#include <OSD.hxx>
 #include <QString>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <vector>
 
+#include "bench/PairedTiming.h"
 #include "cam/PostProcess.h"
 
 namespace {
@@ -51,20 +45,6 @@ const Program& program() {
   return p;
 }
 
-int pairCount = 5;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double timeMs(const std::function<void()>& run) {
-  const auto started = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-}
-
 void ours() {
   const Program& p = program();
   const QString text = cam::postProcess(p.setup, p.ops, p.paths, p.body, QStringLiteral("Bench"));
@@ -89,28 +69,7 @@ void bare() {
 
 void BM_postProcess(benchmark::State& state) {
   program();
-  std::vector<double> oursMs, bareMs, ratio;
-  for (auto _ : state) {
-    timeMs(ours);
-    timeMs(bare);
-    for (int i = 0; i < pairCount; ++i) {
-      double a, b;
-      if (i % 2 == 0) {
-        a = timeMs(ours);
-        b = timeMs(bare);
-      } else {
-        b = timeMs(bare);
-        a = timeMs(ours);
-      }
-      oursMs.push_back(a);
-      bareMs.push_back(b);
-      ratio.push_back(a / b);
-    }
-    state.SetIterationTime(median(oursMs) / 1e3);
-  }
-  state.counters["ours_ms"] = median(oursMs);
-  state.counters["bare_ms"] = median(bareMs);
-  state.counters["ratio"] = median(ratio);
+  bench::paired(state, ours, bare);
   state.counters["moves"] = moveCount;
 }
 
@@ -119,17 +78,5 @@ BENCHMARK(BM_postProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
-  OSD::SetSignal(false);
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--pairs=", 8) == 0) {
-      pairCount = std::max(1, std::atoi(argv[i] + 8));
-      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-      --argc;
-      break;
-    }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tvk::bench::runPairedBenchmarks(argc, argv);
 }

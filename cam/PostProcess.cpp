@@ -131,7 +131,8 @@ QString postProcess(const Setup& setup, const std::vector<Operation>& ops, const
   };
   QStringList head;
   double minutes = 0;
-  int lastTool = -1;
+  int lastTool = 0;
+  bool hasTool = false;  // the first operation always changes, whatever its number
   qint64 lastRpm = 0;
   bool headDone = false;
   for (std::size_t i = 0; i < ops.size() && i < paths.size(); ++i) {
@@ -148,7 +149,7 @@ QString postProcess(const Setup& setup, const std::vector<Operation>& ops, const
                 .arg(i + 1)
                 .arg(op.name.isEmpty() ? operationName(op.kind) : op.name, toolLabel(op.tool)));
     const qint64 rpm = integer(op.tool.rpm);
-    if (op.tool.no != lastTool) {
+    if (!hasTool || op.tool.no != lastTool) {
       lines << changeZ;
       spindleStop();
       if (grbl) {
@@ -160,6 +161,7 @@ QString postProcess(const Setup& setup, const std::vector<Operation>& ops, const
       lines << QStringLiteral("S%1 M3").arg(rpm);
       if (!grbl) lines << QStringLiteral("M8");
       lastTool = op.tool.no;
+      hasTool = true;
     } else if (rpm != lastRpm) {
       // The same cutter at another speed: without this it ran at the last one's.
       lines << QStringLiteral("S%1 M3").arg(rpm);

@@ -11,9 +11,9 @@
 
 #include "cam/PostProcess.h"
 #include "cam/Toolpaths.h"
-#include "tests/support/MillFixtures.h"
 #include "tests/support/GcodeReader.h"
 #include "tests/support/MillChecks.h"
+#include "tests/support/MillFixtures.h"
 
 using namespace tvk;
 using namespace tvk::test;
@@ -342,6 +342,7 @@ TEST(CamPost, ToolChangesAndSpindleSpeeds) {
       {{{1, 9000}, {2, 9000}, {1, 9000}}, 3, {9000, 9000, 9000}},
       {{{1, 9000}, {1, 9000}}, 1, {9000}},
       {{{1, 9000}, {1, 12000}}, 1, {9000, 12000}},
+      {{{-1, 9000}}, 1, {9000}},  // the first operation changes whatever its number
   };
   for (const char* dialect : {"linuxcnc", "fanuc", "grbl"})
     for (const auto& c : cases) {

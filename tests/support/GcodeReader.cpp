@@ -20,7 +20,7 @@ GcodeProgram readGcode(const std::string& text) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   double x = nan, y = nan, z = nan, feed = 0, s = 0;
   int motion = -1, tool = -1, pending = -1, h = -1;
-  bool spindleOn = false;
+  bool spindleOn = false, hasPending = false;
   std::size_t start = 0;
   int lineNo = 0;
   while (start <= text.size()) {
@@ -101,7 +101,7 @@ GcodeProgram readGcode(const std::string& text) {
           } else if (isWhole(v, 5) || isWhole(v, 30)) {
             spindleOn = false;
           } else if (isWhole(v, 6)) {
-            if (pending < 0) return fail("M6 without T"), prog;
+            if (!hasPending) return fail("M6 without T"), prog;
             tool = pending;
             ++prog.changes;
           } else if (isWhole(v, 0)) {
@@ -119,6 +119,7 @@ GcodeProgram readGcode(const std::string& text) {
           break;
         case 'T':
           pending = static_cast<int>(v);
+          hasPending = true;
           break;
         case 'H':
           h = static_cast<int>(v);
