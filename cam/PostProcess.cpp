@@ -95,7 +95,17 @@ QString postProcess(const Setup& setup, const std::vector<Operation>& ops, const
   // Grbl takes every byte from 0x80 up as a realtime command, Fanuc rejects them.
   QStringList lines;
   const auto comment = [&](const QString& text) {
-    appendComment(lines, grbl, grbl || fanuc ? asciiComment(text) : text);
+    if (!grbl && !fanuc) {
+      appendComment(lines, false, text);
+      return;
+    }
+    QString ascii = asciiComment(text);
+    // Grbl picks "!" (feed hold) and "~" (cycle start) out of the stream even
+    // inside a comment; "%" ends a Fanuc program wherever it stands.
+    for (QChar& c : ascii)
+      if ((grbl && (c == QLatin1Char('!') || c == QLatin1Char('~'))) || (fanuc && c == QLatin1Char('%')))
+        c = QLatin1Char('?');
+    appendComment(lines, grbl, ascii);
   };
   const auto spindleStop = [&] {
     if (grbl) {

@@ -321,9 +321,23 @@ TEST(CamPost, ControlsReadOnlyPlainBytes) {
       << lines[0].toStdString();
   EXPECT_FALSE(lines.contains(QStringLiteral("G0 Z-50")));
 
+  // Characters these controls act on even inside a comment: grbl's feed hold
+  // and cycle start, Fanuc's end of program.
+  for (const auto& [dialect, header] :
+       {std::pair{"grbl", "; 50% ?? - Tarvik CAM "}, {"fanuc", "(50? !~ - Tarvik CAM "}}) {
+    setup.dialect = QString::fromLatin1(dialect);
+    const QStringList out =
+        cam::postProcess(setup, ops, paths, b.body, QStringLiteral("50% !~")).split(QLatin1Char('\n'));
+    EXPECT_TRUE(out[setup.dialect == QLatin1String("fanuc") ? 2 : 0].startsWith(QLatin1String(header)))
+        << dialect;
+    EXPECT_EQ(out.filter(QLatin1String("%")).size(), setup.dialect == QLatin1String("fanuc") ? 2 : 1)
+        << dialect;
+  }
+
   // A name with parentheses: brackets in a bracketed comment, kept after a semicolon.
   std::vector<Operation> named = ops;
   named[0].name = QStringLiteral("Nut (innen)");
+  setup.dialect = QStringLiteral("linuxcnc");
   EXPECT_TRUE(
       cam::postProcess(setup, named, paths, b.body, title).contains(QStringLiteral("(1: Nut [innen] – ")));
   setup.dialect = QStringLiteral("grbl");
