@@ -2,9 +2,11 @@
 
 #include "app/assembly/AssemblyModule.h"
 #include "app/commands/CommandsModule.h"
+#include "app/dialogs/AnalysisPanelPending.h"
+#include "app/dialogs/CamPanelPending.h"
 #include "app/dialogs/DialogsModule.h"
 #include "app/dialogs/MeasuringModule.h"
-#include "app/dialogs/SidePanelsPending.h"
+#include "app/dialogs/SimulationPanelPending.h"
 #include "app/drawings/DrawingsModule.h"
 #include "app/files/FilesModule.h"
 #include "app/shell/WindowModule.h"
@@ -28,7 +30,9 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("dialogs"), make<DialogsModule>());
   registerWindowModule(QStringLiteral("files"), make<FilesModule>());
   registerWindowModule(QStringLiteral("measuring"), make<MeasuringModule>());
-  registerWindowModule(QStringLiteral("sidePanels"), make<SidePanelsPending>());
+  registerWindowModule(QStringLiteral("simulationPanel"), make<SimulationPanelPending>());
+  registerWindowModule(QStringLiteral("analysisPanel"), make<AnalysisPanelPending>());
+  registerWindowModule(QStringLiteral("camPanel"), make<CamPanelPending>());
   registerWindowModule(QStringLiteral("drawings"), make<DrawingsModule>());
   registerWindowModule(QStringLiteral("assembly"), make<AssemblyModule>());
   registerWindowModule(QStringLiteral("updates"), make<UpdateCheckModule>());
