@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace tvk::io {
 
 // Solid Edge part (.par), sheet-metal part (.psm) and assembly (.asm) files.
@@ -19,5 +21,16 @@ ImportResult readFusion(const QString& path, const ProgressCallback& progress);
 // The bodies of a Parasolid neutral binary transmit file; without a body the
 // message (when given) says why, with bodies it lists what was skipped.
 QList<ImportedBody> readParasolid(const QByteArray& data, QString* message);
+
+// The bodies of one blob of ACIS/ShapeManager binary data (the ".smb" entries
+// of Fusion archives), in millimetres and named "Körper 1", "Körper 2", …. The
+// note (when given) is overwritten: why no body came out, or what the bodies
+// left out, joined by "; ". skipped (when given) receives every message of the
+// blob, each once, also those a note without bodies leaves unsaid.
+std::vector<ImportedBody> readSab(const QByteArray& data, QString* note, QStringList* skipped = nullptr);
+
+// Quick test of a Parasolid transmit file: the text form's marker lines in the
+// first 1024 bytes, or the binary marker at the start.
+bool isParasolid(const QByteArray& data);
 
 }  // namespace tvk::io

@@ -16,16 +16,4 @@ ImportResult readSolidEdge(const QString& path, const ProgressCallback&) {
   return result;
 }
 
-ImportResult readFusion(const QString&, const ProgressCallback&) {
-  ImportResult result;
-  result.format = QStringLiteral("Autodesk Fusion");
-  result.error = QStringLiteral("Fusion-Dateien können noch nicht gelesen werden");
-  return result;
-}
-
-QList<ImportedBody> readParasolid(const QByteArray&, QString* message) {
-  if (message) *message = QStringLiteral("Parasolid-Dateien können noch nicht gelesen werden");
-  return {};
-}
-
 }  // namespace tvk::io

@@ -41,7 +41,10 @@
 #include <atomic>
 #include <cctype>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tvk::io {
 namespace {
@@ -55,6 +58,9 @@ struct Job {
   Handle(Message_ProgressIndicator) bridge;
   Handle(TDocStd_Document) document;  // for the readers that fill an XCAF document
   ImportResult& result;
+  // For readers that report steps with their texts: on the reader thread it
+  // queues them for the caller's thread.
+  ProgressCallback steps = {};
 };
 
 // The one body of a file without names, called after the file.
@@ -391,7 +397,9 @@ void readSolidEdgeFile(Job& job) {
 }
 
 void readFusionFile(Job& job) {
-  job.result = readFusion(job.path, job.progress);
+  const QString format = job.result.format;
+  job.result = readFusion(job.path, job.steps ? job.steps : job.progress);
+  if (job.result.format.isEmpty()) job.result.format = format;
 }
 
 struct Branch {
@@ -410,9 +418,9 @@ const Branch kBranches[] = {
     {{"obj"}, "OBJ", true, true, true, readMeshScene},
     {{"gltf", "glb"}, "glTF", true, true, true, readMeshScene},
     {{"brep", "brp"}, "BREP", false, false, false, readBrep},
-    {{"x_b", "xmt_bin", "x_t", "xmt_txt"}, "Parasolid", false, false, false, readParasolidFile},
+    {{"x_b", "xmt_bin", "x_t", "xmt_txt"}, "Parasolid", false, false, true, readParasolidFile},
     {{"par", "psm", "asm"}, nullptr, false, false, false, readSolidEdgeFile},
-    {{"f3d", "f3z"}, nullptr, false, false, false, readFusionFile},
+    {{"f3d", "f3z"}, "Autodesk Fusion", false, false, true, readFusionFile},
 };
 
 const Branch* branchFor(const QString& suffix) {
@@ -430,15 +438,31 @@ const Branch* branchFor(const QString& suffix) {
 void readOnKernelThread(const Branch& branch, Job& job) {
   std::atomic<int> percent{-1};
   int shown = -1;
-  if (job.progress) job.bridge = newProgressBridge([&](int value, const QString&) { percent = value; });
+  std::mutex stepsMutex;
+  std::vector<std::pair<int, QString>> steps;
+  if (job.progress) {
+    job.bridge = newProgressBridge([&](int value, const QString&) { percent = value; });
+    job.steps = [&](int value, const QString& text) {
+      const std::lock_guard lock(stepsMutex);
+      steps.emplace_back(value, text);
+    };
+  }
+  const auto report = [&] {
+    std::vector<std::pair<int, QString>> pending;
+    {
+      const std::lock_guard lock(stepsMutex);
+      pending.swap(steps);
+    }
+    for (const auto& [value, text] : pending) job.progress(value, text);
+    const int value = percent;
+    if (value < 0 || value == shown) return;
+    shown = value;
+    job.progress(value, QString());
+  };
   const KernelRead outcome = runKernelReader(
-      QFileInfo(job.path).size(), [&] { branch.read(job); },
-      [&] {
-        const int value = percent;
-        if (value < 0 || value == shown) return;
-        shown = value;
-        job.progress(value, QString());
-      });
+      QFileInfo(job.path).size(), [&] { branch.read(job); }, report);
+  job.steps = {};
+  if (job.progress) report();
   if (outcome == KernelRead::Done) return;
   job.result.ok = false;
   job.result.bodies.clear();

@@ -1,6 +1,10 @@
 // The dialog that tells why a foreign file brought no body.
 #include "app/dialogs/ImportInfoDialog.h"
+#include "io/Import.h"
 #include "io/ImportResult.h"
+#include "tests/support/FusionFixtures.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -79,6 +83,29 @@ TEST(ImportInfoDialog, SolidEdgeFileWithPreviewAndDetails) {
   dialog.show();
   close->click();
   EXPECT_EQ(accepted.count(), 1);
+}
+
+// A Fusion design without body entries, read as the user opens it: the
+// reason with the STEP hint, the entry count and the design's preview.
+TEST(ImportInfoDialog, FusionDesignWithoutBodies) {
+  const TempDir dir;
+  const QString path = dir.write(QStringLiteral("Halter.f3d"),
+                                 zipArchive({{QStringLiteral("preview.png"), previewPng(300, 200)},
+                                             {QStringLiteral("Manifest.dat"), "x"}}));
+  const io::ImportResult result = io::importShapes(path);
+  ASSERT_FALSE(result.ok);
+  ImportInfoDialog dialog(result, path, nullptr);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Autodesk Fusion"));
+  QLabel* error = bodyLabel(dialog, QStringLiteral("WarnText"));
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->text().startsWith(QStringLiteral("Die Fusion-Datei enthält keine Körperdaten.\n\n")));
+  EXPECT_TRUE(error->text().contains(QStringLiteral("STEP-Datei in Tarvik öffnen")));
+  QLabel* details = bodyLabel(dialog, QStringLiteral("Hint"));
+  ASSERT_NE(details, nullptr);
+  EXPECT_EQ(details->text(), QStringLiteral("Archiv-Einträge: 2"));
+  EXPECT_EQ(images(dialog).size(), 1);
+  dialog.show();
+  ASSERT_TRUE(dialog.grab().save(screenshotPath(QStringLiteral("import-info-fusion.png"))));
 }
 
 struct BareCase {

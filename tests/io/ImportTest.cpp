@@ -95,11 +95,11 @@ TEST(ImportFront, FailuresReportFormatAndGermanError) {
       {dir.write("kaputt.brp", "kein B-rep"), "BREP", false, "BREP-Datei konnte nicht gelesen werden"},
       {dir.write("kaputt.gltf", "{ nicht json"), "glTF", true, "glTF-Datei konnte nicht gelesen werden"},
       {dir.write("kaputt.x_t", "**PART1;"), "Parasolid", false,
-       "Parasolid-Dateien können noch nicht gelesen werden"},
+       "Parasolid-Textformat (.x_t) wird noch nicht gelesen – bitte als .x_b oder STEP speichern"},
       {dir.write("teil.par", "x"), "Solid Edge Bauteil", false,
        "Solid-Edge-Dateien können noch nicht gelesen werden"},
       {dir.write("teil.f3d", "x"), "Autodesk Fusion", false,
-       "Fusion-Dateien können noch nicht gelesen werden"},
+       "Keine gültige Fusion-Datei (ZIP-Archiv erwartet)"},
   };
   for (const Case& c : cases) {
     const ImportResult r = importShapes(c.path);

@@ -1,0 +1,131 @@
+// Fusion design files: ZIP archives whose bodies are ACIS/ShapeManager binary
+// entries (".smb"), with a PNG preview and further designs nested inside.
+#include "io/ForeignReaders.h"
+#include "io/MemoryBudget.h"
+#include "io/SabRecords.h"
+#include "io/ZipReader.h"
+
+#include <QFileInfo>
+
+#include <BRepBuilderAPI_Transform.hxx>
+#include <TopAbs_ShapeEnum.hxx>
+#include <TopExp_Explorer.hxx>
+
+#include <functional>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace tvk::io {
+
+namespace {
+
+constexpr qint64 kPreviewLimit = qint64(16) << 20;
+constexpr qint64 kEntryLimit = qint64(512) << 20;
+// Nested designs are opened this many levels below the file.
+constexpr int kNestedDepth = 3;
+
+// Where a body entry lies; its bytes are inflated only when it is translated.
+struct BodyEntry {
+  std::shared_ptr<const ZipReader> archive;
+  ZipReader::Entry entry;
+};
+
+bool containsSolid(const TopoDS_Shape& shape) {
+  return !shape.IsNull() && TopExp_Explorer(shape, TopAbs_SOLID).More();
+}
+
+// The bytes of a body entry. Inflating and translating draw on a memory
+// budget of the entry's own size (the reader's budget follows the archive's
+// size, which a well-compressed body far outgrows); the budgets bound an entry
+// that inflates to much more than it declared.
+QByteArray bodyBytes(const BodyEntry& body) {
+  const qint64 declared = body.entry.uncompressedSize != 0 ? qint64(body.entry.uncompressedSize)
+                                                           : ZipReader::kUndeclaredSizeLimit;
+  const MemoryBudget inflating(2 * std::min(declared, kEntryLimit) + (qint64(64) << 20));
+  try {
+    return body.archive->readEntry(body.entry, kEntryLimit);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+ImportResult readFusion(const QString& path, const ProgressCallback& progress) {
+  ImportResult result;
+  result.format = QStringLiteral("Autodesk Fusion");
+  auto archive = std::make_shared<ZipReader>();
+  if (!archive->open(path)) {
+    result.error = QStringLiteral("Keine gültige Fusion-Datei (ZIP-Archiv erwartet)");
+    return result;
+  }
+  if (progress) progress(10, QStringLiteral("Archiv lesen"));
+
+  std::vector<BodyEntry> bodyEntries;
+  std::function<void(const std::shared_ptr<const ZipReader>&, int)> visit =
+      [&](const std::shared_ptr<const ZipReader>& current, int depth) {
+        for (const ZipReader::Entry& entry : current->entries) {
+          const QString name = entry.name.toLower();
+          if (name.endsWith(QLatin1String(".png"))) {
+            if (result.preview.isEmpty()) result.preview = current->readEntry(entry, kPreviewLimit);
+          } else if (name.endsWith(QLatin1String(".smb"))) {
+            bodyEntries.push_back({current, entry});
+          } else if (name.endsWith(QLatin1String(".f3d")) && depth < kNestedDepth) {
+            auto nested = std::make_shared<ZipReader>();
+            if (nested->openNested(*current, entry, kEntryLimit)) visit(nested, depth + 1);
+          }
+        }
+      };
+  try {
+    visit(archive, 0);
+  } catch (const std::bad_alloc&) {
+    // What the walk found before memory ran out is still read.
+  }
+  result.details.append(QStringLiteral("Archiv-Einträge: %1").arg(archive->entries.size()));
+  if (progress) progress(40, QStringLiteral("Geometrie übersetzen"));
+
+  QString message;
+  QStringList skipped;
+  for (const BodyEntry& body : bodyEntries) {
+    const QByteArray bytes = bodyBytes(body);
+    QStringList entrySkipped;
+    std::vector<ImportedBody> bodies;
+    {
+      const MemoryBudget translating(readerBudget(bytes.size()));
+      bodies = readSab(bytes, &message, &entrySkipped);
+    }
+    for (const QString& text : entrySkipped) addSkipMessage(skipped, text);
+    for (ImportedBody& imported : bodies) result.bodies.append(std::move(imported));
+  }
+
+  if (!result.bodies.isEmpty()) {
+    const bool anySolid = std::any_of(result.bodies.cbegin(), result.bodies.cend(),
+                                      [](const ImportedBody& b) { return containsSolid(b.shape); });
+    if (anySolid) {
+      const qsizetype before = result.bodies.size();
+      result.bodies.removeIf([](const ImportedBody& b) { return !containsSolid(b.shape); });
+      if (result.bodies.size() < before)
+        skipped.append(QStringLiteral("Flächenkörper ausgelassen: %1").arg(before - result.bodies.size()));
+    }
+    const QString baseName = QFileInfo(path).completeBaseName();
+    for (qsizetype i = 0; i < result.bodies.size(); ++i)
+      result.bodies[i].name =
+          result.bodies.size() == 1 ? baseName : QStringLiteral("%1 – Körper %2").arg(baseName).arg(i + 1);
+    result.ok = true;
+    result.note = message;
+  } else {
+    result.error = bodyEntries.empty() ? QStringLiteral("Die Fusion-Datei enthält keine Körperdaten.")
+                                       : QStringLiteral(
+                                             "Die Körper dieser Fusion-Datei liegen im geschlossenen "
+                                             "Autodesk-ShapeManager-Format vor: ") +
+                                             message;
+    result.error += QStringLiteral(
+        "\n\nIn Fusion „Datei → Exportieren → STEP“ wählen und die STEP-Datei in Tarvik öffnen – "
+        "Komponenten, Namen und Farben bleiben erhalten.");
+  }
+  result.details.append(skipped);
+  return result;
+}
+
+}  // namespace tvk::io

@@ -1,0 +1,202 @@
+// Fusion archives built by our own ZIP writer around generated SAB bodies,
+// read through the import front end as a user opens them.
+#include "io/ForeignReaders.h"
+#include "io/Import.h"
+#include "tests/io/ZipTestSupport.h"
+#include "tests/support/FusionFixtures.h"
+#include "tests/support/SabFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <cmath>
+
+namespace tvk::io {
+namespace {
+
+using test::ArchiveEntries;
+using test::fusionDesign;
+using test::sabBoxesAndSheets;
+using test::zipArchive;
+
+const QString kStepHint = QStringLiteral(
+    "\n\nIn Fusion „Datei → Exportieren → STEP“ wählen und die STEP-Datei in Tarvik öffnen – "
+    "Komponenten, Namen und Farben bleiben erhalten.");
+
+QStringList namesOf(const ImportResult& result) {
+  QStringList names;
+  for (const ImportedBody& body : result.bodies) names.append(body.name);
+  return names;
+}
+
+TEST(FusionArchive, SolidsAreNamedAfterTheFileAndSheetsGoWhenSolidsExist) {
+  const test::TempDir dir;
+  const struct {
+    int solids, sheets;
+    QStringList names;
+    QString detail;  // a detail line expected besides the entry count
+  } cases[] = {
+      {1, 2, {QStringLiteral("Halter")}, QStringLiteral("Flächenkörper ausgelassen: 2")},
+      {3,
+       0,
+       {QStringLiteral("Halter – Körper 1"), QStringLiteral("Halter – Körper 2"),
+        QStringLiteral("Halter – Körper 3")},
+       {}},
+      {0, 2, {QStringLiteral("Halter – Körper 1"), QStringLiteral("Halter – Körper 2")}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.solids * 10 + c.sheets);
+    const ImportResult r =
+        importShapes(dir.write("Halter.f3d", fusionDesign(sabBoxesAndSheets(c.solids, c.sheets))));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.format, QStringLiteral("Autodesk Fusion"));
+    EXPECT_EQ(namesOf(r), c.names);
+    EXPECT_TRUE(r.note.isEmpty()) << r.note.toStdString();
+    EXPECT_TRUE(r.preview.startsWith("\x89PNG"));
+    EXPECT_EQ(r.details.value(0), QStringLiteral("Archiv-Einträge: 3"));
+    if (!c.detail.isEmpty()) {
+      EXPECT_TRUE(r.details.contains(c.detail)) << r.details.join('|').toStdString();
+    }
+  }
+  // The solids come out as built: a box of 10, one of 20 and one of 30.
+  const ImportResult three = importShapes(dir.write("Halter.f3d", fusionDesign(sabBoxesAndSheets(3, 0))));
+  ASSERT_EQ(three.bodies.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const test::ShapeMeasure m = test::measure(three.bodies[i].shape);
+    EXPECT_TRUE(m.valid);
+    EXPECT_NEAR(m.volume, std::pow(10.0 * (i + 1), 3), 1e-6 * std::pow(10.0 * (i + 1), 3));
+  }
+}
+
+TEST(FusionArchive, EntriesAreFoundByLowerCaseNameAndTheFirstPngIsThePreview) {
+  const test::TempDir dir;
+  const QByteArray first = test::previewPng(40, 30);
+  const QByteArray second = test::previewPng(50, 30);
+  const ImportResult r =
+      readFusion(dir.write("gross.f3d", zipArchive({{QStringLiteral("Preview.PNG"), first},
+                                                    {QStringLiteral("BODY1.SMB"), sabBoxesAndSheets(1, 0)},
+                                                    {QStringLiteral("zweites.png"), second}})),
+                 {});
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.preview, first);
+  EXPECT_EQ(namesOf(r), QStringList{QStringLiteral("gross")});
+}
+
+TEST(FusionArchive, NestedDesignsAreReadThreeLevelsDeep) {
+  const test::TempDir dir;
+  // Each level holds one box and the next level; level 4 is not opened.
+  const ImportResult r = readFusion(dir.write("tief.f3d", test::fusionNested(4)), {});
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  ASSERT_EQ(r.bodies.size(), 4);
+  for (int level = 0; level < 4; ++level)
+    EXPECT_NEAR(test::measure(r.bodies[level].shape).volume, std::pow(10.0 * (level + 1), 3), 1e-3) << level;
+  // Only the outer archive's two entries are counted.
+  EXPECT_EQ(r.details.value(0), QStringLiteral("Archiv-Einträge: 2"));
+}
+
+TEST(FusionArchive, FailuresKeepPreviewDetailsAndTheStepHint) {
+  const test::TempDir dir;
+  const QByteArray png = test::previewPng();
+  // A blob whose only body fails: its reason goes into the detail lines.
+  const QByteArray sheared = [] {
+    test::SabModel m;
+    test::sabSolid(m, test::sabBoxFaces(m, {0, 0, 0}, {1, 1, 1}),
+                   m.transform({1, 0, 0}, {0, 2, 0}, {0, 0, 1}, {}, 1));
+    return m.write();
+  }();
+  const struct {
+    const char* what;
+    QByteArray archive;
+    QString error;
+    QStringList details;
+  } cases[] = {
+      {"no zip",
+       QByteArrayLiteral("kein ZIP"),
+       QStringLiteral("Keine gültige Fusion-Datei (ZIP-Archiv erwartet)"),
+       {}},
+      {"no body entry",
+       zipArchive({{QStringLiteral("preview.png"), png}, {QStringLiteral("Manifest.dat"), "x"}}),
+       QStringLiteral("Die Fusion-Datei enthält keine Körperdaten.") + kStepHint,
+       {QStringLiteral("Archiv-Einträge: 2")}},
+      {"cut blob",
+       fusionDesign(sabBoxesAndSheets(1, 0).left(40)),
+       QStringLiteral(
+           "Die Körper dieser Fusion-Datei liegen im geschlossenen Autodesk-ShapeManager-Format vor: "
+           "SAB-Daten enden vorzeitig") +
+           kStepHint,
+       {QStringLiteral("Archiv-Einträge: 3"), QStringLiteral("SAB-Daten enden vorzeitig")}},
+      {"only body fails",
+       fusionDesign(sheared),
+       QStringLiteral(
+           "Die Körper dieser Fusion-Datei liegen im geschlossenen Autodesk-ShapeManager-Format vor: "
+           "Keine Volumenkörper gefunden") +
+           kStepHint,
+       {QStringLiteral("Archiv-Einträge: 3"),
+        QStringLiteral("Körper ausgelassen: Ungültige Lage (Scherung oder ungleiche Skalierung)")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<int, QString>> steps;
+    const ImportResult r =
+        importShapes(dir.write("teil.f3d", c.archive),
+                     [&](int percent, const QString& text) { steps.emplace_back(percent, text); });
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.bodies.isEmpty());
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.details, c.details);
+    EXPECT_EQ(r.format, QStringLiteral("Autodesk Fusion"));
+    if (c.details.isEmpty()) {
+      EXPECT_TRUE(steps.empty());
+      continue;
+    }
+    EXPECT_TRUE(r.preview.startsWith("\x89PNG"));
+    // The reader's steps reach the caller's thread with their texts.
+    const std::vector<std::pair<int, QString>> expected = {{10, QStringLiteral("Archiv lesen")},
+                                                           {40, QStringLiteral("Geometrie übersetzen")}};
+    EXPECT_EQ(steps, expected);
+  }
+}
+
+TEST(FusionArchive, HostileArchivesEndQuicklyWithAReason) {
+  const test::TempDir dir;
+  // Ten thousand body entries sharing one cut blob.
+  ArchiveEntries many;
+  for (int i = 0; i < 10000; ++i) many.emplace_back(QStringLiteral("b%1.smb").arg(i), QByteArray(40, 'A'));
+  // An entry declaring size 0 that inflates past the limit for undeclared sizes.
+  QByteArray undeclared = zipArchive({{QStringLiteral("body.smb"), QByteArray(300 << 20, '\x0f')}});
+  const qsizetype central = undeclared.lastIndexOf(QByteArray("PK\x01\x02", 4));
+  ASSERT_GT(central, 0);
+  test::setLe32(undeclared, central + 24, 0);
+  const qsizetype local = undeclared.indexOf(QByteArray("PK\x03\x04", 4));
+  test::setLe32(undeclared, local + 22, 0);
+  // Designs nested 16 wide and 4 deep: the bodies lie one level too deep.
+  // (Each level repeats one small archive, which deflates to little more.)
+  QByteArray nested = fusionDesign(sabBoxesAndSheets(1, 0));
+  for (int level = 0; level < 4; ++level) {
+    ArchiveEntries wide;
+    for (int i = 0; i < 16; ++i) wide.emplace_back(QStringLiteral("n%1.f3d").arg(i), nested);
+    nested = zipArchive(wide);
+  }
+  const struct {
+    const char* what;
+    QByteArray archive;
+    QString reason;  // in the error
+  } cases[] = {
+      {"10 000 body entries", zipArchive(many), QStringLiteral("Kein ACIS/ShapeManager-Binärformat")},
+      {"undeclared size", undeclared, QStringLiteral("Zu kurz für SAB")},
+      {"16 wide, 4 deep", nested, QStringLiteral("Die Fusion-Datei enthält keine Körperdaten.")},
+  };
+  for (const auto& c : cases) {
+    QElapsedTimer timer;
+    timer.start();
+    const ImportResult r = importShapes(dir.write("feind.f3d", c.archive));
+    EXPECT_LT(timer.elapsed(), 20000) << c.what;
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_TRUE(r.error.contains(c.reason)) << c.what << r.error.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace tvk::io
