@@ -13,7 +13,7 @@
 // The same steps as the full program's start, as far as they reach a version
 // or help run: the settings location (portable mode), the graphics decision
 // and its settling (which a short form such as -v marks and clears), then the
-// parser's own answer. QCommandLineParser::process ends the process.
+// parser's own answer, which ends the process.
 extern "C" __attribute__((visibility("default"))) int tarvikAnswerVersionOrHelp(int argc, char** argv) {
   QCommandLineParser parser;
   if (!tvk::app::parseArguments(parser, argc, argv)) return kTarvikAnswerDeclined;
@@ -22,6 +22,6 @@ extern "C" __attribute__((visibility("default"))) int tarvikAnswerVersionOrHelp(
   QCoreApplication app(argc, argv);
   tvk::app::setApplicationIdentity();
   tvk::app::settleStartPending(graphics);
-  parser.process(app);
+  tvk::app::processCommandLine(parser, QCoreApplication::arguments());
   return 0;
 }

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   tvk::app::setupCommandLine(parser);
   parser.parse(QCoreApplication::arguments());
   tvk::app::settleStartPending(graphics);
-  parser.process(app);
+  tvk::app::processCommandLine(parser, QCoreApplication::arguments());
   tvk::app::quietWindowlessRun();
   return tvk::app::runConvertCommand(parser.value(QStringLiteral("convert")));
 }

@@ -23,11 +23,24 @@
 #include <QCommandLineParser>
 #include <QDir>
 
+#include <cstdio>
+
 int qMain(int argc, char** argv) {
   tvk::io::keepFreedMemoryForReuse();
   if (tvk::app::argumentsAskWindowless(argc, argv)) tvk::app::quietWindowlessRun();
   tvk::app::platform::initSettingsLocation();
   tvk::app::preferX11OnWayland();
+  // Refused before anything else: the run neither needs a display nor marks
+  // a start that the next one could take for a crash.
+  {
+    QCommandLineParser early;
+    const QString refusal =
+        tvk::app::parseArguments(early, argc, argv) ? tvk::app::screenshotSizeRefusal(early) : QString();
+    if (!refusal.isEmpty()) {
+      std::fprintf(stderr, "Fehler: %s\n", refusal.toUtf8().constData());
+      return tvk::app::kMissingPrecondition;
+    }
+  }
   if (const std::optional<int> code = tvk::app::refuseWindowWithoutDisplay(argc, argv)) return *code;
   OSD::SetSignal(OSD_SignalMode_Set, false);
   tvk::io::reportOversizeWritesAsErrors();
@@ -58,7 +71,7 @@ int qMain(int argc, char** argv) {
       parser.isSet(QStringLiteral("help-all")) || parser.isSet(QStringLiteral("version")) ||
       tvk::app::asksWindowless(parser))
     tvk::app::settleStartPending(graphics);
-  parser.process(app);
+  tvk::app::processCommandLine(parser, QCoreApplication::arguments());
   if (parser.isSet(QStringLiteral("test-crash"))) qputenv("TARVIK_TEST_CRASH", "1");
 
   if (!parser.isSet(QStringLiteral("convert")) && !parser.isSet(QStringLiteral("batch")) &&

@@ -1,5 +1,7 @@
 #include "drawing/Sheet.h"
 
+#include <cmath>
+
 namespace tvk::drawing {
 
 QStringList Sheet::defaultTitleKeys() {
@@ -25,14 +27,31 @@ const std::vector<double>& standardScales() {
 }
 
 double fitScale(double width, double height, double availableWidth, double availableHeight) {
+  const auto fits = [&](double s) { return availableWidth >= width * s && availableHeight >= height * s; };
   for (double s : standardScales())
-    if (availableWidth >= width * s && availableHeight >= height * s) return s;
-  return 0.001;
+    if (fits(s)) return s;
+  // Beyond the table the series goes on by tenths (ISO 5455: 1:2, 1:5, 1:10
+  // times a power of ten), so that a site plan or a very large part still
+  // gets a scale at which its views lie on the sheet.
+  double decade = 0.001;
+  for (int i = 0; i < 9; ++i) {
+    for (const double step : {0.5, 0.2, 0.1}) {
+      if (fits(decade * step)) return decade * step;
+    }
+    decade /= 10;
+  }
+  return decade;
 }
 
 QString scaleText(double scale) {
-  if (scale >= 1) return QStringLiteral("%1:1").arg(scale, 0, 'g', 4);
-  return QStringLiteral("1:%1").arg(1 / scale, 0, 'g', 4);
+  const auto number = [](double value) {
+    // Whole ratios in full, "1:100000" rather than "1:1e+05".
+    const double whole = std::round(value);
+    if (whole >= 1 && std::abs(value - whole) <= 1e-9 * whole) return QString::number(qint64(whole));
+    return QString::number(value, 'g', 4);
+  };
+  if (scale >= 1) return QStringLiteral("%1:1").arg(number(scale));
+  return QStringLiteral("1:%1").arg(number(1 / scale));
 }
 
 }  // namespace tvk::drawing

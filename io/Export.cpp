@@ -14,9 +14,12 @@
 
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom_Surface.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <Interface_Static.hxx>
 #include <Message_ProgressRange.hxx>
+#include <Poly_Triangulation.hxx>
 #include <Quantity_Color.hxx>
 #include <RWGltf_CafWriter.hxx>
 #include <RWObj_CafWriter.hxx>
@@ -26,7 +29,9 @@
 #include <TColStd_IndexedDataMapOfStringString.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_MapOfShape.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
@@ -38,6 +43,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -244,10 +250,16 @@ TColStd_IndexedDataMapOfStringString fileMetadata(const ExportOptions& options) 
 
 // STEP and IGES describe faces by their surfaces. A mesh face has none: the
 // IGES writer crashes on it and the STEP writer leaves it out, writing a file
-// without the body's geometry. Such bodies are refused before either runs.
-bool allFacesExact(const QList<ExportBody>& bodies) {
-  return std::none_of(bodies.begin(), bodies.end(),
-                      [](const ExportBody& body) { return hasMeshFace(body.shape); });
+// without the body's geometry. Such bodies are refused before either runs,
+// with the formats that do take them.
+QString meshBodyRefusal(const QList<ExportBody>& bodies, const char* format) {
+  const auto mesh = std::find_if(bodies.begin(), bodies.end(),
+                                 [](const ExportBody& body) { return hasMeshFace(body.shape); });
+  if (mesh == bodies.end()) return {};
+  return QStringLiteral(
+             "%1 kann den Netzkörper „%2“ nicht aufnehmen: er besteht aus Dreiecken ohne exakte "
+             "Flächen. Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY exportieren")
+      .arg(QLatin1String(format), mesh->name);
 }
 
 // The schema and unit of the STEP writer are parameters of the whole process;
@@ -271,7 +283,9 @@ bool writeStep(Job& job, Handle(TDocStd_Document) document) {
   STEPCAFControl_Writer writer;
   writer.SetColorMode(Standard_True);
   writer.SetNameMode(Standard_True);
-  if (!allFacesExact(job.bodies) || !writer.Transfer(document, STEPControl_AsIs)) {
+  job.error = meshBodyRefusal(job.bodies, "STEP");
+  if (!job.error.isEmpty()) return false;
+  if (!writer.Transfer(document, STEPControl_AsIs)) {
     job.error = QStringLiteral("STEP-Übertragung fehlgeschlagen");
     return false;
   }
@@ -286,10 +300,8 @@ bool writeIges(Job& job, const Handle(TDocStd_Document) & document) {
     job.error = QStringLiteral("IGES-Dateien können nicht geschrieben werden: das IGES-Modul fehlt");
     return false;
   }
-  if (!allFacesExact(job.bodies)) {
-    job.error = QStringLiteral("IGES-Übertragung fehlgeschlagen");
-    return false;
-  }
+  job.error = meshBodyRefusal(job.bodies, "IGES");
+  if (!job.error.isEmpty()) return false;
   const std::unique_ptr<IgesWriting> writer = iges->transfer(document);
   if (!writer) {
     job.error = QStringLiteral("IGES-Übertragung fehlgeschlagen");
@@ -333,9 +345,51 @@ bool writeFromDocument(Job& job) {
   return false;
 }
 
+// A point whose coordinates are not finite numbers (a file placed its body
+// through a broken transformation) would be written as "nan" or "inf", which
+// no reader takes back.
+bool allPointsFinite(const TopoDS_Shape& shape) {
+  const auto finite = [](const gp_Pnt& p) {
+    return std::isfinite(p.X()) && std::isfinite(p.Y()) && std::isfinite(p.Z());
+  };
+  for (TopExp_Explorer vertices(shape, TopAbs_VERTEX); vertices.More(); vertices.Next()) {
+    if (!finite(BRep_Tool::Pnt(TopoDS::Vertex(vertices.Current())))) return false;
+  }
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location);
+    if (mesh.IsNull()) continue;
+    for (Standard_Integer i = 1; i <= mesh->NbNodes(); ++i) {
+      if (!finite(mesh->Node(i))) return false;
+    }
+  }
+  return true;
+}
+
+bool hasFacesToMesh(const TopoDS_Shape& shape) {
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(faces.Current());
+    TopLoc_Location location;
+    if (!BRep_Tool::Surface(face, location).IsNull()) return true;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
+    if (!mesh.IsNull() && mesh->NbTriangles() > 0) return true;
+  }
+  return false;
+}
+
 bool writeFile(Job& job) {
   const TopoDS_Compound compound = compoundOf(job.bodies);
+  if (!allPointsFinite(compound)) {
+    job.error = QStringLiteral("Das Modell enthält Koordinaten, die keine endlichen Zahlen sind");
+    return false;
+  }
   if (isOneOf(job.suffix, {"3mf", "stl", "obj", "glb", "gltf", "ply"})) {
+    // Edges and points alone, or mesh faces without a triangle, give no
+    // triangles; the writers then failed without a reason.
+    if (!hasFacesToMesh(compound)) {
+      job.error = QStringLiteral("Das Modell enthält keine Flächen");
+      return false;
+    }
     job.error = meshWithinBudget(compound, job.options.linearDeflection, job.options.angularDeflection,
                                  job.options.progress, job.options.cancelled);
     if (!job.error.isEmpty()) return false;

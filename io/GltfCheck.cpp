@@ -12,7 +12,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -114,7 +116,9 @@ quint32 le32(const QByteArray& bytes, qsizetype at) {
 
 struct Parsed {
   QJsonObject root;
-  qint64 binaryChunk = -1;  // bytes of the GLB's own binary data, -1 without
+  qint64 binaryChunk = -1;   // bytes of the GLB's own binary data, -1 without
+  qint64 binaryOffset = -1;  // where they begin in the file
+  qint64 jsonChunkEnd = -1;  // a GLB's first byte after its JSON chunk
 };
 
 std::optional<Parsed> parse(const QString& path) {
@@ -133,14 +137,17 @@ std::optional<Parsed> parse(const QString& path) {
     if (json.size() != chunk) return std::nullopt;
     // Version 1 has its binary body right after the JSON, version 2 a
     // second chunk with its own length.
+    parsed.jsonChunkEnd = 20 + chunk;
     if (version == 1) {
       parsed.binaryChunk = fileSize - 20 - chunk;
+      parsed.binaryOffset = 20 + chunk;
     } else {
       const qint64 at = 20 + ((chunk + 3) & ~qint64(3));
       if (file.seek(at)) {
         const QByteArray binHead = file.read(8);
         if (binHead.size() == 8) {
           parsed.binaryChunk = std::min<qint64>(le32(binHead, 0), fileSize - at - 8);
+          parsed.binaryOffset = at + 8;
         }
       }
     }
@@ -156,19 +163,141 @@ std::optional<Parsed> parse(const QString& path) {
   return parsed;
 }
 
+// What an item is called in a message: its name, else its place in the list.
+QString itemName(const QJsonObject& item, const QString& key) {
+  const QString name = item.value(QLatin1String("name")).toString();
+  return name.isEmpty() ? key : name;
+}
+
+QList<std::pair<QString, QJsonObject>> namedItems(const QJsonValue& list) {
+  QList<std::pair<QString, QJsonObject>> items;
+  if (list.isArray()) {
+    const QJsonArray array = list.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) items.append({QString::number(i), array.at(i).toObject()});
+  } else if (list.isObject()) {
+    const QJsonObject object = list.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) items.append({it.key(), it.value().toObject()});
+  }
+  return items;
+}
+
+bool isBase64Letter(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' || u == '/';
+}
+
+// The bytes a data URI's Base64 text decodes to, or -1 when it is no Base64:
+// the kernel's decoder takes any byte as a letter and then reads beyond
+// what it decoded.
+qint64 base64Bytes(const QString& uri) {
+  const qsizetype comma = uri.indexOf(QLatin1Char(','));
+  if (comma < 0 || !uri.left(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) return -1;
+  qsizetype end = uri.size();
+  int padding = 0;
+  while (end > comma + 1 && uri[end - 1] == QLatin1Char('=') && padding < 2) {
+    --end;
+    ++padding;
+  }
+  const qint64 letters = end - comma - 1;
+  for (qsizetype i = comma + 1; i < end; ++i) {
+    if (!isBase64Letter(uri[i])) return -1;
+  }
+  if (letters % 4 == 1 || (padding > 0 && (letters + padding) % 4 != 0)) return -1;
+  return letters * 3 / 4;
+}
+
+bool isDataUri(const QString& uri) {
+  return uri.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+}
+
+// Embedded buffers and images whose text is no Base64, and buffers holding
+// fewer bytes than they declare.
+QString embeddedDataFault(const QJsonObject& root) {
+  for (const auto& [key, buffer] : namedItems(root.value(QLatin1String("buffers")))) {
+    const QString uri = buffer.value(QLatin1String("uri")).toString();
+    if (!isDataUri(uri)) continue;
+    const qint64 decoded = base64Bytes(uri);
+    if (decoded < 0)
+      return QStringLiteral(
+                 "Die glTF-Datei ist beschädigt: der eingebettete Puffer „%1“ ist nicht gültig "
+                 "Base64-kodiert")
+          .arg(itemName(buffer, key));
+    const double declared = buffer.value(QLatin1String("byteLength")).toDouble(0);
+    if (declared > double(decoded))
+      return QStringLiteral(
+                 "Die glTF-Datei ist beschädigt: der eingebettete Puffer „%1“ enthält %2 Bytes "
+                 "statt der angegebenen %3")
+          .arg(itemName(buffer, key))
+          .arg(decoded)
+          .arg(QString::number(declared, 'f', 0));
+  }
+  for (const auto& [key, image] : namedItems(root.value(QLatin1String("images")))) {
+    const QString uri = image.value(QLatin1String("uri")).toString();
+    if (isDataUri(uri) && base64Bytes(uri) < 0)
+      return QStringLiteral(
+                 "Die glTF-Datei ist beschädigt: das eingebettete Bild „%1“ ist nicht gültig "
+                 "Base64-kodiert")
+          .arg(itemName(image, key));
+  }
+  return {};
+}
+
+// A node's placement the kernel turns into coordinates: a rotation of length
+// 0 or a number beyond the finite ones made every coordinate "nan", and a
+// scale or matrix of 0 flattens the body to nothing.
+QString placementFault(const QJsonObject& node) {
+  const auto numbers = [&](const char* key, qsizetype count, std::vector<double>& out) {
+    const QJsonValue value = node.value(QLatin1String(key));
+    out.clear();
+    if (value.isUndefined()) return true;
+    const QJsonArray array = value.toArray();
+    if (array.size() != count) return false;
+    for (const QJsonValue& item : array) {
+      if (!item.isDouble() || !std::isfinite(item.toDouble())) return false;
+      out.push_back(item.toDouble());
+    }
+    return true;
+  };
+  std::vector<double> rotation, scale, translation, matrix;
+  if (!numbers("rotation", 4, rotation) || !numbers("scale", 3, scale) ||
+      !numbers("translation", 3, translation) || !numbers("matrix", 16, matrix))
+    return QStringLiteral("ungültige Zahlen in Drehung, Maßstab, Verschiebung oder Matrix");
+  if (!rotation.empty()) {
+    const double norm = std::sqrt(rotation[0] * rotation[0] + rotation[1] * rotation[1] +
+                                  rotation[2] * rotation[2] + rotation[3] * rotation[3]);
+    if (!(norm > 1e-9) || !std::isfinite(norm)) return QStringLiteral("Drehung der Länge 0");
+  }
+  for (const double factor : scale) {
+    if (factor == 0) return QStringLiteral("Maßstab 0");
+  }
+  if (!matrix.empty()) {
+    // Column-major: the first three columns hold the linear part.
+    const auto m = [&](int row, int column) { return matrix[std::size_t(column * 4 + row)]; };
+    const double determinant = m(0, 0) * (m(1, 1) * m(2, 2) - m(2, 1) * m(1, 2)) -
+                               m(0, 1) * (m(1, 0) * m(2, 2) - m(2, 0) * m(1, 2)) +
+                               m(0, 2) * (m(1, 0) * m(2, 1) - m(2, 0) * m(1, 1));
+    if (determinant == 0 || !std::isfinite(determinant)) return QStringLiteral("Matrix ohne Volumen");
+  }
+  return {};
+}
+
+QString nodePlacementFault(const QJsonObject& root) {
+  for (const auto& [key, node] : namedItems(root.value(QLatin1String("nodes")))) {
+    const QString fault = placementFault(node);
+    if (!fault.isEmpty())
+      return QStringLiteral("Die glTF-Datei ist beschädigt: der Knoten „%1“ hat eine ungültige Lage (%2)")
+          .arg(itemName(node, key), fault);
+  }
+  return {};
+}
+
 // The bytes a buffer has: the GLB's binary data, embedded Base64 or a file
 // beside the glTF. Unknown (-1) for a file that is not there: the reader
 // cannot read it either.
 qint64 bufferBytes(const QJsonObject& buffer, const Parsed& parsed, const QString& folder) {
   const QString uri = buffer.value(QLatin1String("uri")).toString();
   if (uri.isEmpty()) return std::max<qint64>(parsed.binaryChunk, 0);
-  if (uri.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
-    const qsizetype comma = uri.indexOf(QLatin1Char(','));
-    if (comma < 0) return 0;
-    qint64 text = uri.size() - comma - 1;
-    while (text > 0 && uri[comma + text] == QLatin1Char('=')) --text;
-    return text * 3 / 4;
-  }
+  if (isDataUri(uri)) return std::max<qint64>(base64Bytes(uri), 0);
   const QFileInfo file(folder + QLatin1Char('/') + QUrl::fromPercentEncoding(uri.toUtf8()));
   return file.exists() ? file.size() : -1;
 }
@@ -327,9 +456,289 @@ QString gltfRefusal(const QString& path) {
   const QString unreadable = QStringLiteral("glTF-Datei konnte nicht gelesen werden");
   const std::optional<Parsed> parsed = parse(path);
   if (!parsed) return unreadable;
-  const QString fault = nodeGraphFault(parsed->root);
-  if (!fault.isEmpty()) return fault;
+  for (const QString& fault :
+       {nodeGraphFault(parsed->root), nodePlacementFault(parsed->root), embeddedDataFault(parsed->root)}) {
+    if (!fault.isEmpty()) return fault;
+  }
   return withinLimits(&*parsed, path) ? QString() : unreadable;
+}
+
+namespace {
+
+constexpr int kTriangles = 4;
+constexpr int kStrip = 5;
+constexpr int kFan = 6;
+// Buffer files beside a glTF are read whole for the strips and fans they hold.
+constexpr qint64 kMaxBufferFile = qint64(1) << 30;
+
+// The bytes of one buffer, or nullopt when they cannot be had.
+std::optional<QByteArray> bufferData(const QJsonObject& buffer, const Parsed& parsed, const QString& path) {
+  const QString uri = buffer.value(QLatin1String("uri")).toString();
+  if (uri.isEmpty()) {
+    if (parsed.binaryOffset < 0) return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(parsed.binaryOffset)) return std::nullopt;
+    const QByteArray bytes = file.read(parsed.binaryChunk);
+    if (bytes.size() != parsed.binaryChunk) return std::nullopt;
+    return bytes;
+  }
+  if (isDataUri(uri)) {
+    if (base64Bytes(uri) < 0) return std::nullopt;
+    return QByteArray::fromBase64(uri.mid(uri.indexOf(QLatin1Char(',')) + 1).toLatin1());
+  }
+  QFile file(QFileInfo(path).absolutePath() + QLatin1Char('/') + QUrl::fromPercentEncoding(uri.toUtf8()));
+  QByteArray bytes;
+  if (!file.open(QIODevice::ReadOnly) || readBounded(file, kMaxBufferFile, bytes) != BoundedRead::Ok)
+    return std::nullopt;
+  return bytes;
+}
+
+// The vertex numbers a primitive lists, in their order: its index accessor,
+// or all vertices in turn without one. Nullopt when the accessor reaches
+// beyond its data.
+std::optional<std::vector<quint32>> primitiveIndices(const QJsonObject& primitive, qint64 vertices,
+                                                     const Parsed& parsed, const QString& path) {
+  std::vector<quint32> indices;
+  if (!primitive.contains(QLatin1String("indices"))) {
+    for (qint64 i = 0; i < vertices; ++i) indices.push_back(quint32(i));
+    return indices;
+  }
+  const QJsonObject& root = parsed.root;
+  const QJsonObject accessor =
+      itemOf(root.value(QLatin1String("accessors")), primitive.value(QLatin1String("indices")));
+  const qint64 count = integer(accessor, "count");
+  int size = 0;
+  switch (integer(accessor, "componentType")) {
+    case 5121:
+      size = 1;
+      break;
+    case 5123:
+      size = 2;
+      break;
+    case 5125:
+      size = 4;
+      break;
+    default:
+      return std::nullopt;
+  }
+  const QJsonObject view =
+      itemOf(root.value(QLatin1String("bufferViews")), accessor.value(QLatin1String("bufferView")));
+  const std::optional<QByteArray> data = bufferData(
+      itemOf(root.value(QLatin1String("buffers")), view.value(QLatin1String("buffer"))), parsed, path);
+  const qint64 viewOffset = std::max<qint64>(integer(view, "byteOffset"), 0);
+  const qint64 viewLength = integer(view, "byteLength");
+  const qint64 offset = std::max<qint64>(integer(accessor, "byteOffset"), 0);
+  qint64 stride = integer(view, "byteStride");
+  if (stride < size) stride = size;
+  if (!data || count < 0 || viewLength < 0 || viewOffset + viewLength > data->size()) return std::nullopt;
+  if (count > 0 && offset + (count - 1) * stride + size > viewLength) return std::nullopt;
+  indices.reserve(std::size_t(count));
+  const uchar* at = reinterpret_cast<const uchar*>(data->constData()) + viewOffset + offset;
+  for (qint64 i = 0; i < count; ++i, at += stride) {
+    quint32 value = 0;
+    for (int b = 0; b < size; ++b) value |= quint32(at[b]) << (8 * b);
+    indices.push_back(value);
+  }
+  return indices;
+}
+
+// Triangles of a strip or fan as a list: every second strip triangle turns
+// back to keep the winding, and triangles with a repeated corner (which
+// strips use to join) are left out.
+std::vector<quint32> triangleList(const std::vector<quint32>& v, int mode) {
+  std::vector<quint32> list;
+  for (std::size_t i = 0; i + 2 < v.size(); ++i) {
+    quint32 a, b, c;
+    if (mode == kStrip) {
+      a = v[i];
+      b = v[i + 1 + i % 2];
+      c = v[i + 2 - i % 2];
+    } else {
+      a = v[i + 1];
+      b = v[i + 2];
+      c = v[0];
+    }
+    if (a == b || b == c || a == c) continue;
+    list.insert(list.end(), {a, b, c});
+  }
+  return list;
+}
+
+QString meshName(const QJsonObject& root, const QString& key, const QJsonObject& mesh) {
+  const QString own = mesh.value(QLatin1String("name")).toString();
+  if (!own.isEmpty()) return own;
+  for (const auto& [nodeKey, node] : namedItems(root.value(QLatin1String("nodes")))) {
+    const QJsonValue ref = node.value(QLatin1String("mesh"));
+    const bool holds =
+        ref.isString() ? ref.toString() == key : ref.isDouble() && QString::number(ref.toInt()) == key;
+    if (holds && !node.value(QLatin1String("name")).toString().isEmpty())
+      return node.value(QLatin1String("name")).toString();
+  }
+  return QStringLiteral("Netz %1").arg(key);
+}
+
+QByteArray glbWithJson(const QByteArray& json, const Parsed& parsed, const QString& path) {
+  QByteArray padded = json;
+  while (padded.size() % 4 != 0) padded.append(' ');
+  QByteArray tail;
+  if (parsed.binaryOffset >= 0) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.seek(parsed.binaryOffset - 8))
+      tail = file.read(8 + parsed.binaryChunk);
+  }
+  QByteArray glb(20, '\0');
+  const auto put = [&](qsizetype at, quint32 value) {
+    for (int i = 0; i < 4; ++i) glb[at + i] = char((value >> (8 * i)) & 0xFF);
+  };
+  std::memcpy(glb.data(), "glTF", 4);
+  put(4, 2);
+  put(8, quint32(20 + padded.size() + tail.size()));
+  put(12, quint32(padded.size()));
+  std::memcpy(glb.data() + 16, "JSON", 4);
+  return glb + padded + tail;
+}
+
+// The kernel's reader descends this many levels below a scene's root nodes
+// and leaves out, without a word, the meshes deeper down.
+constexpr int kKernelNodeLevels = 64;
+
+// Nodes holding a mesh that some scene places deeper than the kernel
+// descends. The graph is known to be free of cycles.
+qint64 meshNodesTooDeep(const QJsonObject& root) {
+  const std::optional<std::vector<std::vector<int>>> children = nodeChildren(root);
+  if (!children) return 0;
+  const std::size_t count = children->size();
+  // The deepest level each node is placed at, scene roots at level 1, by the
+  // nodes in an order that puts parents first.
+  std::vector<int> parents(count, 0);
+  for (const std::vector<int>& list : *children) {
+    for (const int child : list) ++parents[std::size_t(child)];
+  }
+  std::vector<int> level(count, 0);
+  const QJsonValue nodes = root.value(QLatin1String("nodes"));
+  const QStringList keys = nodes.isObject() ? nodes.toObject().keys() : QStringList();
+  for (const QJsonValue& scene : itemsOf(root.value(QLatin1String("scenes")))) {
+    for (const QJsonValue& node : scene.toObject().value(QLatin1String("nodes")).toArray()) {
+      const int index = node.isString() ? int(keys.indexOf(node.toString())) : node.toInt(-1);
+      if (index >= 0 && std::size_t(index) < count) level[std::size_t(index)] = 1;
+    }
+  }
+  std::vector<int> ready;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (parents[i] == 0) ready.push_back(int(i));
+  }
+  while (!ready.empty()) {
+    const int node = ready.back();
+    ready.pop_back();
+    for (const int child : (*children)[std::size_t(node)]) {
+      if (level[std::size_t(node)] > 0)
+        level[std::size_t(child)] = std::max(level[std::size_t(child)], level[std::size_t(node)] + 1);
+      if (--parents[std::size_t(child)] == 0) ready.push_back(child);
+    }
+  }
+  // The object's values come in the order of its keys, as nodeChildren counts them.
+  const QList<QJsonValue> items = itemsOf(nodes);
+  qint64 tooDeep = 0;
+  for (qsizetype i = 0; i < items.size() && std::size_t(i) < count; ++i) {
+    // Roots are at level 1.
+    if (level[std::size_t(i)] > kKernelNodeLevels + 1 &&
+        items.at(i).toObject().contains(QLatin1String("mesh")))
+      ++tooDeep;
+  }
+  return tooDeep;
+}
+
+}  // namespace
+
+GltfTriangles gltfTriangleLists(const QString& path) {
+  GltfTriangles result;
+  std::optional<Parsed> parsed = parse(path);
+  if (!parsed) return result;
+  QJsonObject root = parsed->root;
+  const bool listed =
+      root.value(QLatin1String("meshes")).isArray() && root.value(QLatin1String("accessors")).isArray() &&
+      root.value(QLatin1String("bufferViews")).isArray() && root.value(QLatin1String("buffers")).isArray();
+  QStringList skipped;
+  QJsonArray accessors = root.value(QLatin1String("accessors")).toArray();
+  QJsonArray views = root.value(QLatin1String("bufferViews")).toArray();
+  QJsonArray buffers = root.value(QLatin1String("buffers")).toArray();
+  QJsonArray meshes = root.value(QLatin1String("meshes")).toArray();
+  QByteArray added;  // the index lists made here, as one more buffer
+  bool changed = false;
+  for (const auto& [key, mesh] : namedItems(parsed->root.value(QLatin1String("meshes")))) {
+    QJsonArray primitives = mesh.value(QLatin1String("primitives")).toArray();
+    bool meshChanged = false;
+    for (qsizetype i = 0; i < primitives.size(); ++i) {
+      QJsonObject primitive = primitives.at(i).toObject();
+      const int mode = int(primitive.value(QLatin1String("mode")).toDouble(kTriangles));
+      if (mode == kTriangles) continue;
+      const QString name = meshName(parsed->root, key, mesh);
+      if ((mode != kStrip && mode != kFan) || !listed) {
+        const QString what = mode == kStrip || mode == kFan ? QStringLiteral("Streifen und Fächer in glTF 1")
+                                                            : QStringLiteral("Punkte/Linien");
+        skipped.append(QStringLiteral("Teil „%1“ übersprungen: %2 werden nicht gelesen").arg(name, what));
+        continue;
+      }
+      const QJsonObject position =
+          itemOf(parsed->root.value(QLatin1String("accessors")),
+                 primitive.value(QLatin1String("attributes")).toObject().value(QLatin1String("POSITION")));
+      const qint64 vertices = integer(position, "count");
+      const std::optional<std::vector<quint32>> indices =
+          primitiveIndices(primitive, vertices, *parsed, path);
+      const bool inRange = indices && vertices >= 0 &&
+                           std::all_of(indices->begin(), indices->end(),
+                                       [&](quint32 index) { return qint64(index) < vertices; });
+      if (!inRange) {
+        result.error =
+            QStringLiteral(
+                "Die glTF-Datei ist beschädigt: der %1 „%2“ verweist auf Punkte, die es nicht gibt")
+                .arg(mode == kStrip ? QStringLiteral("Dreiecksstreifen") : QStringLiteral("Dreiecksfächer"),
+                     name);
+        return result;
+      }
+      const std::vector<quint32> list = triangleList(*indices, mode);
+      while (added.size() % 4 != 0) added.append('\0');
+      const qsizetype at = added.size();
+      for (const quint32 index : list) {
+        for (int b = 0; b < 4; ++b) added.append(char((index >> (8 * b)) & 0xFF));
+      }
+      views.append(QJsonObject{{QStringLiteral("buffer"), buffers.size()},
+                               {QStringLiteral("byteOffset"), at},
+                               {QStringLiteral("byteLength"), added.size() - at}});
+      accessors.append(QJsonObject{{QStringLiteral("bufferView"), views.size() - 1},
+                                   {QStringLiteral("componentType"), 5125},
+                                   {QStringLiteral("count"), qint64(list.size())},
+                                   {QStringLiteral("type"), QStringLiteral("SCALAR")}});
+      primitive.insert(QStringLiteral("indices"), accessors.size() - 1);
+      primitive.insert(QStringLiteral("mode"), kTriangles);
+      primitives.replace(i, primitive);
+      meshChanged = true;
+    }
+    if (meshChanged) {
+      QJsonObject changedMesh = mesh;
+      changedMesh.insert(QStringLiteral("primitives"), primitives);
+      meshes.replace(key.toInt(), changedMesh);
+      changed = true;
+    }
+  }
+  if (const qint64 deep = meshNodesTooDeep(parsed->root)) {
+    skipped.append(QStringLiteral("%1 Knoten mit Netz tiefer als %2 Ebenen übersprungen")
+                       .arg(deep)
+                       .arg(kKernelNodeLevels));
+  }
+  result.note = skipped.join(QStringLiteral("; "));
+  if (!changed) return result;
+  buffers.append(
+      QJsonObject{{QStringLiteral("byteLength"), added.size()},
+                  {QStringLiteral("uri"),
+                   QString::fromLatin1("data:application/octet-stream;base64," + added.toBase64())}});
+  root.insert(QStringLiteral("meshes"), meshes);
+  root.insert(QStringLiteral("accessors"), accessors);
+  root.insert(QStringLiteral("bufferViews"), views);
+  root.insert(QStringLiteral("buffers"), buffers);
+  const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Compact);
+  result.rewritten = parsed->jsonChunkEnd >= 0 ? glbWithJson(json, *parsed, path) : json;
+  return result;
 }
 
 }  // namespace tvk::io

@@ -5,6 +5,7 @@
 // nodes, would overflow any stack.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace tvk::io {
@@ -17,5 +18,17 @@ namespace tvk::io {
 // a few times that data; JSON that cannot be parsed or repeats a key, and a
 // broken GLB layout.
 QString gltfRefusal(const QString& path);
+
+// The kernel's reader reads triangle lists only and drops strips, fans,
+// points and lines without a word. Strips and fans become triangle lists
+// here, in a copy of the file; points and lines are named in the note.
+struct GltfTriangles {
+  QString error;         // a strip or fan naming vertices its mesh lacks
+  QByteArray rewritten;  // the file with triangle lists; empty when it has no strips or fans
+  QString note;          // the primitives left out
+};
+
+// For a file gltfRefusal accepts.
+GltfTriangles gltfTriangleLists(const QString& path);
 
 }  // namespace tvk::io

@@ -2,18 +2,50 @@
 
 #include "io/ReferenceDepth.h"
 
+#include <igesread.h>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESBasic_Name.hxx>
 #include <IGESCAFControl_Reader.hxx>
 #include <IGESCAFControl_Writer.hxx>
 #include <IGESControl_Controller.hxx>
 #include <IGESData_IGESModel.hxx>
+#include <Interface_Static.hxx>
 #include <Message_ProgressRange.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <TDocStd_Document.hxx>
 
+#include <mutex>
+
+// Declared by the parser's own sources only.
+extern "C" {
+void iges_newpart(int numsec);
+void iges_curpart(int dnum);
+}
+
 namespace tvk::io {
 namespace {
+
+// The kernel's IGES parser keeps the entry it parses in globals that outlive
+// each file: the pointer to the current entry still points into the freed
+// pages of the last file, and a file whose parameter lines come before any
+// directory entry then writes through it. A fresh start leaves no entry
+// current; the same is reached here by making one entry, looking for one
+// that does not exist (which clears the pointer), and freeing all again.
+void resetIgesParser() {
+  iges_initfile();
+  int parts = 0;
+  int params = 0;
+  iges_stats(&parts, &params);
+  iges_newpart(0);
+  iges_curpart(-1);
+  iges_finfile(0);
+}
+
+// The parser's globals admit one file at a time in the whole process.
+std::mutex& igesParser() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 // A name whose text could not be read is copied through a null string by
 // the transfer; such a name is read as an empty one.
@@ -30,7 +62,11 @@ IgesRead read(const char* file, const Handle(TDocStd_Document) & document,
               const Message_ProgressRange& progress) {
   IGESControl_Controller::Init();
   IGESCAFControl_Reader reader;
-  if (reader.ReadFile(file) != IFSelect_RetDone) return IgesRead::Unreadable;
+  {
+    const std::lock_guard<std::mutex> lock(igesParser());
+    resetIgesParser();
+    if (reader.ReadFile(file) != IFSelect_RetDone) return IgesRead::Unreadable;
+  }
   if (!sessionReferencesBounded(reader.WS())) return IgesRead::CyclicReferences;
   emptyUnreadableNames(reader.IGESModel());
   Handle(TDocStd_Document) target = document;  // the reader asks for a handle it may change
@@ -53,6 +89,10 @@ class Writing : public IgesWriting {
 
 std::unique_ptr<IgesWriting> transfer(const Handle(TDocStd_Document) & document) {
   IGESControl_Controller::Init();
+  // Solids go out as solids (manifold solid B-rep objects) rather than as
+  // loose trimmed faces, so that a reader gets back closed bodies with their
+  // volume.
+  Interface_Static::SetIVal("write.iges.brep.mode", 1);
   auto writing = std::make_unique<Writing>();
   if (!writing->transfer(document)) return nullptr;
   return writing;

@@ -38,8 +38,12 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <array>
 #include <atomic>
 #include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -211,10 +215,12 @@ bool isTextStl(const QString& path) {
 // The kernel's line reader leaves the last line of a text file without its
 // terminator when the file does not end in a line break, and its OBJ and
 // text-STL parsers then read past the line's buffer. Such a file is read
-// from a copy that ends in one. The copy lies beside the original when the
-// folder allows, so that an OBJ file still finds its material files by
-// their relative names; otherwise in the temporary folder.
-class TerminatedText {
+// from a copy that ends in one; a glTF file whose strips and fans were turned
+// into triangle lists, from a copy too. The copy lies beside the original
+// when the folder allows, so that an OBJ or glTF file still finds its
+// material and buffer files by their relative names; otherwise in the
+// temporary folder.
+class ReaderCopy {
  public:
   // False when a copy was needed and could not be made.
   bool prepare(Job& job) {
@@ -225,15 +231,7 @@ class TerminatedText {
     if (!original.seek(size - 1)) return false;
     if (original.read(1) == "\n") return true;
     original.seek(0);
-    const QFileInfo info(job.path);
-    copy_ = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") +
-                                             info.completeBaseName() + QStringLiteral(".XXXXXX.") +
-                                             info.suffix());
-    if (!copy_->open()) {
-      copy_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tarvik-XXXXXX.") +
-                                               info.suffix());
-      if (!copy_->open()) return false;
-    }
+    if (!openCopy(job)) return false;
     QByteArray chunk;
     while (!(chunk = original.read(qint64(1) << 20)).isEmpty()) {
       if (copy_->write(chunk) != chunk.size()) return false;
@@ -241,6 +239,19 @@ class TerminatedText {
     if (copy_->write("\n", 1) != 1 || !copy_->flush()) return false;
     job.file = QFile::encodeName(copy_->fileName());
     return true;
+  }
+
+  // The reader takes these bytes in place of the file's.
+  bool replace(Job& job, const QByteArray& bytes) {
+    QFile* copy = create(job);
+    return copy && copy->write(bytes) == bytes.size() && copy->flush();
+  }
+
+  // An empty copy for the caller to fill, which the reader then takes.
+  QFile* create(Job& job) {
+    if (!openCopy(job)) return nullptr;
+    job.file = QFile::encodeName(copy_->fileName());
+    return copy_.get();
   }
 
   // The kernel names a body without a name of its own after the file it read.
@@ -257,33 +268,197 @@ class TerminatedText {
   }
 
  private:
+  bool openCopy(const Job& job) {
+    const QFileInfo info(job.path);
+    copy_ = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") +
+                                             info.completeBaseName() + QStringLiteral(".XXXXXX.") +
+                                             info.suffix());
+    if (copy_->open()) return true;
+    copy_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tarvik-XXXXXX.") +
+                                             info.suffix());
+    return copy_->open();
+  }
+
   std::unique_ptr<QTemporaryFile> copy_;
 };
+
+// The kernel tells text from binary STL by its own rule (the first 134 bytes
+// all below 0x7F make text, whatever they hold) and its text parser reads
+// past its line buffers on files cut short or not text at all. So the
+// kernel is handed binary STL only: a text file is parsed here and written
+// to a binary copy, and a binary file the kernel would take for text gets a
+// copy whose header says binary.
+constexpr qint64 kStlKernelProbe = 134;
+constexpr qint64 kMaxStlLine = 4096;
+
+void putFloat(char* at, double value) {
+  qToLittleEndian<float>(float(value), at);
+}
+
+struct TextStl {
+  qint64 facets = 0;
+  QString error;  // a refusal; empty when the copy holds the facets
+};
+
+// Writes the text file's facets to `out` as binary STL. A facet cut short by
+// the file's end is left out, as the kernel does; one with more than three
+// corners is split into a fan.
+TextStl textStlToBinary(const QString& path, QIODevice& out) {
+  TextStl result;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    result.error = file.errorString();
+    return result;
+  }
+  QByteArray header(80, char(0xFF));
+  std::memcpy(header.data(), "Tarvik: STL aus Text", 20);
+  if (out.write(header) != 80 || out.write(QByteArray(4, '\0')) != 4) {
+    result.error = QStringLiteral("STL-Datei konnte nicht gelesen werden");
+    return result;
+  }
+  const auto broken = [&](qint64 line, const char* what) {
+    result.error =
+        QStringLiteral("Die STL-Datei ist beschädigt: %1 in Zeile %2").arg(QString::fromUtf8(what)).arg(line);
+    return result;
+  };
+  std::vector<std::array<double, 3>> corners;
+  std::array<double, 3> normal{};
+  bool inFacet = false;
+  qint64 lineNo = 0;
+  while (!file.atEnd()) {
+    const QByteArray raw = file.readLine(kMaxStlLine);
+    ++lineNo;
+    if (!raw.endsWith('\n') && !file.atEnd()) return broken(lineNo, "Zeile zu lang");
+    // A last line without its line break may be cut anywhere: it ends the
+    // facet it belongs to unread, like the lines it would have led to.
+    if (!raw.endsWith('\n') && !raw.trimmed().startsWith("endsolid") &&
+        !raw.trimmed().startsWith("endfacet") && !raw.trimmed().startsWith("endloop") &&
+        !raw.trimmed().isEmpty())
+      break;
+    const QList<QByteArray> words = raw.simplified().split(' ');
+    const QByteArray keyword = words.first().toLower();
+    const auto numbers = [&](qsizetype from, std::array<double, 3>& xyz) {
+      if (words.size() < from + 3) return false;
+      for (int k = 0; k < 3; ++k) {
+        bool ok = false;
+        xyz[std::size_t(k)] = words[from + k].toDouble(&ok);
+        if (!ok) return false;
+      }
+      return true;
+    };
+    if (keyword.isEmpty() || keyword == "solid" || keyword == "endsolid" || keyword == "outer" ||
+        keyword == "endloop")
+      continue;
+    if (keyword == "facet") {
+      if (inFacet) return broken(lineNo, "Dreieck ohne Abschluss");
+      inFacet = true;
+      corners.clear();
+      normal = {};
+      if (words.size() > 1 && !numbers(2, normal)) return broken(lineNo, "ungültige Normale");
+    } else if (keyword == "vertex") {
+      std::array<double, 3> xyz{};
+      if (!inFacet || !numbers(1, xyz)) return broken(lineNo, "ungültiger Eckpunkt");
+      for (const double v : xyz) {
+        if (!std::isfinite(v) || std::abs(v) > std::numeric_limits<float>::max()) {
+          result.error = numbersOutOfRange("STL");
+          return result;
+        }
+      }
+      if (corners.size() >= 64) return broken(lineNo, "zu viele Eckpunkte in einem Dreieck");
+      corners.push_back(xyz);
+    } else if (keyword == "endfacet") {
+      if (!inFacet || corners.size() < 3) return broken(lineNo, "Dreieck mit weniger als drei Eckpunkten");
+      inFacet = false;
+      for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
+        char facet[50] = {};
+        for (int i = 0; i < 3; ++i) putFloat(facet + 4 * i, normal[std::size_t(i)]);
+        const std::array<std::size_t, 3> picked{0, k, k + 1};
+        for (int v = 0; v < 3; ++v) {
+          for (int i = 0; i < 3; ++i)
+            putFloat(facet + 12 + 12 * v + 4 * i, corners[picked[std::size_t(v)]][std::size_t(i)]);
+        }
+        if (out.write(facet, 50) != 50) {
+          result.error = QStringLiteral("STL-Datei konnte nicht gelesen werden");
+          return result;
+        }
+        if (++result.facets > std::numeric_limits<qint32>::max()) return broken(lineNo, "zu viele Dreiecke");
+      }
+    } else {
+      return broken(lineNo, "unerwarteter Inhalt");
+    }
+  }
+  char count[4];
+  qToLittleEndian<quint32>(quint32(result.facets), count);
+  if (!out.seek(80) || out.write(count, 4) != 4)
+    result.error = QStringLiteral("STL-Datei konnte nicht gelesen werden");
+  return result;
+}
+
+// Whether the kernel would take this binary file for text.
+bool kernelTakesForText(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(kStlKernelProbe);
+  return head.size() < kStlKernelProbe ||
+         std::all_of(head.begin(), head.end(), [](char c) { return uchar(c) <= uchar('~'); });
+}
+
+// A copy of a binary file whose first header byte marks it as binary.
+bool copyMarkedBinary(const QString& path, QFile& out) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QByteArray chunk = file.read(qint64(1) << 20);
+  if (chunk.isEmpty()) return false;
+  chunk[0] = char(0xFF);
+  do {
+    if (out.write(chunk) != chunk.size()) return false;
+  } while (!(chunk = file.read(qint64(1) << 20)).isEmpty());
+  return out.flush();
+}
 
 void readStl(Job& job) {
   if (const std::optional<QString> refused = binaryStlTooShort(job.path)) {
     job.result.error = *refused;
     return;
   }
-  TerminatedText text;
-  if (isTextStl(job.path) && !text.prepare(job)) {
-    job.result.error = QStringLiteral("STL-Datei konnte nicht gelesen werden");
-    return;
+  const QString noTriangles = QStringLiteral("STL-Datei enthält keine Dreiecke");
+  const QString unreadable = QStringLiteral("STL-Datei konnte nicht gelesen werden");
+  ReaderCopy copy;
+  if (isTextStl(job.path)) {
+    QFile* out = copy.create(job);
+    if (!out) {
+      job.result.error = unreadable;
+      return;
+    }
+    const TextStl text = textStlToBinary(job.path, *out);
+    if (!text.error.isEmpty() || text.facets == 0 || !out->flush()) {
+      job.result.error = !text.error.isEmpty() ? text.error : text.facets == 0 ? noTriangles : unreadable;
+      return;
+    }
+  } else if (kernelTakesForText(job.path)) {
+    // Too short for one facet, or a header and facet all below 0x7F.
+    QFile* out = QFileInfo(job.path).size() < kStlKernelProbe ? nullptr : copy.create(job);
+    if (!out || !copyMarkedBinary(job.path, *out)) {
+      job.result.error = out ? unreadable : noTriangles;
+      return;
+    }
   }
   const Handle(Poly_Triangulation) mesh =
       RWStl::ReadFile(job.file.constData(), M_PI / 2.0, job.bridge->Start());
   if (mesh.IsNull() || mesh->NbTriangles() == 0) {
-    job.result.error = QStringLiteral("STL-Datei enthält keine Dreiecke");
+    job.result.error = noTriangles;
     return;
   }
   TopoDS_Face face;
   BRep_Builder().MakeFace(face, mesh);
   addFileBody(job, face);
+  copy.restoreNames(job.result, job.path);
 }
 
 void readMeshScene(Job& job) {
   bool read = false;
-  TerminatedText text;
+  ReaderCopy text;
+  QString note;
   if (job.suffix == QLatin1String("obj")) {
     if (!text.prepare(job)) {
       job.result.error = QStringLiteral("OBJ-Datei konnte nicht gelesen werden");
@@ -300,6 +475,16 @@ void readMeshScene(Job& job) {
       job.result.error = refusal;
       return;
     }
+    const GltfTriangles triangles = gltfTriangleLists(job.path);
+    if (!triangles.error.isEmpty()) {
+      job.result.error = triangles.error;
+      return;
+    }
+    if (!triangles.rewritten.isEmpty() && !text.replace(job, triangles.rewritten)) {
+      job.result.error = QStringLiteral("glTF-Datei konnte nicht gelesen werden");
+      return;
+    }
+    note = triangles.note;
     RWGltf_CafReader reader;
     reader.SetDocument(job.document);
     reader.SetSystemLengthUnit(0.001);
@@ -312,6 +497,7 @@ void readMeshScene(Job& job) {
   }
   collectXcafBodies(job.document, job.result);
   text.restoreNames(job.result, job.path);
+  if (job.result.ok) job.result.note = note;
 }
 
 // B-rep text is read whole before the kernel parses it.

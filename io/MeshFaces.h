@@ -12,4 +12,10 @@ bool hasMeshFace(const TopoDS_Shape& shape);
 // True when the shape has faces and none of them has a surface.
 bool isMeshOnly(const TopoDS_Shape& shape);
 
+// True when the triangles of the shape's mesh faces together close up: every
+// edge between two points is shared by an even number of triangles. Points
+// are told apart by their place, since readers may repeat a point per face.
+// True for a shape without mesh faces.
+bool meshFacesClosed(const TopoDS_Shape& shape);
+
 }  // namespace tvk::io

@@ -179,6 +179,15 @@ void collectXcafBodies(const Handle(TDocStd_Document) & document, ImportResult& 
     result.error = QStringLiteral("Die Produktstruktur der Datei ist zu umfangreich (über 500 000 Einträge)");
     return;
   }
+  // One body without a name is called after its file by the caller; among
+  // several, one without a name is called by its place, as the document
+  // calls its bodies.
+  if (result.bodies.size() > 1) {
+    for (qsizetype i = 0; i < result.bodies.size(); ++i) {
+      if (result.bodies[i].name.trimmed().isEmpty())
+        result.bodies[i].name = QStringLiteral("Körper %1").arg(i + 1);
+    }
+  }
   result.ok = !result.bodies.isEmpty();
   if (!result.ok && result.error.isEmpty())
     result.error = QStringLiteral("Die Datei enthält keine Geometrie");

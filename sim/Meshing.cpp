@@ -41,7 +41,9 @@ constexpr qint64 kMaxLine = 4096;
 // The shortest node or element line ("1 0 0 0\n") has 8 bytes.
 constexpr qint64 kMinRecordBytes = 8;
 
-QString numberText(double v) { return QString::number(v, 'g', 8); }
+QString numberText(double v) {
+  return QString::number(v, 'g', 8);
+}
 
 QString brokenFile(qint64 line) {
   return QStringLiteral("Vernetzung fehlgeschlagen: Netzdatei unvollständig (Zeile %1)").arg(line);
@@ -109,15 +111,15 @@ bool readGmshMesh(const QString& path, Mesh& mesh, QString* error) {
     if (!line.isEmpty() && !line.endsWith('\n') && !file.atEnd()) tooLong = true;
     return !line.isEmpty() && !tooLong;
   };
-  // The count line of a section; a count the file cannot hold is refused
-  // before anything is reserved for it.
+  // The count line of a section; a count the rest of the file cannot hold
+  // is refused before anything is reserved for it. The file lies in a
+  // scratch folder that other programs can write to, so it is not trusted.
   auto readCount = [&](long long& count) {
     QByteArray line;
     if (!nextLine(line)) return false;
     bool ok = false;
     count = line.trimmed().toLongLong(&ok);
-    if (!ok) count = 0;
-    return count >= 0 && count <= fileSize / kMinRecordBytes;
+    return ok && count >= 0 && count <= (fileSize - file.pos()) / kMinRecordBytes;
   };
 
   QByteArray line;
@@ -131,8 +133,11 @@ bool readGmshMesh(const QString& path, Mesh& mesh, QString* error) {
       for (long long i = 0; i < count && nextLine(line); ++i) {
         const QList<QByteArray> parts = line.simplified().split(' ');
         if (parts.size() < 4 || parts[0].isEmpty()) continue;
+        const Vec3 node{parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble()};
+        if (!std::isfinite(node.x) || !std::isfinite(node.y) || !std::isfinite(node.z))
+          return fail(brokenFile(lineNo));
         nodeIndex[parts[0].toLongLong()] = static_cast<std::int32_t>(mesh.nodes.size());
-        mesh.nodes.push_back({parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble()});
+        mesh.nodes.push_back(node);
       }
     } else if (head == "$Elements") {
       long long count = 0;
@@ -140,8 +145,11 @@ bool readGmshMesh(const QString& path, Mesh& mesh, QString* error) {
       for (long long i = 0; i < count && nextLine(line); ++i) {
         const QList<QByteArray> parts = line.simplified().split(' ');
         if (parts.size() < 3 || parts[1].toInt() != 11) continue;
-        const int tags = parts[2].toInt();
-        if (tags < 0 || parts.size() < 13 + tags) return fail(brokenFile(lineNo));
+        // The tag count is compared with the fields the line has before any
+        // arithmetic, which a count near the largest integer would overflow.
+        bool tagsRead = false;
+        const qsizetype tags = parts[2].toLongLong(&tagsRead);
+        if (!tagsRead || tags < 0 || tags > parts.size() - 13) return fail(brokenFile(lineNo));
         std::array<std::int32_t, 10> el{};
         for (int k = 0; k < 10; ++k) {
           const auto found = nodeIndex.find(parts[3 + tags + k].toLongLong());
@@ -270,7 +278,8 @@ std::vector<int> mapFacesToMesh(const Mesh& mesh, const std::vector<TopoDS_Shape
                  sz = m0.z + m1.z + m2.z - (a.z + b.z + c.z);
     const gp_Pnt centroid((a.x + b.x + c.x) / 3 + 4 * sx / 9, (a.y + b.y + c.y) / 3 + 4 * sy / 9,
                           (a.z + b.z + c.z) / 3 + 4 * sz / 9);
-    const gp_Vec normal = gp_Vec(b.x - a.x, b.y - a.y, b.z - a.z).Crossed(gp_Vec(c.x - a.x, c.y - a.y, c.z - a.z));
+    const gp_Vec normal =
+        gp_Vec(b.x - a.x, b.y - a.y, b.z - a.z).Crossed(gp_Vec(c.x - a.x, c.y - a.y, c.z - a.z));
     for (Target& t : targets) {
       if (t.box.IsOut(centroid)) continue;
       GeomAPI_ProjectPointOnSurf& proj = *t.projector;

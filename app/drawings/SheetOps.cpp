@@ -123,7 +123,21 @@ double bodiesMass(const model::Document& document) {
   return grams;
 }
 
+// Dots between the groups of three digits before the decimal comma, as the
+// German number format groups them.
+QString grouped(QString number) {
+  qsizetype end = number.indexOf(QLatin1Char(','));
+  if (end < 0) end = number.size();
+  qsizetype start = 0;
+  while (start < end && !number[start].isDigit()) ++start;
+  for (qsizetype at = end - 3; at > start; at -= 3) number.insert(at, QLatin1Char('.'));
+  return number;
+}
+
+// From a tonne on in t, with grouped digits: "7849999999999,999 kg" told
+// nobody the weight.
 QString massText(double grams) {
+  if (grams >= 1e6) return QStringLiteral("%1 t").arg(grouped(drawing::formatNumber(grams / 1e6, 3)));
   if (grams >= 1000) return QStringLiteral("%1 kg").arg(drawing::formatNumber(grams / 1000, 3));
   return QStringLiteral("%1 g").arg(drawing::formatNumber(grams, 1));
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ class AllocationLimit {
 
 }  // namespace
 
-QImage readReferenceImage(QIODevice& device) {
+QImage readReferenceImage(QIODevice& device, QString* error) {
   const AllocationLimit limit(kReferenceImageAllocationMb);
   QImageReader reader(&device);
   reader.setAutoTransform(true);
@@ -42,7 +43,16 @@ QImage readReferenceImage(QIODevice& device) {
   // JPEG, which is decoded at down to an eighth of its size on each side.
   const qint64 pixels = qint64(size.width()) * size.height();
   const qint64 decodedPixels = reader.format() == "jpeg" ? pixels / 64 : pixels;
-  if (decodedPixels * 4 > qint64(kReferenceImageAllocationMb) * 1024 * 1024) return {};
+  const qint64 mostPixels = qint64(kReferenceImageAllocationMb) * 1024 * 1024 / 4;
+  if (decodedPixels > mostPixels) {
+    if (error) {
+      const QLocale german(QLocale::German, QLocale::Germany);
+      *error = QStringLiteral("Bild zu groß: %1 × %2 Pixel, höchstens %3 Pixel")
+                   .arg(german.toString(size.width()), german.toString(size.height()),
+                        german.toString(reader.format() == "jpeg" ? mostPixels * 64 : mostPixels));
+    }
+    return {};
+  }
   // The fit keeps the aspect ratio, so fitting the stored orientation fits the upright one too.
   const int longer = std::max(size.width(), size.height());
   if (longer > kReferenceImageMaxSide) {
@@ -57,10 +67,10 @@ QImage readReferenceImage(QIODevice& device) {
   return image;
 }
 
-QImage readReferenceImageFile(const QString& path) {
+QImage readReferenceImageFile(const QString& path, QString* error) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  return readReferenceImage(file);
+  return readReferenceImage(file, error);
 }
 
 QString encodeReferenceImage(const QImage& image) {

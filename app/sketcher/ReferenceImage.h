@@ -21,9 +21,10 @@ inline constexpr int kReferenceImageAllocationMb = 512;
 
 // The picture upright (the orientation stored in the file applied), fitted
 // within 2048 × 2048 pixels; a null image when it cannot be sized or decoded
-// within the bounds.
-QImage readReferenceImage(QIODevice& device);
-QImage readReferenceImageFile(const QString& path);
+// within the bounds, and then, for a picture beyond the decoder's bound,
+// *error says so ("Bild zu groß: …").
+QImage readReferenceImage(QIODevice& device, QString* error = nullptr);
+QImage readReferenceImageFile(const QString& path, QString* error = nullptr);
 
 // 24-bit colour JPEG of quality 88, as standard Base64 with padding.
 QString encodeReferenceImage(const QImage& image);

@@ -89,9 +89,10 @@ void SketchEditor::insertImage(const QString& path, double widthMm) {
                                   QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp *.webp *.tif *.tiff)"))
                      : path;
   if (file.isEmpty()) return;
-  const QImage image = readReferenceImageFile(file);
+  QString refusal;
+  const QImage image = readReferenceImageFile(file, &refusal);
   if (image.isNull()) {
-    window->showToast(QStringLiteral("Bild nicht lesbar"), true);
+    window->showToast(refusal.isEmpty() ? QStringLiteral("Bild nicht lesbar") : refusal, true);
     return;
   }
   double width = widthMm;

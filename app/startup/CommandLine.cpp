@@ -3,6 +3,12 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 namespace tvk::app {
 
@@ -18,8 +24,13 @@ QCommandLineOption option(const char* name, const QString& help, const QString& 
 
 void setupCommandLine(QCommandLineParser& parser) {
   parser.setApplicationDescription(QStringLiteral("Tarvik – parametrisches 3D-CAD"));
-  parser.addHelpOption();
-  parser.addVersionOption();
+  // Qt's help and version options describe themselves in English.
+  parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                      QStringLiteral("Diese Hilfe anzeigen")));
+  parser.addOption(QCommandLineOption(QStringLiteral("help-all"),
+                                      QStringLiteral("Diese Hilfe anzeigen, mit den Optionen von Qt")));
+  parser.addOption(QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
+                                      QStringLiteral("Versionsangabe anzeigen")));
 
   QCommandLineOption crash(
       QStringLiteral("test-crash"),
@@ -28,8 +39,10 @@ void setupCommandLine(QCommandLineParser& parser) {
   parser.addOption(crash);
 
   parser.addOptions({
-      option("demo", QStringLiteral("Beispielmodell laden (bracket, flange, housing)"),
-             QStringLiteral("name")),
+      option(
+          "demo",
+          QStringLiteral("Beispielmodell laden (bracket, flange, housing, sheet, frame, cabinet, enclosure)"),
+          QStringLiteral("name")),
       option("screenshot", QStringLiteral("Bildschirmfoto speichern und beenden"), QStringLiteral("png")),
       option("size", QStringLiteral("Fenstergröße BxH"), QStringLiteral("size"), QStringLiteral("1600x980")),
       option("edit-sketch", QStringLiteral("Skizze Nr. bearbeiten (für Vorschaubilder)"),
@@ -94,6 +107,59 @@ bool parseArguments(QCommandLineParser& parser, int argc, char** argv) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   setupCommandLine(parser);
   return parser.parse(arguments);
+}
+
+QString germanHelpText(const QCommandLineParser& parser) {
+  QString text = parser.helpText();
+  const std::pair<const char*, const char*> headings[] = {{"Usage: ", "Aufruf: "},
+                                                          {" [options]", " [Optionen]"},
+                                                          {"\nOptions:\n", "\nOptionen:\n"},
+                                                          {"\nArguments:\n", "\nArgumente:\n"}};
+  for (const auto& [english, german] : headings) {
+    const qsizetype at = text.indexOf(QLatin1String(english));
+    if (at >= 0) text.replace(at, qsizetype(std::strlen(english)), QString::fromUtf8(german));
+  }
+  return text;
+}
+
+namespace {
+
+// The parser's refusals, whose texts Qt writes in English.
+QString germanParserError(const QString& error) {
+  static const std::pair<const char*, const char*> patterns[] = {
+      {"^Unknown option '(.*)'\\.$", "Unbekannte Option „%1“"},
+      {"^Unknown options: (.*)\\.$", "Unbekannte Optionen: %1"},
+      {"^Missing value after '(.*)'\\.$", "Wert fehlt nach „%1“"},
+      {"^Unexpected value after '(.*)'\\.$", "Unerwarteter Wert nach „%1“"},
+  };
+  for (const auto& [pattern, german] : patterns) {
+    const QRegularExpressionMatch match = QRegularExpression(QString::fromLatin1(pattern)).match(error);
+    if (match.hasMatch()) return QString::fromUtf8(german).arg(match.captured(1));
+  }
+  return error;
+}
+
+void printAndExit(const QString& text, std::FILE* stream, int code) {
+  std::fputs(text.toUtf8().constData(), stream);
+  std::fflush(stream);
+  std::exit(code);
+}
+
+}  // namespace
+
+void processCommandLine(QCommandLineParser& parser, const QStringList& arguments) {
+  if (!parser.parse(arguments)) {
+    printAndExit(QCoreApplication::applicationName() + QStringLiteral(": ") +
+                     germanParserError(parser.errorText()) + QLatin1Char('\n'),
+                 stderr, 1);
+  }
+  if (parser.isSet(QStringLiteral("version"))) {
+    printAndExit(QCoreApplication::applicationName() + QLatin1Char(' ') +
+                     QCoreApplication::applicationVersion() + QLatin1Char('\n'),
+                 stdout, 0);
+  }
+  if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
+    printAndExit(germanHelpText(parser), stdout, 0);
 }
 
 const QStringList& commandLineActionOptions() {

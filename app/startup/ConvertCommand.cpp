@@ -1,11 +1,14 @@
 // Converting one file from the command line, with a short report of what was
 // read: the bodies and the soundness of their topology.
 #include "app/automation/BatchConvert.h"
+#include "app/automation/DocumentBodies.h"
 #include "app/startup/Console.h"
 #include "app/startup/WindowlessRuns.h"
 #include "io/Export.h"
 #include "io/Import.h"
 #include "io/KernelGuard.h"
+#include "io/MeshFaces.h"
+#include "model/ComponentLoader.h"
 #include "model/ShapeOps.h"
 
 #include <BRep_Tool.hxx>
@@ -15,6 +18,8 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -60,9 +65,16 @@ struct Measures {
   double volume = 0;
 };
 
+// A shape without a solid encloses a volume only when its skin is closed: a
+// loose face or an open mesh would otherwise report the number the kernel
+// integrates over it, which means nothing.
 Measures measuresOf(const TopoDS_Shape& shape) {
-  return {countOf(shape, TopAbs_FACE), countOf(shape, TopAbs_SHELL), countOf(shape, TopAbs_SOLID),
-          openEdges(shape), volumeOf(shape)};
+  Measures measures{countOf(shape, TopAbs_FACE), countOf(shape, TopAbs_SHELL), countOf(shape, TopAbs_SOLID),
+                    openEdges(shape), 0};
+  const bool closed =
+      measures.solids > 0 || (measures.faces > 0 && measures.openEdges == 0 && io::meshFacesClosed(shape));
+  if (closed) measures.volume = volumeOf(shape);
+  return measures;
 }
 
 QString bodyLine(const QString& name, const Measures& measures) {
@@ -123,6 +135,30 @@ QStringList bodyLines(const QList<io::ImportedBody>& bodies) {
   return out;
 }
 
+// Part and assembly files are read as a batch conversion reads them, the
+// other formats by their import.
+io::ImportResult readInput(const QString& input) {
+  const QString suffix = QFileInfo(input).suffix().toLower();
+  if (suffix != QLatin1String("tvpart") && suffix != QLatin1String("tvasm")) return io::importShapes(input);
+  io::ImportResult result;
+  result.format = QStringLiteral("Tarvik");
+  QString message;
+  const QString baseName = QFileInfo(input).completeBaseName();
+  for (const io::ExportBody& shape : exportBodies(model::loadComponent(input, &message))) {
+    io::ImportedBody body;
+    body.name = shape.name.isEmpty() ? baseName : shape.name;
+    body.shape = shape.shape;
+    body.r = shape.r;
+    body.g = shape.g;
+    body.b = shape.b;
+    result.bodies.append(body);
+  }
+  result.ok = !result.bodies.isEmpty();
+  if (!result.ok)
+    result.error = message.isEmpty() ? QStringLiteral("Die Datei enthält keine Körper") : message;
+  return result;
+}
+
 }  // namespace
 
 int runConvertCommand(const QString& value) {
@@ -134,7 +170,7 @@ int runConvertCommand(const QString& value) {
     printError(QStringLiteral("Fehler: Die Ausgabe würde die Eingabedatei %1 überschreiben").arg(input));
     return 1;
   }
-  const io::ImportResult result = io::importShapes(input);
+  const io::ImportResult result = readInput(input);
   if (!result.ok) {
     printError(QStringLiteral("Fehler: ") + result.error);
     return 1;
@@ -151,6 +187,14 @@ int runConvertCommand(const QString& value) {
   }
   QString error;
   if (!io::exportShapes(output, bodies, conversionOptions(), &error)) {
+    // The conversion's mesh quality is fixed: the advice the window gives
+    // is of no use here, what can be done instead is.
+    const QString coarser = QStringLiteral("bitte eine gröbere Netzqualität wählen");
+    if (error.endsWith(coarser))
+      error = error.chopped(coarser.size()) +
+              QStringLiteral(
+                  "die Umwandlung auf der Kommandozeile vernetzt mit fester, feiner Qualität; bitte das "
+                  "Modell im Fenster öffnen und mit gröberer Netzqualität exportieren");
     printError(QStringLiteral("Fehler: ") + error);
     return 1;
   }

@@ -4,6 +4,7 @@
 #include "app/startup/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
 
@@ -15,6 +16,22 @@ namespace tvk::app {
 namespace {
 
 const char kPendingKey[] = "glStartPending";
+
+// The mark holds the process id of the start that set it. A mark whose
+// process still runs belongs to an instance started moments before and not
+// yet drawing; only one whose process is gone (or an old mark without an id)
+// tells of a crash.
+bool markOfARunningInstance(const QVariant& mark) {
+  bool isNumber = false;
+  const qint64 pid = mark.toString().toLongLong(&isNumber);
+  if (!isNumber || pid <= 0 || pid == QCoreApplication::applicationPid()) return false;
+#ifdef Q_OS_LINUX
+  QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+  return comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("tarvik");
+#else
+  return false;
+#endif
+}
 
 bool isEmptyVariable(const char* name) {
   return qEnvironmentVariableIsEmpty(name);
@@ -90,13 +107,14 @@ GraphicsDecision decideGraphicsMode(int argc, char** argv) {
   const QString mode = qEnvironmentVariableIsSet("TARVIK_GL")
                            ? qEnvironmentVariable("TARVIK_GL")
                            : settings.value(QStringLiteral("gl"), QStringLiteral("auto")).toString();
-  decision.wasPending = settings.value(QLatin1String(kPendingKey), false).toBool();
+  decision.previousMark = settings.value(QLatin1String(kPendingKey));
+  decision.wasPending = decision.previousMark.toBool() && !markOfARunningInstance(decision.previousMark);
   decision.softwareReason = softwareReason(mode, decision.wasPending);
   if (!decision.softwareReason.isEmpty() && !qEnvironmentVariableIsSet("LIBGL_ALWAYS_SOFTWARE")) {
     qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     if (!qEnvironmentVariableIsSet("GALLIUM_DRIVER")) qputenv("GALLIUM_DRIVER", "llvmpipe");
   }
-  settings.setValue(QLatin1String(kPendingKey), true);
+  settings.setValue(QLatin1String(kPendingKey), QCoreApplication::applicationPid());
   settings.sync();
   if (!decision.softwareReason.isEmpty())
     std::fprintf(stderr, "Tarvik: Software-Rendering (Mesa llvmpipe) – %s\n",
@@ -105,9 +123,13 @@ GraphicsDecision decideGraphicsMode(int argc, char** argv) {
 }
 
 void settleStartPending(const GraphicsDecision& decision) {
-  if (!decision.made || decision.wasPending) return;
+  if (!decision.made) return;
   QSettings settings = openSettings();
-  settings.remove(QLatin1String(kPendingKey));
+  if (decision.previousMark.isValid() && decision.previousMark.toBool()) {
+    settings.setValue(QLatin1String(kPendingKey), decision.previousMark);
+  } else {
+    settings.remove(QLatin1String(kPendingKey));
+  }
   settings.sync();
 }
 

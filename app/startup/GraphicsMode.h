@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace tvk::app {
 
@@ -16,7 +17,8 @@ void useHeadlessPlatform(int argc, char** argv);
 // What the graphics-mode decision found.
 struct GraphicsDecision {
   bool made = false;        // false when the arguments skip the decision
-  bool wasPending = false;  // "glStartPending" as the previous start left it
+  bool wasPending = false;  // a start before this one ended without drawing
+  QVariant previousMark;    // "glStartPending" as this start found it
   QString softwareReason;   // empty: the graphics driver renders
 };
 

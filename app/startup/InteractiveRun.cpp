@@ -32,6 +32,19 @@ void applyScreenshotSize(MainWindow& window, const QCommandLineParser& parser) {
 
 }  // namespace
 
+QString screenshotSizeRefusal(const QCommandLineParser& parser) {
+  if (!parser.isSet(QStringLiteral("screenshot"))) return {};
+  const QStringList parts = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
+  if (parts.size() != 2) return {};
+  const int width = commandLineNumber(parts[0]);
+  const int height = commandLineNumber(parts[1]);
+  if (width <= kMaxScreenshotSide && height <= kMaxScreenshotSide) return {};
+  return QStringLiteral("Bildschirmfoto zu groß: %1 × %2 Pixel, höchstens %3 × %3 Pixel")
+      .arg(width)
+      .arg(height)
+      .arg(kMaxScreenshotSide);
+}
+
 void scheduleCommandLineActions(const QCommandLineParser& parser, MainWindow& window) {
   QTimer::singleShot(kCommandLineActionsDelayMs, &window, [&parser, &window] {
     const QString error = runCommandLineActions(parser, &window);

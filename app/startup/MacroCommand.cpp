@@ -2,11 +2,15 @@
 // standard output, failures on standard error.
 #include "app/automation/BatchConvert.h"
 #include "app/automation/DocumentBodies.h"
+#include "app/automation/ExampleModels.h"
+#include "app/automation/ImportFeature.h"
 #include "app/startup/Console.h"
 #include "app/startup/WindowlessRuns.h"
 #include "io/BoundedRead.h"
 #include "io/Export.h"
+#include "io/Import.h"
 #include "model/Document.h"
+#include "model/Feature.h"
 #include "model/macro/Macro.h"
 #include "model/macro/MacroLimits.h"
 
@@ -19,8 +23,19 @@ namespace {
 
 model::MacroHost windowlessHost(model::Document& document, const QString& folder) {
   model::MacroHost host;
+  // A part whose features fail still exports what was built; the run says
+  // so on standard error, as the window says it in its toast.
   host.exportFile = [&document](const QString& path, QString* error) {
-    return io::exportShapes(path, visibleBodies(document), conversionOptions(), error);
+    const QList<io::ExportBody> bodies = visibleBodies(document);
+    if (!io::exportShapes(path, bodies, conversionOptions(), error)) return false;
+    const QString failing = model::failingFeatures(document);
+    if (!failing.isEmpty()) {
+      QStringList names;
+      for (const io::ExportBody& body : bodies) names.append(body.name);
+      printError(QStringLiteral("Warnung: %1 mit Features mit Fehlern exportiert (%2); geschrieben: %3")
+                     .arg(QFileInfo(path).fileName(), failing, names.join(QStringLiteral(", "))));
+    }
+    return true;
   };
   host.save = [&document](const QString& path, QString* error) { return document.saveDocument(path, error); };
   host.open = [&document](const QString& path, QString* error) {
@@ -33,21 +48,54 @@ model::MacroHost windowlessHost(model::Document& document, const QString& folder
   return host;
 }
 
+// What the macro works on: a part or assembly file, a foreign file imported
+// as the window imports it, an example model, or an empty part. False, with
+// the reason, when the input cannot be had.
+bool loadInput(model::Document& document, const QString& partPath, const QString& demo, QString* error) {
+  if (!demo.isEmpty()) {
+    if (!partPath.isEmpty()) {
+      *error = QStringLiteral("Fehler: --demo und eine Datei lassen sich nicht zugleich laden");
+      return false;
+    }
+    if (!fillExample(document, demo, [&] { document.recompute(); })) {
+      *error = QStringLiteral("Fehler: Beispielmodell „%1“ gibt es nicht (%2)")
+                   .arg(demo, exampleKeys().join(QStringLiteral(", ")));
+      return false;
+    }
+    return true;
+  }
+  if (partPath.isEmpty()) return true;
+  const QString suffix = QFileInfo(partPath).suffix().toLower();
+  if (suffix != QLatin1String("tvpart") && suffix != QLatin1String("tvasm") && io::isImportable(partPath)) {
+    const io::ImportResult imported = io::importShapes(partPath);
+    if (!imported.ok) {
+      *error = QStringLiteral("Datei nicht lesbar: ") + imported.error;
+      return false;
+    }
+    const QFileInfo file(partPath);
+    document.addFeature(QStringLiteral("import"), importFeatureParams(imported.bodies, file.fileName()), -1)
+        ->name = file.completeBaseName();
+    return true;
+  }
+  QString cause;
+  if (document.loadDocument(partPath, &cause)) return true;
+  *error = QStringLiteral("Datei nicht lesbar: ") + cause;
+  return false;
+}
+
 }  // namespace
 
-int runMacroCommand(const QString& macroPath, const QString& partPath) {
+int runMacroCommand(const QString& macroPath, const QString& partPath, const QString& demo) {
   QFile file(macroPath);
   if (!file.open(QIODevice::ReadOnly)) {
     printError(QStringLiteral("Makro nicht lesbar: ") + macroPath);
     return 2;
   }
   model::Document document;
-  if (!partPath.isEmpty()) {
-    QString error;
-    if (!document.loadDocument(partPath, &error)) {
-      printError(QStringLiteral("Datei nicht lesbar: ") + error);
-      return 2;
-    }
+  QString inputError;
+  if (!loadInput(document, partPath, demo, &inputError)) {
+    printError(inputError);
+    return 2;
   }
   document.recompute();
   model::MacroHost host = windowlessHost(document, QFileInfo(macroPath).absolutePath());

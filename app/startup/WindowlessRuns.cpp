@@ -37,7 +37,9 @@ std::optional<int> runWindowless(const QCommandLineParser& parser) {
   if (!asksWindowless(parser)) return std::nullopt;
   quietWindowlessRun();
   if (parser.isSet(QStringLiteral("macro"))) {
-    return runMacroCommand(parser.value(QStringLiteral("macro")), parser.positionalArguments().value(0));
+    return runMacroCommand(
+        parser.value(QStringLiteral("macro")), parser.positionalArguments().value(0),
+        parser.isSet(QStringLiteral("demo")) ? parser.value(QStringLiteral("demo")) : QString());
   }
   if (parser.isSet(QStringLiteral("batch"))) return runBatchCommand(parser.value(QStringLiteral("batch")));
   if (parser.isSet(QStringLiteral("convert")))

@@ -22,9 +22,10 @@ bool argumentsAskWindowless(int argc, char** argv);
 // render-icon in this priority); empty when the program shall show its window.
 std::optional<int> runWindowless(const QCommandLineParser& parser);
 
-// Runs the macro file on the part file (or an empty document): 0, 2 when a file
-// cannot be read, 3 when the macro fails.
-int runMacroCommand(const QString& macroPath, const QString& partPath);
+// Runs the macro file on the part file (a foreign file imported first), on the
+// example model demo names, or on an empty document: 0, 2 when an input cannot
+// be had, 3 when the macro fails.
+int runMacroCommand(const QString& macroPath, const QString& partPath, const QString& demo = {});
 // Converts a folder given as QUELLE:ZIEL:FORMAT: 0, 1 when a file failed, 2 for a bad value.
 int runBatchCommand(const QString& value);
 // Converts one file given as EINGABE:AUSGABE: 0, or 1 on failure.

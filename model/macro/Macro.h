@@ -73,4 +73,8 @@ QString macroFeatureLine(const Feature& feature);
 // The macro a new macro editor starts with.
 QString macroExample();
 
+// The features whose last build failed, each as „name“: message, joined by
+// "; "; empty when none did.
+QString failingFeatures(const Document& doc);
+
 }  // namespace tvk::model

@@ -47,10 +47,13 @@ bool runParameter(MacroRun& run, int index, const QString& line) {
   return true;
 }
 
+// The count alone left the user searching the part for what failed.
 bool runRecompute(MacroRun& run, int index) {
   const int failed = run.document->recompute();
-  if (failed > 0) return fail(run, index, QStringLiteral("%1 Feature(s) mit Fehlern").arg(failed));
-  return true;
+  if (failed <= 0) return true;
+  return fail(
+      run, index,
+      QStringLiteral("%1 Feature(s) mit Fehlern – %2").arg(failed).arg(failingFeatures(*run.document)));
 }
 
 bool runVariant(MacroRun& run, int index, const QStringList& words) {
@@ -157,6 +160,15 @@ bool runMacro(Document& doc, const QString& text, MacroHost* host, QString* erro
   if (error) *error = run.error;
   if (line) *line = run.errorLine;
   return false;
+}
+
+QString failingFeatures(const Document& doc) {
+  QStringList named;
+  for (const std::unique_ptr<Feature>& feature : doc.features) {
+    if (!feature->error.isEmpty())
+      named.append(QStringLiteral("„%1“: %2").arg(feature->name, feature->error));
+  }
+  return named.join(QStringLiteral("; "));
 }
 
 }  // namespace tvk::model

@@ -1,4 +1,5 @@
 // The program's own command line, run as a separate process as a user would.
+#include "app/automation/ExampleModels.h"
 #include "tests/app/TarvikProcess.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,21 @@ TEST(CommandLine, HelpListsOptionsInOrderAndHidesTestCrash) {
   }
 }
 
+// The help is German through and through (Qt's own headings and option
+// texts are English) and names every example model.
+TEST(CommandLine, HelpIsGermanAndNamesEveryExample) {
+  const TarvikRun r = runTarvik({QStringLiteral("--help")});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.out.startsWith(QStringLiteral("Aufruf: "))) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral("tarvik [Optionen] datei\n"))) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral("\nOptionen:\n")));
+  EXPECT_TRUE(r.out.contains(QStringLiteral("\nArgumente:\n")));
+  for (const char* english : {"Usage", "Options:", "Arguments:", "Displays", "[options]"})
+    EXPECT_FALSE(r.out.contains(QString::fromLatin1(english))) << english;
+  for (const QString& key : app::exampleKeys()) EXPECT_TRUE(r.out.contains(key)) << key.toStdString();
+  EXPECT_EQ(r.err, QString());
+}
+
 // The parser refuses a mistyped option with a display at hand and over a
 // plain terminal without one alike.
 TEST(CommandLine, UnknownOptionFails) {
@@ -44,7 +60,7 @@ TEST(CommandLine, UnknownOptionFails) {
     call.env = env;
     const TarvikRun r = runTarvik(call);
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, QStringLiteral("Tarvik: Unknown option 'gibtsnicht'.\n"));
+    EXPECT_EQ(r.err, QStringLiteral("Tarvik: Unbekannte Option „gibtsnicht“\n"));
     EXPECT_EQ(r.out, QString());
   }
 }

@@ -1,5 +1,6 @@
 // tarvik --convert EINGABE:AUSGABE, run as a process without any display.
 #include "io/Export.h"
+#include "model/Document.h"
 #include "tests/app/Fixtures.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/TestSupport.h"
@@ -60,6 +61,53 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"OpenFace", false, true,
                     "  box: 1 Flächen, 0 Schalen, 0 Volumen, 4 offene Kanten, Volumen 0.0 mm³"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A mesh reports a volume only when its triangles close up: the kernel's
+// integral over an open mesh (a tetrahedron missing a side) is no volume.
+TEST(ConvertReport, OpenMeshesReportNoVolume) {
+  TempDir dir;
+  const char* facets[] = {"0 0 0,0 10 0,10 0 0", "0 0 0,10 0 0,0 0 10", "0 0 0,0 0 10,0 10 0",
+                          "10 0 0,0 10 0,0 0 10"};
+  const auto stl = [&](int count) {
+    QByteArray text = "solid t\n";
+    for (int i = 0; i < count; ++i) {
+      text += "facet normal 0 0 0\nouter loop\n";
+      for (const QByteArray& corner : QByteArray(facets[i]).split(',')) text += "vertex " + corner + "\n";
+      text += "endloop\nendfacet\n";
+    }
+    return text + "endsolid t\n";
+  };
+  // A tetrahedron with legs of 10 mm holds 1000/6 mm³.
+  const std::pair<int, const char*> cases[] = {
+      {4, "  tetra: 1 Flächen, 0 Schalen, 0 Volumen, 0 offene Kanten, Volumen 166.7 mm³"},
+      {3, "  tetra: 1 Flächen, 0 Schalen, 0 Volumen, 0 offene Kanten, Volumen 0.0 mm³"},
+  };
+  for (const auto& [count, line] : cases) {
+    dir.write(QStringLiteral("tetra.stl"), stl(count));
+    const TarvikRun r = runTarvik({QStringLiteral("--convert"), QStringLiteral("tetra.stl:tetra.obj")}, dir.path());
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.outLines(),
+              QStringList({QStringLiteral("STL: 1 Körper → tetra.obj"), QString::fromUtf8(line)}));
+  }
+}
+
+// A part file converts as a batch conversion reads it: by its bodies.
+TEST(ConvertReport, PartFilesConvertLikeInABatch) {
+  TempDir dir;
+  model::Document document;
+  document.addFeature(QStringLiteral("box"), {}, -1);  // 50 × 30 × 20 mm
+  ASSERT_TRUE(document.saveDocument(dir.file(QStringLiteral("teil.tvpart"))));
+  const TarvikRun r =
+      runTarvik({QStringLiteral("--convert"), QStringLiteral("teil.tvpart:teil.stl")}, dir.path());
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  const QStringList lines = r.outLines();
+  ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("Tarvik: 1 Körper → teil.stl"));
+  EXPECT_TRUE(lines[1].endsWith(
+      QStringLiteral(": 6 Flächen, 1 Schalen, 1 Volumen, 0 offene Kanten, Volumen 30000.0 mm³")))
+      << lines[1].toStdString();
+  EXPECT_GT(QFileInfo(dir.file(QStringLiteral("teil.stl"))).size(), 84);
+}
 
 // Bodies are measured side by side; the report still lists them in the
 // file's order, each with its own measures.
@@ -142,20 +190,27 @@ TEST_P(ConvertFailure, ReportsOnStandardErrorAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ConvertFailure,
-    ::testing::Values(FailureCase{"MissingInput", "nope.step:x.stl",
-                                  "Fehler: STEP-Datei konnte nicht gelesen werden\n", "x.stl"},
-                      FailureCase{"UnknownOutputFormat", "box.brep:box.xyz",
-                                  "Fehler: Unbekanntes Exportformat .xyz\n", "box.xyz"},
-                      // A mesh has no surfaces for STEP or IGES to describe.
-                      FailureCase{"MeshToIges", "netz.stl:netz.igs",
-                                  "Fehler: IGES-Übertragung fehlgeschlagen\n", "netz.igs"},
-                      FailureCase{"MeshToStep", "netz.stl:netz.step",
-                                  "Fehler: STEP-Übertragung fehlgeschlagen\n", "netz.step"},
-                      // Without a colon the value names its input twice: never written over.
-                      FailureCase{"NoOutput", "box.brep",
-                                  "Fehler: Die Ausgabe würde die Eingabedatei box.brep überschreiben\n", ""},
-                      FailureCase{"OutputIsInput", "box.brep:./box.brep",
-                                  "Fehler: Die Ausgabe würde die Eingabedatei box.brep überschreiben\n", ""}),
+    ::testing::Values(
+        FailureCase{"MissingInput", "nope.step:x.stl", "Fehler: STEP-Datei konnte nicht gelesen werden\n",
+                    "x.stl"},
+        FailureCase{"UnknownOutputFormat", "box.brep:box.xyz", "Fehler: Unbekanntes Exportformat .xyz\n",
+                    "box.xyz"},
+        // A mesh has no surfaces for STEP or IGES to describe.
+        FailureCase{"MeshToIges", "netz.stl:netz.igs",
+                    "Fehler: IGES kann den Netzkörper „netz“ nicht aufnehmen: er besteht aus Dreiecken ohne "
+                    "exakte Flächen. Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY "
+                    "exportieren\n",
+                    "netz.igs"},
+        FailureCase{"MeshToStep", "netz.stl:netz.step",
+                    "Fehler: STEP kann den Netzkörper „netz“ nicht aufnehmen: er besteht aus Dreiecken ohne "
+                    "exakte Flächen. Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY "
+                    "exportieren\n",
+                    "netz.step"},
+        // Without a colon the value names its input twice: never written over.
+        FailureCase{"NoOutput", "box.brep",
+                    "Fehler: Die Ausgabe würde die Eingabedatei box.brep überschreiben\n", ""},
+        FailureCase{"OutputIsInput", "box.brep:./box.brep",
+                    "Fehler: Die Ausgabe würde die Eingabedatei box.brep überschreiben\n", ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -240,6 +240,8 @@ TEST_F(DrawingSheets, TitleValuesFromDocumentSettingsAndApproval) {
   };
   const MassCase masses[] = {
       {"over a kilogram", 200, 100, 10, "Stahl", false, "1,570 kg"},
+      // 10¹⁴ mm³ of steel: 785 000 t, in t with grouped digits.
+      {"over a tonne", 1e5, 5e4, 2e4, "Stahl", false, "785.000,000 t"},
       {"unknown material counts as steel", 100, 50, 20, "Unobtainium", false, "785,0 g"},
       {"aluminium, 2.7 g/cm³", 100, 50, 20, "Aluminium", false, "270,0 g"},
       {"all bodies hidden", 100, 50, 20, "Stahl", true, "<none>"},

@@ -255,7 +255,10 @@ TEST(HostileRun, TooFineMeshEndsWithTheRemedy) {
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.err.startsWith(QStringLiteral("Fehler: Netz zu fein für dieses Modell (etwa ")))
         << run.err.toStdString();
-    EXPECT_TRUE(run.err.endsWith(QStringLiteral(" – bitte eine gröbere Netzqualität wählen\n")))
+    // The conversion cannot choose a quality: the remedy is what can be done.
+    EXPECT_TRUE(run.err.endsWith(
+        QStringLiteral(" – die Umwandlung auf der Kommandozeile vernetzt mit fester, feiner Qualität; bitte das "
+                       "Modell im Fenster öffnen und mit gröberer Netzqualität exportieren\n")))
         << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("netz.stl"))));
   }

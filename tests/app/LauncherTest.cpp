@@ -85,12 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"Version", {QStringLiteral("--version")}, false, "Tarvik 2.3.5\n"},
         AnswerCase{"ShortVersion", {QStringLiteral("-v")}, false, "Tarvik 2.3.5\n"},
         AnswerCase{"ShortVersionAfterCrashedStart", {QStringLiteral("-v")}, true, "Tarvik 2.3.5\n"},
-        AnswerCase{"Help", {QStringLiteral("--help")}, false, "Usage: tarvik [options] datei"},
-        AnswerCase{"ShortHelp", {QStringLiteral("-h")}, false, "Usage: tarvik [options] datei"},
+        AnswerCase{"Help", {QStringLiteral("--help")}, false, "Aufruf: tarvik [Optionen] datei"},
+        AnswerCase{"ShortHelp", {QStringLiteral("-h")}, false, "Aufruf: tarvik [Optionen] datei"},
         AnswerCase{
             "HelpAndVersion", {QStringLiteral("-h"), QStringLiteral("--version")}, true, "Tarvik 2.3.5\n"},
         // Answered by the full program through the launcher.
-        AnswerCase{"FullHelp", {QStringLiteral("--help-all")}, false, "Usage: tarvik"}),
+        AnswerCase{"FullHelp", {QStringLiteral("--help-all")}, false, "Aufruf: tarvik"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The crash log records every start, a version run too: with it switched on

@@ -3,6 +3,7 @@
 #include "io/Export.h"
 #include "io/Import.h"
 #include "model/Document.h"
+#include "model/Feature.h"
 #include "tests/app/Fixtures.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/TestSupport.h"
@@ -74,12 +75,31 @@ INSTANTIATE_TEST_SUITE_P(
                                 0,
                                 "Breite 12,5\n",
                                 ""},
-                      MacroCase{"ForeignFileIsNoPart",
-                                "meldung nie\n",
+                      // A foreign file is imported first, as the window imports it.
+                      MacroCase{"ForeignFileIsImported",
+                                "berechne\nexportiere aus.stl\nmeldung fertig\n",
                                 {QStringLiteral("teil.step")},
+                                0,
+                                "✓ aus.stl\nfertig\n",
+                                ""},
+                      MacroCase{"DemoModelIsBuiltFirst",
+                                "exportiere flansch.stl\nmeldung fertig\n",
+                                {QStringLiteral("--demo"), QStringLiteral("flange")},
+                                0,
+                                "✓ flansch.stl\nfertig\n",
+                                ""},
+                      MacroCase{"DemoAndPartAreRefused",
+                                "meldung nie\n",
+                                {QStringLiteral("--demo"), QStringLiteral("flange"), QStringLiteral("teil.tvpart")},
                                 2,
                                 "",
-                                "Datei nicht lesbar: Datei beschädigt: …"},
+                                "Fehler: --demo und eine Datei lassen sich nicht zugleich laden\n"},
+                      MacroCase{"UnknownDemoIsRefused",
+                                "meldung nie\n",
+                                {QStringLiteral("--demo"), QStringLiteral("gibtsnicht")},
+                                2,
+                                "",
+                                "Fehler: Beispielmodell „gibtsnicht“ gibt es nicht (bracket, …"},
                       MacroCase{"MacroWinsOverBatch",
                                 "meldung nur das Makro\n",
                                 {QStringLiteral("--batch"), QStringLiteral("leer:aus:stl")},
@@ -93,6 +113,40 @@ INSTANTIATE_TEST_SUITE_P(
                                 "",
                                 "Makro-Fehler in Zeile 1: leer.step: Keine Körper zum Exportieren\n"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A part whose feature fails: the recompute names the feature and its
+// message, and an export writes what was built but warns on standard error.
+TEST(MacroCommand, FailingFeaturesAreNamed) {
+  TempDir dir;
+  model::Document part;
+  part.addFeature(QStringLiteral("box"), {}, -1);
+  ASSERT_TRUE(writeFailingPart(dir.file(QStringLiteral("kaputt.tvpart"))));
+  model::Document failing;
+  ASSERT_TRUE(failing.loadDocument(dir.file(QStringLiteral("kaputt.tvpart"))));
+  part.features.push_back(std::move(failing.features.front()));
+  part.features.back()->id = 2;
+  ASSERT_TRUE(part.saveDocument(dir.file(QStringLiteral("teil.tvpart"))));
+  part.recompute();
+  const model::Feature& broken = *part.features.back();
+  ASSERT_FALSE(broken.error.isEmpty());
+  const QString named = QStringLiteral("„%1“: %2").arg(broken.name, broken.error);
+
+  dir.write(QStringLiteral("berechne.tvmacro"), "berechne\n");
+  TarvikRun r = runTarvik({QStringLiteral("--macro"), QStringLiteral("berechne.tvmacro"), QStringLiteral("teil.tvpart")},
+                          dir.path());
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.err, QStringLiteral("Makro-Fehler in Zeile 1: 1 Feature(s) mit Fehlern – %1\n").arg(named));
+
+  dir.write(QStringLiteral("export.tvmacro"), "exportiere ff.step\n");
+  r = runTarvik({QStringLiteral("--macro"), QStringLiteral("export.tvmacro"), QStringLiteral("teil.tvpart")},
+                dir.path());
+  EXPECT_EQ(r.code, 0);
+  const QList<io::ExportBody> bodies = app::visibleBodies(part);
+  ASSERT_EQ(bodies.size(), 1);
+  EXPECT_EQ(r.err, QStringLiteral("Warnung: ff.step mit Features mit Fehlern exportiert (%1); geschrieben: %2\n")
+                       .arg(named, bodies[0].name));
+  EXPECT_EQ(io::importShapes(dir.file(QStringLiteral("ff.step"))).bodies.size(), 1);
+}
 
 // File names of a macro are relative to the macro's own folder, and the
 // document it saves is the one the run loaded and changed.

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -151,6 +152,56 @@ TEST(Startup, WindowlessJobLeavesNoMarkWhileItRuns) {
   const TarvikRun r = run.get();
   EXPECT_EQ(r.code, 3) << r.err.toStdString();
   EXPECT_FALSE(pendingIn(call.configHome).toBool());
+}
+
+// Two windows started moments apart: the second finds the first one's mark
+// before the first has drawn. The mark names its process; a mark whose
+// process still runs is no crash and stays for its owner, one whose process
+// is gone is. A stand-in for the first window is a process named like the
+// program that only sleeps.
+TEST(Startup, MarkOfARunningInstanceIsNoCrash) {
+  TempDir dir;
+  const QString sleeper = dir.file(QStringLiteral("tarvik-wartet"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), sleeper));
+  QProcess first;
+  first.start(sleeper, {QStringLiteral("60")});
+  ASSERT_TRUE(first.waitForStarted());
+  TarvikCall call;
+  call.args = kEmptyBatch;
+  call.workDir = dir.path();
+  call.configHome = dir.file(QStringLiteral("config"));
+  {
+    QSettings preset(settingsFile(call.configHome), QSettings::IniFormat);
+    preset.setValue(QStringLiteral("glStartPending"), first.processId());
+  }
+  TarvikRun r = runTarvik(call);
+  EXPECT_FALSE(r.err.contains(QStringLiteral("Absturz beim letzten Start"))) << r.err.toStdString();
+  EXPECT_EQ(pendingIn(call.configHome).toLongLong(), first.processId());
+
+  first.kill();
+  first.waitForFinished();
+  r = runTarvik(call);
+  EXPECT_TRUE(r.err.contains(kSoftwareLine + QStringLiteral("Absturz beim letzten Start\n"))) << r.err.toStdString();
+}
+
+// A screenshot larger than a driver can read back in one piece is refused
+// before the window exists, and the run leaves no start pending behind.
+TEST(Startup, OversizedScreenshotIsRefusedInOrder) {
+  TempDir dir;
+  TarvikCall call;
+  call.args = {QStringLiteral("--size"), QStringLiteral("100000x100000"), QStringLiteral("--screenshot"),
+               QStringLiteral("bild.png")};
+  call.env = {QStringLiteral("QT_QPA_PLATFORM=offscreen")};
+  call.workDir = dir.path();
+  call.configHome = dir.file(QStringLiteral("config"));
+  const TarvikRun r = runTarvik(call);
+  EXPECT_EQ(r.code, 2);
+  // After the software-rendering line, on a machine that prints one.
+  EXPECT_TRUE(r.err.endsWith(
+      QStringLiteral("Fehler: Bildschirmfoto zu groß: 100000 × 100000 Pixel, höchstens 16384 × 16384 Pixel\n")))
+      << r.err.toStdString();
+  EXPECT_FALSE(pendingIn(call.configHome).toBool());
+  EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("bild.png"))));
 }
 
 // The settings of a portable installation live beside the program.

@@ -40,6 +40,12 @@ TEST(Sheet, ScalesFitAndRead) {
   EXPECT_DOUBLE_EQ(fitScale(100, 50, 400, 250), 2);
   EXPECT_DOUBLE_EQ(fitScale(1000, 10, 400, 300), 0.2);
   EXPECT_DOUBLE_EQ(fitScale(400 * 600, 10, 400, 300), 0.001);
+  // Beyond the table by tenths: 1:2000, then a part 10⁵ times larger (a 10 km
+  // long body on 400 mm) at 1:50000, in full digits.
+  EXPECT_DOUBLE_EQ(fitScale(400 * 1500, 10, 400, 300), 0.0005);
+  EXPECT_DOUBLE_EQ(fitScale(1e7, 10, 400, 300), 0.00002);
+  EXPECT_EQ(scaleText(0.00002), QStringLiteral("1:50000"));
+  EXPECT_EQ(scaleText(0.0005), QStringLiteral("1:2000"));
   EXPECT_DOUBLE_EQ(fitScale(0, 0, 0, 0), 50);
   EXPECT_EQ(scaleText(1), QStringLiteral("1:1"));
   EXPECT_EQ(scaleText(2), QStringLiteral("2:1"));

@@ -13,6 +13,7 @@
 #include <Poly_Triangulation.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Vertex.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Trsf.hxx>
 
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -146,6 +148,8 @@ TEST(ExportFront, ExactFormatsRoundTripNamesAndColours) {
       EXPECT_NEAR(r.bodies[i].g, bodies[i].g, 0.01) << name;
       EXPECT_NEAR(r.bodies[i].b, bodies[i].b, 0.01) << name;
       EXPECT_NEAR(tvk::test::measure(r.bodies[i].shape).volume, 6000, 1e-3) << name;
+      // IGES too gives solids back, not loose faces.
+      EXPECT_EQ(tvk::test::measure(r.bodies[i].shape).solids, 1) << name;
     }
     EXPECT_NEAR(tvk::test::measure(r.bodies[1].shape).xmin, 50, 1e-6) << name;
   }
@@ -348,6 +352,12 @@ TEST(ExportFront, MeshBodiesGoOnlyWhereTrianglesFit) {
     bool withBox;       // an exact body before the mesh body
     const char* error;  // nullptr: written
   };
+  const char* kIgesRefusal =
+      "IGES kann den Netzkörper „Netz“ nicht aufnehmen: er besteht aus Dreiecken ohne exakte Flächen. "
+      "Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY exportieren";
+  const char* kStepRefusal =
+      "STEP kann den Netzkörper „Netz“ nicht aufnehmen: er besteht aus Dreiecken ohne exakte Flächen. "
+      "Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY exportieren";
   const Case cases[] = {
       {"n.stl", false, nullptr},
       {"n.obj", false, nullptr},
@@ -356,10 +366,10 @@ TEST(ExportFront, MeshBodiesGoOnlyWhereTrianglesFit) {
       {"n.brep", false, nullptr},
       {"n.3mf", false, nullptr},
       {"n.ply", false, nullptr},
-      {"n.igs", false, "IGES-Übertragung fehlgeschlagen"},
-      {"n.iges", true, "IGES-Übertragung fehlgeschlagen"},
-      {"n.step", false, "STEP-Übertragung fehlgeschlagen"},
-      {"n.stp", true, "STEP-Übertragung fehlgeschlagen"},
+      {"n.igs", false, kIgesRefusal},
+      {"n.iges", true, kIgesRefusal},
+      {"n.step", false, kStepRefusal},
+      {"n.stp", true, kStepRefusal},
   };
   for (const Case& c : cases) {
     const QString path = dir.file(c.name);
@@ -675,4 +685,37 @@ TEST(ExportFront, MeshBodiesSharingGeometryStaySeparate) {
   const QByteArray ply = tvk::test::readAll(exported(dir, "m.ply", bodies));
   EXPECT_TRUE(ply.contains("\nelement face 24\n"));
   EXPECT_TRUE(ply.contains("\n60 10 10 "));
+}
+
+// What no writer can carry is refused before one runs: a model of edges alone
+// gives the mesh formats no triangles, and a point that is no finite number
+// would be written as "nan".
+TEST(ExportFront, ModelsWithoutFacesOrWithNonFinitePointsAreRefused) {
+  TempDir dir;
+  const TopoDS_Shape edge = BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)).Shape();
+  TopoDS_Vertex lost;
+  BRep_Builder().MakeVertex(lost, gp_Pnt(std::nan(""), 0, 0), 1e-7);
+  // A mesh body whose triangles all fell away (a glTF of indices beyond its points).
+  TopoDS_Face bare;
+  BRep_Builder().MakeFace(bare, new Poly_Triangulation());
+  const QString noFaces = QStringLiteral("Das Modell enthält keine Flächen");
+  const QString notFinite = QStringLiteral("Das Modell enthält Koordinaten, die keine endlichen Zahlen sind");
+  const struct {
+    const char* name;
+    TopoDS_Shape shape;
+    const QString& error;
+  } cases[] = {
+      {"kante.stl", edge, noFaces},     {"kante.obj", edge, noFaces},    {"kante.3mf", edge, noFaces},
+      {"kante.glb", edge, noFaces},     {"kante.ply", edge, noFaces},    {"punkt.step", lost, notFinite},
+      {"punkt.brep", lost, notFinite},  {"punkt.igs", lost, notFinite},   {"leer.stl", bare, noFaces},
+      {"leer.glb", bare, noFaces},
+  };
+  for (const auto& c : cases) {
+    QString error;
+    EXPECT_FALSE(exportShapes(dir.file(c.name), {{"Teil", c.shape}}, {}, &error)) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+    EXPECT_FALSE(QFile::exists(dir.file(c.name))) << c.name;
+  }
+  // Edges alone still go where edges fit.
+  EXPECT_TRUE(exportShapes(dir.file("kante.brep"), {{"Teil", edge}}, {}, nullptr));
 }

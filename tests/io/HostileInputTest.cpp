@@ -1,6 +1,7 @@
 // Files that declare or nest far more than their bytes hold fail fast with a
 // German message, and the memory they cost stays bounded.
 #include "tests/io/Fixtures.h"
+#include "tests/io/GltfFixture.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -14,9 +15,12 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <gp_Ax2.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Poly_Triangulation.hxx>
 #include <GeomAPI_PointsToBSpline.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Standard_Failure.hxx>
@@ -25,13 +29,17 @@
 #include <gp_Ax1.hxx>
 #include <gp_Vec.hxx>
 
+#include <functional>
 #include <sstream>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -211,6 +219,194 @@ TEST(HostileInput, GltfNodeGraphsAreCheckedBeforeTheKernel) {
       EXPECT_EQ(result.error, c.error) << c.name << (binary ? " (GLB)" : "");
       EXPECT_EQ(result.ok, c.error.isEmpty()) << c.name << (binary ? " (GLB)" : "");
     }
+  }
+}
+
+// Embedded data the kernel's decoder would read beyond (letters outside
+// Base64, bytes above 0x7F, less data than declared) and node placements that
+// turn every coordinate into "nan" are refused with the item's name; the
+// sound file reads as the closed 1 m cube.
+TEST(HostileInput, GltfEmbeddedDataAndPlacementsAreCheckedBeforeTheKernel) {
+  TempDir dir;
+  const QString prefix = QStringLiteral("data:application/octet-stream;base64,");
+  struct Case {
+    const char* name;
+    std::function<void(QJsonObject& gltf)> change;
+    QString error;
+  };
+  const auto setBuffer = [&](const std::function<void(QJsonObject & buffer)>& change) {
+    return [=](QJsonObject& gltf) {
+      QJsonArray buffers = gltf.value("buffers").toArray();
+      QJsonObject buffer = buffers.at(0).toObject();
+      change(buffer);
+      buffers.replace(0, buffer);
+      gltf.insert("buffers", buffers);
+    };
+  };
+  const auto setNode = [](QJsonObject placement) {
+    return [=](QJsonObject& gltf) {
+      QJsonArray nodes = gltf.value("nodes").toArray();
+      QJsonObject node = nodes.at(0).toObject();
+      for (auto it = placement.begin(); it != placement.end(); ++it) node.insert(it.key(), it.value());
+      nodes.replace(0, node);
+      gltf.insert("nodes", nodes);
+    };
+  };
+  const auto uriOf = [](const QJsonObject& buffer) { return buffer.value("uri").toString(); };
+  const QString notBase64 = QStringLiteral(
+      "Die glTF-Datei ist beschädigt: der eingebettete Puffer „0“ ist nicht gültig Base64-kodiert");
+  const auto placement = [](const char* fault) {
+    return QStringLiteral("Die glTF-Datei ist beschädigt: der Knoten „Wuerfel“ hat eine ungültige Lage (%1)")
+        .arg(QString::fromUtf8(fault));
+  };
+  const Case cases[] = {
+      {"sound", {}, {}},
+      {"byte 0xFF in the text",
+       setBuffer([&](QJsonObject& b) { b.insert("uri", uriOf(b).insert(prefix.size() + 8, QChar(0xFF))); }),
+       notBase64},
+      {"non-ASCII letter", setBuffer([&](QJsonObject& b) {
+         b.insert("uri", uriOf(b).replace(prefix.size() + 4, 1, QChar(0x00E4)));
+       }),
+       notBase64},
+      {"padding inside the text",
+       setBuffer([&](QJsonObject& b) { b.insert("uri", uriOf(b).replace(prefix.size() + 4, 1, "=")); }),
+       notBase64},
+      {"not Base64 at all",
+       setBuffer([&](QJsonObject& b) { b.insert("uri", "data:application/octet-stream,%00%01"); }),
+       notBase64},
+      {"shorter than declared", setBuffer([&](QJsonObject& b) {
+         b.insert("uri", uriOf(b).left(prefix.size() + 16));
+         b.insert("name", "Daten");
+       }),
+       QStringLiteral("Die glTF-Datei ist beschädigt: der eingebettete Puffer „Daten“ enthält 12 Bytes statt "
+                      "der angegebenen 240")},
+      {"image not Base64",
+       [](QJsonObject& gltf) {
+         gltf.insert("images",
+                     QJsonArray{QJsonObject{{"name", "Bild"}, {"uri", "data:image/png;base64,\x89PNG"}}});
+       },
+       QStringLiteral(
+           "Die glTF-Datei ist beschädigt: das eingebettete Bild „Bild“ ist nicht gültig Base64-kodiert")},
+      {"zero rotation", setNode({{"rotation", QJsonArray{0, 0, 0, 0}}}), placement("Drehung der Länge 0")},
+      {"zero scale", setNode({{"scale", QJsonArray{1, 0, 1}}}), placement("Maßstab 0")},
+      {"flat matrix", setNode({{"matrix", QJsonArray{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}}),
+       placement("Matrix ohne Volumen")},
+      {"short rotation", setNode({{"rotation", QJsonArray{0, 0, 1}}}),
+       placement("ungültige Zahlen in Drehung, Maßstab, Verschiebung oder Matrix")},
+      {"unnormalised rotation", setNode({{"rotation", QJsonArray{0, 0, 0, 2}}}), {}},
+  };
+  for (const Case& c : cases) {
+    QJsonObject gltf = tvk::test::gltfOf({tvk::test::gltfCube("Wuerfel")});
+    if (c.change) c.change(gltf);
+    const auto result = tvk::io::importShapes(dir.write("wuerfel.gltf", tvk::test::gltfText(gltf)));
+    EXPECT_EQ(result.error, c.error) << c.name;
+    if (!c.error.isEmpty()) continue;
+    ASSERT_EQ(result.bodies.size(), 1) << c.name;
+    const auto bounds = tvk::test::meshBounds(result.bodies[0].shape);
+    EXPECT_NEAR(bounds.dx(), 1000, 1e-3) << c.name;
+    EXPECT_NEAR(bounds.dz(), 1000, 1e-3) << c.name;
+  }
+}
+
+// The kernel takes a file for text STL when its first 134 bytes are all
+// below 0x7F, whatever they say, and its text parser reads past its line
+// buffers on files cut short. Text STL is parsed here; what the kernel reads
+// is binary with a header it cannot take for text.
+TEST(HostileInput, StlIsReadWithinItsBytes) {
+  TempDir dir;
+  // One facet whose every byte is printable: 0 and 10 as floats are
+  // 00 00 00 00 and 00 00 20 41.
+  QByteArray printable(80, 'x');
+  printable += QByteArray("\x01\x00\x00\x00", 4);
+  const auto floats = [](std::initializer_list<float> values) {
+    QByteArray bytes;
+    for (const float v : values) bytes.append(reinterpret_cast<const char*>(&v), 4);
+    return bytes;
+  };
+  printable += floats({0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 10, 0}) + QByteArray(2, '\0');
+  ASSERT_EQ(printable.size(), 134);
+  ASSERT_TRUE(std::all_of(printable.begin(), printable.end(), [](char c) { return uchar(c) <= '~'; }));
+
+  const QByteArray facet = "facet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex 10 0 0\n  vertex 0 10 0\n"
+                           " endloop\nendfacet\n";
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    int triangles;  // read; or 0 with the error
+    QString error;
+  };
+  const Case cases[] = {
+      {"binary, all printable", printable, 1, {}},
+      {"text", "solid t\n" + facet + "endsolid t\n", 1, {}},
+      {"text cut inside the second facet", "solid t\n" + facet + "facet normal 0 0 1\n outer loop\n  vertex 1 2",
+       1, {}},
+      {"text cut inside the only facet", "solid t\nfacet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  ver", 0,
+       QStringLiteral("STL-Datei enthält keine Dreiecke")},
+      {"a quadrilateral facet",
+       "solid q\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 10 0 0\nvertex 10 10 0\nvertex 0 10 0\n"
+       "endloop\nendfacet\nendsolid q\n",
+       2, {}},
+      {"letters for a number", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 x\n", 0,
+       QStringLiteral("Die STL-Datei ist beschädigt: ungültiger Eckpunkt in Zeile 4")},
+      {"binary after a text header", "solid t\n" + QByteArray(200, '\xA7') + "\n", 0,
+       QStringLiteral("Die STL-Datei ist beschädigt: unerwarteter Inhalt in Zeile 2")},
+      {"beyond a float", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 1e39 0 0\n", 0,
+       QStringLiteral("Die STL-Datei enthält Zahlen außerhalb des darstellbaren Bereichs")},
+      {"a facet with two corners", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\n",
+       0, QStringLiteral("Die STL-Datei ist beschädigt: Dreieck mit weniger als drei Eckpunkten in Zeile 7")},
+  };
+  for (const Case& c : cases) {
+    const auto result = tvk::io::importShapes(dir.write("teil.stl", c.bytes));
+    EXPECT_EQ(result.error.toStdString(), c.error.toStdString()) << c.name;
+    if (!c.triangles) continue;
+    ASSERT_EQ(result.bodies.size(), 1) << c.name;
+    EXPECT_EQ(result.bodies[0].name, "teil") << c.name;
+    const auto bounds = tvk::test::meshBounds(result.bodies[0].shape);
+    EXPECT_NEAR(bounds.dx(), 10, 1e-6) << c.name;
+    EXPECT_NEAR(bounds.dy(), 10, 1e-6) << c.name;
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh =
+        BRep_Tool::Triangulation(TopoDS::Face(result.bodies[0].shape), location);
+    ASSERT_FALSE(mesh.IsNull()) << c.name;
+    EXPECT_EQ(mesh->NbTriangles(), c.triangles) << c.name;
+  }
+}
+
+// The kernel's reader descends 64 levels below a scene's root nodes and
+// drops the meshes below without a word: they are named as skipped, and a
+// chain that ends within reach (the root and 64 levels) reads whole.
+TEST(HostileInput, GltfMeshesBelowTheKernelsDepthAreNamed) {
+  TempDir dir;
+  struct Case {
+    int levels;  // of the chain, the cube at its last node
+    int bodies;
+    QString note;
+  };
+  const Case cases[] = {
+      {65, 2, {}},
+      {66, 1, QStringLiteral("1 Knoten mit Netz tiefer als 64 Ebenen übersprungen")},
+      {80, 1, QStringLiteral("1 Knoten mit Netz tiefer als 64 Ebenen übersprungen")},
+  };
+  for (const Case& c : cases) {
+    QJsonObject gltf = tvk::test::gltfOf({tvk::test::gltfCube("Oben"), tvk::test::gltfCube("Unten")});
+    QJsonArray nodes = gltf.value("nodes").toArray();
+    const QJsonObject deepest = nodes.at(1).toObject();
+    // Node 1 heads a chain of empty nodes whose last holds the second cube.
+    nodes.replace(1, QJsonObject{{"name", "Kette"}, {"children", QJsonArray{2}}});
+    for (int level = 2; level < c.levels; ++level) {
+      QJsonObject link{{"name", QStringLiteral("Glied %1").arg(level)}};
+      if (level + 1 < c.levels) link.insert("children", QJsonArray{int(nodes.size()) + 1});
+      nodes.append(link);
+    }
+    QJsonObject last = nodes.last().toObject();
+    last.insert("children", QJsonArray{int(nodes.size())});
+    nodes.replace(nodes.size() - 1, last);
+    nodes.append(deepest);
+    gltf.insert("nodes", nodes);
+    const auto result = tvk::io::importShapes(dir.write("kette.gltf", tvk::test::gltfText(gltf)));
+    ASSERT_TRUE(result.ok) << c.levels << ": " << result.error.toStdString();
+    EXPECT_EQ(result.bodies.size(), c.bodies) << c.levels;
+    EXPECT_EQ(result.note, c.note) << c.levels;
   }
 }
 
@@ -426,3 +622,40 @@ TEST(HostileInput, BudgetRestoresTheProcessCeiling) {
 }
 
 }  // namespace
+
+namespace {
+
+// The process's resident size now, in kB.
+long residentKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  }
+  return -1;
+}
+
+}  // namespace
+
+// Every IGES read leaves what the kernel's transfer keeps; a batch over
+// thousands of files, or a long window session, must not grow with them.
+TEST(HostileInput, IgesReadsKeepTheResidentSize) {
+  TempDir dir;
+  const QString path = dir.file("teil.igs");
+  ASSERT_TRUE(tvk::io::exportShapes(
+      path, {{"Teil", BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp::DZ()), 5, 20).Shape(), 0.1, 0.5, 0.5}},
+      {}, nullptr));
+  const auto readOnce = [&] {
+    const auto result = tvk::io::importShapes(path);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    ASSERT_EQ(result.bodies.size(), 1);
+  };
+  for (int i = 0; i < 50; ++i) readOnce();
+  malloc_trim(0);
+  const long before = residentKb();
+  for (int i = 0; i < 1000; ++i) readOnce();
+  malloc_trim(0);
+  const long after = residentKb();
+  ASSERT_GT(before, 0);
+  EXPECT_LT(after - before, 8 * 1024) << before << " kB before, " << after << " kB after";
+}

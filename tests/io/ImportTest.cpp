@@ -1,15 +1,22 @@
 #include "tests/io/Fixtures.h"
+#include "tests/io/GltfFixture.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
+#include "io/Export.h"
 #include "io/Import.h"
 #include "io/ShapeBlob.h"
 #include "io/Xcaf.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Poly_Triangulation.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
@@ -21,6 +28,8 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 using tvk::io::ImportResult;
 using tvk::io::importShapes;
@@ -225,6 +234,59 @@ TEST(ImportFront, IgesWithoutShapesHasNoGeometry) {
   EXPECT_EQ(r.error, "Die Datei enthält keine Geometrie");
 }
 
+// The kernel's IGES parser keeps its current entry in globals between files:
+// a damaged file (made by fuzzing) left it pointing into freed memory, and
+// the next file was parsed through it (a crash under the sanitizers, a sound
+// file read as "keine Geometrie"). After the damaged file, every file gives
+// what it gives alone.
+TEST(ImportFront, IgesAfterADamagedFileReadsAsAlone) {
+  TempDir dir;
+  const QString folder = QStringLiteral(TVK_SOURCE_DIR "/fuzz/regressions/import_iges/");
+  const QString damaged = folder + "iges-erste-datei.igs";
+  const QString second = folder + "iges-zweite-datei.igs";
+  const QString box = dir.file("quader.igs");
+  ASSERT_TRUE(tvk::io::exportShapes(box, {{"Quader", BRepPrimAPI_MakeBox(10, 20, 30).Shape()}}, {}, nullptr));
+  const auto summary = [](const ImportResult& r) {
+    QStringList lines{r.error};
+    for (const auto& body : r.bodies)
+      lines.append(body.name + QString::number(tvk::test::measure(body.shape).volume, 'f', 3));
+    return lines.join('\n').toStdString();
+  };
+  const std::string secondAlone = summary(importShapes(second));
+  const ImportResult boxAlone = importShapes(box);
+  ASSERT_TRUE(boxAlone.ok) << boxAlone.error.toStdString();
+  EXPECT_EQ(summary(boxAlone), "\nQuader6000.000");
+  // Fresh memory filled with a pattern, as the sanitizers' allocator fills
+  // it, instead of the zeros of new pages, which hid the stale pointer.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_PERTURB, 0x41);
+  for (int round = 0; round < 2; ++round) {
+    importShapes(damaged);
+    EXPECT_EQ(summary(importShapes(second)), secondAlone);
+    importShapes(damaged);
+    EXPECT_EQ(summary(importShapes(box)), summary(boxAlone));
+  }
+  mallopt(M_PERTURB, 0);
+}
+
+// Among several bodies, one the file leaves without a name is called by its
+// place, as the document calls its bodies; a single one keeps its file's name.
+TEST(ImportFront, UnnamedBodiesAmongSeveralAreNamedByTheirPlace) {
+  TempDir dir;
+  const auto box = [](double x) { return BRepPrimAPI_MakeBox(gp_Pnt(x, 0, 0), 5, 5, 5).Shape(); };
+  // (The STEP writer gives a body without a name the name of its translator.)
+  for (const char* name : {"drei.igs"}) {
+    const QString path = dir.file(name);
+    ASSERT_TRUE(tvk::io::exportShapes(path, {{"A", box(0)}, {"", box(10)}, {"C", box(20)}}, {}, nullptr));
+    const ImportResult r = importShapes(path);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_EQ(r.bodies.size(), 3) << name;
+    EXPECT_EQ(r.bodies[0].name, "A") << name;
+    EXPECT_EQ(r.bodies[1].name, "Körper 2") << name;
+    EXPECT_EQ(r.bodies[2].name, "C") << name;
+  }
+}
+
 TEST(ImportFront, BrepBodyTakesFileName) {
   TempDir dir;
   const QString path = dir.file("quader.brep");
@@ -337,4 +399,93 @@ TEST(ImportFront, GltfNodeScaleIsAppliedToACopy) {
   EXPECT_NEAR(c.Z(), 1000, 1e-3);
   const TopoDS_Shape back = tvk::io::shapeFromBlob(tvk::io::shapeToBlob(r.bodies[0].shape));
   EXPECT_NEAR(extentX(back), 40, 1e-3);
+}
+
+namespace {
+
+struct MeshSum {
+  double area = 0;
+  gp_XYZ normal;  // the triangles' normals weighted by their area
+  int triangles = 0;
+};
+
+MeshSum meshSum(const TopoDS_Shape& shape) {
+  MeshSum sum;
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location);
+    if (mesh.IsNull()) continue;
+    for (Standard_Integer t = 1; t <= mesh->NbTriangles(); ++t) {
+      Standard_Integer a, b, c;
+      mesh->Triangle(t).Get(a, b, c);
+      const gp_XYZ cross =
+          (mesh->Node(b).XYZ() - mesh->Node(a).XYZ()).Crossed(mesh->Node(c).XYZ() - mesh->Node(a).XYZ());
+      sum.area += cross.Modulus() / 2;
+      sum.normal += cross / 2;
+      ++sum.triangles;
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
+// The kernel's reader takes triangle lists only: strips and fans become lists
+// (every second strip triangle turned back, as glTF asks), points and lines
+// are named as skipped, and a strip naming vertices that do not exist is
+// refused like any other out-of-range index.
+TEST(ImportFront, GltfStripsAndFansBecomeTriangles) {
+  TempDir dir;
+  const std::vector<float> square = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+  struct Case {
+    const char* name;
+    int mode;
+    std::vector<quint32> indices;
+  };
+  const Case cases[] = {
+      {"list", 4, {0, 1, 2, 2, 1, 3}},
+      {"strip", 5, {0, 1, 2, 3}},
+      {"strip without indices", 5, {}},
+      {"fan", 6, {0, 1, 3, 2}},
+  };
+  for (const Case& c : cases) {
+    for (const bool binary : {false, true}) {
+      tvk::test::GltfPart part{"Quadrat", c.mode, square, c.indices, {}};
+      QByteArray bytes = tvk::test::gltfText(tvk::test::gltfOf({part}));
+      if (binary) bytes = tvk::test::glbOf(bytes);
+      const ImportResult r = importShapes(dir.write(binary ? "q.glb" : "q.gltf", bytes));
+      ASSERT_TRUE(r.ok) << c.name << ": " << r.error.toStdString();
+      ASSERT_EQ(r.bodies.size(), 1) << c.name;
+      const MeshSum sum = meshSum(r.bodies[0].shape);
+      EXPECT_EQ(sum.triangles, 2) << c.name;
+      // 1 m² in mm², facing +Z in glTF's frame (Y up), so −Y after the turn to Z up.
+      EXPECT_NEAR(sum.area, 1e6, 1) << c.name;
+      EXPECT_NEAR(sum.normal.X(), 0, 1e-6) << c.name;
+      EXPECT_NEAR(sum.normal.Y(), -1e6, 1) << c.name;
+      EXPECT_NEAR(sum.normal.Z(), 0, 1e-6) << c.name;
+      EXPECT_TRUE(r.note.isEmpty()) << c.name;
+    }
+  }
+
+  // The cube and a strip beside it: two bodies.
+  tvk::test::GltfPart strip{"Streifen", 5, square, {0, 1, 2, 3}, {{"translation", QJsonArray{3, 0, 0}}}};
+  ImportResult r = importShapes(dir.write(
+      "zwei.gltf", tvk::test::gltfText(tvk::test::gltfOf({tvk::test::gltfCube("Wuerfel"), strip}))));
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  ASSERT_EQ(r.bodies.size(), 2);
+  EXPECT_EQ(r.bodies[1].name, "Streifen");
+
+  tvk::test::GltfPart points{"Punkte", 0, square, {}, {}};
+  r = importShapes(dir.write(
+      "punkte.gltf", tvk::test::gltfText(tvk::test::gltfOf({tvk::test::gltfCube("Wuerfel"), points}))));
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.bodies.size(), 1);
+  EXPECT_EQ(r.note, "Teil „Punkte“ übersprungen: Punkte/Linien werden nicht gelesen");
+
+  strip.indices = {0, 1, 2, 4};
+  r = importShapes(dir.write("aus.gltf", tvk::test::gltfText(tvk::test::gltfOf({strip}))));
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error,
+            "Die glTF-Datei ist beschädigt: der Dreiecksstreifen „Streifen“ verweist auf Punkte, die es "
+            "nicht gibt");
 }

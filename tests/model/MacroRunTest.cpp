@@ -105,11 +105,16 @@ TEST_F(MacroTest, RecomputeKeywordsAndFailingFeatures) {
     EXPECT_TRUE(run(QString::fromUtf8(text))) << text << error.toStdString();
   doc.addFeature(QStringLiteral("foo"), {}, -1);
   doc.addFeature(QStringLiteral("bar"), {}, -1);
+  // The message names each failing feature with its own message.
+  const auto named = [&](std::size_t i) {
+    return QStringLiteral("„%1“: %2").arg(doc.features[i]->name, doc.features[i]->error);
+  };
   EXPECT_FALSE(run(QStringLiteral("recompute")));
-  EXPECT_EQ(error, QStringLiteral("2 Feature(s) mit Fehlern"));
+  ASSERT_FALSE(doc.features[1]->error.isEmpty());
+  EXPECT_EQ(error, QStringLiteral("2 Feature(s) mit Fehlern – %1; %2").arg(named(0), named(1)));
   doc.features[0]->suppressed = true;
   EXPECT_FALSE(run(QStringLiteral("recompute")));
-  EXPECT_EQ(error, QStringLiteral("1 Feature(s) mit Fehlern"));
+  EXPECT_EQ(error, QStringLiteral("1 Feature(s) mit Fehlern – %1").arg(named(1)));
 }
 
 TEST_F(MacroTest, NewFeaturesGoToTheRollbackPositionAndAreBuilt) {

@@ -237,6 +237,16 @@ TEST(SimMeshing, BrokenMshFiles) {
       {"$Elements\n1\n1 11 2 0 1 1 2 3 4 5 6 7 8 9 99\n",
        "Vernetzung fehlgeschlagen: Netzdatei unvollständig (Zeile 17)"},
       {"$Elements\n99999999999\n", "Vernetzung fehlgeschlagen: Netzdatei unvollständig (Zeile 16)"},
+      // A tag count near the largest int overflowed "13 + tags" and the
+      // reader then indexed far past the line's fields.
+      {"$Elements\n1\n1 11 2147483640 0 1 1 2 3 4 5 6 7 8 9 10\n",
+       "Vernetzung fehlgeschlagen: Netzdatei unvollständig (Zeile 17)"},
+      {"$Elements\n1\n1 11 -5 0 1 1 2 3 4 5 6 7 8 9 10\n",
+       "Vernetzung fehlgeschlagen: Netzdatei unvollständig (Zeile 17)"},
+      // A count that fits the whole file but not what is left of it.
+      {"$Elements\n10\n1 11 2 0 1 1 2 3 4 5 6 7 8 9 10\n",
+       "Vernetzung fehlgeschlagen: Netzdatei unvollständig (Zeile 16)"},
+      {"$Nodes\n1\n12 nan 0 0\n$EndNodes\n", "Vernetzung fehlgeschlagen: Netzdatei unvollständig (Zeile 17)"},
       {"$Elements\n2\n1 2 2 0 1 1 2 3\n2 15 2 0 1 1\n",
        "Das Netz enthält keine Volumenelemente – ist der Körper geschlossen?"},
   };

@@ -142,8 +142,11 @@ QByteArray gltfWithNodes(const std::vector<std::vector<int>>& children, bool bin
                       {"byteLength", 36},
                       {"uri", QString::fromLatin1("data:application/octet-stream;base64," + buffer.toBase64())}}}},
   };
-  QByteArray json = QJsonDocument(gltf).toJson(QJsonDocument::Compact);
-  if (!binary) return json;
+  const QByteArray json = QJsonDocument(gltf).toJson(QJsonDocument::Compact);
+  return binary ? glbOf(json) : json;
+}
+
+QByteArray glbOf(QByteArray json) {
   while (json.size() % 4 != 0) json.append(' ');
   QByteArray glb(20, '\0');
   std::memcpy(glb.data(), "glTF", 4);

@@ -34,6 +34,9 @@ QByteArray wavyFaceBrep();
 // root. As GLB (the JSON in its chunk) when binary.
 QByteArray gltfWithNodes(const std::vector<std::vector<int>>& children, bool binary = false);
 
+// glTF text as the JSON chunk of a GLB file.
+QByteArray glbOf(QByteArray json);
+
 // The same with a chain of that many nodes, each the only child of the one before.
 QByteArray gltfChain(int nodes, bool binary = false);
 

@@ -435,7 +435,10 @@ TEST_F(SketchImport, UnreadablePicturesWarnAtOnce) {
     clock.start();
     editor->insertImage(writeFile(QString::fromLatin1(k.name), k.bytes), 0);
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_EQ(toastText(), QStringLiteral("Bild nicht lesbar"));
+    // A picture beyond the decoder's bound says why, with its size.
+    EXPECT_EQ(toastText(), k.bytes == huge ? QStringLiteral("Bild zu groß: 100.000 × 100.000 Pixel, höchstens "
+                                                            "134.217.728 Pixel")
+                                           : QStringLiteral("Bild nicht lesbar"));
     EXPECT_TRUE(toastWarns());
     EXPECT_FALSE(width.seen().shown);
     EXPECT_TRUE(block().isEmpty());
