@@ -3,9 +3,11 @@
 #include "app/assembly/AssemblyModule.h"
 #include "app/calculators/CalculatorsModule.h"
 #include "app/commands/CommandsModule.h"
+#include "app/dialogs/AnalysisPanelPending.h"
+#include "app/dialogs/CamPanelPending.h"
 #include "app/dialogs/DialogsModule.h"
 #include "app/dialogs/MeasuringModule.h"
-#include "app/dialogs/SidePanelsPending.h"
+#include "app/dialogs/SimulationPanelPending.h"
 #include "app/drawings/DrawingsModule.h"
 #include "app/files/FilesModule.h"
 #include "app/manufacturing/ManufacturingModule.h"
@@ -31,7 +33,9 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("files"), make<FilesModule>());
   registerWindowModule(QStringLiteral("measuring"), make<MeasuringModule>());
   registerWindowModule(QStringLiteral("calculators"), make<CalculatorsModule>());
-  registerWindowModule(QStringLiteral("sidePanels"), make<SidePanelsPending>());
+  registerWindowModule(QStringLiteral("simulationPanel"), make<SimulationPanelPending>());
+  registerWindowModule(QStringLiteral("analysisPanel"), make<AnalysisPanelPending>());
+  registerWindowModule(QStringLiteral("camPanel"), make<CamPanelPending>());
   registerWindowModule(QStringLiteral("drawings"), make<DrawingsModule>());
   registerWindowModule(QStringLiteral("assembly"), make<AssemblyModule>());
   registerWindowModule(QStringLiteral("manufacturing"), make<ManufacturingModule>());

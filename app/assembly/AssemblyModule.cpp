@@ -6,6 +6,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Ribbon.h"
+#include "app/shell/WindowTools.h"
 #include "app/tree/Browser.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
@@ -109,8 +110,7 @@ void setSolidEdgeAssemblyReader(SolidEdgeAssemblyReader reader) {
 void AssemblyModule::addCommands() {
   MainWindow* const window = &window_;
   const auto connect = [window](const QString& id, std::function<void()> run) {
-    if (QAction* action = window->actions.value(id))
-      QObject::connect(action, &QAction::triggered, window, std::move(run));
+    connectCommand(*window, id, std::move(run));
   };
   connect(QStringLiteral("asm_insert"), [window] { window->insertComponent({}); });
   connect(QStringLiteral("asm_move"), [window] { window->moveComponent(0); });
@@ -129,7 +129,7 @@ void AssemblyModule::addCommands() {
 }
 
 bool AssemblyModule::editing() const {
-  return window_.sketchEditor || window_.busy() || window_.matePanel;
+  return window_.sketchEditor || window_.busy();
 }
 
 void AssemblyModule::insertComponent(const QString& chosen) {
@@ -190,16 +190,10 @@ void AssemblyModule::startMate(const QString& kind) {
   }
   window_.scene->clearSelection();
   auto* panel = new MatePanelPending(&window_, kind, window_.viewerContainer);
-  window_.matePanel = panel;
+  openMatePanelTool(window_, panel, [panel] { panel->acceptPick(); });
   MainWindow* const window = &window_;
   QObject::connect(panel, &MatePanelPending::finished, panel, [window] {
     window->browser->refresh();
-    window->refreshStatus();
-  });
-  // The commands the open panel held back come free once it is gone; a
-  // widget tells of its end before its guarded pointers are cleared.
-  QObject::connect(panel, &QObject::destroyed, window, [window] {
-    window->matePanel = nullptr;
     window->refreshStatus();
   });
   panel->move(14, 14);

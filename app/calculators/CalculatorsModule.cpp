@@ -1,7 +1,5 @@
 #include "app/calculators/CalculatorsModule.h"
 
-#include <QAction>
-
 #include "app/calculators/BoltCalcDialog.h"
 #include "app/calculators/FitCalcDialog.h"
 #include "app/calculators/SpringCalcDialog.h"
@@ -27,8 +25,7 @@ void CalculatorsModule::addCommands() {
       {"calc_bolt", &runModally<BoltCalcDialog>},
       {"calc_spring", &runModally<SpringCalcDialog>}};
   for (const auto& [id, run] : commands)
-    if (QAction* action = window_.actions.value(QString::fromLatin1(id)))
-      QObject::connect(action, &QAction::triggered, &window_, [this, run = run] { run(&window_); });
+    connectCommand(window_, QString::fromLatin1(id), [this, run = run] { run(&window_); });
 }
 
 }  // namespace tvk::app

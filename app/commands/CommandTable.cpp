@@ -5,6 +5,7 @@
 // files of their own once the table stands.
 #include "app/commands/CommandWiring.h"
 #include "app/commands/TitleBarWiring.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
@@ -357,6 +358,12 @@ void buildCommandTable(MainWindow& window) {
   self->actions.value(QStringLiteral("f_import"))->setVisible(false);
 
   for (const Command& c : commandsAfterFeatures()) add(c);
+
+  // A new sketch or feature waits for the edit that is open to end.
+  const std::function<bool()> noEditOpen = whenNoEditIsOpen(window);
+  self->commands->handle(QStringLiteral("sketch"), {}, noEditOpen);
+  for (const model::FeatureType& type : model::featureRegistry())
+    self->commands->handle(QStringLiteral("f_") + type.key, {}, noEditOpen);
 
   wireTitleBarAndFileMenu(window);
   wireFileCommands(window);

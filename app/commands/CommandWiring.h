@@ -3,7 +3,7 @@
 // a file of its own, once the table is built.
 #pragma once
 
-#include <functional>
+#include "app/shell/WindowModule.h"
 
 namespace tvk::app {
 
@@ -14,10 +14,6 @@ class MainWindow;
 void buildCommandTable(MainWindow& window);
 // The ribbon's pages, groups and buttons on the actions of the command table.
 void buildRibbonPages(MainWindow& window);
-
-// Runs the function when the command is triggered; a command missing from the
-// table is left alone.
-void connectCommand(MainWindow& window, const char* id, std::function<void()> run);
 
 // New, open, save, save as, import, export, recent files.
 void wireFileCommands(MainWindow& window);

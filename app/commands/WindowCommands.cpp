@@ -107,18 +107,6 @@ void wireAnalysesAndTools(MainWindow& window) {
   connectCommand(window, "flat_dxf", [&window] { writeFlatPattern(window); });
 }
 
-// The simulation is not built yet: its studies, loads and runs say so, and
-// a report still waits for a successful run.
-void wireSimulation(MainWindow& window) {
-  connectCommand(window, "sim_panel", [&window] { window.openSimulationPanel(); });
-  for (const char* id :
-       {"sim_new_static", "sim_new_thermal", "sim_new_thermomech", "sim_new_modal", "sim_fixed", "sim_force",
-        "sim_pressure", "sim_gravity", "sim_temp", "sim_flux", "sim_conv", "sim_source", "sim_run"})
-    wireNotAvailable(window, id);
-  connectCommand(window, "sim_report",
-                 [&window] { window.showToast(QStringLiteral("Erst berechnen"), true); });
-}
-
 void wireRender(MainWindow& window) {
   connectCommand(window, "render", [&window] { window.showRenderDialog(); });
 }
@@ -128,7 +116,6 @@ void wireRender(MainWindow& window) {
 void wireWindowCommands(MainWindow& window) {
   wireMeasuring(window);
   wireAnalysesAndTools(window);
-  wireSimulation(window);
   wireRender(window);
 }
 

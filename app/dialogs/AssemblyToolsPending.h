@@ -21,6 +21,10 @@ class MatePanelPending : public QWidget {
  public:
   MatePanelPending(MainWindow* window, const QString& kind, QWidget* parent);
 
+  // The 3D selection changed while the panel is open; the stand-in has no
+  // mate to fill with it.
+  void acceptPick() {}
+
  Q_SIGNALS:
   void finished();
 };

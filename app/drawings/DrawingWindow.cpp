@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "app/drawings/SheetCanvas.h"
+#include "app/shell/CommandRegistry.h"
+#include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
 #include "app/theme/Theme.h"
 #include "drawing/ProjectionJob.h"
@@ -20,12 +22,24 @@ namespace tvk::app {
 
 namespace {
 
-// The dynamic properties that mark the tool buttons, with their tool.
-const std::pair<const char*, int> kToolButtons[] = {
-    {"toolSelect", DrawingWindow::ToolSelect}, {"toolDim", DrawingWindow::ToolDimension},
-    {"toolNote", DrawingWindow::ToolNote},     {"toolSurface", DrawingWindow::ToolSurface},
-    {"toolTol", DrawingWindow::ToolGdt},       {"toolDatum", DrawingWindow::ToolDatum},
+// The commands that switch to a click tool, with their tool; their buttons
+// show which one is in use.
+const std::pair<const char*, int> kToolCommands[] = {
+    {"dr_select", DrawingWindow::ToolSelect}, {"dr_dimension", DrawingWindow::ToolDimension},
+    {"dr_note", DrawingWindow::ToolNote},     {"dr_surface", DrawingWindow::ToolSurface},
+    {"dr_gdt", DrawingWindow::ToolGdt},       {"dr_datum", DrawingWindow::ToolDatum},
 };
+
+// The ribbon after the sheet's format and scale, left to right; null marks
+// the place of the dimension mode.
+const char* const kRibbonCommands[] = {
+    "dr_view",  "dr_select", "dr_dimension", nullptr,       "dr_note",       "dr_surface",    "dr_autodim",
+    "dr_style", "dr_gdt",    "dr_datum",     "dr_balloons", "dr_inspection", "dr_titleblock", "dr_export",
+};
+
+constexpr int kRibbonIcon = 24;
+constexpr int kRibbonButtonMinWidth = 56;
+constexpr int kRibbonTextPadding = 16;
 
 QString toolPrompt(int tool, int dimMode) {
   switch (tool) {
@@ -94,22 +108,96 @@ drawing::View* DrawingWindow::findView(int id) {
   return nullptr;
 }
 
-void DrawingWindow::addRibbonButton(const QString& label, const QString& icon, const QString& tooltip,
-                                    const char* toolProperty, QToolButton** made) {
+void DrawingWindow::registerCommands() {
+  commands = std::make_unique<CommandRegistry>(this, &actions);
+  const auto add = [this](const char* id, const char* text, const char* icon, const char* tooltip,
+                          std::function<void()> run, bool checkable = false) {
+    commands->add({.id = QString::fromLatin1(id),
+                   .text = QString::fromUtf8(text),
+                   .icon = QString::fromLatin1(icon),
+                   .shortcut = {},
+                   .tooltip = QString::fromUtf8(tooltip),
+                   .run = std::move(run),
+                   .isActive = {},
+                   .checkable = checkable});
+  };
+  const auto tool = [this, &add](const char* id, const char* text, const char* icon, const char* tooltip,
+                                 Tool t) {
+    add(
+        id, text, icon, tooltip, [this, t] { setTool(t); }, true);
+  };
+  const auto sheetCommand = [this, &add](const char* id, const char* text, const char* icon,
+                                         const char* tooltip, void (DrawingWindow::*run)()) {
+    add(id, text, icon, tooltip, [this, run] { runCommand([this, run] { (this->*run)(); }); });
+  };
+  // Run from elsewhere than its button (the command search), a menu opens at
+  // the button; the button itself only opens it, never runs the command.
+  const auto menu = [this, &add](const char* id, const char* text, const char* icon, const char* tooltip) {
+    add(id, text, icon, tooltip, [this, caption = QString::fromUtf8(text)] {
+      for (QToolButton* button : findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
+        if (button->menu() && button->text() == caption) button->showMenu();
+    });
+  };
+
+  menu("dr_view", "Ansicht", "view_iso", "Ansichten hinzufügen, anordnen, Einzelheit, Ausbruch, Schnitt");
+  tool("dr_select", "Auswählen", "move", "Ansichten verschieben, Maße wählen (Entf löscht)", ToolSelect);
+  tool("dr_dimension", "Bemaßen", "dimension",
+       "Intelligente Bemaßung: Kante → Länge, zwei Kanten → Abstand/Winkel, Kreis → ⌀, Bogen → R, Punkte → "
+       "Abstand.\nDoppelklick auf ein Maß bearbeitet es (Toleranz, Passung, Vorsatz), Rechtsklick zeigt ein "
+       "Menü.",
+       ToolDimension);
+  tool("dr_note", "Hinweis", "text", "Text mit Bezugslinie: Bezugspunkt, dann Textlage anklicken", ToolNote);
+  tool("dr_surface", "Oberfläche", "surface", "Oberflächenangabe nach ISO 1302 (Ra) auf eine Kante setzen",
+       ToolSurface);
+  sheetCommand("dr_autodim", "Auto-Maße", "parameters",
+               "Außenmaße, Bohrungslagen als Bezugsmaße und Durchmesser (gleiche zusammengefasst) eintragen",
+               &DrawingWindow::autoDimensionCommand);
+  sheetCommand("dr_style", "Stil", "settings", "Bemaßungsstil: Schrifthöhe, Nachkommastellen, Pfeillänge",
+               &DrawingWindow::editStyle);
+  tool("dr_gdt", "Form/Lage", "gdt",
+       "Form- und Lagetoleranz nach ISO 1101: Bezugspunkt auf einer Kante, dann Lage des Toleranzrahmens",
+       ToolGdt);
+  tool("dr_datum", "Bezug", "datum", "Bezugsbuchstabe (A, B, C …) an eine Kante setzen", ToolDatum);
+  menu("dr_balloons", "Positionen", "balloon", "Positionsnummern und Stückliste (Baugruppenzeichnung)");
+  sheetCommand(
+      "dr_inspection", "Prüfplan", "inspection",
+      "Prüfmerkmale nummerieren und Prüfplan (PDF/CSV) mit Nenn-, Grenzmaßen und Prüfmitteln erstellen",
+      &DrawingWindow::showInspectionPlan);
+  sheetCommand("dr_titleblock", "Schriftfeld", "titleblock",
+               "Schriftfeld ausfüllen, Firmenlogo und Firmenvorgaben", &DrawingWindow::editTitleBlock);
+  sheetCommand("dr_export", "Export", "export", "Als PDF, SVG, DXF oder PNG speichern",
+               &DrawingWindow::exportDrawing);
+  sheetCommand("dr_new_sheet", "Neues Blatt", "plus", "Neues Blatt", &DrawingWindow::newSheet);
+  commands->add({.id = QStringLiteral("cmd_search"),
+                 .text = QStringLiteral("Befehl suchen"),
+                 .icon = QStringLiteral("search"),
+                 .shortcut = QKeySequence(QStringLiteral("Ctrl+K")),
+                 .tooltip = QStringLiteral("Jeden Befehl über seinen Namen finden (Strg+K)"),
+                 // The popup deletes itself when it closes.
+                 .run = [this] { (new CommandSearch(&actions, this))->show(); },
+                 .isActive = {},
+                 .checkable = false});
+}
+
+QToolButton* DrawingWindow::addRibbonButton(const QString& id, bool opensMenu) {
   auto* button = new QToolButton;
   button->setObjectName(QStringLiteral("RibbonButton"));
-  button->setIcon(Theme::instance().icon(icon));
-  button->setIconSize(QSize(24, 24));
-  button->setText(label);
-  button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  button->setToolTip(tooltip);
-  if (toolProperty) {
-    button->setCheckable(true);
-    button->setProperty(toolProperty, true);
+  QAction* action = actions.value(id);
+  if (opensMenu) {
+    // The command's looks without the command: a click opens the menu only.
+    button->setText(action->text());
+    button->setIcon(action->icon());
+    button->setToolTip(action->toolTip());
+  } else {
+    button->setDefaultAction(action);
   }
-  button->setMinimumWidth(std::max(56, QFontMetrics(button->font()).horizontalAdvance(label) + 16));
+  button->setIconSize(QSize(kRibbonIcon, kRibbonIcon));
+  button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  button->setMinimumWidth(
+      std::max(kRibbonButtonMinWidth,
+               QFontMetrics(button->font()).horizontalAdvance(button->text()) + kRibbonTextPadding));
   ribbonRow_->addWidget(button);
-  if (made) *made = button;
+  return button;
 }
 
 void DrawingWindow::buildUi() {
@@ -148,26 +236,6 @@ void DrawingWindow::buildUi() {
   row->addWidget(scaleCombo);
   row->addSpacing(10);
 
-  QToolButton* viewButton = nullptr;
-  addRibbonButton(QStringLiteral("Ansicht"), QStringLiteral("view_iso"),
-                  QStringLiteral("Ansichten hinzufügen, anordnen, Einzelheit, Ausbruch, Schnitt"), nullptr,
-                  &viewButton);
-  fillViewMenu(viewButton);
-  QToolButton* selectButton = nullptr;
-  addRibbonButton(QStringLiteral("Auswählen"), QStringLiteral("move"),
-                  QStringLiteral("Ansichten verschieben, Maße wählen (Entf löscht)"), "toolSelect",
-                  &selectButton);
-  selectButton->setChecked(true);
-  connect(selectButton, &QToolButton::clicked, this, [this] { setTool(ToolSelect); });
-  QToolButton* button = nullptr;
-  addRibbonButton(
-      QStringLiteral("Bemaßen"), QStringLiteral("dimension"),
-      QStringLiteral("Intelligente Bemaßung: Kante → Länge, zwei Kanten → Abstand/Winkel, Kreis → ⌀, "
-                     "Bogen → R, Punkte → Abstand.\nDoppelklick auf ein Maß bearbeitet es (Toleranz, "
-                     "Passung, Vorsatz), Rechtsklick zeigt ein Menü."),
-      "toolDim", &button);
-  connect(button, &QToolButton::clicked, this, [this] { setTool(ToolDimension); });
-
   dimModeCombo = new QComboBox;
   dimModeCombo->addItem(QStringLiteral("Einzelmaß"), 0);
   dimModeCombo->addItem(QStringLiteral("Kettenmaß"), 1);
@@ -175,53 +243,25 @@ void DrawingWindow::buildUi() {
   dimModeCombo->setToolTip(QStringLiteral(
       "Kettenmaß: jedes weitere Maß schließt an das vorige an.\nBezugsmaß: alle Maße von einer "
       "Bezugskante, gestaffelt im Abstand 7 mm (ISO 129)."));
-  row->addWidget(dimModeCombo);
   connect(dimModeCombo, &QComboBox::currentIndexChanged, this, [this](int i) {
     dimMode = dimModeCombo->itemData(i).toInt();
     resetDimensionChain();
     setTool(ToolDimension);
   });
 
-  addRibbonButton(QStringLiteral("Hinweis"), QStringLiteral("text"),
-                  QStringLiteral("Text mit Bezugslinie: Bezugspunkt, dann Textlage anklicken"), "toolNote",
-                  &button);
-  connect(button, &QToolButton::clicked, this, [this] { setTool(ToolNote); });
-  addRibbonButton(QStringLiteral("Oberfläche"), QStringLiteral("surface"),
-                  QStringLiteral("Oberflächenangabe nach ISO 1302 (Ra) auf eine Kante setzen"), "toolSurface",
-                  &button);
-  connect(button, &QToolButton::clicked, this, [this] { setTool(ToolSurface); });
-  addRibbonButton(QStringLiteral("Auto-Maße"), QStringLiteral("parameters"),
-                  QStringLiteral("Außenmaße, Bohrungslagen als Bezugsmaße und Durchmesser (gleiche "
-                                 "zusammengefasst) eintragen"),
-                  nullptr, &button);
-  connect(button, &QToolButton::clicked, this, [this] { runCommand([this] { autoDimensionCommand(); }); });
-  addRibbonButton(QStringLiteral("Stil"), QStringLiteral("settings"),
-                  QStringLiteral("Bemaßungsstil: Schrifthöhe, Nachkommastellen, Pfeillänge"), nullptr,
-                  &button);
-  connect(button, &QToolButton::clicked, this, [this] { runCommand([this] { editStyle(); }); });
-  addRibbonButton(
-      QStringLiteral("Form/Lage"), QStringLiteral("gdt"),
-      QStringLiteral("Form- und Lagetoleranz nach ISO 1101: Bezugspunkt auf einer Kante, dann Lage des "
-                     "Toleranzrahmens"),
-      "toolTol", &button);
-  connect(button, &QToolButton::clicked, this, [this] { setTool(ToolGdt); });
-  addRibbonButton(QStringLiteral("Bezug"), QStringLiteral("datum"),
-                  QStringLiteral("Bezugsbuchstabe (A, B, C …) an eine Kante setzen"), "toolDatum", &button);
-  connect(button, &QToolButton::clicked, this, [this] { setTool(ToolDatum); });
-  addRibbonButton(QStringLiteral("Positionen"), QStringLiteral("balloon"),
-                  QStringLiteral("Positionsnummern und Stückliste (Baugruppenzeichnung)"), nullptr, &button);
-  fillBalloonMenu(button);
-  addRibbonButton(QStringLiteral("Prüfplan"), QStringLiteral("inspection"),
-                  QStringLiteral("Prüfmerkmale nummerieren und Prüfplan (PDF/CSV) mit Nenn-, Grenzmaßen und "
-                                 "Prüfmitteln erstellen"),
-                  nullptr, &button);
-  connect(button, &QToolButton::clicked, this, [this] { runCommand([this] { showInspectionPlan(); }); });
-  addRibbonButton(QStringLiteral("Schriftfeld"), QStringLiteral("titleblock"),
-                  QStringLiteral("Schriftfeld ausfüllen, Firmenlogo und Firmenvorgaben"), nullptr, &button);
-  connect(button, &QToolButton::clicked, this, [this] { runCommand([this] { editTitleBlock(); }); });
-  addRibbonButton(QStringLiteral("Export"), QStringLiteral("export"),
-                  QStringLiteral("Als PDF, SVG, DXF oder PNG speichern"), nullptr, &button);
-  connect(button, &QToolButton::clicked, this, [this] { runCommand([this] { exportDrawing(); }); });
+  registerCommands();
+  for (const char* id : kRibbonCommands) {
+    if (!id) {
+      row->addWidget(dimModeCombo);
+      continue;
+    }
+    const QLatin1String command(id);
+    const bool view = command == QLatin1String("dr_view");
+    const bool balloons = command == QLatin1String("dr_balloons");
+    QToolButton* button = addRibbonButton(command, view || balloons);
+    if (view) fillViewMenu(button);
+    if (balloons) fillBalloonMenu(button);
+  }
   row->addStretch(1);
 
   canvas = new SheetCanvas(this);
@@ -241,10 +281,8 @@ void DrawingWindow::buildUi() {
   sheetTabs->setContextMenuPolicy(Qt::CustomContextMenu);
   statusRow->addWidget(sheetTabs);
   auto* plus = new QToolButton;
-  plus->setIcon(Theme::instance().icon(QStringLiteral("plus")));
+  plus->setDefaultAction(actions.value(QStringLiteral("dr_new_sheet")));
   plus->setAutoRaise(true);
-  plus->setToolTip(QStringLiteral("Neues Blatt"));
-  connect(plus, &QToolButton::clicked, this, [this] { runCommand([this] { newSheet(); }); });
   statusRow->addWidget(plus);
   statusRow->addSpacing(12);
   hintLabel = new QLabel;
@@ -403,9 +441,8 @@ void DrawingWindow::setTool(int t) {
   notePoints.clear();
   surfacePick = DimPick{};
   resetDimensionChain();
-  for (QToolButton* button : findChildren<QToolButton*>())
-    for (const auto& [property, buttonTool] : kToolButtons)
-      if (button->property(property).toBool()) button->setChecked(t == buttonTool);
+  for (const auto& [id, commandTool] : kToolCommands)
+    if (QAction* action = actions.value(QString::fromLatin1(id))) action->setChecked(t == commandTool);
   setHint(toolPrompt(t, dimMode));
   canvas->setCursor(t == ToolSelect ? Qt::ArrowCursor : Qt::CrossCursor);
   canvas->update();

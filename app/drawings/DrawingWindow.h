@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMap>
 #include <QString>
 #include <TopoDS_Shape.hxx>
 
@@ -26,6 +27,7 @@
 #include "drawing/Sheet.h"
 #include "drawing/SheetSink.h"
 
+class QAction;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -35,6 +37,7 @@ class QToolButton;
 
 namespace tvk::app {
 
+class CommandRegistry;
 class DocumentController;
 class SheetCanvas;
 
@@ -135,6 +138,10 @@ class DrawingWindow : public QMainWindow {
   drawing::P2 surfaceClick;
   QComboBox* dimModeCombo = nullptr;
   QTabBar* sheetTabs = nullptr;
+  // The window's commands by id: its ribbon, the new-sheet button, the
+  // command search and the shortcuts show their actions (CommandRegistry.h).
+  QMap<QString, QAction*> actions;
+  std::unique_ptr<CommandRegistry> commands;
   // Exact projections by key. A std::map: references into it stay valid
   // while other entries are added.
   std::map<QString, drawing::ViewProjection> geometryCache;
@@ -281,8 +288,11 @@ class DrawingWindow : public QMainWindow {
                       const drawing::ViewProjection& g, double factor);
   void paintPreviews(QPainter* painter, const QTransform& transform);
 
-  void addRibbonButton(const QString& label, const QString& icon, const QString& tooltip,
-                       const char* toolProperty, QToolButton** made = nullptr);
+  // The window's commands, each a row of its registry.
+  void registerCommands();
+  // The ribbon button of the command, appended to the ribbon row; one that
+  // opens a menu shows the command's looks and is given its menu after.
+  QToolButton* addRibbonButton(const QString& id, bool opensMenu);
   void fillViewMenu(QToolButton* button);
   void fillBalloonMenu(QToolButton* button);
   void toggleSection();

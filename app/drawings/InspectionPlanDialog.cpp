@@ -20,8 +20,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ExcelExport.h"
 #include "app/drawings/DrawingWindow.h"
+#include "app/files/ExcelExport.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/TvkDialog.h"

@@ -249,7 +249,7 @@ void FilesModule::importFile(const QString& path) {
   addImportedBodies(result, file);
 }
 
-void FilesModule::exportBodies() {
+void FilesModule::exportBodies(int onlyBody) {
   const model::Document& document = window_.documentController->document();
   if (document.finalState.bodies.empty()) {
     window_.showToast(QStringLiteral("Es gibt noch keine Körper zum Exportieren"), true);
@@ -267,13 +267,12 @@ void FilesModule::exportBodies() {
   settings.setValue(kExportFilterKey, filter);
   platform::rememberDir(path);
 
-  const int only = window_.property("exportBody").toInt();
   QList<io::ExportBody> bodies;
   for (const auto& [id, body] : document.finalState.bodies) {
-    if (only == 0) {
+    if (onlyBody == 0) {
       const auto hidden = document.hidden.find(id);
       if (hidden != document.hidden.end() && hidden->second) continue;
-    } else if (id != only) {
+    } else if (id != onlyBody) {
       continue;
     }
     const model::Appearance look = document.appearance(id);

@@ -23,8 +23,7 @@ class FilesModule : public DocumentFiles {
   void addRecentFile(const QString& path) override;
   void fillRecentMenu(QMenu* menu) override;
   void importFile(const QString& path) override;
-  // The visible bodies, or only the one named by the window's property "exportBody".
-  void exportBodies() override;
+  void exportBodies(int onlyBody) override;
   // Native files open after the question, foreign files join the document.
   void openDropped(const QList<QUrl>& urls) override;
 

@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ExcelExport.h"
+#include "app/files/ExcelExport.h"
 #include "app/shell/DocumentController.h"
 #include "drawing/NumberFormat.h"
 #include "model/Document.h"

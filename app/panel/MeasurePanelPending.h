@@ -2,7 +2,7 @@
 // "MESSEN" at the panel's fixed width, keeping the picks it is handed.
 #pragma once
 
-#include "app/panel/SidePanelPending.h"
+#include "app/panel/SidePanel.h"
 #include "app/view/Pick.h"
 
 #include <vector>
@@ -11,13 +11,12 @@ namespace tvk::app {
 
 class MainWindow;
 
-class MeasurePanelPending : public SidePanelPending {
+class MeasurePanelPending : public SidePanel {
   Q_OBJECT
 
  public:
   // No close button: the measure switch alone removes it.
-  MeasurePanelPending(MainWindow*, QWidget* parent)
-      : SidePanelPending(QStringLiteral("MESSEN"), false, parent) {}
+  MeasurePanelPending(MainWindow*, QWidget* parent) : SidePanel(QStringLiteral("MESSEN"), false, parent) {}
 
   void updateSelection(const std::vector<Pick>& selection) { picks = selection; }
 

@@ -36,10 +36,20 @@ bool ActiveTools::isOpen(const QString& name) const {
                      [&name](const ActiveTool& tool) { return tool.name == name && !tool.owner.isNull(); });
 }
 
+bool ActiveTools::holdsCommands() const {
+  return std::any_of(tools_.begin(), tools_.end(),
+                     [](const ActiveTool& tool) { return tool.holdsCommands && !tool.owner.isNull(); });
+}
+
 QObject* ActiveTools::owner(const QString& name) const {
   for (const ActiveTool& tool : tools_)
     if (tool.name == name) return tool.owner;
   return nullptr;
+}
+
+void ActiveTools::keep(const QString& name, std::any state) {
+  for (ActiveTool& tool : tools_)
+    if (tool.name == name && !tool.owner.isNull()) tool.state = std::move(state);
 }
 
 bool ActiveTools::offerSelection() {

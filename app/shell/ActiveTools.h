@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <any>
 #include <functional>
 #include <vector>
 
@@ -32,6 +33,11 @@ struct ActiveTool {
   std::function<bool(QKeyEvent*)> takeKey;
   // Escape and a replacing panel; null: Escape is the tool's own business.
   std::function<void()> close;
+  // What the mode keeps while it is open, such as the rollback to restore.
+  std::any state;
+  // While it is open, commands that start other work wait (the sketch
+  // editor, the feature panel editing, the mate panel).
+  bool holdsCommands = false;
 };
 
 class ActiveTools {
@@ -42,7 +48,19 @@ class ActiveTools {
   // Leaves the stack without being closed (the tool closed itself).
   void remove(const QString& name);
   bool isOpen(const QString& name) const;
+  // A tool that holds the commands back is open.
+  bool holdsCommands() const;
   QObject* owner(const QString& name) const;
+  // The state the open tool of that name keeps; null when none is open or
+  // it keeps another kind.
+  template <class State>
+  State* state(const QString& name) {
+    for (ActiveTool& tool : tools_)
+      if (tool.name == name && !tool.owner.isNull()) return std::any_cast<State>(&tool.state);
+    return nullptr;
+  }
+  // Gives the open tool of that name its state; nothing when none is open.
+  void keep(const QString& name, std::any state);
 
   // From the top down, until a tool takes it.
   bool offerSelection();

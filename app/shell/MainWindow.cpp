@@ -1,8 +1,10 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/panel/AreaPanels.h"
 #include "app/panel/CommandPanel.h"
 #include "app/platform/Platform.h"
 #include "app/shell/ActiveTools.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/LongWorkProgress.h"
 #include "app/shell/OverlayPlacement.h"
@@ -74,11 +76,10 @@ void showFirstFailingFeature(MainWindow& window) {
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       overlays(std::make_unique<OverlayPlacement>()),
-      tools(std::make_unique<ActiveTools>()) {
+      tools(std::make_unique<ActiveTools>()),
+      commands(std::make_unique<CommandRegistry>(this, &actions)) {
   documentController = new DocumentController(this);
   documentController->setLongWorkAnswers([this] { return longWorkProgress(this); });
-  // Sees the pick-plane prompt's property change (WindowTools.cpp).
-  installEventFilter(this);
   setAcceptDrops(true);
   setWindowIcon(Theme::instance().appIcon());
 
@@ -314,7 +315,6 @@ void MainWindow::updateTitle() {
 }
 
 void MainWindow::refreshStatus() {
-  const bool editing = sketchEditor != nullptr;
   const bool blocked = busy();
   // In sketch mode the editor's own history takes over (its module's refreshStatus).
   if (QAction* undo = actions.value(QStringLiteral("undo"))) {
@@ -325,10 +325,9 @@ void MainWindow::refreshStatus() {
   if (QAction* redo = actions.value(QStringLiteral("redo")))
     redo->setEnabled(!blocked && documentController->canRedo());
 
-  const bool creating = !editing && !blocked;
-  for (const model::FeatureType& type : model::featureRegistry())
-    if (QAction* action = actions.value(QStringLiteral("f_") + type.key)) action->setEnabled(creating);
-  if (QAction* sketch = actions.value(QStringLiteral("sketch"))) sketch->setEnabled(creating);
+  // Each command as its row says (the feature commands and "sketch" wait for
+  // an edit to end).
+  commands->refresh();
 
   int failing = 0;
   for (const auto& feature : documentController->document().features)
@@ -365,6 +364,9 @@ void MainWindow::buildRibbon() {
 void MainWindow::layoutOverlays() {
   if (!viewerContainer) return;
   overlays->place(viewerContainer->size());
+  // What the side panels keep beside them in the view follows their place.
+  if (simulationPanel) simulationPanel->placeLegend();
+  if (analysisPanel) analysisPanel->placeInViewer();
   // Fitting keeps the model clear of the view bar and the sketch bar.
   if (viewer && floatingBar)
     viewer->fitBottomInset = floatingBar->isHidden() ? 0 : viewerContainer->height() - floatingBar->y();
@@ -374,28 +376,17 @@ void MainWindow::layoutOverlays() {
 QAction* MainWindow::makeAction(const QString& id, const QString& text, const QString& icon,
                                 std::function<void()> callback, QKeySequence shortcut,
                                 const QString& tooltip) {
-  auto* action = new QAction(Theme::instance().icon(icon), text, this);
-  if (!shortcut.isEmpty()) {
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WindowShortcut);
-  }
-  if (!tooltip.isEmpty())
-    action->setToolTip(tooltip);
-  else if (shortcut.isEmpty())
-    action->setToolTip(text);
-  else
-    action->setToolTip(QStringLiteral("%1 (%2)").arg(text, shortcut.toString(QKeySequence::NativeText)));
-  connect(action, &QAction::triggered, this, [callback = std::move(callback)] {
-    if (callback) callback();
-  });
-  addAction(action);
-  actions.insert(id, action);
-  return action;
+  return commands->add({.id = id,
+                        .text = text,
+                        .icon = icon,
+                        .shortcut = shortcut,
+                        .tooltip = tooltip,
+                        .run = std::move(callback),
+                        .isActive = {}});
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == viewerContainer && event->type() == QEvent::Resize) layoutOverlays();
-  if (watched == this && event->type() == QEvent::DynamicPropertyChange) followPickPlaneProperty(*this);
   // However the panel was asked to edit, while it edits it is the tool on top.
   if (watched == commandPanel && event->type() == QEvent::Show && commandPanel->featureId != 0 &&
       !tools->isOpen(QStringLiteral("featurePanel")))

@@ -34,13 +34,17 @@ class QToolButton;
 namespace tvk::app {
 
 class ActiveTools;
+class AnalysisPanel;
 class AnnotationOverlayPending;
 class Browser;
+class CamPanel;
+class CommandRegistry;
 class CommandPanel;
 class DocumentController;
 class OverlayPlacement;
 class Ribbon;
 class Scene;
+class SimulationPanel;
 class SketchEditor;
 struct Pick;
 class Timeline;
@@ -82,6 +86,9 @@ class MainWindow : public QMainWindow {
   void cancelEditing();
   // The command panel edits a feature or the mate panel is open.
   bool busy() const;
+  // The open mate panel over the viewer area (a tool of the stack); null
+  // when none is open.
+  QWidget* matePanel() const;
 
   // Handlers of the wiring table.
   void onDocumentChanged();
@@ -129,6 +136,10 @@ class MainWindow : public QMainWindow {
   Browser* browser = nullptr;
   Timeline* timeline = nullptr;
   CommandPanel* commandPanel = nullptr;
+  // Null until the panel is opened, and again once it closed.
+  SimulationPanel* simulationPanel = nullptr;
+  AnalysisPanel* analysisPanel = nullptr;
+  CamPanel* camPanel = nullptr;
   // The sketch editor lives in a folder above this one; outside sketch mode
   // the pointer stays null.
   SketchEditor* sketchEditor = nullptr;
@@ -153,9 +164,6 @@ class MainWindow : public QMainWindow {
   bool sectionActive = false;
   QStringList recentFiles;
   AnnotationOverlayPending* annotationOverlay = nullptr;
-  // The open mate panel over the viewer area; it empties itself when the
-  // panel is gone.
-  QPointer<QWidget> matePanel;
   // Created on the first toast and shared by all later ones.
   QTimer* toastTimer = nullptr;
 
@@ -164,8 +172,6 @@ class MainWindow : public QMainWindow {
   // the first selected face; a curved face or none changes nothing.
   void lookAtSelection();
   void renameBody(int bodyId);
-  // The export dialog for this one body.
-  void exportBody(int bodyId);
   // Its mates first, then the component, as one undo step.
   void removeComponent(int componentId);
   // Named views of the document (NamedViews.h).
@@ -203,18 +209,22 @@ class MainWindow : public QMainWindow {
   void closeBusyEditors();
   // Empty path: asks for the file.
   void importFile(const QString& path);
-  // The visible bodies, or only the one named by the property "exportBody".
-  void exportBodies();
+  // The visible bodies, or only the one body, hidden or not.
+  void exportBodies(int onlyBody = 0);
   // Rebuilds a Solid Edge assembly as an assembly document.
   bool openSolidEdgeAssembly(const QString& path);
-  // Side panels, measuring, section view, interference and the dialogs of the
-  // document, each done by its module. The milling and analysis panels need a
-  // body; until their subsystems come, the side panels say they are not
-  // available and return null (side panels of modules open with
-  // openSidePanel, SidePanels.h).
+  // The side panels, each made by the module of its area on the first call
+  // and kept in its member until it closes (MainWindowSidePanels.cpp). The
+  // milling and analysis panels need a body and return null without one; the
+  // simulation panel only warns. Null as well while the area's module brings
+  // no panel yet (other side panels of modules open with openSidePanel,
+  // SidePanels.h).
   QWidget* openCamPanel();
+  // A panel already open switches to the mode.
   QWidget* openAnalysisPanel(int mode);
-  QWidget* openSimulationPanel();
+  SimulationPanel* openSimulationPanel();
+  // Measuring, section view, interference and the dialogs of the document,
+  // each done by its module.
   void onViewerResized();
   void showSettingsDialog();
   void showAboutDialog();
@@ -247,6 +257,9 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<OverlayPlacement> overlays;
   // The tools that get picks and keys before the window (ActiveTools.h).
   std::unique_ptr<ActiveTools> tools;
+  // Every command's row: its action in `actions`, its handler and when it
+  // may run (CommandRegistry.h).
+  std::unique_ptr<CommandRegistry> commands;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

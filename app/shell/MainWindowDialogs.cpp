@@ -38,11 +38,6 @@ void MainWindow::showRenderDialog() {
 }
 
 QMainWindow* MainWindow::openDrawing() {
-  closeBusyEditors();
-  if (documentController->document().finalState.bodies.empty()) {
-    showToast(QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"), true);
-    return nullptr;
-  }
   auto* drawings = modules->find<DrawingEditing>();
   return drawings ? drawings->openDrawingWindow() : nullptr;
 }

@@ -65,8 +65,8 @@ void MainWindow::importFile(const QString& path) {
   if (auto* files = filesOf(*this)) files->importFile(path);
 }
 
-void MainWindow::exportBodies() {
-  if (auto* files = filesOf(*this)) files->exportBodies();
+void MainWindow::exportBodies(int onlyBody) {
+  if (auto* files = filesOf(*this)) files->exportBodies(onlyBody);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

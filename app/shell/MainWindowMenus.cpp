@@ -105,7 +105,7 @@ void MainWindow::showBrowserContextMenu(int kind, int id, const QPoint& globalPo
                [this, id] { showAppearanceDialog(id); });
       addEntry(menu, QStringLiteral("edit"), QStringLiteral("Umbenennen …"), [this, id] { renameBody(id); });
       addEntry(menu, QStringLiteral("export"), QStringLiteral("Als STEP/STL exportieren …"),
-               [this, id] { exportBody(id); });
+               [this, id] { exportBodies(id); });
       addEntry(menu, QStringLiteral("mass"), QStringLiteral("Masseeigenschaften"),
                [this] { showMassDialog(); });
       break;
@@ -211,12 +211,6 @@ void MainWindow::renameBody(int bodyId) {
   if (!ok || name.isEmpty()) return;
   documentController->document().bodyNames[bodyId] = name;
   documentController->commit(QStringLiteral("Körper umbenennen"));
-}
-
-void MainWindow::exportBody(int bodyId) {
-  setProperty("exportBody", bodyId);
-  exportBodies();
-  setProperty("exportBody", 0);
 }
 
 void MainWindow::removeComponent(int componentId) {

@@ -38,6 +38,17 @@ namespace {
 
 constexpr int kBodyHighlightMs = 900;
 
+// The sketch editor's tool on the stack (SketchEditing::openEditor).
+const QString kSketchTool = QStringLiteral("sketch");
+
+// What sketch mode keeps while it runs: the rollback it restores when the
+// sketch ends, and the sketch this start created (0: an existing one is
+// edited), which goes away again when it ends empty.
+struct SketchSession {
+  int savedRollback = -1;
+  int newSketch = 0;
+};
+
 }  // namespace
 
 void MainWindow::refreshAll() {
@@ -53,7 +64,11 @@ void MainWindow::setStatusText(const QString& text) {
 }
 
 bool MainWindow::busy() const {
-  return (commandPanel && commandPanel->featureId != 0) || matePanel;
+  return (commandPanel && commandPanel->featureId != 0) || matePanel();
+}
+
+QWidget* MainWindow::matePanel() const {
+  return qobject_cast<QWidget*>(tools->owner(QStringLiteral("matePanel")));
 }
 
 void MainWindow::cancelEditing() {
@@ -190,7 +205,7 @@ void MainWindow::setSketchRibbon(bool on) {
 void MainWindow::startSketch(const QJsonObject& reference) {
   if (sketchEditor || busy()) return;
   if (reference.isEmpty()) {
-    setProperty("pickPlane", true);
+    openPickPlanePrompt(*this);
     scene->setSelectionFilter(Scene::PickFaces | Scene::PickPlanes);  // what a sketch can lie on
     scene->setOriginVisible(true);
     if (!documentController->modelHasBody()) viewer->fitAll(true);
@@ -202,7 +217,7 @@ void MainWindow::startSketch(const QJsonObject& reference) {
   model::Feature* sketch = documentController->document().addSketch(reference, -1);
   documentController->rebuild();
   editSketch(sketch->id);
-  setProperty("newSketch", sketch->id);
+  if (auto* session = tools->state<SketchSession>(kSketchTool)) session->newSketch = sketch->id;
 }
 
 void MainWindow::takePlanePick(const Pick& pick) {
@@ -227,7 +242,7 @@ void MainWindow::takePlanePick(const Pick& pick) {
   } else {
     return;
   }
-  setProperty("pickPlane", false);
+  tools->remove(QStringLiteral("pickPlane"));
   scene->clearSelection();
   startSketch(reference);
 }
@@ -236,8 +251,7 @@ void MainWindow::editSketch(int featureId) {
   model::Document& document = documentController->document();
   const int index = document.featureIndex(featureId);
   if (sketchEditor || busy() || index < 0) return;
-  setProperty("savedRollback", document.rollback);
-  setProperty("newSketch", 0);
+  const int savedRollback = document.rollback;
   document.rollback = index + 1 < int(document.features.size()) ? index + 1 : -1;
   documentController->rebuild();
   scene->editedSketch = featureId;
@@ -245,6 +259,7 @@ void MainWindow::editSketch(int featureId) {
   scene->setSelectionFilter(0);
   scene->rebuild();
   if (auto* editing = modules->find<SketchEditing>()) editing->openEditor(featureId);
+  tools->keep(kSketchTool, SketchSession{.savedRollback = savedRollback, .newSketch = 0});
   setSketchRibbon(true);
   hud->show();
   setStatusText(
@@ -259,15 +274,20 @@ void MainWindow::editSketch(int featureId) {
 
 void MainWindow::finishSketch(bool keep) {
   if (!sketchEditor) return;
+  // Read before the editor goes, which takes its tool off the stack.
+  const SketchSession* kept = tools->state<SketchSession>(kSketchTool);
+  const bool restoresRollback = kept != nullptr;
+  const SketchSession session = kept ? *kept : SketchSession{};
+  tools->remove(kSketchTool);
   const int featureId = modules->find<SketchEditing>()->closeEditor();
   model::Document& document = documentController->document();
-  document.rollback = property("savedRollback").toInt();
+  if (restoresRollback) document.rollback = session.savedRollback;
   scene->editedSketch = 0;
   hud->hide();
   setSketchRibbon(false);
   scene->setSelectionFilter(Scene::kDefaultFilter);
   const model::Feature* feature = document.findFeature(featureId);
-  const bool isNew = property("newSketch").toInt() == featureId;
+  const bool isNew = session.newSketch == featureId;
   // Only a sketch this start created goes away when it ends empty; one the
   // user emptied is an edit like any other.
   const bool emptyNew = isNew && feature && feature->sketch && feature->sketch->entities.empty();
@@ -278,7 +298,6 @@ void MainWindow::finishSketch(bool keep) {
                                        : QStringLiteral("Skizze"));
     if (isNew) showToast(QStringLiteral("Skizze fertig – mit E extrudieren"), false);
   }
-  setProperty("newSketch", 0);
   timeline->activeFeatureId = 0;
   timeline->update();
   setStatusText(QStringLiteral("Bereit"));

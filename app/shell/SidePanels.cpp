@@ -1,15 +1,17 @@
 #include "app/shell/SidePanels.h"
 
-#include "app/panel/SidePanelPending.h"
+#include "app/panel/SidePanel.h"
 #include "app/shell/ActiveTools.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/OverlayPlacement.h"
 
 namespace tvk::app {
 
-void openSidePanel(MainWindow& window, SidePanelPending* panel, const QString& name,
-                   const OverlaySpot& spot) {
-  window.overlays->add(panel, spot);
-  QObject::connect(panel, &SidePanelPending::closed, &window, [tools = window.tools.get(), panel, name] {
+void openSidePanel(MainWindow& window, SidePanel* panel, const QString& name) {
+  window.overlays->add(
+      panel,
+      {.rank = panel->spot.rank, .heightCap = panel->spot.heightCap, .heightFloor = panel->spot.heightFloor});
+  QObject::connect(panel, &SidePanel::closed, &window, [tools = window.tools.get(), panel, name] {
     tools->remove(name);
     panel->deleteLater();
   });

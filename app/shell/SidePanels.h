@@ -4,17 +4,16 @@
 // spot.
 #pragma once
 
-#include "app/shell/OverlayPlacement.h"
-
 #include <QString>
 
 namespace tvk::app {
 
 class MainWindow;
-class SidePanelPending;
+class SidePanel;
 
-// Shows the panel (a child of the window's viewer container) under the name;
-// once it reports closed it leaves the tool stack and is deleted later.
-void openSidePanel(MainWindow& window, SidePanelPending* panel, const QString& name, const OverlaySpot& spot);
+// Shows the panel (a child of the window's viewer container) under the name
+// at its spot; once it reports closed it leaves the tool stack and is deleted
+// later.
+void openSidePanel(MainWindow& window, SidePanel* panel, const QString& name);
 
 }  // namespace tvk::app

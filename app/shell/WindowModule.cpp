@@ -1,5 +1,9 @@
 #include "app/shell/WindowModule.h"
 
+#include "app/shell/ActiveTools.h"
+#include "app/shell/CommandRegistry.h"
+#include "app/shell/MainWindow.h"
+
 #include <utility>
 
 namespace tvk::app {
@@ -19,6 +23,15 @@ std::vector<Registration>& registry() {
 }  // namespace
 
 WindowModule::~WindowModule() = default;
+
+std::function<bool()> whenNoEditIsOpen(const MainWindow& window) {
+  const ActiveTools* tools = window.tools.get();
+  return [tools] { return !tools->holdsCommands(); };
+}
+
+void connectCommand(MainWindow& window, const QString& id, std::function<void()> run) {
+  window.commands->handle(id, std::move(run));
+}
 
 void registerWindowModule(const QString& name, WindowModuleFactory factory) {
   for (Registration& entry : registry())

@@ -27,7 +27,10 @@ struct ImportResult;
 
 namespace tvk::app {
 
+class AnalysisPanel;
+class CamPanel;
 class MainWindow;
+class SimulationPanel;
 
 class WindowModule {
  public:
@@ -51,7 +54,8 @@ class WindowModule {
 // The sketch editor's life, which the window's sketch mode starts and ends.
 class SketchEditing : public WindowModule {
  public:
-  // Opens the editor on the sketch and turns the camera onto its plane.
+  // Opens the editor on the sketch as the tool "sketch" of the window's
+  // stack, and turns the camera onto its plane.
   virtual void openEditor(int featureId) = 0;
   // Deletes the editor; returns the sketch it edited.
   virtual int closeEditor() = 0;
@@ -60,7 +64,9 @@ class SketchEditing : public WindowModule {
 // The drawing editor: windows of their own on the window's document.
 class DrawingEditing : public WindowModule {
  public:
-  // Shows a further drawing window, not modal, and returns it.
+  // Finishes a sketch or feature being edited, then shows a further drawing
+  // window, not modal, and returns it; null, with a warning, while there are
+  // no bodies.
   virtual QMainWindow* openDrawingWindow() = 0;
 };
 
@@ -115,7 +121,8 @@ class DocumentFiles : public WindowModule {
   virtual void fillRecentMenu(QMenu* menu) = 0;
   // Empty path: asks for the file.
   virtual void importFile(const QString& path) = 0;
-  virtual void exportBodies() = 0;
+  // 0: the visible bodies; else only that body, hidden or not.
+  virtual void exportBodies(int onlyBody) = 0;
   // Files dropped onto the window.
   virtual void openDropped(const QList<QUrl>& urls) = 0;
 };
@@ -129,13 +136,25 @@ class ModelInspection : public WindowModule {
   virtual void checkInterference() = 0;
 };
 
-// The side panels over the 3D view: milling, the analyses, the simulation.
-// Each returns its panel, or null with the reason told.
-class SidePanelOpening : public WindowModule {
+// The side panels over the 3D view, one service each, so that every area
+// brings its own: each makes a new panel over the viewer area for the
+// window's opener (openSimulationPanel, …), which checks for a body before,
+// keeps the panel and places it. Null: this version has no such panel, and
+// the service has told the user so.
+class SimulationPanels : public WindowModule {
  public:
-  virtual QWidget* openCamPanel() = 0;
-  virtual QWidget* openAnalysisPanel(int mode) = 0;
-  virtual QWidget* openSimulationPanel() = 0;
+  virtual SimulationPanel* createSimulationPanel(QWidget* parent) = 0;
+};
+
+class AnalysisPanels : public WindowModule {
+ public:
+  // mode: wall thickness, draft, distance, comparison, print check (0 to 4).
+  virtual AnalysisPanel* createAnalysisPanel(QWidget* parent, int mode) = 0;
+};
+
+class CamPanels : public WindowModule {
+ public:
+  virtual CamPanel* createCamPanel(QWidget* parent) = 0;
 };
 
 // The update check: handed to the platform's updater where there is one,
@@ -147,6 +166,14 @@ class UpdateChecking : public WindowModule {
   // The finished request of the version list, with the manager that sent it.
   virtual void handleVersionList(QNetworkReply* reply, QNetworkAccessManager* manager, bool manual) = 0;
 };
+
+// The command's handler (CommandRegistry::handle); a command missing from
+// the table is left alone.
+void connectCommand(MainWindow& window, const QString& id, std::function<void()> run);
+
+// When a command that starts new work may run: not while a sketch, a
+// feature or a mate is being edited (a tool that holds the commands is open).
+std::function<bool()> whenNoEditIsOpen(const MainWindow& window);
 
 using WindowModuleFactory = std::function<std::unique_ptr<WindowModule>(MainWindow&)>;
 

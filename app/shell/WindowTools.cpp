@@ -6,12 +6,14 @@
 #include "app/view/Scene.h"
 
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace tvk::app {
 
 namespace {
 
-const QString kName = QStringLiteral("pickPlane");
+const QString kPickPlane = QStringLiteral("pickPlane");
+const QString kMatePanel = QStringLiteral("matePanel");
 
 }  // namespace
 
@@ -31,18 +33,14 @@ void openFeaturePanelTool(MainWindow& window) {
                             panel->apply();
                             return true;
                           },
-                      .close = [panel] { panel->cancel(); }});
+                      .close = [panel] { panel->cancel(); },
+                      .state = {},
+                      .holdsCommands = true});
 }
 
-void followPickPlaneProperty(MainWindow& window) {
-  const bool asked = window.property("pickPlane").toBool();
-  if (asked == window.tools->isOpen(kName)) return;
-  if (!asked) {
-    window.tools->remove(kName);
-    return;
-  }
+void openPickPlanePrompt(MainWindow& window) {
   MainWindow* const self = &window;
-  window.tools->open({.name = kName,
+  window.tools->open({.name = kPickPlane,
                       .kind = ActiveTool::Prompt,
                       .owner = self,
                       .takeSelection =
@@ -55,11 +53,37 @@ void followPickPlaneProperty(MainWindow& window) {
                       .close = [self] { leavePickPlane(*self); }});
 }
 
+bool pickingPlane(const MainWindow& window) {
+  return window.tools->isOpen(kPickPlane);
+}
+
 void leavePickPlane(MainWindow& window) {
-  window.setProperty("pickPlane", false);
+  window.tools->remove(kPickPlane);
   window.scene->setSelectionFilter(Scene::kDefaultFilter);
   window.scene->setOriginVisible(false);
   window.setStatusText(QStringLiteral("Bereit"));
+}
+
+void openMatePanelTool(MainWindow& window, QWidget* panel, std::function<void()> acceptPick) {
+  window.tools->open({.name = kMatePanel,
+                      .kind = ActiveTool::Panel,
+                      .owner = panel,
+                      .takeSelection =
+                          [acceptPick = std::move(acceptPick)] {
+                            if (acceptPick) acceptPick();
+                            return true;
+                          },
+                      .takeKey = {},
+                      .close = [panel] { panel->deleteLater(); },
+                      .state = {},
+                      .holdsCommands = true});
+  // The commands the open panel held back come free once it is gone; a
+  // widget tells of its end before its guarded pointers are cleared.
+  MainWindow* const self = &window;
+  QObject::connect(panel, &QObject::destroyed, self, [self] {
+    self->tools->remove(kMatePanel);
+    self->refreshStatus();
+  });
 }
 
 }  // namespace tvk::app

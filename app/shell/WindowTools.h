@@ -1,6 +1,10 @@
-// The window's own tools on its stack (ActiveTools.h): the feature panel and
-// the prompt for the plane of a new sketch.
+// The window's own tools on its stack (ActiveTools.h): the feature panel, the
+// prompt for the plane of a new sketch and the mate panel.
 #pragma once
+
+#include <functional>
+
+class QWidget;
 
 namespace tvk::app {
 
@@ -11,13 +15,16 @@ class MainWindow;
 // a prompt it ends resets the filter.
 void openFeaturePanelTool(MainWindow& window);
 
-// The prompt's state shows as the window's property "pickPlane", which macros
-// and tests read and set; the stack follows the property.
-
-// Puts the prompt on the stack or takes it off as the property says.
-void followPickPlaneProperty(MainWindow& window);
+// Waits for the plane of a new sketch: the first usable pick starts the
+// sketch on it (MainWindow::takePlanePick); Escape leaves.
+void openPickPlanePrompt(MainWindow& window);
+bool pickingPlane(const MainWindow& window);
 // Ends the prompt as Escape does: the default selection filter, the origin
 // hidden again and the status "Bereit".
 void leavePickPlane(MainWindow& window);
+
+// The open mate panel takes every pick; while it is open the window is busy.
+// It leaves the stack when it is deleted.
+void openMatePanelTool(MainWindow& window, QWidget* panel, std::function<void()> acceptPick);
 
 }  // namespace tvk::app

@@ -42,7 +42,9 @@ void SketchModule::openEditor(int featureId) {
                        .owner = editor,
                        .takeSelection = [this] { return projectSelection(); },
                        .takeKey = {},
-                       .close = {}});
+                       .close = {},
+                       .state = {},
+                       .holdsCommands = true});
   window_.viewer->setCamera(editor->plane, true);
 }
 

@@ -63,8 +63,7 @@ UpdateCheckModule::~UpdateCheckModule() {
 }
 
 void UpdateCheckModule::addCommands() {
-  if (QAction* action = window_.actions.value(QStringLiteral("updates")))
-    QObject::connect(action, &QAction::triggered, &window_, [this] { window_.checkForUpdates(true); });
+  connectCommand(window_, QStringLiteral("updates"), [this] { checkForUpdates(true); });
 }
 
 void UpdateCheckModule::checkForUpdates(bool manual) {

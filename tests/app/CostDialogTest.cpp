@@ -1,7 +1,7 @@
 // The cost dialog on hand-made build states: the part data it hands the
 // estimator, the process it preselects, recomputing, the remembered batch and
 // rate, and the CSV and Excel outputs.
-#include "app/ExcelExport.h"
+#include "app/files/ExcelExport.h"
 #include "app/manufacturing/CostDialog.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"

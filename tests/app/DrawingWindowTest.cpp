@@ -3,6 +3,7 @@
 // onto the sheet and their computation on worker threads.
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
+#include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
 #include "app/theme/Theme.h"
 #include "drawing/ProjectionDetail.h"
@@ -20,6 +21,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressDialog>
@@ -227,6 +230,42 @@ TEST(DrawingWindow, ToolsShowTheirPromptsAndDropPendingClicks) {
   EXPECT_EQ(hint(*w),
             QStringLiteral("Erstes Maß wie gewohnt setzen, danach nur noch Punkte anklicken · Esc beendet"));
   EXPECT_TRUE(ribbonButton(*w, QStringLiteral("Bemaßen"))->isChecked());
+}
+
+// Every button of the window is a command of its own registry: the command
+// search over the window finds it and runs it as a click does.
+TEST(DrawingWindow, CommandSearchFindsAndRunsTheRibbonsCommands) {
+  BoxDocument doc;
+  WindowGuard w(doc.controller);
+  const auto buttons = w->findChildren<QToolButton*>(QStringLiteral("RibbonButton"));
+  ASSERT_EQ(buttons.size(), 13);
+  QStringList commandTexts;
+  for (const QAction* action : std::as_const(w->actions)) commandTexts << action->text();
+  for (const QToolButton* button : buttons) {
+    SCOPED_TRACE(button->text().toStdString());
+    EXPECT_TRUE(commandTexts.contains(button->text()));
+    // A menu button opens its menu; every other one runs its command.
+    EXPECT_EQ(button->defaultAction() == nullptr, button->menu() != nullptr);
+    if (button->defaultAction()) EXPECT_FALSE(w->actions.key(button->defaultAction()).isEmpty());
+  }
+
+  QAction* search = w->actions.value(QStringLiteral("cmd_search"));
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(search->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+  search->trigger();
+  auto* popup = w->findChild<app::CommandSearch*>(QStringLiteral("CommandSearch"));
+  ASSERT_NE(popup, nullptr);
+  popup->searchField->setText(QStringLiteral("bemaß"));
+  QListWidgetItem* found = nullptr;
+  for (int i = 0; i < popup->resultList->count(); ++i)
+    if (popup->resultList->item(i)->text() == QStringLiteral("Bemaßen")) found = popup->resultList->item(i);
+  ASSERT_NE(found, nullptr);
+  popup->resultList->setCurrentItem(found);
+  popup->activateCurrent();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->tool, DrawingWindow::ToolDimension);
+  EXPECT_TRUE(ribbonButton(*w, QStringLiteral("Bemaßen"))->isChecked());
+  EXPECT_FALSE(ribbonButton(*w, QStringLiteral("Auswählen"))->isChecked());
 }
 
 TEST(DrawingWindow, ViewAndBalloonMenus) {

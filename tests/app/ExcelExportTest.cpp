@@ -1,6 +1,6 @@
 // Saving a table as an Excel workbook through the save dialog: the proposal,
 // the remembered folder, the messages and the offer to open the file.
-#include "app/ExcelExport.h"
+#include "app/files/ExcelExport.h"
 #include "app/platform/FileDialogs.h"
 #include "io/ZipReader.h"
 #include "tests/support/ModalAnswer.h"

@@ -1,5 +1,5 @@
 // German number texts turned into numbers, and the workbook of the table export.
-#include "app/ExcelExport.h"
+#include "app/files/ExcelExport.h"
 #include "io/TableExport.h"
 #include "tests/io/OoxmlTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -55,10 +55,12 @@ QString checkInclude(const Order& order, const Place& from, const QString& inclu
       return QStringLiteral("%1/ lies above %2/").arg(to->library, from.library);
     return {};
   }
-  if (from.inner.isEmpty() || to->inner.isEmpty() || from.inner == to->inner) return {};
+  // Files at the top of a library that lists folders may include all of them.
+  if (from.inner.isEmpty() || from.inner == to->inner) return {};
   for (const Place* unlisted : {&from, &*to})
     if (!unlisted->innerListed)
       return QStringLiteral("%1 is missing from the layer table").arg(unlisted->inner);
+  if (to->inner.isEmpty()) return QStringLiteral("the top of %1/ lies above %2").arg(to->library, from.inner);
   if (order.rank(to->inner) > order.rank(from.inner))
     return QStringLiteral("%1 lies above %2").arg(to->inner, from.inner);
   return {};
@@ -147,8 +149,8 @@ namespace {
 std::optional<std::pair<int, int>> height(const Order& order, const QString& file) {
   const std::optional<Place> place = order.place(file);
   if (!place || !place->innerListed) return std::nullopt;
-  const int inner = place->inner.isEmpty() ? (order.listsInside(place->library) ? 1 << 20 : 0)
-                                           : order.rank(place->inner);
+  const int inner =
+      place->inner.isEmpty() ? (order.listsInside(place->library) ? 1 << 20 : 0) : order.rank(place->inner);
   return std::make_pair(order.rank(place->library + '/'), inner);
 }
 
@@ -159,7 +161,8 @@ QString folderOf(const QString& file) {
 // Calls visit(file, text) for every file below the listed library folders
 // with one of the suffixes.
 template <typename Visit>
-void forEachSource(const QString& root, const QStringList& folders, const QStringList& suffixes, Visit visit) {
+void forEachSource(const QString& root, const QStringList& folders, const QStringList& suffixes,
+                   Visit visit) {
   const QDir rootDir(root);
   for (const QString& folder : folders) {
     if (folder.count('/') != 1) continue;
@@ -167,7 +170,8 @@ void forEachSource(const QString& root, const QStringList& folders, const QStrin
     while (it.hasNext()) {
       const QString path = it.next();
       QFile file(path);
-      if (file.open(QIODevice::ReadOnly)) visit(rootDir.relativeFilePath(path), QString::fromUtf8(file.readAll()));
+      if (file.open(QIODevice::ReadOnly))
+        visit(rootDir.relativeFilePath(path), QString::fromUtf8(file.readAll()));
     }
   }
 }
@@ -179,15 +183,16 @@ std::vector<LayerViolation> definitionViolations(const QString& root, const QStr
   // Class name -> the headers that define a class of that name.
   std::map<QString, QStringList> declared;
   static const QRegularExpression classHead(
-      QStringLiteral(R"(^\s*(?:class|struct)\s+(?:[A-Z_]+\s+)?(\w+)\b(?:\s+final)?\s*(?::[^;]*)?\{?\s*(?://.*)?$)"),
+      QStringLiteral(
+          R"(^\s*(?:class|struct)\s+(?:[A-Z_]+\s+)?(\w+)\b(?:\s+final)?\s*(?::[^;]*)?\{?\s*(?://.*)?$)"),
       QRegularExpression::MultilineOption);
   forEachSource(root, folders, {QStringLiteral("*.h")}, [&](const QString& file, const QString& text) {
     for (auto it = classHead.globalMatch(text); it.hasNext();) declared[it.next().captured(1)].append(file);
   });
   // A definition starts a line at namespace level; calls and qualified names
   // inside bodies are indented.
-  static const QRegularExpression definition(
-      QStringLiteral(R"(^(?![\s/#}])[^=(\n]*?\b(\w+)::(~?\w+)\s*\()"), QRegularExpression::MultilineOption);
+  static const QRegularExpression definition(QStringLiteral(R"(^(?![\s/#}])[^=(\n]*?\b(\w+)::(~?\w+)\s*\()"),
+                                             QRegularExpression::MultilineOption);
   std::vector<LayerViolation> found;
   forEachSource(root, folders, {QStringLiteral("*.cpp")}, [&](const QString& file, const QString& text) {
     const auto here = height(order, file);
@@ -203,7 +208,9 @@ std::vector<LayerViolation> definitionViolations(const QString& root, const QStr
       }
       if (!below) continue;
       const int line = int(text.left(m.capturedStart()).count('\n')) + 1;
-      found.push_back({file, line, {},
+      found.push_back({file,
+                       line,
+                       {},
                        QStringLiteral("declared in %1, defined above it in %2")
                            .arg(folderOf(entry->second.front()), folderOf(file)),
                        m.captured(1) + QStringLiteral("::") + m.captured(2)});

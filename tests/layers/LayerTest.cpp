@@ -60,7 +60,8 @@ TEST(Layers, IncludesThatReachUpwardAreNamedWithFileAndLine) {
   tree.write("app/view/Viewer.cpp", "#include \"app/theme/Theme.h\"\n#include \"model/Document.h\"\n");
   tree.write("app/theme/Theme.cpp", "#include \"app/view/Viewer.h\"\n");
   tree.write("app/shell/MainWindow.cpp", "#include \"app/view/Viewer.h\"\n");
-  tree.write("app/main.cpp", "#include \"app/shell/MainWindow.h\"\n");
+  tree.write("app/main.cpp", "#include \"app/shell/MainWindow.h\"\n#include \"app/Modules.h\"\n");
+  tree.write("app/view/Grid.cpp", "#include \"app/Modules.h\"\n#include \"app/view/Viewer.h\"\n");
 
   const QStringList order = readLayerOrder(tree.file("README.md"));
   EXPECT_EQ(order.join(' ').toStdString(), "sketch/ io/ model/ app/ app/theme/ app/view/");
@@ -68,6 +69,7 @@ TEST(Layers, IncludesThatReachUpwardAreNamedWithFileAndLine) {
             "app/shell/MainWindow.cpp:1: #include \"app/view/Viewer.h\": app/shell/ is missing from the "
             "layer table\n"
             "app/theme/Theme.cpp:1: #include \"app/view/Viewer.h\": app/view/ lies above app/theme/\n"
+            "app/view/Grid.cpp:1: #include \"app/Modules.h\": the top of app/ lies above app/view/\n"
             "io/Reader.cpp:4: #include \"model/Document.h\": model/ lies above io/\n"
             "model/Document.cpp:2: #include \"app/view/Viewer.h\": app/ lies above model/\n"
             "model/Helper.cpp:1: #include \"tests/support/TestSupport.h\": product code reaches test code\n");

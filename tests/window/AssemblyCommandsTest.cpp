@@ -8,10 +8,12 @@
 #include "app/shell/ComponentSelection.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Ribbon.h"
+#include "app/shell/WindowTools.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/tree/Browser.h"
 #include "app/view/Pick.h"
 #include "app/view/Scene.h"
+#include "app/view/Viewer.h"
 #include "model/ComponentLoader.h"
 #include "model/Document.h"
 #include "model/Origin.h"
@@ -314,10 +316,18 @@ TEST(AssemblyInsert, InsertAndMatesWaitForEditsInProgress) {
   ASSERT_FALSE(window->busy());
 
   QPointer<QWidget> held = new QWidget(window->viewerContainer);
-  window->matePanel = held;
+  int picks = 0;
+  app::openMatePanelTool(*window, held, [&picks] { ++picks; });
+  EXPECT_EQ(window->matePanel(), held);
   expectIgnored("mate panel open");
+  // The open mate panel takes the picks before anyone else.
+  window->selectionLabel->setText(QStringLiteral("unverändert"));
+  Q_EMIT window->viewer->selectionChanged();
+  EXPECT_EQ(picks, 1);
+  EXPECT_EQ(window->selectionLabel->text(), QStringLiteral("unverändert"));
   delete held;
-  EXPECT_TRUE(window->matePanel.isNull());
+  EXPECT_EQ(window->matePanel(), nullptr);
+  EXPECT_FALSE(window->busy());
 }
 
 TEST(AssemblyFixAndMove, TogglesWithUndoLabelsAndMovesOnlyFreeComponents) {
@@ -416,7 +426,7 @@ TEST(AssemblyTools, MatesPartsListAndExplosionNeedAnAssembly) {
     EXPECT_EQ(
         toastText(*window),
         QStringLiteral("„%1“ ist in dieser Version noch nicht verfügbar").arg(QString::fromUtf8(mate.text)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel.isNull(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, 2000));
     EXPECT_TRUE(window->actions.value(QStringLiteral("f_box"))->isEnabled()) << "held back no longer";
   }
   run(*window, "asm_bom");

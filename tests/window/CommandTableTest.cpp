@@ -6,6 +6,7 @@
 #include "app/panel/CommandPanel.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/WindowTools.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/theme/Theme.h"
 #include "app/view/Scene.h"
@@ -410,8 +411,8 @@ TEST(CommandTable, SketchCommandsActOnTheSketchOnly) {
   auto window = shownWindow();
   DocumentController* controller = window->documentController;
   window->actions.value(QStringLiteral("sketch"))->trigger();
-  EXPECT_TRUE(window->property("pickPlane").toBool());
-  window->setProperty("pickPlane", false);
+  EXPECT_TRUE(app::pickingPlane(*window));
+  app::leavePickPlane(*window);
 
   // Without an edited sketch, finishing and cancelling do nothing.
   window->actions.value(QStringLiteral("sk_finish"))->trigger();

@@ -200,9 +200,7 @@ TEST(ExportBodies, HiddenBodiesStayOutUnlessExportedAlone) {
   ASSERT_EQ(visible.bodies.size(), 1);
   EXPECT_EQ(visible.bodies[0].name, document.bodyName((++document.finalState.bodies.begin())->first));
 
-  window->setProperty("exportBody", hidden);
-  window->exportBodies();
-  window->setProperty("exportBody", 0);
+  window->exportBodies(hidden);
   io::ImportResult alone = io::importShapes(path);
   ASSERT_EQ(alone.bodies.size(), 1);
   EXPECT_EQ(alone.bodies[0].name, document.bodyName(hidden));

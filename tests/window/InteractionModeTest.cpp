@@ -4,6 +4,7 @@
 #include "app/panel/CommandPanel.h"
 #include "app/panel/MeasurePanelPending.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/WindowTools.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/view/Scene.h"
 #include "model/Document.h"
@@ -49,7 +50,7 @@ TEST(InteractionMode, EscapeClosesTheToolOnTop) {
       {"feature panel", [](MainWindow& window) { window.createFeature(QStringLiteral("box"), {}); },
        featurePanelOpen},
       {"pick-plane", [](MainWindow& window) { window.actions.value(QStringLiteral("sketch"))->trigger(); },
-       [](MainWindow& window) { return window.property("pickPlane").toBool(); }},
+       [](MainWindow& window) { return app::pickingPlane(window); }},
       {"side panel", [](MainWindow& window) { openScratchSidePanel(window); },
        [](MainWindow& window) { return sidePanelOpen(window); }},
       {"measure", [](MainWindow& window) { window.showMeasurePanel(); },
@@ -91,11 +92,11 @@ TEST(InteractionMode, EscapeUnwindsStackedToolsOneAtATime) {
 TEST(InteractionMode, OnePanelIsOpenAtATime) {
   auto window = shownWindow();
   addBox(*window, 0, 0, 20);
-  const auto panels = [&] { return window->viewerContainer->findChildren<app::SidePanelPending*>().size(); };
+  const auto panels = [&] { return window->viewerContainer->findChildren<app::SidePanel*>().size(); };
   window->actions.value(QStringLiteral("sim_new_static"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("„Statik“ ist in dieser Version noch nicht verfügbar"));
   EXPECT_EQ(panels(), 0);
-  QPointer<app::SidePanelPending> side = openScratchSidePanel(*window);
+  QPointer<app::SidePanel> side = openScratchSidePanel(*window);
   window->actions.value(QStringLiteral("f_sheet_base"))->trigger();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(featurePanelOpen(*window));
@@ -104,18 +105,18 @@ TEST(InteractionMode, OnePanelIsOpenAtATime) {
   EXPECT_EQ(window->openCamPanel(), nullptr);
   EXPECT_EQ(toastText(*window), QStringLiteral("„CAM Fräsen“ ist in dieser Version noch nicht verfügbar"));
   EXPECT_TRUE(featurePanelOpen(*window)) << "a command that is not available leaves the panel alone";
-  QPointer<app::SidePanelPending> first = openScratchSidePanel(*window, QStringLiteral("first"));
+  QPointer<app::SidePanel> first = openScratchSidePanel(*window, QStringLiteral("first"));
   EXPECT_FALSE(featurePanelOpen(*window));
   EXPECT_EQ(window->documentController->document().features.size(), 1u);
-  QPointer<app::SidePanelPending> second = openScratchSidePanel(*window, QStringLiteral("second"));
+  QPointer<app::SidePanel> second = openScratchSidePanel(*window, QStringLiteral("second"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(first.isNull());
   ASSERT_FALSE(second.isNull());
   // A new sketch ends the open panel's time as well as it waits for its plane.
   window->startSketch({});
-  EXPECT_TRUE(window->property("pickPlane").toBool());
+  EXPECT_TRUE(app::pickingPlane(*window));
   window->createFeature(QStringLiteral("box"), {});
-  EXPECT_FALSE(window->property("pickPlane").toBool()) << "the panel ends the prompt";
+  EXPECT_FALSE(app::pickingPlane(*window)) << "the panel ends the prompt";
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(second.isNull());
   EXPECT_EQ(panels(), 0);

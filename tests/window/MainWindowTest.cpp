@@ -5,6 +5,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonGroup.h"
+#include "app/shell/WindowTools.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
 #include "app/view/AnnotationOverlayPending.h"
@@ -570,10 +571,10 @@ TEST(MainWindowActions, SecondActionUnderOneIdReplacesTheEntry) {
 
 TEST(MainWindowWiring, KeysEndPickPlaneModeAndThePanel) {
   auto window = shownWindow();
-  window->setProperty("pickPlane", true);
+  app::openPickPlanePrompt(*window);
   window->statusLabel->setText(QStringLiteral("Ebene oder Fläche für die Skizze wählen"));
   QTest::keyClick(window.get(), Qt::Key_Escape);
-  EXPECT_FALSE(window->property("pickPlane").toBool());
+  EXPECT_FALSE(app::pickingPlane(*window));
   EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Bereit"));
   EXPECT_EQ(window->scene->selectionFilter, 51);
   EXPECT_FALSE(window->scene->originVisible);

@@ -6,6 +6,7 @@
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Ribbon.h"
+#include "app/shell/WindowTools.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/startup/CommandLine.h"
 #include "app/startup/CommandLineActions.h"
@@ -183,7 +184,7 @@ TEST_F(SketchInputTest, KeysChooseToolsAndConstraintsAndPassOnWhatTheyLeave) {
   QTest::keyClick(window->viewer, Qt::Key_H);
   EXPECT_EQ(editor->tool, SketchEditor::Constraint);
   EXPECT_EQ(window->sketchEditor, editor);
-  EXPECT_TRUE(window->property("pickPlane").toBool() == false);
+  EXPECT_TRUE(app::pickingPlane(*window) == false);
 }
 
 TEST_F(SketchInputTest, EscUnwindsStepToolThenSelection) {
@@ -801,7 +802,7 @@ TEST_F(SketchInputTest, SketchCommandsDriveTheEditorAndNothingElse) {
   // `sketch` (S) enters pick-plane mode; `f_box` opens the panel on a new box.
   activate();
   QTest::keyClick(window->viewer, Qt::Key_S);
-  EXPECT_TRUE(window->property("pickPlane").toBool());
+  EXPECT_TRUE(app::pickingPlane(*window));
   EXPECT_EQ(toastText(*window), QStringLiteral("Ebene oder ebene Fläche für die Skizze wählen"));
   QTest::keyClick(window.get(), Qt::Key_Escape);
   window->actions.value(QStringLiteral("f_box"))->trigger();
@@ -848,7 +849,7 @@ TEST_F(SketchInputTest, SketchCommandsFromTheCommandSearchActOnlyWhileASketchIsE
   EXPECT_EQ(controller->entryCount(), entries);
   EXPECT_EQ(controller->document().features.size(), features);
   EXPECT_FALSE(QApplication::activeModalWidget());
-  EXPECT_FALSE(window->property("pickPlane").toBool());
+  EXPECT_FALSE(app::pickingPlane(*window));
 }
 
 TEST_F(SketchInputTest, ScreenshotOfARectangleAndAPolylineInProgress) {

@@ -2,6 +2,7 @@
 // pages and the HUD, and finishing as one undo step or none.
 #include "app/shell/DocumentController.h"
 #include "app/shell/Ribbon.h"
+#include "app/shell/WindowTools.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/tree/Timeline.h"
 #include "app/view/GrabWidgetImage.h"
@@ -36,28 +37,31 @@ TEST(SketchMode, PickPlaneModeStartsASketchOnThePickedPlaneOrLeavesOnEsc) {
   DocumentController* controller = window->documentController;
   const int entries = controller->entryCount();
   window->actions.value(QStringLiteral("sketch"))->trigger();
-  EXPECT_TRUE(window->property("pickPlane").toBool());
+  EXPECT_TRUE(app::pickingPlane(*window));
   EXPECT_EQ(window->scene->selectionFilter, 17);
   EXPECT_TRUE(window->scene->originVisible);
   EXPECT_EQ(toastText(*window), QStringLiteral("Ebene oder ebene Fläche für die Skizze wählen"));
   QTest::qWait(100);
   EXPECT_TRUE(grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("plane-picker.png"))));
   QTest::keyClick(window.get(), Qt::Key_Escape);
-  EXPECT_FALSE(window->property("pickPlane").toBool());
+  EXPECT_FALSE(app::pickingPlane(*window));
   EXPECT_EQ(window->scene->selectionFilter, 51);
   EXPECT_EQ(controller->entryCount(), entries);
   EXPECT_TRUE(controller->document().features.empty());
 
   window->startSketch({});
   window->takePlanePick(app::Pick{6, -12});  // an axis: ignored
-  EXPECT_TRUE(window->property("pickPlane").toBool());
+  EXPECT_TRUE(app::pickingPlane(*window));
   window->takePlanePick(app::Pick{5, -2});
-  EXPECT_FALSE(window->property("pickPlane").toBool());
+  EXPECT_FALSE(app::pickingPlane(*window));
   ASSERT_EQ(controller->document().features.size(), 1u);
   const model::Feature& sketch = *controller->document().features.front();
   EXPECT_EQ(sketch.params.value("plane").toObject(), model::datumRef(-2));
   ASSERT_NE(window->sketchEditor, nullptr);
-  EXPECT_EQ(window->property("newSketch").toInt(), sketch.id);
+  // The sketch this start made goes away again when it ends empty.
+  window->finishSketch(true);
+  EXPECT_TRUE(controller->document().features.empty());
+  EXPECT_EQ(controller->entryCount(), entries);
 }
 
 // The sketch grid is the viewer's: a click that starts the sketch must not

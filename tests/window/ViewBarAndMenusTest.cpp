@@ -2,11 +2,16 @@
 // model tree and the timeline, with the edits their entries make; menus are
 // read while they are open and closed again by a zero-delay timer.
 #include "app/panel/CommandPanel.h"
+#include "app/panel/SidePanel.h"
 #include "app/platform/ProgramLauncher.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/OverlayPlacement.h"
+#include "app/shell/Ribbon.h"
+#include "app/shell/RibbonGroup.h"
 #include "app/shell/RichTextLabel.h"
+#include "app/shell/SidePanels.h"
 #include "app/shell/WindowModule.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/theme/Theme.h"
@@ -14,12 +19,15 @@
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
+#include "io/Import.h"
 #include "model/Document.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/TestSupport.h"
 #include "tests/window/FileFixtures.h"
 #include "tests/window/WindowFixtures.h"
+#include "tests/window/WindowToolsFixtures.h"
 
 #include <AIS_AnimationCamera.hxx>
 #include <AIS_Shape.hxx>
@@ -619,9 +627,27 @@ class ScratchModule : public app::WindowModule {
     // Ranked after the command panel's: it lies above it.
     window.overlays->add(panel, {.anchor = app::OverlaySpot::BottomCentre, .rank = 35});
   }
+  // Its row says what it does and when: as every command that starts new
+  // work, it waits while a sketch or a feature is edited.
   void addCommands() override {
-    window_.makeAction(QStringLiteral("scratch"), QStringLiteral("Kratzen"), QStringLiteral("help"),
-                       [this] { ++runs; });
+    window_.commands->add({.id = QStringLiteral("scratch"),
+                           .text = QStringLiteral("Kratzen"),
+                           .icon = QStringLiteral("help"),
+                           .shortcut = QKeySequence(QStringLiteral("Ctrl+Alt+K")),
+                           .tooltip = {},
+                           .run =
+                               [this] {
+                                 ++runs;
+                                 auto* side = new app::SidePanel(QStringLiteral("KRATZER"), true,
+                                                                 window_.viewerContainer, {.rank = 40});
+                                 side->setObjectName(QStringLiteral("scratch"));
+                                 app::openSidePanel(window_, side, QStringLiteral("scratch"));
+                               },
+                           .isActive = app::whenNoEditIsOpen(window_)});
+  }
+  void addRibbonPages() override {
+    app::Ribbon::makeButton(window_.ribbon->addGroup(window_.solidPage, QStringLiteral("Kratzer")),
+                            window_.actions.value(QStringLiteral("scratch")), true);
   }
   bool fillViewerMenu(QMenu* menu, const QPoint&) override {
     QObject::connect(menu->addAction(QStringLiteral("Kratzen hier")), &QAction::triggered,
@@ -651,6 +677,31 @@ TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
   ASSERT_NE(command, nullptr);
   command->trigger();
   EXPECT_EQ(scratch->runs, 1);
+  EXPECT_TRUE(sidePanelOpen(*window));
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(sidePanelOpen(*window));
+
+  // The ribbon, the command search and the shortcut all reach its action.
+  const auto buttons = window->ribbon->findChildren<QToolButton*>();
+  EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(),
+                          [command](const QToolButton* b) { return b->defaultAction() == command; }));
+  QPointer<app::CommandSearch> search = new app::CommandSearch(&window->actions, window.get());
+  search->searchField->setText(QStringLiteral("kratz"));
+  ASSERT_EQ(search->resultList->count(), 1);
+  EXPECT_TRUE(search->resultList->item(0)->text().startsWith(QStringLiteral("Kratzen")));
+  search->close();
+  EXPECT_EQ(command->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+  EXPECT_TRUE(window->QWidget::actions().contains(command));
+
+  // Held back while a sketch is edited, without a guard of its own.
+  window->startSketch(model::datumRef(model::OriginXY));
+  ASSERT_NE(window->sketchEditor, nullptr);
+  EXPECT_FALSE(command->isEnabled());
+  command->trigger();
+  EXPECT_EQ(scratch->runs, 1);
+  window->finishSketch(false);
+  EXPECT_TRUE(command->isEnabled());
 
   window->resize(1300, 820);
   window->layoutOverlays();
@@ -700,17 +751,18 @@ TEST(BrowserMenu, BodyEntriesRenameAndExportOneBody) {
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Körper umbenennen"));
 
   {
-    // The export asks for its file while "exportBody" names this body; cancelled here.
-    int namedWhileAsking = 0;
-    FileDialogAnswers files([&](const app::platform::FileDialogRequest&) {
-      namedWhileAsking = window->property("exportBody").toInt();
-      return QString();
-    });
+    // The entry exports this one body, beside a second one that is visible.
+    committed(*controller, QStringLiteral("box"));
+    ASSERT_EQ(controller->document().finalState.bodies.size(), 2u);
+    TempDir dir;
+    const QString path = dir.file("welle.step");
+    FileDialogAnswers files(path);
     browserMenu(*window, Browser::BodyRow, body, QStringLiteral("Als STEP/STL exportieren …"));
     EXPECT_EQ(files.requests.size(), 1);
-    EXPECT_EQ(namedWhileAsking, body);
+    const io::ImportResult exported = io::importShapes(path);
+    ASSERT_EQ(exported.bodies.size(), 1);
+    EXPECT_EQ(exported.bodies[0].name, QStringLiteral("Welle"));
   }
-  EXPECT_EQ(window->property("exportBody").toInt(), 0);
   // The mass dialog comes later and says so.
   browserMenu(*window, Browser::BodyRow, body, QStringLiteral("Masseeigenschaften"));
   EXPECT_TRUE(toastText(*window).endsWith(QStringLiteral("ist in dieser Version noch nicht verfügbar")));

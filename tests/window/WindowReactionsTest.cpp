@@ -1,7 +1,13 @@
 // What the window does with picks and keys: pick-plane mode, the selection
 // label, Esc and Return, the model tree's body highlight and the side-panel guards.
+#include "app/dialogs/AnalysisPanelPending.h"
+#include "app/dialogs/CamPanelPending.h"
+#include "app/dialogs/SimulationPanelPending.h"
+#include "app/panel/AreaPanels.h"
 #include "app/panel/CommandPanel.h"
-#include "app/panel/SidePanelPending.h"
+#include "app/panel/SidePanel.h"
+#include "app/shell/WindowModule.h"
+#include "app/shell/WindowTools.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
@@ -59,11 +65,11 @@ TEST(WindowPickPlane, CurvedFacesAreRefusedAndAPlanarFaceStartsTheSketch) {
   clickPoint(*window->viewer, kCylinderSide);
   EXPECT_EQ(toastText(*window), QStringLiteral("Bitte eine ebene Fläche wählen"));
   EXPECT_TRUE(window->scene->selection().isEmpty());
-  EXPECT_TRUE(window->property("pickPlane").toBool());
+  EXPECT_TRUE(app::pickingPlane(*window));
   EXPECT_EQ(document.features.size(), features);
 
   clickPoint(*window->viewer, kBoxTop);
-  EXPECT_FALSE(window->property("pickPlane").toBool());
+  EXPECT_FALSE(app::pickingPlane(*window));
   ASSERT_EQ(document.features.size(), features + 1);
   ASSERT_NE(window->sketchEditor, nullptr);
   const QJsonObject plane = document.features.back()->params.value("plane").toObject();
@@ -83,7 +89,7 @@ TEST(WindowPickPlane, OriginPlanesGiveOriginReferencesAndEdgesNothing) {
     edge = it.Current();
   window->takePlanePick(app::Pick{2, box, 0, edge});
   window->takePlanePick(app::Pick{6, model::OriginAxisZ});
-  EXPECT_TRUE(window->property("pickPlane").toBool());
+  EXPECT_TRUE(app::pickingPlane(*window));
   EXPECT_EQ(document.features.size(), features);
 
   window->takePlanePick(app::Pick{5, model::OriginXY});
@@ -100,7 +106,7 @@ TEST(WindowPickPlane, ADatumPlaneCarriesTheSketchAsAFeatureReference) {
   window->startSketch({});
   window->takePlanePick(app::Pick{7, datum});
   ASSERT_NE(window->sketchEditor, nullptr);
-  EXPECT_FALSE(window->property("pickPlane").toBool());
+  EXPECT_FALSE(app::pickingPlane(*window));
   EXPECT_EQ(controller->document().features.back()->params.value("plane").toObject(),
             (QJsonObject{{"kind", "feature"}, {"id", datum}}));
 }
@@ -111,13 +117,13 @@ TEST(WindowKeys, EscEndsPickPlaneModeFirstThenThePanelThenTheSelection) {
   const int feature = window->documentController->document().features.front()->id;
   window->commandPanel->edit(feature, false);
   window->startSketch({});  // refused while the panel edits
-  EXPECT_FALSE(window->property("pickPlane").toBool());
-  window->setProperty("pickPlane", true);
+  EXPECT_FALSE(app::pickingPlane(*window));
+  app::openPickPlanePrompt(*window);
   window->scene->setSelectionFilter(17);
   window->scene->setOriginVisible(true);
 
   QTest::keyClick(window.get(), Qt::Key_Escape);
-  EXPECT_FALSE(window->property("pickPlane").toBool());
+  EXPECT_FALSE(app::pickingPlane(*window));
   EXPECT_EQ(window->scene->selectionFilter, 51);
   EXPECT_FALSE(window->scene->originVisible);
   EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Bereit"));
@@ -291,14 +297,14 @@ TEST(WindowGuards, EmptyDocumentRefusesPanelsAndToolsThatNeedABody) {
     action->trigger();
     EXPECT_EQ(toastText(*window), QString::fromUtf8(c.toast));
     EXPECT_TRUE(window->toast->isVisible());
-    EXPECT_TRUE(window->viewerContainer->findChildren<app::SidePanelPending*>().isEmpty());
+    EXPECT_TRUE(window->viewerContainer->findChildren<app::SidePanel*>().isEmpty());
   }
   EXPECT_EQ(window->openCamPanel(), nullptr);
   EXPECT_EQ(window->openAnalysisPanel(2), nullptr);
 }
 
 // The simulation, milling and analysis panels are not built yet: their
-// commands say so after their own precondition, and no panel opens.
+// commands say so after the opener's check for a body, and no panel opens.
 TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
   auto window = shownWindow();
   const auto notAvailable = [](const char* text) {
@@ -306,7 +312,7 @@ TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
   };
   struct Case {
     const char* command;
-    const char* text;
+    QString toast;
   };
   const auto check = [&](std::initializer_list<Case> cases) {
     for (const Case& c : cases) {
@@ -314,30 +320,172 @@ TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
       window->toast->hide();
       window->actions.value(QString::fromLatin1(c.command))->trigger();
       EXPECT_TRUE(window->toast->isVisible());
-      EXPECT_EQ(toastText(*window), notAvailable(c.text));
-      EXPECT_TRUE(window->viewerContainer->findChildren<app::SidePanelPending*>().isEmpty());
+      EXPECT_EQ(toastText(*window), c.toast);
+      EXPECT_TRUE(window->viewerContainer->findChildren<app::SidePanel*>().isEmpty());
+      EXPECT_EQ(window->simulationPanel, nullptr);
+      EXPECT_EQ(window->analysisPanel, nullptr);
+      EXPECT_EQ(window->camPanel, nullptr);
     }
   };
-  // Without a body as well: the simulation has no precondition of its own.
-  check({{"sim_panel", "Simulation"},
-         {"sim_new_static", "Statik"},
-         {"sim_pressure", "Druck"},
-         {"sim_run", "Berechnen"}});
+  // Without a body the simulation warns as it opens; the stand-in keeps quiet
+  // so that the warning stays readable.
+  const QString noBodyToSimulate = QStringLiteral("Für eine Simulation wird ein Körper benötigt");
+  check({{"sim_panel", noBodyToSimulate},
+         {"sim_new_static", noBodyToSimulate},
+         {"sim_pressure", noBodyToSimulate},
+         {"sim_run", noBodyToSimulate},
+         {"an_wall", QStringLiteral("Für eine Analyse wird ein Körper benötigt")},
+         {"cam", QStringLiteral("Für CAM wird ein Körper benötigt")}});
   // A report needs a successful run.
   window->actions.value(QStringLiteral("sim_report"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Erst berechnen"));
 
   addBox(*window, 0, 0, 20);
-  check({{"cam", "CAM Fräsen"},
-         {"an_wall", "Wandstärke"},
-         {"an_dist", "Abstand"},
-         {"printcheck", "3D-Druck prüfen"},
-         {"sim_new_modal", "Eigenfrequenzen"}});
+  check({{"sim_panel", notAvailable("Simulation")},
+         {"sim_new_static", notAvailable("Statik")},
+         {"sim_pressure", notAvailable("Druck")},
+         {"sim_run", notAvailable("Berechnen")},
+         {"sim_new_modal", notAvailable("Eigenfrequenzen")},
+         {"cam", notAvailable("CAM Fräsen")},
+         {"an_wall", notAvailable("Wandstärke")},
+         {"an_dist", notAvailable("Abstand")},
+         {"printcheck", notAvailable("3D-Druck prüfen")}});
   EXPECT_EQ(window->openCamPanel(), nullptr);
   EXPECT_EQ(window->openAnalysisPanel(2), nullptr);
   EXPECT_EQ(toastText(*window), notAvailable("Abstand"));
   EXPECT_EQ(window->openSimulationPanel(), nullptr);
   // A model that lost its bodies is refused first.
+  window->documentController->document().features.clear();
+  window->documentController->commit(QStringLiteral("Alles löschen"));
+  EXPECT_EQ(window->openCamPanel(), nullptr);
+  EXPECT_EQ(toastText(*window), QStringLiteral("Für CAM wird ein Körper benötigt"));
+}
+
+// Panels of the kind the areas' modules will bring, counting what the window
+// asks of them.
+class ProbeSimulationPanel : public app::SimulationPanel {
+ public:
+  explicit ProbeSimulationPanel(QWidget* parent) : SimulationPanel(QStringLiteral("SIMULATION"), parent) {}
+  void placeLegend() override { ++legendPlacements; }
+  int legendPlacements = 0;
+};
+
+class ProbeAnalysisPanel : public app::AnalysisPanel {
+ public:
+  explicit ProbeAnalysisPanel(QWidget* parent) : AnalysisPanel(QStringLiteral("ANALYSE"), parent) {}
+  void setMode(int mode) override { modes.push_back(mode); }
+  void placeInViewer() override { ++viewerPlacements; }
+  std::vector<int> modes;
+  int viewerPlacements = 0;
+};
+
+struct ProbeSimulationPanels : app::SimulationPanels {
+  app::SimulationPanel* createSimulationPanel(QWidget* parent) override {
+    ++made;
+    return new ProbeSimulationPanel(parent);
+  }
+  int made = 0;
+};
+
+struct ProbeAnalysisPanels : app::AnalysisPanels {
+  app::AnalysisPanel* createAnalysisPanel(QWidget* parent, int) override {
+    ++made;
+    return new ProbeAnalysisPanel(parent);
+  }
+  int made = 0;
+};
+
+struct ProbeCamPanels : app::CamPanels {
+  app::CamPanel* createCamPanel(QWidget* parent) override {
+    ++made;
+    return new app::CamPanel(QStringLiteral("CAM"), parent);
+  }
+  int made = 0;
+};
+
+// Puts the probe in the place of the stand-in module of that name for the
+// windows built while it lives.
+template <class Probe, class StandIn>
+struct ProbeRegistration {
+  explicit ProbeRegistration(const char* name) : name(QString::fromLatin1(name)) {
+    app::registerWindowModule(this->name, [this](app::MainWindow&) {
+      auto module = std::make_unique<Probe>();
+      probe = module.get();
+      return module;
+    });
+  }
+  ~ProbeRegistration() {
+    app::registerWindowModule(name, [](app::MainWindow& window) { return std::make_unique<StandIn>(window); });
+  }
+  QString name;
+  Probe* probe = nullptr;
+};
+
+// The openers check for a body, keep the module's panel in its member until
+// it closes and place it at its spot, with what it keeps beside it.
+TEST(WindowGuards, SidePanelOpenersKeepThePanelTheAreaMade) {
+  ProbeRegistration<ProbeSimulationPanels, app::SimulationPanelPending> simulation("simulationPanel");
+  ProbeRegistration<ProbeAnalysisPanels, app::AnalysisPanelPending> analysis("analysisPanel");
+  ProbeRegistration<ProbeCamPanels, app::CamPanelPending> cam("camPanel");
+  auto window = shownWindow();
+  window->resize(1300, 820);
+  const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+
+  // Without a body: the simulation warns and opens all the same, once.
+  app::SimulationPanel* opened = window->openSimulationPanel();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(toastText(*window), QStringLiteral("Für eine Simulation wird ein Körper benötigt"));
+  EXPECT_EQ(window->simulationPanel, opened);
+  EXPECT_TRUE(opened->isVisible());
+  window->toast->hide();
+  EXPECT_EQ(window->openSimulationPanel(), opened);
+  EXPECT_FALSE(window->toast->isVisible()) << "an open panel is returned without a test";
+  EXPECT_EQ(simulation.probe->made, 1);
+  const int legends = static_cast<ProbeSimulationPanel*>(opened)->legendPlacements;
+  window->layoutOverlays();
+  EXPECT_GT(static_cast<ProbeSimulationPanel*>(opened)->legendPlacements, legends);
+  const int height = window->viewerContainer->height();
+  EXPECT_EQ(opened->height(), std::max(std::min(height, 788), 328) - 28);
+  EXPECT_EQ(opened->pos(), QPoint(14, 14));
+
+  // Milling and the analyses refuse without a body and make nothing.
+  EXPECT_EQ(window->openCamPanel(), nullptr);
+  EXPECT_EQ(toastText(*window), QStringLiteral("Für CAM wird ein Körper benötigt"));
+  EXPECT_EQ(window->openAnalysisPanel(1), nullptr);
+  EXPECT_EQ(toastText(*window), QStringLiteral("Für eine Analyse wird ein Körper benötigt"));
+  EXPECT_EQ(cam.probe->made + analysis.probe->made, 0);
+
+  // With a body the analysis panel replaces the simulation panel; a second
+  // call switches its mode and places it again.
+  addBox(*window, 0, 0, 20);
+  QPointer<app::SimulationPanel> closedSimulation = opened;
+  auto* panel = static_cast<ProbeAnalysisPanel*>(window->openAnalysisPanel(0));
+  ASSERT_NE(panel, nullptr);
+  settle();
+  EXPECT_TRUE(closedSimulation.isNull());
+  EXPECT_EQ(window->simulationPanel, nullptr);
+  EXPECT_EQ(window->analysisPanel, panel);
+  const int placements = panel->viewerPlacements;
+  EXPECT_EQ(window->openAnalysisPanel(2), panel);
+  EXPECT_EQ(panel->modes, (std::vector<int>{0, 2}));
+  EXPECT_GT(panel->viewerPlacements, placements);
+  EXPECT_EQ(analysis.probe->made, 1);
+  EXPECT_EQ(panel->height(), std::max(std::min(height, 588), 328) - 28);
+
+  // Escape closes it; the member empties and the next call makes a new one.
+  QPointer<ProbeAnalysisPanel> closedAnalysis = panel;
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(closedAnalysis.isNull());
+  EXPECT_EQ(window->analysisPanel, nullptr);
+
+  QWidget* milling = window->openCamPanel();
+  ASSERT_NE(milling, nullptr);
+  EXPECT_EQ(window->camPanel, milling);
+  EXPECT_EQ(milling->height(), std::max(std::min(height, 848), 348) - 28);
+  EXPECT_EQ(window->openCamPanel(), milling);
+  EXPECT_EQ(cam.probe->made, 1);
+  // An open milling panel is refused as well once the model lost its bodies.
   window->documentController->document().features.clear();
   window->documentController->commit(QStringLiteral("Alles löschen"));
   EXPECT_EQ(window->openCamPanel(), nullptr);

@@ -2,7 +2,7 @@
 // last told the user.
 #pragma once
 
-#include "app/panel/SidePanelPending.h"
+#include "app/panel/SidePanel.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SidePanels.h"
@@ -45,16 +45,17 @@ inline int addCylinder(app::MainWindow& window, double x, double y) {
 
 // A side panel opened as the module of a coming area opens its own, at the
 // spot the simulation panel will take; found again by its name.
-inline app::SidePanelPending* openScratchSidePanel(app::MainWindow& window,
-                                                   const QString& name = QStringLiteral("scratch")) {
-  auto* panel = new app::SidePanelPending(QStringLiteral("PROBE"), true, window.viewerContainer);
+inline app::SidePanel* openScratchSidePanel(app::MainWindow& window,
+                                            const QString& name = QStringLiteral("scratch")) {
+  auto* panel = new app::SidePanel(QStringLiteral("PROBE"), true, window.viewerContainer,
+                                   {.rank = 40, .heightCap = 788, .heightFloor = 328});
   panel->setObjectName(name);
-  app::openSidePanel(window, panel, name, {.rank = 40, .heightCap = 788, .heightFloor = 328});
+  app::openSidePanel(window, panel, name);
   return panel;
 }
 
 inline bool sidePanelOpen(const app::MainWindow& window, const QString& name = QStringLiteral("scratch")) {
-  return window.viewerContainer->findChild<app::SidePanelPending*>(name) != nullptr;
+  return window.viewerContainer->findChild<app::SidePanel*>(name) != nullptr;
 }
 
 }  // namespace tvk::test

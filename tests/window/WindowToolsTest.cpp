@@ -399,7 +399,7 @@ TEST(WindowScreens, SidePanelAndMeasurePanelBesideEachOther) {
   auto window = shownWindow();
   addBox(*window, 0, 0, 40);
   window->viewer->fitAll(false);
-  app::SidePanelPending* side = openScratchSidePanel(*window);
+  app::SidePanel* side = openScratchSidePanel(*window);
   window->showMeasurePanel();
   flush(*window->viewer);
   const QImage image = grabWidgetImage(window.get());

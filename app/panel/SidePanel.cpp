@@ -1,4 +1,4 @@
-#include "app/panel/SidePanelPending.h"
+#include "app/panel/SidePanel.h"
 
 #include "app/theme/Theme.h"
 
@@ -14,7 +14,8 @@ constexpr int kSidePanelWidth = 300;
 
 }  // namespace
 
-SidePanelPending::SidePanelPending(const QString& heading, bool closable, QWidget* parent) : QFrame(parent) {
+SidePanel::SidePanel(const QString& heading, bool closable, QWidget* parent, Spot spot)
+    : QFrame(parent), spot(spot) {
   setAttribute(Qt::WA_StyledBackground);
   setFixedWidth(kSidePanelWidth);
   const Theme& theme = Theme::instance();
@@ -36,7 +37,7 @@ SidePanelPending::SidePanelPending(const QString& heading, bool closable, QWidge
     close->setObjectName(QStringLiteral("TitleButton"));
     close->setIcon(theme.icon(QStringLiteral("cancel")));
     close->setToolTip(QStringLiteral("Schließen"));
-    connect(close, &QToolButton::clicked, this, &SidePanelPending::closed);
+    connect(close, &QToolButton::clicked, this, &SidePanel::closed);
     header->addWidget(close);
   }
   column->addLayout(header);

@@ -1,4 +1,4 @@
-#include "app/ExcelExport.h"
+#include "app/files/ExcelExport.h"
 
 #include "app/platform/FileDialogs.h"
 #include "app/shell/MessageBoxes.h"

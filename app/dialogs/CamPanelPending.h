@@ -1,0 +1,20 @@
+// The milling side panel until its subsystem comes: after the window's opener
+// found a body, the one toast says that it is not available yet; no empty
+// panel opens.
+#pragma once
+
+#include "app/shell/WindowModule.h"
+
+namespace tvk::app {
+
+class CamPanelPending : public CamPanels {
+ public:
+  explicit CamPanelPending(MainWindow& window) : window_(window) {}
+
+  CamPanel* createCamPanel(QWidget* parent) override;
+
+ private:
+  MainWindow& window_;
+};
+
+}  // namespace tvk::app

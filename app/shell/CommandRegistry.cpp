@@ -1,0 +1,61 @@
+#include "app/shell/CommandRegistry.h"
+
+#include "app/theme/Theme.h"
+
+#include <QAction>
+#include <QWidget>
+
+#include <utility>
+
+namespace tvk::app {
+
+CommandRegistry::CommandRegistry(QWidget* window, QMap<QString, QAction*>* actions)
+    : window_(window), actions_(actions) {}
+
+QAction* CommandRegistry::add(CommandRow row) {
+  auto* action = new QAction(Theme::instance().icon(row.icon), row.text, window_);
+  if (!row.shortcut.isEmpty()) {
+    action->setShortcut(row.shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+  }
+  if (!row.tooltip.isEmpty())
+    action->setToolTip(row.tooltip);
+  else if (row.shortcut.isEmpty())
+    action->setToolTip(row.text);
+  else
+    action->setToolTip(
+        QStringLiteral("%1 (%2)").arg(row.text, row.shortcut.toString(QKeySequence::NativeText)));
+  action->setCheckable(row.checkable);
+  handlers_.insert(action, {std::move(row.run), std::move(row.isActive)});
+  QObject::connect(action, &QAction::triggered, window_, [this, action] { trigger(action); });
+  window_->addAction(action);
+  actions_->insert(row.id, action);
+  return action;
+}
+
+void CommandRegistry::handle(const QString& id, std::function<void()> run, std::function<bool()> isActive) {
+  QAction* action = actions_->value(id);
+  if (!action) return;
+  Handler& handler = handlers_[action];
+  if (run) handler.run = std::move(run);
+  if (isActive) handler.isActive = std::move(isActive);
+  if (handler.isActive) action->setEnabled(handler.isActive());
+}
+
+QAction* CommandRegistry::action(const QString& id) const {
+  return actions_->value(id);
+}
+
+void CommandRegistry::refresh() {
+  for (auto it = handlers_.cbegin(); it != handlers_.cend(); ++it)
+    if (it.value().isActive) it.key()->setEnabled(it.value().isActive());
+}
+
+void CommandRegistry::trigger(QAction* action) {
+  // A copy: the handler may replace itself or close the window.
+  const Handler handler = handlers_.value(action);
+  if (handler.isActive && !handler.isActive()) return;
+  if (handler.run) handler.run();
+}
+
+}  // namespace tvk::app

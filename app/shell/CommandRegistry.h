@@ -1,0 +1,67 @@
+// The commands of one window (the main window, a drawing window), each one
+// row: its id and looks, what it does and when it may. The window's ribbon,
+// menus, context menus, command search and shortcuts all show the action a
+// row makes, so that a command looks and behaves alike wherever it shows,
+// and the module that owns a command registers its row or its handler.
+#pragma once
+
+#include <QHash>
+#include <QKeySequence>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+
+namespace tvk::app {
+
+struct CommandRow {
+  QString id;
+  QString text;
+  // The name of its theme icon.
+  QString icon;
+  QKeySequence shortcut;
+  // Empty: the text, with the shortcut in parentheses when there is one.
+  QString tooltip;
+  // Null until the command's module hands its handler.
+  std::function<void()> run;
+  // Whether it may run now, asked at every refresh and before it runs; null:
+  // always.
+  std::function<bool()> isActive;
+  // Its buttons show whether it is on (a tool in use).
+  bool checkable = false;
+};
+
+class CommandRegistry {
+ public:
+  // The actions are the window's children, so that their shortcuts work
+  // anywhere in it; they are listed by id in `actions`, which the window
+  // owns.
+  CommandRegistry(QWidget* window, QMap<QString, QAction*>* actions);
+
+  // The row's action; a later row with the same id replaces the earlier one
+  // in the lookups, both actions stay.
+  QAction* add(CommandRow row);
+  // What a registered command does and when it may (null: as before); a
+  // command that is not registered is left alone.
+  void handle(const QString& id, std::function<void()> run, std::function<bool()> isActive = {});
+  QAction* action(const QString& id) const;
+  const QMap<QString, QAction*>& actions() const { return *actions_; }
+  // Every command with a predicate enabled as it says.
+  void refresh();
+
+ private:
+  struct Handler {
+    std::function<void()> run;
+    std::function<bool()> isActive;
+  };
+  void trigger(QAction* action);
+
+  QWidget* window_;
+  QMap<QString, QAction*>* actions_;
+  QHash<QAction*, Handler> handlers_;
+};
+
+}  // namespace tvk::app
