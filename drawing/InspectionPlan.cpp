@@ -115,7 +115,7 @@ std::vector<InspectionRow> inspectionPlan(const Sheet& sheet) {
     }
     const double measured = dim.measured();
     row.nominal = dim.text.isEmpty() ? measured : nominalOfText(dim.text, row.angle, measured);
-    row.requirement = dimensionText(dim, sheet.style).singleLine();
+    row.specification = dimensionText(dim, sheet.style).singleLine();
 
     switch (dim.tol) {
       case TolSymmetric:
@@ -169,7 +169,7 @@ std::vector<InspectionRow> inspectionPlan(const Sheet& sheet) {
     row.noteId = note.id;
     row.characteristic = gdtName(unsigned(note.symbol));
     row.upperDeviation = decimalOr(QString(note.value).replace(QLatin1Char(','), QLatin1Char('.')), 0);
-    row.requirement =
+    row.specification =
         QStringLiteral("%1 %2%3%4")
             .arg(row.characteristic, note.dia ? QStringLiteral("⌀") : QString(), note.value,
                  note.datums.isEmpty() ? QString()

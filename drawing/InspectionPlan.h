@@ -16,7 +16,7 @@ struct InspectionRow {
   int dimId = 0;   // 0 in a GD&T row
   int noteId = 0;  // nonzero marks a GD&T row
   QString characteristic;
-  QString requirement;  // as the drawing shows it, on one line
+  QString specification;  // as the drawing shows it, on one line
   double nominal = 0;   // mm or degrees; 0 in a GD&T row
   // Limits are nominal + deviation. A GD&T row holds the frame's tolerance
   // as the upper deviation. A general row with both deviations 0 has no

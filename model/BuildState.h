@@ -66,7 +66,7 @@ struct ToolRecord {
   std::vector<int> targets;
 };
 
-// A hole or thread as the drawings mark it.
+// A hole or thread as the drawings and the 3D view mark it.
 struct HoleMark {
   gp_Pnt point;
   gp_Dir direction;
@@ -81,6 +81,9 @@ struct HoleMark {
   int featureId = 0;
 };
 
+// The marks are the model's cosmetic threads to the 3D view and the drawings.
+using CosmeticThread = HoleMark;
+
 // A plain value: copies share geometry by handle and share each map until one
 // side writes it, so recompute keeps one per feature and one per cached result
 // at a cost that does not grow with the model.
@@ -90,7 +93,7 @@ struct BuildState {
   SharedMap<int, gp_Ax1> axes;
   SharedMap<int, SketchEntry> sketches;
   SharedMap<int, ToolRecord> tools;
-  std::vector<HoleMark> holeMarks;
+  std::vector<HoleMark> threads;  // in the order the executors appended them
   int bodyCounter = 0;  // default body names handed out so far
 
   // Characteristic size of the model in mm: the diagonal of all bodies' box

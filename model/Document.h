@@ -43,6 +43,12 @@ namespace tvk::model {
 
 struct MateGeom;
 
+// The release workflow's record under "approval" and one entry of its
+// "history": kept as the JSON objects the file holds, so keys this version
+// does not know survive a save.
+using ApprovalRecord = QJsonObject;
+using ApprovalHistoryEntry = QJsonObject;
+
 class Document {
  public:
   std::vector<std::unique_ptr<Feature>> features;  // build order
@@ -61,7 +67,7 @@ class Document {
   QJsonObject cam;
   QJsonArray variants;
   QJsonArray comments;
-  QJsonObject approval;
+  ApprovalRecord approval;
   QJsonArray pmi;
   QString folder;  // of the file the document was loaded from; never stored
   QString name;    // display name of a document without file; never stored

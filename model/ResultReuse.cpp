@@ -141,7 +141,7 @@ std::shared_ptr<const CacheInputs> StateRecording::finish(BuildState before) {
 
 bool readsAgree(const BuildState& state, const CacheInputs& inputs) {
   const BuildState& then = inputs.before;
-  return state.bodyCounter == then.bodyCounter && same(state.holeMarks, then.holeMarks) &&
+  return state.bodyCounter == then.bodyCounter && same(state.threads, then.threads) &&
          agrees(state.bodies, then.bodies, inputs.bodies) &&
          agrees(state.planes, then.planes, inputs.planes) && agrees(state.axes, then.axes, inputs.axes) &&
          agrees(state.sketches, then.sketches, inputs.sketches) &&
@@ -156,7 +156,7 @@ void applyResult(BuildState& state, const CachedResult& result) {
   carry(state.axes, after.axes, inputs.axes);
   carry(state.sketches, after.sketches, inputs.sketches);
   carry(state.tools, after.tools, inputs.tools);
-  if (!same(state.holeMarks, after.holeMarks)) state.holeMarks = after.holeMarks;
+  if (!same(state.threads, after.threads)) state.threads = after.threads;
   state.bodyCounter = after.bodyCounter;
 }
 

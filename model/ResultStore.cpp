@@ -257,12 +257,12 @@ void writeState(Out& out, ShapeTable& shapes, const BuildState& before, const Bu
     for (const int target : t.targets) out.i32(target);
   });
   std::size_t kept = 0;
-  while (kept < before.holeMarks.size() && kept < after.holeMarks.size() &&
-         sameMark(before.holeMarks[kept], after.holeMarks[kept]))
+  while (kept < before.threads.size() && kept < after.threads.size() &&
+         sameMark(before.threads[kept], after.threads[kept]))
     ++kept;
   out.u32(quint32(kept));
-  out.u32(quint32(after.holeMarks.size() - kept));
-  for (std::size_t i = kept; i < after.holeMarks.size(); ++i) writeMark(out, after.holeMarks[i]);
+  out.u32(quint32(after.threads.size() - kept));
+  for (std::size_t i = kept; i < after.threads.size(); ++i) writeMark(out, after.threads[i]);
   out.i32(after.bodyCounter);
 }
 
@@ -403,12 +403,12 @@ bool readState(In& in, const std::vector<TopoDS_Shape>& shapes, BuildState& stat
     return false;
   quint32 kept = 0;
   quint32 added = 0;
-  if (!in.u32(kept) || kept > state.holeMarks.size() || !in.u32(added)) return false;
-  state.holeMarks.resize(kept);
+  if (!in.u32(kept) || kept > state.threads.size() || !in.u32(added)) return false;
+  state.threads.resize(kept);
   for (quint32 i = 0; i < added; ++i) {
     HoleMark m;
     if (!readMark(in, m)) return false;
-    state.holeMarks.push_back(std::move(m));
+    state.threads.push_back(std::move(m));
   }
   return in.i32(state.bodyCounter);
 }

@@ -95,7 +95,7 @@ QByteArray planCsv(const std::vector<InspectionRow>& rows, const QString& genera
     const ValueCells v = csvValues(row);
     const QStringList cells{QString::number(row.number),
                             csvCell(row.characteristic, true),
-                            csvCell(row.requirement, true),
+                            csvCell(row.specification, true),
                             v.nominal,
                             v.upper,
                             v.lower,
@@ -195,7 +195,7 @@ bool planPdf(QIODevice* device, const std::vector<InspectionRow>& rows,
     if (row.general && !isGdt(row)) equipment += QStringLiteral(" (") + general + QLatin1Char(')');
     const QString cells[] = {QString::number(row.number),
                              row.characteristic,
-                             row.requirement,
+                             row.specification,
                              v.nominal,
                              v.upper,
                              v.lower,
@@ -233,7 +233,7 @@ QVariant number(double value) {
 // Typed values for the workbook; a null value is an empty cell.
 QVariantList excelRow(const InspectionRow& row) {
   const QVariant none;
-  QVariantList cells{row.number, row.characteristic, row.requirement};
+  QVariantList cells{row.number, row.characteristic, row.specification};
   if (isGdt(row)) {
     cells << none << number(row.upperDeviation) << none << none << number(row.upperDeviation);
   } else if (!hasValues(row)) {
@@ -294,7 +294,7 @@ void DrawingWindow::showInspectionPlan() {
     const ValueCells v = shownValues(row);
     const QString cells[] = {QString::number(row.number),
                              row.characteristic,
-                             row.requirement,
+                             row.specification,
                              v.nominal,
                              v.minimum,
                              v.maximum,

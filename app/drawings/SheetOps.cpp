@@ -188,7 +188,7 @@ void DrawingWindow::titleBlockValues() {
   setIfEmpty(QStringLiteral("Allgemeintoleranz"),
              settings.value(QStringLiteral("titleBlock/Allgemeintoleranz"), QStringLiteral("ISO 2768-m"))
                  .toString());
-  const QJsonObject& approval = document.approval;
+  const model::ApprovalRecord& approval = document.approval;
   const QString revision = approval.value(QStringLiteral("revision")).toString();
   if (!revision.isEmpty()) title[QStringLiteral("Revision")] = revision;
   if (approval.value(QStringLiteral("status")).toString() == QLatin1String("released")) {

@@ -64,7 +64,7 @@ std::uint64_t bitsOf(double value) {
 
 std::vector<drawing::ThreadMark> threadMarks(const model::BuildState& state) {
   std::vector<drawing::ThreadMark> marks;
-  for (const model::HoleMark& hole : state.holeMarks) {
+  for (const model::HoleMark& hole : state.threads) {
     drawing::ThreadMark mark;
     mark.origin = {hole.point.X(), hole.point.Y(), hole.point.Z()};
     mark.axis = {hole.direction.X(), hole.direction.Y(), hole.direction.Z()};

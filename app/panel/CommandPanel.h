@@ -48,6 +48,9 @@ class CommandPanel : public QFrame {
   void setPickKey(const QString& key);
   void acceptSelection();
   void toggleFeature(int featureId);
+  // The two above under their other names.
+  void takeSelection() { acceptSelection(); }
+  void takeFeature(int featureId) { toggleFeature(featureId); }
   QJsonValue referenceForPick(const model::ParamDef& definition, const Pick& pick) const;
   QString selectionCaption(const model::ParamDef& definition) const;
   void highlightReferences();

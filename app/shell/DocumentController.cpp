@@ -127,14 +127,14 @@ bool DocumentController::saveFileAs(const QString& path, QString* error) {
 }
 
 bool DocumentController::revokeRelease(const QString& label) {
-  QJsonObject approval = document_->approval;
+  model::ApprovalRecord approval = document_->approval;
   if (approval.value(QStringLiteral("status")).toString() != QLatin1String("released")) return false;
   if (label.startsWith(QLatin1String("Freigabe")) || label.startsWith(QLatin1String("Anmerkung")))
     return false;
   const QString revision = approval.value(QStringLiteral("revision")).toString();
   approval.insert(QStringLiteral("status"), QStringLiteral("draft"));
   QJsonArray history = approval.value(QStringLiteral("history")).toArray();
-  history.append(QJsonObject{
+  history.append(model::ApprovalHistoryEntry{
       {QStringLiteral("rev"), revision},
       {QStringLiteral("date"), QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))},
       {QStringLiteral("by"), qEnvironmentVariable("USER")},

@@ -22,8 +22,12 @@ void buildExample(MainWindow& window, const QString& key) {
   window.viewer->fitAll(false);
 }
 
+void MainWindow::buildExample(const QString& key) {
+  tvk::app::buildExample(*this, key);
+}
+
 void openExample(MainWindow& window, const QString& key) {
-  if (window.confirmDiscard()) buildExample(window, key);
+  if (window.confirmDiscard()) window.buildExample(key);
 }
 
 }  // namespace tvk::app

@@ -128,6 +128,9 @@ class MainWindow : public QMainWindow {
   void showTimelineContextMenu(int featureId, const QPoint& globalPos);
   void showParametersDialog();
   void showAppearanceDialog(int bodyId);
+  // Replaces the open document with the example model of the key, without
+  // asking (Examples.h).
+  void buildExample(const QString& key);
 
   DocumentController* documentController = nullptr;
   Viewer* viewer = nullptr;

@@ -17,7 +17,7 @@ void openPositionalFile(const QCommandLineParser& parser, MainWindow* window) {
 
 void openDemoExample(const QCommandLineParser& parser, MainWindow* window) {
   const CommandLineActions cli(parser, window);
-  if (cli.isSet(QStringLiteral("demo"))) buildExample(*window, cli.value(QStringLiteral("demo")));
+  if (cli.isSet(QStringLiteral("demo"))) window->buildExample(cli.value(QStringLiteral("demo")));
 }
 
 void openCommandLineFiles(const QCommandLineParser& parser, MainWindow* window) {

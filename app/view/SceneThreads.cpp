@@ -55,7 +55,7 @@ std::vector<gp_Pnt> helixPoints(const model::HoleMark& thread) {
 }  // namespace
 
 void Scene::buildThreads() {
-  const std::vector<model::HoleMark>& threads = document().finalState.holeMarks;
+  const std::vector<model::HoleMark>& threads = document().finalState.threads;
   if (threads.empty()) return;
   const Theme& theme = Theme::instance();
   const Quantity_Color color = toOcctColor(Theme::mix(theme.accent, theme.text, 0.35));

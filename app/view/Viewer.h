@@ -47,6 +47,7 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // After any change of camera or presentations: invalidates the view, starts
   // the path-tracing accumulation anew and schedules a repaint.
   void requestRedraw();
+  void forceRedraw() { requestRedraw(); }
   // 0 rasterised, 1 ray traced, 2 path traced. The caller rebuilds the scene
   // afterwards: body edges are shown only in mode 0.
   void setRenderMode(int mode, bool shadows, bool reflections);
@@ -61,6 +62,7 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   void setNavigationStyle(int style);
   // Left-button drags orbit (touchpads); left clicks do nothing.
   void setPanMode(bool on);
+  void setLeftDragOrbit(bool on) { setPanMode(on); }
   // Steps of π/400 radians about the camera's up and right axes through the
   // gravity point.
   void orbitBy(double dx, double dy);

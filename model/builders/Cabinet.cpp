@@ -24,36 +24,6 @@ namespace {
 // More shelves than this cannot be told apart in any real carcass.
 constexpr int kMaxShelves = 100;
 
-// Places boards in the cabinet's frame: a along the width, b along the depth
-// from the front, c up from the floor.
-class PanelMaker {
- public:
-  PanelMaker(ExecContext& ctx, const LocalFrame& frame, QString material)
-      : ctx_(ctx), frame_(frame), material_(std::move(material)) {}
-
-  void operator()(const QString& name, double a, double b, double c, double ex, double ey, double ez,
-                  const char* edges, const char* grain) const {
-    const gp_Ax2 axes(frame_.at(a, b, c), frame_.n, frame_.x);
-    const int id = addBody(ctx_, BRepPrimAPI_MakeBox(axes, ex, ey, ez).Shape(), name);
-    std::array<double, 3> sizes{ex, ey, ez};
-    std::sort(sizes.begin(), sizes.end());
-    ctx_.state->bodies.at(id).info = QJsonObject{
-        {"kind", "panel"},
-        {"length", sizes[2]},
-        {"width", sizes[1]},
-        {"thickness", sizes[0]},
-        {"edges", QString::fromUtf8(edges)},
-        {"grain", QString::fromUtf8(grain)},
-        {"material", material_},
-    };
-  }
-
- private:
-  ExecContext& ctx_;
-  LocalFrame frame_;
-  QString material_;
-};
-
 }  // namespace
 
 void execCabinet(ExecContext& ctx) {
@@ -70,22 +40,42 @@ void execCabinet(ExecContext& ctx) {
   if (shelves > kMaxShelves)
     throw FeatureError(QStringLiteral("Zu viele Fachböden (höchstens %1)").arg(kMaxShelves).toStdString());
 
-  const PanelMaker panel(ctx, offsetFrame(ctx, plane), ctx.text(QStringLiteral("material")));
+  const LocalFrame frame = offsetFrame(ctx, plane);
+  const QString material = ctx.text(QStringLiteral("material"));
+  // Places boards in the cabinet's frame: a along the width, b along the depth
+  // from the front, c up from the floor.
+  const auto makePanel = [&ctx, &frame, &material](const QString& name, double a, double b, double c,
+                                                   double ex, double ey, double ez, const char* edges,
+                                                   const char* grain) {
+    const gp_Ax2 axes(frame.at(a, b, c), frame.n, frame.x);
+    const int id = addBody(ctx, BRepPrimAPI_MakeBox(axes, ex, ey, ez).Shape(), name);
+    std::array<double, 3> sizes{ex, ey, ez};
+    std::sort(sizes.begin(), sizes.end());
+    ctx.state->bodies.at(id).info = QJsonObject{
+        {"kind", "panel"},
+        {"length", sizes[2]},
+        {"width", sizes[1]},
+        {"thickness", sizes[0]},
+        {"edges", QString::fromUtf8(edges)},
+        {"grain", QString::fromUtf8(grain)},
+        {"material", material},
+    };
+  };
   const double inner = w - 2 * t;
   const double deep = d - back;
-  panel(QStringLiteral("Seite links"), 0, 0, plinth, t, deep, h - plinth, "vorn", "längs");
-  panel(QStringLiteral("Seite rechts"), w - t, 0, plinth, t, deep, h - plinth, "vorn", "längs");
-  panel(QStringLiteral("Boden"), t, 0, plinth, inner, deep, t, "vorn", "quer");
-  panel(QStringLiteral("Deckel"), t, 0, h - t, inner, deep, t, "vorn", "quer");
+  makePanel(QStringLiteral("Seite links"), 0, 0, plinth, t, deep, h - plinth, "vorn", "längs");
+  makePanel(QStringLiteral("Seite rechts"), w - t, 0, plinth, t, deep, h - plinth, "vorn", "längs");
+  makePanel(QStringLiteral("Boden"), t, 0, plinth, inner, deep, t, "vorn", "quer");
+  makePanel(QStringLiteral("Deckel"), t, 0, h - t, inner, deep, t, "vorn", "quer");
   // The clear height between bottom and top is split into equal bays.
   const double bay = (h - plinth - 2 * t) / (shelves + 1);
   for (int i = 1; i <= shelves; ++i)
-    panel(QStringLiteral("Fachboden %1").arg(i), t, 0, plinth + t + i * bay - t / 2, inner, deep - 20, t,
-          "vorn", "quer");
-  panel(QStringLiteral("Rückwand"), 0, deep, plinth, w, back, h - plinth, "", "längs");
-  if (plinth > 0) panel(QStringLiteral("Sockelblende"), t, 30, 0, inner, t, plinth, "vorn", "quer");
+    makePanel(QStringLiteral("Fachboden %1").arg(i), t, 0, plinth + t + i * bay - t / 2, inner, deep - 20, t,
+              "vorn", "quer");
+  makePanel(QStringLiteral("Rückwand"), 0, deep, plinth, w, back, h - plinth, "", "längs");
+  if (plinth > 0) makePanel(QStringLiteral("Sockelblende"), t, 30, 0, inner, t, plinth, "vorn", "quer");
   if (ctx.flag(QStringLiteral("door")))
-    panel(QStringLiteral("Tür"), 1.5, -2 - t, plinth + 1.5, w - 3, t, h - plinth - 3, "rundum", "längs");
+    makePanel(QStringLiteral("Tür"), 1.5, -2 - t, plinth + 1.5, w - 3, t, h - plinth - 3, "rundum", "längs");
 }
 
 }  // namespace tvk::model

@@ -196,7 +196,7 @@ class FrameBuilder {
 
 void execFrame(ExecContext& ctx) {
   const SketchEntry& sketch =
-      referencedSketch(ctx, QStringLiteral("sketch"), "Skizze mit den Stabachsen (Linien) wählen");
+      resolveSketchRef(ctx, QStringLiteral("sketch"), "Skizze mit den Stabachsen (Linien) wählen");
   std::vector<LineSegment> segments = sketchLineSegments(sketch);
   if (segments.empty()) throw FeatureError("Die Skizze enthält keine Linien");
   FrameBuilder(ctx, std::move(segments), sketch.plane.Direction()).build();

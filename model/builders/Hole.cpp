@@ -107,7 +107,7 @@ double throughValue(const BuildState& state, const gp_Pnt& p, const gp_Dir& axis
 
 void execHole(ExecContext& ctx) {
   const SketchEntry& entry =
-      referencedSketch(ctx, QStringLiteral("points"), "Skizze mit den Bohrungspunkten auswählen");
+      resolveSketchRef(ctx, QStringLiteral("points"), "Skizze mit den Bohrungspunkten auswählen");
   const std::vector<gp_Pnt> points = holePoints(entry);
   if (points.empty()) throw FeatureError("Die Skizze enthält keine Punkte für Bohrungen");
   const gp_Ax3& plane = entry.plane;
@@ -167,7 +167,7 @@ void execHole(ExecContext& ctx) {
     mark.leftHand = leftHand;
     mark.label = holeLabel(*row, length, throughAll && !limited, leftHand);
     mark.featureId = ctx.feature->id;
-    ctx.state->holeMarks.push_back(mark);
+    ctx.state->threads.push_back(mark);
     if (!modeled) continue;
     // The turns start one pitch above the face and reach the thread's length
     // below it, from just inside the drilled wall out to the nominal diameter.

@@ -38,7 +38,7 @@ std::vector<int> existingTargets(const BuildState& state, const std::vector<int>
 void repeatMarks(BuildState& state, int sourceFeature, int patternFeature,
                  const std::vector<gp_Trsf>& transforms) {
   std::vector<HoleMark> copies;
-  for (const HoleMark& mark : state.holeMarks) {
+  for (const HoleMark& mark : state.threads) {
     if (mark.featureId != sourceFeature) continue;
     for (const gp_Trsf& t : transforms) {
       HoleMark copy = mark;
@@ -48,7 +48,7 @@ void repeatMarks(BuildState& state, int sourceFeature, int patternFeature,
       copies.push_back(std::move(copy));
     }
   }
-  state.holeMarks.insert(state.holeMarks.end(), copies.begin(), copies.end());
+  state.threads.insert(state.threads.end(), copies.begin(), copies.end());
 }
 
 void repeatFeature(ExecContext& ctx, int sourceFeature, const std::vector<gp_Trsf>& transforms) {

@@ -130,7 +130,7 @@ CentreLine centreLine(const std::deque<gp_Pnt>& pts, double radius) {
 
 void execPipe(ExecContext& ctx) {
   const SketchEntry& sketch =
-      referencedSketch(ctx, QStringLiteral("sketch"), "Skizze mit dem Leitungsverlauf (Linienzug) wählen");
+      resolveSketchRef(ctx, QStringLiteral("sketch"), "Skizze mit dem Leitungsverlauf (Linienzug) wählen");
   const std::vector<LineSegment> segments = sketchLineSegments(sketch);
   if (segments.empty()) throw FeatureError("Die Skizze enthält keine Linien");
   const PipeSize& size = sizeRow(ctx.text(QStringLiteral("size")));

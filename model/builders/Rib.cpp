@@ -88,7 +88,7 @@ bool attach(ExecContext& ctx, const RibLine& line, const std::vector<int>& targe
 }  // namespace
 
 void execRib(ExecContext& ctx) {
-  const SketchEntry& entry = referencedSketch(ctx, QStringLiteral("sketch"),
+  const SketchEntry& entry = resolveSketchRef(ctx, QStringLiteral("sketch"),
                                               "Skizze mit dem Rippenverlauf (offene Linie) auswählen");
   const TopoDS_Compound edges = sketch::sketchEdges(*entry.sketch, entry.plane, false);
   const double t = ctx.number(QStringLiteral("thickness"));

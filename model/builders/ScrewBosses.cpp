@@ -47,7 +47,7 @@ TopoDS_Shape supportRib(const gp_Ax2& frame, const gp_Dir& radial, double r, dou
 
 void execDomes(ExecContext& ctx) {
   const SketchEntry& entry =
-      referencedSketch(ctx, QStringLiteral("points"), "Skizze mit den Dompunkten wählen");
+      resolveSketchRef(ctx, QStringLiteral("points"), "Skizze mit den Dompunkten wählen");
   const std::vector<gp_Pnt> points = sketchFreePoints(entry);
   if (points.empty()) throw FeatureError("Die Skizze enthält keine Punkte");
 

@@ -9,7 +9,7 @@
 
 namespace tvk::model {
 
-const SketchEntry& referencedSketch(const ExecContext& ctx, const QString& key, const char* missing) {
+const SketchEntry& resolveSketchRef(const ExecContext& ctx, const QString& key, const char* missing) {
   const int id = ctx.feature->params.value(key).toObject().value(QStringLiteral("id")).toInt(0);
   const auto entry = ctx.state->sketches.find(id);
   if (entry == ctx.state->sketches.end() || !entry->second.sketch) throw FeatureError(missing);

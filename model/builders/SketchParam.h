@@ -11,6 +11,6 @@ struct SketchEntry;
 
 // Throws FeatureError with `missing` when the parameter names no sketch of the
 // build state (nothing chosen, or a sketch that comes later).
-const SketchEntry& referencedSketch(const ExecContext& ctx, const QString& key, const char* missing);
+const SketchEntry& resolveSketchRef(const ExecContext& ctx, const QString& key, const char* missing);
 
 }  // namespace tvk::model

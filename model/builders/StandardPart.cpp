@@ -194,7 +194,7 @@ void execStandardPart(ExecContext& ctx) {
   mark.internal = thread.internal;
   mark.label = QStringLiteral("M") + significant(row->nominal, true);
   mark.featureId = ctx.feature->id;
-  ctx.state->holeMarks.push_back(mark);
+  ctx.state->threads.push_back(mark);
 }
 
 }  // namespace tvk::model

@@ -132,7 +132,7 @@ void execThread(ExecContext& ctx) {
     // Only a hole threaded over its whole length counts as through.
     mark.label = holeLabel(row, length, internal && std::abs(length - full) < 1e-6, leftHand);
     mark.featureId = ctx.feature->id;
-    ctx.state->holeMarks.push_back(mark);
+    ctx.state->threads.push_back(mark);
 
     if (!modeled) continue;
     // The turns start one pitch before the face and run the thread's length

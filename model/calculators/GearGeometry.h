@@ -50,6 +50,10 @@ double gearToothAngleAt(const GearParams& p, double radius);
 // fewer than 3 teeth, no module, no root circle or pointed teeth.
 std::vector<GearSegment> gearToothProfile(const GearParams& p, int count);
 
+// The names the gear feature knows these records by.
+using GearGeometry = GearDimensions;
+using ToothSegment = GearSegment;
+
 // Centre distance of two gears of one module without profile shift in sum.
 double gearCentreDistance(double module, int teeth1, int teeth2);
 

@@ -443,7 +443,7 @@ TEST(DrawingWindow, ThreadCalloutsInPlainViewsOnly) {
   mark.length = 12;
   mark.internal = true;
   mark.label = QStringLiteral("M10 – 12 tief");
-  doc.document().finalState.holeMarks.push_back(mark);
+  doc.document().finalState.threads.push_back(mark);
   WindowGuard w(doc.controller);
   const ViewProjection& top = w->geometry(view(1, drawing::ViewTop));
   ASSERT_EQ(top.callouts.size(), 1u);

@@ -204,8 +204,8 @@ TEST(ExampleModels, FlangeHolesFollowTheHolePoint) {
   points.setPointPos(points.entities.front().id, {50, 0});
   doc->recompute();
   ASSERT_TRUE(pattern->error.isEmpty()) << pattern->error.toStdString();
-  ASSERT_EQ(doc->finalState.holeMarks.size(), 6u);
-  for (const model::HoleMark& mark : doc->finalState.holeMarks)
+  ASSERT_EQ(doc->finalState.threads.size(), 6u);
+  for (const model::HoleMark& mark : doc->finalState.threads)
     EXPECT_NEAR(std::hypot(mark.point.X(), mark.point.Y()), 50, 1e-6);
 }
 

@@ -130,7 +130,7 @@ TEST_F(InspectionOutput, CsvCells) {
                 kCsvHeader,
                 QStringLiteral("1;Länge;120;120,000;+0,150;−0,150;119,850;120,150;ISO 2768-f;Messschieber;;"),
                 QStringLiteral("2;%1;%2;;+0,050;0;;0,050;;%3;;")
-                    .arg(gdt.characteristic, gdt.requirement, gdt.equipment),
+                    .arg(gdt.characteristic, gdt.specification, gdt.equipment),
                 QString()}));
 
   // Texts from users and files: quoted where they hold the separator, a

@@ -159,11 +159,11 @@ TEST(InspectionPlan, CharacteristicAndRequirementAreTheDrawingsTexts) {
   const std::vector<InspectionRow> rows = inspectionPlan(sheet);
   ASSERT_EQ(rows.size(), 4u);
   const char* characteristics[] = {"Länge", "Durchmesser", "Radius", "Winkel"};
-  const char* requirements[] = {"80", "⌀16 g6 −0,006/−0,017", "R5 h9 0/−0,030", "90°"};
+  const char* specifications[] = {"80", "⌀16 g6 −0,006/−0,017", "R5 h9 0/−0,030", "90°"};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(rows[i].number, int(i) + 1);
     EXPECT_EQ(rows[i].characteristic, QString::fromUtf8(characteristics[i]));
-    EXPECT_EQ(rows[i].requirement, QString::fromUtf8(requirements[i]));
+    EXPECT_EQ(rows[i].specification, QString::fromUtf8(specifications[i]));
   }
   // The limits the plan checks are those the drawing prints.
   EXPECT_NEAR(rows[2].nominal + rows[2].lowerDeviation, 4.970, 1e-12);
@@ -186,7 +186,7 @@ TEST(InspectionPlan, FrameRowsFollowTheDimensionRows) {
 
   struct Expected {
     const char* characteristic;
-    const char* requirement;
+    const char* specification;
     double value;
     const char* equipment;
   };
@@ -205,7 +205,7 @@ TEST(InspectionPlan, FrameRowsFollowTheDimensionRows) {
     EXPECT_EQ(row.dimId, 0);
     EXPECT_EQ(row.noteId, sheet.notes[i + 1].id);
     EXPECT_EQ(row.characteristic, QString::fromUtf8(expected[i].characteristic));
-    EXPECT_EQ(row.requirement, QString::fromUtf8(expected[i].requirement));
+    EXPECT_EQ(row.specification, QString::fromUtf8(expected[i].specification));
     EXPECT_DOUBLE_EQ(row.upperDeviation, expected[i].value);
     EXPECT_EQ(row.lowerDeviation, 0);
     EXPECT_EQ(row.nominal, 0);

@@ -53,10 +53,10 @@ inline void expectSameAsCold(const tvk::model::Document& warm) {
     EXPECT_EQ(a.axes.size(), b.axes.size());
     EXPECT_EQ(a.sketches.size(), b.sketches.size());
     EXPECT_EQ(a.tools.size(), b.tools.size());
-    ASSERT_EQ(a.holeMarks.size(), b.holeMarks.size());
-    for (std::size_t i = 0; i < a.holeMarks.size(); ++i) {
-      EXPECT_EQ(a.holeMarks[i].label, b.holeMarks[i].label);
-      EXPECT_TRUE(a.holeMarks[i].point.IsEqual(b.holeMarks[i].point, 0));
+    ASSERT_EQ(a.threads.size(), b.threads.size());
+    for (std::size_t i = 0; i < a.threads.size(); ++i) {
+      EXPECT_EQ(a.threads[i].label, b.threads[i].label);
+      EXPECT_TRUE(a.threads[i].point.IsEqual(b.threads[i].point, 0));
     }
   };
   for (std::size_t i = 0; i < warm.snapshots.size(); ++i) {

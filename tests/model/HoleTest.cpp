@@ -85,9 +85,9 @@ TEST(Hole, PointsOfTheSketch) {
   d.sketch->sketch->addCircle({0, 0}, 3);
   Feature* f = d.hole({{"thread", "M6"}, {"fit", "threaded"}});
   ASSERT_TRUE(f->error.isEmpty()) << f->error.toStdString();
-  ASSERT_EQ(d.m.state().holeMarks.size(), 2u);
-  EXPECT_TRUE(d.m.state().holeMarks[0].point.IsEqual(gp_Pnt(-10, 0, 0), 1e-9));
-  EXPECT_TRUE(d.m.state().holeMarks[1].point.IsEqual(gp_Pnt(10, 5, 0), 1e-9));
+  ASSERT_EQ(d.m.state().threads.size(), 2u);
+  EXPECT_TRUE(d.m.state().threads[0].point.IsEqual(gp_Pnt(-10, 0, 0), 1e-9));
+  EXPECT_TRUE(d.m.state().threads[1].point.IsEqual(gp_Pnt(10, 5, 0), 1e-9));
 
   // Without free points the centres of the circles are drilled, not of
   // construction circles nor arcs.
@@ -96,8 +96,8 @@ TEST(Hole, PointsOfTheSketch) {
   c.sketch->sketch->addCircle({-5, 0}, 2, true);
   c.sketch->sketch->addArc({0, 8}, {1, 8}, {0, 9});
   c.hole({{"thread", "M6"}, {"fit", "threaded"}});
-  ASSERT_EQ(c.m.state().holeMarks.size(), 1u);
-  EXPECT_TRUE(c.m.state().holeMarks[0].point.IsEqual(gp_Pnt(5, 0, 0), 1e-9));
+  ASSERT_EQ(c.m.state().threads.size(), 1u);
+  EXPECT_TRUE(c.m.state().threads[0].point.IsEqual(gp_Pnt(5, 0, 0), 1e-9));
 }
 
 TEST(Hole, ThreadMarks) {
@@ -125,8 +125,8 @@ TEST(Hole, ThreadMarks) {
     params.insert("fit", "threaded");
     Feature* f = d.hole(params);
     ASSERT_TRUE(f->error.isEmpty()) << f->error.toStdString();
-    ASSERT_EQ(d.m.state().holeMarks.size(), 2u);
-    for (const HoleMark& mark : d.m.state().holeMarks) {
+    ASSERT_EQ(d.m.state().threads.size(), 2u);
+    for (const HoleMark& mark : d.m.state().threads) {
       EXPECT_NEAR(mark.length, c.length, 1e-6);
       EXPECT_EQ(mark.label, QString::fromUtf8(c.label));
       EXPECT_TRUE(mark.direction.IsEqual(gp::DZ(), 1e-12));
@@ -137,14 +137,14 @@ TEST(Hole, ThreadMarks) {
       EXPECT_FALSE(mark.modeled);
       EXPECT_EQ(mark.featureId, f->id);
     }
-    EXPECT_TRUE(d.m.state().holeMarks[1].point.IsEqual(gp_Pnt(10, 0, 0), 1e-9));
+    EXPECT_TRUE(d.m.state().threads[1].point.IsEqual(gp_Pnt(10, 0, 0), 1e-9));
   }
 
   // Clearance and tap-drill holes leave no mark.
   for (const char* fit : {"clear", "tap"}) {
     Drilling d;
     d.hole({{"thread", "M10"}, {"fit", fit}});
-    EXPECT_TRUE(d.m.state().holeMarks.empty()) << fit;
+    EXPECT_TRUE(d.m.state().threads.empty()) << fit;
   }
 }
 
@@ -173,7 +173,7 @@ TEST(Hole, Refusals) {
       EXPECT_EQ(f->error, QString::fromUtf8(c.error));
     else
       EXPECT_TRUE(f->error.startsWith("csinkAngle: ")) << f->error.toStdString();
-    EXPECT_TRUE(d.m.state().holeMarks.empty());
+    EXPECT_TRUE(d.m.state().threads.empty());
     EXPECT_NEAR(d.removed(), 0, 1e-6);
     d.m.doc.removeFeature(f->id);
   }
@@ -199,8 +199,8 @@ TEST(Hole, ModelledThreadTurns) {
   const tvk::test::ShapeMeasure s = modelled.m.onlyBody();
   EXPECT_TRUE(s.valid);
   EXPECT_EQ(s.solids, 1);
-  ASSERT_EQ(modelled.m.state().holeMarks.size(), 1u);
-  EXPECT_TRUE(modelled.m.state().holeMarks[0].modeled);
+  ASSERT_EQ(modelled.m.state().threads.size(), 1u);
+  EXPECT_TRUE(modelled.m.state().threads[0].modeled);
   // The feature's tool stays the drilled hole, for patterns to repeat.
   EXPECT_NEAR(tvk::test::measure(modelled.m.state().tools.at(f->id).shape).volume, cylinder(8.5, 10.05),
               1e-6 * kBlock);
@@ -222,7 +222,7 @@ TEST(Hole, TurnsOnlyWhereTheHoleCut) {
   EXPECT_TRUE(f->error.isEmpty()) << f->error.toStdString();
   EXPECT_EQ(f->warning, "Kein Körper im Wirkbereich");
   EXPECT_NEAR(m.totalVolume(), kBlock, 1e-6);
-  EXPECT_EQ(m.state().holeMarks.size(), 1u);  // the marks still stand
+  EXPECT_EQ(m.state().threads.size(), 1u);  // the marks still stand
 }
 
 TEST(Hole, DrillsAgainstTheNormalUnlessFlipped) {
@@ -232,8 +232,8 @@ TEST(Hole, DrillsAgainstTheNormalUnlessFlipped) {
   Feature* f = d.hole({{"flip", false}, {"thread", "M6"}, {"fit", "threaded"}});
   EXPECT_TRUE(f->error.isEmpty()) << f->error.toStdString();
   EXPECT_NEAR(d.removed(), cylinder(5, 0.05), 1e-6);
-  ASSERT_EQ(d.m.state().holeMarks.size(), 1u);
-  EXPECT_TRUE(d.m.state().holeMarks[0].direction.IsEqual(-gp::DZ(), 1e-12));
+  ASSERT_EQ(d.m.state().threads.size(), 1u);
+  EXPECT_TRUE(d.m.state().threads[0].direction.IsEqual(-gp::DZ(), 1e-12));
 }
 
 // A hole whose points lie beside the block removes nothing: it builds, and

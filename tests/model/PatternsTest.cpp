@@ -366,7 +366,7 @@ TEST(Patterns, RepeatedHolesCarryTheirMarks) {
   ASSERT_TRUE(bore->error.isEmpty()) << bore->error.toStdString();
   ASSERT_TRUE(pattern->error.isEmpty()) << pattern->error.toStdString();
   EXPECT_NEAR(m.onlyBody().volume, 50 * 30 * 20 - 4 * M_PI * 2.1 * 2.1 * 10, 1e-3);
-  const std::vector<HoleMark>& marks = m.state().holeMarks;
+  const std::vector<HoleMark>& marks = m.state().threads;
   ASSERT_EQ(marks.size(), 4u);
   EXPECT_EQ(marks[0].featureId, bore->id);
   for (int i = 1; i < 4; ++i) {

@@ -122,9 +122,9 @@ TEST(StandardPart, PartsOnThePlane) {
     EXPECT_NEAR((s.xmin + s.xmax) / 2, 5, 1e-6);
     EXPECT_EQ(m.state().bodies.begin()->second.name, QString::fromUtf8(c.body));
 
-    ASSERT_EQ(m.state().holeMarks.size(), c.mark ? 1u : 0u);
+    ASSERT_EQ(m.state().threads.size(), c.mark ? 1u : 0u);
     if (!c.mark) continue;
-    const HoleMark& mark = m.state().holeMarks[0];
+    const HoleMark& mark = m.state().threads[0];
     EXPECT_TRUE(mark.point.IsEqual(gp_Pnt(5, 0, c.mark->start), 1e-9));
     EXPECT_TRUE(mark.direction.IsEqual(gp::DZ(), 1e-12));
     EXPECT_NEAR(mark.length, c.mark->length, 1e-9);
@@ -171,9 +171,9 @@ TEST(StandardPart, OnTheEdgeOfAHole) {
     Feature* f = m.add("stdpart", {{"edge", QJsonArray{rim(c.rimZ)}}, {"flip", c.flip}});
     m.build();
     ASSERT_TRUE(f->error.isEmpty()) << f->error.toStdString();
-    ASSERT_EQ(m.state().holeMarks.size(), 1u);
-    EXPECT_TRUE(m.state().holeMarks[0].point.IsEqual(c.threadStart, 1e-6));
-    EXPECT_TRUE(m.state().holeMarks[0].direction.IsEqual(c.direction, 1e-9));
+    ASSERT_EQ(m.state().threads.size(), 1u);
+    EXPECT_TRUE(m.state().threads[0].point.IsEqual(c.threadStart, 1e-6));
+    EXPECT_TRUE(m.state().threads[0].direction.IsEqual(c.direction, 1e-9));
     m.doc.removeFeature(f->id);
   }
 }
@@ -208,7 +208,7 @@ TEST(StandardPart, Refusals) {
     m.build();
     EXPECT_EQ(f->error, QString::fromUtf8(c.error));
     EXPECT_EQ(m.state().bodies.size(), 1u);
-    EXPECT_TRUE(m.state().holeMarks.empty());
+    EXPECT_TRUE(m.state().threads.empty());
     m.doc.removeFeature(f->id);
   }
 

@@ -90,13 +90,13 @@ TEST(Thread, AutomaticSize) {
     Feature* f = thread(m, {cylinderRef(m, body)});
     if (!c.label) {
       EXPECT_EQ(f->error, "Kein Normgewinde für ⌀10,5 mm – Größe im Feld „Gewinde“ wählen");
-      EXPECT_TRUE(m.state().holeMarks.empty());
+      EXPECT_TRUE(m.state().threads.empty());
       continue;
     }
     ASSERT_TRUE(f->error.isEmpty()) << f->error.toStdString();
-    ASSERT_EQ(m.state().holeMarks.size(), 1u);
-    EXPECT_EQ(m.state().holeMarks[0].label, QString::fromUtf8(c.label));
-    EXPECT_EQ(m.state().holeMarks[0].internal, c.hole);
+    ASSERT_EQ(m.state().threads.size(), 1u);
+    EXPECT_EQ(m.state().threads[0].label, QString::fromUtf8(c.label));
+    EXPECT_EQ(m.state().threads[0].internal, c.hole);
   }
 }
 
@@ -107,8 +107,8 @@ TEST(Thread, CosmeticMarksOfShaftAndHole) {
   Feature* f = thread(m, {cylinderRef(m, shaftBody)});
   ASSERT_TRUE(f->error.isEmpty()) << f->error.toStdString();
   EXPECT_NEAR(m.totalVolume(), before, 1e-6 * before);  // cosmetic: no body changes
-  ASSERT_EQ(m.state().holeMarks.size(), 1u);
-  const HoleMark& mark = m.state().holeMarks[0];
+  ASSERT_EQ(m.state().threads.size(), 1u);
+  const HoleMark& mark = m.state().threads[0];
   EXPECT_TRUE(mark.point.IsEqual(gp_Pnt(40, 0, 0), 1e-9));
   EXPECT_TRUE(mark.direction.IsEqual(gp::DZ(), 1e-9));
   EXPECT_DOUBLE_EQ(mark.majorDiameter, 10);
@@ -128,8 +128,8 @@ TEST(Thread, CosmeticMarksOfShaftAndHole) {
                {"size", "M10x1.25"},
                {"leftHand", true}};
   m.build();
-  ASSERT_EQ(m.state().holeMarks.size(), 1u);
-  const HoleMark& flipped = m.state().holeMarks[0];
+  ASSERT_EQ(m.state().threads.size(), 1u);
+  const HoleMark& flipped = m.state().threads[0];
   EXPECT_TRUE(flipped.point.IsEqual(gp_Pnt(40, 0, 20), 1e-9));
   EXPECT_TRUE(flipped.direction.IsEqual(-gp::DZ(), 1e-9));
   EXPECT_NEAR(flipped.length, 20, 1e-9);
@@ -142,10 +142,10 @@ TEST(Thread, CosmeticMarksOfShaftAndHole) {
   const int block = drilledBlock(h, 8.5);
   Feature* t = thread(h, {cylinderRef(h, block)}, {{"extent", "dist"}, {"length", "12.5"}});
   ASSERT_TRUE(t->error.isEmpty()) << t->error.toStdString();
-  ASSERT_EQ(h.state().holeMarks.size(), 1u);
-  EXPECT_TRUE(h.state().holeMarks[0].internal);
-  EXPECT_NEAR(h.state().holeMarks[0].minorDiameter, 8.5, 1e-9);
-  EXPECT_EQ(h.state().holeMarks[0].label, "M10 – 12,5 tief");
+  ASSERT_EQ(h.state().threads.size(), 1u);
+  EXPECT_TRUE(h.state().threads[0].internal);
+  EXPECT_NEAR(h.state().threads[0].minorDiameter, 8.5, 1e-9);
+  EXPECT_EQ(h.state().threads[0].label, "M10 – 12,5 tief");
 }
 
 TEST(Thread, Refusals) {
@@ -169,7 +169,7 @@ TEST(Thread, Refusals) {
     Feature* f = m.add("thread", c.params);
     m.build();
     EXPECT_EQ(f->error, QString::fromUtf8(c.error));
-    EXPECT_TRUE(m.state().holeMarks.empty());
+    EXPECT_TRUE(m.state().threads.empty());
     m.doc.removeFeature(f->id);
   }
 }
@@ -182,7 +182,7 @@ TEST(Thread, ModelledTurnsAreBounded) {
   Feature* f = thread(m, {cylinderRef(m, rod->id * 100)}, {{"model", "modeled"}});
   EXPECT_EQ(f->error,
             "Zu viele Gewindegänge für die modellierte Darstellung (höchstens 200) – kosmetisch darstellen");
-  EXPECT_TRUE(m.state().holeMarks.empty());
+  EXPECT_TRUE(m.state().threads.empty());
   f->params.insert("model", "cosmetic");
   m.build();
   EXPECT_TRUE(f->error.isEmpty()) << f->error.toStdString();
@@ -207,6 +207,6 @@ TEST(Thread, ModelledTurnsGoToTheirOwnBodies) {
     EXPECT_LT(s.volume, single - 0.2 * ring);
     EXPECT_GT(s.volume, single - ring);
   }
-  ASSERT_EQ(m.state().holeMarks.size(), 2u);
-  EXPECT_TRUE(m.state().holeMarks[1].modeled);
+  ASSERT_EQ(m.state().threads.size(), 2u);
+  EXPECT_TRUE(m.state().threads[1].modeled);
 }

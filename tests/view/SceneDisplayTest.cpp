@@ -222,7 +222,7 @@ TEST_F(SceneTest, CosmeticThreadsAreHelicesJustOffTheThreadedSurface) {
     thread.modeled = c.modeled;
     thread.internal = c.internal;
     thread.leftHand = c.leftHand;
-    document.finalState.holeMarks = {thread};
+    document.finalState.threads = {thread};
     scene.rebuild();
     const std::vector<Handle(AIS_Shape)> helices = unowned<AIS_Shape>();
     SCOPED_TRACE(testing::Message() << c.pitch << " × " << c.length << (c.internal ? " internal" : "")
