@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "cam/Toolpaths.h"
-#include "tests/support/MillFixtures.h"
 #include "tests/support/MillChecks.h"
+#include "tests/support/MillFixtures.h"
 
 using namespace tvk;
 using namespace tvk::test;

@@ -15,8 +15,8 @@
 #include <limits>
 
 #include "cam/Toolpaths.h"
-#include "tests/support/MillFixtures.h"
 #include "tests/support/MillChecks.h"
+#include "tests/support/MillFixtures.h"
 
 using namespace tvk;
 using namespace tvk::test;
