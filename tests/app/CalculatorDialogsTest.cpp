@@ -350,21 +350,6 @@ TEST(SpringCalcDialog, RowsWarningsAndMaterials) {
   EXPECT_EQ(resultRows(dialog).size(), 6);  // w = 4 is still made
 }
 
-// Runs the dialog modally and keeps its picture once it is on screen.
-QImage picture(QDialog& dialog, const QString& fileName) {
-  QImage image;
-  answerNextDialog([&](QDialog* shown) {
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
-    QApplication::processEvents();
-    image = shown->grab().toImage();
-    shown->reject();
-  });
-  dialog.exec();
-  EXPECT_FALSE(image.isNull());
-  EXPECT_TRUE(image.save(screenshotPath(fileName)));
-  return image;
-}
-
 TEST(Screens, CalculatorDialogs) {
   if (!inChildRun()) {
     if (qEnvironmentVariable("DISPLAY").isEmpty()) GTEST_SKIP() << "no X display";
@@ -388,7 +373,7 @@ TEST(Screens, CalculatorDialogs) {
                {&bolt, "calc-bolt.png", {520, 620}},
                {&spring, "calc-spring.png", {540, 640}}};
   for (const auto& shot : shots) {
-    const QImage image = picture(*shot.dialog, QString::fromLatin1(shot.file));
+    const QImage image = dialogPicture(*shot.dialog, QString::fromLatin1(shot.file));
     // The chain's table and result keep their minimum heights: its dialog
     // opens a few pixels taller than asked rather than clipping them.
     EXPECT_EQ(image.size() / image.devicePixelRatio(), shot.size.expandedTo(shot.dialog->minimumSizeHint()))

@@ -12,6 +12,7 @@
 #include "model/MaterialLibrary.h"
 #include "model/calculators/ManufacturingCost.h"
 #include "tests/app/ChildRun.h"
+#include "tests/app/DialogWidgets.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 
@@ -296,16 +297,8 @@ TEST(Screens, CostDialog) {
   doc.bodyNames[400] = QStringLiteral("Lagerbock");
   app::CostDialog dialog(&controller, nullptr);
   qobject_cast<QComboBox*>(dialog.findChild<QTableWidget*>()->cellWidget(3, 1))->setCurrentIndex(3);
-  QImage image;
-  answerNextDialog([&](QDialog* shown) {
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
-    QApplication::processEvents();
-    image = shown->grab().toImage();
-    shown->reject();
-  });
-  dialog.exec();
+  const QImage image = dialogPicture(dialog, QStringLiteral("cost.png"));
   ASSERT_FALSE(image.isNull());
-  EXPECT_TRUE(image.save(screenshotPath(QStringLiteral("cost.png"))));
   EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(1080, 520));
   QSettings().clear();
 }

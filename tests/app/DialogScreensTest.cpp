@@ -7,6 +7,7 @@
 #include "app/theme/Theme.h"
 #include "sketch/Sketch.h"
 #include "tests/app/ChildRun.h"
+#include "tests/app/DialogWidgets.h"
 #include "tests/support/ModalAnswer.h"
 
 #include <QApplication>
@@ -24,21 +25,6 @@ model::Parameter param(const char* name, const char* expr, const char* comment) 
   p.expr = QString::fromUtf8(expr);
   p.comment = QString::fromUtf8(comment);
   return p;
-}
-
-// Runs the dialog modally and returns its picture once it is on screen.
-QImage picture(QDialog& dialog, const QString& fileName) {
-  QImage image;
-  answerNextDialog([&](QDialog* shown) {
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
-    QApplication::processEvents();
-    image = shown->grab().toImage();
-    shown->reject();
-  });
-  dialog.exec();
-  EXPECT_FALSE(image.isNull());
-  EXPECT_TRUE(image.save(screenshotPath(fileName)));
-  return image;
 }
 
 TEST(Screens, ParametersAndAppearanceDialogs) {
@@ -68,11 +54,11 @@ TEST(Screens, ParametersAndAppearanceDialogs) {
   c.commit(QStringLiteral("Teil"));
 
   app::ParametersDialog parameters(&c, nullptr);
-  const QImage parametersImage = picture(parameters, QStringLiteral("parameters.png"));
+  const QImage parametersImage = dialogPicture(parameters, QStringLiteral("parameters.png"));
   EXPECT_EQ(parametersImage.size() / parametersImage.devicePixelRatio(), QSize(720, 480));
 
   app::AppearanceDialog appearance(&c, 200, nullptr);
-  const QImage appearanceImage = picture(appearance, QStringLiteral("appearance.png"));
+  const QImage appearanceImage = dialogPicture(appearance, QStringLiteral("appearance.png"));
   EXPECT_EQ(appearanceImage.size() / appearanceImage.devicePixelRatio(), QSize(460, 340));
 }
 

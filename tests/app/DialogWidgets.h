@@ -1,10 +1,18 @@
 // Reaching a dialog's widgets as a user sees them: by their visible text.
 #pragma once
 
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QTest>
 #include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ModalAnswer.h"
 
 namespace tvk::test {
 
@@ -21,6 +29,22 @@ inline QImage headerIcon(const QWidget* dialog) {
       ->findChild<QLabel*>()
       ->pixmap()
       .toImage();
+}
+
+// Runs the dialog modally and returns its picture once it is on screen,
+// saved under build/screens/ as fileName.
+inline QImage dialogPicture(QDialog& dialog, const QString& fileName) {
+  QImage image;
+  answerNextDialog([&](QDialog* shown) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
+    QApplication::processEvents();
+    image = shown->grab().toImage();
+    shown->reject();
+  });
+  dialog.exec();
+  EXPECT_FALSE(image.isNull());
+  EXPECT_TRUE(image.save(screenshotPath(fileName)));
+  return image;
 }
 
 }  // namespace tvk::test
