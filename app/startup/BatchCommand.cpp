@@ -8,6 +8,29 @@
 
 namespace tvk::app {
 
+namespace {
+
+// One line per file: a reason written as paragraphs (a cause, then advice)
+// is joined into one sentence run, so that each FEHL line stays one line.
+QString oneLine(const QString& text) {
+  QString line;
+  for (const QString& part : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QString piece = part.trimmed();
+    if (piece.isEmpty()) continue;
+    if (!line.isEmpty()) {
+      const QChar last = line.back();
+      if (last != QLatin1Char('.') && last != QLatin1Char(':') && last != QLatin1Char('!') &&
+          last != QLatin1Char('?'))
+        line += QLatin1Char('.');
+      line += QLatin1Char(' ');
+    }
+    line += piece;
+  }
+  return line;
+}
+
+}  // namespace
+
 int runBatchCommand(const QString& value) {
   const QStringList parts = value.split(QLatin1Char(':'));
   if (parts.size() != 3) {
@@ -24,7 +47,7 @@ int runBatchCommand(const QString& value) {
     if (error.isEmpty()) ++converted;
     printLine(QStringLiteral("%1 %2%3").arg(error.isEmpty() ? QStringLiteral("OK  ") : QStringLiteral("FEHL"),
                                             item.relative,
-                                            error.isEmpty() ? QString() : QStringLiteral(" – ") + error));
+                                            error.isEmpty() ? QString() : QStringLiteral(" – ") + oneLine(error)));
   }
   printLine(QStringLiteral("%1 von %2 Dateien umgewandelt").arg(converted).arg(items.size()));
   return converted == int(items.size()) ? 0 : 1;

@@ -2,6 +2,7 @@
 #include "io/Import.h"
 #include "tests/app/Fixtures.h"
 #include "tests/app/TarvikProcess.h"
+#include "tests/support/FusionFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@ TEST(BatchCommand, ConvertsReadableFilesInCodeUnitOrderWithSubfolders) {
   ASSERT_TRUE(writeBoxFile(dir.file(QStringLiteral("src/sub/c.igs"))));
   ASSERT_TRUE(writeFailingPart(dir.file(QStringLiteral("src/b.tvpart"))));
   dir.write(QStringLiteral("src/notes.txt"), "keine Geometrie");
+  // A reader whose reason comes as a cause and a paragraph of advice.
+  dir.write(QStringLiteral("src/leer.f3d"), zipArchive({{QStringLiteral("Manifest.dat"), "x"}}));
   dir.write(QStringLiteral("src/.versteckt/d.step"), readAll(dir.file(QStringLiteral("src/a.step"))));
 
   const TarvikRun r = runBatch(dir, QStringLiteral("src:out/neu:stl"));
@@ -32,8 +35,11 @@ TEST(BatchCommand, ConvertsReadableFilesInCodeUnitOrderWithSubfolders) {
                               QStringLiteral("OK   Teil.STEP"),
                               QStringLiteral("OK   a.step"),
                               QStringLiteral("FEHL b.tvpart – Keine Geometrie"),
+                              QStringLiteral("FEHL leer.f3d – Die Fusion-Datei enthält keine Körperdaten. In Fusion "
+                                             "„Datei → Exportieren → STEP“ wählen und die STEP-Datei in Tarvik öffnen "
+                                             "– Komponenten, Namen und Farben bleiben erhalten."),
                               QStringLiteral("OK   sub/c.igs"),
-                              QStringLiteral("4 von 5 Dateien umgewandelt"),
+                              QStringLiteral("4 von 6 Dateien umgewandelt"),
                           }));
   QDir out(dir.file(QStringLiteral("out/neu")));
   for (const char* name : {"B.stl", "Teil.stl", "a.stl", "sub/c.stl"})
