@@ -45,9 +45,9 @@ int runBatchCommand(const QString& value) {
   for (const BatchItem& item : items) {
     const QString error = convertBatchItem(item);
     if (error.isEmpty()) ++converted;
-    printLine(QStringLiteral("%1 %2%3").arg(error.isEmpty() ? QStringLiteral("OK  ") : QStringLiteral("FEHL"),
-                                            item.relative,
-                                            error.isEmpty() ? QString() : QStringLiteral(" – ") + oneLine(error)));
+    printLine(QStringLiteral("%1 %2%3").arg(
+        error.isEmpty() ? QStringLiteral("OK  ") : QStringLiteral("FEHL"), item.relative,
+        error.isEmpty() ? QString() : QStringLiteral(" – ") + oneLine(error)));
   }
   printLine(QStringLiteral("%1 von %2 Dateien umgewandelt").arg(converted).arg(items.size()));
   return converted == int(items.size()) ? 0 : 1;
