@@ -17,7 +17,7 @@ struct InspectionRow {
   int noteId = 0;  // nonzero marks a GD&T row
   QString characteristic;
   QString specification;  // as the drawing shows it, on one line
-  double nominal = 0;   // mm or degrees; 0 in a GD&T row
+  double nominal = 0;     // mm or degrees; 0 in a GD&T row
   // Limits are nominal + deviation. A GD&T row holds the frame's tolerance
   // as the upper deviation. A general row with both deviations 0 has no
   // values: the general tolerance names none for it.
