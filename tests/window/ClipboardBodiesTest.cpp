@@ -11,6 +11,7 @@
 #include "io/ShapeBlob.h"
 #include "model/Document.h"
 #include "model/Origin.h"
+#include "tests/window/ClipboardHeld.h"
 #include "tests/window/WindowFixtures.h"
 
 #include <BRepBndLib.hxx>
@@ -49,17 +50,6 @@ using app::DocumentController;
 using app::MainWindow;
 
 const QString kFormat = QString::fromLatin1(app::kBodiesMimeType);
-
-// The X server's clipboard is one for every test program that runs beside
-// this one: each case holds it alone while it runs.
-struct ClipboardHeld {
-  QLockFile lock{QDir::temp().filePath(QStringLiteral("tarvik-test-clipboard-") +
-                                       qEnvironmentVariable("DISPLAY").remove(QLatin1Char(':')))};
-  ClipboardHeld() {
-    lock.setStaleLockTime(0);
-    lock.lock();
-  }
-};
 
 // Three boxes side by side, 50 × 30 × 20 mm, 100 mm apart; seen from above.
 struct ClipboardWindow {

@@ -6,6 +6,7 @@
 #include "app/shell/Examples.h"
 #include "model/Document.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/window/ClipboardHeld.h"
 #include "tests/window/WindowFixtures.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@ namespace tvk::test {
 namespace {
 
 TEST(CostCommand, OpensOnTheExamples) {
+  const ClipboardHeld held;
   auto window = shownWindow();
   for (const char* key : {"enclosure", "sheet"}) {
     SCOPED_TRACE(key);
