@@ -73,13 +73,21 @@ ValueCells shownValues(const InspectionRow& row) {
   return csvValues(row);
 }
 
+// Spreadsheet programs read a number only with the ASCII minus; the sheet and
+// the PDF keep the typographic one.
+ValueCells csvNumbers(ValueCells v) {
+  for (QString* cell : {&v.nominal, &v.upper, &v.lower, &v.minimum, &v.maximum})
+    cell->replace(QChar(0x2212), QLatin1Char('-'));
+  return v;
+}
+
 QByteArray planCsv(const std::vector<InspectionRow>& rows, const QString& general) {
   QString text = QStringLiteral(
       "Nr.;Merkmal;Angabe;Nennmaß;Oberes Abmaß;Unteres "
       "Abmaß;Mindestmaß;Höchstmaß;Allgemeintoleranz;Prüfmittel;"
       "Istwert;i.O.\n");
   for (const InspectionRow& row : rows) {
-    const ValueCells v = csvValues(row);
+    const ValueCells v = csvNumbers(csvValues(row));
     const QStringList cells{QString::number(row.number),
                             csvCell(row.characteristic, true),
                             csvCell(row.specification, true),
@@ -321,9 +329,10 @@ void DrawingWindow::showInspectionPlan() {
   const auto save = [this, dialog, hint](const QString& suffix, const QString& filter) {
     const QString proposal =
         QDir(platform::lastDir()).filePath(controller->title() + QStringLiteral("_Pruefplan.") + suffix);
-    const QString path =
-        platform::saveFileName(dialog, QStringLiteral("Prüfplan speichern"), proposal, filter);
+    QString path = platform::saveFileName(dialog, QStringLiteral("Prüfplan speichern"), proposal, filter);
     if (path.isEmpty()) return;
+    // A typed suffix decides the format; a name without one takes the button's.
+    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + suffix;
     platform::rememberDir(path);
     hint->setText(writeInspectionPlan(path) ? QStringLiteral("Gespeichert: ") + QFileInfo(path).fileName()
                                             : QStringLiteral("Die Datei konnte nicht geschrieben werden."));

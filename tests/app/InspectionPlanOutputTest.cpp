@@ -113,7 +113,7 @@ TEST_F(InspectionOutput, CsvCells) {
   EXPECT_EQ(csvLines(bytes),
             (QStringList{
                 kCsvHeader,
-                QStringLiteral("1;Länge;120;120,000;+0,150;−0,150;119,850;120,150;ISO 2768-f;Messschieber;;"),
+                QStringLiteral("1;Länge;120;120,000;+0,150;-0,150;119,850;120,150;ISO 2768-f;Messschieber;;"),
                 QStringLiteral("2;%1;%2;;+0,050;0;;0,050;;%3;;")
                     .arg(gdt.characteristic, gdt.specification, gdt.equipment),
                 QString()}));
@@ -294,6 +294,13 @@ TEST_F(InspectionOutput, DialogTableSwitchAndSaving) {
     EXPECT_TRUE(readAll(answer).startsWith("%PDF"));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("Hint"))->text(),
               QStringLiteral("Gespeichert: eigen.pdf"));
+    // A name without suffix takes the button's.
+    answer = dir.file(QStringLiteral("pp_test"));
+    buttonNamed(dialog, QStringLiteral("CSV speichern …"))->click();
+    EXPECT_TRUE(readAll(answer + QStringLiteral(".csv")).startsWith("\xEF\xBB\xBFNr.;"));
+    EXPECT_FALSE(QFile::exists(answer));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("Hint"))->text(),
+              QStringLiteral("Gespeichert: pp_test.csv"));
     answer = dir.file(QStringLiteral("fehlt/plan.pdf"));
     buttonNamed(dialog, QStringLiteral("PDF speichern …"))->click();
     EXPECT_EQ(requests.back().filter, QStringLiteral("PDF (*.pdf)"));
@@ -380,7 +387,7 @@ TEST_F(InspectionOutput, FilesAgreeWithTheDialogAndTheSheet) {
   }
   // With no value in the title block, ISO 2768-m gives 120 ± 0.3.
   EXPECT_TRUE(
-      lines.value(1).startsWith(QStringLiteral("1;Länge;120;120,000;+0,300;−0,300;119,700;120,300;;")))
+      lines.value(1).startsWith(QStringLiteral("1;Länge;120;120,000;+0,300;-0,300;119,700;120,300;;")))
       << lines.value(1).toStdString();
 
   // The plan of five characteristics on paper, to look at.
