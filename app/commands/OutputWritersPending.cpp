@@ -2,7 +2,7 @@
 
 namespace tvk::app {
 
-std::function<QString(MainWindow*, const QString& path)> writeAssemblyInstructions;
+std::function<QString(WindowContext*, const QString& path)> writeAssemblyInstructions;
 std::function<QString(DocumentController*, const QString& path)> exportFlatPatternDxf;
 
 }  // namespace tvk::app

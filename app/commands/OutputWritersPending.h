@@ -11,9 +11,9 @@
 namespace tvk::app {
 
 class DocumentController;
-class MainWindow;
+class WindowContext;
 
-extern std::function<QString(MainWindow*, const QString& path)> writeAssemblyInstructions;
+extern std::function<QString(WindowContext*, const QString& path)> writeAssemblyInstructions;
 extern std::function<QString(DocumentController*, const QString& path)> exportFlatPatternDxf;
 
 }  // namespace tvk::app
