@@ -21,7 +21,9 @@ namespace {
 
 template <class Module>
 WindowModuleFactory make() {
-  return [](MainWindow& window) -> std::unique_ptr<WindowModule> { return std::make_unique<Module>(window); };
+  return [](WindowContext& context) -> std::unique_ptr<WindowModule> {
+    return std::make_unique<Module>(context);
+  };
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ void BM_MenuActionInWindow(benchmark::State& state) {
   window->show();
   for (int i = 0; i < 40; ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
   for (auto _ : state) {
-    tvk::app::buildExample(*window, key);
+    tvk::app::buildExample(window->context(), key);
     QApplication::processEvents();
   }
 }

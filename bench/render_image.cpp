@@ -44,7 +44,7 @@ std::unique_ptr<MainWindow> windowWithModel() {
   window->resize(1600, 980);
   window->show();
   settle();
-  tvk::app::buildExample(*window, QStringLiteral("bracket"));
+  tvk::app::buildExample(window->context(), QStringLiteral("bracket"));
   window->viewer->fitAll(false);
   settle();
   return window;
@@ -63,7 +63,7 @@ void setMode(RenderDialog& dialog, MainWindow& window, int mode) {
 void BM_SaveImageFromDialog(benchmark::State& state) {
   const int mode = int(state.range(0));
   auto window = windowWithModel();
-  auto* dialog = new RenderDialog(window.get());
+  auto* dialog = new RenderDialog(&window->context());
   dialog->show();
   dialog->imageSize->setCurrentIndex(1);
   setMode(*dialog, *window, mode);
@@ -123,7 +123,7 @@ void BM_ChoiceChange1000Bodies(benchmark::State& state) {
   }
   window->scene->rebuild();
   window->viewer->fitAll(false);
-  auto* dialog = new RenderDialog(window.get());
+  auto* dialog = new RenderDialog(&window->context());
   dialog->show();
   settle();
   for (auto _ : state) dialog->reflections->toggle();

@@ -18,6 +18,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/shell/LongWorkProgress.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "io/AtomicFile.h"
@@ -165,11 +166,15 @@ QString writePdf(const Instructions& in, const QString& path) {
 }  // namespace
 
 QString writeAssemblyInstructions(MainWindow* mainWindow, const QString& path) {
-  DocumentController* controller = mainWindow->documentController;
+  return writeAssemblyInstructions(mainWindow->context(), path);
+}
+
+QString writeAssemblyInstructions(WindowContext& context, const QString& path) {
+  DocumentController* controller = context.document();
   model::Document& document = controller->document();
   if (document.components.empty()) return QStringLiteral("Montageanleitungen gibt es für Baugruppen");
-  Scene* scene = mainWindow->scene;
-  Viewer* viewer = mainWindow->viewer;
+  Scene* scene = context.scene();
+  Viewer* viewer = context.viewer();
 
   Instructions in;
   in.steps = model::assemblySteps(document);
@@ -190,7 +195,7 @@ QString writeAssemblyInstructions(MainWindow* mainWindow, const QString& path) {
   {
     // The dialog holds back the user's input while the hidden bodies are
     // those of a step, so nothing edits the document in that state.
-    model::LongWorkScope work(longWorkProgress(mainWindow));
+    model::LongWorkScope work(longWorkProgress(context.parent()));
     std::set<int> shown;
     for (std::size_t n = 0; n < in.steps.size(); ++n) {
       if (!model::longWorkGoesOn(QStringLiteral("Montageanleitung wird erstellt …"),

@@ -14,6 +14,7 @@
 namespace tvk::app {
 
 class MainWindow;
+class WindowContext;
 
 // What the file shows once the step pictures are made.
 struct AssemblyInstructionsContent {
@@ -29,6 +30,7 @@ struct AssemblyInstructionsContent {
 // its hidden bodies and the scene are as before afterwards; the view looks
 // isometric onto the whole model (as before, when the user cancelled).
 QString writeAssemblyInstructions(MainWindow* mainWindow, const QString& path);
+QString writeAssemblyInstructions(WindowContext& context, const QString& path);
 
 // The file alone, DOCX or PDF by the suffix as above; empty when written.
 QString saveAssemblyInstructions(const AssemblyInstructionsContent& content, const QString& path);

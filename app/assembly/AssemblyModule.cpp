@@ -5,8 +5,8 @@
 #include "app/platform/FileDialogs.h"
 #include "app/platform/MessageBoxes.h"
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
 #include "app/shell/Ribbon.h"
+#include "app/shell/WindowContext.h"
 #include "app/shell/WindowTools.h"
 #include "app/tree/Browser.h"
 #include "app/view/Scene.h"
@@ -109,41 +109,40 @@ void setSolidEdgeAssemblyReader(SolidEdgeAssemblyReader reader) {
 }
 
 void AssemblyModule::addCommands() {
-  MainWindow* const window = &window_;
-  const auto connect = [window](const QString& id, std::function<void()> run) {
-    connectCommand(*window, id, std::move(run));
+  const auto connect = [this](const QString& id, std::function<void()> run) {
+    connectCommand(context_, id, std::move(run));
   };
-  connect(QStringLiteral("asm_insert"), [window] { window->insertComponent({}); });
-  connect(QStringLiteral("asm_move"), [window] { window->moveComponent(0); });
-  connect(QStringLiteral("asm_ground"), [window] {
-    const int component = window->selectedComponent();
+  connect(QStringLiteral("asm_insert"), [this] { insertComponent({}); });
+  connect(QStringLiteral("asm_move"), [this] { moveComponent(0); });
+  connect(QStringLiteral("asm_ground"), [this] {
+    const int component = context_.selectedComponent();
     if (component == 0)
-      window->showToast(kChooseComponent, true);
+      context_.showToast(kChooseComponent, true);
     else
-      window->toggleComponentFixed(component);
+      toggleComponentFixed(component);
   });
   for (const char* kind : {"planar", "flush", "concentric", "angle", "point"})
     connect(QStringLiteral("mate_") + QLatin1String(kind),
-            [window, kind] { window->startMate(QString::fromLatin1(kind)); });
-  connect(QStringLiteral("asm_bom"), [window] { window->showBom(); });
-  connect(QStringLiteral("asm_explode"), [window] { window->showExplode(); });
+            [this, kind] { startMate(QString::fromLatin1(kind)); });
+  connect(QStringLiteral("asm_bom"), [this] { showBom(); });
+  connect(QStringLiteral("asm_explode"), [this] { showExplode(); });
 }
 
 bool AssemblyModule::editing() const {
-  return window_.sketchEditor || window_.busy();
+  return context_.sketchEditor() || context_.busy();
 }
 
 void AssemblyModule::insertComponent(const QString& chosen) {
   if (editing()) return;
   QString path = chosen;
   if (path.isEmpty()) {
-    path = platform::openFileName(&window_, QStringLiteral("Komponente einfügen"),
+    path = platform::openFileName(context_.parent(), QStringLiteral("Komponente einfügen"),
                                   QSettings().value(QStringLiteral("lastDir")).toString(), kInsertFilter);
     if (path.isEmpty()) return;
     platform::rememberDir(path);
   }
 
-  DocumentController& controller = *window_.documentController;
+  DocumentController& controller = *context_.document();
   model::Document& document = controller.document();
   const QString absolute = QFileInfo(path).absoluteFilePath();
   model::Component component;
@@ -163,7 +162,8 @@ void AssemblyModule::insertComponent(const QString& chosen) {
     shapes = document.componentShape(component, &error);
   }
   if (shapes.empty()) {
-    showWarningBox(&window_, QStringLiteral("Die Datei enthält keine verwendbare Geometrie:\n") + error,
+    showWarningBox(context_.parent(),
+                   QStringLiteral("Die Datei enthält keine verwendbare Geometrie:\n") + error,
                    QStringLiteral("Komponente einfügen"));
     return;
   }
@@ -172,9 +172,9 @@ void AssemblyModule::insertComponent(const QString& chosen) {
   document.nextId = component.id;
   document.components.push_back(component);
   controller.commit(QStringLiteral("Komponente einfügen"));
-  window_.browser->refresh();
-  window_.ribbon->setCurrentPage(window_.assemblyPage);
-  window_.showToast(
+  context_.browser()->refresh();
+  context_.ribbon()->setCurrentPage(context_.ribbonPages().assembly);
+  context_.showToast(
       QStringLiteral("„%1“ eingefügt%2")
           .arg(component.name, component.grounded ? QStringLiteral(" und fixiert")
                                                   : QStringLiteral(" – mit Beziehungen ausrichten")),
@@ -183,19 +183,19 @@ void AssemblyModule::insertComponent(const QString& chosen) {
 
 void AssemblyModule::startMate(const QString& kind) {
   if (editing()) return;
-  if (window_.documentController->document().components.size() < 2) {
-    window_.showToast(
+  if (context_.document()->document().components.size() < 2) {
+    context_.showToast(
         QStringLiteral("Für Beziehungen werden mindestens zwei Komponenten benötigt (Baugruppe → Einfügen)"),
         true);
     return;
   }
-  window_.scene->clearSelection();
-  auto* panel = new MatePanelPending(&window_, kind, window_.viewerContainer);
-  openMatePanelTool(window_, panel, [panel] { panel->acceptPick(); });
-  MainWindow* const window = &window_;
-  QObject::connect(panel, &MatePanelPending::finished, panel, [window] {
-    window->browser->refresh();
-    window->refreshStatus();
+  context_.scene()->clearSelection();
+  auto* panel = new MatePanelPending(&context_, kind, context_.viewerArea());
+  openMatePanelTool(context_, panel, [panel] { panel->acceptPick(); });
+  WindowContext* const context = &context_;
+  QObject::connect(panel, &MatePanelPending::finished, panel, [context] {
+    context->browser()->refresh();
+    context->refreshStatus();
   });
   panel->move(14, 14);
   panel->show();
@@ -203,48 +203,48 @@ void AssemblyModule::startMate(const QString& kind) {
 }
 
 void AssemblyModule::toggleComponentFixed(int componentId) {
-  model::Component* component = window_.documentController->document().findComponent(componentId);
+  model::Component* component = context_.document()->document().findComponent(componentId);
   if (!component) return;
   const bool wasGrounded = component->grounded;
   component->grounded = !wasGrounded;
   // The record is not read past the commit, which rebuilds the document.
   const QString name = component->name;
-  window_.documentController->commit(wasGrounded ? QStringLiteral("Fixierung lösen")
-                                                 : QStringLiteral("Komponente fixieren"));
-  window_.showToast(
+  context_.document()->commit(wasGrounded ? QStringLiteral("Fixierung lösen")
+                                          : QStringLiteral("Komponente fixieren"));
+  context_.showToast(
       name + (wasGrounded ? QStringLiteral(" ist frei beweglich") : QStringLiteral(" ist fixiert")), false);
 }
 
 void AssemblyModule::moveComponent(int componentId) {
-  const int id = componentId != 0 ? componentId : window_.selectedComponent();
+  const int id = componentId != 0 ? componentId : context_.selectedComponent();
   if (id == 0) {
-    window_.showToast(kChooseComponent, true);
+    context_.showToast(kChooseComponent, true);
     return;
   }
-  if (const model::Component* component = window_.documentController->document().findComponent(id);
+  if (const model::Component* component = context_.document()->document().findComponent(id);
       component && component->grounded) {
-    window_.showToast(QStringLiteral("Die Komponente ist fixiert – zuerst lösen"), true);
+    context_.showToast(QStringLiteral("Die Komponente ist fixiert – zuerst lösen"), true);
     return;
   }
-  MoveComponentDialogPending dialog(window_.documentController, id, &window_);
+  MoveComponentDialogPending dialog(context_.document(), id, &context_);
   dialog.exec();
 }
 
 void AssemblyModule::showBom() {
-  if (window_.documentController->document().components.empty()) {
-    window_.showToast(QStringLiteral("Die Stückliste gibt es für Baugruppen"), true);
+  if (context_.document()->document().components.empty()) {
+    context_.showToast(QStringLiteral("Die Stückliste gibt es für Baugruppen"), true);
     return;
   }
-  BomDialog dialog(window_.documentController, &window_);
+  BomDialog dialog(context_.document(), context_.parent());
   dialog.exec();
 }
 
 void AssemblyModule::showExplode() {
-  if (window_.documentController->document().components.empty()) {
-    window_.showToast(QStringLiteral("Die Explosionsansicht gibt es für Baugruppen"), true);
+  if (context_.document()->document().components.empty()) {
+    context_.showToast(QStringLiteral("Die Explosionsansicht gibt es für Baugruppen"), true);
     return;
   }
-  ExplodeDialogPending dialog(window_.scene, &window_);
+  ExplodeDialogPending dialog(context_.scene(), &context_);
   dialog.exec();
 }
 
@@ -257,11 +257,12 @@ bool AssemblyModule::openSolidEdgeAssembly(const QString& path) {
     occurrences = readerOverride() ? readerOverride()(path, &error) : io::readSolidEdgeAssembly(path, &error);
   }
   if (occurrences.empty()) {
-    showWarningBox(&window_, QStringLiteral("Die Baugruppe konnte nicht gelesen werden:\n") + error, title);
+    showWarningBox(context_.parent(), QStringLiteral("Die Baugruppe konnte nicht gelesen werden:\n") + error,
+                   title);
     return false;
   }
 
-  DocumentController& controller = *window_.documentController;
+  DocumentController& controller = *context_.document();
   controller.newDocument();
   model::Document& document = controller.document();
   const QFileInfo file(path);
@@ -281,7 +282,7 @@ bool AssemblyModule::openSolidEdgeAssembly(const QString& path) {
   }
 
   {
-    QProgressDialog progress(&window_);
+    QProgressDialog progress(context_.parent());
     progress.setLabelText(QStringLiteral("Bauteile werden geladen …"));
     progress.setCancelButton(nullptr);
     progress.setRange(0, 0);
@@ -291,20 +292,20 @@ bool AssemblyModule::openSolidEdgeAssembly(const QString& path) {
     controller.commit(QStringLiteral("Solid-Edge-Baugruppe öffnen"));
     progress.close();
   }
-  window_.browser->refresh();
-  window_.viewer->fitAll(false);
-  window_.addRecentFile(path);
+  context_.browser()->refresh();
+  context_.viewer()->fitAll(false);
+  context_.addRecentFile(path);
 
   missing.removeDuplicates();
   const int count = int(occurrences.size());
   if (!missing.isEmpty())
     showInfoBox(
-        &window_, title,
+        context_.parent(), title,
         QStringLiteral("%1 Komponenten geladen. Nicht gefunden (bitte neben die Baugruppe legen):\n%2")
             .arg(QString::number(count), missing.join(u'\n')));
   else
-    window_.showToast(QStringLiteral("%1 Komponenten aus Solid Edge geladen").arg(count), false);
-  window_.ribbon->setCurrentPage(window_.assemblyPage);
+    context_.showToast(QStringLiteral("%1 Komponenten aus Solid Edge geladen").arg(count), false);
+  context_.ribbon()->setCurrentPage(context_.ribbonPages().assembly);
   return true;
 }
 

@@ -33,7 +33,7 @@ void setSolidEdgeAssemblyReader(SolidEdgeAssemblyReader reader);
 
 class AssemblyModule : public AssemblyEditing {
  public:
-  explicit AssemblyModule(MainWindow& window) : window_(window) {}
+  explicit AssemblyModule(WindowContext& context) : context_(context) {}
 
   void addCommands() override;
   void insertComponent(const QString& path) override;
@@ -48,7 +48,7 @@ class AssemblyModule : public AssemblyEditing {
   // A sketch, a feature in the panel or an open mate panel is under way.
   bool editing() const;
 
-  MainWindow& window_;
+  WindowContext& context_;
 };
 
 }  // namespace tvk::app

@@ -4,7 +4,7 @@
 #include "app/calculators/FitCalcDialog.h"
 #include "app/calculators/SpringCalcDialog.h"
 #include "app/calculators/ToleranceChainDialog.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 
 namespace tvk::app {
 
@@ -25,7 +25,7 @@ void CalculatorsModule::addCommands() {
       {"calc_bolt", &runModally<BoltCalcDialog>},
       {"calc_spring", &runModally<SpringCalcDialog>}};
   for (const auto& [id, run] : commands)
-    connectCommand(window_, QString::fromLatin1(id), [this, run = run] { run(&window_); });
+    connectCommand(context_, QString::fromLatin1(id), [this, run = run] { run(context_.parent()); });
 }
 
 }  // namespace tvk::app

@@ -10,12 +10,12 @@ namespace tvk::app {
 
 class CalculatorsModule : public WindowModule {
  public:
-  explicit CalculatorsModule(MainWindow& window) : window_(window) {}
+  explicit CalculatorsModule(WindowContext& context) : context_(context) {}
 
   void addCommands() override;
 
  private:
-  MainWindow& window_;
+  WindowContext& context_;
 };
 
 }  // namespace tvk::app

@@ -8,7 +8,7 @@
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/view/Viewer.h"
 #include "model/FeatureType.h"
@@ -285,45 +285,43 @@ const std::vector<FeatureLook>& featureLooks() {
 
 }  // namespace
 
-void buildCommandTable(MainWindow& window) {
-  MainWindow* const self = &window;
+void buildCommandTable(WindowContext& context) {
   // The sketch editor has a history of its own while it lives; outside it, a
   // feature open in the panel is settled by its own Return and Esc. The
   // status line says which step went back or came again.
-  const auto undo = [self] {
-    DocumentController* controller = self->documentController;
-    if (self->sketchEditor) {
-      self->sketchEditor->undo();
-    } else if (!self->busy() && controller->canUndo()) {
+  const auto undo = [&context] {
+    DocumentController* controller = context.document();
+    if (context.sketchEditor()) {
+      context.sketchEditor()->undo();
+    } else if (!context.busy() && controller->canUndo()) {
       const QString label = controller->undoLabel();
       controller->undo();
-      self->setStatusText(QStringLiteral("Rückgängig: ") + label);
+      context.setStatusText(QStringLiteral("Rückgängig: ") + label);
     }
   };
-  const auto redo = [self] {
-    DocumentController* controller = self->documentController;
-    if (self->sketchEditor) {
-      self->sketchEditor->redo();
-    } else if (!self->busy() && controller->canRedo()) {
+  const auto redo = [&context] {
+    DocumentController* controller = context.document();
+    if (context.sketchEditor()) {
+      context.sketchEditor()->redo();
+    } else if (!context.busy() && controller->canRedo()) {
       const QString label = controller->redoLabel();
       controller->redo();
-      self->setStatusText(QStringLiteral("Wiederholt: ") + label);
+      context.setStatusText(QStringLiteral("Wiederholt: ") + label);
     }
   };
-  const auto view = [self](V3d_TypeOfOrientation orientation) {
-    return [self, orientation] { self->viewer->setStandardView(orientation, true); };
+  const auto view = [&context](V3d_TypeOfOrientation orientation) {
+    return [&context, orientation] { context.viewer()->setStandardView(orientation, true); };
   };
   const QHash<QString, std::function<void()>> callbacks = {
       {QStringLiteral("undo"), undo},
       {QStringLiteral("redo"), redo},
-      {QStringLiteral("sketch"), [self] { self->startSketch({}); }},
-      {QStringLiteral("sk_finish"), [self] { self->finishSketch(true); }},
-      {QStringLiteral("sk_cancel"), [self] { self->finishSketch(false); }},
-      {QStringLiteral("fit"), [self] { self->viewer->fitAll(true); }},
-      {QStringLiteral("copy"), [self] { self->copyBodies(); }},
-      {QStringLiteral("paste"), [self] { self->pasteBodies(); }},
+      {QStringLiteral("sketch"), [&context] { context.startSketch({}); }},
+      {QStringLiteral("sk_finish"), [&context] { context.finishSketch(true); }},
+      {QStringLiteral("sk_cancel"), [&context] { context.finishSketch(false); }},
+      {QStringLiteral("fit"), [&context] { context.viewer()->fitAll(true); }},
       // The popup deletes itself when it closes.
-      {QStringLiteral("cmd_search"), [self] { (new CommandSearch(&self->actions, self))->show(); }},
+      {QStringLiteral("cmd_search"),
+       [&context] { (new CommandSearch(&context.commands().actions(), context.parent()))->show(); }},
       {QStringLiteral("view_iso"), view(V3d_XposYnegZpos)},
       {QStringLiteral("view_front"), view(V3d_Yneg)},
       {QStringLiteral("view_top"), view(V3d_Zpos)},
@@ -331,44 +329,54 @@ void buildCommandTable(MainWindow& window) {
       // Outside a sketch the key deletes nothing: features go through the
       // model tree and the timeline, bodies through their features.
       {QStringLiteral("delete"),
-       [self] {
-         if (self->sketchEditor) self->sketchEditor->deleteSelection();
+       [&context] {
+         if (context.sketchEditor()) context.sketchEditor()->deleteSelection();
        }},
   };
-  const auto add = [self, &callbacks](const Command& c) {
+  const auto add = [&context, &callbacks](const Command& c) {
     const QString id = QString::fromLatin1(c.id);
-    self->makeAction(id, text(c.text), c.icon ? QString::fromLatin1(c.icon) : id, callbacks.value(id),
-                     c.shortcut, text(c.tooltip));
+    context.commands().add({.id = id,
+                            .text = text(c.text),
+                            .icon = c.icon ? QString::fromLatin1(c.icon) : id,
+                            .shortcut = c.shortcut,
+                            .tooltip = text(c.tooltip),
+                            .run = callbacks.value(id),
+                            .isActive = {}});
   };
 
   for (const Command& c : commandsBeforeFeatures()) add(c);
 
   for (const model::FeatureType& type : model::featureRegistry()) {
     if (type.key == QLatin1String("sketch")) continue;
-    self->makeAction(QStringLiteral("f_") + type.key, type.label, type.icon,
-                     [self, key = type.key] { self->createFeature(key, {}); });
+    context.commands().add({.id = QStringLiteral("f_") + type.key,
+                            .text = type.label,
+                            .icon = type.icon,
+                            .shortcut = {},
+                            .tooltip = {},
+                            .run = [&context, key = type.key] { context.createFeature(key, {}); },
+                            .isActive = {}});
   }
   for (const FeatureLook& look : featureLooks()) {
-    QAction* action = self->actions.value(QString::fromLatin1(look.id));
+    QAction* action = context.commands().action(QString::fromLatin1(look.id));
     if (look.text) action->setText(text(look.text));
     if (look.tooltip) action->setToolTip(text(look.tooltip));
     if (look.shortcut) action->setShortcut(key(look.shortcut));
   }
   // Foreign files come in through "import", which builds the same feature.
-  self->actions.value(QStringLiteral("f_import"))->setVisible(false);
+  context.commands().action(QStringLiteral("f_import"))->setVisible(false);
 
   for (const Command& c : commandsAfterFeatures()) add(c);
 
   // A new sketch or feature waits for the edit that is open to end.
-  const std::function<bool()> noEditOpen = whenNoEditIsOpen(window);
-  self->commands->handle(QStringLiteral("sketch"), {}, noEditOpen);
+  const std::function<bool()> noEditOpen = whenNoEditIsOpen(context);
+  context.commands().handle(QStringLiteral("sketch"), {}, noEditOpen);
   for (const model::FeatureType& type : model::featureRegistry())
-    self->commands->handle(QStringLiteral("f_") + type.key, {}, noEditOpen);
+    context.commands().handle(QStringLiteral("f_") + type.key, {}, noEditOpen);
 
-  wireTitleBarAndFileMenu(window);
-  wireFileCommands(window);
-  wireSketchCommands(window);
-  wireWindowCommands(window);
+  wireTitleBarAndFileMenu(context);
+  wireFileCommands(context);
+  wireSketchCommands(context);
+  wireWindowCommands(context);
 }
 
 }  // namespace tvk::app

@@ -3,23 +3,36 @@
 // a file of its own, once the table is built.
 #pragma once
 
+#include "app/shell/WindowContext.h"
 #include "app/shell/WindowModule.h"
+
+#include <type_traits>
 
 namespace tvk::app {
 
-class MainWindow;
+class WindowContext;
 
 // The command table: one action per command id in a fixed order, the
 // title-bar links, the file menu and the callbacks of every command group.
-void buildCommandTable(MainWindow& window);
+void buildCommandTable(WindowContext& context);
 // The ribbon's pages, groups and buttons on the actions of the command table.
-void buildRibbonPages(MainWindow& window);
+void buildRibbonPages(WindowContext& context);
+
+// The command calls the operation of another module's service; a window
+// built without that module does nothing.
+template <class Service, class Result, class... Args>
+void connectService(WindowContext& context, const QString& id, Result (Service::*operation)(Args...),
+                    std::remove_cvref_t<Args>... args) {
+  connectCommand(context, id, [&context, operation, args...] {
+    if (Service* service = context.find<Service>()) (service->*operation)(args...);
+  });
+}
 
 // New, open, save, save as, import, export, recent files.
-void wireFileCommands(MainWindow& window);
+void wireFileCommands(WindowContext& context);
 // Sketch tools, constraint commands and sketch edit operations.
-void wireSketchCommands(MainWindow& window);
+void wireSketchCommands(WindowContext& context);
 // Analysis, tool, simulation, dialog, measuring and view commands.
-void wireWindowCommands(MainWindow& window);
+void wireWindowCommands(WindowContext& context);
 
 }  // namespace tvk::app

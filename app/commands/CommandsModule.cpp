@@ -5,11 +5,11 @@
 namespace tvk::app {
 
 void CommandsModule::addCommands() {
-  buildCommandTable(window_);
+  buildCommandTable(context_);
 }
 
 void CommandsModule::addRibbonPages() {
-  buildRibbonPages(window_);
+  buildRibbonPages(context_);
 }
 
 }  // namespace tvk::app

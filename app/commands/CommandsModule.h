@@ -8,13 +8,13 @@ namespace tvk::app {
 
 class CommandsModule : public WindowModule {
  public:
-  explicit CommandsModule(MainWindow& window) : window_(window) {}
+  explicit CommandsModule(WindowContext& context) : context_(context) {}
 
   void addCommands() override;
   void addRibbonPages() override;
 
  private:
-  MainWindow& window_;
+  WindowContext& context_;
 };
 
 }  // namespace tvk::app

@@ -2,7 +2,7 @@
 #include "app/commands/TitleBarWiring.h"
 
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/shell/WindowModule.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
@@ -15,24 +15,23 @@
 
 namespace tvk::app {
 
-void wireFileCommands(MainWindow& window) {
-  MainWindow* w = &window;
-  connectCommand(window, "new", [w] {
-    if (!w->confirmDiscard()) return;
-    w->documentController->newDocument();
-    w->scene->rebuild();
-    w->viewer->setStandardView(V3d_XposYnegZpos, false);
+void wireFileCommands(WindowContext& context) {
+  connectCommand(context, "new", [&context] {
+    if (!context.confirmDiscard()) return;
+    context.document()->newDocument();
+    context.scene()->rebuild();
+    context.viewer()->setStandardView(V3d_XposYnegZpos, false);
   });
-  connectCommand(window, "open", [w] { w->openDialog(); });
-  connectCommand(window, "save", [w] { w->save(); });
-  connectCommand(window, "saveas", [w] { w->saveAs(); });
-  connectCommand(window, "import", [w] { w->importFile(QString()); });
-  connectCommand(window, "export", [w] { w->exportBodies(); });
+  connectService(context, QStringLiteral("open"), &DocumentFiles::openDialog);
+  connectService(context, QStringLiteral("save"), &DocumentFiles::save);
+  connectService(context, QStringLiteral("saveas"), &DocumentFiles::saveAs);
+  connectService(context, QStringLiteral("import"), &DocumentFiles::importFile, QString());
+  connectService(context, QStringLiteral("export"), &DocumentFiles::exportBodies, 0);
   // Closing asks about unsaved changes.
-  connectCommand(window, "quit", [w] { w->close(); });
-  if (QMenu* recent = window.findChild<QMenu*>(QLatin1String(kRecentMenuName)))
-    QObject::connect(recent, &QMenu::aboutToShow, w, [w, recent] {
-      if (auto* files = w->modules->find<DocumentFiles>()) files->fillRecentMenu(recent);
+  connectCommand(context, "quit", [&context] { context.parent()->close(); });
+  if (QMenu* recent = context.parent()->findChild<QMenu*>(QLatin1String(kRecentMenuName)))
+    QObject::connect(recent, &QMenu::aboutToShow, context.parent(), [&context, recent] {
+      if (auto* files = context.find<DocumentFiles>()) files->fillRecentMenu(recent);
     });
 }
 

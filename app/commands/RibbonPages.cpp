@@ -1,9 +1,10 @@
 // The ribbon's content: nine pages of command groups on the actions of the
 // command table, so that a command looks and behaves alike wherever it shows.
 #include "app/commands/CommandWiring.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonGroup.h"
+#include "app/shell/WindowContext.h"
 #include "app/theme/Theme.h"
 
 #include <QMenu>
@@ -147,34 +148,34 @@ const std::vector<Page>& pages() {
 
 }  // namespace
 
-void buildRibbonPages(MainWindow& window) {
+void buildRibbonPages(WindowContext& context) {
   for (const Page& page : pages()) {
     const QString title = QString::fromUtf8(page.title);
-    const int index = window.ribbon->addPage(title);
+    const int index = context.ribbon()->addPage(title);
     for (const Group& group : page.groups) {
-      RibbonGroup* target = window.ribbon->addGroup(index, QString::fromUtf8(group.title));
+      RibbonGroup* target = context.ribbon()->addGroup(index, QString::fromUtf8(group.title));
       for (const Entry& entry : group.entries) {
         if (entry.menu.empty()) {
-          Ribbon::makeButton(target, window.actions.value(QString::fromLatin1(entry.id)), !group.small);
+          Ribbon::makeButton(target, context.commands().action(QString::fromLatin1(entry.id)), !group.small);
           continue;
         }
-        auto* menu = new QMenu(&window);
-        for (const char* id : entry.menu) menu->addAction(window.actions.value(QString::fromLatin1(id)));
+        auto* menu = new QMenu(context.parent());
+        for (const char* id : entry.menu) menu->addAction(context.commands().action(QString::fromLatin1(id)));
         Ribbon::makeMenuButton(target, QString::fromUtf8(entry.id),
                                Theme::instance().icon(QString::fromLatin1(entry.icon)), menu);
       }
     }
-    window.ribbon->addStretch(index);
-    if (title == QStringLiteral("Volumenkörper")) window.solidPage = index;
+    context.ribbon()->addStretch(index);
+    if (title == QStringLiteral("Volumenkörper")) context.ribbonPages().solid = index;
     if (title == QStringLiteral("Skizze")) {
-      window.sketchPage = index;
-      window.ribbon->setPageVisible(index, false);
+      context.ribbonPages().sketch = index;
+      context.ribbon()->setPageVisible(index, false);
     }
-    if (title == QStringLiteral("Prüfen")) window.checkPage = index;
-    if (title == QStringLiteral("Ausgabe")) window.outputPage = index;
-    if (title == QStringLiteral("Baugruppe")) window.assemblyPage = index;
+    if (title == QStringLiteral("Prüfen")) context.ribbonPages().check = index;
+    if (title == QStringLiteral("Ausgabe")) context.ribbonPages().output = index;
+    if (title == QStringLiteral("Baugruppe")) context.ribbonPages().assembly = index;
   }
-  window.ribbon->setCurrentPage(window.solidPage);
+  context.ribbon()->setCurrentPage(context.ribbonPages().solid);
 }
 
 }  // namespace tvk::app

@@ -2,8 +2,8 @@
 // while a sketch is edited and does nothing at any other time.
 #include "app/commands/CommandWiring.h"
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
 #include "app/shell/TvkDialog.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/sketcher/SketchToolCommands.h"
 #include "model/Document.h"
@@ -54,27 +54,28 @@ constexpr ConstraintCommand kConstraintCommands[] = {
 
 // Asks for the corner-fillet radius, then selects the fillet tool; a value
 // that does not evaluate to a positive length keeps the radius silently.
-void promptFilletRadius(MainWindow& window) {
-  if (!window.sketchEditor) return;
+void promptFilletRadius(WindowContext& context) {
+  if (!context.sketchEditor()) return;
   bool ok = false;
-  const QString answer = promptText(&window, QStringLiteral("Skizzenverrundung"), QStringLiteral("Radius"),
-                                    model::formatSignificant(window.sketchEditor->filletRadius, 6), &ok);
+  const QString answer =
+      promptText(context.parent(), QStringLiteral("Skizzenverrundung"), QStringLiteral("Radius"),
+                 model::formatSignificant(context.sketchEditor()->filletRadius, 6), &ok);
   // The prompt ran its own event loop: the sketch may have ended meanwhile.
-  SketchEditor* editor = window.sketchEditor;
+  SketchEditor* editor = context.sketchEditor();
   if (!ok || !editor) return;
   // Finite only: "1e999" would give a fillet no corner can hold.
-  const std::optional<double> radius = window.documentController->document().tryEvalFinite(answer);
+  const std::optional<double> radius = context.document()->document().tryEvalFinite(answer);
   if (radius && *radius > 0) editor->filletRadius = *radius;
   editor->setTool(SketchEditor::Fillet);
 }
 
 }  // namespace
 
-void wireSketchCommands(MainWindow& window) {
+void wireSketchCommands(WindowContext& context) {
   // Ids the table does not hold are skipped.
-  const auto wire = [&window](const char* id, std::function<void(SketchEditor&)> run) {
-    connectCommand(window, id, [&window, run = std::move(run)] {
-      if (window.sketchEditor) run(*window.sketchEditor);
+  const auto wire = [&context](const char* id, std::function<void(SketchEditor&)> run) {
+    connectCommand(context, id, [&context, run = std::move(run)] {
+      if (context.sketchEditor()) run(*context.sketchEditor());
     });
   };
   for (const SketchToolCommand& c : kSketchToolCommands)
@@ -85,7 +86,7 @@ void wireSketchCommands(MainWindow& window) {
     wire(c.id, [kind = c.kind](SketchEditor& editor) { editor.startConstraintTool(kind); });
   wire("sk_dxf", [](SketchEditor& editor) { editor.importDxf({}); });
   wire("sk_image", [](SketchEditor& editor) { editor.insertImage({}, 0); });
-  connectCommand(window, "sk_fillet", [&window] { promptFilletRadius(window); });
+  connectCommand(context, "sk_fillet", [&context] { promptFilletRadius(context); });
 }
 
 }  // namespace tvk::app

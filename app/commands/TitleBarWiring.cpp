@@ -1,7 +1,8 @@
 #include "app/commands/TitleBarWiring.h"
 
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/Examples.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/theme/Theme.h"
 
 #include <QAction>
@@ -24,19 +25,20 @@ const Example kIndustryExamples[] = {{"Blechwinkel mit Abwicklung", "sheet"},
                                      {"Möbelkorpus", "cabinet"},
                                      {"Elektronikgehäuse", "enclosure"}};
 
-void addExamples(MainWindow& window, QMenu* menu, const Example* begin, const Example* end) {
+void addExamples(WindowContext& context, QMenu* menu, const Example* begin, const Example* end) {
   for (const Example* e = begin; e != end; ++e) {
     const QString key = QString::fromLatin1(e->key);
     QAction* row = menu->addAction(QString::fromUtf8(e->text));
     row->setData(key);
-    QObject::connect(row, &QAction::triggered, &window, [&window, key] { openExample(window, key); });
+    QObject::connect(row, &QAction::triggered, context.parent(),
+                     [&context, key] { openExample(context, key); });
   }
 }
 
-QMenu* buildFileMenu(MainWindow& window, QToolButton* owner) {
+QMenu* buildFileMenu(WindowContext& context, QToolButton* owner) {
   auto* menu = new QMenu(owner);
-  const auto put = [&window, menu](const char* id) {
-    menu->addAction(window.actions.value(QString::fromLatin1(id)));
+  const auto put = [&context, menu](const char* id) {
+    menu->addAction(context.commands().action(QString::fromLatin1(id)));
   };
   for (const char* id : {"new", "open", "save", "saveas"}) put(id);
   menu->addSeparator();
@@ -51,9 +53,9 @@ QMenu* buildFileMenu(MainWindow& window, QToolButton* owner) {
   QMenu* examples =
       menu->addMenu(Theme::instance().icon(QStringLiteral("component")), QStringLiteral("Beispiele"));
   examples->setObjectName(QLatin1String(kExamplesMenuName));
-  addExamples(window, examples, std::begin(kPartExamples), std::end(kPartExamples));
+  addExamples(context, examples, std::begin(kPartExamples), std::end(kPartExamples));
   examples->addSeparator();
-  addExamples(window, examples, std::begin(kIndustryExamples), std::end(kIndustryExamples));
+  addExamples(context, examples, std::begin(kIndustryExamples), std::end(kIndustryExamples));
   menu->addSeparator();
   put("updates");
   put("about");
@@ -64,12 +66,12 @@ QMenu* buildFileMenu(MainWindow& window, QToolButton* owner) {
 
 }  // namespace
 
-void wireTitleBarAndFileMenu(MainWindow& window) {
-  for (QToolButton* button : window.findChildren<QToolButton*>()) {
+void wireTitleBarAndFileMenu(WindowContext& context) {
+  for (QToolButton* button : context.parent()->findChildren<QToolButton*>()) {
     // A disabled command ignores the trigger, so its button does nothing either.
-    if (QAction* action = window.actions.value(button->property("act").toString()))
+    if (QAction* action = context.commands().action(button->property("act").toString()))
       QObject::connect(button, &QToolButton::clicked, action, &QAction::trigger);
-    if (button->property("fileMenu").toBool()) button->setMenu(buildFileMenu(window, button));
+    if (button->property("fileMenu").toBool()) button->setMenu(buildFileMenu(context, button));
   }
 }
 

@@ -6,11 +6,11 @@ class QToolButton;
 
 namespace tvk::app {
 
-class MainWindow;
+class WindowContext;
 
 // Every tool button of the window whose "act" names a command triggers it; a
 // button marked "fileMenu" gets the file menu. Runs once the table is full.
-void wireTitleBarAndFileMenu(MainWindow& window);
+void wireTitleBarAndFileMenu(WindowContext& context);
 
 // Object names of the file menu's two submenus, for the code that fills them.
 inline constexpr char kRecentMenuName[] = "RecentMenu";

@@ -8,7 +8,7 @@
 #include "app/dialogs/TurntableDialog.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "model/Document.h"
 
 #include <QApplication>
@@ -21,99 +21,99 @@ namespace tvk::app {
 
 namespace {
 
-void wireNotAvailable(MainWindow& window, const char* id) {
-  connectCommand(window, id, [&window, id] { window.showNotAvailable(QString::fromLatin1(id)); });
+void wireNotAvailable(WindowContext& context, const char* id) {
+  connectCommand(context, id, [&context, id] { context.showNotAvailable(QString::fromLatin1(id)); });
 }
 
 // Asks where to save beside the last folder used, under the document's title
 // with the suffix; empty when cancelled. A chosen file becomes the last folder.
-QString askSavePath(MainWindow& window, const QString& caption, const QString& suffix,
+QString askSavePath(WindowContext& context, const QString& caption, const QString& suffix,
                     const QString& filter) {
-  const QString proposed = QDir(platform::lastDir()).filePath(window.documentController->title() + suffix);
-  const QString path = platform::saveFileName(&window, caption, proposed, filter);
+  const QString proposed = QDir(platform::lastDir()).filePath(context.document()->title() + suffix);
+  const QString path = platform::saveFileName(context.parent(), caption, proposed, filter);
   if (!path.isEmpty()) platform::rememberDir(path);
   return path;
 }
 
-void reportWrite(MainWindow& window, const QString& error, const QString& success, const QString& path) {
+void reportWrite(WindowContext& context, const QString& error, const QString& success, const QString& path) {
   if (error.isEmpty())
-    window.showToast(success + QFileInfo(path).fileName(), false);
+    context.showToast(success + QFileInfo(path).fileName(), false);
   else
-    window.showToast(error, true);
+    context.showToast(error, true);
 }
 
-void writeInstructions(MainWindow& window) {
-  const QString path = askSavePath(window, QStringLiteral("Montageanleitung"), QStringLiteral("_Montage.pdf"),
+void writeInstructions(WindowContext& context) {
+  const QString path = askSavePath(context, QStringLiteral("Montageanleitung"), QStringLiteral("_Montage.pdf"),
                                    QStringLiteral("PDF (*.pdf);;Word-Dokument (*.docx)"));
   if (path.isEmpty()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const QString error = writeAssemblyInstructions(&window, path);
+  const QString error = writeAssemblyInstructions(context, path);
   QApplication::restoreOverrideCursor();
-  reportWrite(window, error, QStringLiteral("Montageanleitung gespeichert: "), path);
+  reportWrite(context, error, QStringLiteral("Montageanleitung gespeichert: "), path);
 }
 
-void writeFlatPattern(MainWindow& window) {
+void writeFlatPattern(WindowContext& context) {
   if (!exportFlatPatternDxf) {
-    window.showNotAvailable(QStringLiteral("flat_dxf"));
+    context.showNotAvailable(QStringLiteral("flat_dxf"));
     return;
   }
-  const QString path = askSavePath(window, QStringLiteral("Abwicklung als DXF"),
+  const QString path = askSavePath(context, QStringLiteral("Abwicklung als DXF"),
                                    QStringLiteral("_Abwicklung.dxf"), QStringLiteral("DXF (*.dxf)"));
   if (path.isEmpty()) return;
-  reportWrite(window, exportFlatPatternDxf(window.documentController, path),
+  reportWrite(context, exportFlatPatternDxf(context.document(), path),
               QStringLiteral("Abwicklung gespeichert: "), path);
 }
 
-void wireMeasuring(MainWindow& window) {
-  connectCommand(window, "measure", [&window] { window.showMeasurePanel(); });
-  connectCommand(window, "mass", [&window] { window.showMassDialog(); });
-  connectCommand(window, "section", [&window] { window.toggleSectionView(); });
-  connectCommand(window, "interference", [&window] { window.checkInterference(); });
-  connectCommand(window, "appearance", [&window] { window.showAppearanceDialog(0); });
-  connectCommand(window, "parameters", [&window] { window.showParametersDialog(); });
-  connectCommand(window, "settings", [&window] { window.showSettingsDialog(); });
-  connectCommand(window, "about", [&window] { window.showAboutDialog(); });
-  wireNotAvailable(window, "section_props");
+void wireMeasuring(WindowContext& context) {
+  connectService(context, QStringLiteral("measure"), &ModelInspection::toggleMeasurePanel);
+  connectService(context, QStringLiteral("mass"), &DocumentDialogs::showMass);
+  connectService(context, QStringLiteral("section"), &ModelInspection::toggleSectionView);
+  connectService(context, QStringLiteral("interference"), &ModelInspection::checkInterference);
+  connectService(context, QStringLiteral("appearance"), &DocumentDialogs::showAppearance, 0);
+  connectService(context, QStringLiteral("parameters"), &DocumentDialogs::showParameters);
+  connectService(context, QStringLiteral("settings"), &DocumentDialogs::showSettings);
+  connectService(context, QStringLiteral("about"), &DocumentDialogs::showAbout);
+  wireNotAvailable(context, "section_props");
 }
 
-void wireAnalysesAndTools(MainWindow& window) {
+void wireAnalysesAndTools(WindowContext& context) {
   const std::pair<const char*, int> analyses[] = {
       {"an_wall", 0}, {"an_draft", 1}, {"an_dist", 2}, {"an_compare", 3}, {"printcheck", 4}};
   for (const auto& [id, mode] : analyses)
-    connectCommand(window, id, [&window, mode = mode] { window.openAnalysisPanel(mode); });
-  connectCommand(window, "cam", [&window] { window.openCamPanel(); });
-  connectCommand(window, "turntable", [&window] {
-    TurntableDialog dialog(&window, &window);
+    connectCommand(context, id, [&context, mode = mode] { context.openAnalysisPanel(mode); });
+  connectCommand(context, "cam", [&context] { context.openCamPanel(); });
+  connectCommand(context, "turntable", [&context] {
+    TurntableDialog dialog(&context, context.parent());
     dialog.exec();
   });
   for (const char* id : {"batch", "nesting", "variants", "macro", "pmi", "comments", "approval", "cutlist"})
-    wireNotAvailable(window, id);
-  connectCommand(window, "topopt", [&window] {
-    if (!window.documentController->modelHasBody())
-      window.showToast(QStringLiteral("Zuerst einen Bauraum-Körper anlegen"), true);
+    wireNotAvailable(context, id);
+  connectCommand(context, "topopt", [&context] {
+    if (!context.document()->modelHasBody())
+      context.showToast(QStringLiteral("Zuerst einen Bauraum-Körper anlegen"), true);
     else
-      window.showNotAvailable(QStringLiteral("topopt"));
+      context.showNotAvailable(QStringLiteral("topopt"));
   });
-  connectCommand(window, "motion", [&window] {
-    if (window.documentController->document().mates.empty())
-      window.showToast(QStringLiteral("Bewegung braucht eine Baugruppe mit Beziehungen"), true);
+  connectCommand(context, "motion", [&context] {
+    if (context.document()->document().mates.empty())
+      context.showToast(QStringLiteral("Bewegung braucht eine Baugruppe mit Beziehungen"), true);
     else
-      window.showNotAvailable(QStringLiteral("motion"));
+      context.showNotAvailable(QStringLiteral("motion"));
   });
-  connectCommand(window, "instructions", [&window] { writeInstructions(window); });
-  connectCommand(window, "flat_dxf", [&window] { writeFlatPattern(window); });
+  connectCommand(context, "instructions", [&context] { writeInstructions(context); });
+  connectCommand(context, "flat_dxf", [&context] { writeFlatPattern(context); });
 }
 
-void wireRender(MainWindow& window) {
-  connectCommand(window, "render", [&window] { window.showRenderDialog(); });
+void wireRender(WindowContext& context) {
+  connectService(context, QStringLiteral("render"), &DocumentDialogs::showRender);
 }
 
 }  // namespace
 
-void wireWindowCommands(MainWindow& window) {
-  wireMeasuring(window);
-  wireAnalysesAndTools(window);
-  wireRender(window);
+void wireWindowCommands(WindowContext& context) {
+  wireMeasuring(context);
+  wireAnalysesAndTools(context);
+  wireRender(context);
 }
 
 }  // namespace tvk::app

@@ -1,6 +1,6 @@
 #include "app/dialogs/AnalysisPanelPending.h"
 
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 
 #include <iterator>
 
@@ -15,7 +15,7 @@ constexpr const char* kAnalysisCommands[] = {"an_wall", "an_draft", "an_dist", "
 
 AnalysisPanel* AnalysisPanelPending::createAnalysisPanel(QWidget* /*parent*/, int mode) {
   const bool known = mode >= 0 && mode < int(std::size(kAnalysisCommands));
-  window_.showNotAvailable(known ? QString::fromLatin1(kAnalysisCommands[mode]) : QStringLiteral("Analyse"));
+  context_.showNotAvailable(known ? QString::fromLatin1(kAnalysisCommands[mode]) : QStringLiteral("Analyse"));
   return nullptr;
 }
 

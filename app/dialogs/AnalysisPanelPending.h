@@ -9,12 +9,12 @@ namespace tvk::app {
 
 class AnalysisPanelPending : public AnalysisPanels {
  public:
-  explicit AnalysisPanelPending(MainWindow& window) : window_(window) {}
+  explicit AnalysisPanelPending(WindowContext& context) : context_(context) {}
 
   AnalysisPanel* createAnalysisPanel(QWidget* parent, int mode) override;
 
  private:
-  MainWindow& window_;
+  WindowContext& context_;
 };
 
 }  // namespace tvk::app

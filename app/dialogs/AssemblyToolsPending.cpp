@@ -1,6 +1,6 @@
 #include "app/dialogs/AssemblyToolsPending.h"
 
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -9,14 +9,14 @@ namespace tvk::app {
 
 namespace {
 
-int notAvailable(MainWindow* window, const char* command) {
+int notAvailable(WindowContext* window, const char* command) {
   window->showNotAvailable(QString::fromLatin1(command));
   return QDialog::Rejected;
 }
 
 }  // namespace
 
-MatePanelPending::MatePanelPending(MainWindow* window, const QString& kind, QWidget* parent)
+MatePanelPending::MatePanelPending(WindowContext* window, const QString& kind, QWidget* parent)
     : QWidget(parent) {
   setAttribute(Qt::WA_DontShowOnScreen);
   window->showNotAvailable(QStringLiteral("mate_") + kind);
@@ -27,14 +27,14 @@ MatePanelPending::MatePanelPending(MainWindow* window, const QString& kind, QWid
   });
 }
 
-MoveComponentDialogPending::MoveComponentDialogPending(DocumentController*, int, MainWindow* window)
+MoveComponentDialogPending::MoveComponentDialogPending(DocumentController*, int, WindowContext* window)
     : window_(window) {}
 
 int MoveComponentDialogPending::exec() {
   return notAvailable(window_, "asm_move");
 }
 
-ExplodeDialogPending::ExplodeDialogPending(Scene*, MainWindow* window) : window_(window) {}
+ExplodeDialogPending::ExplodeDialogPending(Scene*, WindowContext* window) : window_(window) {}
 
 int ExplodeDialogPending::exec() {
   return notAvailable(window_, "asm_explode");

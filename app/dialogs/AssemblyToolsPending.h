@@ -10,7 +10,7 @@
 namespace tvk::app {
 
 class DocumentController;
-class MainWindow;
+class WindowContext;
 class Scene;
 
 // Floats over the viewer area like the real panel would; it is never seen,
@@ -19,7 +19,7 @@ class MatePanelPending : public QWidget {
   Q_OBJECT
 
  public:
-  MatePanelPending(MainWindow* window, const QString& kind, QWidget* parent);
+  MatePanelPending(WindowContext* window, const QString& kind, QWidget* parent);
 
   // The 3D selection changed while the panel is open; the stand-in has no
   // mate to fill with it.
@@ -32,20 +32,20 @@ class MatePanelPending : public QWidget {
 // The modal dialogs: exec() shows the toast and returns QDialog::Rejected.
 class MoveComponentDialogPending {
  public:
-  MoveComponentDialogPending(DocumentController* controller, int componentId, MainWindow* window);
+  MoveComponentDialogPending(DocumentController* controller, int componentId, WindowContext* window);
   int exec();
 
  private:
-  MainWindow* window_;
+  WindowContext* window_;
 };
 
 class ExplodeDialogPending {
  public:
-  ExplodeDialogPending(Scene* scene, MainWindow* window);
+  ExplodeDialogPending(Scene* scene, WindowContext* window);
   int exec();
 
  private:
-  MainWindow* window_;
+  WindowContext* window_;
 };
 
 }  // namespace tvk::app

@@ -1,11 +1,11 @@
 #include "app/dialogs/CamPanelPending.h"
 
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 
 namespace tvk::app {
 
 CamPanel* CamPanelPending::createCamPanel(QWidget* /*parent*/) {
-  window_.showNotAvailable(QStringLiteral("cam"));
+  context_.showNotAvailable(QStringLiteral("cam"));
   return nullptr;
 }
 

@@ -9,12 +9,12 @@ namespace tvk::app {
 
 class CamPanelPending : public CamPanels {
  public:
-  explicit CamPanelPending(MainWindow& window) : window_(window) {}
+  explicit CamPanelPending(WindowContext& context) : context_(context) {}
 
   CamPanel* createCamPanel(QWidget* parent) override;
 
  private:
-  MainWindow& window_;
+  WindowContext& context_;
 };
 
 }  // namespace tvk::app

@@ -11,7 +11,7 @@
 #include "app/dialogs/SettingsDialog.h"
 #include "app/panel/CommandPanel.h"
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/view/Scene.h"
 #include "io/ImportResult.h"
 #include "model/Document.h"
@@ -30,50 +30,50 @@ const QString& noBodiesText() {
 }  // namespace
 
 void DialogsModule::showParameters() {
-  if (window_.sketchEditor || window_.busy()) return;
-  ParametersDialog dialog(window_.documentController, &window_);
+  if (context_.sketchEditor() || context_.busy()) return;
+  ParametersDialog dialog(context_.document(), context_.parent());
   dialog.exec();
 }
 
 void DialogsModule::showSettings() {
-  SettingsDialog dialog(&window_);
-  if (dialog.exec() == QDialog::Accepted) window_.loadSettings();
+  SettingsDialog dialog(context_.parent());
+  if (dialog.exec() == QDialog::Accepted) context_.loadSettings();
 }
 
 void DialogsModule::showAbout() {
-  AboutDialog dialog(&window_);
+  AboutDialog dialog(context_.parent());
   dialog.exec();
 }
 
 void DialogsModule::showAppearance(int bodyId) {
-  if (!window_.documentController->modelHasBody()) {
-    window_.showToast(noBodiesText(), true);
+  if (!context_.document()->modelHasBody()) {
+    context_.showToast(noBodiesText(), true);
     return;
   }
   if (bodyId == 0) {
-    const QList<Pick> picks = window_.scene->selection();
+    const QList<Pick> picks = context_.scene()->selection();
     if (!picks.isEmpty() && (picks.front().kind == Pick::Face || picks.front().kind == Pick::Edge))
       bodyId = picks.front().id;
   }
-  AppearanceDialog dialog(window_.documentController, bodyId, &window_);
+  AppearanceDialog dialog(context_.document(), bodyId, context_.parent());
   dialog.exec();
 }
 
 void DialogsModule::showMass() {
-  if (!window_.documentController->modelHasBody()) {
-    window_.showToast(noBodiesText(), true);
+  if (!context_.document()->modelHasBody()) {
+    context_.showToast(noBodiesText(), true);
     return;
   }
-  window_.showNotAvailable(QStringLiteral("mass"));
+  context_.showNotAvailable(QStringLiteral("mass"));
 }
 
 void DialogsModule::showRender() {
-  auto* dialog = new RenderDialog(&window_);
+  auto* dialog = new RenderDialog(&context_);
   dialog->show();
 }
 
 void DialogsModule::showImportFailure(const io::ImportResult& result, const QString& path) {
-  ImportInfoDialog dialog(result, path, &window_);
+  ImportInfoDialog dialog(result, path, context_.parent());
   dialog.exec();
 }
 

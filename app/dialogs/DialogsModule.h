@@ -7,7 +7,7 @@ namespace tvk::app {
 
 class DialogsModule : public DocumentDialogs {
  public:
-  explicit DialogsModule(MainWindow& window) : window_(window) {}
+  explicit DialogsModule(WindowContext& context) : context_(context) {}
 
   // Parameters change the model a sketch or a feature is being edited on:
   // refused while one is.
@@ -22,7 +22,7 @@ class DialogsModule : public DocumentDialogs {
   void showImportFailure(const io::ImportResult& result, const QString& path) override;
 
  private:
-  MainWindow& window_;
+  WindowContext& context_;
 };
 
 }  // namespace tvk::app

@@ -3,8 +3,8 @@
 #include "app/panel/MeasurePanelPending.h"
 #include "app/shell/ActiveTools.h"
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
 #include "app/shell/MessageBoxes.h"
+#include "app/shell/WindowContext.h"
 #include "app/view/Scene.h"
 #include "app/view/SectionPlane.h"
 #include "app/view/Viewer.h"
@@ -26,10 +26,10 @@ constexpr int kMeasureFilter = Scene::PickFaces | Scene::PickEdges | Scene::Pick
 
 const QString kMeasure = QStringLiteral("measure");
 
-void closeMeasuring(MainWindow& window, QObject* panel) {
-  window.tools->remove(kMeasure);
+void closeMeasuring(WindowContext& context, QObject* panel) {
+  context.tools().remove(kMeasure);
   panel->deleteLater();
-  window.scene->setSelectionFilter(Scene::kDefaultFilter);
+  context.scene()->setSelectionFilter(Scene::kDefaultFilter);
 }
 
 std::vector<Pick> currentPicks(const Scene& scene) {
@@ -40,46 +40,45 @@ std::vector<Pick> currentPicks(const Scene& scene) {
 }  // namespace
 
 void MeasuringModule::toggleMeasurePanel() {
-  if (QObject* open = window_.tools->owner(kMeasure)) {
-    closeMeasuring(window_, open);
+  if (QObject* open = context_.tools().owner(kMeasure)) {
+    closeMeasuring(context_, open);
     return;
   }
-  auto* panel = new MeasurePanelPending(&window_, window_.viewerContainer);
-  window_.tools->open({.name = kMeasure,
-                       .kind = ActiveTool::Tool,
-                       .owner = panel,
-                       .takeSelection = {},
-                       .takeKey = {},
-                       .close = [this, panel] { closeMeasuring(window_, panel); }});
-  window_.scene->setSelectionFilter(kMeasureFilter);
-  panel->updateSelection(currentPicks(*window_.scene));
+  auto* panel = new MeasurePanelPending(&context_, context_.viewerArea());
+  context_.tools().open({.name = kMeasure,
+                         .kind = ActiveTool::Tool,
+                         .owner = panel,
+                         .takeSelection = {},
+                         .takeKey = {},
+                         .close = [this, panel] { closeMeasuring(context_, panel); }});
+  context_.scene()->setSelectionFilter(kMeasureFilter);
+  panel->updateSelection(currentPicks(*context_.scene()));
   panel->adjustSize();
-  panel->move(window_.viewerContainer->width() - panel->width() - kMeasureMargin, kMeasureTop);
+  panel->move(context_.viewerArea()->width() - panel->width() - kMeasureMargin, kMeasureTop);
   panel->show();
   panel->raise();
-  QObject::connect(window_.viewer, &Viewer::selectionChanged, panel,
-                   [this, panel] { panel->updateSelection(currentPicks(*window_.scene)); });
+  QObject::connect(context_.viewer(), &Viewer::selectionChanged, panel,
+                   [this, panel] { panel->updateSelection(currentPicks(*context_.scene())); });
 }
 
 void MeasuringModule::toggleSectionView() {
-  window_.sectionActive = !window_.sectionActive;
-  if (window_.sectionButton) window_.sectionButton->setChecked(window_.sectionActive);
-  if (!window_.sectionActive) {
-    window_.viewer->setClipPlane(nullptr);
-    window_.showToast(QStringLiteral("Schnittansicht aus"), false);
+  context_.setSectionActive(!context_.sectionActive());
+  if (!context_.sectionActive()) {
+    context_.viewer()->setClipPlane(nullptr);
+    context_.showToast(QStringLiteral("Schnittansicht aus"), false);
     return;
   }
   const SectionPlane section =
-      sectionPlaneFor(window_.scene->selection(), window_.documentController->document().finalState.bodies);
-  window_.viewer->setClipPlane(&section.plane);
-  window_.showToast(section.message, false);
+      sectionPlaneFor(context_.scene()->selection(), context_.document()->document().finalState.bodies);
+  context_.viewer()->setClipPlane(&section.plane);
+  context_.showToast(section.message, false);
 }
 
 void MeasuringModule::checkInterference() {
-  const model::Document& document = window_.documentController->document();
+  const model::Document& document = context_.document()->document();
   if (document.finalState.bodies.size() < 2) {
-    window_.showToast(QStringLiteral("Für eine Kollisionsprüfung werden mindestens zwei Körper benötigt"),
-                      true);
+    context_.showToast(QStringLiteral("Für eine Kollisionsprüfung werden mindestens zwei Körper benötigt"),
+                       true);
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -89,12 +88,12 @@ void MeasuringModule::checkInterference() {
   const QStringList lines =
       model::interferenceReport(result, [&document](int id) { return document.bodyName(id); });
   if (lines.isEmpty()) {
-    window_.scene->clearBooleanPreview();
-    window_.showToast(model::noInterferenceText(result.unchecked), false);
+    context_.scene()->clearBooleanPreview();
+    context_.showToast(model::noInterferenceText(result.unchecked), false);
     return;
   }
-  window_.scene->showBooleanPreview(result.common, QStringLiteral("cut"));
-  showInfoBox(&window_, QStringLiteral("Kollisionen"), lines.join(QLatin1Char('\n')));
+  context_.scene()->showBooleanPreview(result.common, QStringLiteral("cut"));
+  showInfoBox(context_.parent(), QStringLiteral("Kollisionen"), lines.join(QLatin1Char('\n')));
 }
 
 }  // namespace tvk::app

@@ -8,7 +8,7 @@ namespace tvk::app {
 
 class MeasuringModule : public ModelInspection {
  public:
-  explicit MeasuringModule(MainWindow& window) : window_(window) {}
+  explicit MeasuringModule(WindowContext& context) : context_(context) {}
 
   // The panel lives from one switch to the next; Escape switches it off too.
   void toggleMeasurePanel() override;
@@ -17,7 +17,7 @@ class MeasuringModule : public ModelInspection {
   void checkInterference() override;
 
  private:
-  MainWindow& window_;
+  WindowContext& context_;
 };
 
 }  // namespace tvk::app

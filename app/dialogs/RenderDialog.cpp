@@ -3,7 +3,7 @@
 #include "app/dialogs/InitialSize.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/view/ImageFile.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
@@ -26,20 +26,20 @@ constexpr int kHeight = 320;
 constexpr int kRowSpacing = 10;
 const QString kJpegFilter = QStringLiteral("JPEG (*.jpg)");
 
-void resetView(MainWindow& window) {
-  window.viewer->setRenderMode(0, true, true);
-  window.scene->rebuild();
+void resetView(WindowContext* context) {
+  context->viewer()->setRenderMode(0, true, true);
+  context->scene()->rebuild();
 }
 
 }  // namespace
 
-RenderDialog::RenderDialog(MainWindow* window)
-    : TvkDialog(QStringLiteral("Rendern"), QStringLiteral("render"), window),
+RenderDialog::RenderDialog(WindowContext* context)
+    : TvkDialog(QStringLiteral("Rendern"), QStringLiteral("render"), context->parent()),
       quality(new QComboBox(body)),
       shadows(new QCheckBox(QStringLiteral("Schatten"), body)),
       reflections(new QCheckBox(QStringLiteral("Spiegelungen (polierte Oberflächen)"), body)),
       imageSize(new QComboBox(body)),
-      window_(window) {
+      context_(context) {
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   auto* form = new QFormLayout(body);
@@ -72,20 +72,20 @@ RenderDialog::RenderDialog(MainWindow* window)
   connect(shadows, &QCheckBox::toggled, this, &RenderDialog::applyChoices);
   connect(reflections, &QCheckBox::toggled, this, &RenderDialog::applyChoices);
   // However it closes (button, Escape, the window's close button).
-  connect(this, &QDialog::finished, window, [window] { resetView(*window); });
+  connect(this, &QDialog::finished, context->parent(), [context] { resetView(context); });
   setInitialSize(*this, kWidth, kHeight);
   applyChoices();
 }
 
 void RenderDialog::applyChoices() {
-  window_->viewer->setRenderMode(quality->currentData().toInt(), shadows->isChecked(),
-                                 reflections->isChecked());
-  window_->scene->rebuild();
+  context_->viewer()->setRenderMode(quality->currentData().toInt(), shadows->isChecked(),
+                                    reflections->isChecked());
+  context_->scene()->rebuild();
 }
 
 void RenderDialog::saveImage() {
   const QString proposed =
-      QDir(platform::lastDir()).filePath(window_->documentController->title() + QStringLiteral(".png"));
+      QDir(platform::lastDir()).filePath(context_->document()->title() + QStringLiteral(".png"));
   QString filter;
   QString path = platform::saveFileName(this, QStringLiteral("Bild speichern"), proposed,
                                         QStringLiteral("PNG (*.png);;") + kJpegFilter, &filter);
@@ -98,18 +98,18 @@ void RenderDialog::saveImage() {
   const QSize size = imageSize->currentData().toSize();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const QImage image = size.width() < 0 || size.height() < 0
-                           ? window_->viewer->grabImage()
-                           : window_->viewer->renderImage(size.width(), size.height());
+                           ? context_->viewer()->grabImage()
+                           : context_->viewer()->renderImage(size.width(), size.height());
   QApplication::restoreOverrideCursor();
   if (image.isNull() || !writeImageFile(image, path)) {
-    window_->showToast(QStringLiteral("Bild konnte nicht gespeichert werden"), true);
+    context_->showToast(QStringLiteral("Bild konnte nicht gespeichert werden"), true);
     return;
   }
-  window_->showToast(QStringLiteral("Gespeichert: %1 (%2 × %3)")
-                         .arg(QFileInfo(path).fileName())
-                         .arg(image.width())
-                         .arg(image.height()),
-                     false);
+  context_->showToast(QStringLiteral("Gespeichert: %1 (%2 × %3)")
+                          .arg(QFileInfo(path).fileName())
+                          .arg(image.width())
+                          .arg(image.height()),
+                      false);
 }
 
 }  // namespace tvk::app

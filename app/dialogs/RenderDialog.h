@@ -11,13 +11,13 @@ class QComboBox;
 
 namespace tvk::app {
 
-class MainWindow;
+class WindowContext;
 
 class RenderDialog : public TvkDialog {
   Q_OBJECT
 
  public:
-  explicit RenderDialog(MainWindow* window);
+  explicit RenderDialog(WindowContext* context);
 
   // The view in the chosen mode with the chosen switches, the scene rebuilt.
   void applyChoices();
@@ -30,7 +30,7 @@ class RenderDialog : public TvkDialog {
   QComboBox* imageSize;
 
  private:
-  MainWindow* window_;
+  WindowContext* context_;
 };
 
 }  // namespace tvk::app

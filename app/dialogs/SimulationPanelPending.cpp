@@ -1,7 +1,7 @@
 #include "app/dialogs/SimulationPanelPending.h"
 
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 
 namespace tvk::app {
 
@@ -10,22 +10,22 @@ void SimulationPanelPending::addCommands() {
   for (const char* id : {"sim_panel", "sim_new_static", "sim_new_thermal", "sim_new_thermomech",
                          "sim_new_modal", "sim_fixed", "sim_force", "sim_pressure", "sim_gravity", "sim_temp",
                          "sim_flux", "sim_conv", "sim_source", "sim_run"})
-    connectCommand(window_, QString::fromLatin1(id), [this, id] { openFor(QString::fromLatin1(id)); });
+    connectCommand(context_, QString::fromLatin1(id), [this, id] { openFor(QString::fromLatin1(id)); });
   // A report waits for a successful run, which needs the panel.
-  connectCommand(window_, QStringLiteral("sim_report"),
-                 [this] { window_.showToast(QStringLiteral("Erst berechnen"), true); });
+  connectCommand(context_, QStringLiteral("sim_report"),
+                 [this] { context_.showToast(QStringLiteral("Erst berechnen"), true); });
 }
 
 void SimulationPanelPending::openFor(const QString& command) {
   asking_ = command;
-  window_.openSimulationPanel();
+  context_.openSimulationPanel();
   asking_ = QStringLiteral("sim_panel");
 }
 
 SimulationPanel* SimulationPanelPending::createSimulationPanel(QWidget* /*parent*/) {
   // Without a body the window has just warned of it; a second toast would
   // replace that warning.
-  if (window_.documentController->modelHasBody()) window_.showNotAvailable(asking_);
+  if (context_.document()->modelHasBody()) context_.showNotAvailable(asking_);
   return nullptr;
 }
 

@@ -12,7 +12,7 @@ namespace tvk::app {
 
 class SimulationPanelPending : public SimulationPanels {
  public:
-  explicit SimulationPanelPending(MainWindow& window) : window_(window) {}
+  explicit SimulationPanelPending(WindowContext& context) : context_(context) {}
 
   void addCommands() override;
   SimulationPanel* createSimulationPanel(QWidget* parent) override;
@@ -21,7 +21,7 @@ class SimulationPanelPending : public SimulationPanels {
   // Opens the panel on behalf of the command, whose text the toast names.
   void openFor(const QString& command);
 
-  MainWindow& window_;
+  WindowContext& context_;
   QString asking_ = QStringLiteral("sim_panel");
 };
 

@@ -3,7 +3,7 @@
 #include "app/dialogs/TurntableRender.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,9 +26,9 @@ const char kLastDirKey[] = "lastDir";
 
 }  // namespace
 
-TurntableDialog::TurntableDialog(MainWindow* window, QWidget* parent)
+TurntableDialog::TurntableDialog(WindowContext* context, QWidget* parent)
     : TvkDialog(QStringLiteral("Drehteller-Video"), QStringLiteral("turntable"), parent),
-      window_(window),
+      context_(context),
       format_(new QComboBox(body)),
       size_(new QComboBox(body)),
       seconds_(new QSpinBox(body)),
@@ -71,7 +71,7 @@ void TurntableDialog::start() {
   const QString format = format_->currentData().toString();
   QSettings settings;
   const QString lastDir = settings.value(QLatin1String(kLastDirKey), QDir::homePath()).toString();
-  const QString title = window_->documentController->title();
+  const QString title = context_->document()->title();
   const QString proposed =
       QDir(lastDir).filePath(format == QLatin1String("png") ? title : title + QLatin1Char('.') + format);
 
@@ -99,7 +99,8 @@ void TurntableDialog::start() {
   running_ = true;
   cancelRequested_ = false;
   const QString error = renderTurntable(
-      window_, path, size_->currentData().toSize(), seconds_->value(), rendering_->currentData().toInt() == 1,
+      context_, path, size_->currentData().toSize(), seconds_->value(),
+      rendering_->currentData().toInt() == 1,
       [this](int done, int total) {
         progress_->setRange(0, total);
         progress_->setValue(done);
@@ -118,7 +119,7 @@ void TurntableDialog::start() {
     progress_->setFormat(error);
     return;
   }
-  window_->showToast(QStringLiteral("Video gespeichert: ") + QFileInfo(path).fileName(), false);
+  context_->showToast(QStringLiteral("Video gespeichert: ") + QFileInfo(path).fileName(), false);
   accept();
 }
 

@@ -10,13 +10,13 @@ class QSpinBox;
 
 namespace tvk::app {
 
-class MainWindow;
+class WindowContext;
 
 class TurntableDialog : public TvkDialog {
   Q_OBJECT
 
  public:
-  TurntableDialog(MainWindow* window, QWidget* parent);
+  TurntableDialog(WindowContext* context, QWidget* parent);
 
   // Asks for the output path and renders; success closes the dialog with a
   // toast, a failure stays in the progress bar, a cancel closes it.
@@ -28,7 +28,7 @@ class TurntableDialog : public TvkDialog {
  private:
   bool running_ = false;
   bool cancelRequested_ = false;
-  MainWindow* window_;
+  WindowContext* context_;
   QComboBox* format_;
   QComboBox* size_;
   QSpinBox* seconds_;

@@ -1,6 +1,6 @@
 #include "app/dialogs/TurntableRender.h"
 
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/view/AnimatedGif.h"
 #include "app/view/ImageFile.h"
 #include "app/view/Scene.h"
@@ -119,7 +119,7 @@ QString runFfmpeg(const QString& framesDir, const QString& outputPath) {
 
 }  // namespace
 
-QString renderTurntable(MainWindow* window, const QString& path, QSize size, int seconds, bool raytraced,
+QString renderTurntable(WindowContext* context, const QString& path, QSize size, int seconds, bool raytraced,
                         const std::function<void(int done, int total)>& progress,
                         const std::function<bool()>& cancelled) {
   const QString framesFailed = QStringLiteral("Bilder konnten nicht gespeichert werden");
@@ -140,9 +140,9 @@ QString renderTurntable(MainWindow* window, const QString& path, QSize size, int
   const bool folderIsNew = !QFileInfo::exists(framesDir);
   if (!scratch.isValid() || !QDir().mkpath(framesDir)) return framesFailed;
 
-  Viewer* viewer = window->viewer;
-  window->scene->clearSelection();
-  const BorrowedView borrowed(viewer, window->scene);
+  Viewer* viewer = context->viewer();
+  context->scene()->clearSelection();
+  const BorrowedView borrowed(viewer, context->scene());
   if (raytraced) borrowed.switchMode(1, true, false);
   const gp_Ax1 axis(turnCentre(*viewer), gp::DZ());
 

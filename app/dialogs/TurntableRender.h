@@ -11,7 +11,7 @@
 
 namespace tvk::app {
 
-class MainWindow;
+class WindowContext;
 
 // The lower-cased suffix decides: "gif" a GIF file, "mp4" an MP4 file,
 // anything else a folder of frames "bild_0000.png" … at that path. GIFs run
@@ -22,7 +22,7 @@ class MainWindow;
 // and a true answer ends the render with "Abgebrochen", writing no file and
 // leaving none of its frames behind. The selection's highlight is cleared
 // first, so that no frame shows it.
-QString renderTurntable(MainWindow* window, const QString& path, QSize size, int seconds, bool raytraced,
+QString renderTurntable(WindowContext* context, const QString& path, QSize size, int seconds, bool raytraced,
                         const std::function<void(int done, int total)>& progress,
                         const std::function<bool()>& cancelled = {});
 

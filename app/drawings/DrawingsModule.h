@@ -8,13 +8,13 @@ namespace tvk::app {
 
 class DrawingsModule : public DrawingEditing {
  public:
-  explicit DrawingsModule(MainWindow& window) : window_(window) {}
+  explicit DrawingsModule(WindowContext& context) : context_(context) {}
 
   void addCommands() override;
   QMainWindow* openDrawingWindow() override;
 
  private:
-  MainWindow& window_;
+  WindowContext& context_;
 };
 
 }  // namespace tvk::app

@@ -3,8 +3,8 @@
 #include "app/automation/ImportFeature.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
 #include "app/shell/MessageBoxes.h"
+#include "app/shell/WindowContext.h"
 #include "app/tree/Browser.h"
 #include "app/view/Viewer.h"
 #include "io/Export.h"
@@ -68,10 +68,16 @@ QString filterSuffix(const QString& filter) {
 
 }  // namespace
 
+FilesModule::FilesModule(WindowContext& context) : context_(context) {}
+
+void FilesModule::loadSettings() {
+  recentFiles_ = QSettings().value(kRecentKey).toStringList();
+}
+
 bool FilesModule::confirmDiscard() {
-  window_.closeBusyEditors();
-  if (!window_.documentController->modified()) return true;
-  switch (askSaveChanges(&window_, window_.documentController->title())) {
+  context_.closeBusyEditors();
+  if (!context_.document()->modified()) return true;
+  switch (askSaveChanges(context_.parent(), context_.document()->title())) {
     case SaveChanges::Save:
       return save();
     case SaveChanges::Discard:
@@ -83,46 +89,47 @@ bool FilesModule::confirmDiscard() {
 }
 
 bool FilesModule::save() {
-  const QString path = window_.documentController->path();
+  const QString path = context_.document()->path();
   // A document read from a foreign file has no path of its own yet.
   if (!hasNativeSuffix(path)) return saveAs();
-  window_.closeBusyEditors();
+  context_.closeBusyEditors();
   QString error;
-  const bool saved = window_.documentController->saveFile(path, &error);
+  const bool saved = context_.document()->saveFile(path, &error);
   if (saved)
-    window_.showToast(QStringLiteral("Gespeichert"), false);
+    context_.showToast(QStringLiteral("Gespeichert"), false);
   else
-    showWarningBox(&window_, QStringLiteral("Speichern fehlgeschlagen:\n") + error);
+    showWarningBox(context_.parent(), QStringLiteral("Speichern fehlgeschlagen:\n") + error);
   return saved;
 }
 
 bool FilesModule::saveAs() {
-  model::Document& document = window_.documentController->document();
+  model::Document& document = context_.document()->document();
   const bool assembly = !document.components.empty();
   const QString suffix = assembly ? kAssemblySuffix : kPartSuffix;
   const QString filter =
       assembly ? QStringLiteral("Tarvik-Baugruppe (*.tvasm)") : QStringLiteral("Tarvik-Bauteil (*.tvpart)");
-  const QString proposed = QDir(platform::lastDir()).filePath(window_.documentController->title() + suffix);
-  QString path = platform::saveFileName(&window_, QStringLiteral("Speichern unter"), proposed, filter);
+  const QString proposed = QDir(platform::lastDir()).filePath(context_.document()->title() + suffix);
+  QString path =
+      platform::saveFileName(context_.parent(), QStringLiteral("Speichern unter"), proposed, filter);
   if (path.isEmpty()) return false;
   if (!hasNativeSuffix(path)) path += suffix;
 
   // A sketch or feature still being edited belongs in the file.
-  window_.closeBusyEditors();
+  context_.closeBusyEditors();
   platform::rememberDir(path);
   QString error;
-  if (!window_.documentController->saveFileAs(path, &error)) {
-    showWarningBox(&window_, QStringLiteral("Speichern fehlgeschlagen:\n") + error);
+  if (!context_.document()->saveFileAs(path, &error)) {
+    showWarningBox(context_.parent(), QStringLiteral("Speichern fehlgeschlagen:\n") + error);
     return false;
   }
   addRecentFile(path);
-  window_.showToast(QStringLiteral("Gespeichert"), false);
+  context_.showToast(QStringLiteral("Gespeichert"), false);
   return true;
 }
 
 void FilesModule::openDialog() {
   if (!confirmDiscard()) return;
-  const QString path = platform::openFileName(&window_, QStringLiteral("Öffnen"),
+  const QString path = platform::openFileName(context_.parent(), QStringLiteral("Öffnen"),
                                               QSettings().value(kLastDirKey).toString(), io::importFilter());
   if (path.isEmpty()) return;
   platform::rememberDir(path);
@@ -131,59 +138,62 @@ void FilesModule::openDialog() {
 
 bool FilesModule::openFile(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
-  if (suffix == QLatin1String("asm")) return window_.openSolidEdgeAssembly(path);
+  if (suffix == QLatin1String("asm")) {
+    auto* assembly = context_.find<AssemblyEditing>();
+    return assembly && assembly->openSolidEdgeAssembly(path);
+  }
   if (suffix == QLatin1String("tvpart") || suffix == QLatin1String("tvasm")) {
     // An editor left open would work on a document that is gone.
-    window_.closeBusyEditors();
+    context_.closeBusyEditors();
     QString error;
-    if (!window_.documentController->openFile(path, &error)) {
-      showWarningBox(&window_, QStringLiteral("Datei konnte nicht geöffnet werden:\n") + error);
+    if (!context_.document()->openFile(path, &error)) {
+      showWarningBox(context_.parent(), QStringLiteral("Datei konnte nicht geöffnet werden:\n") + error);
       return false;
     }
     addRecentFile(path);
-    window_.browser->refresh();
-    window_.viewer->fitAll(false);
+    context_.browser()->refresh();
+    context_.viewer()->fitAll(false);
     return true;
   }
   if (!io::isImportable(path)) {
-    showWarningBox(&window_, QStringLiteral("Dieses Dateiformat wird nicht unterstützt."));
+    showWarningBox(context_.parent(), QStringLiteral("Dieses Dateiformat wird nicht unterstützt."));
     return false;
   }
   // Read first: a file that brings no bodies must not cost the open document.
   const io::ImportResult result = readForeignFile(path);
   if (!result.ok) {
-    if (auto* dialogs = window_.modules->find<DocumentDialogs>()) dialogs->showImportFailure(result, path);
+    if (auto* dialogs = context_.find<DocumentDialogs>()) dialogs->showImportFailure(result, path);
     return false;
   }
-  window_.closeBusyEditors();
-  window_.documentController->newDocument();
-  window_.documentController->document().name = QFileInfo(path).completeBaseName();
+  context_.closeBusyEditors();
+  context_.document()->newDocument();
+  context_.document()->document().name = QFileInfo(path).completeBaseName();
   addImportedBodies(result, path);
-  window_.updateTitle();
-  window_.browser->refresh();
+  context_.updateTitle();
+  context_.browser()->refresh();
   return true;
 }
 
 void FilesModule::addRecentFile(const QString& path) {
-  window_.recentFiles.removeAll(path);
-  window_.recentFiles.prepend(path);
-  while (window_.recentFiles.size() > kMaxRecentFiles) window_.recentFiles.removeLast();
-  QSettings().setValue(kRecentKey, window_.recentFiles);
+  recentFiles_.removeAll(path);
+  recentFiles_.prepend(path);
+  while (recentFiles_.size() > kMaxRecentFiles) recentFiles_.removeLast();
+  QSettings().setValue(kRecentKey, recentFiles_);
 }
 
 void FilesModule::fillRecentMenu(QMenu* menu) {
   menu->clear();
   menu->setToolTipsVisible(true);
-  if (window_.recentFiles.isEmpty()) {
+  if (recentFiles_.isEmpty()) {
     menu->addAction(QStringLiteral("(keine)"))->setEnabled(false);
     return;
   }
-  for (const QString& path : std::as_const(window_.recentFiles)) {
+  for (const QString& path : std::as_const(recentFiles_)) {
     // "&" in a file name is text, not the mark of a menu key.
     QAction* entry =
         menu->addAction(QFileInfo(path).fileName().replace(QLatin1Char('&'), QLatin1String("&&")));
     entry->setToolTip(path);
-    QObject::connect(entry, &QAction::triggered, &window_, [this, path] {
+    QObject::connect(entry, &QAction::triggered, context_.parent(), [this, path] {
       if (confirmDiscard()) openFile(path);
     });
   }
@@ -201,7 +211,7 @@ void FilesModule::openDropped(const QList<QUrl>& urls) {
 }
 
 io::ImportResult FilesModule::readForeignFile(const QString& path) {
-  QProgressDialog progress(QStringLiteral("Datei wird gelesen …"), QString(), 0, 100, &window_);
+  QProgressDialog progress(QStringLiteral("Datei wird gelesen …"), QString(), 0, 100, context_.parent());
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(kProgressDelayMs);
   // Keeps the window painted during a long read without letting the user act.
@@ -217,51 +227,51 @@ io::ImportResult FilesModule::readForeignFile(const QString& path) {
 
 void FilesModule::addImportedBodies(const io::ImportResult& result, const QString& path) {
   const QFileInfo file(path);
-  model::Document& document = window_.documentController->document();
+  model::Document& document = context_.document()->document();
   model::Feature* feature =
       document.addFeature(QStringLiteral("import"), importFeatureParams(result.bodies, file.fileName()), -1);
   feature->name = file.completeBaseName();
-  window_.documentController->commit(QStringLiteral("Importieren"));
-  window_.browser->refresh();
-  window_.viewer->fitAll(true);
+  context_.document()->commit(QStringLiteral("Importieren"));
+  context_.browser()->refresh();
+  context_.viewer()->fitAll(true);
   QString text = QStringLiteral("%1: %2 Körper importiert").arg(result.format).arg(result.bodies.size());
   if (result.mesh) text += QStringLiteral(" (Netzkörper)");
-  window_.showToast(text, false);
+  context_.showToast(text, false);
 }
 
 void FilesModule::importFile(const QString& path) {
   QString file = path;
   if (file.isEmpty()) {
     file =
-        platform::openFileName(&window_, QStringLiteral("Importieren"),
+        platform::openFileName(context_.parent(), QStringLiteral("Importieren"),
                                QSettings().value(QStringLiteral("lastDir")).toString(), io::importFilter());
     if (file.isEmpty()) return;
     platform::rememberDir(file);
   }
   const io::ImportResult result = readForeignFile(file);
   if (!result.ok) {
-    if (auto* dialogs = window_.modules->find<DocumentDialogs>()) dialogs->showImportFailure(result, file);
+    if (auto* dialogs = context_.find<DocumentDialogs>()) dialogs->showImportFailure(result, file);
     return;
   }
   // The import is an edit of the settled model: an open sketch or feature is
   // committed before it.
-  window_.closeBusyEditors();
+  context_.closeBusyEditors();
   addImportedBodies(result, file);
 }
 
 void FilesModule::exportBodies(int onlyBody) {
-  const model::Document& document = window_.documentController->document();
+  const model::Document& document = context_.document()->document();
   if (document.finalState.bodies.empty()) {
-    window_.showToast(QStringLiteral("Es gibt noch keine Körper zum Exportieren"), true);
+    context_.showToast(QStringLiteral("Es gibt noch keine Körper zum Exportieren"), true);
     return;
   }
   QSettings settings;
   QString filter = settings.value(kExportFilterKey, kDefaultExportFilter).toString();
   // The name always proposes STEP; the filter only remembers the last choice.
   const QString proposed =
-      QDir(platform::lastDir()).filePath(window_.documentController->title() + QStringLiteral(".step"));
-  QString path =
-      platform::saveFileName(&window_, QStringLiteral("Exportieren"), proposed, io::exportFilter(), &filter);
+      QDir(platform::lastDir()).filePath(context_.document()->title() + QStringLiteral(".step"));
+  QString path = platform::saveFileName(context_.parent(), QStringLiteral("Exportieren"), proposed,
+                                        io::exportFilter(), &filter);
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + filterSuffix(filter);
   settings.setValue(kExportFilterKey, filter);
@@ -298,11 +308,11 @@ void FilesModule::exportBodies(int onlyBody) {
   const bool written = io::exportShapes(path, bodies, options, &error);
   QApplication::restoreOverrideCursor();
   if (written)
-    window_.showToast(
+    context_.showToast(
         QStringLiteral("%1 Körper nach %2 exportiert").arg(bodies.size()).arg(QFileInfo(path).fileName()),
         false);
   else
-    showWarningBox(&window_, error);
+    showWarningBox(context_.parent(), error);
 }
 
 }  // namespace tvk::app

@@ -11,8 +11,9 @@ namespace tvk::app {
 
 class FilesModule : public DocumentFiles {
  public:
-  explicit FilesModule(MainWindow& window) : window_(window) {}
+  explicit FilesModule(WindowContext& context);
 
+  void loadSettings() override;
   bool confirmDiscard() override;
   bool save() override;
   bool saveAs() override;
@@ -21,6 +22,7 @@ class FilesModule : public DocumentFiles {
   // with their bodies when the import succeeds.
   bool openFile(const QString& path) override;
   void addRecentFile(const QString& path) override;
+  const QStringList& recentFiles() const override { return recentFiles_; }
   void fillRecentMenu(QMenu* menu) override;
   void importFile(const QString& path) override;
   void exportBodies(int onlyBody) override;
@@ -33,7 +35,8 @@ class FilesModule : public DocumentFiles {
   // The bodies of a successful import as one feature and one undo step.
   void addImportedBodies(const io::ImportResult& result, const QString& path);
 
-  MainWindow& window_;
+  WindowContext& context_;
+  QStringList recentFiles_;
 };
 
 }  // namespace tvk::app

@@ -1,13 +1,13 @@
 #include "app/manufacturing/ManufacturingModule.h"
 
 #include "app/manufacturing/CostDialog.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 
 namespace tvk::app {
 
 void ManufacturingModule::addCommands() {
-  connectCommand(window_, QStringLiteral("cost"), [this] {
-    CostDialog dialog(window_.documentController, &window_);
+  connectCommand(context_, QStringLiteral("cost"), [this] {
+    CostDialog dialog(context_.document(), context_.parent());
     dialog.exec();
   });
 }

@@ -8,12 +8,12 @@ namespace tvk::app {
 
 class ManufacturingModule : public WindowModule {
  public:
-  explicit ManufacturingModule(MainWindow& window) : window_(window) {}
+  explicit ManufacturingModule(WindowContext& context) : context_(context) {}
 
   void addCommands() override;
 
  private:
-  MainWindow& window_;
+  WindowContext& context_;
 };
 
 }  // namespace tvk::app

@@ -9,14 +9,14 @@
 
 namespace tvk::app {
 
-class MainWindow;
+class WindowContext;
 
 class MeasurePanelPending : public SidePanel {
   Q_OBJECT
 
  public:
   // No close button: the measure switch alone removes it.
-  MeasurePanelPending(MainWindow*, QWidget* parent) : SidePanel(QStringLiteral("MESSEN"), false, parent) {}
+  MeasurePanelPending(WindowContext*, QWidget* parent) : SidePanel(QStringLiteral("MESSEN"), false, parent) {}
 
   void updateSelection(const std::vector<Pick>& selection) { picks = selection; }
 

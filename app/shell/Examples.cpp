@@ -10,24 +10,24 @@
 
 namespace tvk::app {
 
-void buildExample(MainWindow& window, const QString& key) {
-  DocumentController& controller = *window.documentController;
+void buildExample(WindowContext& context, const QString& key) {
+  DocumentController& controller = *context.document();
   controller.newDocument();
   fillExample(controller.document(), key, [&controller] { controller.rebuild(); });
   // After an unknown key the commit finds nothing changed and only rebuilds.
   controller.commit(QStringLiteral("Beispiel"));
-  window.browser->refresh();
-  window.scene->rebuild();
-  window.viewer->setStandardView(V3d_XposYnegZpos, false);
-  window.viewer->fitAll(false);
+  context.browser()->refresh();
+  context.scene()->rebuild();
+  context.viewer()->setStandardView(V3d_XposYnegZpos, false);
+  context.viewer()->fitAll(false);
 }
 
 void MainWindow::buildExample(const QString& key) {
-  tvk::app::buildExample(*this, key);
+  tvk::app::buildExample(*context_, key);
 }
 
-void openExample(MainWindow& window, const QString& key) {
-  if (window.confirmDiscard()) window.buildExample(key);
+void openExample(WindowContext& context, const QString& key) {
+  if (context.confirmDiscard()) buildExample(context, key);
 }
 
 }  // namespace tvk::app

@@ -6,15 +6,15 @@
 
 namespace tvk::app {
 
-class MainWindow;
+class WindowContext;
 
 // Replaces the open document with the example model of the key, without
 // asking: a fresh document, the model, one undo entry "Beispiel", then tree,
 // scene and an isometric view of the whole model. An unknown key leaves a new
 // empty document.
-void buildExample(MainWindow& window, const QString& key);
+void buildExample(WindowContext& context, const QString& key);
 
 // Asks about unsaved changes first; "Abbrechen" changes nothing.
-void openExample(MainWindow& window, const QString& key);
+void openExample(WindowContext& context, const QString& key);
 
 }  // namespace tvk::app

@@ -77,14 +77,15 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       overlays(std::make_unique<OverlayPlacement>()),
       tools(std::make_unique<ActiveTools>()),
-      commands(std::make_unique<CommandRegistry>(this, &actions)) {
+      commands(std::make_unique<CommandRegistry>(this, &actions)),
+      context_(std::make_unique<WindowContext>(*this)) {
   documentController = new DocumentController(this);
   documentController->setLongWorkAnswers([this] { return longWorkProgress(this); });
   setAcceptDrops(true);
   setWindowIcon(Theme::instance().appIcon());
 
   buildUi();
-  modules = std::make_unique<WindowModules>(*this);
+  modules = std::make_unique<WindowModules>(*context_);
   buildActions();
   buildRibbon();
   loadSettings();
@@ -294,7 +295,6 @@ QWidget* MainWindow::buildTitleBar() {
 
 void MainWindow::loadSettings() {
   QSettings settings;
-  recentFiles = settings.value(QStringLiteral("recent")).toStringList();
   viewer->setNavigationStyle(settings.value(QStringLiteral("nav"), QStringLiteral("solidedge")).toString() ==
                                      QLatin1String("fusion")
                                  ? 1
@@ -302,6 +302,7 @@ void MainWindow::loadSettings() {
   viewer->touchpadOrbit = settings.value(QStringLiteral("touchpad"), QStringLiteral("rotate")).toString() !=
                           QLatin1String("zoom");
   restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+  for (const auto& module : modules->all()) module->loadSettings();
 }
 
 void MainWindow::updateTitle() {
@@ -355,6 +356,9 @@ void MainWindow::refreshStatus() {
 
 void MainWindow::buildActions() {
   for (const auto& module : modules->all()) module->addCommands();
+  // The window's own operations on the commands of the table.
+  commands->handle(QStringLiteral("copy"), [this] { copyBodies(); });
+  commands->handle(QStringLiteral("paste"), [this] { pasteBodies(); });
 }
 
 void MainWindow::buildRibbon() {

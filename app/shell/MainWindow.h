@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/shell/WindowContext.h"
+
 #include <functional>
 #include <memory>
 
@@ -159,13 +161,8 @@ class MainWindow : public QMainWindow {
   QLabel* selectionLabel = nullptr;
   QLabel* badge = nullptr;
   QMap<QString, QAction*> actions;
-  int solidPage = 0;
-  int sketchPage = 0;
-  int checkPage = 0;
-  int outputPage = 0;
-  int assemblyPage = 0;
+  RibbonPages ribbonPages;
   bool sectionActive = false;
-  QStringList recentFiles;
   AnnotationOverlayPending* annotationOverlay = nullptr;
   // Created on the first toast and shared by all later ones.
   QTimer* toastTimer = nullptr;
@@ -254,6 +251,9 @@ class MainWindow : public QMainWindow {
   // yet; a command id stands for the command's text.
   void showNotAvailable(const QString& command);
 
+  // What the window's modules and the code driving the window reach of it.
+  WindowContext& context() const { return *context_; }
+
   // The window's modules, made when it is built; panels over the view
   // register their spot with the placement.
   std::unique_ptr<WindowModules> modules;
@@ -263,6 +263,10 @@ class MainWindow : public QMainWindow {
   // Every command's row: its action in `actions`, its handler and when it
   // may run (CommandRegistry.h).
   std::unique_ptr<CommandRegistry> commands;
+
+ private:
+  friend class WindowContext;
+  std::unique_ptr<WindowContext> context_;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -25,7 +25,7 @@ Panel* keep(MainWindow& window, Panel*& member, Panel* panel, const QString& nam
     if (member == panel) member = nullptr;
   };
   QObject::connect(panel, &SidePanel::closed, &window, forget);
-  openSidePanel(window, panel, name);
+  openSidePanel(window.context(), panel, name);
   return panel;
 }
 

@@ -196,10 +196,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::setSketchRibbon(bool on) {
-  ribbon->setPageVisible(sketchPage, on);
-  ribbon->setPageVisible(solidPage, !on);
-  ribbon->setPageVisible(assemblyPage, !on);
-  ribbon->setCurrentPage(on ? sketchPage : solidPage);
+  ribbon->setPageVisible(ribbonPages.sketch, on);
+  ribbon->setPageVisible(ribbonPages.solid, !on);
+  ribbon->setPageVisible(ribbonPages.assembly, !on);
+  ribbon->setCurrentPage(on ? ribbonPages.sketch : ribbonPages.solid);
 }
 
 void MainWindow::startSketch(const QJsonObject& reference) {

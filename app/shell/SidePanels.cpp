@@ -2,27 +2,27 @@
 
 #include "app/panel/SidePanel.h"
 #include "app/shell/ActiveTools.h"
-#include "app/shell/MainWindow.h"
 #include "app/shell/OverlayPlacement.h"
+#include "app/shell/WindowContext.h"
 
 namespace tvk::app {
 
-void openSidePanel(MainWindow& window, SidePanel* panel, const QString& name) {
-  window.overlays->add(
+void openSidePanel(WindowContext& context, SidePanel* panel, const QString& name) {
+  context.overlays().add(
       panel,
       {.rank = panel->spot.rank, .heightCap = panel->spot.heightCap, .heightFloor = panel->spot.heightFloor});
-  QObject::connect(panel, &SidePanel::closed, &window, [tools = window.tools.get(), panel, name] {
+  QObject::connect(panel, &SidePanel::closed, context.parent(), [tools = &context.tools(), panel, name] {
     tools->remove(name);
     panel->deleteLater();
   });
-  window.tools->open({.name = name,
-                      .kind = ActiveTool::Panel,
-                      .owner = panel,
-                      .takeSelection = {},
-                      .takeKey = {},
-                      .close = [panel] { Q_EMIT panel->closed(); }});
+  context.tools().open({.name = name,
+                        .kind = ActiveTool::Panel,
+                        .owner = panel,
+                        .takeSelection = {},
+                        .takeKey = {},
+                        .close = [panel] { Q_EMIT panel->closed(); }});
   panel->show();
-  window.layoutOverlays();
+  context.layoutOverlays();
 }
 
 }  // namespace tvk::app

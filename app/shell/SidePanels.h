@@ -8,12 +8,12 @@
 
 namespace tvk::app {
 
-class MainWindow;
+class WindowContext;
 class SidePanel;
 
 // Shows the panel (a child of the window's viewer container) under the name
 // at its spot; once it reports closed it leaves the tool stack and is deleted
 // later.
-void openSidePanel(MainWindow& window, SidePanel* panel, const QString& name);
+void openSidePanel(WindowContext& context, SidePanel* panel, const QString& name);
 
 }  // namespace tvk::app

@@ -2,7 +2,7 @@
 
 #include "app/shell/ActiveTools.h"
 #include "app/shell/CommandRegistry.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 
 #include <utility>
 
@@ -24,13 +24,13 @@ std::vector<Registration>& registry() {
 
 WindowModule::~WindowModule() = default;
 
-std::function<bool()> whenNoEditIsOpen(const MainWindow& window) {
-  const ActiveTools* tools = window.tools.get();
+std::function<bool()> whenNoEditIsOpen(const WindowContext& context) {
+  const ActiveTools* tools = &context.tools();
   return [tools] { return !tools->holdsCommands(); };
 }
 
-void connectCommand(MainWindow& window, const QString& id, std::function<void()> run) {
-  window.commands->handle(id, std::move(run));
+void connectCommand(WindowContext& context, const QString& id, std::function<void()> run) {
+  context.commands().handle(id, std::move(run));
 }
 
 void registerWindowModule(const QString& name, WindowModuleFactory factory) {
@@ -46,9 +46,9 @@ void unregisterWindowModule(const QString& name) {
   std::erase_if(registry(), [&name](const Registration& entry) { return entry.name == name; });
 }
 
-WindowModules::WindowModules(MainWindow& window) {
+WindowModules::WindowModules(WindowContext& context) {
   for (const Registration& entry : registry())
-    if (std::unique_ptr<WindowModule> module = entry.factory(window)) modules_.push_back(std::move(module));
+    if (std::unique_ptr<WindowModule> module = entry.factory(context)) modules_.push_back(std::move(module));
 }
 
 WindowModules::~WindowModules() = default;

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -29,7 +30,7 @@ namespace tvk::app {
 
 class AnalysisPanel;
 class CamPanel;
-class MainWindow;
+class WindowContext;
 class SimulationPanel;
 
 class WindowModule {
@@ -49,6 +50,9 @@ class WindowModule {
   virtual void refreshStatus() {}
   // After every recompute of the document.
   virtual void documentChanged() {}
+  // When the window is built and after the settings were accepted: takes
+  // what it keeps of them again.
+  virtual void loadSettings() {}
 };
 
 // The sketch editor's life, which the window's sketch mode starts and ends.
@@ -117,6 +121,8 @@ class DocumentFiles : public WindowModule {
   // Opens without asking.
   virtual bool openFile(const QString& path) = 0;
   virtual void addRecentFile(const QString& path) = 0;
+  // The latest first, as the settings keep them.
+  virtual const QStringList& recentFiles() const = 0;
   // The submenu "Zuletzt geöffnet" as it shows the recent files now.
   virtual void fillRecentMenu(QMenu* menu) = 0;
   // Empty path: asks for the file.
@@ -169,13 +175,13 @@ class UpdateChecking : public WindowModule {
 
 // The command's handler (CommandRegistry::handle); a command missing from
 // the table is left alone.
-void connectCommand(MainWindow& window, const QString& id, std::function<void()> run);
+void connectCommand(WindowContext& context, const QString& id, std::function<void()> run);
 
 // When a command that starts new work may run: not while a sketch, a
 // feature or a mate is being edited (a tool that holds the commands is open).
-std::function<bool()> whenNoEditIsOpen(const MainWindow& window);
+std::function<bool()> whenNoEditIsOpen(const WindowContext& context);
 
-using WindowModuleFactory = std::function<std::unique_ptr<WindowModule>(MainWindow&)>;
+using WindowModuleFactory = std::function<std::unique_ptr<WindowModule>(WindowContext&)>;
 
 // Adds the module under its name to every window built from now on; a name
 // registered again replaces the earlier factory in its place.
@@ -186,7 +192,7 @@ void unregisterWindowModule(const QString& name);
 // The modules of one window, in registration order.
 class WindowModules {
  public:
-  explicit WindowModules(MainWindow& window);
+  explicit WindowModules(WindowContext& context);
   ~WindowModules();
 
   const std::vector<std::unique_ptr<WindowModule>>& all() const { return modules_; }

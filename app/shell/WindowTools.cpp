@@ -3,6 +3,7 @@
 #include "app/panel/CommandPanel.h"
 #include "app/shell/ActiveTools.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/view/Scene.h"
 
 #include <QKeyEvent>
@@ -64,24 +65,24 @@ void leavePickPlane(MainWindow& window) {
   window.setStatusText(QStringLiteral("Bereit"));
 }
 
-void openMatePanelTool(MainWindow& window, QWidget* panel, std::function<void()> acceptPick) {
-  window.tools->open({.name = kMatePanel,
-                      .kind = ActiveTool::Panel,
-                      .owner = panel,
-                      .takeSelection =
-                          [acceptPick = std::move(acceptPick)] {
-                            if (acceptPick) acceptPick();
-                            return true;
-                          },
-                      .takeKey = {},
-                      .close = [panel] { panel->deleteLater(); },
-                      .state = {},
-                      .holdsCommands = true});
+void openMatePanelTool(WindowContext& context, QWidget* panel, std::function<void()> acceptPick) {
+  context.tools().open({.name = kMatePanel,
+                        .kind = ActiveTool::Panel,
+                        .owner = panel,
+                        .takeSelection =
+                            [acceptPick = std::move(acceptPick)] {
+                              if (acceptPick) acceptPick();
+                              return true;
+                            },
+                        .takeKey = {},
+                        .close = [panel] { panel->deleteLater(); },
+                        .state = {},
+                        .holdsCommands = true});
   // The commands the open panel held back come free once it is gone; a
   // widget tells of its end before its guarded pointers are cleared.
-  MainWindow* const self = &window;
-  QObject::connect(panel, &QObject::destroyed, self, [self] {
-    self->tools->remove(kMatePanel);
+  WindowContext* const self = &context;
+  QObject::connect(panel, &QObject::destroyed, context.parent(), [self] {
+    self->tools().remove(kMatePanel);
     self->refreshStatus();
   });
 }

@@ -9,6 +9,7 @@ class QWidget;
 namespace tvk::app {
 
 class MainWindow;
+class WindowContext;
 
 // The command panel editing a feature takes every pick, Return applies it and
 // Escape cancels it; opened before the panel sets its selection filter, since
@@ -25,6 +26,6 @@ void leavePickPlane(MainWindow& window);
 
 // The open mate panel takes every pick; while it is open the window is busy.
 // It leaves the stack when it is deleted.
-void openMatePanelTool(MainWindow& window, QWidget* panel, std::function<void()> acceptPick);
+void openMatePanelTool(WindowContext& context, QWidget* panel, std::function<void()> acceptPick);
 
 }  // namespace tvk::app

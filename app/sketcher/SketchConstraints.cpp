@@ -1,6 +1,6 @@
 // The Constraint and Dimension tools: picked elements become a constraint of
 // the chosen kind or a dimension whose kind follows from the click.
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/SketchEditor.h"
 #include "sketch/Equations.h"
 #include "sketch/Solver.h"
@@ -62,8 +62,8 @@ bool SketchEditor::addConstraintChecked(int kind, int a, int b, int c, double va
     const PickKinds kinds{*s};
     for (const int id : {a, b, c}) {
       if (id >= 0 && kinds.freeform(id)) {
-        window->showToast(QStringLiteral("Für Ellipsen und Splines Bedingungen an ihren Punkten setzen"),
-                          true);
+        context->showToast(QStringLiteral("Für Ellipsen und Splines Bedingungen an ihren Punkten setzen"),
+                           true);
         return false;
       }
     }
@@ -75,9 +75,9 @@ bool SketchEditor::addConstraintChecked(int kind, int a, int b, int c, double va
   candidate.c = c;
   candidate.value = value;
   if (sketch::wouldOverconstrain(*s, candidate)) {
-    window->showToast(QStringLiteral("„%1“ würde die Skizze überbestimmen")
-                          .arg(QString::fromUtf8(sketch::constraintName(kind))),
-                      true);
+    context->showToast(QStringLiteral("„%1“ würde die Skizze überbestimmen")
+                           .arg(QString::fromUtf8(sketch::constraintName(kind))),
+                       true);
     return false;
   }
   s->addConstraint(kind, a, b, c, value);
@@ -93,7 +93,7 @@ void SketchEditor::applyConstraint(const HitResult& hit) {
   const PickKinds kinds{*s};
   if (constraintKind != sketch::Fixed &&
       std::any_of(picks.begin(), picks.end(), [&](int id) { return kinds.freeform(id); })) {
-    window->showToast(QStringLiteral("Für Ellipsen und Splines Bedingungen an ihren Punkten setzen"), true);
+    context->showToast(QStringLiteral("Für Ellipsen und Splines Bedingungen an ihren Punkten setzen"), true);
     picks.clear();
     repaint();
     return;
@@ -246,7 +246,7 @@ void SketchEditor::placeDimension(QPoint widgetPoint) {
     } else if ((kinds.point(a) && kinds.round(b)) || (kinds.round(a) && (kinds.point(b) || kinds.round(b)))) {
       kind = sketch::Distance;
     } else {
-      window->showToast(QStringLiteral("Diese Kombination lässt sich nicht bemaßen"), true);
+      context->showToast(QStringLiteral("Diese Kombination lässt sich nicht bemaßen"), true);
       picks.clear();
       repaint();
       return;
@@ -294,7 +294,7 @@ void SketchEditor::createDimension(int kind, int a, int b, sketch::Vec2 click) {
   added.labelOffset = click - dimensionAnchor(added);
 
   if (over)
-    window->showToast(QStringLiteral("Referenzmaß angelegt – die Skizze wäre sonst überbestimmt"), false);
+    context->showToast(QStringLiteral("Referenzmaß angelegt – die Skizze wäre sonst überbestimmt"), false);
   refresh();
   if (!over) openValueEditor(id);
 }

@@ -1,7 +1,7 @@
 // Copying the selection through a point mapping: mirror, offset and patterns.
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
 #include "app/shell/TvkDialog.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/SketchEditor.h"
 #include "model/Document.h"
 #include "sketch/Angles.h"
@@ -180,7 +180,7 @@ std::map<int, int> SketchEditor::copyEntities(const std::vector<int>& ids, const
 void SketchEditor::startMirror() {
   mirrorList.assign(selectedEntities.begin(), selectedEntities.end());
   if (mirrorList.empty()) {
-    window->showToast(QStringLiteral("Zuerst die Elemente wählen, die gespiegelt werden sollen"), true);
+    context->showToast(QStringLiteral("Zuerst die Elemente wählen, die gespiegelt werden sollen"), true);
     return;
   }
   setTool(MirrorAxis);
@@ -222,7 +222,7 @@ void SketchEditor::mirrorAbout(int axisLineId) {
   mirrorList.clear();
   setTool(Select);
   refresh();
-  window->showToast(
+  context->showToast(
       QStringLiteral("%1 Element(e) gespiegelt – Kopien bleiben symmetrisch").arg(copies.size()), false);
 }
 
@@ -235,16 +235,16 @@ void SketchEditor::offsetSelection() {
     if (e && e->kind != sketch::Point) curves.push_back(id);
   }
   if (curves.empty()) {
-    window->showToast(QStringLiteral("Zuerst Kurven wählen (z. B. eine geschlossene Kontur)"), true);
+    context->showToast(QStringLiteral("Zuerst Kurven wählen (z. B. eine geschlossene Kontur)"), true);
     return;
   }
   bool ok = false;
   const QString text = promptText(
-      window, QStringLiteral("Versatz"),
+      context->parent(), QStringLiteral("Versatz"),
       QStringLiteral("Abstand in mm (positiv = nach außen, negativ = nach innen)"), QStringLiteral("2"), &ok);
   if (!ok) return;
   // An infinite or undefined distance is no distance either.
-  const std::optional<double> distance = window->documentController->document().tryEvalFinite(text);
+  const std::optional<double> distance = context->document()->document().tryEvalFinite(text);
   if (!distance || std::abs(*distance) < kNoDistance) return;
   s = sketch();  // the prompt ran an event loop
   if (!s) return;
@@ -256,7 +256,7 @@ void SketchEditor::offsetSelection() {
   if (made.empty()) {
     undoStack.pop_back();
     redoStack = redo;
-    window->showToast(QString::fromStdString(error), true);
+    context->showToast(QString::fromStdString(error), true);
     return;
   }
   selectedEntities = std::set<int>(made.begin(), made.end());
@@ -277,10 +277,10 @@ void SketchEditor::patternSelection() {
       ids.push_back(id);
   }
   if (ids.empty()) {
-    window->showToast(QStringLiteral("Zuerst die Elemente wählen, die vervielfältigt werden sollen"), true);
+    context->showToast(QStringLiteral("Zuerst die Elemente wählen, die vervielfältigt werden sollen"), true);
     return;
   }
-  PatternForm form(window, centre >= 0);
+  PatternForm form(context->parent(), centre >= 0);
   if (form.dialog.exec() != QDialog::Accepted) return;
   s = sketch();  // the dialog ran an event loop
   if (!s) return;
@@ -307,7 +307,7 @@ void SketchEditor::patternSelection() {
     }
   }
   refresh();
-  window->showToast(QStringLiteral("%1 Kopien erzeugt").arg(passes), false);
+  context->showToast(QStringLiteral("%1 Kopien erzeugt").arg(passes), false);
 }
 
 }  // namespace tvk::app

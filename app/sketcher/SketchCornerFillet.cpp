@@ -1,7 +1,7 @@
 // Rounding the corner where two lines meet with a tangent arc.
 #include "app/sketcher/SketchCornerFillet.h"
 
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/PointUsers.h"
 #include "app/sketcher/SketchEditor.h"
 
@@ -35,7 +35,7 @@ void setEnd(sketch::Entity& line, int oldPoint, int newPoint) {
 void filletCorner(SketchEditor& editor, int pointId) {
   sketch::Sketch* s = editor.sketch();
   if (!s) return;
-  const auto warn = [&editor](const QString& text) { editor.window->showToast(text, true); };
+  const auto warn = [&editor](const QString& text) { editor.context->showToast(text, true); };
   // Any other curve on the corner would be left holding an erased point.
   const std::vector<int> users = curvesUsingPoint(*s, pointId);
   const bool twoLines = users.size() == 2 && std::all_of(users.begin(), users.end(), [&](int id) {
@@ -98,7 +98,7 @@ void filletCorner(SketchEditor& editor, int pointId) {
 void SketchEditor::filletCornerAt(QPoint widgetPoint) {
   const HitResult hit = hitTest(widgetPoint, true);
   if (hit.kind != HitPoint) {
-    window->showToast(QStringLiteral("Eckpunkt zweier Linien anklicken"), false);
+    context->showToast(QStringLiteral("Eckpunkt zweier Linien anklicken"), false);
     return;
   }
   filletCorner(*this, hit.id);

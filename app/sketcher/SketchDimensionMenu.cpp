@@ -1,5 +1,5 @@
 // The context-menu actions of a dimension.
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/theme/Theme.h"
 #include "sketch/Equations.h"
@@ -54,7 +54,7 @@ void SketchEditor::toggleReference(int dimensionId) {
     const double measured = sketch::measureConstraint(*s, *dimension);
     driving.value = dimension->type == sketch::Angle ? measured : std::abs(measured);
     if (sketch::wouldOverconstrain(*s, driving)) {
-      window->showToast(
+      context->showToast(
           QStringLiteral("Das Maß würde die Skizze überbestimmen – zuerst eine andere Bedingung lösen"),
           true);
       return;

@@ -1,7 +1,7 @@
 #include "app/sketcher/SketchEditor.h"
 
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/SketchOverlay.h"
 #include "app/theme/Theme.h"
 #include "app/view/OcctColor.h"
@@ -34,9 +34,12 @@ constexpr double kGridExtentSteps = 200;
 
 }  // namespace
 
-SketchEditor::SketchEditor(MainWindow* mainWindow, int sketchId)
-    : QObject(mainWindow), window(mainWindow), viewer(mainWindow->viewer), featureId(sketchId) {
-  const model::Document& document = window->documentController->document();
+SketchEditor::SketchEditor(WindowContext* windowContext, int sketchId)
+    : QObject(windowContext->parent()),
+      context(windowContext),
+      viewer(windowContext->viewer()),
+      featureId(sketchId) {
+  const model::Document& document = context->document()->document();
   const auto entry = document.finalState.sketches.find(featureId);
   plane = entry != document.finalState.sketches.end() ? entry->second.plane : model::originPlane(-1);
 
@@ -81,7 +84,7 @@ double SketchEditor::gridStep(double pixelSize) {
 }
 
 model::Feature* SketchEditor::sketchFeature() const {
-  return window->documentController->document().findFeature(featureId);
+  return context->document()->document().findFeature(featureId);
 }
 
 sketch::Sketch* SketchEditor::sketch() const {
@@ -112,7 +115,7 @@ void SketchEditor::refresh() {
   if (const sketch::Sketch* s = sketch(); s && (tool == Dimension || tool == Constraint))
     std::erase_if(picks, [s](int id) { return !s->findEntity(id); });
   solveAndAnalyse();
-  window->documentController->rebuild();
+  context->document()->rebuild();
   repaint();
   Q_EMIT changed();
 }
@@ -167,7 +170,7 @@ void SketchEditor::setTool(Tool t) {
 void SketchEditor::switchTool(Tool t) {
   resetToolState();
   tool = t;
-  window->scene->setSelectionFilter(t == Project ? Scene::PickFaces | Scene::PickEdges : 0);
+  context->scene()->setSelectionFilter(t == Project ? Scene::PickFaces | Scene::PickEdges : 0);
   viewer->setCursor(t == Select ? Qt::ArrowCursor : Qt::CrossCursor);
   applyConstraintToSelection();
   repaint();

@@ -44,7 +44,7 @@ struct Feature;
 
 namespace tvk::app {
 
-class MainWindow;
+class WindowContext;
 class SketchOverlay;
 class Viewer;
 struct SketchScreenCache;
@@ -126,7 +126,7 @@ class SketchEditor : public QObject, public InputHandler {
   static constexpr int kUndoLimit = 300;
 
   // The feature must exist and be a sketch; the window becomes the parent.
-  SketchEditor(MainWindow* window, int featureId);
+  SketchEditor(WindowContext* context, int featureId);
   ~SketchEditor() override;
 
   // --- Core (SketchEditor.cpp) ---
@@ -273,7 +273,7 @@ class SketchEditor : public QObject, public InputHandler {
   void demoExtras(const QString& dxfPath, const QString& imagePath);
 
   // --- State (nothing here is persistent) ---
-  MainWindow* window;
+  WindowContext* context;
   Viewer* viewer;
   int featureId;
   gp_Ax3 plane;

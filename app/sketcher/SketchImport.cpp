@@ -4,8 +4,8 @@
 // document and kept out of the editor's own undo history.
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
 #include "app/shell/TvkDialog.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/ReferenceImage.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/view/Viewer.h"
@@ -56,14 +56,15 @@ QString chooseFile(QWidget* parent, const QString& caption, const QString& filte
 }  // namespace
 
 void SketchEditor::importDxf(const QString& path) {
-  const QString file = path.isEmpty() ? chooseFile(window, QStringLiteral("DXF in die Skizze einfügen"),
-                                                   QStringLiteral("DXF (*.dxf *.DXF)"))
-                                      : path;
+  const QString file = path.isEmpty()
+                           ? chooseFile(context->parent(), QStringLiteral("DXF in die Skizze einfügen"),
+                                        QStringLiteral("DXF (*.dxf *.DXF)"))
+                           : path;
   if (file.isEmpty()) return;
   io::DxfDrawing drawing;
   QString error;
   if (!io::readDxfFile(file, &drawing, &error)) {
-    window->showToast(QStringLiteral("DXF: ") + error, true);
+    context->showToast(QStringLiteral("DXF: ") + error, true);
     return;
   }
   sketch::Sketch* s = sketch();
@@ -80,36 +81,36 @@ void SketchEditor::importDxf(const QString& path) {
     summary += QStringLiteral(", %1 übersprungen (Texte, Bemaßungen …)").arg(drawing.skipped);
   if (drawing.hidden)
     summary += QStringLiteral(", %1 auf ausgeblendeten Layern nicht übernommen").arg(drawing.hidden);
-  window->showToast(summary, false);
+  context->showToast(summary, false);
 }
 
 void SketchEditor::insertImage(const QString& path, double widthMm) {
   const QString file =
-      path.isEmpty() ? chooseFile(window, QStringLiteral("Bild zum Nachzeichnen"),
+      path.isEmpty() ? chooseFile(context->parent(), QStringLiteral("Bild zum Nachzeichnen"),
                                   QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp *.webp *.tif *.tiff)"))
                      : path;
   if (file.isEmpty()) return;
   QString refusal;
   const QImage image = readReferenceImageFile(file, &refusal);
   if (image.isNull()) {
-    window->showToast(refusal.isEmpty() ? QStringLiteral("Bild nicht lesbar") : refusal, true);
+    context->showToast(refusal.isEmpty() ? QStringLiteral("Bild nicht lesbar") : refusal, true);
     return;
   }
   double width = widthMm;
   if (!(width > 0)) {
     bool ok = false;
     const QString answer =
-        promptText(window, QStringLiteral("Bild nachzeichnen"),
+        promptText(context->parent(), QStringLiteral("Bild nachzeichnen"),
                    QStringLiteral("Breite des Bildes in mm (später mit „Kalibrieren“ genau einstellen)"),
                    QStringLiteral("100"), &ok);
     if (!ok) return;
     // An infinite width would place the picture nowhere.
-    const std::optional<double> value = window->documentController->document().tryEvalFinite(answer);
+    const std::optional<double> value = context->document()->document().tryEvalFinite(answer);
     width = value && *value > 0 ? *value : kDefaultWidth;
   }
   const QString data = encodeReferenceImage(image);
   if (data.isEmpty()) {
-    window->showToast(QStringLiteral("Bild nicht lesbar"), true);
+    context->showToast(QStringLiteral("Bild nicht lesbar"), true);
     return;
   }
   const double pixelWidth = image.width() < 2 ? 1 : image.width();
@@ -122,7 +123,7 @@ void SketchEditor::insertImage(const QString& path, double widthMm) {
                             {QStringLiteral("opacity"), kDefaultOpacity}});
   refresh();
   viewer->fitAll(true);
-  window->showToast(
+  context->showToast(
       QStringLiteral("Bild eingefügt – mit „Kalibrieren“ eine bekannte Strecke auf die wahre Länge bringen"),
       false);
 }
@@ -148,8 +149,8 @@ void SketchEditor::setImageOpacity() {
   // A small tolerance, so that 0.29 shows as 29 and not as 28.
   const int percent = int(std::floor(opacityOf(block) * 100 + 1e-6));
   bool ok = false;
-  const QString answer = promptText(window, QStringLiteral("Bild"), QStringLiteral("Deckkraft in %"),
-                                    QString::number(percent), &ok);
+  const QString answer = promptText(context->parent(), QStringLiteral("Bild"),
+                                    QStringLiteral("Deckkraft in %"), QString::number(percent), &ok);
   if (!ok) return;
   const double value = answer.trimmed().toDouble();  // 0 for text that is no number
   block.insert(QStringLiteral("opacity"), std::clamp(value / 100, kMinOpacity, 1.0));
@@ -195,10 +196,10 @@ void SketchEditor::imageToolClick(sketch::Vec2 position) {
     const QString shown = QString::fromStdString(formatValue(measured, 2));
     bool ok = false;
     const QString answer =
-        promptText(window, QStringLiteral("Bild kalibrieren"),
+        promptText(context->parent(), QStringLiteral("Bild kalibrieren"),
                    QStringLiteral("Wahre Länge der Strecke (gemessen %1 mm)").arg(shown), shown, &ok);
     if (!ok) return;
-    const std::optional<double> length = window->documentController->document().tryEvalFinite(answer);
+    const std::optional<double> length = context->document()->document().tryEvalFinite(answer);
     if (!length || !(*length > 0)) return;
     const double s = *length / measured;
     x = a.x + s * (x - a.x);

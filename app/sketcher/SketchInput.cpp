@@ -3,7 +3,7 @@
 #include "app/sketcher/SketchEditor.h"
 
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "sketch/Solver.h"
 
 #include <QKeyEvent>
@@ -117,7 +117,7 @@ void mirrorAxisPress(SketchEditor& editor, QPoint pixel) {
   if (line && line->kind == sketch::Line)
     editor.mirrorAbout(hit.id);
   else
-    editor.window->showToast(QStringLiteral("Eine Linie als Spiegelachse anklicken"), false);
+    editor.context->showToast(QStringLiteral("Eine Linie als Spiegelachse anklicken"), false);
 }
 
 std::vector<std::int32_t> xyParams(const sketch::Sketch& s, const std::vector<std::int32_t>& points) {
@@ -282,7 +282,7 @@ bool SketchEditor::mouseRelease(QMouseEvent* event) {
       if ((dragPoint >= 0 || dragCurve >= 0) && !undoStack.empty()) undoStack.pop_back();
     } else {
       solveAndAnalyse();
-      window->documentController->rebuild();
+      context->document()->rebuild();
       repaint();
       Q_EMIT changed();
     }
@@ -430,7 +430,7 @@ void SketchEditor::toggleConstruction() {
   sketch::Sketch* s = sketch();
   if (!s) return;
   if (selectedEntities.empty()) {
-    window->showToast(QStringLiteral("Zuerst Elemente auswählen, dann X drücken"), false);
+    context->showToast(QStringLiteral("Zuerst Elemente auswählen, dann X drücken"), false);
     return;
   }
   pushUndo();

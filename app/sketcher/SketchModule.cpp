@@ -4,9 +4,10 @@
 #include "app/sketcher/SketchModule.h"
 
 #include "app/shell/ActiveTools.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
 #include "app/shell/Ribbon.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/sketcher/SketchToolCommands.h"
 #include "app/theme/Theme.h"
@@ -22,36 +23,37 @@
 
 namespace tvk::app {
 
-SketchModule::SketchModule(MainWindow& window) : window_(window) {}
+SketchModule::SketchModule(WindowContext& context) : context_(context) {}
 
 // The editor works on the view, which the widget tree deletes after the modules.
 SketchModule::~SketchModule() {
-  if (window_.sketchEditor) closeEditor();
+  if (context_.sketchEditor()) closeEditor();
 }
 
 void SketchModule::openEditor(int featureId) {
-  auto* editor = new SketchEditor(&window_, featureId);
-  window_.sketchEditor = editor;
-  const auto refresh = [this] { window_.refreshStatus(); };
-  QObject::connect(editor, &SketchEditor::changed, &window_, refresh);
-  QObject::connect(editor, &SketchEditor::toolChanged, &window_, refresh);
-  QObject::connect(editor, &SketchEditor::finishRequested, &window_, [this] { window_.finishSketch(true); });
+  auto* editor = new SketchEditor(&context_, featureId);
+  context_.setSketchEditor(editor);
+  const auto refresh = [this] { context_.refreshStatus(); };
+  QObject::connect(editor, &SketchEditor::changed, context_.parent(), refresh);
+  QObject::connect(editor, &SketchEditor::toolChanged, context_.parent(), refresh);
+  QObject::connect(editor, &SketchEditor::finishRequested, context_.parent(),
+                   [this] { context_.finishSketch(true); });
   // Its keys come through the view; Escape ends its tools, never the sketch.
-  window_.tools->open({.name = QStringLiteral("sketch"),
-                       .kind = ActiveTool::Editor,
-                       .owner = editor,
-                       .takeSelection = [this] { return projectSelection(); },
-                       .takeKey = {},
-                       .close = {},
-                       .state = {},
-                       .holdsCommands = true});
-  window_.viewer->setCamera(editor->plane, true);
+  context_.tools().open({.name = QStringLiteral("sketch"),
+                         .kind = ActiveTool::Editor,
+                         .owner = editor,
+                         .takeSelection = [this] { return projectSelection(); },
+                         .takeKey = {},
+                         .close = {},
+                         .state = {},
+                         .holdsCommands = true});
+  context_.viewer()->setCamera(editor->plane, true);
 }
 
 int SketchModule::closeEditor() {
-  const int featureId = window_.sketchEditor->featureId;
-  delete window_.sketchEditor;
-  window_.sketchEditor = nullptr;
+  const int featureId = context_.sketchEditor()->featureId;
+  delete context_.sketchEditor();
+  context_.setSketchEditor(nullptr);
   markTool();
   return featureId;
 }
@@ -59,14 +61,14 @@ int SketchModule::closeEditor() {
 // The ribbon shows which drawing tool is in use, and none outside a sketch.
 // The commands themselves stay plain actions; their buttons carry the mark.
 void SketchModule::markTool() {
-  const SketchEditor* editor = window_.sketchEditor;
-  const QWidget* ribbon = window_.ribbon;
+  const SketchEditor* editor = context_.sketchEditor();
+  const QWidget* ribbon = context_.ribbon();
   if (!ribbon) return;
   // From each tool's action to the buttons that show it, instead of searching
   // the whole ribbon on every edit: an action knows the widgets it was added
   // to, which also keeps up with buttons made or dropped later.
   for (const SketchToolCommand& command : kSketchToolCommands) {
-    const QAction* action = window_.actions.value(QLatin1String(command.id));
+    const QAction* action = context_.commands().action(QLatin1String(command.id));
     if (!action) continue;
     const bool current = editor && editor->tool == command.tool;
     for (QObject* object : action->associatedObjects()) {
@@ -84,26 +86,26 @@ void SketchModule::markTool() {
 
 void SketchModule::refreshStatus() {
   markTool();
-  if (!window_.sketchEditor) return;
-  const SketchEditor& editor = *window_.sketchEditor;
+  if (!context_.sketchEditor()) return;
+  const SketchEditor& editor = *context_.sketchEditor();
   // The editor's own history takes over undo and redo while it lives.
-  if (QAction* undo = window_.actions.value(QStringLiteral("undo")))
+  if (QAction* undo = context_.commands().action(QStringLiteral("undo")))
     undo->setEnabled(!editor.undoStack.empty());
-  if (QAction* redo = window_.actions.value(QStringLiteral("redo")))
+  if (QAction* redo = context_.commands().action(QStringLiteral("redo")))
     redo->setEnabled(!editor.redoStack.empty());
   const Theme& theme = Theme::instance();
-  const model::Feature* feature = window_.documentController->document().findFeature(editor.featureId);
+  const model::Feature* feature = context_.document()->document().findFeature(editor.featureId);
   const bool open = editor.freeDegrees > 0 || !editor.unsatisfied.empty();
-  window_.hudLabel->setText(QStringLiteral("<b>%1</b> &nbsp;<span style='color:%2'>%3</span><br><span "
-                                           "style='color:%4;font-size:11px'>%5</span>")
-                                .arg(feature ? feature->name.toHtmlEscaped() : QString(),
-                                     (open ? theme.accent : theme.success).name(), editor.statusText(),
-                                     theme.textMute.name(), editor.hintText().toHtmlEscaped()));
-  window_.layoutOverlays();
+  context_.modeLabel()->setText(QStringLiteral("<b>%1</b> &nbsp;<span style='color:%2'>%3</span><br><span "
+                                               "style='color:%4;font-size:11px'>%5</span>")
+                                    .arg(feature ? feature->name.toHtmlEscaped() : QString(),
+                                         (open ? theme.accent : theme.success).name(), editor.statusText(),
+                                         theme.textMute.name(), editor.hintText().toHtmlEscaped()));
+  context_.layoutOverlays();
 }
 
 bool SketchModule::projectSelection() {
-  SketchEditor* editor = window_.sketchEditor;
+  SketchEditor* editor = context_.sketchEditor();
   if (!editor || editor->tool != SketchEditor::Project) return false;
   editor->takeOverEdges();
   return true;
@@ -113,29 +115,30 @@ bool SketchModule::projectSelection() {
 // drawing tools, the entries for the editor's selection, the dimension
 // display and the two ways out.
 bool SketchModule::fillViewerMenu(QMenu* menu, const QPoint& globalPos) {
-  SketchEditor* editor = window_.sketchEditor;
+  SketchEditor* editor = context_.sketchEditor();
   if (!editor) return false;
-  const int dimension = editor->dimensionAt(window_.viewer->mapFromGlobal(globalPos));
+  const int dimension = editor->dimensionAt(context_.viewer()->mapFromGlobal(globalPos));
   if (dimension != 0) {
     editor->showDimensionMenu(menu, dimension);
     return true;
   }
-  MainWindow* window = &window_;
+  WindowContext* const context = &context_;
+  QWidget* const receiver = context_.parent();
   const Theme& theme = Theme::instance();
   QObject::connect(
       menu->addAction(theme.icon(QStringLiteral("finish"), theme.success), QStringLiteral("Skizze beenden")),
-      &QAction::triggered, window, [window] { window->finishSketch(true); });
+      &QAction::triggered, receiver, [context] { context->finishSketch(true); });
   menu->addSeparator();
   for (const char* id : {"sk_line", "sk_rect", "sk_circle", "sk_arc3", "sk_dimension", "sk_trim"})
-    if (QAction* action = window->actions.value(QString::fromLatin1(id))) menu->addAction(action);
+    if (QAction* action = context->commands().action(QString::fromLatin1(id))) menu->addAction(action);
   menu->addSeparator();
   if (!editor->selectedEntities.empty() || !editor->selectedConstraints.empty()) {
-    if (QAction* construction = window->actions.value(QStringLiteral("sk_construction")))
+    if (QAction* construction = context->commands().action(QStringLiteral("sk_construction")))
       menu->addAction(construction);
     QObject::connect(
         menu->addAction(theme.icon(QStringLiteral("delete"), theme.danger), QStringLiteral("Löschen")),
-        &QAction::triggered, window, [window] {
-          if (window->sketchEditor) window->sketchEditor->deleteSelection();
+        &QAction::triggered, receiver, [context] {
+          if (context->sketchEditor()) context->sketchEditor()->deleteSelection();
         });
   }
   QMenu* display =
@@ -149,13 +152,13 @@ bool SketchModule::fillViewerMenu(QMenu* menu, const QPoint& globalPos) {
     entry->setCheckable(true);
     entry->setChecked(mode == current);
     modes->addAction(entry);
-    QObject::connect(entry, &QAction::triggered, window, [window, mode] {
-      if (window->sketchEditor) window->sketchEditor->setDimDisplayMode(mode);
+    QObject::connect(entry, &QAction::triggered, receiver, [context, mode] {
+      if (context->sketchEditor()) context->sketchEditor()->setDimDisplayMode(mode);
     });
     ++mode;
   }
   QObject::connect(menu->addAction(theme.icon(QStringLiteral("cancel")), QStringLiteral("Skizze verwerfen")),
-                   &QAction::triggered, window, [window] { window->finishSketch(false); });
+                   &QAction::triggered, receiver, [context] { context->finishSketch(false); });
   return true;
 }
 

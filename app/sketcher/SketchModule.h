@@ -7,7 +7,7 @@ namespace tvk::app {
 
 class SketchModule : public SketchEditing {
  public:
-  explicit SketchModule(MainWindow& window);
+  explicit SketchModule(WindowContext& context);
   ~SketchModule() override;
 
   void openEditor(int featureId) override;
@@ -22,7 +22,7 @@ class SketchModule : public SketchEditing {
   bool projectSelection();
   void markTool();
 
-  MainWindow& window_;
+  WindowContext& context_;
 };
 
 }  // namespace tvk::app

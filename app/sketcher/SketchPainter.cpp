@@ -1,6 +1,6 @@
 // Painting the sketch, its dimensions, glyphs and the tool preview on the overlay.
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/SketchDragPicture.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/sketcher/SketchMeasureText.h"
@@ -240,7 +240,7 @@ void SketchEditor::paintSketchItems(QPainter* painter, const PaintItems* only) {
   // (the region cache reads the label offsets), but never a region.
   if (!drag || !paintedRegions) {
     const std::vector<sketch::ProfileRegion>& regions =
-        window->documentController->document().sketchRegions(*feature, plane);
+        context->document()->document().sketchRegions(*feature, plane);
     if (!paintedRegions || !sameRegions(paintedRegions->regions, regions)) {
       auto made = std::make_shared<SketchRegionOutlines>();
       made->regions = regions;

@@ -1,7 +1,7 @@
 // Taking straight and circular model edges into the sketch as fixed curves.
 #include "app/sketcher/SketchTakeOver.h"
 
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/view/Scene.h"
 #include "sketch/SketchEdges.h"
@@ -79,15 +79,16 @@ int takeOverPicks(SketchEditor& editor, const QList<Pick>& picks) {
   // Nothing changed: neither history shows a step.
   editor.undoStack.pop_back();
   editor.redoStack = redo;
-  editor.window->showToast(QStringLiteral("Nur gerade und kreisförmige Kanten lassen sich übernehmen"), true);
+  editor.context->showToast(QStringLiteral("Nur gerade und kreisförmige Kanten lassen sich übernehmen"),
+                            true);
   return 0;
 }
 
 void SketchEditor::takeOverEdges() {
-  const QList<Pick> picks = window->scene->selection();
+  const QList<Pick> picks = context->scene()->selection();
   if (picks.isEmpty()) return;
   // Cleared first, so that the next pick starts afresh.
-  window->scene->clearSelection();
+  context->scene()->clearSelection();
   takeOverPicks(*this, picks);
 }
 

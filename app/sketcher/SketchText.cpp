@@ -1,8 +1,8 @@
 // A line of text as ordinary sketch curves, for engraving: the glyph outlines
 // of a font become lines and splines placed with the start of their baseline
 // on a clicked point, scaled so that capital letters have the chosen height.
-#include "app/shell/MainWindow.h"
 #include "app/shell/TvkDialog.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/SketchEditor.h"
 #include "sketch/PointCache.h"
 #include "sketch/SketchJson.h"
@@ -45,7 +45,7 @@ sketch::Vec2 vec(const QPointF& p) {
 
 void SketchEditor::insertText() {
   QSettings settings;
-  TvkDialog dialog(QStringLiteral("Text in die Skizze"), QStringLiteral("text"), window);
+  TvkDialog dialog(QStringLiteral("Text in die Skizze"), QStringLiteral("text"), context->parent());
   auto* form = new QFormLayout(dialog.body);
   auto* textField = new QLineEdit(settings.value(kTextKey, QStringLiteral("Tarvik")).toString(), dialog.body);
   auto* fontChoice = new QFontComboBox(dialog.body);
@@ -158,7 +158,7 @@ void SketchEditor::placeText(sketch::Vec2 position) {
   }
   if (made == 0) {
     sketch::sketchFromJson(*s, before);
-    window->showToast(QStringLiteral("Die Schrift liefert für diesen Text keine Umrisse"), true);
+    context->showToast(QStringLiteral("Die Schrift liefert für diesen Text keine Umrisse"), true);
     return;
   }
   pushUndoState(before);
@@ -166,7 +166,7 @@ void SketchEditor::placeText(sketch::Vec2 position) {
   // for the new tool with the old degrees of freedom.
   switchTool(Select);
   refresh();
-  window->showToast(QStringLiteral("Text eingefügt (%1 Kurven)").arg(made), false);
+  context->showToast(QStringLiteral("Text eingefügt (%1 Kurven)").arg(made), false);
 }
 
 }  // namespace tvk::app

@@ -2,7 +2,7 @@
 // the constraints that keep them as drawn.
 #include "app/sketcher/SketchEditor.h"
 
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 
 #include <cmath>
 #include <numbers>
@@ -286,7 +286,7 @@ bool completeShape(SketchEditor& editor, sketch::Sketch& s, Vec2 q, const SnapRe
       if (std::abs(det) < kCollinear) {
         discardClicks(editor);
         if (editor.tool == SketchEditor::Circle3)
-          editor.window->showToast(QStringLiteral("Die drei Punkte liegen auf einer Geraden"), true);
+          editor.context->showToast(QStringLiteral("Die drei Punkte liegen auf einer Geraden"), true);
         return false;
       }
       const Vec2 centre = circumcentre(c[0], c[1], q, det);

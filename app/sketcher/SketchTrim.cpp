@@ -1,7 +1,7 @@
 // Trimming a line, circle or arc between the intersections nearest the click.
 #include "app/sketcher/SketchTrim.h"
 
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/PointUsers.h"
 #include "app/sketcher/SketchEditor.h"
 
@@ -266,7 +266,7 @@ void trimCurve(SketchEditor& editor, int curveId, sketch::Vec2 click) {
   const sketch::Entity* curve = s ? s->findEntity(curveId) : nullptr;
   if (!curve || curve->kind == sketch::Point) return;
   if (curve->kind == sketch::Ellipse || curve->kind == sketch::Spline) {
-    editor.window->showToast(
+    editor.context->showToast(
         QStringLiteral(
             "Ellipsen und Splines lassen sich nicht stutzen – Element löschen oder Punkte verschieben"),
         true);

@@ -1,6 +1,6 @@
 // The in-place editor of a dimension's value or expression.
 #include "app/shell/DocumentController.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
@@ -90,7 +90,7 @@ void SketchEditor::openValueEditor(int dimensionId) {
   connect(edit, &QLineEdit::returnPressed, this, &SketchEditor::commitValueEditor);
   const bool angle = dimension->type == sketch::Angle;
   connect(edit, &QLineEdit::textEdited, this,
-          [this, edit, angle] { showDimensionValue(edit, window->documentController->document(), angle); });
+          [this, edit, angle] { showDimensionValue(edit, context->document()->document(), angle); });
   edit->installEventFilter(this);
 }
 
@@ -139,7 +139,7 @@ void SketchEditor::commitValueEditor() {
 
   QString error;
   const std::optional<double> value =
-      dimensionValue(window->documentController->document(), text, dimension->type == sketch::Angle, &error);
+      dimensionValue(context->document()->document(), text, dimension->type == sketch::Angle, &error);
   if (!value) {
     markInvalid(valueEditor);
     valueEditor->setToolTip(error);
@@ -160,8 +160,8 @@ void SketchEditor::commitValueEditor() {
   if (!sketch::solveSketch(*s).ok) {
     sketch::sketchFromJson(*s, undoStack.back());
     undoStack.pop_back();
-    window->showToast(QStringLiteral("Dieser Wert lässt sich mit den übrigen Bedingungen nicht erfüllen"),
-                      true);
+    context->showToast(QStringLiteral("Dieser Wert lässt sich mit den übrigen Bedingungen nicht erfüllen"),
+                       true);
   }
   valueEditor->deleteLater();
   valueEditor = nullptr;

@@ -2,7 +2,7 @@
 
 #include "app/platform/AppUpdate.h"
 #include "app/platform/MessageBoxes.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
 #include "app/updates/VersionListDecision.h"
 
 #include <QAction>
@@ -63,38 +63,38 @@ UpdateCheckModule::~UpdateCheckModule() {
 }
 
 void UpdateCheckModule::addCommands() {
-  connectCommand(window_, QStringLiteral("updates"), [this] { checkForUpdates(true); });
+  connectCommand(context_, QStringLiteral("updates"), [this] { checkForUpdates(true); });
 }
 
 void UpdateCheckModule::checkForUpdates(bool manual) {
   if (appupdate::updaterAvailable()) {
-    const QPointer<MainWindow> window(&window_);
+    const QPointer<QWidget> window(context_.parent());
+    WindowContext* const context = &context_;
     appupdate::check(
-        &window_, manual,
-        [window](const QString& text, bool warning) {
-          if (window) window->showToast(text, warning);
+        context_.parent(), manual,
+        [window, context](const QString& text, bool warning) {
+          if (window) context->showToast(text, warning);
         },
         // Without the window there is nothing left to ask; nothing is installed then.
-        [window] { return window && window->confirmDiscard(); });
+        [window, context] { return window && context->confirmDiscard(); });
     return;
   }
 
   managers_.removeAll(nullptr);
-  auto* manager = new QNetworkAccessManager(&window_);
+  auto* manager = new QNetworkAccessManager(context_.parent());
   managers_.append(manager);
   const QString url = qApp->property("updateUrl").toString();
   QNetworkReply* reply = getBounded(*manager, url, kVersionListMaxBytes);
   reply->setProperty(kListUrl, url);
-  MainWindow* window = &window_;
-  QObject::connect(reply, &QNetworkReply::finished, window,
-                   [window, reply, manager, manual] { window->handleVersionList(reply, manager, manual); });
+  QObject::connect(reply, &QNetworkReply::finished, context_.parent(),
+                   [this, reply, manager, manual] { handleVersionList(reply, manager, manual); });
 }
 
 void UpdateCheckModule::handleVersionList(QNetworkReply* reply, QNetworkAccessManager* manager, bool manual) {
   reply->deleteLater();
   const auto fail = [&](const QString& text) {
     manager->deleteLater();
-    if (manual) window_.showToast(text, true);
+    if (manual) context_.showToast(text, true);
   };
   if (tooLarge(reply, kVersionListMaxBytes)) {
     fail(QStringLiteral("Keine Versionsinformationen gefunden"));
@@ -123,18 +123,18 @@ void UpdateCheckModule::handleSignature(QNetworkReply* reply, QNetworkAccessMana
                           appupdate::verifyListSignature(list, reply->readAll());
   if (!signedList) {
     if (manual)
-      window_.showToast(QStringLiteral("Die Versionsliste ist nicht gültig signiert – Update abgelehnt"),
-                        true);
+      context_.showToast(QStringLiteral("Die Versionsliste ist nicht gültig signiert – Update abgelehnt"),
+                         true);
     return;
   }
   const VersionListDecision decision =
       decideVersionList(list, appVersion(), qApp->property("buildId").toString());
   switch (decision.outcome) {
     case VersionListDecision::Outcome::NoInformation:
-      if (manual) window_.showToast(QStringLiteral("Keine Versionsinformationen gefunden"), true);
+      if (manual) context_.showToast(QStringLiteral("Keine Versionsinformationen gefunden"), true);
       return;
     case VersionListDecision::Outcome::UpToDate:
-      if (manual) window_.showToast(QStringLiteral("Tarvik ist aktuell (%1)").arg(appVersion()), false);
+      if (manual) context_.showToast(QStringLiteral("Tarvik ist aktuell (%1)").arg(appVersion()), false);
       return;
     case VersionListDecision::Outcome::Offer:
       offer(decision);
@@ -144,7 +144,7 @@ void UpdateCheckModule::handleSignature(QNetworkReply* reply, QNetworkAccessMana
 
 void UpdateCheckModule::offer(const VersionListDecision& decision) {
   const int choice = askChoice(
-      &window_, BoxIcon::Information, QStringLiteral("Update verfügbar"),
+      context_.parent(), BoxIcon::Information, QStringLiteral("Update verfügbar"),
       QStringLiteral("Tarvik %1 ist verfügbar (installiert: %2).").arg(decision.version, appVersion()),
       QStringLiteral("Das .deb-Paket herunterladen und mit der Softwareverwaltung oder „sudo apt install "
                      "./Tarvik….deb“ installieren."),

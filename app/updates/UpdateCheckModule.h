@@ -33,7 +33,7 @@ QNetworkRequest versionListRequest(const QString& url);
 
 class UpdateCheckModule : public UpdateChecking {
  public:
-  explicit UpdateCheckModule(MainWindow& window) : window_(window) {}
+  explicit UpdateCheckModule(WindowContext& context) : context_(context) {}
   // Requests still running end here, so that no answer reaches a window being
   // taken down.
   ~UpdateCheckModule() override;
@@ -47,7 +47,7 @@ class UpdateCheckModule : public UpdateChecking {
                        bool manual);
   void offer(const VersionListDecision& decision);
 
-  MainWindow& window_;
+  WindowContext& context_;
   QList<QPointer<QNetworkAccessManager>> managers_;
 };
 

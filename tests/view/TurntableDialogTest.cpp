@@ -43,7 +43,7 @@ Field* field(const TurntableDialog& dialog, const QString& label) {
 TEST(TurntableDialog, RowsButtonsAndDefaults) {
   FakeProgram ffmpeg(QStringLiteral("ffmpeg"), 0);
   app::MainWindow window;
-  TurntableDialog dialog(&window, &window);
+  TurntableDialog dialog(&window.context(), &window);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Drehteller-Video"));
   const QList<QLabel*> header =
       dialog.findChild<QWidget*>(QStringLiteral("CommandHeader"))->findChildren<QLabel*>();
@@ -95,7 +95,7 @@ TEST(TurntableDialog, WithoutFfmpegOffersNoMp4AndSaysHowToGetIt) {
   TempDir empty;
   ScopedPath path(empty.path());
   app::MainWindow window;
-  TurntableDialog dialog(&window, &window);
+  TurntableDialog dialog(&window.context(), &window);
   EXPECT_EQ(
       entries(field<QComboBox>(dialog, QStringLiteral("Format"))),
       (QStringList{QStringLiteral("GIF (animiert)=gif"), QStringLiteral("PNG-Bildfolge (Ordner)=png")}));

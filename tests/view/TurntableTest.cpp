@@ -64,7 +64,7 @@ class Turntable : public ::testing::Test {
 
   QString render(const QString& path, int seconds, bool raytraced = false,
                  std::vector<std::pair<int, int>>* calls = nullptr) {
-    return renderTurntable(&window, path, kFrame, seconds, raytraced, [&](int done, int total) {
+    return renderTurntable(&window.context(), path, kFrame, seconds, raytraced, [&](int done, int total) {
       if (calls) calls->emplace_back(done, total);
     });
   }
@@ -186,8 +186,8 @@ TEST_F(Turntable, TurnsAboutTheVerticalThroughTheCentre) {
     const gp_Pnt centre = viewer().view->Camera()->Center();
     int checked = 0;
     const QString error =
-        renderTurntable(&window, dir.file(QStringLiteral("achse%1").arg(scene.box)), QSize(64, 48), 2, false,
-                        [&](int done, int total) {
+        renderTurntable(&window.context(), dir.file(QStringLiteral("achse%1").arg(scene.box)), QSize(64, 48),
+                        2, false, [&](int done, int total) {
                           gp_Trsf turn;
                           turn.SetRotation(gp_Ax1(scene.centre, gp::DZ()), 2 * M_PI * (done - 1) / total);
                           const Handle(Graphic3d_Camera)& now = viewer().view->Camera();
@@ -249,7 +249,8 @@ TEST_F(Turntable, FailuresBecomeGermanMessages) {
   std::vector<std::pair<int, int>> calls;
   EXPECT_EQ(render(dir.file(QStringLiteral("lang.gif")), 31, false, &calls),
             QStringLiteral("Die Dauer muss zwischen 2 und 30 s liegen"));
-  EXPECT_EQ(renderTurntable(&window, dir.file(QStringLiteral("gross.gif")), QSize(8000, 6000), 2, false, {}),
+  EXPECT_EQ(renderTurntable(&window.context(), dir.file(QStringLiteral("gross.gif")), QSize(8000, 6000), 2,
+                            false, {}),
             QStringLiteral("Die Bildgröße darf höchstens 3840 × 2160 Pixel betragen"));
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(QString(QJsonDocument(viewer().cameraToJson()).toJson()), camera);
@@ -311,13 +312,13 @@ class TurntableStart : public Turntable {
   QString lastDir() const { return QSettings().value(QStringLiteral("lastDir")).toString(); }
   QProgressBar* progress() { return dialog.findChild<QProgressBar*>(); }
 
-  app::TurntableDialog dialog{&window, &window};
+  app::TurntableDialog dialog{&window.context(), &window};
   std::vector<app::platform::FileDialogRequest> requests;
 };
 
 TEST_F(TurntableStart, LastDirIsTheFolderAroundTheChoice) {
   FakeProgram ffmpeg(QStringLiteral("ffmpeg"), 0);
-  app::TurntableDialog withMp4(&window, &window);
+  app::TurntableDialog withMp4(&window.context(), &window);
   withMp4.findChild<QSpinBox*>()->setValue(2);
   offerSmallFrames(withMp4);
   const struct {
@@ -397,7 +398,7 @@ TEST_F(TurntableStart, CancelHalfWayLeavesNoFileAndClosesTheDialog) {
   } cases[] = {{"gif", "teil.gif", false}, {"png", "bilder", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
-    app::TurntableDialog cancelled(&window, &window);
+    app::TurntableDialog cancelled(&window.context(), &window);
     offerSmallFrames(cancelled);
     cancelled.findChild<QSpinBox*>()->setValue(2);
     cancelled.show();
@@ -443,7 +444,7 @@ TEST_F(TurntableStart, CancelledChoiceDoesNothing) {
 TEST_F(Turntable, Screenshots) {
   app::Theme::instance().apply(*qApp);
   showBox();
-  app::TurntableDialog dialog(&window, &window);
+  app::TurntableDialog dialog(&window.context(), &window);
   QImage picture;
   answerNextDialog([&](QDialog* shown) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
@@ -456,7 +457,7 @@ TEST_F(Turntable, Screenshots) {
   EXPECT_TRUE(picture.save(screenshotPath(QStringLiteral("turntable.png"))));
 
   const QString frames = dir.file(QStringLiteral("bilder"));
-  ASSERT_EQ(renderTurntable(&window, frames, QSize(640, 480), 2, false, {}), QString());
+  ASSERT_EQ(renderTurntable(&window.context(), frames, QSize(640, 480), 2, false, {}), QString());
   const QString target = screenshotPath(QStringLiteral("turntable-frame.png"));
   QFile::remove(target);
   ASSERT_TRUE(QFile::copy(QDir(frames).filePath(QStringLiteral("bild_0000.png")), target));

@@ -192,7 +192,7 @@ TEST(AssemblyInsert, AsksPlacesBesideTheAssemblyAndReports) {
   EXPECT_TRUE(first.grounded);
   EXPECT_EQ(first.path, welle) << "an unsaved document keeps the absolute path";
   EXPECT_EQ(controller.undoLabel(), QStringLiteral("Komponente einfügen"));
-  EXPECT_EQ(window->ribbon->currentPage(), window->assemblyPage);
+  EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.assembly);
   EXPECT_EQ(toastText(*window), QStringLiteral("„Welle:1“ eingefügt und fixiert"));
   EXPECT_FALSE(toastWarns(*window));
   EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), dir.path());
@@ -317,7 +317,7 @@ TEST(AssemblyInsert, InsertAndMatesWaitForEditsInProgress) {
 
   QPointer<QWidget> held = new QWidget(window->viewerContainer);
   int picks = 0;
-  app::openMatePanelTool(*window, held, [&picks] { ++picks; });
+  app::openMatePanelTool(window->context(), held, [&picks] { ++picks; });
   EXPECT_EQ(window->matePanel(), held);
   expectIgnored("mate panel open");
   // The open mate panel takes the picks before anyone else.
@@ -508,8 +508,8 @@ TEST_F(SolidEdgeAssembly, OccurrencesBecomeGroundedComponentsAndMissingFilesAreN
   EXPECT_EQ(QDir(document.folder), QDir(dir.path()));
   EXPECT_EQ(controller.entryCount(), 2);
   EXPECT_EQ(controller.undoLabel(), QStringLiteral("Solid-Edge-Baugruppe öffnen"));
-  EXPECT_EQ(window->recentFiles.value(0), assembly);
-  EXPECT_EQ(window->ribbon->currentPage(), window->assemblyPage);
+  EXPECT_EQ(recentFiles(*window).value(0), assembly);
+  EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.assembly);
   int placed = 0;
   for (const auto& entry : document.finalState.bodies) placed += entry.first >= model::kComponentBodyBase;
   EXPECT_EQ(placed, 2);
@@ -551,7 +551,7 @@ TEST_F(SolidEdgeAssembly, AReaderFailureLeavesTheOpenDocument) {
             QStringLiteral("Die Baugruppe konnte nicht gelesen werden:\nKein OLE-Verbunddokument"));
   EXPECT_EQ(window->documentController->entryCount(), entries);
   EXPECT_TRUE(window->documentController->document().components.empty());
-  EXPECT_TRUE(window->recentFiles.isEmpty());
+  EXPECT_TRUE(recentFiles(*window).isEmpty());
 }
 
 }  // namespace

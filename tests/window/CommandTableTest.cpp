@@ -315,7 +315,7 @@ TEST(CommandTable, ActNamingNoCommandStaysUnconnected) {
   stray->setProperty("act", QStringLiteral("t_later"));
   auto* known = new QToolButton(window->centralWidget());
   known->setProperty("act", QStringLiteral("fit"));
-  wireTitleBarAndFileMenu(*window);
+  wireTitleBarAndFileMenu(window->context());
   int fits = 0;
   QObject::connect(window->actions.value(QStringLiteral("fit")), &QAction::triggered, [&] { ++fits; });
   // A command registered after the wiring does not reach a button wired before it.

@@ -23,7 +23,7 @@ TEST(CostCommand, OpensOnTheExamples) {
   auto window = shownWindow();
   for (const char* key : {"enclosure", "sheet"}) {
     SCOPED_TRACE(key);
-    app::buildExample(*window, QString::fromLatin1(key));
+    app::buildExample(window->context(), QString::fromLatin1(key));
     const model::Document& doc = window->documentController->document();
     QStringList expected;  // body name and preselected process, from the document
     for (const auto& [id, body] : doc.finalState.bodies) {

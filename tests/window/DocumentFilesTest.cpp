@@ -205,7 +205,7 @@ TEST(Saving, SaveAsAddsTheSuffixAndRemembersFileAndFolder) {
   EXPECT_EQ(window->browser->topLevelItem(0)->text(0), QStringLiteral("teil")) << "the tree's root, at once";
   EXPECT_FALSE(window->documentController->modified());
   EXPECT_EQ(toastText(*window), QStringLiteral("Gespeichert"));
-  EXPECT_EQ(window->recentFiles.value(0), path);
+  EXPECT_EQ(recentFiles(*window).value(0), path);
   EXPECT_EQ(QSettings().value(QStringLiteral("recent")).toStringList().value(0), path);
   EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), dir.path());
 
@@ -343,7 +343,7 @@ TEST(Saving, FailedSaveAsChangesNothingButShowsTheReason) {
   EXPECT_TRUE(controller.modified());
   EXPECT_EQ(controller.document().components[0].path, QStringLiteral("teile/teil.tvpart"));
   EXPECT_EQ(controller.document().folder, folder);
-  EXPECT_EQ(window->recentFiles.value(0), fixture.assembly);
+  EXPECT_EQ(recentFiles(*window).value(0), fixture.assembly);
 
   // The next save still writes paths the old folder resolves.
   ASSERT_TRUE(window->save());
@@ -385,7 +385,7 @@ TEST(OpenFile, OpensBySuffixAndKeepsTheDocumentOnFailure) {
     EXPECT_EQ(answer.seen().shown, c.button != nullptr);
     if (c.opened) {
       EXPECT_EQ(window->documentController->path(), c.path);
-      EXPECT_EQ(window->recentFiles, QStringList{c.path});
+      EXPECT_EQ(recentFiles(*window), QStringList{c.path});
       EXPECT_EQ(window->browser->topLevelItem(0)->text(0), QStringLiteral("platte"));
       EXPECT_FALSE(window->documentController->modified());
       continue;
@@ -398,7 +398,7 @@ TEST(OpenFile, OpensBySuffixAndKeepsTheDocumentOnFailure) {
     }
     EXPECT_EQ(window->documentController->document().toJson(), before);
     EXPECT_TRUE(window->documentController->path().isEmpty());
-    EXPECT_TRUE(window->recentFiles.isEmpty());
+    EXPECT_TRUE(recentFiles(*window).isEmpty());
   }
 }
 
@@ -416,7 +416,7 @@ TEST(OpenFile, ForeignFileBecomesANewUnsavedDocumentNamedAfterIt) {
   EXPECT_EQ(controller.document().features[0]->type, QStringLiteral("import"));
   EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("model")))
       << window->windowTitle().toStdString();
-  EXPECT_TRUE(window->recentFiles.isEmpty());
+  EXPECT_TRUE(recentFiles(*window).isEmpty());
 
   QSettings().setValue(QStringLiteral("lastDir"), dir.path());
   FileDialogAnswers files(QString{});
@@ -449,12 +449,12 @@ TEST(OpenFile, UnreadableSolidEdgeAssemblyGivesTheReadersReason) {
   EXPECT_EQ(answer.seen().title, QStringLiteral("Solid-Edge-Baugruppe"));
   EXPECT_TRUE(answer.seen().text.startsWith(leadIn));
   EXPECT_GT(answer.seen().text.size(), leadIn.size());
-  EXPECT_TRUE(window->recentFiles.isEmpty());
+  EXPECT_TRUE(recentFiles(*window).isEmpty());
 }
 
 TEST(RecentFiles, NewestFirstWithoutDuplicatesAndAtMostTwelve) {
   auto window = shownWindow();
-  EXPECT_TRUE(window->recentFiles.isEmpty());
+  EXPECT_TRUE(recentFiles(*window).isEmpty());
   const QList<QAction*> empty = openRecentMenu(*window);
   ASSERT_EQ(empty.size(), 1);
   EXPECT_EQ(empty[0]->text(), QStringLiteral("(keine)"));
@@ -465,18 +465,18 @@ TEST(RecentFiles, NewestFirstWithoutDuplicatesAndAtMostTwelve) {
     added.prepend(QStringLiteral("/daten/teil%1.tvpart").arg(i));
     window->addRecentFile(added.first());
   }
-  EXPECT_EQ(window->recentFiles, added.mid(0, 12));
+  EXPECT_EQ(recentFiles(*window), added.mid(0, 12));
   window->addRecentFile(QStringLiteral("/daten/teil5.tvpart"));
-  EXPECT_EQ(window->recentFiles.size(), 12);
-  EXPECT_EQ(window->recentFiles.count(QStringLiteral("/daten/teil5.tvpart")), 1);
-  EXPECT_EQ(window->recentFiles.first(), QStringLiteral("/daten/teil5.tvpart"));
+  EXPECT_EQ(recentFiles(*window).size(), 12);
+  EXPECT_EQ(recentFiles(*window).count(QStringLiteral("/daten/teil5.tvpart")), 1);
+  EXPECT_EQ(recentFiles(*window).first(), QStringLiteral("/daten/teil5.tvpart"));
   // Written in two ways, one file counts twice.
   window->addRecentFile(QStringLiteral("/Daten/teil5.tvpart"));
   window->addRecentFile(QStringLiteral("/daten//teil5.tvpart"));
-  EXPECT_EQ(window->recentFiles.mid(0, 3),
+  EXPECT_EQ(recentFiles(*window).mid(0, 3),
             (QStringList{QStringLiteral("/daten//teil5.tvpart"), QStringLiteral("/Daten/teil5.tvpart"),
                          QStringLiteral("/daten/teil5.tvpart")}));
-  EXPECT_EQ(QSettings().value(QStringLiteral("recent")).toStringList(), window->recentFiles);
+  EXPECT_EQ(QSettings().value(QStringLiteral("recent")).toStringList(), recentFiles(*window));
 
   const QList<QAction*> entries = openRecentMenu(*window);
   ASSERT_EQ(entries.size(), 12);
@@ -485,7 +485,7 @@ TEST(RecentFiles, NewestFirstWithoutDuplicatesAndAtMostTwelve) {
 
   // A new window reads the list back.
   auto again = std::make_unique<MainWindow>();
-  EXPECT_EQ(again->recentFiles, window->recentFiles);
+  EXPECT_EQ(recentFiles(*again), recentFiles(*window));
 }
 
 TEST(RecentFiles, AmpersandInAFileNameShowsAsWritten) {
@@ -513,7 +513,7 @@ TEST(RecentFiles, EntryWhoseFileIsGoneAsksThenFailsAndStays) {
   entries[0]->trigger();
   EXPECT_EQ(ask.seen().text, kAskText);
   EXPECT_TRUE(failure.seen().text.startsWith(QStringLiteral("Datei konnte nicht geöffnet werden:\n")));
-  EXPECT_EQ(window->recentFiles, QStringList{gone});
+  EXPECT_EQ(recentFiles(*window), QStringList{gone});
   EXPECT_EQ(window->documentController->document().features.size(), 1u);
 }
 

@@ -74,7 +74,7 @@ TEST(ExamplesWindow, EachModelIsOneUndoStepShownWholeAndIsometric) {
   QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
   for (const QString& key : app::exampleKeys()) {
     SCOPED_TRACE(key.toStdString());
-    app::buildExample(*window, key);
+    app::buildExample(window->context(), key);
     EXPECT_EQ(controller.entryCount(), 2);
     EXPECT_EQ(controller.undoLabel(), QStringLiteral("Beispiel"));
     EXPECT_FALSE(controller.document().features.empty());
@@ -94,10 +94,10 @@ TEST(ExamplesWindow, EachModelIsOneUndoStepShownWholeAndIsometric) {
 
 TEST(ExamplesWindow, AnUnknownKeyGivesAnEmptyDocument) {
   auto window = shownWindow();
-  app::buildExample(*window, QStringLiteral("housing"));
+  app::buildExample(window->context(), QStringLiteral("housing"));
   for (const char* key : {"Bracket", "nichts"}) {
     SCOPED_TRACE(key);
-    app::buildExample(*window, QString::fromLatin1(key));
+    app::buildExample(window->context(), QString::fromLatin1(key));
     app::DocumentController& controller = *window->documentController;
     EXPECT_TRUE(controller.document().features.empty());
     EXPECT_EQ(controller.entryCount(), 1);

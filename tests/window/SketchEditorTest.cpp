@@ -254,7 +254,7 @@ TEST_F(SketchEditorTest, ASketchWithoutAComputedPlaneIsEditedOnXY) {
   // Added after the last recompute, so that the recompute knows no plane for it.
   const model::Feature* added = document.addSketch(model::datumRef(model::OriginYZ), -1);
   ASSERT_EQ(document.finalState.sketches.find(added->id), document.finalState.sketches.end());
-  SketchEditor fresh(window.get(), added->id);
+  SketchEditor fresh(&window->context(), added->id);
   const gp_Ax3 xy = model::originPlane(model::OriginXY);
   EXPECT_TRUE(fresh.plane.Location().IsEqual(xy.Location(), 1e-12));
   EXPECT_TRUE(fresh.plane.Direction().IsEqual(xy.Direction(), 1e-12));

@@ -621,33 +621,34 @@ TEST(ViewerMenu, ADimensionUnderTheCursorGetsNoSketchEntries) {
 // view and its entry in the view's menu come without a line of the shell.
 class ScratchModule : public app::WindowModule {
  public:
-  explicit ScratchModule(MainWindow& window) : window_(window) {
-    panel = new QLabel(QStringLiteral("Kratzfeld"), window.viewerContainer);
+  explicit ScratchModule(app::WindowContext& context) : context_(context) {
+    panel = new QLabel(QStringLiteral("Kratzfeld"), context.viewerArea());
     panel->setFixedWidth(120);
     // Ranked after the command panel's: it lies above it.
-    window.overlays->add(panel, {.anchor = app::OverlaySpot::BottomCentre, .rank = 35});
+    context.overlays().add(panel, {.anchor = app::OverlaySpot::BottomCentre, .rank = 35});
   }
   // Its row says what it does and when: as every command that starts new
   // work, it waits while a sketch or a feature is edited.
   void addCommands() override {
-    window_.commands->add({.id = QStringLiteral("scratch"),
-                           .text = QStringLiteral("Kratzen"),
-                           .icon = QStringLiteral("help"),
-                           .shortcut = QKeySequence(QStringLiteral("Ctrl+Alt+K")),
-                           .tooltip = {},
-                           .run =
-                               [this] {
-                                 ++runs;
-                                 auto* side = new app::SidePanel(QStringLiteral("KRATZER"), true,
-                                                                 window_.viewerContainer, {.rank = 40});
-                                 side->setObjectName(QStringLiteral("scratch"));
-                                 app::openSidePanel(window_, side, QStringLiteral("scratch"));
-                               },
-                           .isActive = app::whenNoEditIsOpen(window_)});
+    context_.commands().add({.id = QStringLiteral("scratch"),
+                             .text = QStringLiteral("Kratzen"),
+                             .icon = QStringLiteral("help"),
+                             .shortcut = QKeySequence(QStringLiteral("Ctrl+Alt+K")),
+                             .tooltip = {},
+                             .run =
+                                 [this] {
+                                   ++runs;
+                                   auto* side = new app::SidePanel(QStringLiteral("KRATZER"), true,
+                                                                   context_.viewerArea(), {.rank = 40});
+                                   side->setObjectName(QStringLiteral("scratch"));
+                                   app::openSidePanel(context_, side, QStringLiteral("scratch"));
+                                 },
+                             .isActive = app::whenNoEditIsOpen(context_)});
   }
   void addRibbonPages() override {
-    app::Ribbon::makeButton(window_.ribbon->addGroup(window_.solidPage, QStringLiteral("Kratzer")),
-                            window_.actions.value(QStringLiteral("scratch")), true);
+    app::Ribbon::makeButton(
+        context_.ribbon()->addGroup(context_.ribbonPages().solid, QStringLiteral("Kratzer")),
+        context_.commands().action(QStringLiteral("scratch")), true);
   }
   bool fillViewerMenu(QMenu* menu, const QPoint&) override {
     QObject::connect(menu->addAction(QStringLiteral("Kratzen hier")), &QAction::triggered,
@@ -659,13 +660,13 @@ class ScratchModule : public app::WindowModule {
   int runs = 0;
 
  private:
-  MainWindow& window_;
+  app::WindowContext& context_;
 };
 
 TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
   ScratchModule* scratch = nullptr;
-  app::registerWindowModule(QStringLiteral("scratch"), [&scratch](MainWindow& window) {
-    auto module = std::make_unique<ScratchModule>(window);
+  app::registerWindowModule(QStringLiteral("scratch"), [&scratch](app::WindowContext& context) {
+    auto module = std::make_unique<ScratchModule>(context);
     scratch = module.get();
     return module;
   });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/shell/MainWindow.h"
+#include "app/shell/WindowModule.h"
 #include "app/theme/Theme.h"
 #include "app/view/Viewer.h"
 
@@ -24,6 +25,12 @@ namespace tvk::test {
 // The text of the toast shown last.
 inline QString toastText(const app::MainWindow& window) {
   return window.toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text();
+}
+
+// The recent files as the files module keeps them; none without it.
+inline QStringList recentFiles(const app::MainWindow& window) {
+  const auto* files = window.context().find<app::DocumentFiles>();
+  return files ? files->recentFiles() : QStringList();
 }
 
 // Runs the event loop until an animated camera change, such as a sketch's turn

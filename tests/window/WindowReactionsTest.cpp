@@ -408,14 +408,15 @@ struct ProbeCamPanels : app::CamPanels {
 template <class Probe, class StandIn>
 struct ProbeRegistration {
   explicit ProbeRegistration(const char* name) : name(QString::fromLatin1(name)) {
-    app::registerWindowModule(this->name, [this](app::MainWindow&) {
+    app::registerWindowModule(this->name, [this](app::WindowContext&) {
       auto module = std::make_unique<Probe>();
       probe = module.get();
       return module;
     });
   }
   ~ProbeRegistration() {
-    app::registerWindowModule(name, [](app::MainWindow& window) { return std::make_unique<StandIn>(window); });
+    app::registerWindowModule(name,
+                              [](app::WindowContext& context) { return std::make_unique<StandIn>(context); });
   }
   QString name;
   Probe* probe = nullptr;

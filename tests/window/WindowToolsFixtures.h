@@ -50,7 +50,7 @@ inline app::SidePanel* openScratchSidePanel(app::MainWindow& window,
   auto* panel = new app::SidePanel(QStringLiteral("PROBE"), true, window.viewerContainer,
                                    {.rank = 40, .heightCap = 788, .heightFloor = 328});
   panel->setObjectName(name);
-  app::openSidePanel(window, panel, name);
+  app::openSidePanel(window.context(), panel, name);
   return panel;
 }
 

@@ -148,11 +148,11 @@ TEST(WindowDialogs, AcceptedSettingsApplyAtOnce) {
     window->actions.value(QStringLiteral("settings"))->trigger();
     ASSERT_TRUE(cancel.seen().shown);
   }
-  EXPECT_TRUE(window->recentFiles.isEmpty());
+  EXPECT_TRUE(recentFiles(*window).isEmpty());
   ModalAnswer save(QStringLiteral("Speichern"));
   window->actions.value(QStringLiteral("settings"))->trigger();
   ASSERT_TRUE(save.seen().shown);
-  EXPECT_EQ(window->recentFiles, QStringList{QStringLiteral("/tmp/a.tvpart")});
+  EXPECT_EQ(recentFiles(*window), QStringList{QStringLiteral("/tmp/a.tvpart")});
 }
 
 TEST(WindowDialogs, EditingAReleasedDocumentWarnsThatTheReleaseIsWithdrawn) {
