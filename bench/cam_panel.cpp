@@ -5,12 +5,12 @@
 #include "WidgetBenchmarks.h"
 #include "app/manufacturing/CamPanelWidget.h"
 #include "app/shell/DocumentController.h"
+#include "bench/CamParts.h"
 #include "bench/PairedTiming.h"
 #include "model/Document.h"
 #include "model/GeomSignature.h"
 
 #include <BRepAdaptor_Surface.hxx>
-#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <TopExp_Explorer.hxx>
@@ -31,13 +31,7 @@ TopoDS_Shape plate() {
     for (int j = 0; j < 20; ++j)
       tools.Append(
           BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20 + 20 * i, 20 + 20 * j, -1), gp::DZ()), 2.5, 12).Shape());
-  TopTools_ListOfShape arguments;
-  arguments.Append(BRepPrimAPI_MakeBox(420, 420, 10).Shape());
-  BRepAlgoAPI_Cut cut;
-  cut.SetArguments(arguments);
-  cut.SetTools(tools);
-  cut.Build();
-  return cut.Shape();
+  return bench::cutAll(BRepPrimAPI_MakeBox(420, 420, 10).Shape(), tools);
 }
 
 struct Part {

@@ -6,13 +6,13 @@
 #include "app/manufacturing/CamPanelWidget.h"
 #include "app/shell/DocumentController.h"
 #include "app/view/Viewer.h"
+#include "bench/CamParts.h"
 #include "bench/PairedTiming.h"
 #include "bench/ViewerBench.h"
 #include "cam/Toolpaths.h"
 #include "model/Document.h"
 
 #include <BRepAdaptor_Surface.hxx>
-#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -39,13 +39,7 @@ TopoDS_Shape block() {
   for (int i = 0; i < 50; ++i)
     for (const double y : {300.0, 350.0})
       tools.Append(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(15 + 8 * i, y, -1), gp::DZ()), 2.5, 32).Shape());
-  TopTools_ListOfShape arguments;
-  arguments.Append(BRepPrimAPI_MakeBox(420, 400, 30).Shape());
-  BRepAlgoAPI_Cut cut;
-  cut.SetArguments(arguments);
-  cut.SetTools(tools);
-  cut.Build();
-  return cut.Shape();
+  return bench::cutAll(BRepPrimAPI_MakeBox(420, 400, 30).Shape(), tools);
 }
 
 struct Part {

@@ -116,9 +116,17 @@ bool CamPanelWidget::computePaths() {
   QStringList messages;
   bool allUsable = true;
   toolpaths_.reserve(ops.size());
+  // A part file can hold any number of operations: all of them together get
+  // the moves one operation may have, and those past it are not computed.
+  std::size_t moves = 0;
   for (std::size_t i = 0; i < ops.size(); ++i) {
     const int n = int(i) + 1;
-    cam::Toolpath path = cam::computeToolpaths(setup, ops[i], body);
+    cam::Toolpath path;
+    if (moves < cam::PathWriter::maxMoves)
+      path = cam::computeToolpaths(setup, ops[i], body);
+    else
+      path.error = QStringLiteral("Zu viele Bahnen in dieser Einrichtung – nicht berechnet");
+    moves += path.moves.size();
     if (!path.ok) {
       messages << QStringLiteral("%1. %2: %3").arg(n).arg(cam::operationName(ops[i].kind), path.error);
       allUsable = false;
