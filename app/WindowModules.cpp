@@ -4,12 +4,12 @@
 #include "app/calculators/CalculatorsModule.h"
 #include "app/commands/CommandsModule.h"
 #include "app/dialogs/AnalysisPanelPending.h"
-#include "app/dialogs/CamPanelPending.h"
 #include "app/dialogs/DialogsModule.h"
 #include "app/dialogs/MeasuringModule.h"
 #include "app/dialogs/SimulationPanelPending.h"
 #include "app/drawings/DrawingsModule.h"
 #include "app/files/FilesModule.h"
+#include "app/manufacturing/CamModule.h"
 #include "app/manufacturing/ManufacturingModule.h"
 #include "app/shell/WindowModule.h"
 #include "app/sketcher/SketchModule.h"
@@ -37,7 +37,7 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("calculators"), make<CalculatorsModule>());
   registerWindowModule(QStringLiteral("simulationPanel"), make<SimulationPanelPending>());
   registerWindowModule(QStringLiteral("analysisPanel"), make<AnalysisPanelPending>());
-  registerWindowModule(QStringLiteral("camPanel"), make<CamPanelPending>());
+  registerWindowModule(QStringLiteral("camPanel"), make<CamModule>());
   registerWindowModule(QStringLiteral("drawings"), make<DrawingsModule>());
   registerWindowModule(QStringLiteral("assembly"), make<AssemblyModule>());
   registerWindowModule(QStringLiteral("manufacturing"), make<ManufacturingModule>());

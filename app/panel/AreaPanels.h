@@ -25,6 +25,16 @@ class CamPanel : public SidePanel {
  public:
   CamPanel(const QString& heading, QWidget* parent)
       : SidePanel(heading, true, parent, {.rank = 50, .heightCap = 848, .heightFloor = 348}) {}
+
+  // The example set-up of the chosen body in place of the operations.
+  virtual void createExample() = 0;
+  // True when every operation gave a usable toolpath.
+  virtual bool computePaths() = 0;
+  // The program of the toolpaths (computed first when there are none); true
+  // when the file was written.
+  virtual bool writeGcodeFile(const QString& path) = 0;
+  // Run time, path lengths and holes of the toolpaths, as rich text.
+  virtual QString summaryText() const = 0;
 };
 
 class AnalysisPanel : public SidePanel {

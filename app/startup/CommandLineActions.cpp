@@ -38,7 +38,9 @@ QString runCommandLineActions(const QCommandLineParser& parser, MainWindow* wind
   if (error.isEmpty()) error = runCommandStep(cli);
   if (!error.isEmpty()) return error;
   const DrawingStepResult drawing = runDrawingStep(cli);
-  if (!drawing.stop) runScreenshotStep(cli, drawing.window);
+  if (drawing.stop) return error;
+  if (!cli.isSet(QStringLiteral("simulate")) && !cli.isSet(QStringLiteral("analysis"))) runCamStep(cli);
+  runScreenshotStep(cli, drawing.window);
   return error;
 }
 

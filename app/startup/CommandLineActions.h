@@ -57,6 +57,12 @@ DrawingStepResult runDrawingStep(const CommandLineActions& cli);
 // Before any file opens: a box during an export run ends it as a failed export.
 void prepareDrawingStep(const CommandLineActions& cli);
 
+// --cam FILE: opens the CAM panel, computes its example set-up and writes the
+// G-code with the line "CAM: ok – …" or "CAM: FEHLER – …"; without
+// --screenshot the process ends there (status 0 or 3). Without a body nothing
+// is printed and the later steps run.
+void runCamStep(const CommandLineActions& cli);
+
 // --screenshot: writes the window as a PNG once its 3D view has drawn, then
 // ends the process; with a drawing window, that window once its views are exact.
 void runScreenshotStep(const CommandLineActions& cli, DrawingWindow* drawing = nullptr);

@@ -86,9 +86,10 @@ TEST(InteractionMode, EscapeUnwindsStackedToolsOneAtATime) {
   EXPECT_EQ(window->documentController->document().features.size(), 1u) << "the new fillet is dropped";
 }
 
-// "Statik" and "CAM Fräsen" only say that they are not available; a new
-// sheet-metal base plate replaces an open side panel with the feature panel,
-// and a side panel replaces the feature panel and the side panel before it.
+// "Statik" only says that it is not available; a new sheet-metal base plate
+// replaces an open side panel with the feature panel, and a side panel (the
+// milling panel among them) replaces the feature panel and the side panel
+// before it.
 TEST(InteractionMode, OnePanelIsOpenAtATime) {
   auto window = shownWindow();
   addBox(*window, 0, 0, 20);
@@ -102,12 +103,14 @@ TEST(InteractionMode, OnePanelIsOpenAtATime) {
   EXPECT_TRUE(featurePanelOpen(*window));
   EXPECT_TRUE(side.isNull());
 
-  EXPECT_EQ(window->openCamPanel(), nullptr);
-  EXPECT_EQ(toastText(*window), QStringLiteral("„CAM Fräsen“ ist in dieser Version noch nicht verfügbar"));
-  EXPECT_TRUE(featurePanelOpen(*window)) << "a command that is not available leaves the panel alone";
-  QPointer<app::SidePanel> first = openScratchSidePanel(*window, QStringLiteral("first"));
-  EXPECT_FALSE(featurePanelOpen(*window));
+  QPointer<QWidget> milling = window->openCamPanel();
+  ASSERT_FALSE(milling.isNull());
+  EXPECT_FALSE(featurePanelOpen(*window)) << "the milling panel replaces the feature panel";
   EXPECT_EQ(window->documentController->document().features.size(), 1u);
+  QPointer<app::SidePanel> first = openScratchSidePanel(*window, QStringLiteral("first"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(milling.isNull());
+  EXPECT_EQ(window->camPanel, nullptr);
   QPointer<app::SidePanel> second = openScratchSidePanel(*window, QStringLiteral("second"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(first.isNull());

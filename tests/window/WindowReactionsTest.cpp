@@ -1,8 +1,8 @@
 // What the window does with picks and keys: pick-plane mode, the selection
 // label, Esc and Return, the model tree's body highlight and the side-panel guards.
 #include "app/dialogs/AnalysisPanelPending.h"
-#include "app/dialogs/CamPanelPending.h"
 #include "app/dialogs/SimulationPanelPending.h"
+#include "app/manufacturing/CamModule.h"
 #include "app/panel/AreaPanels.h"
 #include "app/panel/CommandPanel.h"
 #include "app/panel/SidePanel.h"
@@ -303,7 +303,7 @@ TEST(WindowGuards, EmptyDocumentRefusesPanelsAndToolsThatNeedABody) {
   EXPECT_EQ(window->openAnalysisPanel(2), nullptr);
 }
 
-// The simulation, milling and analysis panels are not built yet: their
+// The simulation and analysis panels are not built yet: their
 // commands say so after the opener's check for a body, and no panel opens.
 TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
   auto window = shownWindow();
@@ -346,11 +346,15 @@ TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
          {"sim_pressure", notAvailable("Druck")},
          {"sim_run", notAvailable("Berechnen")},
          {"sim_new_modal", notAvailable("Eigenfrequenzen")},
-         {"cam", notAvailable("CAM Fräsen")},
          {"an_wall", notAvailable("Wandstärke")},
          {"an_dist", notAvailable("Abstand")},
          {"printcheck", notAvailable("3D-Druck prüfen")}});
-  EXPECT_EQ(window->openCamPanel(), nullptr);
+  // Milling is there: with a body its command opens the one panel.
+  window->actions.value(QStringLiteral("cam"))->trigger();
+  auto* milling = qobject_cast<app::CamPanel*>(window->camPanel);
+  ASSERT_NE(milling, nullptr);
+  EXPECT_TRUE(milling->isVisible());
+  EXPECT_EQ(window->openCamPanel(), milling);
   EXPECT_EQ(window->openAnalysisPanel(2), nullptr);
   EXPECT_EQ(toastText(*window), notAvailable("Abstand"));
   EXPECT_EQ(window->openSimulationPanel(), nullptr);
@@ -395,10 +399,19 @@ struct ProbeAnalysisPanels : app::AnalysisPanels {
   int made = 0;
 };
 
+class ProbeCamPanel : public app::CamPanel {
+ public:
+  explicit ProbeCamPanel(QWidget* parent) : CamPanel(QStringLiteral("CAM"), parent) {}
+  void createExample() override {}
+  bool computePaths() override { return false; }
+  bool writeGcodeFile(const QString&) override { return false; }
+  QString summaryText() const override { return {}; }
+};
+
 struct ProbeCamPanels : app::CamPanels {
   app::CamPanel* createCamPanel(QWidget* parent) override {
     ++made;
-    return new app::CamPanel(QStringLiteral("CAM"), parent);
+    return new ProbeCamPanel(parent);
   }
   int made = 0;
 };
@@ -427,7 +440,7 @@ struct ProbeRegistration {
 TEST(WindowGuards, SidePanelOpenersKeepThePanelTheAreaMade) {
   ProbeRegistration<ProbeSimulationPanels, app::SimulationPanelPending> simulation("simulationPanel");
   ProbeRegistration<ProbeAnalysisPanels, app::AnalysisPanelPending> analysis("analysisPanel");
-  ProbeRegistration<ProbeCamPanels, app::CamPanelPending> cam("camPanel");
+  ProbeRegistration<ProbeCamPanels, app::CamModule> cam("camPanel");
   auto window = shownWindow();
   window->resize(1300, 820);
   const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
