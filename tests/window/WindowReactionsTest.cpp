@@ -367,6 +367,9 @@ class ProbeSimulationPanel : public app::SimulationPanel {
  public:
   explicit ProbeSimulationPanel(QWidget* parent) : SimulationPanel(QStringLiteral("SIMULATION"), parent) {}
   void placeLegend() override { ++legendPlacements; }
+  void newStudy(int) override {}
+  void addLoadJson(const QJsonObject&) override {}
+  void runStudy() override {}
   int legendPlacements = 0;
 };
 
@@ -375,6 +378,8 @@ class ProbeAnalysisPanel : public app::AnalysisPanel {
   explicit ProbeAnalysisPanel(QWidget* parent) : AnalysisPanel(QStringLiteral("ANALYSE"), parent) {}
   void setMode(int mode) override { modes.push_back(mode); }
   void placeInViewer() override { ++viewerPlacements; }
+  void evaluate() override {}
+  void setCompareFile(const QString&) override {}
   std::vector<int> modes;
   int viewerPlacements = 0;
 };
@@ -415,7 +420,8 @@ struct ProbeRegistration {
     });
   }
   ~ProbeRegistration() {
-    app::registerWindowModule(name, [](app::MainWindow& window) { return std::make_unique<StandIn>(window); });
+    app::registerWindowModule(name,
+                              [](app::MainWindow& window) { return std::make_unique<StandIn>(window); });
   }
   QString name;
   Probe* probe = nullptr;
