@@ -58,7 +58,7 @@ TEST(CommandLineOutputRun, RenderSavesThePictureOrEndsAsFailed) {
   EXPECT_TRUE(run.err.contains(QStringLiteral("Render: 640x480 FEHLER\n"))) << run.err.toStdString();
 }
 
-TEST(CommandLineOutputRun, SimulationOnAnEmptyStartEndsWithTwoAndPrintsNothing) {
+TEST(CommandLineOutputRun, SimulationWithoutABodyPrintsNothingOrOwesItsLine) {
   if (displayMissing()) GTEST_SKIP() << "no X display";
   QTemporaryDir home;
   const TarvikRun run =
@@ -66,6 +66,16 @@ TEST(CommandLineOutputRun, SimulationOnAnEmptyStartEndsWithTwoAndPrintsNothing) 
   EXPECT_EQ(run.code, 2) << run.err.toStdString();
   EXPECT_FALSE(run.err.contains(QStringLiteral("Simulation"))) << run.err.toStdString();
   EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("x.png"))));
+
+  // A file that cannot be opened shows a box nobody would answer: the run owes
+  // its line, and ends with it and the box's text instead.
+  const TarvikRun missing = runWithWindow(
+      home.path(),
+      {QStringLiteral("fehlt.tvpart"), QStringLiteral("--simulate"), QStringLiteral("modal:x.png")});
+  EXPECT_EQ(missing.code, 3) << missing.err.toStdString();
+  EXPECT_TRUE(
+      missing.err.startsWith(QStringLiteral("Simulation: FEHLER\nDatei konnte nicht geöffnet werden:")))
+      << missing.err.toStdString();
 }
 
 }  // namespace

@@ -673,6 +673,7 @@ TEST(CommandLineSteps, DocExtrasAddReviewDataToTheFirstBody) {
                                                 {"by", "Prüfer"},
                                                 {"note", "Erstfreigabe"}}));
   window->refreshAll();
+  window->viewer->fitAll(false);
   EXPECT_TRUE(app::grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("doc-extras.png"))));
 }
 
@@ -789,11 +790,17 @@ TEST(CommandLineSteps, StepsStopOneAnotherInTheirOrder) {
       return QString();
     });
     std::vector<bool> checks;
+    QElapsedTimer sinceRun;
+    qint64 checkedAt = -1;
     app::appupdate::setUpdaterAvailableOverride(c.updaterAvailable);
-    app::appupdate::setCheckHandler([&](QWidget*, bool manual, app::appupdate::StatusCallback,
-                                        app::appupdate::QuitGuard) { checks.push_back(manual); });
+    app::appupdate::setCheckHandler(
+        [&](QWidget*, bool manual, app::appupdate::StatusCallback, app::appupdate::QuitGuard) {
+          checks.push_back(manual);
+          checkedAt = sinceRun.elapsed();
+        });
     auto window = shownWindow();
     RunEnds ends;
+    sinceRun.start();
     EXPECT_TRUE(app::runCommandLineActions(*parsed(c.args), window.get()).isEmpty());
     ends.settle(QLatin1String(c.ranLast).startsWith(QLatin1String("update")) ||
                         QLatin1String(c.ranLast) == QLatin1String("nothing")
@@ -814,6 +821,9 @@ TEST(CommandLineSteps, StepsStopOneAnotherInTheirOrder) {
     EXPECT_EQ(document.pmi.size(), reviewed ? 3 : 0);
     EXPECT_EQ(QFileInfo::exists(file("shot.png")), last == QLatin1String("screenshot"));
     EXPECT_EQ(checks, last == QLatin1String("update check") ? std::vector<bool>{false} : std::vector<bool>{});
+    if (!checks.empty()) {
+      EXPECT_GE(checkedAt, scaled(5000));
+    }
     const std::size_t endsExpected =
         last == QLatin1String("update check") || last == QLatin1String("nothing") ? 0 : 1;
     EXPECT_EQ(ends.statuses, std::vector<int>(endsExpected, 0));
