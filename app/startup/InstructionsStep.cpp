@@ -1,6 +1,6 @@
 // --instructions DATEI: the assembly instructions written 1.5 s after the
 // start, as DOCX or PDF by the file's suffix.
-#include "app/commands/OutputWritersPending.h"
+#include "app/assembly/AssemblyInstructions.h"
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
 #include "app/startup/Console.h"
@@ -13,20 +13,13 @@ namespace {
 
 constexpr int kWriteDelayMs = 1500;
 
-QString writeInstructions(MainWindow* window, const QString& path) {
-  // A version without the writer says so instead of reporting a file it never wrote.
-  if (!writeAssemblyInstructions)
-    return QStringLiteral("Montageanleitungen sind in dieser Version noch nicht verfügbar");
-  return writeAssemblyInstructions(window, path);
-}
-
 }  // namespace
 
 bool runInstructionsStep(const CommandLineActions& cli) {
   if (!cli.isSet(QStringLiteral("instructions"))) return false;
   MainWindow* window = cli.window();
   afterStepDelay(kWriteDelayMs, window, [window, path = cli.value(QStringLiteral("instructions"))] {
-    const QString error = writeInstructions(window, path);
+    const QString error = writeAssemblyInstructions(window, path);
     printError(QStringLiteral("Montageanleitung: ") + (error.isEmpty() ? QStringLiteral("ok") : error));
     endCommandLineRun(error.isEmpty() ? 0 : kOutputFailed);
   });

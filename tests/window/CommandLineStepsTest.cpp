@@ -4,7 +4,6 @@
 // which the steps stop one another. The steps wait a fiftieth of their delays
 // here, and a run's end is recorded instead of ending the test program.
 #include "app/WindowModules.h"
-#include "app/commands/OutputWritersPending.h"
 #include "app/panel/AreaPanels.h"
 #include "app/platform/AppUpdate.h"
 #include "app/shell/DocumentController.h"
@@ -14,6 +13,7 @@
 #include "app/startup/StepTiming.h"
 #include "app/view/GrabWidgetImage.h"
 #include "io/ShapeBlob.h"
+#include "model/Component.h"
 #include "model/Document.h"
 #include "model/GeomSignature.h"
 #include "tests/support/ModalAnswer.h"
@@ -167,16 +167,6 @@ struct FakePanels {
   }
   PanelLog simulation;
   PanelLog analysis;
-};
-
-// The writer of the assembly instructions replaced for the life of the object.
-struct WriterSwap {
-  explicit WriterSwap(std::function<QString(app::MainWindow*, const QString&)> writer)
-      : saved(app::writeAssemblyInstructions) {
-    app::writeAssemblyInstructions = std::move(writer);
-  }
-  ~WriterSwap() { app::writeAssemblyInstructions = saved; }
-  std::function<QString(app::MainWindow*, const QString&)> saved;
 };
 
 // The shape as the one body of an "import" feature; returns its body id.
@@ -488,39 +478,47 @@ TEST(CommandLineSteps, StepsWithoutTheirPanelEndWithTwoAndPrintNothing) {
   }
 }
 
+// The writer's own answer decides: a part has no instructions, an assembly
+// gets its file.
 TEST(CommandLineSteps, InstructionsAreWrittenLaterAndReported) {
   auto window = shownWindow();
-  struct Case {
-    const char* error;  // nullptr: no writer in this version
-    const char* line;
-    int status;
-  };
-  for (const Case& c :
-       {Case{"", "Montageanleitung: ok", 0},
-        Case{"Datei konnte nicht geschrieben werden",
-             "Montageanleitung: Datei konnte nicht geschrieben werden", 3},
-        Case{nullptr, "Montageanleitung: Montageanleitungen sind in dieser Version noch nicht verfügbar",
-             3}}) {
-    SCOPED_TRACE(c.line);
+  window->resize(640, 480);
+  addBox(*window, 0, 0, 20);
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("anleitung.docx"));
+  const auto parser = parsed({QStringLiteral("--instructions"), file});
+  const app::CommandLineActions cli(*parser, window.get());
+  {
     RunEnds ends;
-    std::vector<std::pair<app::MainWindow*, QString>> calls;
-    qint64 calledAt = -1;
-    WriterSwap swap(c.error ? std::function([&](app::MainWindow* w, const QString& path) {
-      calls.emplace_back(w, path);
-      calledAt = ends.clock.elapsed();
-      return QString::fromUtf8(c.error);
-    })
-                            : std::function<QString(app::MainWindow*, const QString&)>());
-    const auto parser = parsed({QStringLiteral("--instructions"), QStringLiteral("anleitung.docx")});
-    EXPECT_TRUE(app::runInstructionsStep(app::CommandLineActions(*parser, window.get())));
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(app::runInstructionsStep(cli));
     ends.settle(1);
-    EXPECT_EQ(ends.statuses, std::vector<int>{c.status});
-    EXPECT_EQ(ends.lines(), QStringList{QString::fromUtf8(c.line)});
-    if (!c.error) continue;
-    EXPECT_EQ(calls, (std::vector<std::pair<app::MainWindow*, QString>>{{window.get(), "anleitung.docx"}}));
-    EXPECT_GE(calledAt, scaled(1500));
+    EXPECT_EQ(ends.statuses, std::vector<int>{3});
+    EXPECT_EQ(ends.lines(),
+              QStringList{QStringLiteral("Montageanleitung: Montageanleitungen gibt es für Baugruppen")});
+    EXPECT_FALSE(QFileInfo::exists(file));
   }
+
+  model::Document& document = window->documentController->document();
+  document.features.clear();
+  for (int id : {1, 2}) {
+    model::Component component;
+    component.id = id;
+    component.name = QStringLiteral("Teil %1").arg(id);
+    component.embedded = io::shapeToBlob(BRepPrimAPI_MakeBox(gp_Pnt(30.0 * id, 0, 0), 20, 20, 10).Shape());
+    document.components.push_back(component);
+  }
+  window->documentController->commit(QStringLiteral("Baugruppe"));
+  RunEnds ends;
+  EXPECT_TRUE(app::runInstructionsStep(cli));
+  EXPECT_FALSE(QFileInfo::exists(file)) << "written 1.5 s later";
+  ends.settle(1);
+  EXPECT_EQ(ends.statuses, std::vector<int>{0});
+  ASSERT_EQ(ends.at.size(), 1u);
+  EXPECT_GE(ends.at.front(), scaled(1500));
+  EXPECT_EQ(ends.lines(), QStringList{QStringLiteral("Montageanleitung: ok")});
+  QFile docx(file);
+  ASSERT_TRUE(docx.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(docx.read(4) == QByteArray("PK\x03\x04", 4)) << "a DOCX is a ZIP package";
 }
 
 TEST(CommandLineSteps, TopologyDemoOptimisesTheCantileverAndShowsIt) {
@@ -769,7 +767,9 @@ TEST(CommandLineSteps, StepsStopOneAnotherInTheirOrder) {
       {all, "Zeichnung: ok", "drawing"},
       {without(all, {"drawing"}), "Simulation: ok", "simulate"},
       {without(all, {"drawing", "simulate"}), "", "analysis"},
-      {without(all, {"drawing", "simulate", "analysis"}), "Montageanleitung: ok", "instructions"},
+      // The part has no instructions; the writer says so.
+      {without(all, {"drawing", "simulate", "analysis"}),
+       "Montageanleitung: Montageanleitungen gibt es für Baugruppen", "instructions"},
       {without(all, {"drawing", "simulate", "analysis", "instructions", "topopt-demo"}), "Drehteller: ok",
        "turntable"},
       {without(all, {"drawing", "simulate", "analysis", "instructions", "topopt-demo", "turntable"}),
@@ -784,11 +784,6 @@ TEST(CommandLineSteps, StepsStopOneAnotherInTheirOrder) {
     SCOPED_TRACE(c.ranLast);
     FakePanels fakes;
     fakes.simulation.finishAtOnce = true;
-    int instructions = 0;
-    WriterSwap swap([&](app::MainWindow*, const QString&) {
-      ++instructions;
-      return QString();
-    });
     std::vector<bool> checks;
     QElapsedTimer sinceRun;
     qint64 checkedAt = -1;
@@ -815,7 +810,6 @@ TEST(CommandLineSteps, StepsStopOneAnotherInTheirOrder) {
     EXPECT_EQ(QFileInfo::exists(file("d.pdf")), last == QLatin1String("drawing"));
     EXPECT_EQ(fakes.simulation.studies.size(), last == QLatin1String("simulate") ? 1u : 0u);
     EXPECT_EQ(fakes.analysis.made, last == QLatin1String("analysis") ? 1 : 0);
-    EXPECT_EQ(instructions, last == QLatin1String("instructions") ? 1 : 0);
     const bool reviewed = last == QLatin1String("turntable") || last == QLatin1String("render") ||
                           last == QLatin1String("screenshot");
     EXPECT_EQ(document.pmi.size(), reviewed ? 3 : 0);
@@ -826,7 +820,7 @@ TEST(CommandLineSteps, StepsStopOneAnotherInTheirOrder) {
     }
     const std::size_t endsExpected =
         last == QLatin1String("update check") || last == QLatin1String("nothing") ? 0 : 1;
-    EXPECT_EQ(ends.statuses, std::vector<int>(endsExpected, 0));
+    EXPECT_EQ(ends.statuses, std::vector<int>(endsExpected, last == QLatin1String("instructions") ? 3 : 0));
     EXPECT_EQ(ends.lines(), *c.line ? QStringList{QString::fromUtf8(c.line)} : QStringList{});
     // The next row starts without this row's outputs.
     for (const QFileInfo& output : QDir(dir.path()).entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
