@@ -1,4 +1,5 @@
 #include "io/Export.h"
+#include "io/StepText.h"
 
 #include "io/AtomicFile.h"
 #include "io/BoundedMesh.h"
@@ -290,7 +291,7 @@ bool writeStep(Job& job, Handle(TDocStd_Document) document) {
     return false;
   }
   return writeStaged(job, "STEP-Datei konnte nicht geschrieben werden", [&](const QByteArray& file) {
-    return writer.Write(file.constData()) == IFSelect_RetDone;
+    return writer.Write(file.constData()) == IFSelect_RetDone && escapeStepFile(QFile::decodeName(file));
   });
 }
 

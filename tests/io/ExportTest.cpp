@@ -3,6 +3,7 @@
 
 #include "io/Export.h"
 #include "io/Import.h"
+#include "io/StepText.h"
 #include "io/ThreeMf.h"
 #include "io/ZipReader.h"
 
@@ -359,17 +360,10 @@ TEST(ExportFront, MeshBodiesGoOnlyWhereTrianglesFit) {
       "STEP kann den Netzkörper „Netz“ nicht aufnehmen: er besteht aus Dreiecken ohne exakte Flächen. "
       "Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY exportieren";
   const Case cases[] = {
-      {"n.stl", false, nullptr},
-      {"n.obj", false, nullptr},
-      {"n.glb", false, nullptr},
-      {"n.gltf", false, nullptr},
-      {"n.brep", false, nullptr},
-      {"n.3mf", false, nullptr},
-      {"n.ply", false, nullptr},
-      {"n.igs", false, kIgesRefusal},
-      {"n.iges", true, kIgesRefusal},
-      {"n.step", false, kStepRefusal},
-      {"n.stp", true, kStepRefusal},
+      {"n.stl", false, nullptr},       {"n.obj", false, nullptr},      {"n.glb", false, nullptr},
+      {"n.gltf", false, nullptr},      {"n.brep", false, nullptr},     {"n.3mf", false, nullptr},
+      {"n.ply", false, nullptr},       {"n.igs", false, kIgesRefusal}, {"n.iges", true, kIgesRefusal},
+      {"n.step", false, kStepRefusal}, {"n.stp", true, kStepRefusal},
   };
   for (const Case& c : cases) {
     const QString path = dir.file(c.name);
@@ -705,9 +699,9 @@ TEST(ExportFront, ModelsWithoutFacesOrWithNonFinitePointsAreRefused) {
     TopoDS_Shape shape;
     const QString& error;
   } cases[] = {
-      {"kante.stl", edge, noFaces},     {"kante.obj", edge, noFaces},    {"kante.3mf", edge, noFaces},
-      {"kante.glb", edge, noFaces},     {"kante.ply", edge, noFaces},    {"punkt.step", lost, notFinite},
-      {"punkt.brep", lost, notFinite},  {"punkt.igs", lost, notFinite},   {"leer.stl", bare, noFaces},
+      {"kante.stl", edge, noFaces},    {"kante.obj", edge, noFaces},   {"kante.3mf", edge, noFaces},
+      {"kante.glb", edge, noFaces},    {"kante.ply", edge, noFaces},   {"punkt.step", lost, notFinite},
+      {"punkt.brep", lost, notFinite}, {"punkt.igs", lost, notFinite}, {"leer.stl", bare, noFaces},
       {"leer.glb", bare, noFaces},
   };
   for (const auto& c : cases) {
@@ -718,4 +712,71 @@ TEST(ExportFront, ModelsWithoutFacesOrWithNonFinitePointsAreRefused) {
   }
   // Edges alone still go where edges fit.
   EXPECT_TRUE(exportShapes(dir.file("kante.brep"), {{"Teil", edge}}, {}, nullptr));
+}
+
+// ISO 10303-21 carries characters beyond ASCII inside strings as \X2\
+// (UTF-16 code units, four hex digits each) or \X4\ (code points, eight)
+// directives closed by \X0\.
+TEST(ExportFront, StepStringsCarryOtherCharactersAsDirectives) {
+  struct Case {
+    const char* line;
+    const char* escaped;
+  };
+  for (const Case& c : {
+           Case{"#7 = PRODUCT('Körper 1','Körper 1','',(#8));",
+                "#7 = PRODUCT('K\\X2\\00F6\\X0\\rper 1','K\\X2\\00F6\\X0\\rper 1','',(#8));"},
+           Case{"#1 = X('Maß ⌀8');", "#1 = X('Ma\\X2\\00DF\\X0\\ \\X2\\2300\\X0\\8');"},
+           Case{"#1 = X('äöü');", "#1 = X('\\X2\\00E400F600FC\\X0\\');"},
+           Case{"#1 = X('Zahn 😀');", "#1 = X('Zahn \\X4\\0001F600\\X0\\');"},
+           Case{"#1 = X('it''s ä');", "#1 = X('it''s \\X2\\00E4\\X0\\');"},
+           Case{"#1 = X('plain',1.5);", "#1 = X('plain',1.5);"},
+           // Bytes that are no UTF-8 stay; nothing outside strings is touched.
+           Case{"#1 = X('\xE4');", "#1 = X('\xE4');"},
+           Case{"/* ä */ #1 = X('a');", "/* ä */ #1 = X('a');"},
+       }) {
+    bool inString = false;
+    EXPECT_EQ(tvk::io::escapeStepLine(QByteArray(c.line), inString).toStdString(), c.escaped) << c.line;
+    EXPECT_FALSE(inString) << c.line;
+  }
+  // A string that runs on over a line break keeps its state.
+  bool inString = false;
+  EXPECT_EQ(tvk::io::escapeStepLine("#1 = X('ab", inString), QByteArray("#1 = X('ab"));
+  EXPECT_TRUE(inString);
+  EXPECT_EQ(tvk::io::escapeStepLine("ö');", inString), QByteArray("\\X2\\00F6\\X0\\');"));
+  EXPECT_FALSE(inString);
+}
+
+TEST(ExportFront, StepNamesBeyondAsciiRoundTrip) {
+  TempDir dir;
+  const QList<ExportBody> bodies = {box("Körper 1", 0, 1, 0.5, 0), box("Maß ⌀8 – Lager", 50, 0.2, 0.4, 0.6)};
+  const QString path = exported(dir, "t.step", bodies);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  EXPECT_TRUE(
+      std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  // Read by hand: the directive's hex digits are the UTF-16 code units.
+  const QRegularExpression product(QStringLiteral("PRODUCT\\('([^']*)'"));
+  QStringList names;
+  for (auto it = product.globalMatch(QString::fromLatin1(bytes)); it.hasNext();) {
+    QString name = it.next().captured(1);
+    const QRegularExpression directive(QStringLiteral("\\\\X2\\\\((?:[0-9A-F]{4})+)\\\\X0\\\\"));
+    for (QRegularExpressionMatch m = directive.match(name); m.hasMatch(); m = directive.match(name)) {
+      std::u16string units;
+      for (int k = 0; k < m.captured(1).size(); k += 4)
+        units += char16_t(m.captured(1).mid(k, 4).toUShort(nullptr, 16));
+      name.replace(m.capturedStart(), m.capturedLength(), QString::fromStdU16String(units));
+    }
+    names << name;
+  }
+  EXPECT_TRUE(names.contains(QStringLiteral("Körper 1"))) << names.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(names.contains(QStringLiteral("Maß ⌀8 – Lager")))
+      << names.join(QStringLiteral(" | ")).toStdString();
+  // And the kernel's reader gives the names back.
+  const auto r = tvk::io::importShapes(path);
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  ASSERT_EQ(r.bodies.size(), 2);
+  EXPECT_EQ(r.bodies[0].name, bodies[0].name);
+  EXPECT_EQ(r.bodies[1].name, bodies[1].name);
+  EXPECT_NEAR(tvk::test::measure(r.bodies[1].shape).volume, 6000, 1e-3);
 }
