@@ -3,7 +3,6 @@
 #include "app/assembly/AssemblyInstructions.h"
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
-#include "app/startup/Console.h"
 #include "app/startup/OutputSteps.h"
 #include "app/startup/StepTiming.h"
 
@@ -19,9 +18,7 @@ bool runInstructionsStep(const CommandLineActions& cli) {
   if (!cli.isSet(QStringLiteral("instructions"))) return false;
   MainWindow* window = cli.window();
   afterStepDelay(kWriteDelayMs, window, [window, path = cli.value(QStringLiteral("instructions"))] {
-    const QString error = writeAssemblyInstructions(window, path);
-    printError(QStringLiteral("Montageanleitung: ") + (error.isEmpty() ? QStringLiteral("ok") : error));
-    endCommandLineRun(error.isEmpty() ? 0 : kOutputFailed);
+    endWithWriterAnswer(QStringLiteral("Montageanleitung"), writeAssemblyInstructions(window, path));
   });
   return true;
 }

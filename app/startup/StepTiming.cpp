@@ -1,5 +1,7 @@
 #include "app/startup/StepTiming.h"
 
+#include "app/startup/Console.h"
+
 #include <QTimer>
 
 #include <cmath>
@@ -35,6 +37,11 @@ void endCommandLineRun(int status) {
   }
   std::fflush(stderr);
   ::_exit(status);
+}
+
+void endWithWriterAnswer(const QString& subject, const QString& error) {
+  printError(subject + QStringLiteral(": ") + (error.isEmpty() ? QStringLiteral("ok") : error));
+  endCommandLineRun(error.isEmpty() ? 0 : kOutputFailed);
 }
 
 void setStepDelayFactor(double factor) {

@@ -4,6 +4,8 @@
 // status.
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class QObject;
@@ -20,6 +22,11 @@ void afterStepDelay(int ms, const QObject* context, std::function<void()> work);
 // no setting is written back and nothing is asked. Returns only under a
 // test's override.
 void endCommandLineRun(int status);
+
+// The line of a step whose writer answers with an empty text or the German
+// reason: "<subject>: ok" and status 0, else "<subject>: <reason>" and the
+// status of a failed output; then the end.
+void endWithWriterAnswer(const QString& subject, const QString& error);
 
 // Seams for tests: a factor on every step's delay (1: as given), and a taker
 // of the status in place of the end of the process (empty: the process ends).

@@ -3,7 +3,6 @@
 #include "app/dialogs/TurntableRender.h"
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
-#include "app/startup/Console.h"
 #include "app/startup/OutputSteps.h"
 #include "app/startup/StepTiming.h"
 
@@ -21,9 +20,8 @@ bool runTurntableStep(const CommandLineActions& cli) {
   if (!cli.isSet(QStringLiteral("turntable"))) return false;
   MainWindow* window = cli.window();
   afterStepDelay(kRenderDelayMs, window, [window, path = cli.value(QStringLiteral("turntable"))] {
-    const QString error = renderTurntable(window, path, kVideoSize, kVideoSeconds, false, {});
-    printError(QStringLiteral("Drehteller: ") + (error.isEmpty() ? QStringLiteral("ok") : error));
-    endCommandLineRun(error.isEmpty() ? 0 : kOutputFailed);
+    endWithWriterAnswer(QStringLiteral("Drehteller"),
+                        renderTurntable(window, path, kVideoSize, kVideoSeconds, false, {}));
   });
   return true;
 }
