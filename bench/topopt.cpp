@@ -6,6 +6,8 @@
 // runs in a process of its own (this program with --case=…) so that its
 // peak memory is its own.
 //
+// Cantilever/48: the command line's --topopt-demo as one optimizeTopology call.
+//
 // Run: build/bench/bench_topopt [--benchmark_filter=Multigrid/80]
 // Counters: s_per_iteration (median of iterations 2–6), first_iteration_s,
 // model_s (grid, classification, nodes), peak_MiB, cg_iterations (median),
@@ -169,6 +171,26 @@ void agreement(benchmark::State& state) {
   }
 }
 
+// The whole run of the command line's cantilever demo, as one library call:
+// a 160 × 20 × 60 box fixed at x = 0 and loaded with 2000 N downwards at
+// x = 160, a quarter of its material, 48 cells along its length, 40
+// iterations, the body built and smoothed.
+void cantilever(benchmark::State& state) {
+  TopOptParams params;
+  params.designSpace = BRepPrimAPI_MakeBox(gp_Pnt(0, -10, 0), 160, 20, 60).Shape();
+  params.fixedFaces = faceAtX(params.designSpace, 0);
+  params.loads = {{faceAtX(params.designSpace, 160), {0, 0, -2000}}};
+  params.volumeFraction = 0.25;
+  params.resolution = 48;
+  params.iterations = 40;
+  for (auto _ : state) {
+    const TopOptResult result = optimizeTopology(params);
+    if (!result.ok) state.SkipWithError(result.message.toStdString().c_str());
+    state.counters["iterations"] = double(result.compliance.size());
+    state.counters["fraction"] = result.fraction;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +216,11 @@ int main(int argc, char** argv) {
   add("Multigrid/48", false, 48, 6);
   add("Multigrid/64", false, 64, 6);
   add("Multigrid/80", false, 80, 6);
+  benchmark::RegisterBenchmark("Cantilever/48", cantilever)
+      ->Iterations(1)
+      ->Repetitions(3)
+      ->ReportAggregatesOnly(true)
+      ->Unit(benchmark::kSecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -6,6 +6,8 @@
 
 #include "app/panel/SidePanel.h"
 
+#include <QJsonObject>
+
 namespace tvk::app {
 
 class SimulationPanel : public SidePanel {
@@ -17,6 +19,19 @@ class SimulationPanel : public SidePanel {
 
   // Sizes the colour legend and keeps it at the right edge of the view.
   virtual void placeLegend() = 0;
+
+  // Appends a new study on the body (0 static, 1 thermal, 2 thermal stress,
+  // 3 modal) to the document and selects it.
+  virtual void newStudy(int type) = 0;
+  // Appends a load {"kind", "faces", "value", "ambient", "dir"} to the
+  // selected study, as the undo step "Randbedingung".
+  virtual void addLoadJson(const QJsonObject& load) = 0;
+  // Meshes and solves the selected study on a worker; finishedRun follows.
+  virtual void runStudy() = 0;
+
+ Q_SIGNALS:
+  // When a run ends; true when it succeeded.
+  void finishedRun(bool ok);
 };
 
 class CamPanel : public SidePanel {
@@ -49,6 +64,11 @@ class AnalysisPanel : public SidePanel {
   // Sizes the result overlay by the view's height and keeps it at the view's
   // right edge.
   virtual void placeInViewer() = 0;
+  // Runs the current analysis and colours the body; what keeps it from
+  // running ("Kein Körper gewählt.") shows in the panel.
+  virtual void evaluate() = 0;
+  // The older version the comparison reads; may be empty.
+  virtual void setCompareFile(const QString& path) = 0;
 };
 
 }  // namespace tvk::app

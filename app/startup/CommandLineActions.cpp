@@ -2,6 +2,7 @@
 
 #include "app/startup/CommandLine.h"
 #include "app/startup/CommandLineFiles.h"
+#include "app/startup/OutputSteps.h"
 #include "app/startup/SketchCommandLineSteps.h"
 
 #include <QCommandLineParser>
@@ -32,16 +33,26 @@ int commandLineNumber(const QString& text) {
 QString runCommandLineActions(const QCommandLineParser& parser, MainWindow* window) {
   const CommandLineActions cli(parser, window);
   prepareDrawingStep(cli);
+  prepareOutputSteps(cli);
   openCommandLineFiles(parser, window);
   runSketchExtrasStep(parser, window);
   QString error = runSketchCommandLineSteps(parser, window);
   if (error.isEmpty()) error = runCommandStep(cli);
   if (!error.isEmpty()) return error;
   const DrawingStepResult drawing = runDrawingStep(cli);
-  if (drawing.stop) return error;
+  if (drawing.stop) return {};
+  // Each of these either stops the run (true) or leaves it to the next step.
+  if (runSimulationStep(cli)) return {};
+  if (runAnalysisStep(cli)) return {};
+  if (runInstructionsStep(cli)) return {};
+  runTopologyDemoStep(cli);
+  runDocExtrasStep(cli);
   if (!cli.isSet(QStringLiteral("simulate")) && !cli.isSet(QStringLiteral("analysis"))) runCamStep(cli);
+  if (runTurntableStep(cli)) return {};
+  if (runRenderStep(cli)) return {};
   runScreenshotStep(cli, drawing.window);
-  return error;
+  runUpdateCheckStep(cli);
+  return {};
 }
 
 }  // namespace tvk::app

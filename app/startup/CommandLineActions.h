@@ -56,6 +56,9 @@ struct DrawingStepResult {
 DrawingStepResult runDrawingStep(const CommandLineActions& cli);
 // Before any file opens: a box during an export run ends it as a failed export.
 void prepareDrawingStep(const CommandLineActions& cli);
+// The inspection plan's files are named after the PDF without its ".pdf" (in
+// any letter case): base + "_Pruefplan.pdf" and base + "_Pruefplan.csv".
+QString inspectionPlanBase(const QString& pdf);
 
 // --cam FILE: opens the CAM panel, computes its example set-up and writes the
 // G-code with the line "CAM: ok – …" or "CAM: FEHLER – …"; without

@@ -6,29 +6,26 @@
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
 #include "app/startup/Console.h"
+#include "app/startup/StepTiming.h"
 #include "app/startup/UnattendedRun.h"
 #include "model/Document.h"
 
 #include <QPointer>
-#include <QTimer>
-
-#include <unistd.h>
 
 namespace tvk::app {
 
 namespace {
 
 constexpr int kExportDelayMs = 1500;
-constexpr int kExportFailed = 3;
 
-[[noreturn]] void endDrawingExport(bool ok, const QString& reason = {}) {
+void endDrawingExport(bool ok, const QString& reason = {}) {
   printError(ok ? QStringLiteral("Zeichnung: ok") : QStringLiteral("Zeichnung: FEHLER"));
   if (!reason.isEmpty()) printError(reason);
-  ::_exit(ok ? 0 : kExportFailed);
+  endCommandLineRun(ok ? 0 : kOutputFailed);
 }
 
 bool exportDrawing(DrawingWindow* drawing, const QString& pdf) {
-  const QString base = pdf.size() < 4 ? pdf : pdf.left(pdf.size() - 4);
+  const QString base = inspectionPlanBase(pdf);
   bool ok = drawing->writeSheetsPdf(pdf);
   ok = drawing->writeInspectionPlan(base + QStringLiteral("_Pruefplan.pdf")) && ok;
   ok = drawing->writeInspectionPlan(base + QStringLiteral("_Pruefplan.csv")) && ok;
@@ -37,11 +34,17 @@ bool exportDrawing(DrawingWindow* drawing, const QString& pdf) {
 
 }  // namespace
 
+QString inspectionPlanBase(const QString& pdf) {
+  // Only the suffix goes: a name without ".pdf" keeps every character.
+  const QLatin1String suffix(".pdf");
+  return pdf.endsWith(suffix, Qt::CaseInsensitive) ? pdf.chopped(suffix.size()) : pdf;
+}
+
 void prepareDrawingStep(const CommandLineActions& cli) {
   // The export owes its one line: a box that would wait for a click (a file
   // that cannot be opened) answers it instead.
   if (cli.isSet(QStringLiteral("drawing")) && cli.isSet(QStringLiteral("drawing-export")))
-    reportModalDialogsAs(QStringLiteral("Zeichnung: FEHLER"), kExportFailed);
+    reportModalDialogsAs(QStringLiteral("Zeichnung: FEHLER"), kOutputFailed);
 }
 
 DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
@@ -52,7 +55,10 @@ DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
   auto* drawing = qobject_cast<DrawingWindow*>(window->openDrawing());
   if (!drawing) {
     // Without bodies nothing would ever end an export run.
-    if (exporting) endDrawingExport(false, QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"));
+    if (exporting) {
+      endDrawingExport(false, QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"));
+      result.stop = true;
+    }
     return result;
   }
   // Nobody watches: the automatic steps wait for exact views without a dialog.
@@ -65,8 +71,7 @@ DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
   result.window = drawing;
   if (!exporting) return result;
   const QString pdf = cli.value(QStringLiteral("drawing-export"));
-  QTimer::singleShot(kExportDelayMs, drawing,
-                     [drawing, pdf] { endDrawingExport(exportDrawing(drawing, pdf)); });
+  afterStepDelay(kExportDelayMs, drawing, [drawing, pdf] { endDrawingExport(exportDrawing(drawing, pdf)); });
   result.stop = true;
   return result;
 }

@@ -4,13 +4,12 @@
 
 #include "app/shell/MainWindow.h"
 #include "app/startup/Console.h"
+#include "app/startup/StepTiming.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Viewer.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
-
-#include <unistd.h>
 
 namespace tvk::app {
 
@@ -31,7 +30,7 @@ void grabWhenDrawn(MainWindow* window, const QString& path, const QElapsedTimer&
   const bool saved = grabWidgetImage(window).save(path);
   if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER"));
   // No window closes and no setting is written back: the run only made a picture.
-  ::_exit(saved ? 0 : 3);
+  endCommandLineRun(saved ? 0 : kOutputFailed);
 }
 
 }  // namespace
@@ -47,7 +46,7 @@ void runScreenshotStep(const CommandLineActions& cli, DrawingWindow* drawing) {
   MainWindow* window = cli.window();
   const QString path = cli.value(QStringLiteral("screenshot"));
   if (drawing) {
-    QTimer::singleShot(kDrawingScreenshotDelayMs, drawing, [drawing, path] {
+    afterStepDelay(kDrawingScreenshotDelayMs, drawing, [drawing, path] {
       // The picture shows the exact views, however long they take.
       drawing->runCommand([drawing] {
         for (const drawing::View& view : std::vector<drawing::View>(drawing->currentSheet().views))
@@ -55,11 +54,11 @@ void runScreenshotStep(const CommandLineActions& cli, DrawingWindow* drawing) {
       });
       const bool saved = drawing->grab().save(path);
       if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER"));
-      ::_exit(saved ? 0 : 3);
+      endCommandLineRun(saved ? 0 : kOutputFailed);
     });
     return;
   }
-  QTimer::singleShot(kScreenshotDelayMs, window, [window, path] { takeScreenshotAndExit(window, path); });
+  afterStepDelay(kScreenshotDelayMs, window, [window, path] { takeScreenshotAndExit(window, path); });
 }
 
 }  // namespace tvk::app

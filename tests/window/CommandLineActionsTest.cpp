@@ -8,6 +8,7 @@
 #include "app/startup/InteractiveRun.h"
 #include "model/Document.h"
 #include "model/Origin.h"
+#include "tests/window/ParsedCommandLine.h"
 #include "tests/window/WindowFixtures.h"
 
 #include <QCommandLineParser>
@@ -16,16 +17,8 @@
 namespace tvk::app {
 namespace {
 
+using test::parsed;
 using test::shownWindow;
-
-// A parser as the start-up builds it, on these arguments.
-std::unique_ptr<QCommandLineParser> parsed(const QStringList& args) {
-  auto parser = std::make_unique<QCommandLineParser>();
-  setupCommandLine(*parser);
-  EXPECT_TRUE(parser->parse(QStringList{QStringLiteral("tarvik")} + args))
-      << parser->errorText().toStdString();
-  return parser;
-}
 
 QString panelTitle(const MainWindow& window) {
   const model::Feature* feature =

@@ -436,9 +436,10 @@ TEST_F(SketchImport, UnreadablePicturesWarnAtOnce) {
     editor->insertImage(writeFile(QString::fromLatin1(k.name), k.bytes), 0);
     EXPECT_LT(clock.elapsed(), 2000);
     // A picture beyond the decoder's bound says why, with its size.
-    EXPECT_EQ(toastText(), k.bytes == huge ? QStringLiteral("Bild zu groß: 100.000 × 100.000 Pixel, höchstens "
-                                                            "134.217.728 Pixel")
-                                           : QStringLiteral("Bild nicht lesbar"));
+    EXPECT_EQ(toastText(), k.bytes == huge
+                               ? QStringLiteral("Bild zu groß: 100.000 × 100.000 Pixel, höchstens "
+                                                "134.217.728 Pixel")
+                               : QStringLiteral("Bild nicht lesbar"));
     EXPECT_TRUE(toastWarns());
     EXPECT_FALSE(width.seen().shown);
     EXPECT_TRUE(block().isEmpty());

@@ -371,6 +371,9 @@ class ProbeSimulationPanel : public app::SimulationPanel {
  public:
   explicit ProbeSimulationPanel(QWidget* parent) : SimulationPanel(QStringLiteral("SIMULATION"), parent) {}
   void placeLegend() override { ++legendPlacements; }
+  void newStudy(int) override {}
+  void addLoadJson(const QJsonObject&) override {}
+  void runStudy() override {}
   int legendPlacements = 0;
 };
 
@@ -379,6 +382,8 @@ class ProbeAnalysisPanel : public app::AnalysisPanel {
   explicit ProbeAnalysisPanel(QWidget* parent) : AnalysisPanel(QStringLiteral("ANALYSE"), parent) {}
   void setMode(int mode) override { modes.push_back(mode); }
   void placeInViewer() override { ++viewerPlacements; }
+  void evaluate() override {}
+  void setCompareFile(const QString&) override {}
   std::vector<int> modes;
   int viewerPlacements = 0;
 };

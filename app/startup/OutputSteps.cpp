@@ -1,0 +1,25 @@
+#include "app/startup/OutputSteps.h"
+
+#include "app/startup/CommandLineActions.h"
+#include "app/startup/StepTiming.h"
+#include "app/startup/UnattendedRun.h"
+
+namespace tvk::app {
+
+void prepareOutputSteps(const CommandLineActions& cli) {
+  // The drawing export stops the run before these steps and owes its own line.
+  if (cli.isSet(QStringLiteral("drawing")) && cli.isSet(QStringLiteral("drawing-export"))) return;
+  // The first step that stops the run is the one whose line is owed; the
+  // analysis prints none and keeps the plain "Fehler: …".
+  if (cli.isSet(QStringLiteral("simulate"))) {
+    reportModalDialogsAs(QStringLiteral("Simulation: FEHLER"), kOutputFailed);
+  } else if (cli.isSet(QStringLiteral("analysis"))) {
+    return;
+  } else if (cli.isSet(QStringLiteral("instructions"))) {
+    reportModalDialogsAs(QStringLiteral("Montageanleitung: FEHLER"), kOutputFailed);
+  } else if (cli.isSet(QStringLiteral("turntable"))) {
+    reportModalDialogsAs(QStringLiteral("Drehteller: FEHLER"), kOutputFailed);
+  }
+}
+
+}  // namespace tvk::app

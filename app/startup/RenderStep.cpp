@@ -1,0 +1,64 @@
+// --render MODUS:BREITExHÖHE:DATEI: the view switched to ray tracing (1) or
+// path tracing (2), rendered offscreen at the size and saved.
+#include "app/shell/MainWindow.h"
+#include "app/startup/CommandLineActions.h"
+#include "app/startup/Console.h"
+#include "app/startup/OutputSteps.h"
+#include "app/startup/StepTiming.h"
+#include "app/view/Scene.h"
+#include "app/view/Viewer.h"
+
+#include <QImage>
+
+namespace tvk::app {
+
+namespace {
+
+// Both count from the step: the render mode is set first, the picture taken
+// once the view had time to trace (path tracing accumulates much longer).
+constexpr int kModeDelayMs = 1500;
+constexpr int kPictureDelayMs = 4000;
+constexpr int kPathTracedPictureDelayMs = 20000;
+constexpr int kPathTracing = 2;
+
+bool reflectionsWanted() {
+  return commandLineNumber(qEnvironmentVariable("TARVIK_RENDER_REFLECTIONS")) != 0;
+}
+
+}  // namespace
+
+RenderSpec parseRenderSpec(const QString& value) {
+  RenderSpec spec;
+  const QStringList parts = value.split(QLatin1Char(':'));
+  spec.mode = commandLineNumber(parts.value(0));
+  const QStringList size = parts.value(1).split(QLatin1Char('x'));
+  spec.width = commandLineNumber(size.value(0));
+  spec.height = commandLineNumber(size.value(1));
+  spec.file = parts.mid(2).join(QLatin1Char(':'));
+  return spec;
+}
+
+bool runRenderStep(const CommandLineActions& cli) {
+  if (!cli.isSet(QStringLiteral("render"))) return false;
+  const RenderSpec spec = parseRenderSpec(cli.value(QStringLiteral("render")));
+  MainWindow* window = cli.window();
+  afterStepDelay(kModeDelayMs, window, [window, mode = spec.mode] {
+    window->viewer->setRenderMode(mode, true, reflectionsWanted());
+    window->scene->rebuild();
+  });
+  const int pictureDelay = spec.mode == kPathTracing ? kPathTracedPictureDelayMs : kPictureDelayMs;
+  afterStepDelay(pictureDelay, window, [window, spec] {
+    // The size written is the picture's own: the view gives its shown frame
+    // for a size it cannot render.
+    const QImage image = window->viewer->renderImage(spec.width, spec.height);
+    const bool saved = !image.isNull() && image.save(spec.file);
+    printError(QStringLiteral("Render: %1x%2 %3")
+                   .arg(image.width())
+                   .arg(image.height())
+                   .arg(saved ? QStringLiteral("gespeichert") : QStringLiteral("FEHLER")));
+    endCommandLineRun(saved ? 0 : kOutputFailed);
+  });
+  return true;
+}
+
+}  // namespace tvk::app

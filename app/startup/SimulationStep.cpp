@@ -1,0 +1,154 @@
+// --simulate KIND:DATEI: an example study on the first body, computed by the
+// simulation panel and photographed once the run has ended.
+#include "app/panel/AreaPanels.h"
+#include "app/shell/DocumentController.h"
+#include "app/shell/MainWindow.h"
+#include "app/startup/CommandLineActions.h"
+#include "app/startup/Console.h"
+#include "app/startup/OutputSteps.h"
+#include "app/startup/StepTiming.h"
+#include "app/startup/UnattendedRun.h"
+#include "app/view/GrabWidgetImage.h"
+#include "model/Document.h"
+#include "model/GeomSignature.h"
+
+#include <BRepAdaptor_Surface.hxx>
+#include <GeomAbs_SurfaceType.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+
+#include <QJsonArray>
+#include <QPointer>
+
+#include <cmath>
+
+namespace tvk::app {
+
+namespace {
+
+constexpr int kRunDelayMs = 800;
+constexpr int kPictureDelayMs = 1500;
+
+enum StudyType { Static = 0, Thermal = 1, Modal = 3 };
+enum LoadKind { Support = 0, Force = 1, Temperature = 4, Convection = 6 };
+
+struct StudyFaces {
+  TopoDS_Face support;  // the lowest plane facing down
+  TopoDS_Face load;     // the largest cylinder along y
+};
+
+double cylinderRadiusAlongY(const TopoDS_Face& face) {
+  try {
+    const gp_Cylinder cylinder = BRepAdaptor_Surface(face, false).Cylinder();
+    return std::abs(cylinder.Axis().Direction().Y()) > 0.99 ? cylinder.Radius() : 0;
+  } catch (const Standard_Failure&) {
+    return 0;
+  }
+}
+
+StudyFaces studyFaces(const TopoDS_Shape& body) {
+  StudyFaces faces;
+  double lowest = 1e18;
+  double largest = 0;
+  for (TopExp_Explorer e(body, TopAbs_FACE); e.More(); e.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(e.Current());
+    const model::GeomSignature sig = model::computeSignature(face);
+    if (sig.type == GeomAbs_Plane) {
+      if (sig.direction[2] < -0.99 && sig.point[2] < lowest) {
+        lowest = sig.point[2];
+        faces.support = face;
+      }
+    } else if (sig.type == GeomAbs_Cylinder) {
+      const double radius = cylinderRadiusAlongY(face);
+      if (radius > largest) {
+        largest = radius;
+        faces.load = face;
+      }
+    }
+  }
+  return faces;
+}
+
+QJsonObject load(int kind, const QJsonObject& face) {
+  return QJsonObject{{QStringLiteral("kind"), kind}, {QStringLiteral("faces"), QJsonArray{face}}};
+}
+
+void setUpStudy(SimulationPanel& panel, const QString& kind, const model::Body& body) {
+  const StudyFaces faces = studyFaces(body.shape);
+  const QJsonObject support = model::Document::faceRef(body.id, faces.support);
+  const QJsonObject loaded = model::Document::faceRef(body.id, faces.load);
+  if (kind == QLatin1String("thermal")) {
+    panel.newStudy(Thermal);
+    QJsonObject heat = load(Temperature, loaded);
+    heat.insert(QStringLiteral("value"), 120);
+    panel.addLoadJson(heat);
+    QJsonObject convection = load(Convection, support);
+    convection.insert(QStringLiteral("value"), 50);
+    convection.insert(QStringLiteral("ambient"), 20);
+    panel.addLoadJson(convection);
+  } else if (kind == QLatin1String("modal")) {
+    panel.newStudy(Modal);
+    panel.addLoadJson(load(Support, support));
+  } else {
+    panel.newStudy(Static);
+    panel.addLoadJson(load(Support, support));
+    QJsonObject force = load(Force, loaded);
+    force.insert(QStringLiteral("value"), 5000);
+    force.insert(QStringLiteral("dir"), QJsonArray{0, 0, -1});
+    panel.addLoadJson(force);
+  }
+}
+
+void endSimulation(bool ok) {
+  printError(ok ? QStringLiteral("Simulation: ok") : QStringLiteral("Simulation: FEHLER"));
+  endCommandLineRun(ok ? 0 : kOutputFailed);
+}
+
+}  // namespace
+
+SimulationSpec parseSimulationSpec(const QString& value) {
+  const qsizetype colon = value.indexOf(QLatin1Char(':'));
+  if (colon < 0) return {value, {}};
+  return {value.left(colon), value.mid(colon + 1)};
+}
+
+bool runSimulationStep(const CommandLineActions& cli) {
+  if (!cli.isSet(QStringLiteral("simulate"))) return false;
+  const SimulationSpec spec = parseSimulationSpec(cli.value(QStringLiteral("simulate")));
+  MainWindow* window = cli.window();
+  const model::Document& document = window->documentController->document();
+  if (document.finalState.bodies.empty()) {
+    endCommandLineRun(kMissingPrecondition);
+    return true;
+  }
+  const model::Body body = document.finalState.bodies.begin()->second;
+  // A version without the simulation has no panel: nothing was set up, and the
+  // run ends as one without its precondition.
+  QPointer<SimulationPanel> panel = window->openSimulationPanel();
+  if (!panel) {
+    endCommandLineRun(kMissingPrecondition);
+    return true;
+  }
+  setUpStudy(*panel, spec.kind, body);
+  QObject::connect(
+      panel, &SimulationPanel::finishedRun, window,
+      [window, file = spec.file](bool ok) {
+        afterStepDelay(kPictureDelayMs, window, [window, file, ok] {
+          const bool saved = grabWidgetImage(window).save(file);
+          endSimulation(ok && saved);
+        });
+      },
+      Qt::SingleShotConnection);
+  afterStepDelay(kRunDelayMs, window, [panel] {
+    // A panel closed before its run will never report an end.
+    if (panel)
+      panel->runStudy();
+    else
+      endSimulation(false);
+  });
+  return true;
+}
+
+}  // namespace tvk::app

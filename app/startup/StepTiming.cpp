@@ -1,0 +1,55 @@
+#include "app/startup/StepTiming.h"
+
+#include "app/startup/Console.h"
+
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace tvk::app {
+
+namespace {
+
+double& delayFactor() {
+  static double factor = 1;
+  return factor;
+}
+
+std::function<void(int)>& endOverride() {
+  static std::function<void(int)> take;
+  return take;
+}
+
+}  // namespace
+
+void afterStepDelay(int ms, const QObject* context, std::function<void()> work) {
+  const int scaled = int(std::lround(ms * delayFactor()));
+  QTimer::singleShot(scaled, context, std::move(work));
+}
+
+void endCommandLineRun(int status) {
+  if (endOverride()) {
+    endOverride()(status);
+    return;
+  }
+  std::fflush(stderr);
+  ::_exit(status);
+}
+
+void endWithWriterAnswer(const QString& subject, const QString& error) {
+  printError(subject + QStringLiteral(": ") + (error.isEmpty() ? QStringLiteral("ok") : error));
+  endCommandLineRun(error.isEmpty() ? 0 : kOutputFailed);
+}
+
+void setStepDelayFactor(double factor) {
+  delayFactor() = factor > 0 ? factor : 1;
+}
+
+void setCommandLineEndOverride(std::function<void(int)> take) {
+  endOverride() = std::move(take);
+}
+
+}  // namespace tvk::app

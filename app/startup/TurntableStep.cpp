@@ -1,0 +1,29 @@
+// --turntable DATEI: one turn of the camera around the model, 1.5 s after the
+// start, as an animated GIF, an MP4 or a folder of frames.
+#include "app/dialogs/TurntableRender.h"
+#include "app/shell/MainWindow.h"
+#include "app/startup/CommandLineActions.h"
+#include "app/startup/OutputSteps.h"
+#include "app/startup/StepTiming.h"
+
+namespace tvk::app {
+
+namespace {
+
+constexpr int kRenderDelayMs = 1500;
+constexpr QSize kVideoSize(480, 360);
+constexpr int kVideoSeconds = 3;
+
+}  // namespace
+
+bool runTurntableStep(const CommandLineActions& cli) {
+  if (!cli.isSet(QStringLiteral("turntable"))) return false;
+  MainWindow* window = cli.window();
+  afterStepDelay(kRenderDelayMs, window, [window, path = cli.value(QStringLiteral("turntable"))] {
+    endWithWriterAnswer(QStringLiteral("Drehteller"),
+                        renderTurntable(window, path, kVideoSize, kVideoSeconds, false, {}));
+  });
+  return true;
+}
+
+}  // namespace tvk::app
