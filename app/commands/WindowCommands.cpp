@@ -89,7 +89,7 @@ void wireAnalysesAndTools(MainWindow& window) {
     TurntableDialog dialog(&window, &window);
     dialog.exec();
   });
-  for (const char* id : {"batch", "nesting", "variants", "macro", "pmi", "comments", "approval", "cutlist"})
+  for (const char* id : {"batch", "variants", "macro", "pmi", "comments", "approval", "cutlist"})
     wireNotAvailable(window, id);
   connectCommand(window, "topopt", [&window] {
     if (!window.documentController->modelHasBody())

@@ -1,6 +1,7 @@
 #include "app/manufacturing/ManufacturingModule.h"
 
 #include "app/manufacturing/CostDialog.h"
+#include "app/manufacturing/NestingDialog.h"
 #include "app/shell/MainWindow.h"
 
 namespace tvk::app {
@@ -8,6 +9,10 @@ namespace tvk::app {
 void ManufacturingModule::addCommands() {
   connectCommand(window_, QStringLiteral("cost"), [this] {
     CostDialog dialog(window_.documentController, &window_);
+    dialog.exec();
+  });
+  connectCommand(window_, QStringLiteral("nesting"), [this] {
+    NestingDialog dialog(window_.documentController, &window_);
     dialog.exec();
   });
 }

@@ -1,5 +1,5 @@
-// The manufacturing tools as a module of the main window: the command "cost"
-// runs the cost dialog modally on the window's document.
+// The manufacturing tools as a module of the main window: the commands
+// "cost" and "nesting" run their dialogs modally on the window's document.
 #pragma once
 
 #include "app/shell/WindowModule.h"
