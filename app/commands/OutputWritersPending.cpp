@@ -3,6 +3,5 @@
 namespace tvk::app {
 
 std::function<QString(MainWindow*, const QString& path)> writeAssemblyInstructions;
-std::function<QString(DocumentController*, const QString& path)> exportFlatPatternDxf;
 
 }  // namespace tvk::app

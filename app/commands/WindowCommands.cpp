@@ -55,18 +55,6 @@ void writeInstructions(MainWindow& window) {
   reportWrite(window, error, QStringLiteral("Montageanleitung gespeichert: "), path);
 }
 
-void writeFlatPattern(MainWindow& window) {
-  if (!exportFlatPatternDxf) {
-    window.showNotAvailable(QStringLiteral("flat_dxf"));
-    return;
-  }
-  const QString path = askSavePath(window, QStringLiteral("Abwicklung als DXF"),
-                                   QStringLiteral("_Abwicklung.dxf"), QStringLiteral("DXF (*.dxf)"));
-  if (path.isEmpty()) return;
-  reportWrite(window, exportFlatPatternDxf(window.documentController, path),
-              QStringLiteral("Abwicklung gespeichert: "), path);
-}
-
 void wireMeasuring(MainWindow& window) {
   connectCommand(window, "measure", [&window] { window.showMeasurePanel(); });
   connectCommand(window, "mass", [&window] { window.showMassDialog(); });
@@ -89,7 +77,7 @@ void wireAnalysesAndTools(MainWindow& window) {
     TurntableDialog dialog(&window, &window);
     dialog.exec();
   });
-  for (const char* id : {"batch", "variants", "macro", "pmi", "comments", "approval", "cutlist"})
+  for (const char* id : {"batch", "variants", "macro", "pmi", "comments", "approval"})
     wireNotAvailable(window, id);
   connectCommand(window, "topopt", [&window] {
     if (!window.documentController->modelHasBody())
@@ -104,7 +92,6 @@ void wireAnalysesAndTools(MainWindow& window) {
       window.showNotAvailable(QStringLiteral("motion"));
   });
   connectCommand(window, "instructions", [&window] { writeInstructions(window); });
-  connectCommand(window, "flat_dxf", [&window] { writeFlatPattern(window); });
 }
 
 void wireRender(MainWindow& window) {

@@ -1,7 +1,14 @@
 #include "app/manufacturing/ManufacturingModule.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "app/manufacturing/CostDialog.h"
+#include "app/manufacturing/CutListDialog.h"
+#include "app/manufacturing/FlatPatternDxf.h"
 #include "app/manufacturing/NestingDialog.h"
+#include "app/platform/FileDialogs.h"
+#include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 
 namespace tvk::app {
@@ -15,6 +22,28 @@ void ManufacturingModule::addCommands() {
     NestingDialog dialog(window_.documentController, &window_);
     dialog.exec();
   });
+  connectCommand(window_, QStringLiteral("cutlist"), [this] {
+    CutListDialog dialog(window_.documentController, &window_);
+    dialog.exec();
+  });
+  connectCommand(window_, QStringLiteral("flat_dxf"), [this] { writeFlatPattern(); });
+}
+
+// Asks beside the last folder under the document's title; the chosen file's
+// folder becomes the last one.
+void ManufacturingModule::writeFlatPattern() {
+  const DocumentController& controller = *window_.documentController;
+  const QString proposed =
+      QDir(platform::lastDir()).filePath(controller.title() + QStringLiteral("_Abwicklung.dxf"));
+  const QString path = platform::saveFileName(&window_, QStringLiteral("Abwicklung als DXF"), proposed,
+                                              QStringLiteral("DXF (*.dxf)"));
+  if (path.isEmpty()) return;
+  platform::rememberDir(path);
+  const QString error = exportFlatPatternDxf(controller, path);
+  if (error.isEmpty())
+    window_.showToast(QStringLiteral("Abwicklung gespeichert: ") + QFileInfo(path).fileName(), false);
+  else
+    window_.showToast(error, true);
 }
 
 }  // namespace tvk::app

@@ -1,5 +1,6 @@
 // The manufacturing tools as a module of the main window: the commands
-// "cost" and "nesting" run their dialogs modally on the window's document.
+// "cost", "nesting" and "cutlist" run their dialogs modally on the window's
+// document; "flat_dxf" saves its flat patterns as DXF.
 #pragma once
 
 #include "app/shell/WindowModule.h"
@@ -13,6 +14,8 @@ class ManufacturingModule : public WindowModule {
   void addCommands() override;
 
  private:
+  void writeFlatPattern();
+
   MainWindow& window_;
 };
 

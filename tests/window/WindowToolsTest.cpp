@@ -4,6 +4,7 @@
 #include "app/panel/MeasurePanelPending.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/Examples.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/OcctColor.h"
 #include "app/view/Scene.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -314,22 +316,24 @@ TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
     const char* filter;
     const char* saved;
   };
+  // The instructions go to a replaceable stand-in; the flat pattern to the
+  // real writer, first without a flat pattern, then on the example part.
+  QString written;
+  QString error;
+  app::writeAssemblyInstructions = [&](app::MainWindow*, const QString& path) {
+    written = path;
+    return error;
+  };
   for (const Case& c : {Case{"instructions", "Montageanleitung", "_Montage.pdf",
                              "PDF (*.pdf);;Word für Penwick (*.docx)", "Montageanleitung gespeichert: "},
                         Case{"flat_dxf", "Abwicklung als DXF", "_Abwicklung.dxf", "DXF (*.dxf)",
                              "Abwicklung gespeichert: "}}) {
     SCOPED_TRACE(c.command);
+    const bool flat = QString::fromLatin1(c.command) == QLatin1String("flat_dxf");
+    window->documentController->newDocument();
     QSettings().remove(QStringLiteral("lastDir"));
-    QString written;
-    QString error;
-    app::writeAssemblyInstructions = [&](app::MainWindow*, const QString& path) {
-      written = path;
-      return error;
-    };
-    app::exportFlatPatternDxf = [&](app::DocumentController*, const QString& path) {
-      written = path;
-      return error;
-    };
+    written.clear();
+    error.clear();
     app::platform::FileDialogRequest asked;
     QString answer;
     app::platform::setFileDialogOverride([&](const app::platform::FileDialogRequest& request) {
@@ -347,19 +351,31 @@ TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
     EXPECT_FALSE(QSettings().contains(QStringLiteral("lastDir")));
 
     answer = folder.filePath(QStringLiteral("teil.out"));
+    if (flat) {
+      action->trigger();  // nothing unfolded yet
+      EXPECT_EQ(toastText(*window),
+                QStringLiteral("Keine Abwicklung vorhanden – zuerst „Abwicklung“ ausführen"));
+      EXPECT_EQ(window->toastTimer->interval(), 4200);
+      EXPECT_FALSE(QFile::exists(answer));
+      app::buildExample(*window, QStringLiteral("sheet"));
+    }
     action->trigger();
-    EXPECT_EQ(written, answer);
+    if (flat)
+      EXPECT_TRUE(QFile::exists(answer));
+    else
+      EXPECT_EQ(written, answer);
     EXPECT_EQ(toastText(*window), QString::fromUtf8(c.saved) + QStringLiteral("teil.out"));
     EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), QDir(folder.path()).absolutePath());
 
-    error = QStringLiteral("Kein Blechkörper");
-    action->trigger();
-    EXPECT_EQ(toastText(*window), error);
-    EXPECT_EQ(window->toastTimer->interval(), 4200);
+    if (!flat) {
+      error = QStringLiteral("Kein Blechkörper");
+      action->trigger();
+      EXPECT_EQ(toastText(*window), error);
+      EXPECT_EQ(window->toastTimer->interval(), 4200);
+    }
   }
   app::platform::setFileDialogOverride({});
   app::writeAssemblyInstructions = nullptr;
-  app::exportFlatPatternDxf = nullptr;
   window->actions.value(QStringLiteral("instructions"))->trigger();
   EXPECT_EQ(toastText(*window),
             QStringLiteral("„Montageanleitung“ ist in dieser Version noch nicht verfügbar"));
