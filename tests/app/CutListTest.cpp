@@ -9,6 +9,7 @@
 #include "tests/app/ChildRun.h"
 #include "tests/app/CutListFixtures.h"
 #include "tests/app/DialogWidgets.h"
+#include "tests/app/NestingFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <BRepAdaptor_Surface.hxx>
@@ -241,15 +242,7 @@ TEST(CutList, GroupingAndNumberRules) {
   EXPECT_EQ(csv.mid(csv.size() - 3), QStringList({s[3].summary, QString(), QString()}));
 }
 
-class CutListDialogTest : public ::testing::Test {
- protected:
-  void SetUp() override { QSettings().clear(); }
-  void TearDown() override {
-    app::platform::setFileDialogOverride({});
-    QSettings().clear();
-  }
-  app::DocumentController controller;
-};
+using CutListDialogTest = ManufacturingDialogTest;
 
 TEST_F(CutListDialogTest, TabsButtonsAndClipboard) {
   buildCutListPart(controller, {false, true, false, false});  // pipes only

@@ -77,17 +77,6 @@ std::vector<const model::Body*> flatBodies(const model::Document& doc) {
   return out;
 }
 
-double largestPlanarArea(const TopoDS_Shape& shape) {
-  double best = 0;
-  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
-    if (BRepAdaptor_Surface(TopoDS::Face(it.Current())).GetType() != GeomAbs_Plane) continue;
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(it.Current(), props);
-    best = std::max(best, props.Mass());
-  }
-  return best;
-}
-
 // The pattern's u range in its own plane coordinates, from its vertices.
 std::pair<double, double> ownURange(const model::Body& body) {
   const QJsonArray p = body.info.value(QStringLiteral("plane")).toArray();
@@ -157,7 +146,7 @@ TEST(FlatPatternDxf, ReadBackIntoASketch) {
     area[u > hi1 ? 1 : 0] += region.area;
   }
   for (int i = 0; i < 2; ++i) {
-    const double kernel = largestPlanarArea(flats[std::size_t(i)]->shape);
+    const double kernel = largestPlanarFaceArea(flats[std::size_t(i)]->shape);
     EXPECT_NEAR(area[i], kernel, kernel * 2e-3) << "pattern " << i;
   }
   // Every contour point lies in its pattern's range: the second one moved by

@@ -70,14 +70,8 @@ struct Widgets {
   QLabel* hint = nullptr;
 };
 
-class NestingDialogTest : public ::testing::Test {
+class NestingDialogTest : public ManufacturingDialogTest {
  protected:
-  void SetUp() override { QSettings().clear(); }
-  void TearDown() override {
-    app::platform::setFileDialogOverride({});
-    QSettings().clear();
-  }
-  app::DocumentController controller;
   model::Document& doc = controller.document();
 };
 

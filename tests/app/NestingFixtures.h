@@ -95,9 +95,42 @@ inline void buildSheetPart(app::DocumentController& controller, double width, do
 
 }  // namespace tvk::test
 
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include "app/platform/FileDialogs.h"
 #include "io/DxfDrawing.h"
 
 namespace tvk::test {
+
+// The largest planar face's area as the kernel measures it.
+inline double largestPlanarFaceArea(const TopoDS_Shape& shape) {
+  double best = 0;
+  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+    if (BRepAdaptor_Surface(TopoDS::Face(it.Current())).GetType() != GeomAbs_Plane) continue;
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(it.Current(), props);
+    best = std::max(best, props.Mass());
+  }
+  return best;
+}
+
+// The manufacturing dialogs on empty settings; each test answers the file
+// dialogs itself.
+class ManufacturingDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { QSettings().clear(); }
+  void TearDown() override {
+    app::platform::setFileDialogOverride({});
+    QSettings().clear();
+  }
+  app::DocumentController controller;
+};
 
 // The line segments of a DXF read back, chained in file order into closed
 // loops (a polyline comes back as consecutive segments, each starting where

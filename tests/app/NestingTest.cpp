@@ -55,18 +55,6 @@ Bounds bounds(const Polygon2& polygon) {
   return b;
 }
 
-// The largest planar face's area as the kernel measures it.
-double largestPlanarFaceArea(const TopoDS_Shape& shape) {
-  double best = 0;
-  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
-    if (BRepAdaptor_Surface(TopoDS::Face(it.Current())).GetType() != GeomAbs_Plane) continue;
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(it.Current(), props);
-    best = std::max(best, props.Mass());
-  }
-  return best;
-}
-
 void addBody(model::Document& doc, int id, const TopoDS_Shape& shape) {
   model::Body body;
   body.id = id;

@@ -11,6 +11,7 @@
 #include "sketch/Sketch.h"
 #include "tests/app/CutListFixtures.h"
 #include "tests/app/DialogWidgets.h"
+#include "tests/app/NestingFixtures.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/WindowFixtures.h"
@@ -93,12 +94,7 @@ TEST(CutListCommand, ExampleSheetFlatPatternAsDxf) {
   double kernel = 0;
   for (const auto& [id, body] : window->documentController->document().finalState.bodies)
     if (body.info.value(QStringLiteral("kind")).toString() == QLatin1String("flat"))
-      for (TopExp_Explorer it(body.shape, TopAbs_FACE); it.More(); it.Next()) {
-        if (BRepAdaptor_Surface(TopoDS::Face(it.Current())).GetType() != GeomAbs_Plane) continue;
-        GProp_GProps props;
-        BRepGProp::SurfaceProperties(it.Current(), props);
-        kernel = std::max(kernel, props.Mass());
-      }
+      kernel = largestPlanarFaceArea(body.shape);
   ASSERT_GT(kernel, 120 * 60 - 2 * M_PI * 16);
   EXPECT_NEAR(area, kernel, kernel * 2e-3);
 }
