@@ -2,8 +2,8 @@
 // commands (the assembly commands are the assembly module's): each calls one
 // operation of the window or opens one panel or dialog. Operations this
 // version does not have yet say so after their own precondition.
+#include "app/assembly/AssemblyInstructions.h"
 #include "app/commands/CommandWiring.h"
-#include "app/commands/OutputWritersPending.h"
 #include "app/dialogs/TurntableDialog.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
@@ -42,12 +42,8 @@ void reportWrite(MainWindow& window, const QString& error, const QString& succes
 }
 
 void writeInstructions(MainWindow& window) {
-  if (!writeAssemblyInstructions) {
-    window.showNotAvailable(QStringLiteral("instructions"));
-    return;
-  }
   const QString path = askSavePath(window, QStringLiteral("Montageanleitung"), QStringLiteral("_Montage.pdf"),
-                                   QStringLiteral("PDF (*.pdf);;Word für Penwick (*.docx)"));
+                                   QStringLiteral("PDF (*.pdf);;Word-Dokument (*.docx)"));
   if (path.isEmpty()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const QString error = writeAssemblyInstructions(&window, path);

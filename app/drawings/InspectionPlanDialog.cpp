@@ -28,6 +28,7 @@
 #include "drawing/InspectionPlan.h"
 #include "drawing/NumberFormat.h"
 #include "io/AtomicFile.h"
+#include "io/TableExport.h"
 #include "model/Document.h"
 
 namespace tvk::app {
@@ -35,6 +36,7 @@ namespace tvk::app {
 namespace {
 
 using drawing::InspectionRow;
+using io::csvCell;
 
 QString fmt(double value) {
   return drawing::formatNumber(value, 3);
@@ -69,21 +71,6 @@ ValueCells csvValues(const InspectionRow& row) {
 ValueCells shownValues(const InspectionRow& row) {
   if (isGdt(row)) return {{}, {}, {}, {}, QStringLiteral("≤ ") + fmt(row.upperDeviation)};
   return csvValues(row);
-}
-
-// RFC 4180 for the ";" dialect: a cell holding the separator, a quote or a
-// line break is quoted. A text that a spreadsheet program would run as a
-// formula is kept a text by a leading apostrophe.
-QString csvCell(const QString& text, bool isText) {
-  QString cell = text;
-  if (isText && !cell.isEmpty() && QStringLiteral("=+-@\t\r").contains(cell.front()))
-    cell.prepend(QLatin1Char('\''));
-  if (cell.contains(QLatin1Char(';')) || cell.contains(QLatin1Char('"')) ||
-      cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'))) {
-    cell.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    cell = QLatin1Char('"') + cell + QLatin1Char('"');
-  }
-  return cell;
 }
 
 QByteArray planCsv(const std::vector<InspectionRow>& rows, const QString& general) {

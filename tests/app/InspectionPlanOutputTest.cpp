@@ -8,6 +8,7 @@
 #include "tests/app/DialogWidgets.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -36,31 +37,15 @@ using app::platform::FileDialogRequest;
 using drawing::Dim;
 using drawing::Note;
 
-QString poppler(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  EXPECT_TRUE(process.waitForFinished(30000));
-  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 QString squeezed(const QString& text) {
   static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
   return text.normalized(QString::NormalizationForm_KC).replace(blanks, QStringLiteral(" "));
 }
 
-QString pdfInfo(const QString& path, const QString& field) {
-  const QRegularExpression line(QStringLiteral("^%1:\\s*(.*)$").arg(field),
-                                QRegularExpression::MultilineOption);
-  return line.match(poppler(QStringLiteral("pdfinfo"), {path})).captured(1).trimmed();
-}
-
 // Runs of blanks as one, ligatures taken apart: the layout's spacing and the
 // font's "ﬀ" are not the text's.
 QString pageText(const QString& path, int page) {
-  return squeezed(poppler(QStringLiteral("pdftotext"),
-                          {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                           QString::number(page), QStringLiteral("-layout"), path, QStringLiteral("-")}));
+  return squeezed(pdfPageText(path, page));
 }
 
 Dim length(double value, const char* text = "") {

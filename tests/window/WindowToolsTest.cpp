@@ -1,6 +1,5 @@
 // Measuring, the section view, the interference check, the standard views
 // and the two file writers, as the window's commands run them.
-#include "app/commands/OutputWritersPending.h"
 #include "app/panel/MeasurePanelPending.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
@@ -309,76 +308,53 @@ TEST(WindowViews, FittingKeepsTheModelClearOfTheCubeAndTheViewBar) {
 TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
   auto window = shownWindow();
   QTemporaryDir folder;
-  struct Case {
-    const char* command;
-    const char* caption;
-    const char* suffix;
-    const char* filter;
-    const char* saved;
-  };
-  // The instructions go to a replaceable stand-in; the flat pattern to the
-  // real writer, first without a flat pattern, then on the example part.
-  QString written;
-  QString error;
-  app::writeAssemblyInstructions = [&](app::MainWindow*, const QString& path) {
-    written = path;
-    return error;
-  };
-  for (const Case& c : {Case{"instructions", "Montageanleitung", "_Montage.pdf",
-                             "PDF (*.pdf);;Word für Penwick (*.docx)", "Montageanleitung gespeichert: "},
-                        Case{"flat_dxf", "Abwicklung als DXF", "_Abwicklung.dxf", "DXF (*.dxf)",
-                             "Abwicklung gespeichert: "}}) {
-    SCOPED_TRACE(c.command);
-    const bool flat = QString::fromLatin1(c.command) == QLatin1String("flat_dxf");
-    window->documentController->newDocument();
+  {
+    // The flat pattern: first without one, then on the example part.
     QSettings().remove(QStringLiteral("lastDir"));
-    written.clear();
-    error.clear();
     app::platform::FileDialogRequest asked;
     QString answer;
     app::platform::setFileDialogOverride([&](const app::platform::FileDialogRequest& request) {
       asked = request;
       return answer.isEmpty() ? QStringList() : QStringList{answer};
     });
-    QAction* action = window->actions.value(QString::fromLatin1(c.command));
+    QAction* action = window->actions.value(QStringLiteral("flat_dxf"));
 
     action->trigger();  // cancelled
-    EXPECT_EQ(asked.caption, QString::fromUtf8(c.caption));
-    EXPECT_EQ(asked.dir,
-              QDir(QDir::homePath()).filePath(QStringLiteral("Unbenannt") + QString::fromUtf8(c.suffix)));
-    EXPECT_EQ(asked.filter, QString::fromUtf8(c.filter));
-    EXPECT_TRUE(written.isEmpty());
+    EXPECT_EQ(asked.caption, QStringLiteral("Abwicklung als DXF"));
+    EXPECT_EQ(asked.dir, QDir(QDir::homePath()).filePath(QStringLiteral("Unbenannt_Abwicklung.dxf")));
+    EXPECT_EQ(asked.filter, QStringLiteral("DXF (*.dxf)"));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("lastDir")));
 
     answer = folder.filePath(QStringLiteral("teil.out"));
-    if (flat) {
-      action->trigger();  // nothing unfolded yet
-      EXPECT_EQ(toastText(*window),
-                QStringLiteral("Keine Abwicklung vorhanden – zuerst „Abwicklung“ ausführen"));
-      EXPECT_EQ(window->toastTimer->interval(), 4200);
-      EXPECT_FALSE(QFile::exists(answer));
-      app::buildExample(*window, QStringLiteral("sheet"));
-    }
-    action->trigger();
-    if (flat)
-      EXPECT_TRUE(QFile::exists(answer));
-    else
-      EXPECT_EQ(written, answer);
-    EXPECT_EQ(toastText(*window), QString::fromUtf8(c.saved) + QStringLiteral("teil.out"));
-    EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), QDir(folder.path()).absolutePath());
+    action->trigger();  // nothing unfolded yet
+    EXPECT_EQ(toastText(*window),
+              QStringLiteral("Keine Abwicklung vorhanden – zuerst „Abwicklung“ ausführen"));
+    EXPECT_EQ(window->toastTimer->interval(), 4200);
+    EXPECT_FALSE(QFile::exists(answer));
 
-    if (!flat) {
-      error = QStringLiteral("Kein Blechkörper");
-      action->trigger();
-      EXPECT_EQ(toastText(*window), error);
-      EXPECT_EQ(window->toastTimer->interval(), 4200);
-    }
+    app::buildExample(*window, QStringLiteral("sheet"));
+    action->trigger();
+    EXPECT_TRUE(QFile::exists(answer));
+    EXPECT_EQ(toastText(*window), QStringLiteral("Abwicklung gespeichert: teil.out"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), QDir(folder.path()).absolutePath());
+    window->documentController->newDocument();
   }
-  app::platform::setFileDialogOverride({});
-  app::writeAssemblyInstructions = nullptr;
+
+  // The instructions of a part: the writer's own refusal, as a warning, and no file.
+  app::platform::FileDialogRequest asked;
+  const QString target = folder.filePath(QStringLiteral("anleitung.pdf"));
+  app::platform::setFileDialogOverride([&](const app::platform::FileDialogRequest& request) {
+    asked = request;
+    return QStringList{target};
+  });
   window->actions.value(QStringLiteral("instructions"))->trigger();
-  EXPECT_EQ(toastText(*window),
-            QStringLiteral("„Montageanleitung“ ist in dieser Version noch nicht verfügbar"));
+  app::platform::setFileDialogOverride({});
+  EXPECT_EQ(asked.caption, QStringLiteral("Montageanleitung"));
+  EXPECT_TRUE(asked.dir.endsWith(QStringLiteral("/Unbenannt_Montage.pdf"))) << asked.dir.toStdString();
+  EXPECT_EQ(asked.filter, QStringLiteral("PDF (*.pdf);;Word-Dokument (*.docx)"));
+  EXPECT_EQ(toastText(*window), QStringLiteral("Montageanleitungen gibt es für Baugruppen"));
+  EXPECT_EQ(window->toastTimer->interval(), 4200);
+  EXPECT_FALSE(QFileInfo::exists(target));
   QString costTitle;
   answerNextDialog([&](QDialog* dialog) {
     costTitle = dialog->windowTitle();
