@@ -4,7 +4,6 @@
 // version does not have yet say so after their own precondition.
 #include "app/assembly/AssemblyInstructions.h"
 #include "app/commands/CommandWiring.h"
-#include "app/commands/OutputWritersPending.h"
 #include "app/dialogs/TurntableDialog.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
@@ -52,18 +51,6 @@ void writeInstructions(WindowContext& context) {
   reportWrite(context, error, QStringLiteral("Montageanleitung gespeichert: "), path);
 }
 
-void writeFlatPattern(WindowContext& context) {
-  if (!exportFlatPatternDxf) {
-    context.showNotAvailable(QStringLiteral("flat_dxf"));
-    return;
-  }
-  const QString path = askSavePath(context, QStringLiteral("Abwicklung als DXF"),
-                                   QStringLiteral("_Abwicklung.dxf"), QStringLiteral("DXF (*.dxf)"));
-  if (path.isEmpty()) return;
-  reportWrite(context, exportFlatPatternDxf(context.document(), path),
-              QStringLiteral("Abwicklung gespeichert: "), path);
-}
-
 void wireMeasuring(WindowContext& context) {
   connectService(context, QStringLiteral("measure"), &ModelInspection::toggleMeasurePanel);
   connectService(context, QStringLiteral("mass"), &DocumentDialogs::showMass);
@@ -86,7 +73,7 @@ void wireAnalysesAndTools(WindowContext& context) {
     TurntableDialog dialog(&context, context.parent());
     dialog.exec();
   });
-  for (const char* id : {"batch", "nesting", "variants", "macro", "pmi", "comments", "approval", "cutlist"})
+  for (const char* id : {"batch", "variants", "macro", "pmi", "comments", "approval"})
     wireNotAvailable(context, id);
   connectCommand(context, "topopt", [&context] {
     if (!context.document()->modelHasBody())
@@ -101,7 +88,6 @@ void wireAnalysesAndTools(WindowContext& context) {
       context.showNotAvailable(QStringLiteral("motion"));
   });
   connectCommand(context, "instructions", [&context] { writeInstructions(context); });
-  connectCommand(context, "flat_dxf", [&context] { writeFlatPattern(context); });
 }
 
 void wireRender(WindowContext& context) {

@@ -1,5 +1,6 @@
-// The manufacturing tools as a module of the main window: the command "cost"
-// runs the cost dialog modally on the window's document.
+// The manufacturing tools as a module of the main window: the commands
+// "cost", "nesting" and "cutlist" run their dialogs modally on the window's
+// document; "flat_dxf" saves its flat patterns as DXF.
 #pragma once
 
 #include "app/shell/WindowModule.h"
@@ -13,6 +14,8 @@ class ManufacturingModule : public WindowModule {
   void addCommands() override;
 
  private:
+  void writeFlatPattern();
+
   WindowContext& context_;
 };
 

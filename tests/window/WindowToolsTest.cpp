@@ -1,9 +1,9 @@
 // Measuring, the section view, the interference check, the standard views
 // and the two file writers, as the window's commands run them.
-#include "app/commands/OutputWritersPending.h"
 #include "app/panel/MeasurePanelPending.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/Examples.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/OcctColor.h"
 #include "app/view/Scene.h"
@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -307,51 +308,37 @@ TEST(WindowViews, FittingKeepsTheModelClearOfTheCubeAndTheViewBar) {
 TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
   auto window = shownWindow();
   QTemporaryDir folder;
-  struct Case {
-    const char* command;
-    const char* caption;
-    const char* suffix;
-    const char* filter;
-    const char* saved;
-  };
-  for (const Case& c : {Case{"flat_dxf", "Abwicklung als DXF", "_Abwicklung.dxf", "DXF (*.dxf)",
-                             "Abwicklung gespeichert: "}}) {
-    SCOPED_TRACE(c.command);
+  {
+    // The flat pattern: first without one, then on the example part.
     QSettings().remove(QStringLiteral("lastDir"));
-    QString written;
-    QString error;
-    app::exportFlatPatternDxf = [&](app::DocumentController*, const QString& path) {
-      written = path;
-      return error;
-    };
     app::platform::FileDialogRequest asked;
     QString answer;
     app::platform::setFileDialogOverride([&](const app::platform::FileDialogRequest& request) {
       asked = request;
       return answer.isEmpty() ? QStringList() : QStringList{answer};
     });
-    QAction* action = window->actions.value(QString::fromLatin1(c.command));
+    QAction* action = window->actions.value(QStringLiteral("flat_dxf"));
 
     action->trigger();  // cancelled
-    EXPECT_EQ(asked.caption, QString::fromUtf8(c.caption));
-    EXPECT_EQ(asked.dir,
-              QDir(QDir::homePath()).filePath(QStringLiteral("Unbenannt") + QString::fromUtf8(c.suffix)));
-    EXPECT_EQ(asked.filter, QString::fromUtf8(c.filter));
-    EXPECT_TRUE(written.isEmpty());
+    EXPECT_EQ(asked.caption, QStringLiteral("Abwicklung als DXF"));
+    EXPECT_EQ(asked.dir, QDir(QDir::homePath()).filePath(QStringLiteral("Unbenannt_Abwicklung.dxf")));
+    EXPECT_EQ(asked.filter, QStringLiteral("DXF (*.dxf)"));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("lastDir")));
 
     answer = folder.filePath(QStringLiteral("teil.out"));
-    action->trigger();
-    EXPECT_EQ(written, answer);
-    EXPECT_EQ(toastText(*window), QString::fromUtf8(c.saved) + QStringLiteral("teil.out"));
-    EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), QDir(folder.path()).absolutePath());
-
-    error = QStringLiteral("Kein Blechkörper");
-    action->trigger();
-    EXPECT_EQ(toastText(*window), error);
+    action->trigger();  // nothing unfolded yet
+    EXPECT_EQ(toastText(*window),
+              QStringLiteral("Keine Abwicklung vorhanden – zuerst „Abwicklung“ ausführen"));
     EXPECT_EQ(window->toastTimer->interval(), 4200);
+    EXPECT_FALSE(QFile::exists(answer));
+
+    app::buildExample(*window, QStringLiteral("sheet"));
+    action->trigger();
+    EXPECT_TRUE(QFile::exists(answer));
+    EXPECT_EQ(toastText(*window), QStringLiteral("Abwicklung gespeichert: teil.out"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), QDir(folder.path()).absolutePath());
+    window->documentController->newDocument();
   }
-  app::exportFlatPatternDxf = nullptr;
 
   // The instructions of a part: the writer's own refusal, as a warning, and no file.
   app::platform::FileDialogRequest asked;
