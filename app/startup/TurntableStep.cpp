@@ -21,7 +21,7 @@ bool runTurntableStep(const CommandLineActions& cli) {
   MainWindow* window = cli.window();
   afterStepDelay(kRenderDelayMs, window, [window, path = cli.value(QStringLiteral("turntable"))] {
     endWithWriterAnswer(QStringLiteral("Drehteller"),
-                        renderTurntable(window, path, kVideoSize, kVideoSeconds, false, {}));
+                        renderTurntable(&window->context(), path, kVideoSize, kVideoSeconds, false, {}));
   });
   return true;
 }

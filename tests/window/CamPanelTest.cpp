@@ -395,7 +395,7 @@ TEST(CamPanel, AMalformedBlockOpensAsNoOperationsAndIsKeptOnSaving) {
 
 TEST(CamPanel, OpensInItsSpotAndClosesLikeTheOtherSidePanels) {
   auto window = shownWindow();
-  app::buildExample(*window, QStringLiteral("bracket"));
+  window->buildExample(QStringLiteral("bracket"));
   for (const QSize size : {QSize(1300, 820), QSize(1400, 1040)}) {
     SCOPED_TRACE(size.height());
     window->resize(size);
@@ -430,7 +430,7 @@ TEST(CamPanel, OpensInItsSpotAndClosesLikeTheOtherSidePanels) {
 TEST(CamPanel, ScreenshotWithFourOperations) {
   auto window = shownWindow();
   window->resize(1300, 900);
-  app::buildExample(*window, QStringLiteral("bracket"));
+  window->buildExample(QStringLiteral("bracket"));
   const int body = window->documentController->document().finalState.bodies.begin()->first;
   CamPanelWidget* panel = camPanel(*window);
   ASSERT_NE(panel, nullptr);

@@ -27,7 +27,7 @@ namespace {
 
 TEST(CutListCommand, ExampleFrameSavedAsCsv) {
   auto window = shownWindow();
-  app::buildExample(*window, QStringLiteral("frame"));
+  window->buildExample(QStringLiteral("frame"));
   const model::Document& doc = window->documentController->document();
   TempDir dir;
   const QString path = dir.file(QStringLiteral("liste.csv"));
@@ -72,7 +72,7 @@ TEST(CutListCommand, ExampleFrameSavedAsCsv) {
 
 TEST(CutListCommand, ExampleSheetFlatPatternAsDxf) {
   auto window = shownWindow();
-  app::buildExample(*window, QStringLiteral("sheet"));
+  window->buildExample(QStringLiteral("sheet"));
   TempDir dir;
   const QString path = dir.file(QStringLiteral("blech.dxf"));
   app::platform::setFileDialogOverride(

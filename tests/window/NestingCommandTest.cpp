@@ -21,7 +21,7 @@ namespace {
 
 TEST(NestingCommand, ExampleSheetNestedAndSavedAsDxf) {
   auto window = shownWindow();
-  app::buildExample(*window, QStringLiteral("sheet"));
+  window->buildExample(QStringLiteral("sheet"));
   TempDir dir;
   const QString path = dir.file(QStringLiteral("tafeln.dxf"));
   app::platform::setFileDialogOverride(

@@ -332,7 +332,7 @@ TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
     EXPECT_EQ(window->toastTimer->interval(), 4200);
     EXPECT_FALSE(QFile::exists(answer));
 
-    app::buildExample(*window, QStringLiteral("sheet"));
+    window->buildExample(QStringLiteral("sheet"));
     action->trigger();
     EXPECT_TRUE(QFile::exists(answer));
     EXPECT_EQ(toastText(*window), QStringLiteral("Abwicklung gespeichert: teil.out"));
