@@ -6,13 +6,12 @@
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
 #include "app/startup/Console.h"
+#include "app/startup/GraphicsMode.h"
 #include "app/startup/UnattendedRun.h"
 #include "model/Document.h"
 
 #include <QPointer>
 #include <QTimer>
-
-#include <unistd.h>
 
 namespace tvk::app {
 
@@ -24,10 +23,12 @@ constexpr int kExportFailed = 3;
 [[noreturn]] void endDrawingExport(bool ok, const QString& reason = {}) {
   printError(ok ? QStringLiteral("Zeichnung: ok") : QStringLiteral("Zeichnung: FEHLER"));
   if (!reason.isEmpty()) printError(reason);
-  ::_exit(ok ? 0 : kExportFailed);
+  endRunNow(ok ? 0 : kExportFailed);
 }
 
 bool exportDrawing(DrawingWindow* drawing, const QString& pdf) {
+  // A drawing of empty views is no drawing of the part.
+  if (const QString refusal = drawing->viewRefusal(); !refusal.isEmpty()) endDrawingExport(false, refusal);
   const QString base = pdf.size() < 4 ? pdf : pdf.left(pdf.size() - 4);
   bool ok = drawing->writeSheetsPdf(pdf);
   ok = drawing->writeInspectionPlan(base + QStringLiteral("_Pruefplan.pdf")) && ok;

@@ -4,6 +4,7 @@
 
 #include "app/shell/MainWindow.h"
 #include "app/startup/Console.h"
+#include "app/startup/GraphicsMode.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Viewer.h"
 
@@ -30,8 +31,11 @@ void grabWhenDrawn(MainWindow* window, const QString& path, const QElapsedTimer&
   }
   const bool saved = grabWidgetImage(window).save(path);
   if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER"));
-  // No window closes and no setting is written back: the run only made a picture.
-  ::_exit(saved ? 0 : 3);
+  // No window closes and no setting is written back: the run only made a
+  // picture. A view that never drew keeps its start mark: the next start
+  // renders in software.
+  if (!window->viewer->firstFrameDone) ::_exit(saved ? 0 : 3);
+  endRunNow(saved ? 0 : 3);
 }
 
 }  // namespace
@@ -55,7 +59,7 @@ void runScreenshotStep(const CommandLineActions& cli, DrawingWindow* drawing) {
       });
       const bool saved = drawing->grab().save(path);
       if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER"));
-      ::_exit(saved ? 0 : 3);
+      endRunNow(saved ? 0 : 3);
     });
     return;
   }
