@@ -27,7 +27,10 @@
 
 int qMain(int argc, char** argv) {
   tvk::io::keepFreedMemoryForReuse();
-  if (tvk::app::argumentsAskWindowless(argc, argv)) tvk::app::quietWindowlessRun();
+  if (tvk::app::argumentsAskWindowless(argc, argv))
+    tvk::app::quietWindowlessRun();
+  else
+    tvk::app::routeQtMessagesOffTerminal();
   tvk::app::platform::initSettingsLocation();
   tvk::app::preferX11OnWayland();
   // Refused before anything else: the run neither needs a display nor marks
@@ -81,7 +84,11 @@ int qMain(int argc, char** argv) {
 
   tvk::app::routeKernelMessagesToLog();
   tvk::app::registerWindowModules();
-  return tvk::app::runInteractive(app, parser);
+  const int status = tvk::app::runInteractive(app, parser);
+  // A view that could not start OpenGL ends the loop with 1 and keeps its
+  // start mark: the next start renders in software.
+  if (status == 0) tvk::app::settleStartPendingAtEnd();
+  return status;
 }
 
 int main(int argc, char** argv) {

@@ -32,6 +32,7 @@
 #include <Message_ProgressIndicator.hxx>
 #include <Message_ProgressScope.hxx>
 #include <Precision.hxx>
+#include <QLocale>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <TopExp.hxx>
@@ -489,6 +490,26 @@ ViewProjection detail::projectView(const TopoDS_Shape& shape, int type, bool hid
 
 ViewProjection projectView(const TopoDS_Shape& shape, int type, bool hidden, bool exact) {
   return detail::projectView(shape, type, hidden, exact, detail::ProjectOptions{});
+}
+
+QString projectionRefusal(const TopoDS_Shape& shape) {
+  double most = 0;
+  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+    TopLoc_Location location;
+    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(TopoDS::Face(it.Current()), location);
+    if (surface.IsNull()) continue;
+    const Geom_Surface* s = surface.get();
+    while (s->DynamicType() == STANDARD_TYPE(Geom_RectangularTrimmedSurface))
+      s = static_cast<const Geom_RectangularTrimmedSurface*>(s)->BasisSurface().get();
+    if (s->DynamicType() != STANDARD_TYPE(Geom_BSplineSurface)) continue;
+    const auto* spline = static_cast<const Geom_BSplineSurface*>(s);
+    most = std::max(most, double(spline->NbUKnots() - 1) * double(spline->NbVKnots() - 1));
+  }
+  if (most <= kMaxProjectedSplineSpans) return {};
+  const QLocale german(QLocale::German, QLocale::Germany);
+  return QStringLiteral(
+             "Spline-Fläche mit %1 Feldern (höchstens %2) – zu aufwendig für eine Zeichnungsansicht")
+      .arg(german.toString(qint64(most)), german.toString(qint64(kMaxProjectedSplineSpans)));
 }
 
 namespace {

@@ -79,6 +79,16 @@ gp_Ax2 viewAxes(int type);
 // centre lines only, a failed centre-line pass no centre lines.
 ViewProjection projectView(const TopoDS_Shape& shape, int type, bool hidden, bool exact);
 
+// Most knot spans of one spline face that a view projects: the kernel puts a
+// point on every knot line when it meshes such a face, and it removes hidden
+// lines on the face's whole net; a terrain of 309 × 320 spans kept either of
+// them busy for minutes.
+inline constexpr double kMaxProjectedSplineSpans = 20000;
+
+// Why the shape is too costly to project, in German (its largest spline face
+// against the bound); empty when it is not.
+QString projectionRefusal(const TopoDS_Shape& shape);
+
 // Appends one line per distinct edge of a hidden-line result compound.
 void edgesToPolylines(const TopoDS_Shape& edges, int lineClass, ViewProjection& out);
 

@@ -163,6 +163,9 @@ class DrawingWindow : public QMainWindow {
   const drawing::ViewProjection& layoutGeometry(const drawing::View& view);
   // The compound the views show; empties the cache when the bodies changed.
   TopoDS_Shape viewShape(double explode);
+  // Why no view of the bodies shown can be projected, naming the first body
+  // too costly to project; empty when they can. Every view then stays empty.
+  QString viewRefusal();
   std::map<int, std::array<double, 3>> explodeOffsets(double factor);
   drawing::P2 toSheet(const drawing::View& view, drawing::P2 p);
   drawing::P2 fromSheet(const drawing::View& view, drawing::P2 q);
@@ -333,7 +336,8 @@ class DrawingWindow : public QMainWindow {
   std::set<QString> cancelled_;
   // Details and breakouts composed from previews, built again once exact.
   std::set<QString> compositePreviews_;
-  QString bodiesReport_;  // the last report on the bodies in the hint line
+  QString bodiesReport_;                // the last report on the bodies in the hint line
+  std::optional<QString> viewRefusal_;  // of the bodies in the cache
   // The fingerprinted shapes stay alive with the cache, so that no rebuilt
   // body can reuse a freed address and pass for an old one.
   std::vector<TopoDS_Shape> fingerprintShapes_;

@@ -275,9 +275,32 @@ void DrawingWindow::reportBodies(bool anyVisible) {
 
 void DrawingWindow::dropProjections() {
   cancelBackground();
+  viewRefusal_.reset();
   geometryCache.clear();
   previews_.clear();
   cancelled_.clear();
+}
+
+QString DrawingWindow::viewRefusal() {
+  viewShape(0);
+  if (viewRefusal_) return *viewRefusal_;
+  viewRefusal_ = QString();
+  const model::Document& document = controller->document();
+  for (const auto& [id, body] : document.finalState.bodies) {
+    if (body.shape.IsNull()) continue;
+    if (const auto h = document.hidden.find(id); h != document.hidden.end() && h->second) continue;
+    QString reason;
+    try {
+      reason = io::guarded([&] { return drawing::projectionRefusal(body.shape); });
+    } catch (...) {
+      continue;  // the projection's own guard deals with such a body
+    }
+    if (!reason.isEmpty()) {
+      viewRefusal_ = QStringLiteral("Körper „%1“: %2").arg(document.bodyName(id), reason);
+      break;
+    }
+  }
+  return *viewRefusal_;
 }
 
 void DrawingWindow::cancelBackground() {
@@ -494,6 +517,12 @@ const ViewProjection& DrawingWindow::projection(const View& view, bool exact) {
     if (final || failed) return geometryCache[key] = std::move(result);
     compositePreviews_.insert(key);
     return previews_[key] = std::move(result);
+  }
+
+  // No worker is started on a body it would keep busy for minutes.
+  if (const QString refusal = viewRefusal(); !refusal.isEmpty()) {
+    setHint(refusal);
+    return geometryCache[key] = ViewProjection{};
   }
 
   if (exact) {

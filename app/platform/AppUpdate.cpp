@@ -11,16 +11,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QThread>
@@ -97,20 +93,6 @@ qint64 now() {
   return QDateTime::currentSecsSinceEpoch();
 }
 
-// The version becomes part of the package's file name and of the script, so
-// it is held to a short alphabet without separators or quotes.
-bool safeVersion(const QString& version) {
-  static const QRegularExpression pattern(QStringLiteral("^[0-9][A-Za-z0-9.+-]{0,31}$"));
-  return pattern.match(version).hasMatch();
-}
-
-bool usableUrl(const QString& text) {
-  const QUrl url(text, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-         !url.host().isEmpty();
-}
-
 void postToGui(std::function<void()> step) {
   // A worker that ends after the application object is gone has no one to tell.
   if (QCoreApplication* app = QCoreApplication::instance())
@@ -126,28 +108,6 @@ void startWorker(std::function<void()> job) {
 QString listUrl() {
   const QString url = QCoreApplication::instance()->property("updateUrl").toString();
   return url.isEmpty() ? versionListUrl() : url;
-}
-
-// The numeric part of a version, each segment without its leading zeros, so
-// that segments of any length compare as numbers without overflow.
-QStringList numericSegments(const QString& version) {
-  QStringList segments;
-  int i = 0;
-  const auto digit = [&](int at) {
-    return at < version.size() && version[at] >= u'0' && version[at] <= u'9';
-  };
-  while (digit(i)) {
-    const int start = i;
-    while (digit(i)) ++i;
-    QString segment = version.mid(start, i - start);
-    while (segment.size() > 1 && segment.startsWith(u'0')) segment.remove(0, 1);
-    segments << segment;
-    if (i < version.size() && version[i] == u'.' && digit(i + 1))
-      ++i;
-    else
-      break;
-  }
-  return segments;
 }
 
 // Decimal comma, no group separator, as the rest of the interface writes sizes.
@@ -451,51 +411,6 @@ QString httpGet(const QString& url, QIODevice* sink, QByteArray* out,
     return QStringLiteral("Zeitüberschreitung: keine Daten seit %1 s").arg(timeoutMs / 1000.0);
   if (reply->error() != QNetworkReply::NoError) return reply->errorString();
   return {};
-}
-
-Release readRelease(const QByteArray& list, bool portableMode) {
-  const QJsonDocument document = QJsonDocument::fromJson(list);
-  if (!document.isObject()) return {};
-  for (const QJsonValue& element : document.object().value(QStringLiteral("programs")).toArray()) {
-    const QJsonObject program = element.toObject();
-    if (program.value(QStringLiteral("name")).toString() != QLatin1String("Tarvik-Windows")) continue;
-
-    const QJsonObject package = program.value(QStringLiteral("files"))
-                                    .toObject()
-                                    .value(portableMode ? QStringLiteral("zip") : QStringLiteral("exe"))
-                                    .toObject();
-    Release release;
-    release.version = program.value(QStringLiteral("version")).toString();
-    const QJsonValue archive = package.value(QStringLiteral("archive_url"));
-    release.url = archive.isString() ? archive.toString() : package.value(QStringLiteral("url")).toString();
-    if (!safeVersion(release.version) || !usableUrl(release.url)) return {};
-    release.sha256 = package.value(QStringLiteral("sha256")).toString().toLower();
-    const QJsonValue size = package.value(QStringLiteral("size"));
-    if (size.isDouble()) {
-      const double bytes = size.toDouble();
-      // Exactly representable whole numbers only.
-      if (bytes >= 0 && bytes <= 9007199254740992.0 && bytes == qint64(bytes)) release.size = qint64(bytes);
-    } else if (size.isString()) {
-      bool ok = false;
-      const qint64 bytes = size.toString().trimmed().toLongLong(&ok);
-      if (ok && bytes >= 0) release.size = bytes;
-    }
-    release.fileName =
-        (portableMode ? QStringLiteral("Tarvik-%1-portabel.zip") : QStringLiteral("Tarvik-%1-Setup.exe"))
-            .arg(release.version);
-    return release;
-  }
-  return {};
-}
-
-bool isNewerVersion(const QString& candidate, const QString& installed) {
-  const QStringList a = numericSegments(candidate);
-  const QStringList b = numericSegments(installed);
-  for (int i = 0; i < std::min(a.size(), b.size()); ++i) {
-    if (a[i].size() != b[i].size()) return a[i].size() > b[i].size();
-    if (a[i] != b[i]) return a[i] > b[i];
-  }
-  return a.size() > b.size();
 }
 
 QString updateFolder() {

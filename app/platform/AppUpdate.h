@@ -78,6 +78,8 @@ QByteArray listSigningKey();
 // The release of this platform and install kind from a (verified) list; an
 // empty version means no usable entry.
 Release readRelease(const QByteArray& list, bool portable);
+// An address the updater fetches: http or https with a host.
+bool usableUrl(const QString& text);
 // Dot-separated numeric versions; with equal common segments the longer wins.
 bool isNewerVersion(const QString& candidate, const QString& installed);
 

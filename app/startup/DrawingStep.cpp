@@ -11,6 +11,7 @@
 #include "model/Document.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace tvk::app {
 
@@ -71,7 +72,12 @@ DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
   result.window = drawing;
   if (!exporting) return result;
   const QString pdf = cli.value(QStringLiteral("drawing-export"));
-  afterStepDelay(kExportDelayMs, drawing, [drawing, pdf] { endDrawingExport(exportDrawing(drawing, pdf)); });
+  afterStepDelay(kExportDelayMs, drawing, [drawing, pdf] {
+    // A drawing of empty views is no drawing of the part.
+    if (const QString refusal = drawing->viewRefusal(); !refusal.isEmpty())
+      return endDrawingExport(false, refusal);
+    endDrawingExport(exportDrawing(drawing, pdf));
+  });
   result.stop = true;
   return result;
 }

@@ -11,11 +11,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace tvk::app {
 
 namespace {
 
 const char kPendingKey[] = "glStartPending";
+
+// This process's decision, for the end of its run. Written once, before any
+// worker thread exists.
+GraphicsDecision& madeDecision() {
+  static GraphicsDecision decision;
+  return decision;
+}
 
 // The mark holds the process id of the start that set it. A mark whose
 // process still runs belongs to an instance started moments before and not
@@ -119,6 +128,7 @@ GraphicsDecision decideGraphicsMode(int argc, char** argv) {
   if (!decision.softwareReason.isEmpty())
     std::fprintf(stderr, "Tarvik: Software-Rendering (Mesa llvmpipe) – %s\n",
                  decision.softwareReason.toUtf8().constData());
+  madeDecision() = decision;
   return decision;
 }
 
@@ -131,6 +141,23 @@ void settleStartPending(const GraphicsDecision& decision) {
     settings.remove(QLatin1String(kPendingKey));
   }
   settings.sync();
+}
+
+void settleStartPendingAtEnd() {
+  const GraphicsDecision& decision = madeDecision();
+  if (!decision.made) return;
+  // Gone once the view drew its first frame; another start's mark is its own.
+  bool isNumber = false;
+  const qint64 mark = openSettings().value(QLatin1String(kPendingKey)).toString().toLongLong(&isNumber);
+  if (!isNumber || mark != QCoreApplication::applicationPid()) return;
+  settleStartPending(decision);
+}
+
+void endRunNow(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  settleStartPendingAtEnd();
+  ::_exit(status);
 }
 
 QString readMachineIdentification(const QStringList& files) {

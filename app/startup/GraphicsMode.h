@@ -31,6 +31,14 @@ GraphicsDecision decideGraphicsMode(int argc, char** argv);
 // pending mark goes back to what the previous start left.
 void settleStartPending(const GraphicsDecision& decision);
 
+// A window run that ends by itself before its view drew (a refused file, a
+// failed export or screenshot) did not crash: while the mark is still this
+// process's own, it is settled as after a run without a window.
+void settleStartPendingAtEnd();
+// Ends the process at once with the status, as a run that ends by itself
+// does (no window closes, nothing of it is written back), the mark settled.
+[[noreturn]] void endRunNow(int status);
+
 // The identification texts of the files, each trimmed and followed by a blank.
 QString readMachineIdentification(const QStringList& files);
 // The first known virtual-machine name found in the text, as spelled in the

@@ -6,6 +6,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
 #include "app/startup/Console.h"
+#include "app/startup/GraphicsMode.h"
 #include "app/startup/PendingFile.h"
 #include "app/startup/UnattendedRun.h"
 #include "app/startup/WindowPlacement.h"
@@ -15,8 +16,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
-
-#include <unistd.h>
 
 namespace tvk::app {
 
@@ -52,7 +51,7 @@ void scheduleCommandLineActions(const QCommandLineParser& parser, MainWindow& wi
     // As a run that ends by itself does: the reason on standard error, no
     // window left waiting, nothing of the window written back.
     printError(QStringLiteral("Fehler: ") + error);
-    ::_exit(kMissingPrecondition);
+    endRunNow(kMissingPrecondition);
   });
 }
 

@@ -9,6 +9,8 @@
 
 #include <QtGlobal>
 
+#include <cstdio>
+
 namespace tvk::app {
 
 namespace {
@@ -23,7 +25,22 @@ class LogPrinter : public Message_Printer {
   }
 };
 
+QtMessageHandler qtDefaultHandler = nullptr;
+
+void qtMessageOffTerminal(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("Tarvik")) || qEnvironmentVariableIsSet("QT_FORCE_STDERR_LOGGING")) {
+    if (qtDefaultHandler) qtDefaultHandler(type, context, text);
+    return;
+  }
+  // Qt ends the process after a fatal message: the cause goes out with it.
+  if (type == QtFatalMsg) std::fprintf(stderr, "Tarvik: Abbruch durch Qt: %s\n", text.toUtf8().constData());
+}
+
 }  // namespace
+
+void routeQtMessagesOffTerminal() {
+  qtDefaultHandler = qInstallMessageHandler(qtMessageOffTerminal);
+}
 
 void routeKernelMessagesToLog() {
   const Handle(Message_Messenger)& messenger = Message::DefaultMessenger();

@@ -15,4 +15,11 @@ void quietWindowlessRun();
 // warnings and failures go into the run's log, the rest nowhere.
 void routeKernelMessagesToLog();
 
+// Nor of Qt's own notices (a missing runtime folder, a damaged PNG, a painter
+// used wrongly): English remarks for developers, they reach the run's log
+// through the crash log's handler when it is on, and the terminal only under
+// QT_FORCE_STDERR_LOGGING. The program's own lines through Qt's logging begin
+// with "Tarvik" and stay. Installed before the application object exists.
+void routeQtMessagesOffTerminal();
+
 }  // namespace tvk::app

@@ -11,6 +11,10 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 namespace tvk::app {
 
 namespace {
@@ -29,7 +33,13 @@ void grabWhenDrawn(MainWindow* window, const QString& path, const QElapsedTimer&
   }
   const bool saved = grabWidgetImage(window).save(path);
   if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER"));
-  // No window closes and no setting is written back: the run only made a picture.
+  // No window closes and no setting is written back: the run only made a
+  // picture. A view that never drew keeps its start mark: the next start
+  // renders in software.
+  if (!window->viewer->firstFrameDone) {
+    std::fflush(stderr);
+    ::_exit(saved ? 0 : kOutputFailed);
+  }
   endCommandLineRun(saved ? 0 : kOutputFailed);
 }
 

@@ -1,4 +1,5 @@
 #include "app/startup/StepTiming.h"
+#include "app/startup/GraphicsMode.h"
 
 #include "app/startup/Console.h"
 
@@ -35,8 +36,8 @@ void endCommandLineRun(int status) {
     endOverride()(status);
     return;
   }
-  std::fflush(stderr);
-  ::_exit(status);
+  // An orderly end: the start mark of this process is settled on the way.
+  endRunNow(status);
 }
 
 void endWithWriterAnswer(const QString& subject, const QString& error) {

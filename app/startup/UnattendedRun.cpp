@@ -2,6 +2,7 @@
 
 #include "app/startup/CommandLine.h"
 #include "app/startup/Console.h"
+#include "app/startup/GraphicsMode.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -81,12 +82,15 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
   w.held.push_back(std::move(message));
 }
 
-// The texts a dialog shows, in the order they were made, as one line.
+// The texts a dialog shows, in the order they were made, as one line. A
+// heading that repeats the window's title (a format's name over an import
+// failure) is no part of the message and would trail after it.
 QString dialogText(const QDialog& dialog) {
   QStringList parts;
+  const QString title = dialog.windowTitle().simplified();
   for (const QLabel* label : dialog.findChildren<QLabel*>()) {
     const QString text = label->text().simplified();
-    if (!text.isEmpty() && !label->isHidden()) parts.append(text);
+    if (!text.isEmpty() && !label->isHidden() && text != title) parts.append(text);
   }
   if (parts.isEmpty()) parts.append(dialog.windowTitle());
   return parts.join(QStringLiteral(": "));
@@ -108,10 +112,10 @@ class ModalAnswer : public QObject {
         if (!outcome.resultLine.isEmpty()) {
           printError(outcome.resultLine);
           printError(dialogText(*dialog));
-          ::_exit(outcome.status);
+          endRunNow(outcome.status);
         }
         printError(QStringLiteral("Fehler: ") + dialogText(*dialog));
-        ::_exit(kMissingPrecondition);
+        endRunNow(kMissingPrecondition);
       }
     }
     return QObject::eventFilter(watched, event);

@@ -12,6 +12,7 @@
 #include "model/Feature.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/support/HeldProjections.h"
+#include "tests/support/HostileFiles.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -425,6 +426,29 @@ TEST(DrawingWindow, CacheKeysAndLifetime) {
   doc.document().hidden[doc.bodyId()] = true;
   EXPECT_TRUE(w->geometry(front).lines.empty());
   EXPECT_EQ(hint(*w), QStringLiteral("Das Modell hat keine sichtbaren Körper – die Ansichten bleiben leer"));
+}
+
+// A body whose spline face would keep the projection busy for minutes leaves
+// the views empty and names itself in the hint; once it is hidden, the other
+// bodies' views come back.
+TEST(DrawingWindow, BodyTooCostlyToProjectLeavesTheViewsEmpty) {
+  BoxDocument doc;
+  model::Body terrain;
+  terrain.shape = wavyFace(145);
+  doc.document().finalState.bodies[99] = terrain;
+  WindowGuard w(doc.controller);
+  const QString refusal = w->viewRefusal();
+  EXPECT_EQ(refusal, QStringLiteral("Körper „%1“: Spline-Fläche mit 20.164 Feldern (höchstens 20.000) – zu "
+                                    "aufwendig für eine Zeichnungsansicht")
+                         .arg(doc.document().bodyName(99)));
+  const View front = view(1, drawing::ViewFront);
+  EXPECT_TRUE(w->geometry(front).lines.empty());
+  EXPECT_TRUE(w->layoutGeometry(front).lines.empty());
+  EXPECT_EQ(hint(*w), refusal);
+
+  doc.document().hidden[99] = true;
+  EXPECT_TRUE(w->viewRefusal().isEmpty());
+  EXPECT_NEAR(width(w->geometry(front)), 50, 1e-6);
 }
 
 TEST(DrawingWindow, ThreadCalloutsInPlainViewsOnly) {

@@ -42,6 +42,7 @@
 
 #include "drawing/Projection.h"
 #include "drawing/ProjectionDetail.h"
+#include "tests/support/HostileFiles.h"
 
 using namespace tvk::drawing;
 
@@ -484,6 +485,20 @@ TEST(Projection, MeshDeflectionFollowsTheBoxAtEveryScale) {
       EXPECT_GE(detail::diagonalBound(shape), diagonal) << i << " " << scale;
       EXPECT_EQ(detail::meshDeflection(shape, 0.05), std::max(0.05, 1e-5 * diagonal)) << i << " " << scale;
     }
+}
+
+TEST(Projection, SplineFacesOfTooManyKnotSpansAreRefused) {
+  // 141² = 19 881 spans are projected, 142² = 20 164 are not.
+  EXPECT_TRUE(projectionRefusal(tvk::test::wavyFace(144)).isEmpty());
+  BRep_Builder builder;
+  TopoDS_Compound two;
+  builder.MakeCompound(two);
+  builder.Add(two, BRepPrimAPI_MakeBox(10, 10, 10).Shape());
+  builder.Add(two, tvk::test::wavyFace(145));
+  EXPECT_EQ(projectionRefusal(two),
+            QStringLiteral("Spline-Fläche mit 20.164 Feldern (höchstens 20.000) – zu aufwendig für eine "
+                           "Zeichnungsansicht"));
+  EXPECT_TRUE(projectionRefusal(BRepPrimAPI_MakeBox(10, 10, 10).Shape()).isEmpty());
 }
 
 TEST(Projection, HugeBodiesStayBounded) {

@@ -16,9 +16,12 @@
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomAdaptor_Surface.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Iterator.hxx>
 
 #include <algorithm>
 #include <array>
@@ -324,6 +327,85 @@ TEST(SabBodies, LeftOutFacesAndBodiesAreNotedOnce) {
   EXPECT_EQ(count(r.bodies[1].shape, TopAbs_FACE), 2);
   EXPECT_EQ(r.note, QStringLiteral("Fläche ausgelassen: Fläche ohne Geometrie; Körper ausgelassen: Datensatz "
                                    "lump zu kurz; 3 von 10 Flächen ausgelassen"));
+}
+
+// A box whose faces share no edge or vertex records, as if written face by
+// face: only sewing joins them into one closed shell.
+std::vector<std::int64_t> looseBoxFaces(SabModel& m, const SabXyz& origin, const SabXyz& size) {
+  std::vector<std::int64_t> faces;
+  for (std::size_t i = 0; i < 6; ++i) faces.push_back(test::sabBoxFaces(m, origin, size)[i]);
+  return faces;
+}
+
+int distinctEdges(const TopoDS_Shape& shape) {
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+  return edges.Extent();
+}
+
+TEST(SabBodies, LaterBodiesAreSewnOnceAFaceWasLeftOut) {
+  for (const bool skipFirst : {true, false}) {
+    SCOPED_TRACE(skipFirst ? "first body lost a face" : "first body whole");
+    SabModel m;
+    auto first = test::sabBoxFaces(m, {0, 0, 0}, {1, 1, 1});
+    if (skipFirst) m[first[0]].values[7].integer = -1;
+    test::sabSolid(m, first);
+    test::sabSolid(m, looseBoxFaces(m, {10, 0, 0}, {20, 30, 40}));
+    const Read r = read(m.write());
+    ASSERT_EQ(r.bodies.size(), 2u) << r.note.toStdString();
+    const TopoDS_Shape& second = r.bodies[1].shape;
+    EXPECT_NEAR(volumeOf(second), 24000.0, 1e-4 * 24000.0);
+    // Sewn, the box's twelve edges are shared by its faces; unsewn, each face
+    // keeps its own four.
+    EXPECT_EQ(distinctEdges(second), skipFirst ? 12 : 24);
+    if (skipFirst) {
+      EXPECT_EQ(count(second, TopAbs_SOLID), 1);
+      EXPECT_TRUE(BRepCheck_Analyzer(second).IsValid());
+      TopExp_Explorer shell(second, TopAbs_SHELL);
+      ASSERT_TRUE(shell.More());
+      EXPECT_TRUE(BRep_Tool::IsClosed(shell.Current()));
+    }
+  }
+}
+
+TEST(SabBodies, ReversedCoedgeEntersItsWireReversed) {
+  // A square in z = 0 whose loop runs counter-clockwise; its first and third
+  // edges are stored running the other way and are used reversed.
+  SabModel m;
+  const std::int64_t v[4] = {m.vertex({0, 0, 0}), m.vertex({2, 0, 0}), m.vertex({2, 2, 0}),
+                             m.vertex({0, 2, 0})};
+  const std::int64_t backward0 = m.lineEdge(v[1], v[0]);
+  const std::int64_t forward1 = m.lineEdge(v[1], v[2]);
+  const std::int64_t backward2 = m.lineEdge(v[3], v[2]);
+  const std::int64_t forward3 = m.lineEdge(v[3], v[0]);
+  const std::int64_t body =
+      test::sabSolid(m, {m.face(m.plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), false,
+                                {{{backward0, true}, {forward1}, {backward2, true}, {forward3}}})});
+  Blob blob(m.write());
+  const TopoDS_Shape shape = blob.body(body);
+  TopExp_Explorer faces(shape, TopAbs_FACE);
+  ASSERT_TRUE(faces.More());
+  const TopoDS_Face face = TopoDS::Face(faces.Current());
+  EXPECT_TRUE(BRepCheck_Analyzer(face).IsValid());
+  EXPECT_NEAR(areaOf(face), 4.0, 1e-9);
+  // Walked in order, each edge ends where the next begins, and the stored
+  // directions come out as used: reversed, forward, reversed, forward.
+  std::vector<TopoDS_Edge> edges;
+  for (TopoDS_Iterator wires(face); wires.More(); wires.Next())
+    for (TopoDS_Iterator e(wires.Value()); e.More(); e.Next()) edges.push_back(TopoDS::Edge(e.Value()));
+  ASSERT_EQ(edges.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(edges[i].Orientation(), i % 2 == 0 ? TopAbs_REVERSED : TopAbs_FORWARD) << i;
+    EXPECT_TRUE(TopExp::LastVertex(edges[i], true).IsSame(TopExp::FirstVertex(edges[(i + 1) % 4], true)))
+        << i;
+  }
+  // Counter-clockwise about the face's normal +z: the face faces up.
+  BRepAdaptor_Surface surface(face);
+  gp_Pnt p;
+  gp_Vec du, dv;
+  surface.D1(1, 1, p, du, dv);
+  const gp_Vec normal = face.Orientation() == TopAbs_REVERSED ? dv.Crossed(du) : du.Crossed(dv);
+  EXPECT_GT(normal.Z(), 0.0);
 }
 
 TEST(SabBodies, ChainsEndAtRepeatsAndEmptyBodiesAreNull) {

@@ -3,13 +3,13 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepTools.hxx>
-#include <Geom_BSplineSurface.hxx>
-#include <TColgp_Array2OfPnt.hxx>
 #include <BinTools.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <TopoDS_Edge.hxx>
 
 #include <QBuffer>
@@ -82,8 +82,7 @@ QByteArray cyclicStep() {
       "ENDSEC;\nEND-ISO-10303-21;\n");
 }
 
-TopoDS_Face wavyFace() {
-  constexpr int kPoles = 64;
+TopoDS_Face wavyFace(int kPoles) {
   constexpr double kSide = 1000.0;
   TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
   for (int i = 1; i <= kPoles; ++i) {
@@ -127,8 +126,9 @@ QByteArray gltfWithNodes(const std::vector<std::vector<int>>& children, bool bin
     }
     nodes.append(node);
   }
-  const QJsonObject position{{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"},
-                             {"min", QJsonArray{0, 0, 0}},               {"max", QJsonArray{0.01, 0.01, 0}}};
+  const QJsonObject position{
+      {"bufferView", 0}, {"componentType", 5126},      {"count", 3},
+      {"type", "VEC3"},  {"min", QJsonArray{0, 0, 0}}, {"max", QJsonArray{0.01, 0.01, 0}}};
   const QJsonObject gltf{
       {"asset", QJsonObject{{"version", "2.0"}}},
       {"scene", 0},
@@ -138,9 +138,9 @@ QByteArray gltfWithNodes(const std::vector<std::vector<int>>& children, bool bin
                      {"primitives", QJsonArray{QJsonObject{{"attributes", QJsonObject{{"POSITION", 0}}}}}}}}},
       {"accessors", QJsonArray{position}},
       {"bufferViews", QJsonArray{QJsonObject{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 36}}}},
-      {"buffers", QJsonArray{QJsonObject{
-                      {"byteLength", 36},
-                      {"uri", QString::fromLatin1("data:application/octet-stream;base64," + buffer.toBase64())}}}},
+      {"buffers", QJsonArray{QJsonObject{{"byteLength", 36},
+                                         {"uri", QString::fromLatin1("data:application/octet-stream;base64," +
+                                                                     buffer.toBase64())}}}},
   };
   const QByteArray json = QJsonDocument(gltf).toJson(QJsonDocument::Compact);
   return binary ? glbOf(json) : json;

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -80,6 +81,44 @@ TEST(InteractiveStart, UnwritableScreenshotFailsWithStatus3) {
   EXPECT_EQ(run.code, 3);
   EXPECT_TRUE(run.err.contains(QStringLiteral("Bildschirmfoto: FEHLER\n"))) << run.err.toStdString();
   EXPECT_FALSE(QFile::exists(png));
+}
+
+// Runs that end by themselves with a failure: the reason alone on standard
+// error and in German (Qt's notice of a missing runtime folder stays off the
+// terminal, and a dialog's heading that repeats the format does not trail the
+// reason), and no start mark that the next start would take for a crash.
+TEST(InteractiveStart, FailedEndsSayWhyInGermanAndLeaveNoStartMark) {
+  QTemporaryDir home;
+  QFile step(home.filePath(QStringLiteral("kaputt.step")));
+  ASSERT_TRUE(step.open(QIODevice::WriteOnly));
+  step.write("ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=KAPUTT(;\nENDSEC;\nEND-ISO-10303-21;\n");
+  step.close();
+  const struct {
+    const char* what;
+    QStringList args;
+    int code;
+    QString err;
+  } cases[] = {
+      {"refused file",
+       {step.fileName(), QStringLiteral("--screenshot"), home.filePath(QStringLiteral("s.png"))},
+       2,
+       QStringLiteral("Fehler: kaputt.step: STEP-Datei konnte nicht gelesen werden\n")},
+      {"drawing without bodies",
+       {QStringLiteral("--drawing"), QStringLiteral("--drawing-export"),
+        home.filePath(QStringLiteral("z.pdf"))},
+       3,
+       QStringLiteral("Zeichnung: FEHLER\nEs gibt noch keine Körper für eine Zeichnung\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TarvikRun run = runWithWindow(home.path(), c.args, {QStringLiteral("XDG_RUNTIME_DIR=")});
+    EXPECT_EQ(run.code, c.code);
+    QString err = run.err;
+    // On a machine that renders in software, its line comes first.
+    err.remove(QRegularExpression(QStringLiteral("^Tarvik: Software-Rendering [^\n]*\n")));
+    EXPECT_EQ(err, c.err);
+    EXPECT_FALSE(startPending(home));
+  }
 }
 
 TEST(InteractiveStart, CommandOpensThePanelForTheScreenshot) {
