@@ -5,6 +5,7 @@
 #include "tests/support/FusionFixtures.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XtWriter.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -106,6 +107,24 @@ TEST(ImportInfoDialog, FusionDesignWithoutBodies) {
   EXPECT_EQ(images(dialog).size(), 1);
   dialog.show();
   ASSERT_TRUE(dialog.grab().save(screenshotPath(QStringLiteral("import-info-fusion.png"))));
+}
+
+// A Parasolid transmit file in the text form, read as the user opens it: the
+// refusal with the formats that can be read.
+TEST(ImportInfoDialog, ParasolidTextTransmitFile) {
+  const TempDir dir;
+  const QString path = dir.write(QStringLiteral("Halter.x_t"), xtTextTransmitFile());
+  const io::ImportResult result = io::importShapes(path);
+  ASSERT_FALSE(result.ok);
+  ImportInfoDialog dialog(result, path, nullptr);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Parasolid"));
+  QLabel* error = bodyLabel(dialog, QStringLiteral("WarnText"));
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->text(),
+            QStringLiteral(
+                "Parasolid-Textformat (.x_t) wird noch nicht gelesen – bitte als .x_b oder STEP speichern"));
+  dialog.show();
+  ASSERT_TRUE(dialog.grab().save(screenshotPath(QStringLiteral("import-info-parasolid.png"))));
 }
 
 struct BareCase {
