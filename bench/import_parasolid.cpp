@@ -197,6 +197,17 @@ void BM_ImportShapes(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportShapes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// The reader alone on this thread, without the front end's reader thread.
+void BM_ReadParasolid(benchmark::State& state) {
+  const QByteArray& bytes = streamBytes();
+  for (auto _ : state) {
+    const QList<tvk::io::ImportedBody> bodies = tvk::io::readParasolid(bytes, nullptr);
+    if (bodies.size() != kBoxes + kCylinders) state.SkipWithError("falsche Körperzahl");
+    benchmark::DoNotOptimize(bodies.data());
+  }
+}
+BENCHMARK(BM_ReadParasolid)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
 void BM_KernelStepReadAndTransfer(benchmark::State& state) {
   const QString& path = stepFile();
   for (auto _ : state) {
