@@ -471,11 +471,11 @@ std::vector<std::pair<QString, QByteArray>> solidEdgeFixtureSet() {
          directory);
   return {
       {QStringLiteral("Getriebe.par"), solidEdgePartFile(getriebe)},
-      {QStringLiteral("Kasten.par"), solidEdgePartFile(kasten)},
-      {QStringLiteral("Zylinder.par"), solidEdgePartFile(zylinder)},
+      {QStringLiteral("baugruppe/Kasten.par"), solidEdgePartFile(kasten)},
+      {QStringLiteral("baugruppe/Zylinder.par"), solidEdgePartFile(zylinder)},
       {QStringLiteral("Blech.psm"), solidEdgePartFile(blech)},
-      {QStringLiteral("Getriebe.asm"), solidEdgeAssemblyFile(attachments)},
-      {QStringLiteral("Kreis.asm"), selfListing},
+      {QStringLiteral("baugruppe/Getriebe.asm"), solidEdgeAssemblyFile(attachments)},
+      {QStringLiteral("kreis/Kreis.asm"), selfListing},
       {QStringLiteral("Sektorgroesse.par"), badShift},
       {QStringLiteral("FAT-ausserhalb.par"), fatPastEnd},
       {QStringLiteral("Verzeichnisschleife.par"), loopingDirectory},

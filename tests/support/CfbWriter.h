@@ -105,10 +105,11 @@ AttachmentItem attachmentMatrix(const std::array<double, 9>& rows, double tx, do
 QByteArray attachmentsStream(const std::vector<AttachmentItem>& items);
 QByteArray solidEdgeAssemblyFile(const QByteArray& attachments);
 
-// The fixture set: file name and bytes. Getriebe.par (title, author, dates,
-// thumbnail, the box zlib-compressed), Kasten.par and Zylinder.par (raw under
-// PARASOLID/), Getriebe.asm placing Kasten twice and Zylinder once, Blech.psm
-// without Parasolid data, and damaged compound files.
+// The fixture set: relative file name and bytes. Getriebe.par (title, author,
+// dates, thumbnail, the box zlib-compressed), Blech.psm without Parasolid
+// data, damaged compound files; in baugruppe/ Getriebe.asm placing Kasten.par
+// twice and Zylinder.par once (raw under PARASOLID/); in kreis/ Kreis.asm,
+// which lists itself ten times.
 std::vector<std::pair<QString, QByteArray>> solidEdgeFixtureSet();
 
 }  // namespace tvk::test
