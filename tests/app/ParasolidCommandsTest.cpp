@@ -89,3 +89,36 @@ TEST(ParasolidCommands, BatchOfTheFixtureSet) {
 
 }  // namespace
 }  // namespace tvk::test
+
+namespace tvk::test {
+namespace {
+
+// A stream that decodes into far more memory than its bytes: with the room it
+// needs it is read (and holds no body); under a small address space the read
+// ends with the over-budget line instead of a crash.
+TEST(ParasolidCommands, BloatedStreamUnderALowAddressSpace) {
+  TempDir dir;
+  dir.write(QStringLiteral("aufgeblaeht.x_b"), xtBloatedStream(600000));
+  const auto convert = [&](qint64 addressSpace) {
+    TarvikCall call;
+    call.args = {QStringLiteral("--convert"), QStringLiteral("aufgeblaeht.x_b:aus.step")};
+    call.workDir = dir.path();
+    call.addressSpaceLimit = addressSpace;
+    call.env = {QStringLiteral("XDG_RUNTIME_DIR=")};
+    return runTarvik(call);
+  };
+  const TarvikRun roomy = convert(0);
+  EXPECT_EQ(roomy.code, 1) << roomy.err.toStdString();
+  EXPECT_EQ(roomy.err,
+            QStringLiteral("Fehler: Die Parasolid-Daten enthalten keinen Volumen- oder Flächenkörper\n"));
+  const TarvikRun tight = convert(qint64(600) << 20);
+  EXPECT_EQ(tight.code, 1) << tight.err.toStdString();
+  EXPECT_EQ(tight.err.toStdString(),
+            QStringLiteral("Fehler: Die Parasolid-Datei verlangt mehr Speicher, als ihre Größe zulässt; "
+                           "sie ist beschädigt\n")
+                .toStdString());
+  EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("aus.step"))));
+}
+
+}  // namespace
+}  // namespace tvk::test

@@ -324,6 +324,17 @@ QByteArray XtWriter::finish() const {
   return out;
 }
 
+QByteArray xtBloatedStream(int records) {
+  XtWriter w("SCH_1300000_13006_13006");
+  std::vector<XtWriterField> fields;
+  for (int k = 0; k < 9; ++k) fields.push_back({"leer" + std::to_string(k), 'd', -2});
+  fields.push_back({"bytes", 'u', 9});
+  w.describeType(200, fields);
+  const XtData nine = xtInts({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  for (int i = 1; i <= records; ++i) w.node(200, i, {{"bytes", nine}});
+  return w.finish();
+}
+
 QByteArray xtTextTransmitFile() {
   return QByteArrayLiteral(
       "**ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789**************************\n"

@@ -191,6 +191,12 @@ int writeXtBSplineSheet(XtWriter& w, const std::vector<double>& poles);
 std::vector<double> xtSheetPoles();
 int writeXtCylinder(XtWriter& w, double cx, double cy, double z0, double radius, double height);
 
+// A stream of records of a type it describes itself (nine empty fields and
+// nine one-byte numbers) that decode into about 80 times their bytes: within
+// the parser's bound, beyond the reader's memory budget when the stream is
+// large or the process's address space small.
+QByteArray xtBloatedStream(int records);
+
 // A transmit file in the text form, which the reader refuses.
 QByteArray xtTextTransmitFile();
 
