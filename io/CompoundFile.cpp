@@ -174,16 +174,17 @@ QByteArray CompoundFile::readChain(std::uint32_t start, std::uint64_t limit, boo
   Visited visited;
   std::uint32_t s = start;
   for (int step = 0; step < kMaxChainSectors; ++step) {
-    if (!visited.firstVisit(s)) break;
+    // Checked against the file before it is marked: the mark's table grows
+    // with the sector number.
     if (mini) {
       if (s >= miniFat_.size()) break;
       const std::uint64_t at = std::uint64_t(s) * miniSectorSize_;
-      if (at + miniSectorSize_ > std::uint64_t(miniStream_.size())) break;
+      if (at + miniSectorSize_ > std::uint64_t(miniStream_.size()) || !visited.firstVisit(s)) break;
       out.append(miniStream_.constData() + at, miniSectorSize_);
       if (full()) break;
       s = miniFat_[s];
     } else {
-      if (!sectorInside(s)) break;
+      if (!sectorInside(s) || !visited.firstVisit(s)) break;
       out.append(data_.constData() + (qint64(s) + 1) * sectorSize_, sectorSize_);
       if (full() || s >= fat_.size()) break;
       s = fat_[s];
