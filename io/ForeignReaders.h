@@ -14,6 +14,8 @@ namespace tvk::io {
 
 // Solid Edge part (.par), sheet-metal part (.psm) and assembly (.asm) files.
 ImportResult readSolidEdge(const QString& path, const ProgressCallback& progress);
+// The format label of a Solid Edge file by its suffix.
+QString solidEdgeFormat(const QString& path);
 
 // Fusion archives (.f3d, .f3z).
 ImportResult readFusion(const QString& path, const ProgressCallback& progress);

@@ -579,7 +579,7 @@ void readParasolidFile(Job& job) {
 }
 
 void readSolidEdgeFile(Job& job) {
-  job.result = readSolidEdge(job.path, job.progress);
+  job.result = readSolidEdge(job.path, job.steps ? job.steps : job.progress);
 }
 
 void readFusionFile(Job& job) {
@@ -605,7 +605,7 @@ const Branch kBranches[] = {
     {{"gltf", "glb"}, "glTF", true, true, true, readMeshScene},
     {{"brep", "brp"}, "BREP", false, false, false, readBrep},
     {{"x_b", "xmt_bin", "x_t", "xmt_txt"}, "Parasolid", false, false, true, readParasolidFile},
-    {{"par", "psm", "asm"}, nullptr, false, false, false, readSolidEdgeFile},
+    {{"par", "psm", "asm"}, nullptr, false, false, true, readSolidEdgeFile},
     {{"f3d", "f3z"}, "Autodesk Fusion", false, false, true, readFusionFile},
 };
 
@@ -696,6 +696,7 @@ ImportResult importShapes(const QString& path, const ProgressCallback& progress)
   // The label and mesh flag are known before reading, so that a failed read
   // still tells the user what was tried.
   if (branch->label) result.format = QString::fromLatin1(branch->label);
+  if (branch->read == readSolidEdgeFile) result.format = solidEdgeFormat(path);
   result.mesh = branch->mesh;
   // The document is made and closed outside the signal guard, which would
   // jump over its closing.

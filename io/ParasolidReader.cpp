@@ -142,6 +142,10 @@ QList<ImportedBody> readBodies(const QByteArray& data, QString* message) {
     TopoDS_Compound compound;
     builder.MakeCompound(compound);
     for (const TopoDS_Shape& shape : shapes) builder.Add(compound, shape);
+    // Edges and vertices belong to one body: the next body meets none of
+    // them, and keeping them would hold every body's unscaled copy to the end.
+    ctx.edgeCache.clear();
+    ctx.vertexCache.clear();
     const TopoDS_Shape shape = healed(compound, ctx.failedFaces != 0);
     gp_Trsf toMillimetres;
     toMillimetres.SetScaleFactor(1000);

@@ -2,6 +2,7 @@
 // occurrence name and where.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -20,5 +21,9 @@ struct SolidEdgeOccurrence {
 // The occurrences in the order of the assembly's link list; an empty list is
 // the failure, with the reason in *error when given.
 std::vector<SolidEdgeOccurrence> readSolidEdgeAssembly(const QString& path, QString* error);
+
+// The occurrences an "Attachments" stream lists, with their files in folder;
+// at most 10 000.
+std::vector<SolidEdgeOccurrence> scanAttachments(const QByteArray& attachments, const QString& folder);
 
 }  // namespace tvk::io

@@ -6,6 +6,7 @@
 #include <Standard_Failure.hxx>
 #include <gp_Trsf.hxx>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -29,10 +30,13 @@ struct ComponentCacheEntry {
 
 namespace {
 
-// Loads already in progress on a thread when a further one is refused: an
-// assembly that contains itself stops here instead of exhausting the stack.
+// Loads already in progress on a thread when a further one is refused: a deep
+// chain of assemblies stops here instead of exhausting the stack.
 constexpr int kMaxNestedLoads = 13;
-thread_local int nestedLoads = 0;
+// The files being loaded on this thread, outermost first: an assembly that
+// lists a file of its own chain (itself, or one that contains it) is refused
+// at once instead of being opened again at every level.
+thread_local std::vector<QString> loadingChain;
 
 // The GUI thread and the batch worker share both caches. Only lookups and
 // insertions are serialised; the loads themselves run in parallel, and a load
@@ -58,8 +62,8 @@ EmbeddedCache& embeddedCache() {
 }
 
 struct NestedLoad {
-  NestedLoad() { ++nestedLoads; }
-  ~NestedLoad() { --nestedLoads; }
+  explicit NestedLoad(const QString& absolute) { loadingChain.push_back(absolute); }
+  ~NestedLoad() { loadingChain.pop_back(); }
   NestedLoad(const NestedLoad&) = delete;
   NestedLoad& operator=(const NestedLoad&) = delete;
 };
@@ -156,7 +160,8 @@ std::vector<NamedShape> loadComponent(const QString& path, QString* message) {
       return hit->second.shapes;
     }
   }
-  if (nestedLoads >= kMaxNestedLoads) {
+  if (loadingChain.size() >= kMaxNestedLoads ||
+      std::find(loadingChain.begin(), loadingChain.end(), absolute) != loadingChain.end()) {
     setMessage(message, selfReferenceText());
     return {};
   }
@@ -164,7 +169,7 @@ std::vector<NamedShape> loadComponent(const QString& path, QString* message) {
   ComponentCacheEntry entry;
   QString local;
   {
-    const NestedLoad nested;
+    const NestedLoad nested(absolute);
     entry.shapes = loadUncached(path, suffix, local);
   }
   // A failing occurrence is not reported when others loaded.

@@ -2,15 +2,19 @@
 #include "app/dialogs/ImportInfoDialog.h"
 #include "io/Import.h"
 #include "io/ImportResult.h"
+#include "tests/support/CfbWriter.h"
 #include "tests/support/FusionFixtures.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XtWriter.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +110,50 @@ TEST(ImportInfoDialog, FusionDesignWithoutBodies) {
   EXPECT_EQ(images(dialog).size(), 1);
   dialog.show();
   ASSERT_TRUE(dialog.grab().save(screenshotPath(QStringLiteral("import-info-fusion.png"))));
+}
+
+// A Parasolid transmit file in the text form, read as the user opens it: the
+// refusal with the formats that can be read.
+TEST(ImportInfoDialog, ParasolidTextTransmitFile) {
+  const TempDir dir;
+  const QString path = dir.write(QStringLiteral("Halter.x_t"), xtTextTransmitFile());
+  const io::ImportResult result = io::importShapes(path);
+  ASSERT_FALSE(result.ok);
+  ImportInfoDialog dialog(result, path, nullptr);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Parasolid"));
+  QLabel* error = bodyLabel(dialog, QStringLiteral("WarnText"));
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->text(),
+            QStringLiteral(
+                "Parasolid-Textformat (.x_t) wird noch nicht gelesen – bitte als .x_b oder STEP speichern"));
+  dialog.show();
+  ASSERT_TRUE(dialog.grab().save(screenshotPath(QStringLiteral("import-info-parasolid.png"))));
+}
+
+// A Solid Edge part with properties and a thumbnail but no Parasolid data:
+// both paragraphs of the reason, the property lines and the thumbnail.
+TEST(ImportInfoDialog, SolidEdgePartWithoutParasolidData) {
+  const TempDir dir;
+  SolidEdgePart part;
+  part.created = QDateTime(QDate(2020, 11, 2), QTime(8, 15), QTimeZone::utc()).toMSecsSinceEpoch();
+  part.lastSaved = QDateTime(QDate(2021, 3, 5), QTime(14, 7, 30), QTimeZone::utc()).toMSecsSinceEpoch();
+  const QString path = dir.write(QStringLiteral("Getriebe.par"), solidEdgePartFile(part));
+  const io::ImportResult result = io::importShapes(path);
+  ASSERT_FALSE(result.ok);
+  ImportInfoDialog dialog(result, path, nullptr);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Solid Edge Bauteil"));
+  QLabel* error = bodyLabel(dialog, QStringLiteral("WarnText"));
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->text().startsWith(QStringLiteral("Diese Solid-Edge-Datei enthält keine lesbaren")));
+  EXPECT_TRUE(error->text().contains(QStringLiteral("gelesen.\n\nFür die Geometrie")));
+  QLabel* details = bodyLabel(dialog, QStringLiteral("Hint"));
+  ASSERT_NE(details, nullptr);
+  EXPECT_EQ(details->text(),
+            QStringLiteral("Titel: Getriebe\nAutor: Konstrukteur\nErstellt: 02.11.2020 08:15\n"
+                           "Gespeichert: 05.03.2021 14:07"));
+  EXPECT_EQ(images(dialog).size(), 1);
+  dialog.show();
+  ASSERT_TRUE(dialog.grab().save(screenshotPath(QStringLiteral("import-info-solidedge.png"))));
 }
 
 struct BareCase {

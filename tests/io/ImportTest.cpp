@@ -106,7 +106,7 @@ TEST(ImportFront, FailuresReportFormatAndGermanError) {
       {dir.write("kaputt.x_t", "**PART1;"), "Parasolid", false,
        "Parasolid-Textformat (.x_t) wird noch nicht gelesen – bitte als .x_b oder STEP speichern"},
       {dir.write("teil.par", "x"), "Solid Edge Bauteil", false,
-       "Solid-Edge-Dateien können noch nicht gelesen werden"},
+       "Keine gültige Solid-Edge-Datei: Kein OLE-Verbunddokument"},
       {dir.write("teil.f3d", "x"), "Autodesk Fusion", false,
        "Keine gültige Fusion-Datei (ZIP-Archiv erwartet)"},
   };

@@ -242,7 +242,7 @@ TEST(ComponentLoading, UnchangedFileComesFromTheCacheAndATouchedOneIsLoadedAgain
   EXPECT_TRUE(message.isEmpty());
 }
 
-TEST(ComponentLoading, SelfReferencingAssemblyStopsAtTheNestingLimit) {
+TEST(ComponentLoading, SelfReferencingAssemblyIsRefusedAtItsFirstRepetition) {
   TempDir dir;
   const QString path = dir.file(QStringLiteral("selbst.tvasm"));
   ASSERT_TRUE(writeAssembly(path, {fileComponent(1, QStringLiteral("Selbst"), QStringLiteral("selbst.tvasm")),
@@ -250,14 +250,14 @@ TEST(ComponentLoading, SelfReferencingAssemblyStopsAtTheNestingLimit) {
   Document doc;
   ASSERT_TRUE(doc.loadDocument(path));
   ASSERT_NO_THROW(doc.recompute());
-  // Thirteen nested loads deliver one "Kern" each; the fourteenth is refused,
-  // and the document's own "Kern" comes on top.
-  EXPECT_EQ(doc.finalState.bodies.size(), 14u);
+  // The one nested load delivers its "Kern"; its own reference to the file
+  // being loaded is refused, and the document's own "Kern" comes on top.
+  EXPECT_EQ(doc.finalState.bodies.size(), 2u);
   EXPECT_TRUE(doc.components[0].error.isEmpty());
 
-  // Every level cached its result, so the next recompute reads the file no more.
+  // The load cached its result, so the next recompute reads the file no more.
   doc.recompute();
-  EXPECT_EQ(doc.finalState.bodies.size(), 14u);
+  EXPECT_EQ(doc.finalState.bodies.size(), 2u);
 
   // Without geometry of its own, the refusal deep down leaves nothing to show.
   const QString bare = dir.file(QStringLiteral("bar.tvasm"));
@@ -267,10 +267,10 @@ TEST(ComponentLoading, SelfReferencingAssemblyStopsAtTheNestingLimit) {
   EXPECT_EQ(message, QStringLiteral("Keine Geometrie"));
 }
 
-// What the innermost copy of a self-referencing assembly meets: each copy
-// loads one fresh file while its features are built, just before it loads its
-// components, and only the load inside the thirteenth nested copy is refused.
-TEST(ComponentLoading, InnermostCopyOfASelfReferencingAssemblyIsRefused) {
+// What the copies of a self-referencing assembly meet: each copy loads one
+// fresh file while its features are built, just before it loads its
+// components; no fresh file is refused, only the copy's reference to itself.
+TEST(ComponentLoading, CopiesOfASelfReferencingAssemblyLoadTheirOwnFiles) {
   TempDir dir;
   const QString path = dir.file(QStringLiteral("tief.tvasm"));
   {
@@ -290,10 +290,8 @@ TEST(ComponentLoading, InnermostCopyOfASelfReferencingAssemblyIsRefused) {
   Document doc;
   ASSERT_TRUE(doc.loadDocument(path));
   ASSERT_NO_THROW(doc.recompute());
-  // The document itself and thirteen nested copies build their box once each.
-  QStringList expected(13, QString());
-  expected << QStringLiteral("Baugruppe verweist zu tief auf sich selbst");
-  EXPECT_EQ(messages, expected);
+  // The document itself and its one nested copy build their box once each.
+  EXPECT_EQ(messages, QStringList(2, QString()));
   EXPECT_EQ(doc.components[0].error, QStringLiteral("Keine Geometrie"));
 }
 

@@ -7,6 +7,7 @@
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -323,6 +324,17 @@ QByteArray XtWriter::finish() const {
   return out;
 }
 
+QByteArray xtBloatedStream(int records) {
+  XtWriter w("SCH_1300000_13006_13006");
+  std::vector<XtWriterField> fields;
+  for (int k = 0; k < 9; ++k) fields.push_back({"leer" + std::to_string(k), 'd', -2});
+  fields.push_back({"bytes", 'u', 9});
+  w.describeType(200, fields);
+  const XtData nine = xtInts({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  for (int i = 1; i <= records; ++i) w.node(200, i, {{"bytes", nine}});
+  return w.finish();
+}
+
 QByteArray xtTextTransmitFile() {
   return QByteArrayLiteral(
       "**ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789**************************\n"
@@ -422,7 +434,7 @@ int XtBodyWriter::edge(int curve, int from, int to) {
 }
 
 int XtBodyWriter::face(int surface, char sense, const std::vector<std::vector<std::pair<int, bool>>>& loops) {
-  Face face{w_.freshIndex(), surface, sense, {}};
+  Face face{w_.freshIndex(), surface, sense, {}, shellKinds_.size() - 1, XtChain::Face};
   for (const auto& loop : loops) {
     const int loopIndex = w_.freshIndex();
     std::vector<int>& ring = loops_[loopIndex];
@@ -444,33 +456,94 @@ int XtBodyWriter::face(int surface, char sense, const std::vector<std::vector<st
   return face.index;
 }
 
+void XtBodyWriter::newShell(char regionKind) {
+  if (faces_.empty() || faces_.back().shell != shellKinds_.size() - 1) {
+    shellKinds_.back() = regionKind;  // the current shell has no face yet
+  } else {
+    shellKinds_.push_back(regionKind);
+  }
+}
+
+void XtBodyWriter::listIn(int face, XtChain chain) {
+  for (Face& f : faces_)
+    if (f.index == face) f.chain = chain;
+}
+
+void XtBodyWriter::halfCurve(int edge, int face, int curve) {
+  for (int half : edges_.at(edge).halves) {
+    Half& h = halves_.at(half);
+    if (loopFace_.count(h.loop) && loopFace_.at(h.loop) == face) h.curve = curve;
+  }
+}
+
 int XtBodyWriter::finish(int bodyType) {
+  // The other halfedge of an edge that only one face uses, in no loop.
+  for (auto& [index, edge] : edges_) {
+    if (edge.halves.size() != 1) continue;
+    const Half& used = halves_.at(edge.halves.front());
+    const int twin = w_.freshIndex();
+    halves_[twin] = Half{twin, index, 0, used.forward ? edge.from : edge.to, !used.forward, 0, 0};
+    edge.halves.push_back(twin);
+  }
   const int body = w_.freshIndex();
   const int voidRegion = w_.freshIndex();
-  const int solidRegion = w_.freshIndex();
-  const int shell = w_.freshIndex();
+  std::vector<int> regions, shells;
+  for (std::size_t s = 0; s < shellKinds_.size(); ++s) {
+    regions.push_back(w_.freshIndex());
+    shells.push_back(w_.freshIndex());
+  }
   auto ref = [](int index) { return xtInts({index}); };
   w_.node(12, body,
           {{"body_type", ref(bodyType)},
            {"region", ref(voidRegion)},
-           {"shell", ref(shell)},
+           {"shell", ref(shells.front())},
            {"sense", xtText("+")}});
-  w_.node(19, voidRegion, {{"body", ref(body)}, {"next", ref(solidRegion)}, {"type", xtText("V")}});
-  w_.node(19, solidRegion,
-          {{"body", ref(body)}, {"previous", ref(voidRegion)}, {"shell", ref(shell)}, {"type", xtText("S")}});
-  w_.node(13, shell,
-          {{"body", ref(body)},
-           {"face", ref(faces_.empty() ? 0 : faces_.front().index)},
-           {"region", ref(solidRegion)}});
-  for (std::size_t i = 0; i < faces_.size(); ++i) {
-    const Face& face = faces_[i];
+  w_.node(19, voidRegion, {{"body", ref(body)}, {"next", ref(regions.front())}, {"type", xtText("V")}});
+  for (std::size_t s = 0; s < shells.size(); ++s) {
+    w_.node(19, regions[s],
+            {{"body", ref(body)},
+             {"previous", ref(s ? regions[s - 1] : voidRegion)},
+             {"next", ref(s + 1 < regions.size() ? regions[s + 1] : 0)},
+             {"shell", ref(shells[s])},
+             {"type", xtText(std::string(1, shellKinds_[s]))}});
+  }
+  // The faces of each shell along each of its two chains.
+  auto inChain = [](const Face& face, bool front) {
+    return face.chain == XtChain::Both || (face.chain == XtChain::Front) == front;
+  };
+  std::map<std::pair<std::size_t, bool>, std::vector<int>> chains;
+  for (const Face& face : faces_) {
+    for (bool front : {false, true})
+      if (inChain(face, front)) chains[{face.shell, front}].push_back(face.index);
+  }
+  auto neighbour = [&](std::size_t shell, bool front, int face, int step) {
+    const std::vector<int>& chain = chains[{shell, front}];
+    const auto at = std::find(chain.begin(), chain.end(), face);
+    if (at == chain.end()) return 0;
+    const auto position = at - chain.begin() + step;
+    return position < 0 || position >= static_cast<std::ptrdiff_t>(chain.size()) ? 0 : chain[position];
+  };
+  for (std::size_t s = 0; s < shells.size(); ++s) {
+    auto firstOf = [&](bool front) {
+      const std::vector<int>& chain = chains[{s, front}];
+      return chain.empty() ? 0 : chain.front();
+    };
+    w_.node(13, shells[s],
+            {{"body", ref(body)},
+             {"face", ref(firstOf(false))},
+             {"front_face", ref(firstOf(true))},
+             {"region", ref(regions[s])}});
+  }
+  for (const Face& face : faces_) {
     w_.node(14, face.index,
             {{"loop", ref(face.loops.empty() ? 0 : face.loops.front())},
-             {"shell", ref(shell)},
+             {"shell", ref(shells[face.shell])},
              {"surface", ref(face.surface)},
              {"sense", xtText(std::string(1, face.sense))},
-             {"next", ref(i + 1 < faces_.size() ? faces_[i + 1].index : 0)},
-             {"previous", ref(i > 0 ? faces_[i - 1].index : 0)},
+             {"next", ref(neighbour(face.shell, false, face.index, 1))},
+             {"previous", ref(neighbour(face.shell, false, face.index, -1))},
+             {"next_front", ref(neighbour(face.shell, true, face.index, 1))},
+             {"previous_front", ref(neighbour(face.shell, true, face.index, -1))},
              {"tolerance", xtReals({1e-7})}});
     for (std::size_t l = 0; l < face.loops.size(); ++l) {
       const int loop = face.loops[l];
@@ -499,30 +572,63 @@ int XtBodyWriter::finish(int bodyType) {
                {"vertex", ref(h.vertex)},
                {"other", ref(other)},
                {"edge", ref(index)},
+               {"curve", ref(h.curve)},
                {"sense", xtText(h.forward ? "+" : "-")}});
     }
   }
   return body;
 }
 
+namespace {
+
+// A cubic B-curve (one Bezier span) through four points given by x, y, z.
+void writeCubic(XtWriter& w, int index, const std::vector<double>& points) {
+  w.bCurve(index, 3, 3, false, points, {0, 1}, {4, 4});
+}
+
+}  // namespace
+
 int writeXtBox(XtWriter& w, double x0, double y0, double z0, double x1, double y1, double z1,
-               const XtBoxFaults& faults) {
+               const XtBoxFaults& faults, double topBump) {
   XtBodyWriter body(w);
+  addXtBoxFaces(body, w, x0, y0, z0, x1, y1, z1, faults, topBump);
+  return body.finish();
+}
+
+std::vector<int> addXtBoxFaces(XtBodyWriter& body, XtWriter& w, double x0, double y0, double z0, double x1,
+                               double y1, double z1, const XtBoxFaults& faults, double topBump) {
   auto corner = [&](int i) { return gp_Pnt((i & 1) ? x1 : x0, (i & 2) ? y1 : y0, (i & 4) ? z1 : z0); };
   int vertices[8];
   for (int i = 0; i < 8; ++i) {
     const double shift = i == 0 ? faults.cornerShift : 0;
     vertices[i] = body.vertex(corner(i).X(), corner(i).Y(), corner(i).Z() - shift);
   }
+  // The bottom plane's parameters: u along x, v along -y (its normal is -z).
+  auto bottomUv = [&](int i) { return std::pair(corner(i).X() - x0, y0 - corner(i).Y()); };
   std::map<std::pair<int, int>, int> edges;
   auto edgeBetween = [&](int a, int b) -> std::pair<int, bool> {
     if (const auto it = edges.find({b, a}); it != edges.end()) return {it->second, false};
-    const int line = w.freshIndex();
+    const int curve = w.freshIndex();
     const gp_Pnt p = corner(a);
     const gp_Vec d(p, corner(b));
-    w.node(30, line,
-           {{"pvec", xtReals({p.X(), p.Y(), p.Z()})}, {"direction", xtReals({d.X(), d.Y(), d.Z()})}});
-    const int edge = body.edge(line, vertices[a], vertices[b]);
+    const bool onTop = (a & 4) && (b & 4);
+    const bool onBottom = !(a & 4) && !(b & 4);
+    int edge = 0;
+    if (onBottom && faults.bottomOnSpCurves) {
+      edge = body.edge(0, vertices[a], vertices[b]);
+    } else if (onTop && topBump != 0) {
+      std::vector<double> points;
+      for (int k = 0; k < 4; ++k) {
+        const gp_Pnt q = p.Translated(d * (k / 3.0));
+        points.insert(points.end(), {q.X(), q.Y(), q.Z()});
+      }
+      writeCubic(w, curve, points);
+      edge = body.edge(curve, vertices[a], vertices[b]);
+    } else {
+      w.node(30, curve,
+             {{"pvec", xtReals({p.X(), p.Y(), p.Z()})}, {"direction", xtReals({d.X(), d.Y(), d.Z()})}});
+      edge = body.edge(curve, vertices[a], vertices[b]);
+    }
     edges[{a, b}] = edge;
     return {edge, true};
   };
@@ -530,17 +636,89 @@ int writeXtBox(XtWriter& w, double x0, double y0, double z0, double x1, double y
   const int sides[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                            {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
   const double normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+  std::vector<int> faces;
   for (int f = 0; f < 6; ++f) {
-    const int plane = w.freshIndex();
+    const int surface = w.freshIndex();
     const gp_Pnt origin = corner(sides[f][0]);
-    w.node(f < faults.peSurfFaces ? 120 : 50, plane,
-           {{"pvec", xtReals({origin.X(), origin.Y(), origin.Z()})},
-            {"normal", xtReals({normals[f][0], normals[f][1], normals[f][2]})}});
+    if (f == 1 && topBump != 0) {
+      // u along x, v along y: the patch's normal points up, out of the box.
+      std::vector<double> poles;
+      for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+          const bool inner = i > 0 && i < 3 && j > 0 && j < 3;
+          poles.insert(poles.end(),
+                       {x0 + (x1 - x0) * i / 3, y0 + (y1 - y0) * j / 3, z1 + (inner ? topBump : 0)});
+        }
+      }
+      w.bSurface(surface, 3, 3, 4, 4, false, poles, {0, 1}, {4, 4}, {0, 1}, {4, 4});
+    } else {
+      std::map<std::string, XtData> plane{{"pvec", xtReals({origin.X(), origin.Y(), origin.Z()})},
+                                          {"normal", xtReals({normals[f][0], normals[f][1], normals[f][2]})}};
+      if (f == 0) plane["x_axis"] = xtReals({1, 0, 0});
+      w.node(f < faults.peSurfFaces ? 120 : 50, surface, plane);
+    }
     std::vector<std::pair<int, bool>> loop;
     for (int k = 0; k < 4; ++k) loop.push_back(edgeBetween(sides[f][k], sides[f][(k + 1) % 4]));
-    body.face(plane, '+', {loop});
+    const int face = body.face(surface, '+', {loop});
+    faces.push_back(face);
+    if (f == 0 && faults.bottomOnSpCurves) {
+      for (int k = 0; k < 4; ++k) {
+        const int a = sides[f][k];
+        const int b = sides[f][(k + 1) % 4];
+        const auto [ua, va] = bottomUv(a);
+        const auto [ub, vb] = bottomUv(b);
+        const int line = w.freshIndex();
+        w.bCurve(line, 1, 2, false, {ua, va, ub, vb}, {0, 1}, {2, 2});
+        const int spCurve = w.freshIndex();
+        w.node(137, spCurve, {{"surface", xtInts({surface})}, {"b_curve", xtInts({line})}});
+        body.halfCurve(loop[static_cast<std::size_t>(k)].first, face, spCurve);
+      }
+    }
   }
-  return body.finish();
+  return faces;
+}
+
+std::vector<double> xtSheetPoles() {
+  std::vector<double> poles;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      const double x = 0.01 * i;
+      const double y = 0.008 * j + 0.002 * i;  // a sheared grid
+      poles.insert(poles.end(), {x, y, 0.003 * std::sin(1.3 * i + 0.7 * j)});
+    }
+  }
+  return poles;
+}
+
+int writeXtBSplineSheet(XtWriter& w, const std::vector<double>& poles) {
+  XtBodyWriter body(w);
+  auto pole = [&](int i, int j) {
+    const std::size_t at = static_cast<std::size_t>(3 * (4 * i + j));
+    return gp_Pnt(poles[at], poles[at + 1], poles[at + 2]);
+  };
+  const int corners[4] = {body.vertex(pole(0, 0).X(), pole(0, 0).Y(), pole(0, 0).Z()),
+                          body.vertex(pole(3, 0).X(), pole(3, 0).Y(), pole(3, 0).Z()),
+                          body.vertex(pole(3, 3).X(), pole(3, 3).Y(), pole(3, 3).Z()),
+                          body.vertex(pole(0, 3).X(), pole(0, 3).Y(), pole(0, 3).Z())};
+  // The border: v = 0 and v = 1 run along u, u = 0 and u = 1 along v.
+  auto border = [&](bool alongU, int fixed, int from, int to) {
+    std::vector<double> points;
+    for (int k = 0; k < 4; ++k) {
+      const gp_Pnt p = alongU ? pole(k, fixed) : pole(fixed, k);
+      points.insert(points.end(), {p.X(), p.Y(), p.Z()});
+    }
+    const int curve = w.freshIndex();
+    writeCubic(w, curve, points);
+    return body.edge(curve, corners[from], corners[to]);
+  };
+  const int bottom = border(true, 0, 0, 1);
+  const int right = border(false, 3, 1, 2);
+  const int top = border(true, 3, 3, 2);
+  const int left = border(false, 0, 0, 3);
+  const int surface = w.freshIndex();
+  w.bSurface(surface, 3, 3, 4, 4, false, poles, {0, 1}, {4, 4}, {0, 1}, {4, 4});
+  body.face(surface, '+', {{{bottom, true}, {right, true}, {top, false}, {left, false}}});
+  return body.finish(3);
 }
 
 int writeXtCylinder(XtWriter& w, double cx, double cy, double z0, double radius, double height) {
@@ -584,6 +762,10 @@ std::vector<std::pair<QString, QByteArray>> xtFixtureSet() {
   writeXtBox(box, 0, 0, 0, 0.02, 0.03, 0.04);
   XtWriter cylinder;
   writeXtCylinder(cylinder, 0, 0, 0, 0.01, 0.025);
+  XtWriter bsplineTop;
+  writeXtBox(bsplineTop, 0, 0, 0, 0.02, 0.03, 0.04, {}, 0.008);
+  XtWriter sheet;
+  writeXtBSplineSheet(sheet, xtSheetPoles());
   XtWriter twoBodies;
   writeXtBox(twoBodies, 0, 0, 0, 0.02, 0.03, 0.04);
   writeXtBox(twoBodies, 0.05, 0, 0, 0.06, 0.01, 0.01);
@@ -601,6 +783,8 @@ std::vector<std::pair<QString, QByteArray>> xtFixtureSet() {
       {QStringLiteral("kasten.x_b"), box.finish()},
       {QStringLiteral("zylinder.x_b"), cylinder.finish()},
       {QStringLiteral("zwei-koerper.x_b"), twoBodies.finish()},
+      {QStringLiteral("kasten-bspline-deckel.x_b"), bsplineTop.finish()},
+      {QStringLiteral("bspline-flaeche.x_b"), sheet.finish()},
       {QStringLiteral("selbstbezug.x_b"), selfReference.finish()},
       {QStringLiteral("zu-viele-elemente.x_b"), tooMany.finish()},
       {QStringLiteral("tiefe-versatzkette.x_b"), deepOffsets.finish()},

@@ -108,9 +108,14 @@ class XtWriter {
   int freshIndex_ = 40000;
 };
 
+// Which of its shell's two face chains lists a face.
+enum class XtChain { Face, Front, Both };
+
 // One body of the stream with every topology node the reader walks: BODY,
-// an outer void region and one solid region, one shell, faces, loops,
-// halfedges, edges, vertices and points. Geometry nodes are the caller's.
+// an outer void region, one region per shell, faces, loops, halfedges,
+// edges, vertices and points. Geometry nodes are the caller's. An edge that
+// only one face uses gets a second halfedge in no loop, as laminar edges of
+// sheets have, so that both its ends are known.
 class XtBodyWriter {
  public:
   explicit XtBodyWriter(XtWriter& w) : w_(w) {}
@@ -122,6 +127,13 @@ class XtBodyWriter {
   // A face on the surface node; each loop lists its edges in order with the
   // direction in which the loop runs along them.
   int face(int surface, char sense, const std::vector<std::vector<std::pair<int, bool>>>& loops);
+  // Faces made after this go into a new shell, in a new region of this kind;
+  // before the first call faces go into one shell of a region of kind S.
+  void newShell(char regionKind);
+  // The chains of its shell that list the face (the face chain unless told).
+  void listIn(int face, XtChain chain);
+  // The halfedge of edge in face carries this curve (an SP_CURVE) itself.
+  void halfCurve(int edge, int face, int curve);
   // Writes the nodes; returns the BODY's index.
   int finish(int bodyType = 1);
 
@@ -134,15 +146,19 @@ class XtBodyWriter {
     int index, edge, loop, vertex;
     bool forward;
     int next, previous;
+    int curve = 0;
   };
   struct Face {
     int index, surface;
     char sense;
     std::vector<int> loops;
+    std::size_t shell = 0;
+    XtChain chain = XtChain::Face;
   };
   XtWriter& w_;
   std::map<int, Edge> edges_;
   std::vector<Face> faces_;
+  std::vector<char> shellKinds_{'S'};
   std::map<int, std::vector<int>> loops_;  // loop index: its halfedges in order
   std::map<int, int> loopFace_;
   std::map<int, Half> halves_;
@@ -152,13 +168,34 @@ class XtBodyWriter {
 struct XtBoxFaults {
   int peSurfFaces = 0;     // this many of its faces lie on a PE_SURF
   double cornerShift = 0;  // the first corner's point lies this far below its two lines
+  // The bottom's edges have no curve; their halfedges in the bottom face carry
+  // an SP_CURVE on its plane.
+  bool bottomOnSpCurves = false;
 };
 
 // A box between the two corners (plane faces, line edges), and a cylinder
 // about the z axis through the centre whose circular edges have no vertices.
+// topBump: the top is a bicubic B-spline patch (its four edges cubic
+// B-curves) whose four inner control points rise this far above the top
+// (0: a plane); the patch adds the top's area x topBump / 4 to the volume.
 int writeXtBox(XtWriter& w, double x0, double y0, double z0, double x1, double y1, double z1,
-               const XtBoxFaults& faults = {});
+               const XtBoxFaults& faults = {}, double topBump = 0);
+// The box's six faces into a body being written, for bodies of several shells;
+// returns the FACE indices.
+std::vector<int> addXtBoxFaces(XtBodyWriter& body, XtWriter& w, double x0, double y0, double z0, double x1,
+                               double y1, double z1, const XtBoxFaults& faults = {}, double topBump = 0);
+// A sheet body of one bicubic B_SURFACE face (poles: 4 x 4 points row by row,
+// the v index running fastest) bounded by the four B_CURVEs of its border.
+int writeXtBSplineSheet(XtWriter& w, const std::vector<double>& poles);
+// The poles of the fixture set's sheet: a wavy patch over 30 x 32 mm.
+std::vector<double> xtSheetPoles();
 int writeXtCylinder(XtWriter& w, double cx, double cy, double z0, double radius, double height);
+
+// A stream of records of a type it describes itself (nine empty fields and
+// nine one-byte numbers) that decode into about 80 times their bytes: within
+// the parser's bound, beyond the reader's memory budget when the stream is
+// large or the process's address space small.
+QByteArray xtBloatedStream(int records);
 
 // A transmit file in the text form, which the reader refuses.
 QByteArray xtTextTransmitFile();
@@ -174,7 +211,8 @@ std::vector<XtSample> writeXtGeometrySamples(XtWriter& w);
 
 // The fixture set: file name and bytes. A box of 20 x 30 x 40 mm, a cylinder
 // of radius 10 mm and height 25 mm, two boxes as two bodies, a self-referencing
-// offset surface, a chain of 1000 offsets, a count beyond the format's bound;
+// offset surface, a chain of 1000 offsets, a count beyond the format's bound,
+// the box with a B-spline top (bump 8 mm: 25 200 mm³), the B-spline sheet;
 // the geometry samples
 // plain, behind a text header, with edit lists, with a schema the stream
 // describes itself, and a transmit file in the text form.

@@ -18,6 +18,7 @@
 #include "model/Document.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "tests/support/CfbWriter.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/FileFixtures.h"
@@ -552,6 +553,28 @@ TEST_F(SolidEdgeAssembly, AReaderFailureLeavesTheOpenDocument) {
   EXPECT_EQ(window->documentController->entryCount(), entries);
   EXPECT_TRUE(window->documentController->document().components.empty());
   EXPECT_TRUE(recentFiles(*window).isEmpty());
+}
+
+// The generator's assembly with the real reader: each occurrence a grounded
+// component from the part beside it, placed as the assembly says.
+TEST(SolidEdgeAssemblyFile, GeneratedAssemblyOpensWithItsParts) {
+  TempDir dir;
+  for (const auto& [name, bytes] : solidEdgeFixtureSet()) {
+    ASSERT_TRUE(QFileInfo(dir.file(name)).dir().mkpath(QStringLiteral(".")));
+    dir.write(name, bytes);
+  }
+  const std::unique_ptr<MainWindow> window = shownWindow();
+  ASSERT_TRUE(window->openFile(dir.file(QStringLiteral("baugruppe/Getriebe.asm"))));
+  EXPECT_EQ(toastText(*window), QStringLiteral("3 Komponenten aus Solid Edge geladen"));
+  const model::Document& document = window->documentController->document();
+  ASSERT_EQ(document.components.size(), 3u);
+  EXPECT_EQ(document.components[0].name, QStringLiteral("Kasten:1"));
+  EXPECT_EQ(document.components[1].name, QStringLiteral("Kasten:2"));
+  EXPECT_EQ(document.components[2].name, QStringLiteral("Zylinder:1"));
+  // Turned 90° about z and moved 100 mm along x.
+  const std::array<double, 12> turned{0, -1, 0, 100, 1, 0, 0, 0, 0, 0, 1, 0};
+  for (std::size_t k = 0; k < 12; ++k) EXPECT_NEAR(document.components[1].m[k], turned[k], 1e-12) << k;
+  EXPECT_EQ(document.components[2].path, QStringLiteral("Zylinder.par"));
 }
 
 }  // namespace
