@@ -164,11 +164,15 @@ std::vector<InspectionRow> inspectionPlan(const Sheet& sheet) {
 
   for (const Note& note : sheet.notes) {
     if (note.kind != NoteGdt) continue;
+    // A frame whose value is no number demands nothing that could be checked.
+    const double tolerance =
+        decimalOr(QString(note.value).trimmed().replace(QLatin1Char(','), QLatin1Char('.')), -1);
+    if (!(tolerance >= 0)) continue;
     InspectionRow row;
     row.number = number;
     row.noteId = note.id;
     row.characteristic = gdtName(unsigned(note.symbol));
-    row.upperDeviation = decimalOr(QString(note.value).replace(QLatin1Char(','), QLatin1Char('.')), 0);
+    row.upperDeviation = tolerance;
     row.specification =
         QStringLiteral("%1 %2%3%4")
             .arg(row.characteristic, note.dia ? QStringLiteral("⌀") : QString(), note.value,

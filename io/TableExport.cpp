@@ -7,6 +7,18 @@
 
 namespace tvk::io {
 
+QString csvCell(const QString& text, bool isText) {
+  QString cell = text;
+  if (isText && !cell.isEmpty() && QStringLiteral("=+-@\t\r").contains(cell.front()))
+    cell.prepend(QLatin1Char('\''));
+  if (cell.contains(QLatin1Char(';')) || cell.contains(QLatin1Char('"')) ||
+      cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'))) {
+    cell.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    cell = QLatin1Char('"') + cell + QLatin1Char('"');
+  }
+  return cell;
+}
+
 QVariant parseCellValue(const QString& text) {
   static const QRegularExpression germanNumber(QRegularExpression::anchoredPattern(
       QString::fromUtf8("[-−+]?[0-9]{1,3}(\\.[0-9]{3})*(,[0-9]+)?|[-−+]?[0-9]+(,[0-9]+)?")));

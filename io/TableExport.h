@@ -22,6 +22,12 @@ struct ExcelSheet {
 // digits grouped by spaces or U+202F), otherwise text unchanged.
 QVariant parseCellValue(const QString& text);
 
+// One cell of a ";"-separated file after RFC 4180: a cell holding the
+// separator, a quote or a line break is quoted. A text (isText) that a
+// spreadsheet program would run as a formula is kept a text by a leading
+// apostrophe.
+QString csvCell(const QString& text, bool isText);
+
 // Writes the tables as one workbook, all columns with automatic widths; false
 // when the file cannot be written (an existing file is then untouched).
 bool saveExcelSheets(const QString& path, const std::vector<ExcelSheet>& sheets);

@@ -146,20 +146,9 @@ TopoDS_Shape ExecContext::profile(const QString& key, gp_Ax3* plane) const {
       any = true;
     }
   };
-  for (const auto& [id, faces] : sketchFaces) {
-    // Neighbouring regions become one face; faces the kernel cannot fuse are
-    // taken as they are.
-    TopoDS_Shape fused;
-    try {
-      fused = io::guarded([&faces = faces] { return fuseBodies(faces); });
-    } catch (...) {
-    }
-    if (fused.IsNull()) {
-      for (const TopoDS_Shape& face : faces) addFaces(face);
-    } else {
-      addFaces(fused);
-    }
-  }
+  // Neighbouring regions become one face; faces the kernel cannot fuse are
+  // taken as they are.
+  for (const auto& [id, faces] : sketchFaces) addFaces(tvk::sketch::fuseRegions(faces));
   for (const TopoDS_Shape& face : looseFaces) addFaces(face);
   if (!any) fail("Das Profil enthält keinen geschlossenen Bereich");
   return result;

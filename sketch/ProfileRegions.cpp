@@ -4,6 +4,7 @@
 #include <BOPAlgo_Builder.hxx>
 #include <BOPAlgo_BuilderFace.hxx>
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepClass_FaceClassifier.hxx>
@@ -16,6 +17,7 @@
 #include <GProp_GProps.hxx>
 #include <Geom_Plane.hxx>
 #include <Poly_Triangulation.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -190,8 +192,32 @@ TopoDS_Compound compoundOf(const std::vector<TopoDS_Shape>& shapes) {
   TopoDS_Compound compound;
   BRep_Builder builder;
   builder.MakeCompound(compound);
-  for (const TopoDS_Shape& s : shapes) builder.Add(compound, s);
+  for (const TopoDS_Shape& s : shapes)
+    if (!s.IsNull()) builder.Add(compound, s);
   return compound;
+}
+
+TopoDS_Shape fuseRegions(const std::vector<TopoDS_Shape>& faces) {
+  if (faces.empty()) return {};
+  if (faces.size() == 1) return faces.front();
+  try {
+    return guarded([&]() -> TopoDS_Shape {
+      TopTools_ListOfShape arguments, tools;
+      arguments.Append(faces.front());
+      for (std::size_t i = 1; i < faces.size(); ++i) tools.Append(faces[i]);
+      BRepAlgoAPI_Fuse fuse;
+      fuse.SetArguments(arguments);
+      fuse.SetTools(tools);
+      fuse.Build();
+      if (!fuse.IsDone()) return compoundOf(faces);
+      ShapeUpgrade_UnifySameDomain unify(fuse.Shape(), Standard_True, Standard_True, Standard_False);
+      unify.Build();
+      return unify.Shape();
+    });
+  } catch (...) {
+    // The faces are still a valid profile, only not merged.
+    return compoundOf(faces);
+  }
 }
 
 RayCrossings::RayCrossings(const std::vector<TopoDS_Shape>& edges, const gp_Ax3& plane) {

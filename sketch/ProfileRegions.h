@@ -26,8 +26,14 @@ struct ProfileRegion {
 // Empty when the sketch encloses nothing or the kernel fails; never throws.
 std::vector<ProfileRegion> profileRegions(const Sketch& sketch, const gp_Ax3& plane);
 
-// All shapes in one compound, as they are.
+// All shapes in one compound, as they are; null shapes are left out.
 TopoDS_Compound compoundOf(const std::vector<TopoDS_Shape>& shapes);
+
+// Chosen regions of one sketch as few faces as possible: neighbours become one
+// face without their common edge. The null shape for none, the face itself
+// for one; when the kernel cannot fuse them, the compound of the faces as they
+// are. Never throws.
+TopoDS_Shape fuseRegions(const std::vector<TopoDS_Shape>& faces);
 
 // Strictly inside: a point on the boundary is not contained.
 bool faceContains(const TopoDS_Shape& face, const gp_Ax3& plane, Vec2 p);

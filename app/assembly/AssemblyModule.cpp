@@ -1,4 +1,5 @@
 #include "app/assembly/AssemblyModule.h"
+#include "app/assembly/BomDialog.h"
 
 #include "app/dialogs/AssemblyToolsPending.h"
 #include "app/platform/FileDialogs.h"
@@ -234,7 +235,7 @@ void AssemblyModule::showBom() {
     context_.showToast(QStringLiteral("Die Stückliste gibt es für Baugruppen"), true);
     return;
   }
-  BomDialogPending dialog(context_.document(), &context_);
+  BomDialog dialog(context_.document(), context_.parent());
   dialog.exec();
 }
 

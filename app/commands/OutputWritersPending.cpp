@@ -2,7 +2,6 @@
 
 namespace tvk::app {
 
-std::function<QString(WindowContext*, const QString& path)> writeAssemblyInstructions;
 std::function<QString(DocumentController*, const QString& path)> exportFlatPatternDxf;
 
 }  // namespace tvk::app

@@ -1,7 +1,7 @@
-// Stand-ins for two file writers of later subsystems: the assembly
-// instructions and the sheet-metal flat pattern as DXF. Each returns an empty
-// text on success, else a German error; empty until the writer exists, and
-// replaceable, so that the commands around them can be driven.
+// Stand-in for the file writer of a later subsystem: the sheet-metal flat
+// pattern as DXF. It returns an empty text on success, else a German error;
+// empty until the writer exists, and replaceable, so that the command around
+// it can be driven.
 #pragma once
 
 #include <QString>
@@ -11,9 +11,7 @@
 namespace tvk::app {
 
 class DocumentController;
-class WindowContext;
 
-extern std::function<QString(WindowContext*, const QString& path)> writeAssemblyInstructions;
 extern std::function<QString(DocumentController*, const QString& path)> exportFlatPatternDxf;
 
 }  // namespace tvk::app

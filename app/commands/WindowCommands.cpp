@@ -2,6 +2,7 @@
 // commands (the assembly commands are the assembly module's): each calls one
 // operation of the window or opens one panel or dialog. Operations this
 // version does not have yet say so after their own precondition.
+#include "app/assembly/AssemblyInstructions.h"
 #include "app/commands/CommandWiring.h"
 #include "app/commands/OutputWritersPending.h"
 #include "app/dialogs/TurntableDialog.h"
@@ -42,13 +43,9 @@ void reportWrite(WindowContext& context, const QString& error, const QString& su
 }
 
 void writeInstructions(WindowContext& context) {
-  if (!writeAssemblyInstructions) {
-    context.showNotAvailable(QStringLiteral("instructions"));
-    return;
-  }
   const QString path =
       askSavePath(context, QStringLiteral("Montageanleitung"), QStringLiteral("_Montage.pdf"),
-                  QStringLiteral("PDF (*.pdf);;Word für Penwick (*.docx)"));
+                  QStringLiteral("PDF (*.pdf);;Word-Dokument (*.docx)"));
   if (path.isEmpty()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const QString error = writeAssemblyInstructions(&context, path);

@@ -34,12 +34,6 @@ int MoveComponentDialogPending::exec() {
   return notAvailable(window_, "asm_move");
 }
 
-BomDialogPending::BomDialogPending(DocumentController*, WindowContext* window) : window_(window) {}
-
-int BomDialogPending::exec() {
-  return notAvailable(window_, "asm_bom");
-}
-
 ExplodeDialogPending::ExplodeDialogPending(Scene*, WindowContext* window) : window_(window) {}
 
 int ExplodeDialogPending::exec() {

@@ -1,5 +1,5 @@
 // Stand-ins for the assembly tools until they come: the mate panel, moving a
-// component, the parts list and the exploded view. Each takes the real tool's
+// component and the exploded view. Each takes the real tool's
 // arguments, so that the window's steps before it (guards, refusals, commits)
 // stay as they are, and says in a warning toast that it is not available yet.
 #pragma once
@@ -33,15 +33,6 @@ class MatePanelPending : public QWidget {
 class MoveComponentDialogPending {
  public:
   MoveComponentDialogPending(DocumentController* controller, int componentId, WindowContext* window);
-  int exec();
-
- private:
-  WindowContext* window_;
-};
-
-class BomDialogPending {
- public:
-  BomDialogPending(DocumentController* controller, WindowContext* window);
   int exec();
 
  private:

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/drawings/DrawingWindow.h"
 #include "app/shell/TvkDialog.h"
@@ -98,8 +99,19 @@ bool DrawingWindow::gdtDialog(drawing::Note& note) {
   connect(characteristic, &QComboBox::currentIndexChanged, &dialog, follow);
 
   dialog.addButton(QStringLiteral("Abbrechen"), false);
-  connect(dialog.addButton(QStringLiteral("Übernehmen"), true), &QPushButton::clicked, &dialog,
-          &QDialog::accept);
+  // The value becomes a row of the inspection plan: only a number is taken.
+  connect(dialog.addButton(QStringLiteral("Übernehmen"), true), &QPushButton::clicked, &dialog, [&] {
+    bool ok = false;
+    const double tolerance =
+        value->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !std::isfinite(tolerance) || tolerance <= 0) {
+      hint->setText(QStringLiteral("Toleranzwert: eine Zahl größer als 0 eingeben, z. B. 0,05"));
+      value->setFocus();
+      value->selectAll();
+      return;
+    }
+    dialog.accept();
+  });
   if (dialog.exec() != QDialog::Accepted) return false;
 
   const int index = characteristic->currentIndex();

@@ -28,6 +28,7 @@
 #include "drawing/InspectionPlan.h"
 #include "drawing/NumberFormat.h"
 #include "io/AtomicFile.h"
+#include "io/TableExport.h"
 #include "model/Document.h"
 
 namespace tvk::app {
@@ -35,6 +36,7 @@ namespace tvk::app {
 namespace {
 
 using drawing::InspectionRow;
+using io::csvCell;
 
 QString fmt(double value) {
   return drawing::formatNumber(value, 3);
@@ -71,19 +73,12 @@ ValueCells shownValues(const InspectionRow& row) {
   return csvValues(row);
 }
 
-// RFC 4180 for the ";" dialect: a cell holding the separator, a quote or a
-// line break is quoted. A text that a spreadsheet program would run as a
-// formula is kept a text by a leading apostrophe.
-QString csvCell(const QString& text, bool isText) {
-  QString cell = text;
-  if (isText && !cell.isEmpty() && QStringLiteral("=+-@\t\r").contains(cell.front()))
-    cell.prepend(QLatin1Char('\''));
-  if (cell.contains(QLatin1Char(';')) || cell.contains(QLatin1Char('"')) ||
-      cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'))) {
-    cell.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    cell = QLatin1Char('"') + cell + QLatin1Char('"');
-  }
-  return cell;
+// Spreadsheet programs read a number only with the ASCII minus; the sheet and
+// the PDF keep the typographic one.
+ValueCells csvNumbers(ValueCells v) {
+  for (QString* cell : {&v.nominal, &v.upper, &v.lower, &v.minimum, &v.maximum})
+    cell->replace(QChar(0x2212), QLatin1Char('-'));
+  return v;
 }
 
 QByteArray planCsv(const std::vector<InspectionRow>& rows, const QString& general) {
@@ -92,7 +87,7 @@ QByteArray planCsv(const std::vector<InspectionRow>& rows, const QString& genera
       "Abmaß;Mindestmaß;Höchstmaß;Allgemeintoleranz;Prüfmittel;"
       "Istwert;i.O.\n");
   for (const InspectionRow& row : rows) {
-    const ValueCells v = csvValues(row);
+    const ValueCells v = csvNumbers(csvValues(row));
     const QStringList cells{QString::number(row.number),
                             csvCell(row.characteristic, true),
                             csvCell(row.specification, true),
@@ -334,9 +329,10 @@ void DrawingWindow::showInspectionPlan() {
   const auto save = [this, dialog, hint](const QString& suffix, const QString& filter) {
     const QString proposal =
         QDir(platform::lastDir()).filePath(controller->title() + QStringLiteral("_Pruefplan.") + suffix);
-    const QString path =
-        platform::saveFileName(dialog, QStringLiteral("Prüfplan speichern"), proposal, filter);
+    QString path = platform::saveFileName(dialog, QStringLiteral("Prüfplan speichern"), proposal, filter);
     if (path.isEmpty()) return;
+    // A typed suffix decides the format; a name without one takes the button's.
+    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + suffix;
     platform::rememberDir(path);
     hint->setText(writeInspectionPlan(path) ? QStringLiteral("Gespeichert: ") + QFileInfo(path).fileName()
                                             : QStringLiteral("Die Datei konnte nicht geschrieben werden."));

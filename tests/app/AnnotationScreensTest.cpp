@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -196,6 +198,36 @@ TEST_F(AnnotationScreens, GdtDialogWithTheAdditionsOpen) {
   qApp->setStyleSheet({});
   EXPECT_TRUE(shot);
   EXPECT_EQ(note.symbol, 1) << "untouched on cancel";
+}
+
+TEST_F(AnnotationScreens, GdtDialogTakesOnlyANumberAsTolerance) {
+  showSheet();
+  Note note;
+  note.kind = drawing::NoteGdt;
+  note.symbol = 1;
+  note.value = QStringLiteral("0,05");
+  QString refusal;
+  bool stayedOpen = false;
+  answerNextDialog([&](QDialog* dialog) {
+    auto* value = dialog->findChild<QLineEdit*>();
+    QPushButton* take = nullptr;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("Übernehmen")) take = b;
+    ASSERT_NE(take, nullptr);
+    for (const char* bad : {"abc", "", "0", "-0,1"}) {
+      value->setText(QString::fromUtf8(bad));
+      take->click();
+      stayedOpen = dialog->isVisible();
+      if (!stayedOpen) return;
+    }
+    refusal = dialog->findChild<QLabel*>(QStringLiteral("Hint"))->text();
+    value->setText(QStringLiteral("0.02"));
+    take->click();
+  });
+  EXPECT_TRUE(w->gdtDialog(note));
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(refusal, QStringLiteral("Toleranzwert: eine Zahl größer als 0 eingeben, z. B. 0,05"));
+  EXPECT_EQ(note.value, QStringLiteral("0,02"));
 }
 
 TEST_F(AnnotationScreens, DatumPrompt) {

@@ -10,6 +10,7 @@
 #include "tests/app/SheetRecording.h"
 #include "tests/support/HeldProjections.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -53,28 +54,6 @@ class SaveAnswer {
   ~SaveAnswer() { app::platform::setFileDialogOverride({}); }
   std::vector<FileDialogRequest> requests;
 };
-
-// What a poppler tool prints for the file.
-QString poppler(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-  EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << process.readAllStandardError().toStdString();
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// One field of pdfinfo's report ("Pages", "Creator", "Title", "Page size").
-QString pdfInfo(const QString& path, const QString& field) {
-  const QRegularExpression line(QStringLiteral("^%1:\\s*(.*)$").arg(QRegularExpression::escape(field)),
-                                QRegularExpression::MultilineOption);
-  return line.match(poppler(QStringLiteral("pdfinfo"), {path})).captured(1).trimmed();
-}
-
-QString pageText(const QString& path, int page) {
-  return poppler(QStringLiteral("pdftotext"),
-                 {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
-                  QStringLiteral("-layout"), path, QStringLiteral("-")});
-}
 
 // Puts the projection in the window's cache as the view's exact one.
 void setProjection(DrawingWindow& w, const View& view, const ViewProjection& g) {
@@ -205,8 +184,8 @@ TEST_F(DrawingExport, PdfHasAPagePerSheetWithViews) {
   EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("2"));
   EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Title")), QStringLiteral("Welle 2"))
       << "the sheet current at the start";
-  const QString first = pageText(pdf, 1);
-  const QString second = pageText(pdf, 2);
+  const QString first = pdfPageText(pdf, 1);
+  const QString second = pdfPageText(pdf, 2);
   EXPECT_TRUE(first.contains(QStringLiteral("1/3")) && first.contains(QStringLiteral("ZN-1")))
       << first.toStdString();
   EXPECT_FALSE(first.contains(QStringLiteral("ZN-3")));
@@ -218,7 +197,7 @@ TEST_F(DrawingExport, PdfHasAPagePerSheetWithViews) {
   w->showSheet(0);
   ASSERT_TRUE(w->writeSheetsPdf(pdf));
   EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
-  EXPECT_TRUE(pageText(pdf, 1).contains(QStringLiteral("ZN-1")));
+  EXPECT_TRUE(pdfPageText(pdf, 1).contains(QStringLiteral("ZN-1")));
 
   // Several sheets, none with a view: no page, so no file and a failure.
   makeSheets(*w, QStringLiteral("A4"), {false, false, false});

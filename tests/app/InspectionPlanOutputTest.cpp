@@ -8,6 +8,7 @@
 #include "tests/app/DialogWidgets.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -36,31 +37,15 @@ using app::platform::FileDialogRequest;
 using drawing::Dim;
 using drawing::Note;
 
-QString poppler(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  EXPECT_TRUE(process.waitForFinished(30000));
-  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 QString squeezed(const QString& text) {
   static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
   return text.normalized(QString::NormalizationForm_KC).replace(blanks, QStringLiteral(" "));
 }
 
-QString pdfInfo(const QString& path, const QString& field) {
-  const QRegularExpression line(QStringLiteral("^%1:\\s*(.*)$").arg(field),
-                                QRegularExpression::MultilineOption);
-  return line.match(poppler(QStringLiteral("pdfinfo"), {path})).captured(1).trimmed();
-}
-
 // Runs of blanks as one, ligatures taken apart: the layout's spacing and the
 // font's "ﬀ" are not the text's.
 QString pageText(const QString& path, int page) {
-  return squeezed(poppler(QStringLiteral("pdftotext"),
-                          {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                           QString::number(page), QStringLiteral("-layout"), path, QStringLiteral("-")}));
+  return squeezed(pdfPageText(path, page));
 }
 
 Dim length(double value, const char* text = "") {
@@ -128,7 +113,7 @@ TEST_F(InspectionOutput, CsvCells) {
   EXPECT_EQ(csvLines(bytes),
             (QStringList{
                 kCsvHeader,
-                QStringLiteral("1;Länge;120;120,000;+0,150;−0,150;119,850;120,150;ISO 2768-f;Messschieber;;"),
+                QStringLiteral("1;Länge;120;120,000;+0,150;-0,150;119,850;120,150;ISO 2768-f;Messschieber;;"),
                 QStringLiteral("2;%1;%2;;+0,050;0;;0,050;;%3;;")
                     .arg(gdt.characteristic, gdt.specification, gdt.equipment),
                 QString()}));
@@ -309,6 +294,13 @@ TEST_F(InspectionOutput, DialogTableSwitchAndSaving) {
     EXPECT_TRUE(readAll(answer).startsWith("%PDF"));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("Hint"))->text(),
               QStringLiteral("Gespeichert: eigen.pdf"));
+    // A name without suffix takes the button's.
+    answer = dir.file(QStringLiteral("pp_test"));
+    buttonNamed(dialog, QStringLiteral("CSV speichern …"))->click();
+    EXPECT_TRUE(readAll(answer + QStringLiteral(".csv")).startsWith("\xEF\xBB\xBFNr.;"));
+    EXPECT_FALSE(QFile::exists(answer));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("Hint"))->text(),
+              QStringLiteral("Gespeichert: pp_test.csv"));
     answer = dir.file(QStringLiteral("fehlt/plan.pdf"));
     buttonNamed(dialog, QStringLiteral("PDF speichern …"))->click();
     EXPECT_EQ(requests.back().filter, QStringLiteral("PDF (*.pdf)"));
@@ -395,7 +387,7 @@ TEST_F(InspectionOutput, FilesAgreeWithTheDialogAndTheSheet) {
   }
   // With no value in the title block, ISO 2768-m gives 120 ± 0.3.
   EXPECT_TRUE(
-      lines.value(1).startsWith(QStringLiteral("1;Länge;120;120,000;+0,300;−0,300;119,700;120,300;;")))
+      lines.value(1).startsWith(QStringLiteral("1;Länge;120;120,000;+0,300;-0,300;119,700;120,300;;")))
       << lines.value(1).toStdString();
 
   // The plan of five characteristics on paper, to look at.

@@ -12,7 +12,8 @@ namespace {
 
 Sheet sheetWith(const char* generalTolerance, std::vector<Dim> dims, std::vector<Note> notes = {}) {
   Sheet sheet;
-  if (generalTolerance) sheet.title[QStringLiteral("Allgemeintoleranz")] = QString::fromUtf8(generalTolerance);
+  if (generalTolerance)
+    sheet.title[QStringLiteral("Allgemeintoleranz")] = QString::fromUtf8(generalTolerance);
   int id = 1;
   for (Dim& d : dims) d.id = id++;
   for (Note& n : notes) n.id = id++;
@@ -100,38 +101,42 @@ TEST(InspectionPlan, DimensionRows) {
   const Case cases[] = {
       {"coarse", sheetWith("ISO 2768-c", {vertical(80)}), 80, 0.8, -0.8, true, "Messschieber"},
       {"fine", sheetWith("ISO 2768-f", {vertical(80)}), 80, 0.15, -0.15, true, "Messschieber"},
-      {"width 0.1 is not below 0.1", sheetWith("ISO 2768-f", {length(2)}), 2, 0.05, -0.05, true, "Messschieber"},
+      {"width 0.1 is not below 0.1", sheetWith("ISO 2768-f", {length(2)}), 2, 0.05, -0.05, true,
+       "Messschieber"},
       {"medium without a title entry", sheetWith(nullptr, {length(50)}), 50, 0.3, -0.3, true, "Messschieber"},
       {"shaft fit", sheetWith("", {circle(DimDiameter, 8, TolFit, 0, 0, "g6")}), 16, -0.006, -0.017, false,
        "Grenzrachenlehre ⌀16 g6"},
       {"hole fit", sheetWith("", {circle(DimDiameter, 15, TolFit, 0, 0, "H8")}), 30, 0.033, 0, false,
        "Grenzlehrdorn ⌀30 H8"},
-      {"class out of the tables", sheetWith("", {circle(DimDiameter, 15, TolFit, 0, 0, "ZZ9")}), 30, 0, 0, false,
-       "Grenzlehrdorn ⌀30 ZZ9"},
-      {"fine diameter", sheetWith("", {circle(DimDiameter, 5, TolSymmetric, 0.005)}), 10, 0.005, -0.005, false,
-       "Feinzeiger / Messmaschine"},
-      {"micrometer diameter", sheetWith("", {circle(DimDiameter, 5, TolSymmetric, 0.02)}), 10, 0.02, -0.02, false,
-       "Innen-/Bügelmessschraube"},
-      {"micrometer length", sheetWith("", {tolerated(length(10), TolSymmetric, 0.02)}), 10, 0.02, -0.02, false,
-       "Bügelmessschraube / Höhenmessgerät"},
+      {"class out of the tables", sheetWith("", {circle(DimDiameter, 15, TolFit, 0, 0, "ZZ9")}), 30, 0, 0,
+       false, "Grenzlehrdorn ⌀30 ZZ9"},
+      {"fine diameter", sheetWith("", {circle(DimDiameter, 5, TolSymmetric, 0.005)}), 10, 0.005, -0.005,
+       false, "Feinzeiger / Messmaschine"},
+      {"micrometer diameter", sheetWith("", {circle(DimDiameter, 5, TolSymmetric, 0.02)}), 10, 0.02, -0.02,
+       false, "Innen-/Bügelmessschraube"},
+      {"micrometer length", sheetWith("", {tolerated(length(10), TolSymmetric, 0.02)}), 10, 0.02, -0.02,
+       false, "Bügelmessschraube / Höhenmessgerät"},
       {"radius", sheetWith("ISO 2768-m", {circle(DimRadius, 5)}), 5, 0.1, -0.1, true, "Radiuslehre"},
-      {"symmetric stored negative", sheetWith("", {tolerated(length(10), TolSymmetric, -0.1)}), 10, 0.1, -0.1, false,
-       "Messschieber"},
-      {"deviations as stored", sheetWith("", {tolerated(length(10), TolDeviations, 0.2, 0.1)}), 10, 0.2, 0.1, false,
-       "Messschieber"},
-      {"limits as stored", sheetWith("", {tolerated(length(10), TolLimits, 0.05, -0.02)}), 10, 0.05, -0.02, false,
-       "Bügelmessschraube / Höhenmessgerät"},
-      {"angle, shorter leg 25", sheetWith("ISO 2768-m", {angle()}), 90, 0.5, -0.5, true, "Universalwinkelmesser"},
+      {"symmetric stored negative", sheetWith("", {tolerated(length(10), TolSymmetric, -0.1)}), 10, 0.1, -0.1,
+       false, "Messschieber"},
+      {"deviations as stored", sheetWith("", {tolerated(length(10), TolDeviations, 0.2, 0.1)}), 10, 0.2, 0.1,
+       false, "Messschieber"},
+      {"limits as stored", sheetWith("", {tolerated(length(10), TolLimits, 0.05, -0.02)}), 10, 0.05, -0.02,
+       false, "Bügelmessschraube / Höhenmessgerät"},
+      {"angle, shorter leg 25", sheetWith("ISO 2768-m", {angle()}), 90, 0.5, -0.5, true,
+       "Universalwinkelmesser"},
       {"fine angle", sheetWith("", {angle(TolSymmetric, 0.05)}), 90, 0.05, -0.05, false,
        "Sinuslineal / Messmaschine"},
       {"count and comma", sheetWith("", {withText(circle(DimDiameter, 4), "4× ⌀8,5")}), 8.5, 0.2, -0.2, true,
        "Messschieber"},
       {"count with x", sheetWith("", {withText(length(11), "3 x 12")}), 12, 0.2, -0.2, true, "Messschieber"},
-      {"thread", sheetWith("", {withText(circle(DimDiameter, 4), "M8x1")}), 8, 0.2, -0.2, true, "Messschieber"},
+      {"thread", sheetWith("", {withText(circle(DimDiameter, 4), "M8x1")}), 8, 0.2, -0.2, true,
+       "Messschieber"},
       {"no number", sheetWith("", {withText(length(7), "ca.")}), 7, 0.2, -0.2, true, "Messschieber"},
-      {"chamfer on its leg", sheetWith("", {withText(length(2), "2 x 45°")}), 2, 0.1, -0.1, true, "Messschieber"},
-      {"radius fit at the radius", sheetWith("", {circle(DimRadius, 5, TolFit, 0, 0, "h9")}), 5, 0, -0.030, false,
-       "Bügelmessschraube / Höhenmessgerät"},
+      {"chamfer on its leg", sheetWith("", {withText(length(2), "2 x 45°")}), 2, 0.1, -0.1, true,
+       "Messschieber"},
+      {"radius fit at the radius", sheetWith("", {circle(DimRadius, 5, TolFit, 0, 0, "h9")}), 5, 0, -0.030,
+       false, "Bügelmessschraube / Höhenmessgerät"},
       {"ISO 8015 gives no values", sheetWith("ISO 8015", {length(40)}), 40, 0, 0, true, "Messschieber"},
       {"no ISO 2768 value", sheetWith("ISO 2768-m", {length(5000)}), 5000, 0, 0, true, "Messschieber"},
       {"reference first", sheetWith("", {reference, length(40)}), 40, 0.3, -0.3, true, "Messschieber"},
@@ -176,12 +181,12 @@ TEST(InspectionPlan, FrameRowsFollowTheDimensionRows) {
   Note text;
   text.kind = NoteText;
   text.text = QStringLiteral("Hinweis");
-  const Sheet sheet =
-      sheetWith("ISO 2768-m", {reference, length(40)},
-                {text, frame(9, "0,05", true, {"A", "B"}), frame(1, "0,1"), frame(3, "0,02"), frame(12, "0,03"),
-                 frame(13, "abc"), frame(20, "1")});
+  const Sheet sheet = sheetWith("ISO 2768-m", {reference, length(40)},
+                                {text, frame(9, "0,05", true, {"A", "B"}), frame(1, "0,1"), frame(3, "0,02"),
+                                 frame(12, "0,03"), frame(13, "abc"), frame(20, "1")});
   const std::vector<InspectionRow> rows = inspectionPlan(sheet);
-  ASSERT_EQ(rows.size(), 7u);
+  // A frame whose value is no number gives no row: nothing could be checked.
+  ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[0].dimId, 2);
 
   struct Expected {
@@ -189,21 +194,21 @@ TEST(InspectionPlan, FrameRowsFollowTheDimensionRows) {
     const char* specification;
     double value;
     const char* equipment;
+    std::size_t note;
   };
   const Expected expected[] = {
-      {"Position", "Position ⌀0,05 | A | B", 0.05, "Koordinatenmessmaschine"},
-      {"Ebenheit", "Ebenheit 0,1", 0.1, "Messplatte + Feinzeiger"},
-      {"Zylinderform", "Zylinderform 0,02", 0.02, "Formmessgerät"},
-      {"Rundlauf", "Rundlauf 0,03", 0.03, "Rundlaufprüfgerät / Messuhr"},
-      {"Gesamtrundlauf", "Gesamtrundlauf abc", 0, "Rundlaufprüfgerät / Messuhr"},
-      {"", " 1", 1, "Koordinatenmessmaschine"},
+      {"Position", "Position ⌀0,05 | A | B", 0.05, "Koordinatenmessmaschine", 1},
+      {"Ebenheit", "Ebenheit 0,1", 0.1, "Messplatte + Feinzeiger", 2},
+      {"Zylinderform", "Zylinderform 0,02", 0.02, "Formmessgerät", 3},
+      {"Rundlauf", "Rundlauf 0,03", 0.03, "Rundlaufprüfgerät / Messuhr", 4},
+      {"", " 1", 1, "Koordinatenmessmaschine", 6},
   };
-  for (std::size_t i = 0; i < 6; ++i) {
+  for (std::size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(expected[i].characteristic);
     const InspectionRow& row = rows[i + 1];
     EXPECT_EQ(row.number, int(i) + 2);
     EXPECT_EQ(row.dimId, 0);
-    EXPECT_EQ(row.noteId, sheet.notes[i + 1].id);
+    EXPECT_EQ(row.noteId, sheet.notes[expected[i].note].id);
     EXPECT_EQ(row.characteristic, QString::fromUtf8(expected[i].characteristic));
     EXPECT_EQ(row.specification, QString::fromUtf8(expected[i].specification));
     EXPECT_DOUBLE_EQ(row.upperDeviation, expected[i].value);

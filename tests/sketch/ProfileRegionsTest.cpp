@@ -1,7 +1,13 @@
 // Closed regions of sketches, their fill flags, fusing and point containment.
 #include <gtest/gtest.h>
 
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Face.hxx>
 #include <chrono>
 #include <gp_Ax3.hxx>
@@ -266,4 +272,86 @@ TEST(ProfileRegions, HundredsOfCurvesStayFast) {
   const Summary sum = summarise(regions, gp_Ax3());
   EXPECT_NEAR(sum.filledArea + sum.openArea, size * size, 1e-6 * size * size);
   EXPECT_LT(seconds, 10.0);
+}
+
+namespace {
+
+double areaOf(const TopoDS_Shape& shape) {
+  GProp_GProps props;
+  BRepGProp::SurfaceProperties(shape, props);
+  return props.Mass();
+}
+
+std::vector<TopoDS_Shape> regionFaces(void (*build)(Sketch&)) {
+  Sketch s;
+  build(s);
+  std::vector<TopoDS_Shape> faces;
+  for (const ProfileRegion& r : profileRegions(s, gp_Ax3())) faces.push_back(r.face);
+  return faces;
+}
+
+}  // namespace
+
+TEST(ProfileRegions, FusingChosenRegions) {
+  EXPECT_TRUE(fuseRegions({}).IsNull());
+
+  const std::vector<TopoDS_Shape> disc = regionFaces([](Sketch& s) { s.addCircle({0, 0}, 5); });
+  ASSERT_EQ(disc.size(), 1u);
+  EXPECT_TRUE(fuseRegions(disc).IsSame(disc[0]));
+
+  const struct {
+    const char* name;
+    void (*build)(Sketch&);
+    int regions, faces, edges, wires;
+    double area;  // by hand
+  } cases[] = {
+      // The line between the halves leaves no seam behind.
+      {"two halves of a rectangle",
+       [](Sketch& s) {
+         addRectangle(s, {0, 0}, {20, 10});
+         s.addLine({10, 0}, {10, 10});
+       },
+       2, 1, 4, 1, 200},
+      {"two disjoint circles",
+       [](Sketch& s) {
+         s.addCircle({0, 0}, 2);
+         s.addCircle({10, 0}, 3);
+       },
+       2, 2, 2, 2, 13 * kPi},
+      // The ring and its island together fill the rectangle again.
+      {"a region with its island",
+       [](Sketch& s) {
+         addRectangle(s, {0, 0}, {20, 10});
+         s.addCircle({10, 5}, 3);
+       },
+       2, 1, 4, 1, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TopoDS_Shape> faces = regionFaces(c.build);
+    ASSERT_EQ(int(faces.size()), c.regions);
+    const TopoDS_Shape fused = fuseRegions(faces);
+    EXPECT_EQ(countOf(fused, TopAbs_FACE), c.faces);
+    EXPECT_EQ(countOf(fused, TopAbs_WIRE), c.wires);
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(fused, TopAbs_EDGE, edges);
+    EXPECT_EQ(edges.Extent(), c.edges);
+    EXPECT_NEAR(areaOf(fused), c.area, 1e-6 * c.area);
+    // Extruded, the fused profile is one clean prism of area × height.
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(BRepPrimAPI_MakePrism(fused, gp_Vec(0, 0, 7)).Shape(), props);
+    EXPECT_NEAR(props.Mass(), 7 * c.area, 1e-6 * 7 * c.area);
+  }
+}
+
+TEST(ProfileRegions, FusingWhatTheKernelCannotFuseGivesTheFacesAsTheyAre) {
+  const std::vector<TopoDS_Shape> disc = regionFaces([](Sketch& s) { s.addCircle({0, 0}, 5); });
+  ASSERT_EQ(disc.size(), 1u);
+  // A face without geometry makes the fuse fail; the profile keeps its disc.
+  const TopoDS_Shape broken = BRepBuilderAPI_MakeFace().Face();
+  TopoDS_Shape fused;
+  ASSERT_NO_THROW(fused = fuseRegions({disc[0], broken}));
+  EXPECT_EQ(fused.ShapeType(), TopAbs_COMPOUND);
+  EXPECT_EQ(countOf(fused, TopAbs_FACE), 1);
+  EXPECT_NEAR(areaOf(fused), 25 * kPi, 1e-6);
 }

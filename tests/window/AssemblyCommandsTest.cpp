@@ -429,8 +429,11 @@ TEST(AssemblyTools, MatesPartsListAndExplosionNeedAnAssembly) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, 2000));
     EXPECT_TRUE(window->actions.value(QStringLiteral("f_box"))->isEnabled()) << "held back no longer";
   }
-  run(*window, "asm_bom");
-  EXPECT_EQ(toastText(*window), QStringLiteral("„Stückliste“ ist in dieser Version noch nicht verfügbar"));
+  {
+    ModalAnswer bom(QStringLiteral("Schließen"));
+    run(*window, "asm_bom");
+    EXPECT_EQ(bom.seen().title, QStringLiteral("Stückliste"));
+  }
   run(*window, "asm_explode");
   EXPECT_EQ(toastText(*window), QStringLiteral("„Explosion“ ist in dieser Version noch nicht verfügbar"));
 }

@@ -314,18 +314,12 @@ TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
     const char* filter;
     const char* saved;
   };
-  for (const Case& c : {Case{"instructions", "Montageanleitung", "_Montage.pdf",
-                             "PDF (*.pdf);;Word für Penwick (*.docx)", "Montageanleitung gespeichert: "},
-                        Case{"flat_dxf", "Abwicklung als DXF", "_Abwicklung.dxf", "DXF (*.dxf)",
+  for (const Case& c : {Case{"flat_dxf", "Abwicklung als DXF", "_Abwicklung.dxf", "DXF (*.dxf)",
                              "Abwicklung gespeichert: "}}) {
     SCOPED_TRACE(c.command);
     QSettings().remove(QStringLiteral("lastDir"));
     QString written;
     QString error;
-    app::writeAssemblyInstructions = [&](app::WindowContext*, const QString& path) {
-      written = path;
-      return error;
-    };
     app::exportFlatPatternDxf = [&](app::DocumentController*, const QString& path) {
       written = path;
       return error;
@@ -357,12 +351,23 @@ TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
     EXPECT_EQ(toastText(*window), error);
     EXPECT_EQ(window->toastTimer->interval(), 4200);
   }
-  app::platform::setFileDialogOverride({});
-  app::writeAssemblyInstructions = nullptr;
   app::exportFlatPatternDxf = nullptr;
+
+  // The instructions of a part: the writer's own refusal, as a warning, and no file.
+  app::platform::FileDialogRequest asked;
+  const QString target = folder.filePath(QStringLiteral("anleitung.pdf"));
+  app::platform::setFileDialogOverride([&](const app::platform::FileDialogRequest& request) {
+    asked = request;
+    return QStringList{target};
+  });
   window->actions.value(QStringLiteral("instructions"))->trigger();
-  EXPECT_EQ(toastText(*window),
-            QStringLiteral("„Montageanleitung“ ist in dieser Version noch nicht verfügbar"));
+  app::platform::setFileDialogOverride({});
+  EXPECT_EQ(asked.caption, QStringLiteral("Montageanleitung"));
+  EXPECT_TRUE(asked.dir.endsWith(QStringLiteral("/Unbenannt_Montage.pdf"))) << asked.dir.toStdString();
+  EXPECT_EQ(asked.filter, QStringLiteral("PDF (*.pdf);;Word-Dokument (*.docx)"));
+  EXPECT_EQ(toastText(*window), QStringLiteral("Montageanleitungen gibt es für Baugruppen"));
+  EXPECT_EQ(window->toastTimer->interval(), 4200);
+  EXPECT_FALSE(QFileInfo::exists(target));
   QString costTitle;
   answerNextDialog([&](QDialog* dialog) {
     costTitle = dialog->windowTitle();
