@@ -4,6 +4,7 @@
 #include "app/dialogs/AssemblyToolsPending.h"
 #include "app/platform/FileDialogs.h"
 #include "app/platform/MessageBoxes.h"
+#include "app/shell/ActiveTools.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/WindowContext.h"
@@ -129,7 +130,7 @@ void AssemblyModule::addCommands() {
 }
 
 bool AssemblyModule::editing() const {
-  return context_.sketchEditor() || context_.busy();
+  return context_.tools().holdsCommands();
 }
 
 void AssemblyModule::insertComponent(const QString& chosen) {

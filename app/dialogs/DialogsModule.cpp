@@ -10,6 +10,7 @@
 #include "app/dialogs/RenderDialog.h"
 #include "app/dialogs/SettingsDialog.h"
 #include "app/panel/CommandPanel.h"
+#include "app/shell/ActiveTools.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/WindowContext.h"
 #include "app/view/Scene.h"
@@ -30,7 +31,7 @@ const QString& noBodiesText() {
 }  // namespace
 
 void DialogsModule::showParameters() {
-  if (context_.sketchEditor() || context_.busy()) return;
+  if (context_.tools().holdsCommands()) return;
   ParametersDialog dialog(context_.document(), context_.parent());
   dialog.exec();
 }

@@ -1,6 +1,7 @@
 // Copying the selected bodies to the desktop clipboard and pasting them back
 // as an "import" feature, in this document, another one or another instance.
 #include "app/automation/ClipboardBodies.h"
+#include "app/shell/ActiveTools.h"
 #include "app/shell/ClipboardPaste.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
@@ -63,7 +64,7 @@ PasteOutcome pasteBodiesInto(DocumentController& controller, const QMimeData* mi
 }
 
 void MainWindow::pasteBodies() {
-  if (sketchEditor || busy()) return;
+  if (tools->holdsCommands()) return;
   const PasteOutcome outcome = pasteBodiesInto(*documentController, QGuiApplication::clipboard()->mimeData());
   switch (outcome.kind) {
     case PasteOutcome::NoBodies:

@@ -203,7 +203,7 @@ void MainWindow::setSketchRibbon(bool on) {
 }
 
 void MainWindow::startSketch(const QJsonObject& reference) {
-  if (sketchEditor || busy()) return;
+  if (tools->holdsCommands()) return;
   if (reference.isEmpty()) {
     openPickPlanePrompt(*this);
     scene->setSelectionFilter(Scene::PickFaces | Scene::PickPlanes);  // what a sketch can lie on
@@ -250,7 +250,7 @@ void MainWindow::takePlanePick(const Pick& pick) {
 void MainWindow::editSketch(int featureId) {
   model::Document& document = documentController->document();
   const int index = document.featureIndex(featureId);
-  if (sketchEditor || busy() || index < 0) return;
+  if (tools->holdsCommands() || index < 0) return;
   const int savedRollback = document.rollback;
   document.rollback = index + 1 < int(document.features.size()) ? index + 1 : -1;
   documentController->rebuild();
@@ -306,7 +306,7 @@ void MainWindow::finishSketch(bool keep) {
 }
 
 void MainWindow::createFeature(const QString& type, const QJsonObject& params) {
-  if (sketchEditor || busy()) return;
+  if (tools->holdsCommands()) return;
   model::Document& document = documentController->document();
   const QJsonObject filled = newFeatureParams(document, type, params, scene->selection());
   scene->clearSelection();
@@ -337,7 +337,7 @@ void MainWindow::turnFromAxisView() {
 
 void MainWindow::editFeature(int featureId) {
   const model::Feature* feature = documentController->document().findFeature(featureId);
-  if (!feature || sketchEditor || busy()) return;
+  if (!feature || tools->holdsCommands()) return;
   if (feature->type == QLatin1String("sketch")) {
     editSketch(featureId);
     return;
@@ -352,7 +352,7 @@ void MainWindow::editFeature(int featureId) {
 
 void MainWindow::deleteFeature(int featureId) {
   // A sketch or feature being edited would outlive its own deletion.
-  if (sketchEditor || busy()) return;
+  if (tools->holdsCommands()) return;
   model::Document& document = documentController->document();
   const model::Feature* feature = document.findFeature(featureId);
   if (!feature) return;
@@ -373,7 +373,7 @@ void MainWindow::deleteFeature(int featureId) {
 }
 
 void MainWindow::rollbackTo(int position) {
-  if (sketchEditor || busy()) return;
+  if (tools->holdsCommands()) return;
   documentController->document().rollback = position;
   documentController->commit(QStringLiteral("Zeitachse verschieben"));
 }
