@@ -5,10 +5,12 @@
 namespace tvk::drawing {
 
 QStringList Sheet::defaultTitleKeys() {
-  return {QStringLiteral("Benennung"),  QStringLiteral("Zeichnungsnummer"), QStringLiteral("Werkstoff"),
-          QStringLiteral("Maßstab"),    QStringLiteral("Gezeichnet"),       QStringLiteral("Datum"),
-          QStringLiteral("Firma"),      QStringLiteral("Geprüft"),          QStringLiteral("Geprüft am"),
-          QStringLiteral("Allgemeintoleranz"), QStringLiteral("Revision"), QStringLiteral("Gewicht")};
+  return {QStringLiteral("Benennung"),  QStringLiteral("Zeichnungsnummer"),
+          QStringLiteral("Werkstoff"),  QStringLiteral("Maßstab"),
+          QStringLiteral("Gezeichnet"), QStringLiteral("Datum"),
+          QStringLiteral("Firma"),      QStringLiteral("Geprüft"),
+          QStringLiteral("Geprüft am"), QStringLiteral("Allgemeintoleranz"),
+          QStringLiteral("Revision"),   QStringLiteral("Gewicht")};
 }
 
 std::pair<double, double> sheetSize(const Sheet& sheet) {
@@ -21,8 +23,8 @@ std::pair<double, double> sheetSize(const Sheet& sheet) {
 }
 
 const std::vector<double>& standardScales() {
-  static const std::vector<double> scales = {50,   20,   10,   5,     2,     1,     0.5,  0.2,
-                                             0.1,  0.05, 0.02, 0.01,  0.005, 0.002, 0.001};
+  static const std::vector<double> scales = {50,  20,   10,   5,    2,     1,     0.5,  0.2,
+                                             0.1, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001};
   return scales;
 }
 

@@ -6,11 +6,11 @@
 #include <QJsonObject>
 #include <QString>
 #include <TopoDS_Shape.hxx>
+#include <cstdint>
 #include <gp_Ax1.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
-#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -94,7 +94,7 @@ struct BuildState {
   SharedMap<int, SketchEntry> sketches;
   SharedMap<int, ToolRecord> tools;
   std::vector<HoleMark> threads;  // in the order the executors appended them
-  int bodyCounter = 0;  // default body names handed out so far
+  int bodyCounter = 0;            // default body names handed out so far
 
   // Characteristic size of the model in mm: the diagonal of all bodies' box
   // (at least 1), or 100 when there is nothing to measure.

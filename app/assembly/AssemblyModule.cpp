@@ -174,7 +174,7 @@ void AssemblyModule::insertComponent(const QString& chosen) {
   document.components.push_back(component);
   controller.commit(QStringLiteral("Komponente einfügen"));
   context_.browser()->refresh();
-  context_.ribbon()->setCurrentPage(context_.ribbonPages().assembly);
+  context_.ribbon()->setCurrentPage(context_.ribbonPages().assemblyPage);
   context_.showToast(
       QStringLiteral("„%1“ eingefügt%2")
           .arg(component.name, component.grounded ? QStringLiteral(" und fixiert")
@@ -306,7 +306,7 @@ bool AssemblyModule::openSolidEdgeAssembly(const QString& path) {
             .arg(QString::number(count), missing.join(u'\n')));
   else
     context_.showToast(QStringLiteral("%1 Komponenten aus Solid Edge geladen").arg(count), false);
-  context_.ribbon()->setCurrentPage(context_.ribbonPages().assembly);
+  context_.ribbon()->setCurrentPage(context_.ribbonPages().assemblyPage);
   return true;
 }
 

@@ -166,16 +166,16 @@ void buildRibbonPages(WindowContext& context) {
       }
     }
     context.ribbon()->addStretch(index);
-    if (title == QStringLiteral("Volumenkörper")) context.ribbonPages().solid = index;
+    if (title == QStringLiteral("Volumenkörper")) context.ribbonPages().solidPage = index;
     if (title == QStringLiteral("Skizze")) {
-      context.ribbonPages().sketch = index;
+      context.ribbonPages().sketchPage = index;
       context.ribbon()->setPageVisible(index, false);
     }
-    if (title == QStringLiteral("Prüfen")) context.ribbonPages().check = index;
-    if (title == QStringLiteral("Ausgabe")) context.ribbonPages().output = index;
-    if (title == QStringLiteral("Baugruppe")) context.ribbonPages().assembly = index;
+    if (title == QStringLiteral("Prüfen")) context.ribbonPages().checkPage = index;
+    if (title == QStringLiteral("Ausgabe")) context.ribbonPages().outputPage = index;
+    if (title == QStringLiteral("Baugruppe")) context.ribbonPages().assemblyPage = index;
   }
-  context.ribbon()->setCurrentPage(context.ribbonPages().solid);
+  context.ribbon()->setCurrentPage(context.ribbonPages().solidPage);
 }
 
 }  // namespace tvk::app

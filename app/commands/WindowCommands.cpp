@@ -42,8 +42,9 @@ void reportWrite(WindowContext& context, const QString& error, const QString& su
 }
 
 void writeInstructions(WindowContext& context) {
-  const QString path = askSavePath(context, QStringLiteral("Montageanleitung"), QStringLiteral("_Montage.pdf"),
-                                   QStringLiteral("PDF (*.pdf);;Word-Dokument (*.docx)"));
+  const QString path =
+      askSavePath(context, QStringLiteral("Montageanleitung"), QStringLiteral("_Montage.pdf"),
+                  QStringLiteral("PDF (*.pdf);;Word-Dokument (*.docx)"));
   if (path.isEmpty()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const QString error = writeAssemblyInstructions(context, path);

@@ -35,8 +35,8 @@ void ManufacturingModule::writeFlatPattern() {
   const DocumentController& controller = *context_.document();
   const QString proposed =
       QDir(platform::lastDir()).filePath(controller.title() + QStringLiteral("_Abwicklung.dxf"));
-  const QString path = platform::saveFileName(context_.parent(), QStringLiteral("Abwicklung als DXF"), proposed,
-                                              QStringLiteral("DXF (*.dxf)"));
+  const QString path = platform::saveFileName(context_.parent(), QStringLiteral("Abwicklung als DXF"),
+                                              proposed, QStringLiteral("DXF (*.dxf)"));
   if (path.isEmpty()) return;
   platform::rememberDir(path);
   const QString error = exportFlatPatternDxf(controller, path);

@@ -196,10 +196,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::setSketchRibbon(bool on) {
-  ribbon->setPageVisible(ribbonPages.sketch, on);
-  ribbon->setPageVisible(ribbonPages.solid, !on);
-  ribbon->setPageVisible(ribbonPages.assembly, !on);
-  ribbon->setCurrentPage(on ? ribbonPages.sketch : ribbonPages.solid);
+  ribbon->setPageVisible(ribbonPages.sketchPage, on);
+  ribbon->setPageVisible(ribbonPages.solidPage, !on);
+  ribbon->setPageVisible(ribbonPages.assemblyPage, !on);
+  ribbon->setCurrentPage(on ? ribbonPages.sketchPage : ribbonPages.solidPage);
 }
 
 void MainWindow::startSketch(const QJsonObject& reference) {

@@ -37,11 +37,11 @@ class WindowModules;
 
 // The ribbon's pages, as the command table made them.
 struct RibbonPages {
-  int solid = 0;
-  int sketch = 0;
-  int check = 0;
-  int output = 0;
-  int assembly = 0;
+  int solidPage = 0;
+  int sketchPage = 0;
+  int checkPage = 0;
+  int outputPage = 0;
+  int assemblyPage = 0;
 };
 
 class WindowContext {

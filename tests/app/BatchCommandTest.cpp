@@ -30,17 +30,18 @@ TEST(BatchCommand, ConvertsReadableFilesInCodeUnitOrderWithSubfolders) {
 
   const TarvikRun r = runBatch(dir, QStringLiteral("src:out/neu:stl"));
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.outLines(), QStringList({
-                              QStringLiteral("OK   B.step"),
-                              QStringLiteral("OK   Teil.STEP"),
-                              QStringLiteral("OK   a.step"),
-                              QStringLiteral("FEHL b.tvpart – Keine Geometrie"),
-                              QStringLiteral("FEHL leer.f3d – Die Fusion-Datei enthält keine Körperdaten. In Fusion "
-                                             "„Datei → Exportieren → STEP“ wählen und die STEP-Datei in Tarvik öffnen "
-                                             "– Komponenten, Namen und Farben bleiben erhalten."),
-                              QStringLiteral("OK   sub/c.igs"),
-                              QStringLiteral("4 von 6 Dateien umgewandelt"),
-                          }));
+  EXPECT_EQ(r.outLines(),
+            QStringList({
+                QStringLiteral("OK   B.step"),
+                QStringLiteral("OK   Teil.STEP"),
+                QStringLiteral("OK   a.step"),
+                QStringLiteral("FEHL b.tvpart – Keine Geometrie"),
+                QStringLiteral("FEHL leer.f3d – Die Fusion-Datei enthält keine Körperdaten. In Fusion "
+                               "„Datei → Exportieren → STEP“ wählen und die STEP-Datei in Tarvik öffnen "
+                               "– Komponenten, Namen und Farben bleiben erhalten."),
+                QStringLiteral("OK   sub/c.igs"),
+                QStringLiteral("4 von 6 Dateien umgewandelt"),
+            }));
   QDir out(dir.file(QStringLiteral("out/neu")));
   for (const char* name : {"B.stl", "Teil.stl", "a.stl", "sub/c.stl"})
     EXPECT_TRUE(io::importShapes(out.filePath(QString::fromUtf8(name))).ok) << name;

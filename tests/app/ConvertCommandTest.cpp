@@ -84,7 +84,8 @@ TEST(ConvertReport, OpenMeshesReportNoVolume) {
   };
   for (const auto& [count, line] : cases) {
     dir.write(QStringLiteral("tetra.stl"), stl(count));
-    const TarvikRun r = runTarvik({QStringLiteral("--convert"), QStringLiteral("tetra.stl:tetra.obj")}, dir.path());
+    const TarvikRun r =
+        runTarvik({QStringLiteral("--convert"), QStringLiteral("tetra.stl:tetra.obj")}, dir.path());
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.outLines(),
               QStringList({QStringLiteral("STL: 1 Körper → tetra.obj"), QString::fromUtf8(line)}));

@@ -51,7 +51,8 @@ void expectAppearance(const model::Appearance& a, const char* material, double r
   EXPECT_DOUBLE_EQ(a.density, density);
 }
 
-void expectEveryBody(const Document& doc, const char* material, double r, double g, double b, double density) {
+void expectEveryBody(const Document& doc, const char* material, double r, double g, double b,
+                     double density) {
   ASSERT_FALSE(doc.finalState.bodies.empty());
   for (const auto& [id, body] : doc.finalState.bodies) {
     SCOPED_TRACE(body.name.toStdString());
@@ -124,7 +125,8 @@ TEST(ExampleModels, KeysAreExactAndTheEmptyKeyBuildsTheBracket) {
 TEST(ExampleModels, BracketParametersSketchAndFillet) {
   const auto doc = example("bracket");
   ASSERT_EQ(doc->parameters.size(), 3u);
-  const char* expected[][3] = {{"Breite", "120 mm", "Grundplatte"}, {"Tiefe", "70 mm", ""}, {"Dicke", "12 mm", "Blechstärke"}};
+  const char* expected[][3] = {
+      {"Breite", "120 mm", "Grundplatte"}, {"Tiefe", "70 mm", ""}, {"Dicke", "12 mm", "Blechstärke"}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(doc->parameters[i].name, QString::fromUtf8(expected[i][0]));
     EXPECT_EQ(doc->parameters[i].expr, QString::fromUtf8(expected[i][1]));
@@ -140,9 +142,10 @@ TEST(ExampleModels, BracketParametersSketchAndFillet) {
   EXPECT_TRUE(s1.entities.back().construction);
   std::vector<int> constraints;
   for (const sketch::Constraint& k : s1.constraints) constraints.push_back(k.type);
-  EXPECT_EQ(constraints, (std::vector<int>{sketch::Horizontal, sketch::Horizontal, sketch::Vertical,
-                                           sketch::Vertical, sketch::Symmetric, sketch::Vertical, sketch::Fixed,
-                                           sketch::Midpoint, sketch::Distance, sketch::Distance}));
+  EXPECT_EQ(constraints,
+            (std::vector<int>{sketch::Horizontal, sketch::Horizontal, sketch::Vertical, sketch::Vertical,
+                              sketch::Symmetric, sketch::Vertical, sketch::Fixed, sketch::Midpoint,
+                              sketch::Distance, sketch::Distance}));
   const sketch::Constraint& width = s1.constraints[8];
   const sketch::Constraint& depth = s1.constraints[9];
   EXPECT_EQ(width.expression, "Breite");

@@ -186,7 +186,6 @@ TEST(HostileRun, NextExportRemovesTheScratchFolderOfAKilledOne) {
   EXPECT_TRUE(QFileInfo::exists(dir.file(live)));
 }
 
-
 // glTF node graphs that would send the kernel's reader into endless
 // recursion end every kind of run with the German cause: the conversion and
 // the batch with status 1, a window run driven to a picture with the
@@ -196,7 +195,8 @@ TEST(HostileRun, GltfNodeCyclesEndEveryRunWithTheCause) {
   const QString cyclic = QStringLiteral(
       "Die glTF-Datei enthält Knoten, die sich selbst enthalten oder zu tief verschachtelt sind (mehr als "
       "1000 Ebenen)");
-  const QString missing = QStringLiteral("Die glTF-Datei verweist auf Knoten, die sie nicht enthält; sie ist beschädigt");
+  const QString missing =
+      QStringLiteral("Die glTF-Datei verweist auf Knoten, die sie nicht enthält; sie ist beschädigt");
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -214,25 +214,27 @@ TEST(HostileRun, GltfNodeCyclesEndEveryRunWithTheCause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString input = dir.write(QString::fromLatin1(c.name), c.bytes);
-    const TarvikRun convert =
-        runTarvik({QStringLiteral("--convert"), input + QStringLiteral(":") + dir.file(QStringLiteral("aus.stl"))});
+    const TarvikRun convert = runTarvik(
+        {QStringLiteral("--convert"), input + QStringLiteral(":") + dir.file(QStringLiteral("aus.stl"))});
     EXPECT_EQ(convert.code, 1);
     EXPECT_EQ(convert.err, QStringLiteral("Fehler: ") + c.error + QLatin1Char('\n'));
     dir.write(QStringLiteral("stapel/") + QString::fromLatin1(c.name), c.bytes);
   }
-  const TarvikRun batch = runTarvik({QStringLiteral("--batch"), dir.file(QStringLiteral("stapel")) +
-                                                                    QStringLiteral(":") + dir.path() +
-                                                                    QStringLiteral(":stl")});
+  const TarvikRun batch =
+      runTarvik({QStringLiteral("--batch"), dir.file(QStringLiteral("stapel")) + QStringLiteral(":") +
+                                                dir.path() + QStringLiteral(":stl")});
   EXPECT_EQ(batch.code, 1);
   for (const Case& c : cases) {
     EXPECT_TRUE(batch.out.contains(QStringLiteral("FEHL %1 – %2").arg(QLatin1String(c.name), c.error)))
         << batch.out.toStdString();
   }
   if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display for the window run";
-  const TarvikRun window = runWithWindow(dir.path(), {dir.file(QStringLiteral("paar.glb")), QStringLiteral("--screenshot"),
-                                                      dir.file(QStringLiteral("bild.png"))});
+  const TarvikRun window =
+      runWithWindow(dir.path(), {dir.file(QStringLiteral("paar.glb")), QStringLiteral("--screenshot"),
+                                 dir.file(QStringLiteral("bild.png"))});
   EXPECT_EQ(window.code, 2);
-  EXPECT_TRUE(window.err.contains(QStringLiteral("Fehler: ")) && window.err.contains(cyclic)) << window.err.toStdString();
+  EXPECT_TRUE(window.err.contains(QStringLiteral("Fehler: ")) && window.err.contains(cyclic))
+      << window.err.toStdString();
   EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("bild.png"))));
 }
 
@@ -246,7 +248,8 @@ TEST(HostileRun, TooFineMeshEndsWithTheRemedy) {
   for (const QString& input : inputs) {
     SCOPED_TRACE(input.toStdString());
     TarvikCall call;
-    call.args = {QStringLiteral("--convert"), input + QStringLiteral(":") + dir.file(QStringLiteral("netz.stl"))};
+    call.args = {QStringLiteral("--convert"),
+                 input + QStringLiteral(":") + dir.file(QStringLiteral("netz.stl"))};
     call.addressSpaceLimit = kAddressSpace;
     QElapsedTimer clock;
     clock.start();
@@ -256,9 +259,9 @@ TEST(HostileRun, TooFineMeshEndsWithTheRemedy) {
     EXPECT_TRUE(run.err.startsWith(QStringLiteral("Fehler: Netz zu fein für dieses Modell (etwa ")))
         << run.err.toStdString();
     // The conversion cannot choose a quality: the remedy is what can be done.
-    EXPECT_TRUE(run.err.endsWith(
-        QStringLiteral(" – die Umwandlung auf der Kommandozeile vernetzt mit fester, feiner Qualität; bitte das "
-                       "Modell im Fenster öffnen und mit gröberer Netzqualität exportieren\n")))
+    EXPECT_TRUE(run.err.endsWith(QStringLiteral(
+        " – die Umwandlung auf der Kommandozeile vernetzt mit fester, feiner Qualität; bitte das "
+        "Modell im Fenster öffnen und mit gröberer Netzqualität exportieren\n")))
         << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("netz.stl"))));
   }
@@ -272,9 +275,10 @@ TEST(HostileRun, WindowWithoutDisplayEndsWithOneGermanLine) {
       "Tarvik: Keine grafische Anzeige erreichbar – das Programmfenster kann nicht geöffnet werden "
       "(Umwandlungen ohne Fenster: --convert, --batch)\n");
   TempDir dir;
-  const QStringList environments[] = {{},
-                                      {QStringLiteral("QT_QPA_PLATFORM=offscreen")},
-                                      {QStringLiteral("DISPLAY=:4711"), QStringLiteral("QT_QPA_PLATFORM=xcb")}};
+  const QStringList environments[] = {
+      {},
+      {QStringLiteral("QT_QPA_PLATFORM=offscreen")},
+      {QStringLiteral("DISPLAY=:4711"), QStringLiteral("QT_QPA_PLATFORM=xcb")}};
   for (const QStringList& env : environments) {
     SCOPED_TRACE(env.join(QLatin1Char(' ')).toStdString());
     TarvikCall call;

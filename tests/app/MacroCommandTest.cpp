@@ -88,12 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 0,
                                 "✓ flansch.stl\nfertig\n",
                                 ""},
-                      MacroCase{"DemoAndPartAreRefused",
-                                "meldung nie\n",
-                                {QStringLiteral("--demo"), QStringLiteral("flange"), QStringLiteral("teil.tvpart")},
-                                2,
-                                "",
-                                "Fehler: --demo und eine Datei lassen sich nicht zugleich laden\n"},
+                      MacroCase{
+                          "DemoAndPartAreRefused",
+                          "meldung nie\n",
+                          {QStringLiteral("--demo"), QStringLiteral("flange"), QStringLiteral("teil.tvpart")},
+                          2,
+                          "",
+                          "Fehler: --demo und eine Datei lassen sich nicht zugleich laden\n"},
                       MacroCase{"UnknownDemoIsRefused",
                                 "meldung nie\n",
                                 {QStringLiteral("--demo"), QStringLiteral("gibtsnicht")},
@@ -132,8 +133,9 @@ TEST(MacroCommand, FailingFeaturesAreNamed) {
   const QString named = QStringLiteral("„%1“: %2").arg(broken.name, broken.error);
 
   dir.write(QStringLiteral("berechne.tvmacro"), "berechne\n");
-  TarvikRun r = runTarvik({QStringLiteral("--macro"), QStringLiteral("berechne.tvmacro"), QStringLiteral("teil.tvpart")},
-                          dir.path());
+  TarvikRun r = runTarvik(
+      {QStringLiteral("--macro"), QStringLiteral("berechne.tvmacro"), QStringLiteral("teil.tvpart")},
+      dir.path());
   EXPECT_EQ(r.code, 3);
   EXPECT_EQ(r.err, QStringLiteral("Makro-Fehler in Zeile 1: 1 Feature(s) mit Fehlern – %1\n").arg(named));
 
@@ -143,8 +145,9 @@ TEST(MacroCommand, FailingFeaturesAreNamed) {
   EXPECT_EQ(r.code, 0);
   const QList<io::ExportBody> bodies = app::visibleBodies(part);
   ASSERT_EQ(bodies.size(), 1);
-  EXPECT_EQ(r.err, QStringLiteral("Warnung: ff.step mit Features mit Fehlern exportiert (%1); geschrieben: %2\n")
-                       .arg(named, bodies[0].name));
+  EXPECT_EQ(r.err,
+            QStringLiteral("Warnung: ff.step mit Features mit Fehlern exportiert (%1); geschrieben: %2\n")
+                .arg(named, bodies[0].name));
   EXPECT_EQ(io::importShapes(dir.file(QStringLiteral("ff.step"))).bodies.size(), 1);
 }
 

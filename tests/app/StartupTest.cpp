@@ -181,7 +181,8 @@ TEST(Startup, MarkOfARunningInstanceIsNoCrash) {
   first.kill();
   first.waitForFinished();
   r = runTarvik(call);
-  EXPECT_TRUE(r.err.contains(kSoftwareLine + QStringLiteral("Absturz beim letzten Start\n"))) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(kSoftwareLine + QStringLiteral("Absturz beim letzten Start\n")))
+      << r.err.toStdString();
 }
 
 // A screenshot larger than a driver can read back in one piece is refused
@@ -197,8 +198,8 @@ TEST(Startup, OversizedScreenshotIsRefusedInOrder) {
   const TarvikRun r = runTarvik(call);
   EXPECT_EQ(r.code, 2);
   // After the software-rendering line, on a machine that prints one.
-  EXPECT_TRUE(r.err.endsWith(
-      QStringLiteral("Fehler: Bildschirmfoto zu groß: 100000 × 100000 Pixel, höchstens 16384 × 16384 Pixel\n")))
+  EXPECT_TRUE(r.err.endsWith(QStringLiteral(
+      "Fehler: Bildschirmfoto zu groß: 100000 × 100000 Pixel, höchstens 16384 × 16384 Pixel\n")))
       << r.err.toStdString();
   EXPECT_FALSE(pendingIn(call.configHome).toBool());
   EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("bild.png"))));

@@ -193,7 +193,7 @@ TEST(AssemblyInsert, AsksPlacesBesideTheAssemblyAndReports) {
   EXPECT_TRUE(first.grounded);
   EXPECT_EQ(first.path, welle) << "an unsaved document keeps the absolute path";
   EXPECT_EQ(controller.undoLabel(), QStringLiteral("Komponente einfügen"));
-  EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.assembly);
+  EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.assemblyPage);
   EXPECT_EQ(toastText(*window), QStringLiteral("„Welle:1“ eingefügt und fixiert"));
   EXPECT_FALSE(toastWarns(*window));
   EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), dir.path());
@@ -510,7 +510,7 @@ TEST_F(SolidEdgeAssembly, OccurrencesBecomeGroundedComponentsAndMissingFilesAreN
   EXPECT_EQ(controller.entryCount(), 2);
   EXPECT_EQ(controller.undoLabel(), QStringLiteral("Solid-Edge-Baugruppe öffnen"));
   EXPECT_EQ(recentFiles(*window).value(0), assembly);
-  EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.assembly);
+  EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.assemblyPage);
   int placed = 0;
   for (const auto& entry : document.finalState.bodies) placed += entry.first >= model::kComponentBodyBase;
   EXPECT_EQ(placed, 2);

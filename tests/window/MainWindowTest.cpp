@@ -194,12 +194,12 @@ TEST(MainWindowRibbon, NinePagesOfGroupsAndButtons) {
   for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
   EXPECT_EQ(titles, QStringList({"VOLUMENKÖRPER", "BAUGRUPPE", "PRÜFEN", "SIMULATION", "WERKZEUGE",
                                  "INDUSTRIE", "FERTIGUNG", "AUSGABE"}));
-  EXPECT_EQ(ribbon->currentPage(), window->ribbonPages.solid);
-  EXPECT_EQ(window->ribbonPages.solid, 0);
-  EXPECT_EQ(window->ribbonPages.sketch, 1);
-  EXPECT_EQ(window->ribbonPages.assembly, 2);
-  EXPECT_EQ(window->ribbonPages.check, 3);
-  EXPECT_EQ(window->ribbonPages.output, 8);
+  EXPECT_EQ(ribbon->currentPage(), window->ribbonPages.solidPage);
+  EXPECT_EQ(window->ribbonPages.solidPage, 0);
+  EXPECT_EQ(window->ribbonPages.sketchPage, 1);
+  EXPECT_EQ(window->ribbonPages.assemblyPage, 2);
+  EXPECT_EQ(window->ribbonPages.checkPage, 3);
+  EXPECT_EQ(window->ribbonPages.outputPage, 8);
 }
 
 TEST(MainWindowRibbon, ButtonsShowTheCommandTableActions) {
@@ -227,7 +227,7 @@ TEST(MainWindowRibbon, ButtonsShowTheCommandTableActions) {
 TEST(MainWindowRibbon, EveryButtonReachableAndWholeAtEachWidth) {
   auto window = shownWindow();
   Ribbon* ribbon = window->ribbon;
-  ribbon->setPageVisible(window->ribbonPages.sketch, true);
+  ribbon->setPageVisible(window->ribbonPages.sketchPage, true);
   auto* stack = ribbon->findChild<QStackedWidget*>();
   ASSERT_NE(stack, nullptr);
   for (const int width : {1280, 1500, 1920}) {

@@ -114,10 +114,10 @@ TEST(SketchMode, EditingShowsTheSketchPagesAndFinishingCommitsOnlyWhatIsKept) {
   // An empty new sketch vanishes without a trace.
   window->startSketch(model::datumRef(model::OriginXY));
   ASSERT_NE(window->sketchEditor, nullptr);
-  EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.sketch);
-  for (const int hidden : {window->ribbonPages.solid, window->ribbonPages.assembly}) {
+  EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.sketchPage);
+  for (const int hidden : {window->ribbonPages.solidPage, window->ribbonPages.assemblyPage}) {
     window->ribbon->setCurrentPage(hidden);  // ignored for hidden pages
-    EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.sketch);
+    EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.sketchPage);
   }
   EXPECT_TRUE(window->hud->isVisible());
   EXPECT_EQ(window->scene->selectionFilter, 0);
@@ -129,7 +129,7 @@ TEST(SketchMode, EditingShowsTheSketchPagesAndFinishingCommitsOnlyWhatIsKept) {
   EXPECT_EQ(window->viewer->inputHandler, nullptr);
   EXPECT_TRUE(controller->document().features.empty());
   EXPECT_EQ(controller->entryCount(), entries);
-  EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.solid);
+  EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.solidPage);
   EXPECT_FALSE(window->hud->isVisible());
 
   // A new sketch with a rectangle is committed with a hint what comes next.

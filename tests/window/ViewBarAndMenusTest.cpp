@@ -647,7 +647,7 @@ class ScratchModule : public app::WindowModule {
   }
   void addRibbonPages() override {
     app::Ribbon::makeButton(
-        context_.ribbon()->addGroup(context_.ribbonPages().solid, QStringLiteral("Kratzer")),
+        context_.ribbon()->addGroup(context_.ribbonPages().solidPage, QStringLiteral("Kratzer")),
         context_.commands().action(QStringLiteral("scratch")), true);
   }
   bool fillViewerMenu(QMenu* menu, const QPoint&) override {
