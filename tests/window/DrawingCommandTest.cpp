@@ -86,11 +86,16 @@ TEST(WindowDrawing, RefusedWithoutBodiesThenAFurtherWindowEachTimeWithPictures) 
     if (b->text() == QStringLiteral("Ansicht")) viewButton = b;
   ASSERT_NE(viewButton, nullptr);
   bool menuSaved = false;
-  QTimer::singleShot(600, [&] {
-    menuSaved =
-        viewButton->menu()->isVisible() && savedScreen(*drawing, QStringLiteral("drawing-ribbon.png"));
+  // The picture once the menu shows, however long a busy machine takes to open it.
+  QTimer menuShown;
+  QObject::connect(&menuShown, &QTimer::timeout, [&] {
+    if (!viewButton->menu()->isVisible()) return;
+    menuShown.stop();
+    QTest::qWait(100);
+    menuSaved = savedScreen(*drawing, QStringLiteral("drawing-ribbon.png"));
     viewButton->menu()->close();
   });
+  menuShown.start(50);
   viewButton->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return menuSaved; }, 3000));
 
