@@ -1,11 +1,16 @@
 #include "app/drawings/DrawingWindow.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -14,6 +19,7 @@
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/RibbonScroll.h"
 #include "app/theme/Theme.h"
 #include "drawing/ProjectionJob.h"
 #include "model/Document.h"
@@ -89,7 +95,12 @@ DrawingWindow::DrawingWindow(DocumentController* controller, int sheetIndex, QWi
   setWindowIcon(Theme::instance().appIcon());
   buildUi();
   titleBlockValues();
-  resize(1400, 900);
+  if (auto* area = findChild<QScrollArea*>(QStringLiteral("RibbonArea")))
+    area->setFixedHeight(area->widget()->sizeHint().height());
+  // Never wider or taller than the screen it opens on.
+  const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  const QSize room = screen ? screen->availableGeometry().size() : QSize(1400, 900);
+  resize(std::min(1400, room.width()), std::min(900, room.height()));
 }
 
 DrawingWindow::~DrawingWindow() {
@@ -214,7 +225,15 @@ void DrawingWindow::buildUi() {
   row->setContentsMargins(10, 6, 10, 6);
   row->setSpacing(6);
   ribbonRow_ = row;
-  column->addWidget(ribbon);
+  // Scrolled sideways with arrows as the main window's ribbon is, so that
+  // the window fits a screen narrower than all its buttons side by side.
+  auto* ribbonArea = new QScrollArea;
+  ribbonArea->setObjectName(QStringLiteral("RibbonArea"));
+  ribbonArea->setWidget(ribbon);
+  ribbonArea->setWidgetResizable(true);
+  ribbonArea->setFrameShape(QFrame::NoFrame);
+  new RibbonScroll(ribbonArea);
+  column->addWidget(ribbonArea);
 
   const auto label = [row](const QString& text, const char* name) {
     auto* l = new QLabel(text);
