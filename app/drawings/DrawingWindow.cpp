@@ -39,8 +39,9 @@ const std::pair<const char*, int> kToolCommands[] = {
 // The ribbon after the sheet's format and scale, left to right; null marks
 // the place of the dimension mode.
 const char* const kRibbonCommands[] = {
-    "dr_view",  "dr_select", "dr_dimension", nullptr,       "dr_note",       "dr_surface",    "dr_autodim",
-    "dr_style", "dr_gdt",    "dr_datum",     "dr_balloons", "dr_inspection", "dr_titleblock", "dr_export",
+    "dr_undo",     "dr_redo",       "dr_view",       "dr_select", "dr_dimension", nullptr,
+    "dr_note",     "dr_surface",    "dr_autodim",    "dr_style",  "dr_gdt",       "dr_datum",
+    "dr_balloons", "dr_inspection", "dr_titleblock", "dr_export",
 };
 
 constexpr int kRibbonIcon = 24;
@@ -95,6 +96,7 @@ DrawingWindow::DrawingWindow(DocumentController* controller, int sheetIndex, QWi
   setWindowIcon(Theme::instance().appIcon());
   buildUi();
   titleBlockValues();
+  connect(controller, &DocumentController::changed, this, [this] { commands->refresh(); });
   if (auto* area = findChild<QScrollArea*>(QStringLiteral("RibbonArea")))
     area->setFixedHeight(area->widget()->sizeHint().height());
   // Never wider or taller than the screen it opens on.
@@ -179,6 +181,26 @@ void DrawingWindow::registerCommands() {
   sheetCommand("dr_export", "Export", "export", "Als PDF, SVG, DXF oder PNG speichern",
                &DrawingWindow::exportDrawing);
   sheetCommand("dr_new_sheet", "Neues Blatt", "plus", "Neues Blatt", &DrawingWindow::newSheet);
+  // The main window's history: an edit made here is undone here too.
+  const auto historyStep = [this](const char* id, const char* text, const char* icon, const char* key,
+                                  bool back) {
+    commands->add({.id = QString::fromLatin1(id),
+                   .text = QString::fromUtf8(text),
+                   .icon = QString::fromLatin1(icon),
+                   .shortcut = QKeySequence(QString::fromLatin1(key)),
+                   .tooltip = QStringLiteral("%1 (%2)").arg(
+                       QString::fromUtf8(text),
+                       QKeySequence(QString::fromLatin1(key)).toString(QKeySequence::NativeText)),
+                   .run = [this, back] { stepHistory(back); },
+                   .isActive =
+                       [this, back] {
+                         return (back ? controller->canUndo() : controller->canRedo()) &&
+                                (!editsAllowed || editsAllowed());
+                       },
+                   .checkable = false});
+  };
+  historyStep("dr_undo", "Rückgängig", "undo", "Ctrl+Z", true);
+  historyStep("dr_redo", "Wiederholen", "redo", "Ctrl+Y", false);
   commands->add({.id = QStringLiteral("cmd_search"),
                  .text = QStringLiteral("Befehl suchen"),
                  .icon = QStringLiteral("search"),
@@ -465,6 +487,33 @@ void DrawingWindow::setTool(int t) {
   setHint(toolPrompt(t, dimMode));
   canvas->setCursor(t == ToolSelect ? Qt::ArrowCursor : Qt::CrossCursor);
   canvas->update();
+}
+
+void DrawingWindow::stepHistory(bool back) {
+  if ((back ? !controller->canUndo() : !controller->canRedo()) || (editsAllowed && !editsAllowed())) return;
+  if (back)
+    controller->undo();
+  else
+    controller->redo();
+  // The sheet on screen may be gone, and every picked id with it.
+  const int count = int(controller->document().drawings.size());
+  sheetIndex = std::clamp(sheetIndex, 0, std::max(0, count - 1));
+  selectedDim = selectedView = selectedNote = 0;
+  setTool(ToolSelect);
+  // Back before the first recorded edit of the drawing, which held its
+  // first sheet: the window lays that out again as on opening, unrecorded.
+  if (count == 0) runCommand([this] { insertStandardViews(); });
+  const drawing::Sheet& sheet = currentSheet();
+  const bool formatBlocked = formatCombo->blockSignals(true);
+  const bool scaleBlocked = scaleCombo->blockSignals(true);
+  formatCombo->setCurrentIndex(entryOf(formatCombo, sheet.format));
+  scaleCombo->setCurrentIndex(entryOf(scaleCombo, sheet.scale));
+  formatCombo->blockSignals(formatBlocked);
+  scaleCombo->blockSignals(scaleBlocked);
+  titleBlockValues();
+  updateSheetTabs();
+  canvas->update();
+  commands->refresh();
 }
 
 void DrawingWindow::showSheet(int index) {
