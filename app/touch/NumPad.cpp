@@ -76,9 +76,15 @@ void insertText(const QString& text) {
   auto* edit = qobject_cast<QLineEdit*>(currentField.data());
   if (!edit) edit = currentField->findChild<QLineEdit*>();
   if (!edit || edit->isReadOnly()) return;
+  // Listeners that check and evaluate the field react as to typing: this Qt
+  // reports the insertion as an edit itself, and they hear of it once.
+  bool reported = false;
+  const QPointer<QLineEdit> guard(edit);
+  const QMetaObject::Connection noting =
+      QObject::connect(edit, &QLineEdit::textEdited, [&reported] { reported = true; });
   edit->insert(text);
-  // Listeners that check and evaluate the field react as to typing.
-  Q_EMIT edit->textEdited(edit->text());
+  QObject::disconnect(noting);
+  if (guard && !reported) Q_EMIT edit->textEdited(edit->text());
 }
 
 void sendKey(int key, const QString& text) {
