@@ -450,7 +450,11 @@ void showFor(QWidget* widget) {
   if (!isValueField(widget)) return;
   QWidget* field = widget;
   if (qobject_cast<QAbstractSpinBox*>(widget->parentWidget())) field = widget->parentWidget();
-  if (field->property("tvkAbc").toBool()) return;
+  if (field->property("tvkAbc").toBool()) {
+    // The keypad of another field must not type on while this one takes text.
+    if (currentField && currentField != field) hide();
+    return;
+  }
   field->setAttribute(Qt::WA_InputMethodEnabled, false);
   inputpanel::hide();
 
@@ -491,13 +495,12 @@ bool KeyboardGuard::eventFilter(QObject* object, QEvent* event) {
   const QEvent::Type type = event->type();
   if ((type != QEvent::TouchEnd && type != QEvent::MouseButtonRelease) || !pad || !pad->isVisible())
     return false;
-  // A release that travels up to the parents of the widget under the finger
-  // passes here once per widget: one set of hides is enough.
-  static const QEvent* lastEvent = nullptr;
+  // A release passes here once for every widget it travels up to, and a
+  // touch end again as the mouse release made of it, all with one time
+  // stamp: one set of hides is enough.
   static quint64 lastTimestamp = 0;
   const quint64 timestamp = static_cast<QInputEvent*>(event)->timestamp();
-  if (event == lastEvent && timestamp == lastTimestamp) return false;
-  lastEvent = event;
+  if (timestamp != 0 && timestamp == lastTimestamp) return false;
   lastTimestamp = timestamp;
   for (const int delay : {0, kSecondHideMs, 200})
     QTimer::singleShot(delay, qApp, [] {

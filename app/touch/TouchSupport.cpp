@@ -67,9 +67,15 @@ bool filterValueField(QWidget* field, QEvent* event) {
   }
   if (type == QEvent::InputMethodQuery && !freeText) {
     auto* query = static_cast<QInputMethodQueryEvent*>(event);
-    if (query->queries() & Qt::ImEnabled) {
+    const Qt::InputMethodQueries queries = query->queries();
+    if (queries & Qt::ImEnabled) {
+      // The widget would answer every query it is handed, ImEnabled (true)
+      // included, over this answer: it answers the others here instead.
+      for (quint32 bit = 1; bit != 0; bit <<= 1)
+        if (bit != Qt::ImEnabled && (queries & bit))
+          query->setValue(Qt::InputMethodQuery(bit), field->inputMethodQuery(Qt::InputMethodQuery(bit)));
       query->setValue(Qt::ImEnabled, false);
-      if (query->queries() == Qt::ImEnabled) return true;
+      return true;
     }
   }
   const bool release = type == QEvent::MouseButtonRelease;
