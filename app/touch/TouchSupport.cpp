@@ -37,6 +37,7 @@ constexpr int kScreenMargin = 8;
 constexpr char kCopy[] = "tvkTouchCopy";
 constexpr char kFlat[] = "tvkTouchFlat";
 constexpr char kMade[] = "tvkTouchMade";
+constexpr char kTouchApplication[] = "tvkTouch";
 
 class TouchSupport : public QObject {
  public:
@@ -206,6 +207,9 @@ void installTouchSupport() {
   if (installed || !qEnvironmentVariableIsSet("TARVIK_TOUCH")) return;
   installed = new TouchSupport(qApp);
   qApp->installEventFilter(installed);
+  // Tells the rest of the program, which cannot include this folder, that
+  // input comes by finger.
+  qApp->setProperty(kTouchApplication, true);
   QInputMethod* inputMethod = QGuiApplication::inputMethod();
   QObject::connect(inputMethod, &QInputMethod::visibleChanged, installed, &repaintAfterInputPanelChange);
   QObject::connect(inputMethod, &QInputMethod::keyboardRectangleChanged, installed,
@@ -217,6 +221,7 @@ bool touchSupportInstalled() {
 }
 
 void removeTouchSupport() {
+  qApp->setProperty(kTouchApplication, QVariant());
   delete installed;
   installed = nullptr;
 }

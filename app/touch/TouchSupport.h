@@ -10,7 +10,8 @@
 namespace tvk::app::platform {
 
 // Installs the filter on the application object when TARVIK_TOUCH is set;
-// once only, after the application object and the theme exist.
+// once only, after the application object and the theme exist. The
+// application object then carries the property tvkTouch (true).
 void installTouchSupport();
 // Whether the filter is installed.
 bool touchSupportInstalled();
