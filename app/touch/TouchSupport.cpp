@@ -33,10 +33,12 @@ constexpr int kScreenMargin = 8;
 
 // Properties on actions: a menu entry shown flat (tvkTouchCopy), a submenu
 // entry hidden for that (tvkTouchFlat), and what this filter made itself and
-// alone may delete (separators and headers).
+// alone may delete (separators and headers); on a menu, the entries shown
+// flat in it.
 constexpr char kCopy[] = "tvkTouchCopy";
 constexpr char kFlat[] = "tvkTouchFlat";
 constexpr char kMade[] = "tvkTouchMade";
+constexpr char kCopies[] = "tvkTouchCopies";
 constexpr char kTouchApplication[] = "tvkTouch";
 
 class TouchSupport : public QObject {
@@ -122,18 +124,27 @@ void fitDialog(QDialog* dialog) {
 
 QAction* madeAction(QMenu* menu) {
   auto* action = new QAction(menu);
-  action->setProperty(kCopy, true);
   action->setProperty(kMade, true);
   return action;
 }
 
 void flattenSubmenus(QMenu* menu) {
-  for (QAction* action : menu->actions()) {
-    if (!action->property(kCopy).toBool()) continue;
+  // The entries shown flat are the submenus' own: marked alone they would be
+  // taken out of a submenu that is shown by itself somewhere else, so every
+  // menu keeps the list of what was put into it here.
+  using Copies = QList<QPointer<QAction>>;
+  for (const QPointer<QAction>& action : menu->property(kCopies).value<Copies>()) {
+    if (!action) continue;
     menu->removeAction(action);
     // The submenus' own entries belong to the program and live on there.
     if (action->property(kMade).toBool() && action->parent() == menu) action->deleteLater();
   }
+  Copies inserted;
+  const auto insert = [menu, &inserted](QAction* before, QAction* action) {
+    action->setProperty(kCopy, true);
+    menu->insertAction(before, action);
+    inserted << action;
+  };
   for (QAction* action : menu->actions()) {
     auto* submenu = action->menu<QMenu*>();
     if (!submenu) continue;
@@ -144,18 +155,17 @@ void flattenSubmenus(QMenu* menu) {
     Q_EMIT submenu->aboutToShow();
     QAction* separator = madeAction(menu);
     separator->setSeparator(true);
-    menu->insertAction(action, separator);
+    insert(action, separator);
     QAction* header = madeAction(menu);
     header->setIcon(action->icon());
     header->setText(action->text().toUpper());
     header->setEnabled(false);
-    menu->insertAction(action, header);
-    for (QAction* entry : submenu->actions()) {
-      if (entry->menu() || entry->isSeparator()) continue;
-      entry->setProperty(kCopy, true);
-      menu->insertAction(action, entry);
-    }
+    insert(action, header);
+    // Headers a submenu shown by itself got for its own submenus stay there.
+    for (QAction* entry : submenu->actions())
+      if (!entry->menu() && !entry->isSeparator() && !entry->property(kMade).toBool()) insert(action, entry);
   }
+  menu->setProperty(kCopies, QVariant::fromValue(inserted));
 }
 
 void equipKineticScrolling(QAbstractScrollArea* area) {

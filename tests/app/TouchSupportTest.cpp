@@ -205,6 +205,13 @@ TEST_F(TouchTest, SubmenusShowFlatInTheirMenu) {
   EXPECT_TRUE(exportMenu->actions().contains(pdf));
   EXPECT_TRUE(exportMenu->actions().contains(step));
   EXPECT_FALSE(hidden->menuAction()->isVisible());
+  // The submenu shown by itself keeps its entries.
+  showAndHide(*exportMenu);
+  EXPECT_EQ(entries(*exportMenu),
+            (QStringList{QStringLiteral("STEP"), QStringLiteral("—"), QStringLiteral("PDF (aus)"),
+                         QStringLiteral("—"), QStringLiteral("WEITERE (aus)")}));
+  showAndHide(menu);
+  EXPECT_EQ(entries(menu), flat);
 
   QAction* header = menu.actions().at(2);
   EXPECT_EQ(header->icon().cacheKey(), exportMenu->menuAction()->icon().cacheKey());
