@@ -289,21 +289,16 @@ Pad::Pad(QWidget* window) : QWidget(window) {
   };
   const qreal ratio = window->devicePixelRatioF();
   for (const KeyDef& def : table) {
-    auto* button = new QToolButton(keys);
-    if (def.label.startsWith(QLatin1Char('#'))) {
+    const bool drawn = def.label.startsWith(QLatin1Char('#'));
+    QToolButton* button = makeKey(drawn ? QString() : def.label, def.kind, keys);
+    if (drawn) {
       const QChar which = def.label.at(1);
       button->setIcon(drawnIcon(which, ratio));
       button->setIconSize(kIconSize);
       button->setAccessibleName(which == QLatin1Char('b')   ? QStringLiteral("Löschen")
                                 : which == QLatin1Char('l') ? QStringLiteral("Cursor links")
                                                             : QStringLiteral("Cursor rechts"));
-    } else {
-      button->setText(def.label);
     }
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setProperty("kind", def.kind);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    button->setMinimumHeight(kKeyHeightNarrow);
     if (def.autoRepeat) {
       button->setAutoRepeat(true);
       button->setAutoRepeatDelay(kRepeatDelayMs);
