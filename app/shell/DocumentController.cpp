@@ -87,6 +87,7 @@ void DocumentController::newDocument() {
   rebuild();
   Q_EMIT structureChanged();
   Q_EMIT titleChanged();
+  Q_EMIT replaced();
 }
 
 bool DocumentController::openFile(const QString& path, QString* error) {
@@ -98,6 +99,7 @@ bool DocumentController::openFile(const QString& path, QString* error) {
   rebuild();
   Q_EMIT structureChanged();
   Q_EMIT titleChanged();
+  Q_EMIT replaced();
   return true;
 }
 

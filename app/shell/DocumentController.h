@@ -93,6 +93,9 @@ class DocumentController : public QObject {
   void structureChanged();
   void titleChanged();
   void releaseRevoked(const QString& revision);
+  // Another document took the open one's place (new, open, an example):
+  // nothing said of the one before holds any more.
+  void replaced();
 
  private:
   void resetHistory();

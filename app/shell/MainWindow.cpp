@@ -93,6 +93,11 @@ MainWindow::MainWindow(QWidget* parent)
   connect(documentController, &DocumentController::changed, this, &MainWindow::onDocumentChanged);
   connect(documentController, &DocumentController::structureChanged, this, &MainWindow::onStructureChanged);
   connect(documentController, &DocumentController::titleChanged, this, &MainWindow::updateTitle);
+  // The status line spoke of the document before ("Rückgängig: …", its selection).
+  connect(documentController, &DocumentController::replaced, this, [this] {
+    setStatusText(QStringLiteral("Bereit"));
+    selectionLabel->clear();
+  });
   connect(viewer, &Viewer::initialized, this, &MainWindow::onViewerInitialized);
   connect(viewer, &Viewer::selectionChanged, this, &MainWindow::onSelectionChanged);
   connect(viewer, &Viewer::contextMenuAt, this, &MainWindow::showViewerContextMenu);

@@ -18,6 +18,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/window/WindowFixtures.h"
 
+#include <functional>
+
 #include <QAction>
 #include <QDir>
 #include <QLabel>
@@ -125,6 +127,26 @@ TEST(MainWindowLayout, TitleButtonsCarryTheirToolTipsAndCommands) {
   buttons[5]->click();
   EXPECT_EQ(triggered, 1);
   EXPECT_TRUE(settings.seen().shown);
+}
+
+// The status line speaks of the open document: after New, an example or
+// opening a file, nothing of the one before is left in it.
+TEST(MainWindowLayout, StatusLineStartsAfreshWithAnotherDocument) {
+  auto window = shownWindow();
+  app::DocumentController& controller = *window->documentController;
+  controller.document().addFeature(QStringLiteral("box"), {}, -1);
+  controller.commit(QStringLiteral("Quader"));
+  window->actions.value(QStringLiteral("undo"))->trigger();
+  EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Rückgängig: Quader"));
+  window->selectionLabel->setText(QStringLiteral("Fläche von Körper 1"));
+  const std::function<void()> replacements[] = {[&] { controller.newDocument(); },
+                                                [&] { window->buildExample(QStringLiteral("bracket")); }};
+  for (const auto& replace : replacements) {
+    window->setStatusText(QStringLiteral("Rückgängig: Quader"));
+    replace();
+    EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Bereit"));
+    EXPECT_TRUE(window->selectionLabel->text().isEmpty());
+  }
 }
 
 TEST(MainWindowLayout, DefaultSizeWithoutStoredGeometry) {
