@@ -93,6 +93,10 @@ class DocumentController : public QObject {
   void structureChanged();
   void titleChanged();
   void releaseRevoked(const QString& revision);
+  // Before a state is recorded (commit, save, save as): a tool that changed
+  // the document only for a while puts it back, so that its change reaches
+  // neither an undo entry nor a file.
+  void aboutToRecord();
 
  private:
   void resetHistory();
