@@ -27,6 +27,8 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <vector>
+
 namespace tvk::app {
 
 namespace {
@@ -37,6 +39,8 @@ constexpr int kReportLines = 12;
 constexpr int kGifWidth = 640;
 constexpr int kGifHeight = 480;
 constexpr int kGifFps = 15;
+// Pictures of the positions kept during an export (bytes).
+constexpr qint64 kGifCacheBytes = qint64(256) << 20;
 // Common volumes up to this (mm³) are touching faces, not collisions.
 constexpr double kCollisionVolume = 0.001;
 
@@ -234,7 +238,7 @@ void MotionDialog::stopPlay() {
 }
 
 void MotionDialog::step() {
-  const int n = std::max(1, steps_->value() < 2 ? 1 : steps_->value());
+  const int n = steps_->value() < 2 ? 1 : steps_->value();
   int value = position_->value() + kSliderEnd / n;
   if (value > kSliderEnd) value = 0;
   position_->setValue(value);
@@ -289,7 +293,11 @@ void MotionDialog::exportGif() {
   const int n = steps_->value();
   const int count = 2 * n;
   // The writer asks for every frame twice (palette, then coding); forward
-  // and back, frame i shows position i, and i > n the position 2n − i.
+  // and back, frame i shows position i, and i > n the position 2n − i. The
+  // positions' pictures are kept while they fit the budget, so that each
+  // position is moved to and drawn once; beyond it they are drawn again.
+  const bool keep = qint64(n + 1) * kGifWidth * kGifHeight * 4 <= kGifCacheBytes;
+  std::vector<QImage> drawn(keep ? std::size_t(n + 1) : 0);
   int asked = 0;
   bool cancelled = false;
   bool written = false;
@@ -304,9 +312,12 @@ void MotionDialog::exportGif() {
             return {};
           }
           const int position = index <= n ? index : 2 * n - index;
+          if (keep && !drawn[std::size_t(position)].isNull()) return drawn[std::size_t(position)];
           applyPosition(double(position) / n);
           letViewRepaint();
-          return context_->viewer()->renderImage(kGifWidth, kGifHeight);
+          QImage frame = context_->viewer()->renderImage(kGifWidth, kGifHeight);
+          if (keep) drawn[std::size_t(position)] = frame;
+          return frame;
         },
         kGifFps);
   }
