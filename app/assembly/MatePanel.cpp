@@ -170,18 +170,20 @@ void MatePanel::acceptPick() {
   Scene* scene = context_->scene();
   const QList<Pick> picks = scene->selection();
   if (picks.isEmpty()) return;
+  // A refused pick leaves the panel as it was, and the next click starts afresh.
+  const auto refuse = [this, scene](const QString& warning) {
+    context_->showToast(warning, true);
+    scene->clearSelection();
+  };
   model::MateRef element;
   QString text;
   if (!describePick(picks.back(), element, text)) {
-    context_->showToast(QStringLiteral("Bitte ein Element einer Komponente wählen"), true);
-    scene->clearSelection();
+    refuse(QStringLiteral("Bitte ein Element einer Komponente wählen"));
     return;
   }
   if (activeSlot_ == 1) {
     if (firstPresent_ && first_.comp == element.comp) {
-      context_->showToast(QStringLiteral("Das zweite Element muss zu einer anderen Komponente gehören"),
-                          true);
-      scene->clearSelection();
+      refuse(QStringLiteral("Das zweite Element muss zu einer anderen Komponente gehören"));
       return;
     }
     second_ = element;
@@ -191,8 +193,7 @@ void MatePanel::acceptPick() {
   } else {
     // A mate may not join a component to itself, whichever slot is filled last.
     if (secondPresent_ && second_.comp == element.comp) {
-      context_->showToast(QStringLiteral("Beide Elemente müssen zu verschiedenen Komponenten gehören"), true);
-      scene->clearSelection();
+      refuse(QStringLiteral("Beide Elemente müssen zu verschiedenen Komponenten gehören"));
       return;
     }
     first_ = element;
