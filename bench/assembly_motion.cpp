@@ -214,10 +214,14 @@ void BM_MotionStep20(benchmark::State& state) {
   auto* dialog = new tvk::app::MotionDialog(&window.context(), &window);
   dialog->checkBox()->setChecked(state.range(0) != 0);
   int v = 0;
+  double recompute = 0;
   for (auto _ : state) {
     v = v == 1000 ? 0 : v + 25;
     dialog->applyPosition(v / 1000.0);
+    recompute += window.documentController->rebuildMs();
   }
+  // The document's own share (mate solve and placement) of each step.
+  state.counters["recompute_ms"] = benchmark::Counter(recompute, benchmark::Counter::kAvgIterations);
   delete dialog;
 }
 
