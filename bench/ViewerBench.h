@@ -29,6 +29,17 @@ inline void showViewer(app::Viewer& viewer) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
+// Shows the window holding the view at 1280 × 800 and waits (at most 10 s)
+// for the view's first frame.
+inline void showWindowWithViewer(QWidget& window, const app::Viewer& viewer) {
+  window.resize(1280, 800);
+  window.show();
+  QElapsedTimer clock;
+  clock.start();
+  while (!viewer.firstFrameDone && clock.elapsed() < 10000)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 // beforeExit runs while the application object still lives: windows kept
 // between benchmarks must go before it.
 inline int runViewerBenchmarks(int argc, char** argv, const std::function<void()>& beforeExit = {}) {

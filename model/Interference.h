@@ -49,6 +49,23 @@ std::optional<TopoDS_Shape> kernelCommon(const TopoDS_Shape& a, const TopoDS_Sha
 InterferenceResult findInterferences(const SharedMap<int, Body>& bodies,
                                      const CommonPart& common = kernelCommon);
 
+// The same test on groups of bodies, such as the bodies of one assembly
+// component: one box around each group, and for each pair of groups whose
+// boxes overlap the summed common volume of their bodies. `groupOf` gives a
+// body's group; bodies it gives a negative group take no part.
+struct GroupInterference {
+  int first = 0;   // the lower group
+  int second = 0;  // the higher group
+  double volume = 0;
+  // A common part of the pair could not be computed: the volume is a lower bound.
+  bool unchecked = false;
+};
+// Every pair of groups with overlapping boxes, in ascending group order,
+// including those whose volume is zero; the callers judge the volume.
+std::vector<GroupInterference> findGroupInterferences(const SharedMap<int, Body>& bodies,
+                                                      const std::function<int(int)>& groupOf,
+                                                      const CommonPart& common = kernelCommon);
+
 // "A ↔ B: 1.234,568 mm³".
 QString interferenceLine(const QString& first, const QString& second, double volume);
 

@@ -1,7 +1,10 @@
 #include "app/assembly/AssemblyModule.h"
 #include "app/assembly/BomDialog.h"
+#include "app/assembly/ExplodeDialog.h"
+#include "app/assembly/MatePanel.h"
+#include "app/assembly/MotionDialog.h"
+#include "app/assembly/MoveComponentDialog.h"
 
-#include "app/dialogs/AssemblyToolsPending.h"
 #include "app/platform/FileDialogs.h"
 #include "app/platform/MessageBoxes.h"
 #include "app/shell/ActiveTools.h"
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QSettings>
 
@@ -127,6 +131,7 @@ void AssemblyModule::addCommands() {
             [this, kind] { startMate(QString::fromLatin1(kind)); });
   connect(QStringLiteral("asm_bom"), [this] { showBom(); });
   connect(QStringLiteral("asm_explode"), [this] { showExplode(); });
+  connect(QStringLiteral("motion"), [this] { showMotion(); });
 }
 
 bool AssemblyModule::editing() const {
@@ -191,10 +196,25 @@ void AssemblyModule::startMate(const QString& kind) {
     return;
   }
   context_.scene()->clearSelection();
-  auto* panel = new MatePanelPending(&context_, kind, context_.viewerArea());
-  openMatePanelTool(context_, panel, [panel] { panel->acceptPick(); });
+  auto* panel = new MatePanel(&context_, kind, context_.viewerArea());
+  openMatePanelTool(
+      context_, panel, [panel] { panel->acceptPick(); },
+      [panel](QKeyEvent* event) {
+        switch (event->key()) {
+          case Qt::Key_Return:
+          case Qt::Key_Enter:
+            panel->apply();
+            return true;
+          case Qt::Key_Escape:
+            panel->cancel();
+            return true;
+          default:
+            return false;
+        }
+      },
+      [panel] { panel->cancel(); });
   WindowContext* const context = &context_;
-  QObject::connect(panel, &MatePanelPending::finished, panel, [context] {
+  QObject::connect(panel, &MatePanel::finished, panel, [context] {
     context->browser()->refresh();
     context->refreshStatus();
   });
@@ -227,7 +247,7 @@ void AssemblyModule::moveComponent(int componentId) {
     context_.showToast(QStringLiteral("Die Komponente ist fixiert – zuerst lösen"), true);
     return;
   }
-  MoveComponentDialogPending dialog(context_.document(), id, &context_);
+  MoveComponentDialog dialog(context_.document(), id, context_.parent());
   dialog.exec();
 }
 
@@ -245,8 +265,23 @@ void AssemblyModule::showExplode() {
     context_.showToast(QStringLiteral("Die Explosionsansicht gibt es für Baugruppen"), true);
     return;
   }
-  ExplodeDialogPending dialog(context_.scene(), &context_);
+  ExplodeDialog dialog(context_.scene(), context_.parent());
   dialog.exec();
+}
+
+void AssemblyModule::showMotion() {
+  if (context_.document()->document().mates.empty()) {
+    context_.showToast(QStringLiteral("Bewegung braucht eine Baugruppe mit Beziehungen"), true);
+    return;
+  }
+  if (motion_) {
+    motion_->raise();
+    motion_->activateWindow();
+    return;
+  }
+  motion_ = new MotionDialog(&context_, context_.parent());
+  motion_->setAttribute(Qt::WA_DeleteOnClose);
+  motion_->show();
 }
 
 bool AssemblyModule::openSolidEdgeAssembly(const QString& path) {

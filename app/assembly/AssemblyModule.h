@@ -1,6 +1,6 @@
 // The assembly commands as a module of the main window: inserting components
 // from files, fixing and moving them, starting mates, the parts list and the
-// exploded view, and Solid Edge assemblies opened as assembly documents.
+// exploded view, the motion study, and Solid Edge assemblies opened as assembly documents.
 // Every change of the component list is one commit with its German label.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include "io/SolidEdgeAssembly.h"
 #include "model/Component.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -31,6 +32,8 @@ using SolidEdgeAssemblyReader =
 // Replaces the reader of Solid Edge assemblies (empty: the io reader).
 void setSolidEdgeAssemblyReader(SolidEdgeAssemblyReader reader);
 
+class MotionDialog;
+
 class AssemblyModule : public AssemblyEditing {
  public:
   explicit AssemblyModule(WindowContext& context) : context_(context) {}
@@ -43,12 +46,15 @@ class AssemblyModule : public AssemblyEditing {
   void showBom() override;
   void showExplode() override;
   bool openSolidEdgeAssembly(const QString& path) override;
+  // The motion study, opened once and kept beside the window.
+  void showMotion();
 
  private:
   // A sketch, a feature in the panel or an open mate panel is under way.
   bool editing() const;
 
   WindowContext& context_;
+  QPointer<MotionDialog> motion_;
 };
 
 }  // namespace tvk::app

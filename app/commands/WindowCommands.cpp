@@ -82,12 +82,6 @@ void wireAnalysesAndTools(WindowContext& context) {
     else
       context.showNotAvailable(QStringLiteral("topopt"));
   });
-  connectCommand(context, "motion", [&context] {
-    if (context.document()->document().mates.empty())
-      context.showToast(QStringLiteral("Bewegung braucht eine Baugruppe mit Beziehungen"), true);
-    else
-      context.showNotAvailable(QStringLiteral("motion"));
-  });
   connectCommand(context, "instructions", [&context] { writeInstructions(context); });
 }
 

@@ -104,6 +104,7 @@ bool DocumentController::openFile(const QString& path, QString* error) {
 }
 
 bool DocumentController::saveFile(const QString& path, QString* error) {
+  Q_EMIT aboutToRecord();
   if (!document_->saveDocument(path, error)) return false;
   path_ = path;
   savedIndex_ = index_;
@@ -160,6 +161,7 @@ void DocumentController::commit(const QString& label) {
 
 void DocumentController::commitNow(const QString& label) {
   const QScopedValueRollback<bool> committing(committing_, true);
+  Q_EMIT aboutToRecord();
   QJsonObject snapshot = document_->toJson();
   if (index_ >= 0 && snapshot == history_[std::size_t(index_)].snapshot) {
     rebuild();

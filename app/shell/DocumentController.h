@@ -96,6 +96,10 @@ class DocumentController : public QObject {
   // Another document took the open one's place (new, open, an example):
   // nothing said of the one before holds any more.
   void replaced();
+  // Before a state is recorded (commit, save, save as): a tool that changed
+  // the document only for a while puts it back, so that its change reaches
+  // neither an undo entry nor a file.
+  void aboutToRecord();
 
  private:
   void resetHistory();

@@ -122,6 +122,8 @@ MainWindow::MainWindow(QWidget* parent)
 // The modules (the sketch editor with sketch mode) go before the widget tree,
 // which they work on; everything else goes with the Qt parent tree.
 MainWindow::~MainWindow() {
+  // An open mate panel tells the tool stack of its end, which must still be there.
+  delete matePanel();
   modules.reset();
 }
 

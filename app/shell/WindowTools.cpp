@@ -65,7 +65,9 @@ void leavePickPlane(MainWindow& window) {
   window.setStatusText(QStringLiteral("Bereit"));
 }
 
-void openMatePanelTool(WindowContext& context, QWidget* panel, std::function<void()> acceptPick) {
+void openMatePanelTool(WindowContext& context, QWidget* panel, std::function<void()> acceptPick,
+                       std::function<bool(QKeyEvent*)> takeKey, std::function<void()> close) {
+  if (!close) close = [panel] { panel->deleteLater(); };
   context.tools().open({.name = kMatePanel,
                         .kind = ActiveTool::Panel,
                         .owner = panel,
@@ -74,8 +76,8 @@ void openMatePanelTool(WindowContext& context, QWidget* panel, std::function<voi
                               if (acceptPick) acceptPick();
                               return true;
                             },
-                        .takeKey = {},
-                        .close = [panel] { panel->deleteLater(); },
+                        .takeKey = std::move(takeKey),
+                        .close = std::move(close),
                         .state = {},
                         .holdsCommands = true});
   // The commands the open panel held back come free once it is gone; a

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 namespace tvk::app {
@@ -24,8 +25,10 @@ bool pickingPlane(const MainWindow& window);
 // hidden again and the status "Bereit".
 void leavePickPlane(MainWindow& window);
 
-// The open mate panel takes every pick; while it is open the window is busy.
-// It leaves the stack when it is deleted.
-void openMatePanelTool(WindowContext& context, QWidget* panel, std::function<void()> acceptPick);
+// The open mate panel takes every pick and the keys `takeKey` takes; while it
+// is open the window is busy. Escape and a replacing panel run `close` (null:
+// the panel is deleted). It leaves the stack when it is deleted.
+void openMatePanelTool(WindowContext& context, QWidget* panel, std::function<void()> acceptPick,
+                       std::function<bool(QKeyEvent*)> takeKey = {}, std::function<void()> close = {});
 
 }  // namespace tvk::app

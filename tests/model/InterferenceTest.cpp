@@ -95,5 +95,39 @@ TEST(Interference, PairsTheKernelCannotCheckAreCountedNotPassedAsFree) {
   EXPECT_EQ(noInterferenceText(3), QStringLiteral("Keine Kollisionen gefunden (3 Paare nicht prüfbar)"));
 }
 
+// Groups of bodies, as the motion study groups them by component: the pair's
+// volume sums all its bodies' common parts, pairs of one group never count,
+// and a failed common marks the pair instead of passing it as free.
+TEST(Interference, GroupsSumTheirBodiesAndMarkWhatTheKernelCannotCheck) {
+  const SharedMap<int, Body> bodies = bodiesOf({{1000, box(0, 0, 0, 10)},
+                                                {1001, box(20, 0, 0, 10)},
+                                                {2000, box(5, 0, 0, 10)},   // 5 × 10 × 10 with 1000
+                                                {2001, box(2, 2, 2, 1)},    // inside 1000: 1 mm³
+                                                {3000, box(30, 0, 0, 10)},  // touches 1001: no volume
+                                                {4000, box(100, 0, 0, 1)},
+                                                {5, box(0, 0, 0, 100)}});
+  const auto groupOf = [](int id) { return id >= 1000 ? id / 1000 : -1; };
+  const std::vector<GroupInterference> pairs = findGroupInterferences(bodies, groupOf);
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0].first, 1);
+  EXPECT_EQ(pairs[0].second, 2);
+  EXPECT_NEAR(pairs[0].volume, 500 + 1, 1e-6);
+  EXPECT_FALSE(pairs[0].unchecked);
+  EXPECT_EQ(pairs[1].first, 1);
+  EXPECT_EQ(pairs[1].second, 3);
+  EXPECT_NEAR(pairs[1].volume, 0, 1e-9);
+
+  int calls = 0;
+  const std::vector<GroupInterference> failing = findGroupInterferences(
+      bodies, groupOf, [&](const TopoDS_Shape& a, const TopoDS_Shape& b) -> std::optional<TopoDS_Shape> {
+        if (++calls == 1) throw Standard_Failure("kernel");
+        return kernelCommon(a, b);
+      });
+  ASSERT_EQ(failing.size(), 2u);
+  EXPECT_TRUE(failing[0].unchecked);
+  EXPECT_LT(failing[0].volume, 500);
+  EXPECT_FALSE(failing[1].unchecked);
+}
+
 }  // namespace
 }  // namespace tvk::model

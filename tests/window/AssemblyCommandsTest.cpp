@@ -1,7 +1,7 @@
 // The assembly commands of the main window on the X server: which component
 // is selected, inserting components from part files (names, placement, paths,
-// refusals), fixing and moving, mates, parts list and exploded view up to the
-// tools that are still stand-ins, the drawing command in a sketch, and Solid
+// refusals), fixing and moving, mates, parts list and exploded view as far
+// as their commands open them, the drawing command in a sketch, and Solid
 // Edge assemblies opened through a replaceable reader.
 #include "app/assembly/AssemblyModule.h"
 #include "app/drawings/DrawingWindow.h"
@@ -374,10 +374,18 @@ TEST(AssemblyFixAndMove, TogglesWithUndoLabelsAndMovesOnlyFreeComponents) {
   selectRow(*window, grounded);
   run(*window, "asm_ground");
   selectRow(*window, grounded);
-  run(*window, "asm_move");
-  EXPECT_EQ(toastText(*window), QStringLiteral("„Bewegen“ ist in dieser Version noch nicht verfügbar"));
-  window->moveComponent(free);
-  EXPECT_EQ(toastText(*window), QStringLiteral("„Bewegen“ ist in dieser Version noch nicht verfügbar"));
+  clearToast(*window);
+  {
+    ModalAnswer move(QStringLiteral("Abbrechen"));
+    run(*window, "asm_move");
+    EXPECT_EQ(move.seen().title, QStringLiteral("Komponente bewegen"));
+  }
+  {
+    ModalAnswer move(QStringLiteral("Abbrechen"));
+    window->moveComponent(free);
+    EXPECT_EQ(move.seen().title, QStringLiteral("Komponente bewegen"));
+  }
+  EXPECT_EQ(toastText(*window), QString());
 }
 
 TEST(AssemblyTools, MatesPartsListAndExplosionNeedAnAssembly) {
@@ -422,11 +430,12 @@ TEST(AssemblyTools, MatesPartsListAndExplosionNeedAnAssembly) {
     window->viewer->context->SelectDetected(AIS_SelectionScheme_Replace);
     ASSERT_FALSE(window->scene->selection().isEmpty());
     EXPECT_EQ(window->selectedComponent(), window->documentController->document().components[0].id);
+    clearToast(*window);
     run(*window, mate.id);
     EXPECT_TRUE(window->scene->selection().isEmpty()) << mate.id;
-    EXPECT_EQ(
-        toastText(*window),
-        QStringLiteral("„%1“ ist in dieser Version noch nicht verfügbar").arg(QString::fromUtf8(mate.text)));
+    ASSERT_NE(window->matePanel(), nullptr);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(toastText(*window), QString());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, 2000));
     EXPECT_TRUE(window->actions.value(QStringLiteral("f_box"))->isEnabled()) << "held back no longer";
   }
@@ -435,8 +444,11 @@ TEST(AssemblyTools, MatesPartsListAndExplosionNeedAnAssembly) {
     run(*window, "asm_bom");
     EXPECT_EQ(bom.seen().title, QStringLiteral("Stückliste"));
   }
-  run(*window, "asm_explode");
-  EXPECT_EQ(toastText(*window), QStringLiteral("„Explosion“ ist in dieser Version noch nicht verfügbar"));
+  {
+    ModalAnswer explode(QStringLiteral("Schließen"));
+    run(*window, "asm_explode");
+    EXPECT_EQ(explode.seen().title, QStringLiteral("Explosionsansicht"));
+  }
 }
 
 TEST(AssemblyDrawing, TheDrawingCommandFinishesTheSketchAlsoWithoutBodies) {
