@@ -2,7 +2,7 @@
 // Escape closes it; panels replace each other; an edit in the feature panel
 // reaches the view through one recompute and one redraw.
 #include "app/panel/CommandPanel.h"
-#include "app/panel/MeasurePanelPending.h"
+#include "app/analysis/MeasurePanel.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/WindowTools.h"
 #include "app/sketcher/SketchEditor.h"
@@ -55,7 +55,7 @@ TEST(InteractionMode, EscapeClosesTheToolOnTop) {
        [](MainWindow& window) { return sidePanelOpen(window); }},
       {"measure", [](MainWindow& window) { window.showMeasurePanel(); },
        [](MainWindow& window) {
-         return window.viewerContainer->findChild<app::MeasurePanelPending*>() != nullptr;
+         return window.viewerContainer->findChild<app::MeasurePanel*>() != nullptr;
        }},
   };
   for (const Mode& mode : modes) {
@@ -73,8 +73,8 @@ TEST(InteractionMode, EscapeUnwindsStackedToolsOneAtATime) {
   addBox(*window, 0, 0, 20);
   window->createFeature(QStringLiteral("fillet"), {});
   window->showMeasurePanel();
-  QPointer<app::MeasurePanelPending> measure =
-      window->viewerContainer->findChild<app::MeasurePanelPending*>();
+  QPointer<app::MeasurePanel> measure =
+      window->viewerContainer->findChild<app::MeasurePanel*>();
   ASSERT_NE(measure, nullptr);
   // Measuring opened last: it goes first, the panel stays.
   QTest::keyClick(window.get(), Qt::Key_Escape);

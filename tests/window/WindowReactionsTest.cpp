@@ -1,6 +1,6 @@
 // What the window does with picks and keys: pick-plane mode, the selection
 // label, Esc and Return, the model tree's body highlight and the side-panel guards.
-#include "app/dialogs/AnalysisPanelPending.h"
+#include "app/analysis/AnalysisModule.h"
 #include "app/dialogs/SimulationPanelPending.h"
 #include "app/manufacturing/CamModule.h"
 #include "app/panel/AreaPanels.h"
@@ -444,7 +444,7 @@ struct ProbeRegistration {
 // it closes and place it at its spot, with what it keeps beside it.
 TEST(WindowGuards, SidePanelOpenersKeepThePanelTheAreaMade) {
   ProbeRegistration<ProbeSimulationPanels, app::SimulationPanelPending> simulation("simulationPanel");
-  ProbeRegistration<ProbeAnalysisPanels, app::AnalysisPanelPending> analysis("analysisPanel");
+  ProbeRegistration<ProbeAnalysisPanels, app::AnalysisModule> analysis("analysisPanel");
   ProbeRegistration<ProbeCamPanels, app::CamModule> cam("camPanel");
   auto window = shownWindow();
   window->resize(1300, 820);

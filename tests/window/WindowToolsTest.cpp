@@ -1,6 +1,6 @@
 // Measuring, the section view, the interference check, the standard views
 // and the two file writers, as the window's commands run them.
-#include "app/panel/MeasurePanelPending.h"
+#include "app/analysis/MeasurePanel.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Examples.h"
@@ -86,7 +86,7 @@ TEST(WindowMeasure, PanelAtTheRightFedByEverySelectionUntilSwitchedOff) {
   flush(*window->viewer);
   QAction* measure = window->actions.value(QStringLiteral("measure"));
   measure->trigger();
-  auto* panel = window->viewerContainer->findChild<app::MeasurePanelPending*>();
+  auto* panel = window->viewerContainer->findChild<app::MeasurePanel*>();
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->width(), 300);
@@ -97,11 +97,11 @@ TEST(WindowMeasure, PanelAtTheRightFedByEverySelectionUntilSwitchedOff) {
   ASSERT_EQ(panel->picks.size(), 1u);
   EXPECT_EQ(panel->picks.front().kind, 1);
 
-  QPointer<app::MeasurePanelPending> gone = panel;
+  QPointer<app::MeasurePanel> gone = panel;
   measure->trigger();
   EXPECT_EQ(window->scene->selectionFilter, 51);
   EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
-  EXPECT_EQ(window->viewerContainer->findChild<app::MeasurePanelPending*>(), nullptr);
+  EXPECT_EQ(window->viewerContainer->findChild<app::MeasurePanel*>(), nullptr);
 }
 
 TEST(WindowDialogs, ParametersWaitWhileASketchIsEdited) {
@@ -229,7 +229,7 @@ TEST(WindowViews, NumberKeysTurnToTheStandardViewsAlsoInSketchMode) {
   // M stays with the measure switch while the sketch is edited.
   ASSERT_NE(window->sketchEditor, nullptr);
   EXPECT_TRUE(pressUntil(*window, Qt::Key_M, [&] {
-    return window->viewerContainer->findChild<app::MeasurePanelPending*>() != nullptr;
+    return window->viewerContainer->findChild<app::MeasurePanel*>() != nullptr;
   }));
   window->showMeasurePanel();
 }
@@ -396,7 +396,7 @@ TEST(WindowScreens, SidePanelAndMeasurePanelBesideEachOther) {
   flush(*window->viewer);
   const QImage image = grabWidgetImage(window.get());
   ASSERT_TRUE(image.save(screenshotPath(QStringLiteral("side-panels.png"))));
-  auto* measure = window->viewerContainer->findChild<app::MeasurePanelPending*>();
+  auto* measure = window->viewerContainer->findChild<app::MeasurePanel*>();
   ASSERT_NE(measure, nullptr);
   EXPECT_FALSE(measure->geometry().intersects(side->geometry()));
 }

@@ -1,0 +1,30 @@
+#include "app/analysis/AnalysisDisplay.h"
+
+#include "app/view/Scene.h"
+#include "app/view/Viewer.h"
+
+#include <AIS_InteractiveContext.hxx>
+
+namespace tvk::app {
+
+void AnalysisDisplay::show(const Handle(AIS_InteractiveObject) & object, int displayMode) {
+  viewer_->context->Display(object, displayMode, -1, false);
+  objects_.push_back(object);
+}
+
+void AnalysisDisplay::hideModel() {
+  scene_->setModelHidden(true);
+}
+
+void AnalysisDisplay::clear() {
+  for (const Handle(AIS_InteractiveObject) & object : objects_) viewer_->context->Remove(object, false);
+  objects_.clear();
+  scene_->setModelHidden(false);
+  redraw();
+}
+
+void AnalysisDisplay::redraw() {
+  viewer_->forceRedraw();
+}
+
+}  // namespace tvk::app
