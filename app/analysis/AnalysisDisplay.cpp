@@ -7,6 +7,8 @@
 
 namespace tvk::app {
 
+AnalysisDisplay::AnalysisDisplay(Scene* scene, Viewer* viewer) : scene_(scene), viewer_(viewer) {}
+
 void AnalysisDisplay::show(const Handle(AIS_InteractiveObject) & object, int displayMode) {
   viewer_->context->Display(object, displayMode, -1, false);
   objects_.push_back(object);
@@ -17,6 +19,10 @@ void AnalysisDisplay::hideModel() {
 }
 
 void AnalysisDisplay::clear() {
+  if (!viewer_ || !scene_ || viewer_->context.IsNull()) {
+    objects_.clear();
+    return;
+  }
   for (const Handle(AIS_InteractiveObject) & object : objects_) viewer_->context->Remove(object, false);
   objects_.clear();
   scene_->setModelHidden(false);

@@ -6,6 +6,8 @@
 
 #include <AIS_InteractiveObject.hxx>
 
+#include <QPointer>
+
 #include <vector>
 
 namespace tvk::app {
@@ -15,7 +17,7 @@ class Viewer;
 
 class AnalysisDisplay {
  public:
-  AnalysisDisplay(Scene* scene, Viewer* viewer) : scene_(scene), viewer_(viewer) {}
+  AnalysisDisplay(Scene* scene, Viewer* viewer);
   AnalysisDisplay(const AnalysisDisplay&) = delete;
   AnalysisDisplay& operator=(const AnalysisDisplay&) = delete;
 
@@ -29,8 +31,9 @@ class AnalysisDisplay {
   const std::vector<Handle(AIS_InteractiveObject)>& objects() const { return objects_; }
 
  private:
-  Scene* scene_;
-  Viewer* viewer_;
+  // The window tears its view down before the panels it parents.
+  QPointer<Scene> scene_;
+  QPointer<Viewer> viewer_;
   std::vector<Handle(AIS_InteractiveObject)> objects_;
 };
 

@@ -10,6 +10,8 @@
 #include "model/analysis/GeometryMeasures.h"
 #include "model/analysis/PrintCheck.h"
 
+#include <QPointer>
+
 #include <functional>
 
 class QComboBox;
@@ -65,7 +67,8 @@ class AnalysisPanelWidget : public AnalysisPanel {
   QWidget* compareRow = nullptr;
   QLabel* resultLabel = nullptr;
   QFormLayout* form = nullptr;
-  SimLegend* legend = nullptr;
+  // A child of the view, which may go first when the window closes.
+  QPointer<SimLegend> legend;
   AnalysisDisplay overlay;
   AnalysisEngines engines = modelAnalysisEngines();
 

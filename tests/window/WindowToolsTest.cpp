@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -92,10 +93,10 @@ TEST(WindowMeasure, PanelAtTheRightFedByEverySelectionUntilSwitchedOff) {
   EXPECT_EQ(panel->width(), 300);
   EXPECT_EQ(panel->pos(), QPoint(window->viewerContainer->width() - 314, 170));
   EXPECT_EQ(window->scene->selectionFilter, 7);
-  EXPECT_TRUE(panel->picks.empty());
+  EXPECT_EQ(panel->resultLabel->text(), QStringLiteral("Ein oder zwei Elemente wählen"));
   clickPoint(*window->viewer, gp_Pnt(0, 0, 20));
-  ASSERT_EQ(panel->picks.size(), 1u);
-  EXPECT_EQ(panel->picks.front().kind, 1);
+  EXPECT_TRUE(panel->resultLabel->text().startsWith(QStringLiteral("Fläche: <b>")))
+      << panel->resultLabel->text().toStdString();
 
   QPointer<app::MeasurePanel> gone = panel;
   measure->trigger();
