@@ -347,6 +347,13 @@ bool stopped(std::uint64_t stopsBefore) {
   return model::longWorkStops() != stopsBefore;
 }
 
+// The window's progress dialog, under the one text of every analysis.
+model::LongWorkAnswer analysisProgress(QWidget* window) {
+  return [answer = longWorkProgress(window)](const QString&, int percent) {
+    return answer(QStringLiteral("Analyse läuft …"), percent);
+  };
+}
+
 const QString kCancelled = QStringLiteral("Auswertung abgebrochen.");
 const QString kNothing = QStringLiteral("Keine Auswertung möglich.");
 
@@ -365,7 +372,7 @@ void AnalysisPanelWidget::evaluateWall(const TopoDS_Shape& shape, double size, C
   const std::uint64_t stops = model::longWorkStops();
   model::MeshField field;
   {
-    model::LongWorkScope scope(longWorkProgress(context_.parent()));
+    model::LongWorkScope scope(analysisProgress(context_.parent()));
     field = engines.wall(shape, size / 400);
   }
   cursor.restore();
@@ -396,7 +403,7 @@ void AnalysisPanelWidget::evaluateDraft(const TopoDS_Shape& shape, double size, 
   const std::uint64_t stops = model::longWorkStops();
   model::MeshField field;
   {
-    model::LongWorkScope scope(longWorkProgress(context_.parent()));
+    model::LongWorkScope scope(analysisProgress(context_.parent()));
     field = engines.draft(shape, chosenDirection(), size / 400);
   }
   cursor.restore();
@@ -507,7 +514,7 @@ void AnalysisPanelWidget::evaluatePrint(const TopoDS_Shape& shape, double size, 
   const std::uint64_t stops = model::longWorkStops();
   model::PrintCheckResult p;
   {
-    model::LongWorkScope scope(longWorkProgress(context_.parent()));
+    model::LongWorkScope scope(analysisProgress(context_.parent()));
     p = engines.print(shape, direction, limit, size / 300);
   }
   cursor.restore();

@@ -150,6 +150,7 @@ struct MassBodies {
   MassBodies(const QString& rollerMaterial, const QString& rollerName) {
     model::Document& doc = controller.document();
     model::Body a;
+    a.name = QStringLiteral("Quader");
     a.shape = BRepPrimAPI_MakeBox(10, 20, 30).Shape();
     model::Body b;
     b.shape = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(50, 0, 0), gp::DZ()), 10, 10).Shape();

@@ -7,6 +7,7 @@
 #include "app/view/SimLegend.h"
 #include "model/ComponentLoader.h"
 #include "model/Document.h"
+#include "model/LongWork.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/AnalysisShapes.h"
 #include "tests/support/ModalAnswer.h"
@@ -222,6 +223,16 @@ TEST(AnalysisPanel, DraftAndPrintCheckOfTheCShape) {
         "<b>Tipp:</b> Aufbaurichtung +X braucht nur 0,0 cm² Stützen"})
     EXPECT_TRUE(print.contains(QString::fromUtf8(part))) << part << "\n" << print.toStdString();
   EXPECT_FALSE(panel->legend->isVisible());
+
+  // The user stops the check: it says so, and the model stays in view.
+  panel->engines.print = [](const TopoDS_Shape&, const gp_Dir&, double, double) {
+    model::LongWorkScope user([](const QString&, int) { return false; });
+    EXPECT_FALSE(model::longWorkGoesOn(QStringLiteral("Analyse läuft …"), 10));
+    return model::PrintCheckResult();
+  };
+  panel->evaluate();
+  EXPECT_EQ(panel->resultLabel->text(), QStringLiteral("Auswertung abgebrochen."));
+  EXPECT_FALSE(window->scene->modelHidden);
 
   // An empty field, a kernel failure: the panel says so and the cursor is back.
   panel->engines.print = [](const TopoDS_Shape&, const gp_Dir&, double, double) {
