@@ -16,6 +16,7 @@ void AnalysisDisplay::show(const Handle(AIS_InteractiveObject) & object, int dis
 
 void AnalysisDisplay::hideModel() {
   scene_->setModelHidden(true);
+  hidModel_ = true;
 }
 
 void AnalysisDisplay::clear() {
@@ -25,12 +26,13 @@ void AnalysisDisplay::clear() {
   }
   for (const Handle(AIS_InteractiveObject) & object : objects_) viewer_->context->Remove(object, false);
   objects_.clear();
-  scene_->setModelHidden(false);
+  if (hidModel_) scene_->setModelHidden(false);
+  hidModel_ = false;
   redraw();
 }
 
 void AnalysisDisplay::redraw() {
-  viewer_->forceRedraw();
+  if (viewer_) viewer_->forceRedraw();
 }
 
 }  // namespace tvk::app

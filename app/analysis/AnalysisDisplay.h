@@ -24,7 +24,8 @@ class AnalysisDisplay {
   // Displayed in the display mode without selection and without a redraw.
   void show(const Handle(AIS_InteractiveObject) & object, int displayMode);
   void hideModel();
-  // Removes every presentation, shows the model again and redraws.
+  // Removes every presentation, shows the model again when it was hidden
+  // here, and redraws.
   void clear();
   void redraw();
 
@@ -35,6 +36,8 @@ class AnalysisDisplay {
   QPointer<Scene> scene_;
   QPointer<Viewer> viewer_;
   std::vector<Handle(AIS_InteractiveObject)> objects_;
+  // Showing the model again rebuilds the scene: only after hiding it.
+  bool hidModel_ = false;
 };
 
 }  // namespace tvk::app

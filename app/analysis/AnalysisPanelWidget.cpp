@@ -342,11 +342,6 @@ void AnalysisPanelWidget::evaluate() {
 
 namespace {
 
-// The share of work the user stopped shows as such, not as an empty result.
-bool stopped(std::uint64_t stopsBefore) {
-  return model::longWorkStops() != stopsBefore;
-}
-
 // The window's progress dialog, under the one text of every analysis.
 model::LongWorkAnswer analysisProgress(QWidget* window) {
   return [answer = longWorkProgress(window)](const QString&, int percent) {
@@ -354,10 +349,27 @@ model::LongWorkAnswer analysisProgress(QWidget* window) {
   };
 }
 
-const QString kCancelled = QStringLiteral("Auswertung abgebrochen.");
-const QString kNothing = QStringLiteral("Keine Auswertung möglich.");
-
 }  // namespace
+
+bool AnalysisPanelWidget::runLongWork(const std::function<void()>& engine, const model::MeshField& field,
+                                      Cursor& cursor) {
+  const std::uint64_t stops = model::longWorkStops();
+  {
+    model::LongWorkScope scope(analysisProgress(context_.parent()));
+    engine();
+  }
+  cursor.restore();
+  // Work the user stopped shows as such, not as an empty result.
+  if (model::longWorkStops() != stops) {
+    resultLabel->setText(QStringLiteral("Auswertung abgebrochen."));
+    return false;
+  }
+  if (field.values.empty()) {
+    resultLabel->setText(QStringLiteral("Keine Auswertung möglich."));
+    return false;
+  }
+  return true;
+}
 
 void AnalysisPanelWidget::showField(const model::MeshField& field,
                                     const std::function<QColor(double)>& colourOf) {
@@ -369,15 +381,8 @@ void AnalysisPanelWidget::showField(const model::MeshField& field,
 
 void AnalysisPanelWidget::evaluateWall(const TopoDS_Shape& shape, double size, Cursor& cursor) {
   const double limit = limitSpin->value();
-  const std::uint64_t stops = model::longWorkStops();
   model::MeshField field;
-  {
-    model::LongWorkScope scope(analysisProgress(context_.parent()));
-    field = engines.wall(shape, size / 400);
-  }
-  cursor.restore();
-  if (stopped(stops)) return resultLabel->setText(kCancelled);
-  if (field.values.empty()) return resultLabel->setText(kNothing);
+  if (!runLongWork([&] { field = engines.wall(shape, size / 400); }, field, cursor)) return;
   const double top = std::max(1e-6, 3 * limit);
   legend->setRange(QStringLiteral("Wandstärke"), QStringLiteral("mm"), 0, top, true);
   legend->show();
@@ -400,15 +405,9 @@ void AnalysisPanelWidget::evaluateWall(const TopoDS_Shape& shape, double size, C
 
 void AnalysisPanelWidget::evaluateDraft(const TopoDS_Shape& shape, double size, Cursor& cursor) {
   const double limit = limitSpin->value();
-  const std::uint64_t stops = model::longWorkStops();
   model::MeshField field;
-  {
-    model::LongWorkScope scope(analysisProgress(context_.parent()));
-    field = engines.draft(shape, chosenDirection(), size / 400);
-  }
-  cursor.restore();
-  if (stopped(stops)) return resultLabel->setText(kCancelled);
-  if (field.values.empty()) return resultLabel->setText(kNothing);
+  if (!runLongWork([&] { field = engines.draft(shape, chosenDirection(), size / 400); }, field, cursor))
+    return;
   legend->hide();
   double total = 0, undercut = 0, steep = 0;
   forTriangles(field, [&](double area, double value) {
@@ -511,15 +510,8 @@ void AnalysisPanelWidget::evaluateCompare(const TopoDS_Shape& shape, Cursor& cur
 void AnalysisPanelWidget::evaluatePrint(const TopoDS_Shape& shape, double size, Cursor& cursor) {
   const double limit = limitSpin->value();
   const gp_Dir direction = chosenDirection();
-  const std::uint64_t stops = model::longWorkStops();
   model::PrintCheckResult p;
-  {
-    model::LongWorkScope scope(analysisProgress(context_.parent()));
-    p = engines.print(shape, direction, limit, size / 300);
-  }
-  cursor.restore();
-  if (stopped(stops)) return resultLabel->setText(kCancelled);
-  if (p.field.values.empty()) return resultLabel->setText(kNothing);
+  if (!runLongWork([&] { p = engines.print(shape, direction, limit, size / 300); }, p.field, cursor)) return;
   showField(p.field, [limit](double v) {
     if (v <= kBedMark) return rgb(60, 120, 230);
     if (v < 0.7 * limit) return rgb(60, 190, 100);

@@ -80,6 +80,9 @@ class AnalysisPanelWidget : public AnalysisPanel {
   void evaluateDistance(const TopoDS_Shape& shape, Cursor& cursor);
   void evaluateCompare(const TopoDS_Shape& shape, Cursor& cursor);
   void evaluatePrint(const TopoDS_Shape& shape, double size, Cursor& cursor);
+  // Runs a field engine under the window's progress dialog; false, with the
+  // text set, when the user stopped it or it gave no field.
+  bool runLongWork(const std::function<void()>& engine, const model::MeshField& field, Cursor& cursor);
   void showField(const model::MeshField& field, const std::function<QColor(double)>& colourOf);
   gp_Dir chosenDirection() const;
 
