@@ -322,6 +322,7 @@ TEST(AnalysisPanel, ComparisonWithTheFileOfAnOlderVersion) {
   EXPECT_TRUE(window->scene->modelHidden);
   const std::vector<Handle(AIS_InteractiveObject)> shown = panel->overlay.objects();
   EXPECT_GE(shown.size(), 2u);
+  for (const auto& object : shown) EXPECT_TRUE(window->viewer->context->IsDisplayed(object));
   window->viewer->fitAll(false);
   QTest::qWait(300);
   EXPECT_TRUE(grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("analysis-compare.png"))));
