@@ -1,9 +1,9 @@
 #include "app/WindowModules.h"
 
+#include "app/analysis/AnalysisModule.h"
 #include "app/assembly/AssemblyModule.h"
 #include "app/calculators/CalculatorsModule.h"
 #include "app/commands/CommandsModule.h"
-#include "app/dialogs/AnalysisPanelPending.h"
 #include "app/dialogs/DialogsModule.h"
 #include "app/dialogs/MeasuringModule.h"
 #include "app/dialogs/SimulationPanelPending.h"
@@ -36,7 +36,7 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("measuring"), make<MeasuringModule>());
   registerWindowModule(QStringLiteral("calculators"), make<CalculatorsModule>());
   registerWindowModule(QStringLiteral("simulationPanel"), make<SimulationPanelPending>());
-  registerWindowModule(QStringLiteral("analysisPanel"), make<AnalysisPanelPending>());
+  registerWindowModule(QStringLiteral("analysisPanel"), make<AnalysisModule>());
   registerWindowModule(QStringLiteral("camPanel"), make<CamModule>());
   registerWindowModule(QStringLiteral("drawings"), make<DrawingsModule>());
   registerWindowModule(QStringLiteral("assembly"), make<AssemblyModule>());

@@ -61,7 +61,6 @@ void wireMeasuring(WindowContext& context) {
   connectService(context, QStringLiteral("parameters"), &DocumentDialogs::showParameters);
   connectService(context, QStringLiteral("settings"), &DocumentDialogs::showSettings);
   connectService(context, QStringLiteral("about"), &DocumentDialogs::showAbout);
-  wireNotAvailable(context, "section_props");
 }
 
 void wireAnalysesAndTools(WindowContext& context) {

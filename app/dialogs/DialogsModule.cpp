@@ -3,6 +3,7 @@
 // change they commit themselves.
 #include "app/dialogs/DialogsModule.h"
 
+#include "app/analysis/MassDialog.h"
 #include "app/dialogs/AboutDialog.h"
 #include "app/dialogs/AppearanceDialog.h"
 #include "app/dialogs/ImportInfoDialog.h"
@@ -65,7 +66,8 @@ void DialogsModule::showMass() {
     context_.showToast(noBodiesText(), true);
     return;
   }
-  context_.showNotAvailable(QStringLiteral("mass"));
+  MassDialog dialog(context_.document(), context_.parent());
+  dialog.exec();
 }
 
 void DialogsModule::showRender() {

@@ -1,6 +1,6 @@
 #include "app/dialogs/MeasuringModule.h"
 
-#include "app/panel/MeasurePanelPending.h"
+#include "app/analysis/MeasurePanel.h"
 #include "app/shell/ActiveTools.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MessageBoxes.h"
@@ -44,7 +44,7 @@ void MeasuringModule::toggleMeasurePanel() {
     closeMeasuring(context_, open);
     return;
   }
-  auto* panel = new MeasurePanelPending(&context_, context_.viewerArea());
+  auto* panel = new MeasurePanel(context_.viewerArea());
   context_.tools().open({.name = kMeasure,
                          .kind = ActiveTool::Tool,
                          .owner = panel,

@@ -458,8 +458,8 @@ TEST(CommandLineSteps, StepsWithoutTheirPanelEndWithTwoAndPrintNothing) {
     bool fakes;
     bool body;
   };
-  for (const Case& c : {Case{"simulate", true, false}, Case{"simulate", false, true},
-                        Case{"analysis", true, false}, Case{"analysis", false, true}}) {
+  for (const Case& c :
+       {Case{"simulate", true, false}, Case{"simulate", false, true}, Case{"analysis", true, false}}) {
     SCOPED_TRACE(std::string(c.option) + (c.fakes ? " fakes" : " stand-in") + (c.body ? " body" : " empty"));
     std::optional<FakePanels> fakes;
     if (c.fakes) fakes.emplace();

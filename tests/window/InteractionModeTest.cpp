@@ -1,8 +1,8 @@
 // One owner of the interaction mode: the tool opened last gets the keys, and
 // Escape closes it; panels replace each other; an edit in the feature panel
 // reaches the view through one recompute and one redraw.
+#include "app/analysis/MeasurePanel.h"
 #include "app/panel/CommandPanel.h"
-#include "app/panel/MeasurePanelPending.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/WindowTools.h"
 #include "app/sketcher/SketchEditor.h"
@@ -54,9 +54,7 @@ TEST(InteractionMode, EscapeClosesTheToolOnTop) {
       {"side panel", [](MainWindow& window) { openScratchSidePanel(window); },
        [](MainWindow& window) { return sidePanelOpen(window); }},
       {"measure", [](MainWindow& window) { window.showMeasurePanel(); },
-       [](MainWindow& window) {
-         return window.viewerContainer->findChild<app::MeasurePanelPending*>() != nullptr;
-       }},
+       [](MainWindow& window) { return window.viewerContainer->findChild<app::MeasurePanel*>() != nullptr; }},
   };
   for (const Mode& mode : modes) {
     auto window = shownWindow();
@@ -73,8 +71,7 @@ TEST(InteractionMode, EscapeUnwindsStackedToolsOneAtATime) {
   addBox(*window, 0, 0, 20);
   window->createFeature(QStringLiteral("fillet"), {});
   window->showMeasurePanel();
-  QPointer<app::MeasurePanelPending> measure =
-      window->viewerContainer->findChild<app::MeasurePanelPending*>();
+  QPointer<app::MeasurePanel> measure = window->viewerContainer->findChild<app::MeasurePanel*>();
   ASSERT_NE(measure, nullptr);
   // Measuring opened last: it goes first, the panel stays.
   QTest::keyClick(window.get(), Qt::Key_Escape);

@@ -764,9 +764,13 @@ TEST(BrowserMenu, BodyEntriesRenameAndExportOneBody) {
     ASSERT_EQ(exported.bodies.size(), 1);
     EXPECT_EQ(exported.bodies[0].name, QStringLiteral("Welle"));
   }
-  // The mass dialog comes later and says so.
-  browserMenu(*window, Browser::BodyRow, body, QStringLiteral("Masseeigenschaften"));
-  EXPECT_TRUE(toastText(*window).endsWith(QStringLiteral("ist in dieser Version noch nicht verfügbar")));
+  // The mass dialog opens over the window.
+  {
+    ModalAnswer answer(QStringLiteral("Schließen"));
+    browserMenu(*window, Browser::BodyRow, body, QStringLiteral("Masseeigenschaften"));
+    EXPECT_TRUE(answer.seen().shown);
+    EXPECT_EQ(answer.seen().title, QStringLiteral("Masseeigenschaften"));
+  }
 }
 
 TEST(BrowserMenu, RowsOfOtherKinds) {

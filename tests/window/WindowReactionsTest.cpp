@@ -1,6 +1,6 @@
 // What the window does with picks and keys: pick-plane mode, the selection
 // label, Esc and Return, the model tree's body highlight and the side-panel guards.
-#include "app/dialogs/AnalysisPanelPending.h"
+#include "app/analysis/AnalysisModule.h"
 #include "app/dialogs/SimulationPanelPending.h"
 #include "app/manufacturing/CamModule.h"
 #include "app/panel/AreaPanels.h"
@@ -303,8 +303,8 @@ TEST(WindowGuards, EmptyDocumentRefusesPanelsAndToolsThatNeedABody) {
   EXPECT_EQ(window->openAnalysisPanel(2), nullptr);
 }
 
-// The simulation and analysis panels are not built yet: their
-// commands say so after the opener's check for a body, and no panel opens.
+// The simulation panel is not built yet: its commands say so after the
+// opener's check for a body, and no panel opens.
 TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
   auto window = shownWindow();
   const auto notAvailable = [](const char* text) {
@@ -345,18 +345,19 @@ TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
          {"sim_new_static", notAvailable("Statik")},
          {"sim_pressure", notAvailable("Druck")},
          {"sim_run", notAvailable("Berechnen")},
-         {"sim_new_modal", notAvailable("Eigenfrequenzen")},
-         {"an_wall", notAvailable("Wandstärke")},
-         {"an_dist", notAvailable("Abstand")},
-         {"printcheck", notAvailable("3D-Druck prüfen")}});
+         {"sim_new_modal", notAvailable("Eigenfrequenzen")}});
   // Milling is there: with a body its command opens the one panel.
   window->actions.value(QStringLiteral("cam"))->trigger();
   auto* milling = qobject_cast<app::CamPanel*>(window->camPanel);
   ASSERT_NE(milling, nullptr);
   EXPECT_TRUE(milling->isVisible());
   EXPECT_EQ(window->openCamPanel(), milling);
-  EXPECT_EQ(window->openAnalysisPanel(2), nullptr);
-  EXPECT_EQ(toastText(*window), notAvailable("Abstand"));
+  // The analyses are there too: their panel takes the milling panel's place.
+  QPointer<app::CamPanel> replaced = milling;
+  QWidget* analysis = window->openAnalysisPanel(2);
+  ASSERT_NE(analysis, nullptr);
+  EXPECT_EQ(analysis, window->analysisPanel);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return replaced.isNull(); }, 2000));
   EXPECT_EQ(window->openSimulationPanel(), nullptr);
   // A model that lost its bodies is refused first.
   window->documentController->document().features.clear();
@@ -444,7 +445,7 @@ struct ProbeRegistration {
 // it closes and place it at its spot, with what it keeps beside it.
 TEST(WindowGuards, SidePanelOpenersKeepThePanelTheAreaMade) {
   ProbeRegistration<ProbeSimulationPanels, app::SimulationPanelPending> simulation("simulationPanel");
-  ProbeRegistration<ProbeAnalysisPanels, app::AnalysisPanelPending> analysis("analysisPanel");
+  ProbeRegistration<ProbeAnalysisPanels, app::AnalysisModule> analysis("analysisPanel");
   ProbeRegistration<ProbeCamPanels, app::CamModule> cam("camPanel");
   auto window = shownWindow();
   window->resize(1300, 820);

@@ -1,7 +1,7 @@
 // Measuring, the section view, the interference check, the standard views
 // and the two file writers, as the window's commands run them.
+#include "app/analysis/MeasurePanel.h"
 #include "app/panel/CommandPanel.h"
-#include "app/panel/MeasurePanelPending.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Examples.h"
@@ -28,6 +28,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -87,22 +88,22 @@ TEST(WindowMeasure, PanelAtTheRightFedByEverySelectionUntilSwitchedOff) {
   flush(*window->viewer);
   QAction* measure = window->actions.value(QStringLiteral("measure"));
   measure->trigger();
-  auto* panel = window->viewerContainer->findChild<app::MeasurePanelPending*>();
+  auto* panel = window->viewerContainer->findChild<app::MeasurePanel*>();
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->width(), 300);
   EXPECT_EQ(panel->pos(), QPoint(window->viewerContainer->width() - 314, 170));
   EXPECT_EQ(window->scene->selectionFilter, 7);
-  EXPECT_TRUE(panel->picks.empty());
+  EXPECT_EQ(panel->resultLabel->text(), QStringLiteral("Ein oder zwei Elemente wählen"));
   clickPoint(*window->viewer, gp_Pnt(0, 0, 20));
-  ASSERT_EQ(panel->picks.size(), 1u);
-  EXPECT_EQ(panel->picks.front().kind, 1);
+  EXPECT_TRUE(panel->resultLabel->text().startsWith(QStringLiteral("Fläche: <b>")))
+      << panel->resultLabel->text().toStdString();
 
-  QPointer<app::MeasurePanelPending> gone = panel;
+  QPointer<app::MeasurePanel> gone = panel;
   measure->trigger();
   EXPECT_EQ(window->scene->selectionFilter, 51);
   EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
-  EXPECT_EQ(window->viewerContainer->findChild<app::MeasurePanelPending*>(), nullptr);
+  EXPECT_EQ(window->viewerContainer->findChild<app::MeasurePanel*>(), nullptr);
 }
 
 TEST(WindowDialogs, ParametersWaitWhileASketchIsEdited) {
@@ -230,7 +231,7 @@ TEST(WindowViews, NumberKeysTurnToTheStandardViewsAlsoInSketchMode) {
   // M stays with the measure switch while the sketch is edited.
   ASSERT_NE(window->sketchEditor, nullptr);
   EXPECT_TRUE(pressUntil(*window, Qt::Key_M, [&] {
-    return window->viewerContainer->findChild<app::MeasurePanelPending*>() != nullptr;
+    return window->viewerContainer->findChild<app::MeasurePanel*>() != nullptr;
   }));
   window->showMeasurePanel();
 }
@@ -408,7 +409,7 @@ TEST(WindowScreens, SidePanelAndMeasurePanelBesideEachOther) {
   flush(*window->viewer);
   const QImage image = grabWidgetImage(window.get());
   ASSERT_TRUE(image.save(screenshotPath(QStringLiteral("side-panels.png"))));
-  auto* measure = window->viewerContainer->findChild<app::MeasurePanelPending*>();
+  auto* measure = window->viewerContainer->findChild<app::MeasurePanel*>();
   ASSERT_NE(measure, nullptr);
   EXPECT_FALSE(measure->geometry().intersects(side->geometry()));
 }
