@@ -1,7 +1,7 @@
 // What the window does with picks and keys: pick-plane mode, the selection
 // label, Esc and Return, the model tree's body highlight and the side-panel guards.
 #include "app/dialogs/AnalysisPanelPending.h"
-#include "app/dialogs/SimulationPanelPending.h"
+#include "app/simulation/SimulationModule.h"
 #include "app/manufacturing/CamModule.h"
 #include "app/panel/AreaPanels.h"
 #include "app/panel/CommandPanel.h"
@@ -443,7 +443,7 @@ struct ProbeRegistration {
 // The openers check for a body, keep the module's panel in its member until
 // it closes and place it at its spot, with what it keeps beside it.
 TEST(WindowGuards, SidePanelOpenersKeepThePanelTheAreaMade) {
-  ProbeRegistration<ProbeSimulationPanels, app::SimulationPanelPending> simulation("simulationPanel");
+  ProbeRegistration<ProbeSimulationPanels, app::SimulationModule> simulation("simulationPanel");
   ProbeRegistration<ProbeAnalysisPanels, app::AnalysisPanelPending> analysis("analysisPanel");
   ProbeRegistration<ProbeCamPanels, app::CamModule> cam("camPanel");
   auto window = shownWindow();
