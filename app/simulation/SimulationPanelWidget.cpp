@@ -415,18 +415,21 @@ void SimulationPanelWidget::showRemoveMenu(const QPoint& pos) {
   if (!index.isValid()) return;
   const int row = index.row();
   QMenu menu(this);
-  connect(menu.addAction(QStringLiteral("Entfernen")), &QAction::triggered, this, [this, row] {
-    modifyStudy(
-        [row](QJsonObject& s) {
-          QJsonArray loads = s.value(QLatin1String("loads")).toArray();
-          if (row < loads.size()) loads.removeAt(row);
-          s.insert(QStringLiteral("loads"), loads);
-        },
-        QStringLiteral("Randbedingung entfernen"));
-    clearResult();
-    refresh();
-  });
+  connect(menu.addAction(QStringLiteral("Entfernen")), &QAction::triggered, this,
+          [this, row] { removeLoad(row); });
   menu.exec(loadList->viewport()->mapToGlobal(pos));
+}
+
+void SimulationPanelWidget::removeLoad(int row) {
+  modifyStudy(
+      [row](QJsonObject& s) {
+        QJsonArray loads = s.value(QLatin1String("loads")).toArray();
+        if (row >= 0 && row < loads.size()) loads.removeAt(row);
+        s.insert(QStringLiteral("loads"), loads);
+      },
+      QStringLiteral("Randbedingung entfernen"));
+  clearResult();
+  refresh();
 }
 
 int SimulationPanelWidget::chosenBody() const {

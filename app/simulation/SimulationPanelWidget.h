@@ -71,6 +71,8 @@ class SimulationPanelWidget : public SimulationPanel {
   // Asks for the values of one support or load and adds it on the faces of
   // the study's body picked in the view.
   void addLoad(int kind);
+  // The remove menu's "Entfernen" on that row of the load list.
+  void removeLoad(int row);
   bool buildStudy(sim::Study& study, QString& error) const;
   // Stops the run in progress; its result is dropped.
   void cancelRun();
