@@ -179,7 +179,7 @@ ResultDisplay::~ResultDisplay() {
 }
 
 void ResultDisplay::hideModel() {
-  if (modelHidden_ || !scene_) return;
+  if (modelHidden_ || !scene_ || !viewer_) return;
   scene_->setModelHidden(true);
   modelHidden_ = true;
 }
@@ -250,10 +250,12 @@ void ResultDisplay::show(const sim::Mesh& mesh, const FieldValues& field, double
 }
 
 void ResultDisplay::clear() {
-  if (!presentation_.IsNull() && viewer_ && !viewer_->context.IsNull())
-    viewer_->context->Remove(presentation_, false);
+  // A window closing takes its view down first; the scene then has nothing
+  // left to show the model in.
+  const bool viewAlive = viewer_ && !viewer_->context.IsNull();
+  if (!presentation_.IsNull() && viewAlive) viewer_->context->Remove(presentation_, false);
   presentation_.Nullify();
-  if (modelHidden_ && scene_) scene_->setModelHidden(false);
+  if (modelHidden_ && scene_ && viewAlive) scene_->setModelHidden(false);
   modelHidden_ = false;
   redraw();
 }

@@ -41,7 +41,7 @@ inline sim::Result syntheticResult(int type) {
     }
   }
   if (type == sim::Study::Modal) {
-    r.frequencies = {12.5, 40.25, 80, 130};
+    r.frequencies = {12.5, 40.3, 80, 130};
     for (int m = 0; m < 3; ++m) {
       std::vector<sim::Vec3> shape(n);
       for (std::size_t i = 0; i < n; ++i) shape[i] = {0, 0, std::sin((m + 1) * r.mesh.nodes[i].x / 40)};

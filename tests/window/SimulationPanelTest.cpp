@@ -46,10 +46,6 @@ QJsonArray loadsOf(const app::MainWindow& window, int i) {
   return study(window, i).value(QStringLiteral("loads")).toArray();
 }
 
-void settle() {
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 QStringList listTexts(const QListWidget& list) {
   QStringList texts;
   for (int i = 0; i < list.count(); ++i) texts << list.item(i)->text();
