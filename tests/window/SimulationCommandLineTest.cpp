@@ -26,8 +26,7 @@ namespace {
 // 60 × 20 × 30 mm with a ⌀10 hole along Y through its upper half.
 QString writeHolder(const QString& folder) {
   const TopoDS_Shape block = BRepPrimAPI_MakeBox(60, 20, 30).Shape();
-  const TopoDS_Shape hole =
-      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, -1, 20), gp::DY()), 5, 22).Shape();
+  const TopoDS_Shape hole = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, -1, 20), gp::DY()), 5, 22).Shape();
   app::DocumentController controller;
   controller.document().addFeature(
       QStringLiteral("import"),
@@ -57,10 +56,10 @@ TEST(SimulationCommandLine, StaticStudyOfTheHolderEndsWithAColouredPicture) {
   if (qEnvironmentVariable("DISPLAY").isEmpty()) GTEST_SKIP() << "no X display";
   QTemporaryDir home;
   writeHolder(home.path());
-  const TarvikRun run =
-      runWithWindow(home.path(),
-                    {QStringLiteral("halter.tvpart"), QStringLiteral("--simulate"), QStringLiteral("static:s.png")},
-                    {QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache"))});
+  const TarvikRun run = runWithWindow(
+      home.path(),
+      {QStringLiteral("halter.tvpart"), QStringLiteral("--simulate"), QStringLiteral("static:s.png")},
+      {QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache"))});
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
   EXPECT_TRUE(run.err.contains(QStringLiteral("Simulation: ok\n"))) << run.err.toStdString();
   const QImage picture(home.filePath(QStringLiteral("s.png")));

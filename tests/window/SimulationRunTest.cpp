@@ -6,8 +6,10 @@
 #include "app/shell/DocumentController.h"
 #include "app/simulation/ResultDisplay.h"
 #include "app/view/ColorRamp.h"
+#include "app/view/GrabWidgetImage.h"
 #include "app/view/SimLegend.h"
 #include "model/Document.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/window/CamFixtures.h"
 #include "tests/window/SimulationFixtures.h"
 #include "tests/window/WindowFixtures.h"
@@ -21,7 +23,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 
@@ -306,6 +311,40 @@ TEST(SimulationResult, SafetyTextAndLegendPlace) {
     EXPECT_EQ(panel.legend->height(), c.legendHeight);
     EXPECT_EQ(panel.legend->pos(), QPoint(800 - panel.legend->width() - 16, c.y));
   }
+}
+
+// Pictures to look at: the set-up with a load the type does not use, and a
+// stress result with its legend and summary.
+TEST(SimulationResult, PanelAndResultPictures) {
+  auto window = shownWindow();
+  window->resize(1500, 920);
+  FakeRuns runs;
+  SimulationPanelWidget* panel = readyPanel(*window, runs);
+  ASSERT_NE(panel, nullptr);
+  const int body = window->documentController->document().finalState.bodies.begin()->first;
+  const std::vector<TopoDS_Face> faces =
+      facesWhere(bodyShape(*window, body), [](const BRepAdaptor_Surface&) { return true; });
+  panel->addLoadJson(QJsonObject{{"kind", 1},
+                                 {"value", 500},
+                                 {"dir", QJsonArray{0, 0, -1}},
+                                 {"faces", QJsonArray{model::Document::faceRef(body, faces[1]),
+                                                      model::Document::faceRef(body, faces[2])}}});
+  panel->addLoadJson(QJsonObject{
+      {"kind", 4}, {"value", 80}, {"faces", QJsonArray{model::Document::faceRef(body, faces[3])}}});
+  ASSERT_EQ(panel->loadList->count(), 3);
+  EXPECT_EQ(panel->loadList->item(2)->toolTip(), QStringLiteral("Wird in dieser Studienart nicht verwendet"));
+  window->layoutOverlays();
+  ASSERT_TRUE(app::grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("sim-panel.png"))));
+
+  panel->runStudy();
+  ASSERT_TRUE(runEnds(*panel));
+  auto* scroll = panel->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  QCoreApplication::processEvents();
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  window->viewer->fitAll(false);
+  ASSERT_TRUE(viewFallsQuiet(*window->viewer));
+  ASSERT_TRUE(app::grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("sim-result.png"))));
 }
 
 }  // namespace
