@@ -13,6 +13,7 @@
 #include <TColStd_HArray1OfInteger.hxx>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -30,6 +31,30 @@ std::vector<double> lengths(const std::vector<sim::Vec3>& vectors) {
   std::vector<double> out(vectors.size());
   std::transform(vectors.begin(), vectors.end(), out.begin(), length);
   return out;
+}
+
+// The ramp packed as AIS_Triangulation reads a colour (red in the lowest
+// byte, alpha in the top one), at steps far finer than a colour channel's,
+// so that a tick of the animation does not build a QColor per vertex.
+constexpr int kRampSteps = 4096;
+
+const std::array<Standard_Integer, kRampSteps>& packedRamp() {
+  static const auto table = [] {
+    std::array<Standard_Integer, kRampSteps> packed{};
+    for (int i = 0; i < kRampSteps; ++i) {
+      const QColor c = colorRamp(double(i) / (kRampSteps - 1));
+      packed[std::size_t(i)] = static_cast<Standard_Integer>(0xFF000000u | quint32(c.blue()) << 16 |
+                                                             quint32(c.green()) << 8 | quint32(c.red()));
+    }
+    return packed;
+  }();
+  return table;
+}
+
+Standard_Integer packedColour(double t) {
+  if (!(t > 0)) t = 0;  // also a t that is no number, as the ramp does
+  if (t > 1) t = 1;
+  return packedRamp()[std::size_t(t * (kRampSteps - 1) + 0.5)];
 }
 
 QString row(const QString& label, const QString& value) {
@@ -112,22 +137,26 @@ FieldValues fieldValues(const sim::Result& result, const QString& key) {
   return f;
 }
 
-double deformationScale(const sim::Result& result, const std::vector<sim::Vec3>* deformation, int slider) {
-  if (!deformation) return 0;
-  double largest = 0;
-  for (const sim::Vec3& v : *deformation) largest = std::max(largest, length(v));
-  if (largest <= 1e-15) return 0;
-  const auto& nodes = result.mesh.nodes;
-  double diag = 0;
-  if (!nodes.empty()) {
-    sim::Vec3 lo = nodes.front(), hi = nodes.front();
-    for (const sim::Vec3& p : nodes) {
-      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    }
-    diag = length({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+double meshDiagonal(const sim::Mesh& mesh) {
+  const auto& nodes = mesh.nodes;
+  if (nodes.empty()) return 0;
+  sim::Vec3 lo = nodes.front(), hi = nodes.front();
+  for (const sim::Vec3& p : nodes) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
   }
-  return diag * (slider / 100.0 * 0.1) / largest;
+  return length({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+}
+
+double largestLength(const std::vector<sim::Vec3>& vectors) {
+  double largest = 0;
+  for (const sim::Vec3& v : vectors) largest = std::max(largest, v.x * v.x + v.y * v.y + v.z * v.z);
+  return std::sqrt(largest);
+}
+
+double deformationScale(double diagonal, double largest, int slider) {
+  if (largest <= 1e-15) return 0;
+  return diagonal * (slider / 100.0 * 0.1) / largest;
 }
 
 bool facetsValid(const sim::Mesh& mesh) {
@@ -146,7 +175,7 @@ QString safetyText(double safety) {
       .arg(QLatin1String(colour), drawing::formatNumber(shown, 2));
 }
 
-QString summaryHtml(const sim::Result& result, bool deformed, double scale, bool animated) {
+QString summaryTable(const sim::Result& result) {
   QString html = QStringLiteral("<table>");
   if (!result.vonMises.empty()) {
     html += row(QStringLiteral("Größte Spannung"), drawing::formatNumber(result.maxVonMises(), 1) + " MPa");
@@ -167,11 +196,13 @@ QString summaryHtml(const sim::Result& result, bool deformed, double scale, bool
       first << drawing::formatNumber(result.frequencies[i], 1);
     html += row(QStringLiteral("Eigenfrequenzen"), first.join(QStringLiteral(" · ")) + " Hz");
   }
-  html += QStringLiteral("</table>");
-  if (deformed && scale != 0 && !animated)
-    html += QStringLiteral("<span style='color:#8a97ad'>Verformung %1-fach überhöht</span>")
-                .arg(drawing::formatNumber(scale, 0));
-  return html;
+  return html + QStringLiteral("</table>");
+}
+
+QString deformationNote(bool deformed, double scale, bool animated) {
+  if (!deformed || scale == 0 || animated) return {};
+  return QStringLiteral("<span style='color:#8a97ad'>Verformung %1-fach überhöht</span>")
+      .arg(drawing::formatNumber(scale, 0));
 }
 
 ResultDisplay::~ResultDisplay() {
@@ -184,28 +215,48 @@ void ResultDisplay::hideModel() {
   modelHidden_ = true;
 }
 
+void ResultDisplay::forgetMesh() {
+  surfaceOf_ = nullptr;
+  vertexNodes_.clear();
+  triangles_.clear();
+}
+
 void ResultDisplay::show(const sim::Mesh& mesh, const FieldValues& field, double vmin, double vmax,
                          double scale) {
-  // Each mesh node a facet uses becomes one vertex, numbered in the order
-  // of first use.
-  std::vector<int> vertexOf(mesh.nodes.size(), 0);
-  std::vector<std::int32_t> order;
-  order.reserve(mesh.facets.size() * 3);
-  for (const sim::Facet& facet : mesh.facets)
-    for (std::int32_t node : facet.nodes)
-      if (vertexOf[std::size_t(node)] == 0) {
-        order.push_back(node);
-        vertexOf[std::size_t(node)] = int(order.size());
+  if (surfaceOf_ != &mesh) {
+    // Each mesh node a facet uses becomes one vertex, numbered in the order
+    // of first use.
+    forgetMesh();
+    std::vector<int> vertexOf(mesh.nodes.size(), 0);
+    vertexNodes_.reserve(mesh.facets.size() * 3);
+    triangles_.reserve(mesh.facets.size() * 4);
+    for (const sim::Facet& facet : mesh.facets) {
+      int n[6];
+      for (int i = 0; i < 6; ++i) {
+        int& vertex = vertexOf[std::size_t(facet.nodes[std::size_t(i)])];
+        if (vertex == 0) {
+          vertexNodes_.push_back(facet.nodes[std::size_t(i)]);
+          vertex = int(vertexNodes_.size());
+        }
+        n[i] = vertex;
       }
-  const int vertices = int(order.size());
-  const int triangles = int(mesh.facets.size()) * 4;
+      // Corners 0 1 2, mid-edges 3 (0–1), 4 (1–2), 5 (2–0): four flat triangles.
+      triangles_.push_back({n[0], n[3], n[5]});
+      triangles_.push_back({n[3], n[1], n[4]});
+      triangles_.push_back({n[5], n[4], n[2]});
+      triangles_.push_back({n[3], n[4], n[5]});
+    }
+    surfaceOf_ = &mesh;
+  }
+  const int vertices = int(vertexNodes_.size());
+  const int triangles = int(triangles_.size());
 
   Handle(Poly_Triangulation) surface = new Poly_Triangulation(vertices, triangles, false, false);
   Handle(TColStd_HArray1OfInteger) colours = new TColStd_HArray1OfInteger(1, std::max(vertices, 1));
   const bool moved = field.deformation && scale != 0;
   const double span = vmax - vmin;
   for (int v = 0; v < vertices; ++v) {
-    const auto node = std::size_t(order[std::size_t(v)]);
+    const auto node = std::size_t(vertexNodes_[std::size_t(v)]);
     sim::Vec3 p = mesh.nodes[node];
     if (moved) {
       const sim::Vec3& d = (*field.deformation)[node];
@@ -214,20 +265,11 @@ void ResultDisplay::show(const sim::Mesh& mesh, const FieldValues& field, double
     surface->SetNode(v + 1, gp_Pnt(p.x, p.y, p.z));
     double t = (field.values[node] - vmin) / span;
     if (field.reversed) t = 1 - t;
-    const QColor c = colorRamp(t);
-    // AIS_Triangulation reads red from the lowest byte, alpha from the top.
-    const quint32 word = 0xFF000000u | quint32(c.blue()) << 16 | quint32(c.green()) << 8 | quint32(c.red());
-    colours->SetValue(v + 1, static_cast<Standard_Integer>(word));
+    colours->SetValue(v + 1, packedColour(t));
   }
-  int k = 1;
-  for (const sim::Facet& facet : mesh.facets) {
-    int n[6];
-    for (int i = 0; i < 6; ++i) n[i] = vertexOf[std::size_t(facet.nodes[std::size_t(i)])];
-    // Corners 0 1 2, mid-edges 3 (0–1), 4 (1–2), 5 (2–0): four flat triangles.
-    surface->SetTriangle(k++, Poly_Triangle(n[0], n[3], n[5]));
-    surface->SetTriangle(k++, Poly_Triangle(n[3], n[1], n[4]));
-    surface->SetTriangle(k++, Poly_Triangle(n[5], n[4], n[2]));
-    surface->SetTriangle(k++, Poly_Triangle(n[3], n[4], n[5]));
+  for (int k = 0; k < triangles; ++k) {
+    const std::array<int, 3>& t = triangles_[std::size_t(k)];
+    surface->SetTriangle(k + 1, Poly_Triangle(t[0], t[1], t[2]));
   }
 
   Handle(AIS_Triangulation) shown = new AIS_Triangulation(surface);
@@ -255,6 +297,7 @@ void ResultDisplay::clear() {
   const bool viewAlive = viewer_ && !viewer_->context.IsNull();
   if (!presentation_.IsNull() && viewAlive) viewer_->context->Remove(presentation_, false);
   presentation_.Nullify();
+  forgetMesh();
   if (modelHidden_ && scene_ && viewAlive) scene_->setModelHidden(false);
   modelHidden_ = false;
   redraw();

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace tvk::app {
@@ -40,9 +42,13 @@ struct FieldValues {
 };
 FieldValues fieldValues(const sim::Result& result, const QString& key);
 
-// The factor that draws the largest deformation as `slider` / 1000 of the
-// mesh's box diagonal (0 without a deformation).
-double deformationScale(const sim::Result& result, const std::vector<sim::Vec3>* deformation, int slider);
+// The diagonal of the box around the mesh nodes (0 without nodes).
+double meshDiagonal(const sim::Mesh& mesh);
+// The largest length of the vectors (0 for none).
+double largestLength(const std::vector<sim::Vec3>& vectors);
+// The factor that draws the largest deformation `largest` as `slider` / 1000
+// of the mesh diagonal; 0 for a deformation of no size.
+double deformationScale(double diagonal, double largest, int slider);
 
 // Every facet names nodes of the mesh.
 bool facetsValid(const sim::Mesh& mesh);
@@ -51,9 +57,11 @@ bool facetsValid(const sim::Mesh& mesh);
 // claims more safety than computed, coloured by what it shows.
 QString safetyText(double safety);
 
-// The summary table; the note on the exaggerated deformation only for a
-// still (not animated) deformed picture.
-QString summaryHtml(const sim::Result& result, bool deformed, double scale, bool animated);
+// The summary table of the result's largest values and frequencies.
+QString summaryTable(const sim::Result& result);
+// The note on the exaggerated deformation, only for a still (not animated)
+// deformed picture; else empty.
+QString deformationNote(bool deformed, double scale, bool animated);
 
 // The coloured mesh in the 3D view, in the model's place: showing it hides
 // the model's presentations, clearing it brings them back.
@@ -70,6 +78,8 @@ class ResultDisplay {
   void show(const sim::Mesh& mesh, const FieldValues& field, double vmin, double vmax, double scale);
   // Removes the mesh and shows the model again; nothing when none is shown.
   void clear();
+  // The next show meets a mesh of another result.
+  void forgetMesh();
   // Hides the model's presentations while a result stands in their place.
   void hideModel();
 
@@ -83,6 +93,11 @@ class ResultDisplay {
   QPointer<Scene> scene_;
   Handle(AIS_InteractiveObject) presentation_;
   bool modelHidden_ = false;
+  // The surface of the mesh shown last, which every animation tick redraws:
+  // the mesh node of each vertex and the triangles, vertices from 1.
+  const sim::Mesh* surfaceOf_ = nullptr;
+  std::vector<std::int32_t> vertexNodes_;
+  std::vector<std::array<int, 3>> triangles_;
 };
 
 }  // namespace tvk::app

@@ -545,6 +545,8 @@ void SimulationPanelWidget::cancelRun() {
 
 void SimulationPanelWidget::onRunFinished(const std::shared_ptr<sim::Result>& finished) {
   endRun();
+  shown_.reset();
+  display_->forgetMesh();
   result = std::make_unique<sim::Result>(finished ? *finished : sim::Result{});
   if (!result->ok) {
     statusLabel->setText(redText(result->message));
@@ -556,6 +558,8 @@ void SimulationPanelWidget::onRunFinished(const std::shared_ptr<sim::Result>& fi
     Q_EMIT finishedRun(false);
     return;
   }
+  summaryTable_ = summaryTable(*result);
+  diagonal_ = meshDiagonal(result->mesh);
   statusLabel->setText(QStringLiteral("Fertig: %1 Knoten, %2 Elemente")
                            .arg(result->mesh.nodes.size())
                            .arg(result->mesh.elements.size()));
@@ -573,26 +577,28 @@ void SimulationPanelWidget::onRunFinished(const std::shared_ptr<sim::Result>& fi
 
 void SimulationPanelWidget::showResult() {
   if (!result || !result->ok) return;
-  const std::size_t n = result->mesh.nodes.size();
-  if (!facetsValid(result->mesh)) {
-    statusLabel->setText(redText(QStringLiteral("Ergebnis enthält ungültige Netzdaten")));
-    return;
+  const QString key = resultCombo->currentData().toString();
+  if (!shown_ || shown_->key != key) {
+    ShownField chosen{key, fieldValues(*result, key)};
+    const std::vector<double>& values = chosen.field.values;
+    if (values.empty() || values.size() != result->mesh.nodes.size()) return;
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    chosen.vmin = *lo;
+    chosen.vmax = *hi - *lo < 1e-12 ? *lo + 1e-12 : *hi;
+    chosen.largest = chosen.field.deformation ? largestLength(*chosen.field.deformation) : 0;
+    shown_ = std::move(chosen);
   }
-  const FieldValues field = fieldValues(*result, resultCombo->currentData().toString());
-  if (n == 0 || field.values.size() != n) return;
-  const auto [lo, hi] = std::minmax_element(field.values.begin(), field.values.end());
-  const double vmin = *lo;
-  const double vmax = *hi - vmin < 1e-12 ? vmin + 1e-12 : *hi;
-  double scale = deformationScale(*result, field.deformation, scaleSlider->value());
+  const ShownField& s = *shown_;
+  double scale = s.field.deformation ? deformationScale(diagonal_, s.largest, scaleSlider->value()) : 0;
   const bool animated = animateCheck->isChecked();
   if (animated) scale *= std::sin(animPhase);
-  display_->show(result->mesh, field, vmin, vmax, scale);
+  display_->show(result->mesh, s.field, s.vmin, s.vmax, scale);
   if (legend) {
-    legend->setRange(field.title, field.unit, vmin, vmax, field.reversed);
+    legend->setRange(s.field.title, s.field.unit, s.vmin, s.vmax, s.field.reversed);
     legend->show();
     placeLegend();
   }
-  summaryLabel->setText(summaryHtml(*result, field.deformation != nullptr, scale, animated));
+  summaryLabel->setText(summaryTable_ + deformationNote(s.field.deformation != nullptr, scale, animated));
 }
 
 void SimulationPanelWidget::clearResult() {
@@ -603,6 +609,7 @@ void SimulationPanelWidget::clearResult() {
   }
   animPhase = 0;
   display_->clear();
+  shown_.reset();
   result.reset();
   resultBox->hide();
   if (legend) legend->hide();

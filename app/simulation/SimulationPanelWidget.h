@@ -135,6 +135,19 @@ class SimulationPanelWidget : public SimulationPanel {
   SimulationPanelContext context_;
   std::unique_ptr<ResultDisplay> display_;
   std::unique_ptr<sim::Result> result;
+  // What a tick of the animation or a slider step does not change: the
+  // summary table, the mesh's diagonal, and the chosen field with its range
+  // and largest deformation. They belong to `result` and go with it.
+  struct ShownField {
+    QString key;
+    FieldValues field;
+    double vmin = 0;
+    double vmax = 0;
+    double largest = 0;
+  };
+  std::optional<ShownField> shown_;
+  QString summaryTable_;
+  double diagonal_ = 0;
   bool running = false;
   StudyRunHandle run_;
   // The name of the study the controls show.
