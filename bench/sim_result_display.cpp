@@ -8,6 +8,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/simulation/SimulationPanelWidget.h"
 #include "app/view/ColorRamp.h"
+#include "app/view/FieldOverlay.h"
 #include "app/view/Scene.h"
 #include "bench/ViewerBench.h"
 #include "tests/support/TetBoxMesh.h"
@@ -125,7 +126,7 @@ void BM_BareTriangulationDisplay(benchmark::State& state) {
     for (int k = 0; k < int(triangles.size()); ++k) mesh->SetTriangle(k + 1, triangles[std::size_t(k)]);
     Handle(AIS_Triangulation) next = new AIS_Triangulation(mesh);
     next->SetColors(array);
-    next->SetMaterial(Graphic3d_MaterialAspect(Graphic3d_NameOfMaterial_UserDefined));
+    next->SetMaterial(app::fieldOverlayMaterial());
     if (!shown.IsNull()) context->Remove(shown, false);
     context->Display(next, 0, -1, false);
     shown = next;

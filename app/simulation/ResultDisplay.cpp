@@ -1,21 +1,19 @@
 #include "app/simulation/ResultDisplay.h"
 
 #include "app/view/ColorRamp.h"
+#include "app/view/FieldOverlay.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "drawing/NumberFormat.h"
 
 #include <AIS_InteractiveContext.hxx>
 #include <AIS_Triangulation.hxx>
-#include <Graphic3d_MaterialAspect.hxx>
 #include <Poly_Triangulation.hxx>
-#include <Quantity_Color.hxx>
 #include <TColStd_HArray1OfInteger.hxx>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 
 namespace tvk::app {
 
@@ -274,12 +272,7 @@ void ResultDisplay::show(const sim::Mesh& mesh, const FieldValues& field, double
 
   Handle(AIS_Triangulation) shown = new AIS_Triangulation(surface);
   shown->SetColors(colours);
-  Graphic3d_MaterialAspect material(Graphic3d_NameOfMaterial_UserDefined);
-  material.SetAmbientColor(Quantity_Color(0.45, 0.45, 0.45, Quantity_TOC_RGB));
-  material.SetDiffuseColor(Quantity_Color(1.0, 1.0, 1.0, Quantity_TOC_RGB));
-  material.SetSpecularColor(Quantity_Color(0.08, 0.08, 0.08, Quantity_TOC_RGB));
-  material.SetEmissiveColor(Quantity_Color(0.0, 0.0, 0.0, Quantity_TOC_RGB));
-  shown->SetMaterial(material);
+  shown->SetMaterial(fieldOverlayMaterial());
 
   if (viewer_ && !viewer_->context.IsNull()) {
     const Handle(AIS_InteractiveContext)& context = viewer_->context;
