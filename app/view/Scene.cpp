@@ -12,6 +12,11 @@
 #include <TopoDS_Compound.hxx>
 #include <gp_Trsf.hxx>
 
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <utility>
+
 namespace tvk::app {
 
 namespace {
@@ -22,8 +27,45 @@ constexpr double kBooleanPreviewTransparency = 0.6;
 
 }  // namespace
 
+// The scene's own layers: each draws with one of the scene's build steps.
+class Scene::OwnLayer final : public SceneLayer {
+ public:
+  OwnLayer(QString name, int marks, void (Scene::*step)())
+      : name_(std::move(name)), marks_(marks), step_(step) {}
+  QString name() const override { return name_; }
+  int marks() const override { return marks_; }
+  void draw(Scene& scene) override { (scene.*step_)(); }
+  bool pickable(const SceneOwner& owner, int filter) const override {
+    return kindPickable(owner.kind, filter);
+  }
+  Pick pickBack(const SceneOwner& owner, const Handle(SelectMgr_EntityOwner) & picked) const override {
+    Pick pick = ownerPick(owner);
+    return owner.kind == Pick::Body ? bodyPick(pick, picked) : pick;
+  }
+  bool partOfModel() const override { return true; }
+
+ private:
+  QString name_;
+  int marks_;
+  void (Scene::*step_)();
+};
+
 Scene::Scene(Viewer* viewer, DocumentSource source, QObject* parent)
-    : QObject(parent), viewer(viewer), source(std::move(source)) {}
+    : QObject(parent), viewer(viewer), source(std::move(source)) {
+  using M = SceneLayer::Mark;
+  const auto own = [this](const char* name, int marks, void (Scene::*step)()) {
+    layers_.push_back(std::make_unique<LayerSlot>(
+        LayerSlot{std::make_shared<OwnLayer>(QString::fromLatin1(name), marks, step), {}, false}));
+  };
+  own("bodies", M::Document | M::Visibility | M::Colours, &Scene::drawBodies);
+  // The origin's size follows the model.
+  own("origin", M::Document | M::Origin, &Scene::buildOrigin);
+  own("datums", M::Document | M::Visibility, &Scene::buildDatums);
+  // Hidden and used sketches are drawn only while their items can be picked.
+  own("sketches", M::Document | M::Visibility | M::Filter | M::Sketch, &Scene::buildSketches);
+  own("threads", M::Document, &Scene::buildThreads);
+  own("explode", M::Document | M::Visibility | M::Explode, &Scene::applyExplode);
+}
 
 Scene::~Scene() = default;
 
@@ -37,6 +79,7 @@ void Scene::addUnpickable(const Handle(AIS_InteractiveObject) & object, int mode
   viewer->context->Display(object, mode, -1, false);
   viewer->context->Deactivate(object);
   extras.push_back(object);
+  (drawing_ ? drawing_->objects : featurePreview_).push_back(object);
 }
 
 void Scene::displayPickable(const Handle(AIS_InteractiveObject) & object, int mode) {
@@ -50,59 +93,205 @@ void Scene::displayPickable(const Handle(AIS_InteractiveObject) & object, int mo
 void Scene::addOwned(const Handle(AIS_InteractiveObject) & object, int mode, const Owner& owner) {
   displayPickable(object, mode);
   extras.push_back(object);
-  owners[object.get()] = owner;
+  (drawing_ ? drawing_->objects : featurePreview_).push_back(object);
+  Owner recorded = owner;
+  recorded.layer = drawing_ ? drawing_->layer.get() : nullptr;
+  owners[object.get()] = recorded;
 }
 
 void Scene::rebuild() {
-  const Handle(AIS_InteractiveContext)& context = viewer->context;
-  for (const Handle(AIS_InteractiveObject) & object : extras) context->Remove(object, false);
-  extras.clear();
-  removeBooleanPreview();
+  pending_ = 0;
+  refresh(SceneLayer::All);
+}
 
+void Scene::markDirty(int marks) {
+  if (marks == 0) return;
+  pending_ |= marks;
+  // The edited feature's preview shows references of the document as it was.
+  if (marks & SceneLayer::Document) {
+    removeFeaturePreview();
+    removeBooleanPreview();
+  }
+  scheduleFlush();
+}
+
+void Scene::markDirty(const SceneLayer* layer) {
+  for (const auto& slot : layers_)
+    if (slot->layer.get() == layer) slot->dirty = true;
+  scheduleFlush();
+}
+
+bool Scene::dirty() const {
+  return pending_ != 0 ||
+         std::any_of(layers_.begin(), layers_.end(), [](const auto& slot) { return slot->dirty; });
+}
+
+void Scene::scheduleFlush() {
+  if (std::exchange(flushQueued_, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        flushQueued_ = false;
+        flush();
+      },
+      Qt::QueuedConnection);
+}
+
+void Scene::flush() {
+  if (!dirty()) return;
+  refresh(std::exchange(pending_, 0));
+}
+
+void Scene::addLayer(std::shared_ptr<SceneLayer> layer) {
+  if (!layer) return;
+  layers_.push_back(std::make_unique<LayerSlot>(LayerSlot{std::move(layer), {}, true}));
+  scheduleFlush();
+}
+
+void Scene::removeLayer(const SceneLayer* layer) {
+  for (auto it = layers_.begin(); it != layers_.end(); ++it) {
+    if ((*it)->layer.get() != layer) continue;
+    // Taken out of the list first: its layer may be gone by the time a draw runs.
+    std::unique_ptr<LayerSlot> slot = std::move(*it);
+    layers_.erase(it);
+    clearSlot(*slot);
+    viewer->requestRedraw();
+    return;
+  }
+}
+
+void Scene::clearSlot(LayerSlot& slot) {
+  if (slot.objects.empty()) return;
+  std::set<const AIS_InteractiveObject*> gone;
+  for (const Handle(AIS_InteractiveObject) & object : slot.objects) {
+    viewer->context->Remove(object, false);
+    owners.erase(object.get());
+    gone.insert(object.get());
+  }
+  std::erase_if(
+      extras, [&gone](const Handle(AIS_InteractiveObject) & object) { return gone.contains(object.get()); });
+  slot.objects.clear();
+}
+
+void Scene::removeFeaturePreview() {
+  if (featurePreview_.empty()) return;
+  std::set<const AIS_InteractiveObject*> gone;
+  for (const Handle(AIS_InteractiveObject) & object : featurePreview_) {
+    viewer->context->Remove(object, false);
+    owners.erase(object.get());
+    gone.insert(object.get());
+  }
+  std::erase_if(
+      extras, [&gone](const Handle(AIS_InteractiveObject) & object) { return gone.contains(object.get()); });
+  featurePreview_.clear();
+}
+
+void Scene::refresh(int marks) {
+  const QScopedValueRollback<int> running(refreshing_, marks);
+  if (marks & SceneLayer::Document) {
+    removeFeaturePreview();
+    removeBooleanPreview();
+  }
+  // By index: a layer's draw may not add or remove layers, but it must not
+  // crash the scene when it tries.
+  for (std::size_t i = 0; i < layers_.size(); ++i) {
+    LayerSlot& slot = *layers_[i];
+    if (!slot.dirty && !(slot.layer->marks() & marks)) continue;
+    clearSlot(slot);
+    slot.dirty = false;
+    drawing_ = &slot;
+    slot.layer->draw(*this);
+    drawing_ = nullptr;
+  }
+  if (modelHidden) eraseModel();
+  activateSelectionModes();
+  viewer->requestRedraw();
+  Q_EMIT rebuilt();
+}
+
+void Scene::drawBodies() {
+  const int marks = refreshing_;
+  const Handle(AIS_InteractiveContext)& context = viewer->context;
   const model::BuildState& state = document().finalState;
+  const auto same = [](const model::Body& body, const TopoDS_Shape& shown) {
+    return body.shape.TShape() == shown.TShape() && body.shape.Location().IsEqual(shown.Location());
+  };
   for (auto it = bodyObjects.begin(); it != bodyObjects.end();) {
     const auto body = state.bodies.find(it->first);
-    const TopoDS_Shape& shown = it->second->Shape();
     // A body whose geometry is the same keeps its triangulation and selection.
-    const bool same = body != state.bodies.end() && !isHidden(it->first) &&
-                      body->second.shape.TShape() == shown.TShape() &&
-                      body->second.shape.Location().IsEqual(shown.Location());
-    if (same) {
+    if (body != state.bodies.end() && same(body->second, it->second->Shape())) {
+      if (!isHidden(it->first)) {
+        ++it;
+        continue;
+      }
+      context->Erase(it->second, false);
+      parkedBodies_[it->first] = it->second;
+    } else {
+      context->Remove(it->second, false);
+    }
+    owners.erase(it->second.get());
+    it = bodyObjects.erase(it);
+  }
+  for (auto it = parkedBodies_.begin(); it != parkedBodies_.end();) {
+    const auto body = state.bodies.find(it->first);
+    if (body != state.bodies.end() && same(body->second, it->second->Shape())) {
       ++it;
       continue;
     }
     context->Remove(it->second, false);
-    owners.erase(it->second.get());
-    it = bodyObjects.erase(it);
+    it = parkedBodies_.erase(it);
   }
-  std::erase_if(owners, [](const auto& entry) { return entry.second.kind != Pick::Body; });
 
+  const bool restyle = marks & (SceneLayer::Document | SceneLayer::Colours);
   for (const auto& [id, body] : state.bodies) {
     if (isHidden(id) || body.shape.IsNull()) continue;
     const auto kept = bodyObjects.find(id);
     if (kept == bodyObjects.end()) {
-      addBody(id, body);
+      if (!showParked(id, body)) addBody(id, body);
       continue;
     }
+    if (!restyle) continue;
     styleBody(kept->second, id);
     context->SetDisplayMode(kept->second, bodyDisplayMode(), false);
     kept->second->UnsetTransparency();
     context->Redisplay(kept->second, false, false);
   }
+}
 
-  buildOrigin();
-  buildDatums();
-  buildSketches();
-  buildThreads();
-
-  if (modelHidden) {
-    for (const auto& [id, object] : bodyObjects) context->Erase(object, false);
-    for (const Handle(AIS_InteractiveObject) & object : extras) context->Erase(object, false);
+bool Scene::showParked(int id, const model::Body& body) {
+  const auto parked = parkedBodies_.find(id);
+  if (parked == parkedBodies_.end()) return false;
+  const Handle(AIS_Shape) object = parked->second;
+  parkedBodies_.erase(parked);
+  if (body.shape.TShape() != object->Shape().TShape()) {
+    viewer->context->Remove(object, false);
+    return false;
   }
-  activateSelectionModes();
-  applyExplode();
-  viewer->requestRedraw();
-  Q_EMIT rebuilt();
+  const Handle(AIS_InteractiveContext)& context = viewer->context;
+  // The look may have changed while it was hidden; only the edge lines need
+  // the presentation computed again, from the mesh it keeps.
+  const bool edges = object->Attributes()->FaceBoundaryDraw();
+  styleBody(object, id);
+  object->UnsetTransparency();
+  const bool sameMode = object->DisplayMode() == bodyDisplayMode();
+  object->SetDisplayMode(bodyDisplayMode());
+  context->Display(object, bodyDisplayMode(), -1, false);
+  if (edges != edgesShown() && sameMode) context->Redisplay(object, false, false);
+  // Erasing dropped its selection modes in the selector but not in the
+  // context's record of them: cleared, the filter sets them anew.
+  context->Deactivate(object);
+  bodyObjects[id] = object;
+  owners[object.get()] = {Pick::Body, id, 0, 0, 0, layers_.front()->layer.get()};
+  return true;
+}
+
+void Scene::eraseModel() {
+  const Handle(AIS_InteractiveContext)& context = viewer->context;
+  for (const auto& [id, object] : bodyObjects) context->Erase(object, false);
+  for (const auto& slot : layers_)
+    if (slot->layer->partOfModel())
+      for (const Handle(AIS_InteractiveObject) & object : slot->objects) context->Erase(object, false);
+  for (const Handle(AIS_InteractiveObject) & object : featurePreview_) context->Erase(object, false);
 }
 
 void Scene::setDisplayMode(int mode) {
@@ -119,8 +308,7 @@ void Scene::setModelHidden(bool hidden) {
   modelHidden = hidden;
   const Handle(AIS_InteractiveContext)& context = viewer->context;
   if (hidden) {
-    for (const auto& [id, object] : bodyObjects) context->Erase(object, false);
-    for (const Handle(AIS_InteractiveObject) & object : extras) context->Erase(object, false);
+    eraseModel();
   } else {
     for (const auto& [id, object] : bodyObjects) context->Display(object, object->DisplayMode(), -1, false);
     rebuild();

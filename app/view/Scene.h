@@ -1,14 +1,19 @@
 // The open document as presentations in the 3D view: bodies with their
 // material and edges, origin and datum planes and axes, sketch curves, points
 // and profile regions, cosmetic thread helices, the highlight of the edited
-// feature's references and its boolean preview. Each pickable presentation
-// records the model entity it shows, so that picks in the view turn back into
-// model references. All context calls run without viewer update; every public
-// operation ends with at most one redraw request. GUI thread only.
+// feature's references and its boolean preview. Each of these is a layer
+// (SceneLayer); other tools register layers of their own, drawn after the
+// scene's. Each pickable presentation records the model entity it shows and
+// its layer, so that picks in the view turn back into model references.
+// Changes mark the scene dirty, and it refreshes once per turn of the event
+// loop, redrawing only the layers the marks name. All context calls run
+// without viewer update; every public operation ends with at most one redraw
+// request. GUI thread only.
 #pragma once
 
 #include "app/view/DocumentSource.h"
 #include "app/view/Pick.h"
+#include "app/view/SceneLayer.h"
 
 #include <AIS_InteractiveObject.hxx>
 #include <AIS_Shape.hxx>
@@ -25,6 +30,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -41,14 +47,9 @@ class Scene : public QObject {
 
  public:
   // The model entity a pickable presentation shows: a body, an origin or
-  // datum plane or axis, a sketch's region, curve or standalone point.
-  struct Owner {
-    Pick::Kind kind = Pick::None;
-    int id = 0;
-    int entity = 0;
-    double u = 0;
-    double v = 0;
-  };
+  // datum plane or axis, a sketch's region, curve or standalone point, or an
+  // entity of a registered layer.
+  using Owner = SceneOwner;
 
   // What the selection filter's bits make pickable.
   enum FilterBit : int {
@@ -68,9 +69,30 @@ class Scene : public QObject {
   Scene(Viewer* viewer, DocumentSource source, QObject* parent = nullptr);
   ~Scene() override;
 
-  // Brings every presentation in line with the document's final build state;
-  // unchanged bodies keep their presentations. Ends with `rebuilt`.
+  // Brings every presentation in line with the document's final build state
+  // at once; unchanged bodies keep their presentations. Ends with `rebuilt`.
   void rebuild();
+  // Asks for a refresh at the next turn of the event loop of what the marks
+  // (SceneLayer::Mark bits) name; marks set until then add up.
+  void markDirty(int marks);
+  // The same for one registered layer alone.
+  void markDirty(const SceneLayer* layer);
+  // Does the refresh asked for now, for those that grab a picture at once;
+  // nothing when nothing is marked.
+  void flush();
+  bool dirty() const;
+
+  // Registers a layer drawn after those registered before, at the next
+  // refresh; the scene holds it until it is removed. Removing takes its
+  // presentations away.
+  void addLayer(std::shared_ptr<SceneLayer> layer);
+  void removeLayer(const SceneLayer* layer);
+  // The display calls of a layer's draw; outside a draw they add to the
+  // edited feature's preview. Shown with no selection mode at all and held in
+  // extras without owner:
+  void addUnpickable(const Handle(AIS_InteractiveObject) & object, int displayMode);
+  // Held in extras, pickable as the owner says once the filter allows it.
+  void addOwned(const Handle(AIS_InteractiveObject) & object, int displayMode, const Owner& owner);
   // 0 shaded with edges, 1 shaded, 2 wireframe; rebuilds even when unchanged.
   void setDisplayMode(int mode);
   void setOriginVisible(bool visible);
@@ -80,7 +102,8 @@ class Scene : public QObject {
   // Moves each assembly component away from the assembly's centre by the
   // factor times its own offset; 0 puts them back.
   void setExplodeFactor(double factor);
-  // Highlights the references of the feature under edit until the next rebuild.
+  // Highlights the references of the feature under edit until the document
+  // changes.
   void showFeaturePreview(const QList<Pick>& picks);
   // Replaces the translucent result of the feature under edit: "cut" in the
   // danger colour, "intersect" in the warning colour, anything else in the
@@ -122,7 +145,7 @@ class Scene : public QObject {
   // Keyed by the presentation's address; each one is held by bodyObjects or extras.
   std::map<const AIS_InteractiveObject*, Owner> owners;
   std::map<int, Handle(AIS_Shape)> bodyObjects;
-  // Every other presentation, rebuilt each time.
+  // Every other presentation: those of the layers and the feature preview.
   std::vector<Handle(AIS_InteractiveObject)> extras;
   Handle(AIS_InteractiveObject) booleanPreview;
   int selectionFilter = kDefaultFilter;
@@ -152,16 +175,48 @@ class Scene : public QObject {
   void meshForDisplay(const model::Body& body, const Handle(Prs3d_Drawer) & drawer);
   int bodyDisplayMode() const;
   void addBody(int id, const model::Body& body);
+  // The bodies layer: removes and adds presentations as the build state and
+  // the hidden bodies ask, and restyles the kept ones after a change of
+  // colours. A hidden body's presentation is kept erased, so that showing it
+  // again does not mesh it anew.
+  void drawBodies();
+  // Shows a kept presentation of a body again; false when there is none for
+  // its current shape.
+  bool showParked(int id, const model::Body& body);
   void buildOrigin();
   void buildDatums();
   void buildSketches();
   void buildThreads();
   void applyExplode();
   void displayPickable(const Handle(AIS_InteractiveObject) & object, int displayMode);
-  // Shown with no selection mode at all, held in extras without owner.
-  void addUnpickable(const Handle(AIS_InteractiveObject) & object, int displayMode);
-  void addOwned(const Handle(AIS_InteractiveObject) & object, int displayMode, const Owner& owner);
   void removeBooleanPreview();
+  void removeFeaturePreview();
+  // Redraws the layers the marks name and those marked themselves.
+  void refresh(int marks);
+  // Erases what belongs to the model while it is hidden.
+  void eraseModel();
+  void scheduleFlush();
+
+  class OwnLayer;
+  static bool kindPickable(int kind, int filter);
+  // A pick on a body presentation as the face, edge or vertex picked.
+  static Pick bodyPick(Pick pick, const Handle(SelectMgr_EntityOwner) & owner);
+  struct LayerSlot {
+    std::shared_ptr<SceneLayer> layer;
+    std::vector<Handle(AIS_InteractiveObject)> objects;
+    bool dirty = true;
+  };
+  void clearSlot(LayerSlot& slot);
+  std::vector<std::unique_ptr<LayerSlot>> layers_;
+  // The layer drawing now; null outside a draw.
+  LayerSlot* drawing_ = nullptr;
+  // The marks of the refresh running now, and of the one asked for.
+  int refreshing_ = 0;
+  int pending_ = 0;
+  bool flushQueued_ = false;
+  std::vector<Handle(AIS_InteractiveObject)> featurePreview_;
+  // Presentations of hidden bodies, erased and kept for when they are shown.
+  std::map<int, Handle(AIS_Shape)> parkedBodies_;
 };
 
 }  // namespace tvk::app

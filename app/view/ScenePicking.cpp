@@ -26,7 +26,9 @@ constexpr int kVertexMode = 1;
 constexpr int kEdgeMode = 2;
 constexpr int kFaceMode = 4;
 
-bool ownerKindPickable(Pick::Kind kind, int filter) {
+}  // namespace
+
+bool Scene::kindPickable(int kind, int filter) {
   switch (kind) {
     case Pick::OriginPlane:
     case Pick::DatumPlane:
@@ -44,8 +46,6 @@ bool ownerKindPickable(Pick::Kind kind, int filter) {
       return false;
   }
 }
-
-}  // namespace
 
 void Scene::setSelectionFilter(int mask) {
   if (mask == selectionFilter) return;
@@ -92,25 +92,24 @@ void Scene::activateSelectionModes() {
   for (const Handle(AIS_InteractiveObject) & object : extras) {
     const auto owner = owners.find(object.get());
     if (owner == owners.end()) continue;
-    apply(object, ownerKindPickable(owner->second.kind, selectionFilter) ? std::vector<int>{kWholeMode}
-                                                                         : std::vector<int>{});
+    const SceneLayer* layer = owner->second.layer;
+    apply(object, layer && layer->pickable(owner->second, selectionFilter) ? std::vector<int>{kWholeMode}
+                                                                           : std::vector<int>{});
   }
 }
 
 Pick Scene::toPick(const Handle(SelectMgr_EntityOwner) & owner) const {
-  Pick pick;
-  if (owner.IsNull()) return pick;
+  if (owner.IsNull()) return {};
   const Handle(AIS_InteractiveObject) object = Handle(AIS_InteractiveObject)::DownCast(owner->Selectable());
   const auto entry = owners.find(object.get());
-  if (object.IsNull() || entry == owners.end()) return pick;
-  pick.kind = entry->second.kind;
-  pick.id = entry->second.id;
-  pick.entity = entry->second.entity;
-  pick.u = entry->second.u;
-  pick.v = entry->second.v;
+  if (object.IsNull() || entry == owners.end()) return {};
+  return entry->second.layer ? entry->second.layer->pickBack(entry->second, owner)
+                             : SceneLayer::ownerPick(entry->second);
+}
 
+Pick Scene::bodyPick(Pick pick, const Handle(SelectMgr_EntityOwner) & owner) {
   const Handle(StdSelect_BRepOwner) brep = Handle(StdSelect_BRepOwner)::DownCast(owner);
-  if (pick.kind != Pick::Body || brep.IsNull() || !brep->HasShape()) return pick;
+  if (brep.IsNull() || !brep->HasShape()) return pick;
   pick.shape = brep->Shape();
   switch (pick.shape.ShapeType()) {
     case TopAbs_FACE:

@@ -157,7 +157,7 @@ void Scene::addBody(int id, const model::Body& body) {
   object->SetDisplayMode(bodyDisplayMode());
   displayPickable(object, bodyDisplayMode());
   bodyObjects[id] = object;
-  owners[object.get()] = {Pick::Body, id, 0, 0, 0};
+  owners[object.get()] = {Pick::Body, id, 0, 0, 0, layers_.front()->layer.get()};
 }
 
 }  // namespace tvk::app

@@ -154,7 +154,7 @@ TEST_F(SceneTest, OnlyUnchangedVisibleBodiesKeepTheirPresentation) {
   document.hidden[id] = false;
   scene.rebuild();
   ASSERT_FALSE(scene.bodyObject(id).IsNull());
-  EXPECT_NE(scene.bodyObjects.at(id), moved);
+  EXPECT_EQ(scene.bodyObjects.at(id), moved) << "shown again as it was kept, without meshing anew";
   EXPECT_EQ(scene.bodyObjects.at(id)->DisplayMode(), AIS_WireFrame);
   EXPECT_TRUE(viewer.context->IsDisplayed(scene.bodyObjects.at(id)));
 }
