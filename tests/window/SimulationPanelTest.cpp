@@ -225,6 +225,30 @@ TEST(SimulationPanel, StudiesFollowTheDocumentWithTheirUndoSteps) {
   EXPECT_EQ(panel->studyCombo->currentText(), QStringLiteral("Statik 1"));
 }
 
+// The ribbon's commands open the panel first, also without a body (with the
+// warning); a report waits for a computed result.
+TEST(SimulationPanel, CommandsOpenThePanelAndReportWaitsForAResult) {
+  auto window = shownWindow();
+  window->actions.value(QStringLiteral("sim_report"))->trigger();
+  EXPECT_EQ(toastText(*window), QStringLiteral("Erst berechnen"));
+  EXPECT_EQ(window->simulationPanel, nullptr);
+  window->actions.value(QStringLiteral("sim_new_thermal"))->trigger();
+  EXPECT_EQ(toastText(*window), QStringLiteral("Für eine Simulation wird ein Körper benötigt"));
+  EXPECT_TRUE(toastWarns(*window));
+  auto* panel = qobject_cast<SimulationPanelWidget*>(window->simulationPanel);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  // The opening made the first study, the command the second.
+  EXPECT_EQ(panel->studyCombo->count(), 2);
+  EXPECT_EQ(panel->studyCombo->currentText(), QStringLiteral("Wärme 2"));
+  EXPECT_EQ(study(*window, 1).value("body").toInt(), 0);
+  window->toast->hide();
+  window->actions.value(QStringLiteral("sim_report"))->trigger();
+  EXPECT_EQ(toastText(*window), QStringLiteral("Erst berechnen"));
+  window->actions.value(QStringLiteral("sim_gravity"))->trigger();
+  EXPECT_EQ(listTexts(*panel->loadList), QStringList{"Eigengewicht"});
+}
+
 TEST(SimulationPanel, LoadsAskForTheirValuesAndTakeTheStudysFaces) {
   auto window = shownWindow();
   const int body = addBox(*window, 0, 0, 40);

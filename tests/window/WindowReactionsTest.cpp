@@ -1,13 +1,13 @@
 // What the window does with picks and keys: pick-plane mode, the selection
 // label, Esc and Return, the model tree's body highlight and the side-panel guards.
 #include "app/dialogs/AnalysisPanelPending.h"
-#include "app/simulation/SimulationModule.h"
 #include "app/manufacturing/CamModule.h"
 #include "app/panel/AreaPanels.h"
 #include "app/panel/CommandPanel.h"
 #include "app/panel/SidePanel.h"
 #include "app/shell/WindowModule.h"
 #include "app/shell/WindowTools.h"
+#include "app/simulation/SimulationModule.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
@@ -303,8 +303,8 @@ TEST(WindowGuards, EmptyDocumentRefusesPanelsAndToolsThatNeedABody) {
   EXPECT_EQ(window->openAnalysisPanel(2), nullptr);
 }
 
-// The simulation and analysis panels are not built yet: their
-// commands say so after the opener's check for a body, and no panel opens.
+// The analysis panel is not built yet: its commands say so after the
+// opener's check for a body, and no panel opens.
 TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
   auto window = shownWindow();
   const auto notAvailable = [](const char* text) {
@@ -327,26 +327,14 @@ TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
       EXPECT_EQ(window->camPanel, nullptr);
     }
   };
-  // Without a body the simulation warns as it opens; the stand-in keeps quiet
-  // so that the warning stays readable.
-  const QString noBodyToSimulate = QStringLiteral("Für eine Simulation wird ein Körper benötigt");
-  check({{"sim_panel", noBodyToSimulate},
-         {"sim_new_static", noBodyToSimulate},
-         {"sim_pressure", noBodyToSimulate},
-         {"sim_run", noBodyToSimulate},
-         {"an_wall", QStringLiteral("Für eine Analyse wird ein Körper benötigt")},
+  check({{"an_wall", QStringLiteral("Für eine Analyse wird ein Körper benötigt")},
          {"cam", QStringLiteral("Für CAM wird ein Körper benötigt")}});
   // A report needs a successful run.
   window->actions.value(QStringLiteral("sim_report"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Erst berechnen"));
 
   addBox(*window, 0, 0, 20);
-  check({{"sim_panel", notAvailable("Simulation")},
-         {"sim_new_static", notAvailable("Statik")},
-         {"sim_pressure", notAvailable("Druck")},
-         {"sim_run", notAvailable("Berechnen")},
-         {"sim_new_modal", notAvailable("Eigenfrequenzen")},
-         {"an_wall", notAvailable("Wandstärke")},
+  check({{"an_wall", notAvailable("Wandstärke")},
          {"an_dist", notAvailable("Abstand")},
          {"printcheck", notAvailable("3D-Druck prüfen")}});
   // Milling is there: with a body its command opens the one panel.
@@ -357,7 +345,6 @@ TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
   EXPECT_EQ(window->openCamPanel(), milling);
   EXPECT_EQ(window->openAnalysisPanel(2), nullptr);
   EXPECT_EQ(toastText(*window), notAvailable("Abstand"));
-  EXPECT_EQ(window->openSimulationPanel(), nullptr);
   // A model that lost its bodies is refused first.
   window->documentController->document().features.clear();
   window->documentController->commit(QStringLiteral("Alles löschen"));
