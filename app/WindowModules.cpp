@@ -6,12 +6,12 @@
 #include "app/commands/CommandsModule.h"
 #include "app/dialogs/DialogsModule.h"
 #include "app/dialogs/MeasuringModule.h"
-#include "app/dialogs/SimulationPanelPending.h"
 #include "app/drawings/DrawingsModule.h"
 #include "app/files/FilesModule.h"
 #include "app/manufacturing/CamModule.h"
 #include "app/manufacturing/ManufacturingModule.h"
 #include "app/shell/WindowModule.h"
+#include "app/simulation/SimulationModule.h"
 #include "app/sketcher/SketchModule.h"
 #include "app/updates/UpdateCheckModule.h"
 
@@ -35,7 +35,7 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("files"), make<FilesModule>());
   registerWindowModule(QStringLiteral("measuring"), make<MeasuringModule>());
   registerWindowModule(QStringLiteral("calculators"), make<CalculatorsModule>());
-  registerWindowModule(QStringLiteral("simulationPanel"), make<SimulationPanelPending>());
+  registerWindowModule(QStringLiteral("simulationPanel"), make<SimulationModule>());
   registerWindowModule(QStringLiteral("analysisPanel"), make<AnalysisModule>());
   registerWindowModule(QStringLiteral("camPanel"), make<CamModule>());
   registerWindowModule(QStringLiteral("drawings"), make<DrawingsModule>());

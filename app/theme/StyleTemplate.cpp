@@ -20,7 +20,7 @@ QTabBar#RibbonTabs::tab { background: transparent; color: %TEXTDIM%; padding: 7p
 QTabBar#RibbonTabs::tab:hover { color: %TEXT%; }
 QTabBar#RibbonTabs::tab:selected { color: %ACCENT%; border-bottom: 2px solid %ACCENT%; }
 QWidget#RibbonPage { background: transparent; }
-QLabel#GroupLabel { color: %TEXTMUTE%; font-size: 10px; font-weight: 600; letter-spacing: 1.4px; padding-top: 1px; }
+QLabel#GroupLabel, QLabel#SectionLabel { color: %TEXTMUTE%; font-size: 10px; font-weight: 600; letter-spacing: 1.4px; padding-top: 1px; }
 QFrame#GroupSep { background: %LINE%; border: none; min-width: 1px; max-width: 1px; margin: 6px 4px; }
 QToolButton#RibbonButton { background: transparent; border: 1px solid transparent; border-radius: 6px; padding: 4px 3px 3px 3px; font-size: 11px; color: %TEXTDIM%; }
 QToolButton#RibbonButton:hover { background: %ACCENTF%; border: 1px solid %ACCENTA%; color: %TEXT%; }

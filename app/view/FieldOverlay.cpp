@@ -7,6 +7,15 @@
 
 namespace tvk::app {
 
+Graphic3d_MaterialAspect fieldOverlayMaterial() {
+  Graphic3d_MaterialAspect material(Graphic3d_NameOfMaterial_UserDefined);
+  material.SetAmbientColor(Quantity_Color(0.45, 0.45, 0.45, Quantity_TOC_RGB));
+  material.SetDiffuseColor(Quantity_Color(1.0, 1.0, 1.0, Quantity_TOC_RGB));
+  material.SetSpecularColor(Quantity_Color(0.08, 0.08, 0.08, Quantity_TOC_RGB));
+  material.SetEmissiveColor(Quantity_Color(0.0, 0.0, 0.0, Quantity_TOC_RGB));
+  return material;
+}
+
 Handle(AIS_Triangulation) makeFieldOverlay(const std::vector<gp_Pnt>& nodes,
                                            const std::vector<std::array<std::int32_t, 3>>& triangles,
                                            const std::function<QColor(std::uint64_t)>& colourOf) {
@@ -32,12 +41,7 @@ Handle(AIS_Triangulation) makeFieldOverlay(const std::vector<gp_Pnt>& nodes,
 
   Handle(AIS_Triangulation) overlay = new AIS_Triangulation(mesh);
   overlay->SetColors(colours);
-  Graphic3d_MaterialAspect material(Graphic3d_NameOfMaterial_UserDefined);
-  material.SetAmbientColor(Quantity_Color(0.45, 0.45, 0.45, Quantity_TOC_RGB));
-  material.SetDiffuseColor(Quantity_Color(1.0, 1.0, 1.0, Quantity_TOC_RGB));
-  material.SetSpecularColor(Quantity_Color(0.08, 0.08, 0.08, Quantity_TOC_RGB));
-  material.SetEmissiveColor(Quantity_Color(0.0, 0.0, 0.0, Quantity_TOC_RGB));
-  overlay->SetMaterial(material);
+  overlay->SetMaterial(fieldOverlayMaterial());
   return overlay;
 }
 

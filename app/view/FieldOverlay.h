@@ -3,6 +3,7 @@
 #pragma once
 
 #include <AIS_Triangulation.hxx>
+#include <Graphic3d_MaterialAspect.hxx>
 #include <gp_Pnt.hxx>
 
 #include <QColor>
@@ -13,6 +14,10 @@
 #include <vector>
 
 namespace tvk::app {
+
+// The shading of every false-colour surface: its node colours show as they
+// are, lit just enough to read the shape.
+Graphic3d_MaterialAspect fieldOverlayMaterial();
 
 // `nodes` and `triangles` are those of a tvk::model::MeshField (0-based
 // indices within the node list); colourOf gives the colour of a node index

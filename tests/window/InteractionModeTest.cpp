@@ -83,18 +83,22 @@ TEST(InteractionMode, EscapeUnwindsStackedToolsOneAtATime) {
   EXPECT_EQ(window->documentController->document().features.size(), 1u) << "the new fillet is dropped";
 }
 
-// "Statik" only says that it is not available; a new sheet-metal base plate
-// replaces an open side panel with the feature panel, and a side panel (the
-// milling panel among them) replaces the feature panel and the side panel
-// before it.
+// "Statik" opens the simulation panel, which the next side panel replaces; a
+// new sheet-metal base plate replaces an open side panel with the feature
+// panel, and a side panel (the milling panel among them) replaces the
+// feature panel and the side panel before it.
 TEST(InteractionMode, OnePanelIsOpenAtATime) {
   auto window = shownWindow();
   addBox(*window, 0, 0, 20);
   const auto panels = [&] { return window->viewerContainer->findChildren<app::SidePanel*>().size(); };
   window->actions.value(QStringLiteral("sim_new_static"))->trigger();
-  EXPECT_EQ(toastText(*window), QStringLiteral("„Statik“ ist in dieser Version noch nicht verfügbar"));
-  EXPECT_EQ(panels(), 0);
+  EXPECT_EQ(panels(), 1);
+  QPointer<QWidget> simulation = window->viewerContainer->findChild<app::SidePanel*>();
+  ASSERT_FALSE(simulation.isNull());
   QPointer<app::SidePanel> side = openScratchSidePanel(*window);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(simulation.isNull());
+  EXPECT_EQ(window->simulationPanel, nullptr);
   window->actions.value(QStringLiteral("f_sheet_base"))->trigger();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(featurePanelOpen(*window));

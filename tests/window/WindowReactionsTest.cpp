@@ -1,13 +1,13 @@
 // What the window does with picks and keys: pick-plane mode, the selection
 // label, Esc and Return, the model tree's body highlight and the side-panel guards.
 #include "app/analysis/AnalysisModule.h"
-#include "app/dialogs/SimulationPanelPending.h"
 #include "app/manufacturing/CamModule.h"
 #include "app/panel/AreaPanels.h"
 #include "app/panel/CommandPanel.h"
 #include "app/panel/SidePanel.h"
 #include "app/shell/WindowModule.h"
 #include "app/shell/WindowTools.h"
+#include "app/simulation/SimulationModule.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
@@ -303,13 +303,9 @@ TEST(WindowGuards, EmptyDocumentRefusesPanelsAndToolsThatNeedABody) {
   EXPECT_EQ(window->openAnalysisPanel(2), nullptr);
 }
 
-// The simulation panel is not built yet: its commands say so after the
-// opener's check for a body, and no panel opens.
+// Without a body the side-panel commands say why, and no panel opens.
 TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
   auto window = shownWindow();
-  const auto notAvailable = [](const char* text) {
-    return QStringLiteral("„%1“ ist in dieser Version noch nicht verfügbar").arg(QString::fromUtf8(text));
-  };
   struct Case {
     const char* command;
     QString toast;
@@ -327,25 +323,13 @@ TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
       EXPECT_EQ(window->camPanel, nullptr);
     }
   };
-  // Without a body the simulation warns as it opens; the stand-in keeps quiet
-  // so that the warning stays readable.
-  const QString noBodyToSimulate = QStringLiteral("Für eine Simulation wird ein Körper benötigt");
-  check({{"sim_panel", noBodyToSimulate},
-         {"sim_new_static", noBodyToSimulate},
-         {"sim_pressure", noBodyToSimulate},
-         {"sim_run", noBodyToSimulate},
-         {"an_wall", QStringLiteral("Für eine Analyse wird ein Körper benötigt")},
+  check({{"an_wall", QStringLiteral("Für eine Analyse wird ein Körper benötigt")},
          {"cam", QStringLiteral("Für CAM wird ein Körper benötigt")}});
   // A report needs a successful run.
   window->actions.value(QStringLiteral("sim_report"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Erst berechnen"));
 
   addBox(*window, 0, 0, 20);
-  check({{"sim_panel", notAvailable("Simulation")},
-         {"sim_new_static", notAvailable("Statik")},
-         {"sim_pressure", notAvailable("Druck")},
-         {"sim_run", notAvailable("Berechnen")},
-         {"sim_new_modal", notAvailable("Eigenfrequenzen")}});
   // Milling is there: with a body its command opens the one panel.
   window->actions.value(QStringLiteral("cam"))->trigger();
   auto* milling = qobject_cast<app::CamPanel*>(window->camPanel);
@@ -358,7 +342,6 @@ TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
   ASSERT_NE(analysis, nullptr);
   EXPECT_EQ(analysis, window->analysisPanel);
   EXPECT_TRUE(QTest::qWaitFor([&] { return replaced.isNull(); }, 2000));
-  EXPECT_EQ(window->openSimulationPanel(), nullptr);
   // A model that lost its bodies is refused first.
   window->documentController->document().features.clear();
   window->documentController->commit(QStringLiteral("Alles löschen"));
@@ -444,7 +427,7 @@ struct ProbeRegistration {
 // The openers check for a body, keep the module's panel in its member until
 // it closes and place it at its spot, with what it keeps beside it.
 TEST(WindowGuards, SidePanelOpenersKeepThePanelTheAreaMade) {
-  ProbeRegistration<ProbeSimulationPanels, app::SimulationPanelPending> simulation("simulationPanel");
+  ProbeRegistration<ProbeSimulationPanels, app::SimulationModule> simulation("simulationPanel");
   ProbeRegistration<ProbeAnalysisPanels, app::AnalysisModule> analysis("analysisPanel");
   ProbeRegistration<ProbeCamPanels, app::CamModule> cam("camPanel");
   auto window = shownWindow();

@@ -1,0 +1,62 @@
+#include "app/simulation/SimulationModule.h"
+
+#include "app/shell/ActiveTools.h"
+#include "app/shell/WindowContext.h"
+#include "app/simulation/SimulationPanelWidget.h"
+
+namespace tvk::app {
+
+void SimulationModule::addCommands() {
+  connectCommand(context_, QStringLiteral("sim_panel"), [this] { panel(); });
+  const struct {
+    const char* id;
+    int type;
+  } studies[] = {{"sim_new_static", sim::Study::Static},
+                 {"sim_new_thermal", sim::Study::Thermal},
+                 {"sim_new_thermomech", sim::Study::ThermalStress},
+                 {"sim_new_modal", sim::Study::Modal}};
+  for (const auto& s : studies)
+    connectCommand(context_, QString::fromLatin1(s.id), [this, type = s.type] {
+      if (SimulationPanelWidget* p = panel()) p->newStudy(type);
+    });
+  const struct {
+    const char* id;
+    int kind;
+  } loads[] = {{"sim_fixed", sim::Load::Support},     {"sim_force", sim::Load::Force},
+               {"sim_pressure", sim::Load::Pressure}, {"sim_gravity", sim::Load::Gravity},
+               {"sim_temp", sim::Load::Temperature},  {"sim_flux", sim::Load::HeatFlux},
+               {"sim_conv", sim::Load::Convection},   {"sim_source", sim::Load::HeatSource}};
+  for (const auto& l : loads)
+    connectCommand(context_, QString::fromLatin1(l.id), [this, kind = l.kind] {
+      if (SimulationPanelWidget* p = panel()) p->addLoad(kind);
+    });
+  connectCommand(context_, QStringLiteral("sim_run"), [this] {
+    if (SimulationPanelWidget* p = panel()) p->runStudy();
+  });
+  // A report needs a computed result, which only an open panel holds.
+  connectCommand(context_, QStringLiteral("sim_report"), [this] {
+    auto* open = qobject_cast<SimulationPanelWidget*>(context_.tools().owner(QStringLiteral("simulation")));
+    if (open)
+      open->exportReport();
+    else
+      context_.showToast(QStringLiteral("Erst berechnen"), true);
+  });
+}
+
+SimulationPanelWidget* SimulationModule::panel() {
+  return qobject_cast<SimulationPanelWidget*>(context_.openSimulationPanel());
+}
+
+SimulationPanel* SimulationModule::createSimulationPanel(QWidget* parent) {
+  WindowContext* context = &context_;
+  return new SimulationPanelWidget(
+      {.controller = context->document(),
+       .scene = context->scene(),
+       .viewer = context->viewer(),
+       .toast = [context](const QString& text, bool warning) { context->showToast(text, warning); },
+       .notAvailable = [context](const QString& command) { context->showNotAvailable(command); },
+       .runner = runner_},
+      parent);
+}
+
+}  // namespace tvk::app

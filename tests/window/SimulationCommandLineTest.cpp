@@ -1,0 +1,74 @@
+// The simulate action from outside: the program started as a user would, on
+// a holder part (a block with a flat underside and a hole along Y), meshed by
+// Gmsh and solved for real; the picture it leaves is read back by Qt's own
+// image reader and must show the false colours of the result.
+#include "app/shell/DocumentController.h"
+#include "io/ShapeBlob.h"
+#include "model/Document.h"
+#include "tests/app/TarvikProcess.h"
+#include "tests/support/ModalAnswer.h"
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tvk::test {
+namespace {
+
+// 60 × 20 × 30 mm with a ⌀10 hole along Y through its upper half.
+QString writeHolder(const QString& folder) {
+  const TopoDS_Shape block = BRepPrimAPI_MakeBox(60, 20, 30).Shape();
+  const TopoDS_Shape hole = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, -1, 20), gp::DY()), 5, 22).Shape();
+  app::DocumentController controller;
+  controller.document().addFeature(
+      QStringLiteral("import"),
+      QJsonObject{{"file", "halter"},
+                  {"brep", io::shapeToBlob(BRepAlgoAPI_Cut(block, hole).Shape())},
+                  {"names", QJsonArray{"Halter"}}},
+      -1);
+  controller.commit(QStringLiteral("Import"));
+  const QString path = QDir(folder).filePath(QStringLiteral("halter.tvpart"));
+  EXPECT_TRUE(controller.saveFile(path));
+  return path;
+}
+
+// Pixels of a saturated hue, as the ramp paints them and the dark theme,
+// the grey model and the blue-grey panels never do: reds and greens.
+int rampPixels(const QImage& picture, int hueFrom, int hueTo) {
+  int count = 0;
+  for (int y = 0; y < picture.height(); y += 2)
+    for (int x = 0; x < picture.width(); x += 2) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c.hsvSaturation() > 150 && c.value() > 120 && c.hsvHue() >= hueFrom && c.hsvHue() <= hueTo) ++count;
+    }
+  return count;
+}
+
+TEST(SimulationCommandLine, StaticStudyOfTheHolderEndsWithAColouredPicture) {
+  if (qEnvironmentVariable("DISPLAY").isEmpty()) GTEST_SKIP() << "no X display";
+  QTemporaryDir home;
+  writeHolder(home.path());
+  const TarvikRun run = runWithWindow(
+      home.path(),
+      {QStringLiteral("halter.tvpart"), QStringLiteral("--simulate"), QStringLiteral("static:s.png")},
+      {QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache"))});
+  EXPECT_EQ(run.code, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains(QStringLiteral("Simulation: ok\n"))) << run.err.toStdString();
+  const QImage picture(home.filePath(QStringLiteral("s.png")));
+  ASSERT_FALSE(picture.isNull());
+  picture.save(screenshotPath(QStringLiteral("sim-static.png")));
+  // The stress field runs from blue to red across the part.
+  EXPECT_GT(rampPixels(picture, 0, 15), 20) << "red";
+  EXPECT_GT(rampPixels(picture, 90, 150), 20) << "green";
+}
+
+}  // namespace
+}  // namespace tvk::test
