@@ -76,12 +76,6 @@ void wireAnalysesAndTools(WindowContext& context) {
   });
   for (const char* id : {"batch", "variants", "macro", "pmi", "comments", "approval"})
     wireNotAvailable(context, id);
-  connectCommand(context, "topopt", [&context] {
-    if (!context.document()->modelHasBody())
-      context.showToast(QStringLiteral("Zuerst einen Bauraum-Körper anlegen"), true);
-    else
-      context.showNotAvailable(QStringLiteral("topopt"));
-  });
   connectCommand(context, "motion", [&context] {
     if (context.document()->document().mates.empty())
       context.showToast(QStringLiteral("Bewegung braucht eine Baugruppe mit Beziehungen"), true);
