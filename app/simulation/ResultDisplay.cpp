@@ -203,9 +203,8 @@ QString deformationNote(bool deformed, double scale, bool animated) {
       .arg(drawing::formatNumber(scale, 0));
 }
 
-ResultDisplay::~ResultDisplay() {
-  clear();
-}
+// Its owner clears it; the last holder may be a scene that is going down.
+ResultDisplay::~ResultDisplay() = default;
 
 void ResultDisplay::hideModel() {
   if (modelHidden_ || !scene_ || !viewer_) return;
@@ -274,21 +273,29 @@ void ResultDisplay::show(const sim::Mesh& mesh, const FieldValues& field, double
   shown->SetColors(colours);
   shown->SetMaterial(fieldOverlayMaterial());
 
-  if (viewer_ && !viewer_->context.IsNull()) {
-    const Handle(AIS_InteractiveContext)& context = viewer_->context;
-    if (!presentation_.IsNull()) context->Remove(presentation_, false);
-    context->Display(shown, 0, -1, false);
-  }
   presentation_ = shown;
   hideModel();
-  redraw();
+  if (!scene_ || !viewer_) return;
+  if (layered_) {
+    scene_->markDirty(this);
+  } else {
+    scene_->addLayer(shared_from_this());
+    layered_ = true;
+  }
+  // A tick of the animation shows its frame now, not a turn of the loop later.
+  scene_->flush();
+}
+
+void ResultDisplay::draw(Scene& scene) {
+  if (!presentation_.IsNull()) scene.addUnpickable(presentation_, 0);
 }
 
 void ResultDisplay::clear() {
   // A window closing takes its view down first; the scene then has nothing
   // left to show the model in.
   const bool viewAlive = viewer_ && !viewer_->context.IsNull();
-  if (!presentation_.IsNull() && viewAlive) viewer_->context->Remove(presentation_, false);
+  if (layered_ && scene_ && viewAlive) scene_->removeLayer(this);
+  layered_ = false;
   presentation_.Nullify();
   forgetMesh();
   if (modelHidden_ && scene_ && viewAlive) scene_->setModelHidden(false);

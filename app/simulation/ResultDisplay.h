@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/view/Scene.h"
+#include "app/view/SceneLayer.h"
 #include "app/view/Viewer.h"
 #include "sim/Records.h"
 
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tvk::app {
@@ -63,20 +65,26 @@ QString summaryTable(const sim::Result& result);
 // deformed picture; else empty.
 QString deformationNote(bool deformed, double scale, bool animated);
 
-// The coloured mesh in the 3D view, in the model's place: showing it hides
-// the model's presentations, clearing it brings them back.
-class ResultDisplay {
+// The coloured mesh in the 3D view, in the model's place, as a layer of the
+// scene while it is shown: showing it hides the model's presentations,
+// clearing it brings them back.
+class ResultDisplay : public SceneLayer, public std::enable_shared_from_this<ResultDisplay> {
  public:
   ResultDisplay(Viewer* viewer, Scene* scene) : viewer_(viewer), scene_(scene) {}
-  ~ResultDisplay();
+  ~ResultDisplay() override;
   ResultDisplay(const ResultDisplay&) = delete;
   ResultDisplay& operator=(const ResultDisplay&) = delete;
 
-  // Replaces the shown mesh: the facets of `mesh` (checked before, see
-  // facetsValid), each node moved by `scale` times its deformation vector
-  // and coloured by its value within [vmin, vmax].
+  QString name() const override { return QStringLiteral("Simulationsergebnis"); }
+  // Drawn again only when it marks itself.
+  int marks() const override { return 0; }
+  void draw(Scene& scene) override;
+
+  // Replaces the shown mesh at once: the facets of `mesh` (checked before,
+  // see facetsValid), each node moved by `scale` times its deformation
+  // vector and coloured by its value within [vmin, vmax].
   void show(const sim::Mesh& mesh, const FieldValues& field, double vmin, double vmax, double scale);
-  // Removes the mesh and shows the model again; nothing when none is shown.
+  // Removes the mesh and its layer and shows the model again.
   void clear();
   // The next show meets a mesh of another result.
   void forgetMesh();
@@ -93,6 +101,7 @@ class ResultDisplay {
   QPointer<Scene> scene_;
   Handle(AIS_InteractiveObject) presentation_;
   bool modelHidden_ = false;
+  bool layered_ = false;
   // The surface of the mesh shown last, which every animation tick redraws:
   // the mesh node of each vertex and the triangles, vertices from 1.
   const sim::Mesh* surfaceOf_ = nullptr;

@@ -106,7 +106,7 @@ QWidget* formBox(QFormLayout*& form, int top, int bottom) {
 SimulationPanelWidget::SimulationPanelWidget(SimulationPanelContext context, QWidget* parent)
     : SimulationPanel(QStringLiteral("Simulation"), parent),
       context_(std::move(context)),
-      display_(std::make_unique<ResultDisplay>(context_.viewer, context_.scene)) {
+      display_(std::make_shared<ResultDisplay>(context_.viewer, context_.scene)) {
   if (!context_.runner) context_.runner = engineRunner();
   askNumber = [this](const QString& title, const QString& label, double value, double min, double max,
                      int decimals) -> std::optional<double> {
@@ -140,6 +140,7 @@ SimulationPanelWidget::~SimulationPanelWidget() {
   // Nobody would see its result: the run ends with no child process left.
   if (running && run_.cancel) run_.cancel->store(true);
   if (run_.relay) run_.relay->disconnect(this);
+  display_->clear();
   display_.reset();
   delete legend.data();
 }

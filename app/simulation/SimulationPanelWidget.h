@@ -133,7 +133,8 @@ class SimulationPanelWidget : public SimulationPanel {
   int chosenBody() const;
 
   SimulationPanelContext context_;
-  std::unique_ptr<ResultDisplay> display_;
+  // Shared with the scene while it is one of its layers.
+  std::shared_ptr<ResultDisplay> display_;
   std::unique_ptr<sim::Result> result;
   // What a tick of the animation or a slider step does not change: the
   // summary table, the mesh's diagonal, and the chosen field with its range

@@ -450,6 +450,20 @@ TEST(CommandLineSteps, AnalysisOpensTheModeEvaluatesAndPhotographs) {
   EXPECT_EQ(fakes.analysis.made, 1);
 }
 
+struct NoSimulationPanels : app::SimulationPanels {
+  app::SimulationPanel* createSimulationPanel(QWidget*) override { return nullptr; }
+};
+
+// Puts a module without a panel in the simulation's place for the windows
+// built while it lives.
+struct WithoutSimulationPanel {
+  WithoutSimulationPanel() {
+    app::registerWindowModule(QStringLiteral("simulationPanel"),
+                              [](app::WindowContext&) { return std::make_unique<NoSimulationPanels>(); });
+  }
+  ~WithoutSimulationPanel() { app::registerWindowModules(); }
+};
+
 // Without its panel a step ends as one without its precondition, before it
 // prints anything: no body, or a version that has no such panel.
 TEST(CommandLineSteps, StepsWithoutTheirPanelEndWithTwoAndPrintNothing) {
@@ -463,6 +477,9 @@ TEST(CommandLineSteps, StepsWithoutTheirPanelEndWithTwoAndPrintNothing) {
     SCOPED_TRACE(std::string(c.option) + (c.fakes ? " fakes" : " stand-in") + (c.body ? " body" : " empty"));
     std::optional<FakePanels> fakes;
     if (c.fakes) fakes.emplace();
+    // A version without the simulation: its module makes no panel.
+    std::optional<WithoutSimulationPanel> without;
+    if (!c.fakes && QLatin1String(c.option) == QLatin1String("simulate")) without.emplace();
     auto window = shownWindow();
     if (c.body) addBox(*window, 0, 0, 20);
     RunEnds ends;
