@@ -49,7 +49,8 @@ struct SaveAnswers {
 
 // pdftotext's words of the whole file on one line each run of blanks.
 QString words(const QString& pdf, int page) {
-  return pdfPageText(pdf, page, false).simplified();
+  // Compatibility forms undo the font's ligatures ("ﬀ").
+  return pdfPageText(pdf, page, false).normalized(QString::NormalizationForm_KC).simplified();
 }
 
 TEST(StudyReport, ThermalResultOfThePanel) {
@@ -124,7 +125,8 @@ TEST(StudyReport, ThermalResultOfThePanel) {
            QStringLiteral("Lagerung und Lasten"), QStringLiteral("• Temperatur: 80 °C (1 Fläche)"),
            QStringLiteral("Ergebnisse ") + summary,
            QStringLiteral("Annahmen: linear-elastisches Werkstoffverhalten")})
-    EXPECT_TRUE(text.contains(wanted)) << wanted.toStdString() << "\nin: " << text.toStdString();
+    EXPECT_TRUE(text.contains(wanted.normalized(QString::NormalizationForm_KC)))
+        << wanted.toStdString() << "\nin: " << text.toStdString();
 
   ASSERT_EQ(QProcess::execute(QStringLiteral("pdftoppm"),
                               QStringList{QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),

@@ -58,9 +58,13 @@ struct RecordingOptimizer {
       bool go = true;
       for (const auto& [iteration, compliance, fraction] : reports)
         go = go && params.progress(int(iteration), compliance, fraction);
-      while (go && hold && !(params.cancel && *params.cancel)) {
+      // Held, the last report repeats as further iterations would send it.
+      while (go && hold) {
         QThread::msleep(5);
-        go = params.progress(99, 1, 0.3);
+        if (!reports.empty())
+          go = params.progress(int(reports.back()[0]), reports.back()[1], reports.back()[2]);
+        else if (params.cancel && *params.cancel)
+          break;
       }
       sim::TopOptResult r = answer;
       if (!go || (params.cancel && *params.cancel)) {
@@ -219,8 +223,6 @@ TEST(TopOptDialog, ShowsProgressAndInsertsTheResult) {
   QTest::qWait(20);
   EXPECT_EQ(t.optimizer.seen.size(), 1u);
   dialog->grab().save(screenshotPath(QStringLiteral("topopt-dialog.png")));
-  t.optimizer.reports.clear();
-
   t.optimizer.hold = false;
   ASSERT_TRUE(runEnds(*dialog));
   const model::Document& document = t.document();
@@ -280,6 +282,7 @@ TEST(TopOptDialog, EndsOfARun) {
     t.optimizer.answer.ok = c.ok;
     t.optimizer.answer.message = c.message;
     t.optimizer.hold = c.cancel;
+    if (c.cancel) t.optimizer.reports = {{1, 10, 0.5}};
     const std::size_t features = t.document().features.size();
     dialog->optimizeButton->click();
     if (c.cancel) {
@@ -288,6 +291,7 @@ TEST(TopOptDialog, EndsOfARun) {
     }
     ASSERT_TRUE(runEnds(*dialog));
     EXPECT_EQ(dialog->resultLabel->text(), c.label);
+    EXPECT_EQ(t.optimizer.progressSaidStop.load(), c.cancel) << "a cancel answers the next progress report";
     EXPECT_EQ(t.document().features.size(), features + (c.ok && !c.cancel ? 1 : 0));
   }
 }
