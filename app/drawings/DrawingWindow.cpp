@@ -183,24 +183,23 @@ void DrawingWindow::registerCommands() {
   sheetCommand("dr_new_sheet", "Neues Blatt", "plus", "Neues Blatt", &DrawingWindow::newSheet);
   // The main window's history: an edit made here is undone here too.
   const auto historyStep = [this](const char* id, const char* text, const char* icon, const char* key,
-                                  bool back) {
-    commands->add({.id = QString::fromLatin1(id),
-                   .text = QString::fromUtf8(text),
-                   .icon = QString::fromLatin1(icon),
-                   .shortcut = QKeySequence(QString::fromLatin1(key)),
-                   .tooltip = QStringLiteral("%1 (%2)").arg(
-                       QString::fromUtf8(text),
-                       QKeySequence(QString::fromLatin1(key)).toString(QKeySequence::NativeText)),
-                   .run = [this, back] { stepHistory(back); },
-                   .isActive =
-                       [this, back] {
-                         return (back ? controller->canUndo() : controller->canRedo()) &&
-                                (!editsAllowed || editsAllowed());
-                       },
-                   .checkable = false});
+                                  const char* keyText, bool back) {
+    commands->add(
+        {.id = QString::fromLatin1(id),
+         .text = QString::fromUtf8(text),
+         .icon = QString::fromLatin1(icon),
+         .shortcut = QKeySequence(QString::fromLatin1(key)),
+         .tooltip = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(text), QString::fromUtf8(keyText)),
+         .run = [this, back] { stepHistory(back); },
+         .isActive =
+             [this, back] {
+               return (back ? controller->canUndo() : controller->canRedo()) &&
+                      (!editsAllowed || editsAllowed());
+             },
+         .checkable = false});
   };
-  historyStep("dr_undo", "Rückgängig", "undo", "Ctrl+Z", true);
-  historyStep("dr_redo", "Wiederholen", "redo", "Ctrl+Y", false);
+  historyStep("dr_undo", "Rückgängig", "undo", "Ctrl+Z", "Strg+Z", true);
+  historyStep("dr_redo", "Wiederholen", "redo", "Ctrl+Y", "Strg+Y", false);
   commands->add({.id = QStringLiteral("cmd_search"),
                  .text = QStringLiteral("Befehl suchen"),
                  .icon = QStringLiteral("search"),

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -250,6 +251,15 @@ void CommandPanel::edit(int id, bool created) {
   setPickKey(nextEmptySelection(QString()));
   show();
   raise();
+  // On a touch screen the first value takes the focus, so that its keypad
+  // is ready without a tap (touch support marks the application); the window
+  // a command-line run opened has not been activated by anyone yet.
+  if (qApp->property("tvkTouch").toBool()) {
+    if (auto* first = findChild<QLineEdit*>(QStringLiteral("ValueEdit"))) {
+      window()->activateWindow();
+      first->setFocus(Qt::OtherFocusReason);
+    }
+  }
   preview();
 }
 

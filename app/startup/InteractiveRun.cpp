@@ -2,7 +2,6 @@
 
 #include "app/platform/CrashLog.h"
 #include "app/platform/QtTranslations.h"
-#include "app/platform/TouchSupportPending.h"
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
 #include "app/startup/Console.h"
@@ -11,6 +10,7 @@
 #include "app/startup/UnattendedRun.h"
 #include "app/startup/WindowPlacement.h"
 #include "app/theme/Theme.h"
+#include "app/touch/TouchSupport.h"
 #include "app/view/Scene.h"
 
 #include <QApplication>

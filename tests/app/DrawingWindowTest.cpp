@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QThread>
@@ -86,7 +87,9 @@ TEST(DrawingWindow, FrameRibbonAndStatusRow) {
 
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Zeichnung – Halter – Tarvik"));
   EXPECT_FALSE(w->windowIcon().isNull());
-  EXPECT_EQ(w->size(), QSize(1400, 900));
+  // 1400 × 900, or the screen's free area where that is smaller.
+  const QSize room = w->screen()->availableGeometry().size();
+  EXPECT_EQ(w->size(), QSize(std::min(1400, room.width()), std::min(900, room.height())));
   EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose));
   EXPECT_EQ(w->menuWidget(), nullptr);
 
@@ -116,6 +119,8 @@ TEST(DrawingWindow, FrameRibbonAndStatusRow) {
     bool checkable;
   };
   const Entry entries[] = {
+      {"Rückgängig", "Rückgängig (Strg+Z)", false},
+      {"Wiederholen", "Wiederholen (Strg+Y)", false},
       {"Ansicht", "Ansichten hinzufügen, anordnen, Einzelheit, Ausbruch, Schnitt", false},
       {"Auswählen", "Ansichten verschieben, Maße wählen (Entf löscht)", true},
       {"Bemaßen", "Intelligente Bemaßung: Kante → Länge", true},
@@ -154,7 +159,7 @@ TEST(DrawingWindow, FrameRibbonAndStatusRow) {
     EXPECT_EQ(button->isCheckable(), entries[i].checkable);
     EXPECT_GE(button->minimumWidth(), 56);
   }
-  EXPECT_EQ(buttons, 13);
+  EXPECT_EQ(buttons, 15);
   EXPECT_TRUE(ribbonButton(*w, QStringLiteral("Auswählen"))->isChecked());
   EXPECT_EQ(ribbonButton(*w, QStringLiteral("Ansicht"))->popupMode(), QToolButton::InstantPopup);
 
@@ -239,7 +244,7 @@ TEST(DrawingWindow, CommandSearchFindsAndRunsTheRibbonsCommands) {
   BoxDocument doc;
   WindowGuard w(doc.controller);
   const auto buttons = w->findChildren<QToolButton*>(QStringLiteral("RibbonButton"));
-  ASSERT_EQ(buttons.size(), 13);
+  ASSERT_EQ(buttons.size(), 15);
   QStringList commandTexts;
   for (const QAction* action : std::as_const(w->actions)) commandTexts << action->text();
   for (const QToolButton* button : buttons) {

@@ -156,10 +156,17 @@ TEST(ExamplesWindow, DemoRunsBetweenTheHandedOverAndThePositionalFile) {
 
   const QImage housing = run({"--demo", "housing"}, shots + "/example-housing.png");
   const QImage empty = run({}, home.filePath("empty.png"));
-  const QImage nothing = run({"--demo", "nichts"}, home.filePath("nichts.png"));
-  // Only small things such as the status line's timing may differ.
-  EXPECT_LT(differing(nothing, empty), 2000);
   EXPECT_GT(differing(housing, empty), 20000);  // the housing fills a good part of the view
+  // An example there is not ends the run and names those there are, instead of an empty window.
+  const QString nothing = home.filePath("nichts.png");
+  const TarvikRun refused = runWithWindow(home.path(), {QStringLiteral("--demo"), QStringLiteral("nichts"),
+                                                        QStringLiteral("--screenshot"), nothing});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_TRUE(
+      refused.err.contains(QStringLiteral("Fehler: Beispielmodell „nichts“ gibt es nicht (bracket, flange, "
+                                          "housing, sheet, frame, cabinet, enclosure)")))
+      << refused.err.toStdString();
+  EXPECT_FALSE(QFile::exists(nothing));
 
   model::Document part;
   part.addFeature(QStringLiteral("box"), {}, -1);

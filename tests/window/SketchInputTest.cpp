@@ -24,6 +24,7 @@
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -717,6 +718,8 @@ TEST_F(SketchInputTest, SketchCommandsDriveTheEditorAndNothingElse) {
       {"sk_dimension", SketchEditor::Dimension},
       {"sk_select", SketchEditor::Select},
   };
+  // The image tools work on an image of the sketch.
+  editor->setImageBlock(QJsonObject{{"x", 0}, {"y", 0}, {"w", 10}, {"h", 10}});
   for (const auto& [id, tool] : tools) {
     editor->setTool(SketchEditor::Point);
     window->actions.value(QString::fromLatin1(id))->trigger();

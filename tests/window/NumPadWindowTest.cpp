@@ -1,0 +1,187 @@
+// The keypad and touch support in the main window: the document's parameters
+// in the keypad's menu, pictures of the keypad over the command panel and of
+// a flattened menu, and the program started with both switched on.
+#include "app/panel/CommandPanel.h"
+#include "app/shell/DocumentController.h"
+#include "app/theme/Theme.h"
+#include "app/touch/NumPad.h"
+#include "app/touch/TouchSupport.h"
+#include "app/view/GrabWidgetImage.h"
+#include "model/Document.h"
+#include "tests/app/TarvikProcess.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/window/WindowFixtures.h"
+
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedLayout>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tvk::test {
+namespace {
+
+// Touch support and keypad on for one test, as TARVIK_TOUCH and
+// TARVIK_NUMPAD switch them on at start-up.
+class TouchWindow {
+ public:
+  TouchWindow() {
+    app::numpad::rereadEnvironment();
+    app::platform::installTouchSupport();
+  }
+  ~TouchWindow() {
+    app::numpad::hide();
+    app::platform::removeTouchSupport();
+    qunsetenv("TARVIK_NUMPAD");
+    app::numpad::rereadEnvironment();
+  }
+
+ private:
+  EnvGuard touch_{"TARVIK_TOUCH", "1"};
+  EnvGuard numpad_{"TARVIK_NUMPAD", "1"};
+};
+
+QWidget* padOf(QWidget* window) {
+  return window->findChild<QWidget*>(QStringLiteral("TvkNumPad"));
+}
+
+QToolButton* keyOf(QWidget* pad, const QString& text) {
+  for (QToolButton* button : pad->findChildren<QToolButton*>())
+    if (button->text() == text && button->isVisible()) return button;
+  return nullptr;
+}
+
+// The window with a box in its command panel, whose first value field takes
+// the focus by itself on a touch screen.
+QLineEdit* focusFirstValueField(app::MainWindow& window) {
+  window.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.createFeature(QStringLiteral("box"), {});
+  QLineEdit* field = window.commandPanel->findChild<QLineEdit*>(QStringLiteral("ValueEdit"));
+  EXPECT_TRUE(field);
+  if (!field) return nullptr;
+  EXPECT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&window] { return padOf(&window) && padOf(&window)->isVisible(); }, 2000));
+  return field;
+}
+
+bool savePicture(QWidget* widget, const QString& name) {
+  QCoreApplication::processEvents();
+  QTest::qWait(100);
+  return app::grabWidgetImage(widget).save(screenshotPath(name));
+}
+
+TEST(NumPadWindow, ParametersMenuListsTheDocumentsNamesInOrder) {
+  TouchWindow touch;
+  auto window = shownWindow();
+  window->resize(1600, 900);
+  auto& parameters = window->documentController->document().parameters;
+  parameters.push_back({QStringLiteral("Breite"), QStringLiteral("40")});
+  parameters.push_back({QString(), QStringLiteral("1")});
+  parameters.push_back({QStringLiteral("Höhe"), QStringLiteral("Breite/2")});
+  parameters.push_back({QStringLiteral("Wand"), QStringLiteral("3")});
+  QLineEdit* field = focusFirstValueField(*window);
+  ASSERT_TRUE(field);
+  QWidget* pad = padOf(window.get());
+  ASSERT_TRUE(pad);
+  EXPECT_FALSE(field->testAttribute(Qt::WA_InputMethodEnabled));
+
+  QToolButton* param = keyOf(pad, QStringLiteral("Param"));
+  ASSERT_TRUE(param);
+  QTest::mouseClick(param, Qt::LeftButton);
+  auto* pages = pad->findChild<QStackedLayout*>();
+  QStringList shown;
+  for (QToolButton* button : pages->widget(1)->findChildren<QToolButton*>()) shown << button->text();
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("Breite"), QStringLiteral("Höhe"), QStringLiteral("Wand"),
+                                QStringLiteral("Zurück")}));
+  EXPECT_TRUE(savePicture(window.get(), QStringLiteral("numpad-parameters.png")));
+
+  field->selectAll();
+  QTest::mouseClick(keyOf(pad, QStringLiteral("Höhe")), Qt::LeftButton);
+  EXPECT_EQ(field->text(), QStringLiteral("Höhe"));
+  EXPECT_EQ(pages->currentIndex(), 0);
+  window->commandPanel->cancel();
+}
+
+TEST(NumPadWindow, PicturesOfTheKeypadOverTheCommandPanel) {
+  TouchWindow touch;
+  auto window = shownWindow();
+  window->resize(1600, 900);
+  QLineEdit* field = focusFirstValueField(*window);
+  ASSERT_TRUE(field);
+  QWidget* pad = padOf(window.get());
+  ASSERT_TRUE(pad);
+  EXPECT_EQ(pad->size(), QSize(520, 246));
+  EXPECT_FALSE(pad->geometry().intersects(QRect(field->mapTo(window.get(), QPoint()), field->size())));
+  EXPECT_TRUE(savePicture(window.get(), QStringLiteral("numpad-wide.png")));
+
+  QTest::mouseClick(keyOf(pad, QStringLiteral("Einh.")), Qt::LeftButton);
+  EXPECT_TRUE(savePicture(window.get(), QStringLiteral("numpad-units.png")));
+  QTest::mouseClick(keyOf(pad, QStringLiteral("Zurück")), Qt::LeftButton);
+
+  window->resize(800, 1200);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pad->size() == QSize(560, 276); }, 2000));
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_TRUE(savePicture(window.get(), QStringLiteral("numpad-narrow.png")));
+  window->commandPanel->cancel();
+}
+
+TEST(NumPadWindow, PictureOfAFlattenedExportMenu) {
+  TouchWindow touch;
+  auto window = shownWindow();
+  const app::Theme& theme = app::Theme::instance();
+  QMenu menu(window.get());
+  menu.addAction(theme.icon(QStringLiteral("open")), QStringLiteral("Öffnen …"));
+  menu.addAction(theme.icon(QStringLiteral("save")), QStringLiteral("Speichern"));
+  QMenu* exportMenu = menu.addMenu(theme.icon(QStringLiteral("export")), QStringLiteral("Export"));
+  exportMenu->addAction(QStringLiteral("STEP AP242 …"));
+  exportMenu->addAction(QStringLiteral("STL …"));
+  exportMenu->addAction(QStringLiteral("3MF …"));
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("Beenden"));
+  menu.popup(window->mapToGlobal(QPoint(40, 40)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  EXPECT_FALSE(exportMenu->menuAction()->isVisible());
+  EXPECT_EQ(menu.actions().at(3)->text(), QStringLiteral("EXPORT"));
+  EXPECT_TRUE(savePicture(&menu, QStringLiteral("touch-menu.png")));
+  menu.hide();
+}
+
+// As a new user would: the program started with both switches shows the
+// keypad once the panel's first value field has the focus, and without them
+// the same picture has none.
+TEST(NumPadWindow, CommandLineRunShowsTheKeypadOnlyWhenSwitchedOn) {
+  const TempDir home;
+  const QString with = home.file(QStringLiteral("mit.png"));
+  const QString without = home.file(QStringLiteral("ohne.png"));
+  const QStringList args = {QStringLiteral("--command"), QStringLiteral("box"),
+                            QStringLiteral("--screenshot")};
+  const TarvikRun on = runWithWindow(home.path(), args + QStringList{with},
+                                     {QStringLiteral("TARVIK_NUMPAD=1"), QStringLiteral("TARVIK_TOUCH=1")});
+  ASSERT_EQ(on.code, 0) << on.err.toStdString();
+  const TarvikRun off = runWithWindow(home.path(), args + QStringList{without});
+  ASSERT_EQ(off.code, 0) << off.err.toStdString();
+  const QImage onImage(with), offImage(without);
+  ASSERT_FALSE(onImage.isNull());
+  ASSERT_EQ(onImage.size(), offImage.size());
+  QFile::remove(screenshotPath(QStringLiteral("numpad-command-line.png")));
+  QFile::copy(with, screenshotPath(QStringLiteral("numpad-command-line.png")));
+  // The accept key is the only large area of the accent colour in the
+  // bottom-right corner of the window.
+  const QColor accent = app::Theme::instance().accent;
+  const auto accentPixels = [&accent](const QImage& image) {
+    int count = 0;
+    for (int y = image.height() - 60; y < image.height(); ++y)
+      for (int x = image.width() - 300; x < image.width(); ++x)
+        if (QColor(image.pixel(x, y)) == accent) ++count;
+    return count;
+  };
+  EXPECT_GT(accentPixels(onImage), 5000);
+  EXPECT_LT(accentPixels(offImage), 500);
+}
+
+}  // namespace
+}  // namespace tvk::test
