@@ -75,12 +75,6 @@ void wireAnalysesAndTools(WindowContext& context) {
   });
   for (const char* id : {"batch", "variants", "macro", "pmi", "comments", "approval"})
     wireNotAvailable(context, id);
-  connectCommand(context, "topopt", [&context] {
-    if (!context.document()->modelHasBody())
-      context.showToast(QStringLiteral("Zuerst einen Bauraum-Körper anlegen"), true);
-    else
-      context.showNotAvailable(QStringLiteral("topopt"));
-  });
   connectCommand(context, "instructions", [&context] { writeInstructions(context); });
 }
 

@@ -1,8 +1,10 @@
 #include "app/simulation/SimulationModule.h"
 
 #include "app/shell/ActiveTools.h"
+#include "app/shell/DocumentController.h"
 #include "app/shell/WindowContext.h"
 #include "app/simulation/SimulationPanelWidget.h"
+#include "app/simulation/TopOptDialog.h"
 
 namespace tvk::app {
 
@@ -40,6 +42,15 @@ void SimulationModule::addCommands() {
       open->exportReport();
     else
       context_.showToast(QStringLiteral("Erst berechnen"), true);
+  });
+  connectCommand(context_, QStringLiteral("topopt"), [this] {
+    if (!context_.document()->modelHasBody()) {
+      context_.showToast(QStringLiteral("Zuerst einen Bauraum-Körper anlegen"), true);
+      return;
+    }
+    auto* dialog = new TopOptDialog(context_, context_.parent(), topOptimizer_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/shell/WindowModule.h"
 #include "app/simulation/StudyWorker.h"
+#include "app/simulation/TopOptDialog.h"
 
 namespace tvk::app {
 
@@ -19,6 +20,8 @@ class SimulationModule : public SimulationPanels {
 
   // Panels made from now on run their studies with it (empty: the engine).
   void setRunner(StudyRunner runner) { runner_ = std::move(runner); }
+  // Topology dialogs opened from now on optimise with it (empty: the engine).
+  void setTopOptimizer(TopOptimizer optimizer) { topOptimizer_ = std::move(optimizer); }
 
  private:
   // The open panel, opened when there is none; null when it cannot open.
@@ -26,6 +29,7 @@ class SimulationModule : public SimulationPanels {
 
   WindowContext& context_;
   StudyRunner runner_;
+  TopOptimizer topOptimizer_;
 };
 
 }  // namespace tvk::app

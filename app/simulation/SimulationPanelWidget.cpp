@@ -1,7 +1,9 @@
 #include "app/simulation/SimulationPanelWidget.h"
 
+#include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/simulation/StudyRecords.h"
+#include "app/simulation/StudyReport.h"
 #include "app/theme/Theme.h"
 #include "app/view/Scene.h"
 #include "app/view/SimLegend.h"
@@ -16,7 +18,9 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QJsonArray>
@@ -629,7 +633,29 @@ void SimulationPanelWidget::exportReport() {
     if (context_.toast) context_.toast(QStringLiteral("Erst berechnen"), true);
     return;
   }
-  if (context_.notAvailable) context_.notAvailable(QStringLiteral("sim_report"));
+  const QString proposed =
+      QDir(platform::lastDir())
+          .filePath(studyReportFileName(context_.controller->title(), studyCombo->currentText()));
+  const QString path = platform::saveFileName(this, QStringLiteral("Simulationsbericht"), proposed,
+                                              QStringLiteral("PDF (*.pdf)"));
+  if (path.isEmpty()) return;
+  platform::rememberDir(path);
+  StudyReport report{.studyName = studyCombo->currentText(),
+                     .documentTitle = context_.controller->title(),
+                     .date = QDate::currentDate(),
+                     .bodyName = bodyCombo->currentText(),
+                     .materialText = materialLabel->text(),
+                     .nodes = result->mesh.nodes.size(),
+                     .elements = result->mesh.elements.size(),
+                     .summaryHtml = summaryLabel->text(),
+                     .picture = studyReportPicture(context_.viewer->grabImage(), legend)};
+  for (int i = 0; i < loadList->count(); ++i) report.loads << loadList->item(i)->text();
+  const bool written = writeStudyReport(path, report);
+  if (!context_.toast) return;
+  if (written)
+    context_.toast(QStringLiteral("Bericht gespeichert: ") + QFileInfo(path).fileName(), false);
+  else
+    context_.toast(QStringLiteral("Bericht konnte nicht geschrieben werden"), true);
 }
 
 void SimulationPanelWidget::closePanel() {

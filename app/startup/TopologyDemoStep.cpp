@@ -1,46 +1,51 @@
 // --topopt-demo: a cantilever's design space, fixed at one end and loaded at
-// the other, optimised on the GUI thread and shown in place of the box.
+// the other, optimised through the topology dialog's own run and shown in
+// place of the box.
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
+#include "app/simulation/TopOptDialog.h"
 #include "app/startup/CommandLineActions.h"
 #include "app/startup/Console.h"
 #include "app/startup/OutputSteps.h"
-#include "app/view/Scene.h"
 #include "app/view/Viewer.h"
-#include "io/ShapeBlob.h"
 #include "model/Document.h"
 #include "model/GeomSignature.h"
-#include "sim/TopOpt.h"
 
 #include <TopExp_Explorer.hxx>
 
-#include <QJsonArray>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEventLoop>
+#include <QSpinBox>
 
-#include <cstdio>
+#include <algorithm>
 
 namespace tvk::app {
 
 namespace {
 
-constexpr double kMaterialFraction = 0.25;
+constexpr double kMaterialPercent = 25;
 constexpr int kResolution = 48;
 constexpr int kIterations = 40;
-constexpr std::array<double, 3> kTipForce{0, 0, -2000};  // N
+constexpr double kTipForce = -2000;  // N along z
 
-sim::TopOptParams cantileverParams(const TopoDS_Shape& designSpace) {
-  sim::TopOptParams params;
-  params.designSpace = designSpace;
+// The dialog as a user would fill it: the box's end faces across x as
+// fixture and load.
+void fillCantilever(TopOptDialog& dialog, int designBody, const TopoDS_Shape& designSpace) {
+  dialog.designCombo->setCurrentIndex(std::max(0, dialog.designCombo->findData(designBody)));
   for (TopExp_Explorer e(designSpace, TopAbs_FACE); e.More(); e.Next()) {
     const double x = model::computeSignature(e.Current()).direction[0];
     if (x < -0.99)
-      params.fixedFaces.push_back(e.Current());
+      dialog.fixedFaces.push_back(e.Current());
     else if (x > 0.99)
-      params.loads.push_back({{e.Current()}, kTipForce});
+      dialog.loadFaces.push_back(e.Current());
   }
-  params.volumeFraction = kMaterialFraction;
-  params.resolution = kResolution;
-  params.iterations = kIterations;
-  return params;
+  dialog.forceXSpin->setValue(0);
+  dialog.forceYSpin->setValue(0);
+  dialog.forceZSpin->setValue(kTipForce);
+  dialog.materialSpin->setValue(kMaterialPercent);
+  dialog.resolutionSpin->setValue(kResolution);
+  dialog.iterationsSpin->setValue(kIterations);
 }
 
 }  // namespace
@@ -58,25 +63,29 @@ void runTopologyDemoStep(const CommandLineActions& cli) {
                        {QStringLiteral("y"), QStringLiteral("0")}},
                       -1);
   controller.commit(QStringLiteral("Bauraum"));
-  // The design space is the first body: the box on an empty document. A box
-  // that failed leaves none, which the optimisation reports as its error.
+  // The design space is the first body: the box on an empty document.
   const auto& bodies = document.finalState.bodies;
   const int designBody = bodies.empty() ? 0 : bodies.begin()->first;
-  const sim::TopOptResult result =
-      sim::optimizeTopology(cantileverParams(bodies.empty() ? TopoDS_Shape() : bodies.begin()->second.shape));
+  TopOptDialog dialog(window->context(), window);
+  fillCantilever(dialog, designBody, bodies.empty() ? TopoDS_Shape() : bodies.begin()->second.shape);
+  QEventLoop wait;
+  sim::TopOptResult result;
+  dialog.finished = [&](const sim::TopOptResult& r) {
+    result = r;
+    wait.quit();
+  };
+  dialog.start();
+  if (dialog.isOptimizing())
+    wait.exec();
+  else
+    result.message = QStringLiteral("Zuerst einen Bauraum-Körper anlegen");
   printError(QStringLiteral("Topologie: %1 %2 Iterationen, Volumen %3")
                  .arg(result.ok ? QStringLiteral("ok") : result.message)
                  .arg(result.compliance.size())
                  .arg(result.fraction, 0, 'f', 3));
   if (!result.ok) return;
-  document.addFeature(QStringLiteral("import"),
-                      {{QStringLiteral("file"), QStringLiteral("Topologieoptimierung")},
-                       {QStringLiteral("brep"), io::shapeToBlob(result.shape)},
-                       {QStringLiteral("names"), QJsonArray{QStringLiteral("Kragträger optimiert")}}},
-                      -1);
   document.hidden[designBody] = true;
-  controller.commit(QStringLiteral("Topologie"));
-  window->scene->rebuild();
+  controller.commit(QStringLiteral("Bauraum ausblenden"));
   window->viewer->setStandardView(V3d_Yneg, false);
   window->viewer->fitAll(false);
 }

@@ -568,13 +568,15 @@ TEST(CommandLineSteps, TopologyDemoOptimisesTheCantileverAndShowsIt) {
   EXPECT_EQ(document.features[1]->type, QStringLiteral("import"));
   EXPECT_EQ(document.features[1]->params.value(QStringLiteral("file")).toString(),
             QStringLiteral("Topologieoptimierung"));
-  EXPECT_EQ(controller.undoLabel(), QStringLiteral("Topologie"));
+  EXPECT_EQ(controller.undoLabel(), QStringLiteral("Bauraum ausblenden"));
   const auto& bodies = document.finalState.bodies;
   ASSERT_EQ(bodies.size(), 2u);
   const model::Body& box = bodies.begin()->second;
   const model::Body& optimised = std::next(bodies.begin())->second;
   EXPECT_TRUE(document.hidden.count(box.id) && document.hidden.at(box.id));
-  EXPECT_EQ(optimised.name, QStringLiteral("Kragträger optimiert"));
+  EXPECT_EQ(document.bodyName(optimised.id), document.bodyName(box.id) + QStringLiteral(" (optimiert)"));
+  EXPECT_EQ(document.features[1]->name,
+            QStringLiteral("Topologie %1 %").arg(std::lround(line.captured(2).toDouble() * 100)));
 
   // The design space 0…160 × −10…10 × 0…60, fixed at one end and loaded at
   // the other: the result reaches both ends and keeps about its share of the

@@ -1,0 +1,325 @@
+// The topology optimisation dialog on the shown window, with the optimiser
+// replaced by one that records what it is handed and answers what the test
+// says: the faces it takes from the 3D selection, the parameters it hands
+// over, its progress and the feature a good result becomes.
+#include "app/shell/DocumentController.h"
+#include "app/simulation/SimulationModule.h"
+#include "app/simulation/TopOptDialog.h"
+#include "model/Document.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/window/CamFixtures.h"
+#include "tests/window/WindowFixtures.h"
+#include "tests/window/WindowToolsFixtures.h"
+
+#include <BRepBndLib.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace tvk::test {
+namespace {
+
+using app::TopOptDialog;
+
+// Stands in for the optimiser on the worker thread.
+struct RecordingOptimizer {
+  std::mutex lock;
+  std::vector<sim::TopOptParams> seen;
+  std::vector<std::array<double, 3>> reports;  // handed to progress first
+  std::atomic<bool> hold{false};               // then waits while set, unless cancelled
+  std::atomic<bool> progressSaidStop{false};
+  std::atomic<int> ended{0};
+  sim::TopOptResult answer;
+
+  app::TopOptimizer optimizer() {
+    return [this](const sim::TopOptParams& params) {
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        seen.push_back(params);
+      }
+      bool go = true;
+      for (const auto& [iteration, compliance, fraction] : reports)
+        go = go && params.progress(int(iteration), compliance, fraction);
+      // Held, the last report repeats as further iterations would send it.
+      while (go && hold) {
+        QThread::msleep(5);
+        if (!reports.empty())
+          go = params.progress(int(reports.back()[0]), reports.back()[1], reports.back()[2]);
+        else if (params.cancel && *params.cancel)
+          break;
+      }
+      sim::TopOptResult r = answer;
+      if (!go || (params.cancel && *params.cancel)) {
+        progressSaidStop = !go;
+        r = {};
+        r.message = QStringLiteral("Abgebrochen");
+      }
+      ++ended;
+      return r;
+    };
+  }
+};
+
+struct TopOptWindow {
+  std::unique_ptr<app::MainWindow> window = shownWindow();
+  RecordingOptimizer optimizer;
+  int first = 0;
+  int body = 0;
+
+  TopOptWindow() {
+    first = addBox(*window, 0, 0, 20);
+    body = addBox(*window, 100, 0, 40);
+    app::DocumentController& controller = *window->documentController;
+    controller.document().bodyNames[body] = QStringLiteral("Träger");
+    controller.commit(QStringLiteral("Umbenennen"));
+    window->modules->find<app::SimulationModule>()->setTopOptimizer(optimizer.optimizer());
+    optimizer.answer.ok = true;
+    optimizer.answer.fraction = 0.4449;
+    optimizer.answer.compliance = {8, 4, 2};
+    optimizer.answer.shape = BRepPrimAPI_MakeBox(gp_Pnt(100, 0, 0), 40, 40, 20).Shape();
+  }
+
+  TopOptDialog* open() {
+    window->actions.value(QStringLiteral("topopt"))->trigger();
+    return window->findChild<TopOptDialog*>();
+  }
+
+  std::vector<TopoDS_Face> faces() const {
+    return facesWhere(bodyShape(*window, body), [](auto&) { return true; });
+  }
+
+  const model::Document& document() const { return window->documentController->document(); }
+};
+
+bool runEnds(const TopOptDialog& dialog) {
+  return QTest::qWaitFor([&] { return !dialog.isOptimizing(); }, 10000);
+}
+
+gp_Pnt centre(const TopoDS_Shape& shape) {
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box, false);
+  return box.CornerMin().XYZ() * 0.5 + box.CornerMax().XYZ() * 0.5;
+}
+
+TEST(TopOptDialog, TakesTheSelectedFacesOfTheirBody) {
+  TopOptWindow t;
+  TopOptDialog* dialog = t.open();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialog->isModal());
+  EXPECT_TRUE(dialog->testAttribute(Qt::WA_DeleteOnClose));
+  EXPECT_EQ(dialog->designCombo->currentData().toInt(), t.first);
+  EXPECT_EQ(dialog->fixtureLabel->text(), QStringLiteral("–"));
+
+  const std::vector<TopoDS_Face> faces = t.faces();
+  selectFaces(*t.window, t.body, {faces[0], faces[1], faces[2]});
+  dialog->takeFaces(true);
+  EXPECT_EQ(dialog->designCombo->currentData().toInt(), t.body);
+  EXPECT_EQ(dialog->designCombo->currentText(), QStringLiteral("Träger"));
+  EXPECT_EQ(dialog->loadLabel->text(), QStringLiteral("3 Fläche(n)"));
+  ASSERT_EQ(dialog->loadFaces.size(), 3u);
+  EXPECT_TRUE(dialog->loadFaces[2].IsSame(faces[2]));
+  EXPECT_EQ(dialog->fixtureLabel->text(), QStringLiteral("–"));
+
+  selectFaces(*t.window, t.body, {faces[4]});
+  dialog->takeFaces(true);
+  EXPECT_EQ(dialog->loadLabel->text(), QStringLiteral("1 Fläche(n)"));
+  ASSERT_EQ(dialog->loadFaces.size(), 1u);
+  EXPECT_TRUE(dialog->loadFaces[0].IsSame(faces[4]));
+
+  // No face: a warning, and what was taken before stays.
+  t.window->viewer->context->ClearSelected(false);
+  dialog->takeFaces(false);
+  EXPECT_EQ(toastText(*t.window), QStringLiteral("Zuerst Flächen im 3D-Fenster wählen"));
+  EXPECT_TRUE(toastWarns(*t.window));
+  EXPECT_EQ(dialog->fixtureLabel->text(), QStringLiteral("–"));
+  EXPECT_TRUE(dialog->fixedFaces.empty());
+  EXPECT_EQ(dialog->loadFaces.size(), 1u);
+}
+
+TEST(TopOptDialog, HandsTheFormToTheOptimiserOnCopiesOfTheBody) {
+  TopOptWindow t;
+  TopOptDialog* dialog = t.open();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<TopoDS_Face> faces = t.faces();
+  selectFaces(*t.window, t.body, {faces[0]});
+  dialog->takeFaces(false);
+  selectFaces(*t.window, t.body, {faces[1], faces[4]});
+  dialog->takeFaces(true);
+  dialog->materialSpin->setValue(45);
+  dialog->resolutionSpin->setValue(20);
+  dialog->iterationsSpin->setValue(12);
+  dialog->smoothCheck->setChecked(false);
+  dialog->forceXSpin->setValue(0);
+  dialog->forceYSpin->setValue(500);
+  dialog->forceZSpin->setValue(0);
+  dialog->optimizeButton->click();
+  ASSERT_TRUE(runEnds(*dialog));
+
+  ASSERT_EQ(t.optimizer.seen.size(), 1u);
+  const sim::TopOptParams& p = t.optimizer.seen[0];
+  EXPECT_DOUBLE_EQ(p.volumeFraction, 0.45);
+  EXPECT_EQ(p.resolution, 20);
+  EXPECT_EQ(p.iterations, 12);
+  EXPECT_DOUBLE_EQ(p.penalty, 3);
+  EXPECT_DOUBLE_EQ(p.filterRadius, 1.5);
+  EXPECT_FALSE(p.smooth);
+  EXPECT_NE(p.cancel, nullptr);
+  ASSERT_EQ(p.loads.size(), 1u);
+  EXPECT_EQ(p.loads[0].force, (std::array<double, 3>{0, 500, 0}));
+
+  // Copies in the same places: the worker shares no kernel data with the
+  // document.
+  const TopoDS_Shape& body = bodyShape(*t.window, t.body);
+  EXPECT_FALSE(p.designSpace.IsSame(body));
+  GProp_GProps volume;
+  BRepGProp::VolumeProperties(p.designSpace, volume);
+  EXPECT_NEAR(volume.Mass(), 40.0 * 40 * 40, 1e-6);
+  ASSERT_EQ(p.fixedFaces.size(), 1u);
+  ASSERT_EQ(p.loads[0].faces.size(), 2u);
+  const std::pair<const TopoDS_Shape*, const TopoDS_Face*> pairs[] = {
+      {&p.fixedFaces[0], &faces[0]}, {&p.loads[0].faces[0], &faces[1]}, {&p.loads[0].faces[1], &faces[4]}};
+  for (const auto& [copy, original] : pairs) {
+    EXPECT_FALSE(copy->IsSame(*original));
+    EXPECT_LT(centre(*copy).Distance(centre(*original)), 1e-6);
+  }
+}
+
+TEST(TopOptDialog, ShowsProgressAndInsertsTheResult) {
+  TopOptWindow t;
+  TopOptDialog* dialog = t.open();
+  ASSERT_NE(dialog, nullptr);
+  dialog->designCombo->setCurrentIndex(dialog->designCombo->findData(t.body));
+  t.optimizer.reports = {{3, 1234.567, 0.452}};
+  t.optimizer.hold = true;
+  const int entries = t.window->documentController->entryCount();
+  dialog->optimizeButton->click();
+  EXPECT_TRUE(dialog->isOptimizing());
+  EXPECT_FALSE(dialog->optimizeButton->isEnabled());
+  EXPECT_TRUE(dialog->cancelButton->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->progressBar->value() == 3; }, 5000));
+  EXPECT_EQ(dialog->progressBar->maximum(), 40);
+  EXPECT_EQ(dialog->resultLabel->text(),
+            QStringLiteral("Iteration 3 · Nachgiebigkeit 1235 · Material 45,2 %"));
+  dialog->optimizeButton->click();  // disabled, and a second run would not start anyway
+  dialog->start();
+  QTest::qWait(20);
+  EXPECT_EQ(t.optimizer.seen.size(), 1u);
+  dialog->grab().save(screenshotPath(QStringLiteral("topopt-dialog.png")));
+  t.optimizer.hold = false;
+  ASSERT_TRUE(runEnds(*dialog));
+  const model::Document& document = t.document();
+  const model::Feature& feature = *document.features.back();
+  EXPECT_EQ(feature.type, QStringLiteral("import"));
+  EXPECT_EQ(feature.name, QStringLiteral("Topologie 44 %"));
+  EXPECT_EQ(feature.params.value(QStringLiteral("file")).toString(), QStringLiteral("Topologieoptimierung"));
+  EXPECT_EQ(feature.params.value(QStringLiteral("names")).toArray(),
+            QJsonArray({QStringLiteral("Träger (optimiert)")}));
+  EXPECT_EQ(t.window->documentController->entryCount(), entries + 1);
+  EXPECT_EQ(t.window->documentController->undoLabel(), QStringLiteral("Topologieoptimierung"));
+  // The blob comes back as the answered body, under its name.
+  int found = 0;
+  for (const auto& [id, b] : document.finalState.bodies)
+    if (document.bodyName(id) == QStringLiteral("Träger (optimiert)")) {
+      ++found;
+      GProp_GProps volume;
+      BRepGProp::VolumeProperties(b.shape, volume);
+      EXPECT_NEAR(volume.Mass(), 40.0 * 40 * 20, 1e-6);
+    }
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(
+      dialog->resultLabel->text(),
+      QStringLiteral("<b>Fertig.</b> Material 44,5 % des Bauraums · Steifigkeit gegenüber gleichmäßiger "
+                     "Verteilung ×4,0<br>Ergebnis als neuer Körper eingefügt – den Bauraum ausblenden, um "
+                     "es zu sehen."));
+  EXPECT_FALSE(dialog->isHidden());
+  EXPECT_EQ(dialog->progressBar->value(), 3);
+  EXPECT_TRUE(dialog->optimizeButton->isEnabled());
+  EXPECT_FALSE(dialog->cancelButton->isEnabled());
+}
+
+// Every way a run ends without a new body, and a remark after a good one.
+TEST(TopOptDialog, EndsOfARun) {
+  const QString red = QStringLiteral("<span style='color:#ff6b6b'>%1</span>");
+  struct Case {
+    const char* name;
+    bool ok;
+    QString message;
+    bool cancel;
+    QString label;
+  } cases[] = {
+      {"remark", true, QStringLiteral("a < b"), false,
+       QStringLiteral("<b>Fertig.</b> Material 44,5 % des Bauraums · Steifigkeit gegenüber gleichmäßiger "
+                      "Verteilung ×4,0<br>a &lt; b<br>Ergebnis als neuer Körper eingefügt – den Bauraum "
+                      "ausblenden, um es zu sehen.")},
+      {"failure", false,
+       QStringLiteral("Last trifft keine freien Gitterknoten (liegt sie auf der Einspannung?)"), false,
+       red.arg(QStringLiteral("Last trifft keine freien Gitterknoten (liegt sie auf der Einspannung?)"))},
+      {"cancel", true, {}, true, red.arg(QStringLiteral("Abgebrochen"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TopOptWindow t;
+    TopOptDialog* dialog = t.open();
+    ASSERT_NE(dialog, nullptr);
+    t.optimizer.answer.ok = c.ok;
+    t.optimizer.answer.message = c.message;
+    t.optimizer.hold = c.cancel;
+    if (c.cancel) t.optimizer.reports = {{1, 10, 0.5}};
+    const std::size_t features = t.document().features.size();
+    dialog->optimizeButton->click();
+    if (c.cancel) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !t.optimizer.seen.empty(); }, 5000));
+      dialog->cancelButton->click();
+    }
+    ASSERT_TRUE(runEnds(*dialog));
+    EXPECT_EQ(dialog->resultLabel->text(), c.label);
+    EXPECT_EQ(t.optimizer.progressSaidStop.load(), c.cancel) << "a cancel answers the next progress report";
+    EXPECT_EQ(t.document().features.size(), features + (c.ok && !c.cancel ? 1 : 0));
+  }
+}
+
+TEST(TopOptDialog, ClosingDuringARunStopsItAndInsertsNothing) {
+  TopOptWindow t;
+  QPointer<TopOptDialog> dialog = t.open();
+  ASSERT_NE(dialog, nullptr);
+  t.optimizer.hold = true;
+  const std::size_t features = t.document().features.size();
+  const int entries = t.window->documentController->entryCount();
+  dialog->optimizeButton->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !t.optimizer.seen.empty(); }, 5000));
+  dialog->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return t.optimizer.ended == 1; }, 5000)) << "closing cancels the run";
+  QTest::qWait(50);  // the worker's last posts arrive and find no dialog
+  EXPECT_EQ(t.document().features.size(), features);
+  EXPECT_EQ(t.window->documentController->entryCount(), entries);
+}
+
+TEST(TopOptDialog, NeedsABody) {
+  auto window = shownWindow();
+  window->actions.value(QStringLiteral("topopt"))->trigger();
+  EXPECT_EQ(window->findChild<TopOptDialog*>(), nullptr);
+  EXPECT_EQ(toastText(*window), QStringLiteral("Zuerst einen Bauraum-Körper anlegen"));
+  EXPECT_TRUE(toastWarns(*window));
+}
+
+}  // namespace
+}  // namespace tvk::test
