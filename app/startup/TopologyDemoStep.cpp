@@ -76,7 +76,7 @@ void runTopologyDemoStep(const CommandLineActions& cli) {
                       -1);
   document.hidden[designBody] = true;
   controller.commit(QStringLiteral("Topologie"));
-  window->scene->rebuild();
+  window->scene->flush();
   window->viewer->setStandardView(V3d_Yneg, false);
   window->viewer->fitAll(false);
 }
