@@ -2,8 +2,12 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImageReader>
 
+#include <algorithm>
 #include <map>
 
 #include "drawing/Sheet.h"
@@ -29,13 +33,52 @@ struct Cell {
   bool bold;
 };
 
+// Lettering below this is no longer legible on a printed sheet.
+constexpr double kSmallestValueHeight = 1.8;
+constexpr double kCellPadding = 1.5;
+
+// The width of the text in mm at the letter height, in the font every
+// output draws with; without a running GUI (no font database) a generous
+// estimate, so that a text shown as fitting never runs over.
+double textWidth(const QString& text, double height, bool bold) {
+  if (!QGuiApplication::instance()) return double(text.size()) * height * (bold ? 0.72 : 0.66);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(100);
+  font.setWeight(bold ? QFont::Bold : QFont::Normal);
+  return QFontMetricsF(font).horizontalAdvance(text) * height / 100;
+}
+
 void drawCell(SheetSink& sink, const Cell& cell, const QString& value) {
   sink.text({cell.left + 1.2, cell.top - 0.9}, 1.6, QString::fromUtf8(cell.label), kLeftTop, false,
             kLabelColour);
-  sink.text({cell.left + 1.5, cell.bottom + 1.5}, cell.height, value, kLeftBottom, cell.bold, QColor());
+  const CellText fitted =
+      fitCellText(value, cell.right - cell.left - 2 * kCellPadding, cell.height, cell.bold);
+  sink.text({cell.left + kCellPadding, cell.bottom + kCellPadding}, fitted.height, fitted.text, kLeftBottom,
+            cell.bold, QColor());
 }
 
 }  // namespace
+
+CellText fitCellText(const QString& text, double cellWidth, double height, bool bold) {
+  if (text.isEmpty() || !(cellWidth > 0)) return {text, height};
+  // The screen draws in whole pixel sizes, up to half a pixel larger than
+  // asked; a little room keeps a zoomed-out sheet's text inside its cell.
+  const double width = cellWidth * 0.96;
+  const double natural = textWidth(text, height, bold);
+  if (natural <= width) return {text, height};
+  const double smallest = std::min(height, kSmallestValueHeight);
+  // A hair below the exact ratio, so that rounding never tips it over the width.
+  const double shrunk = std::max(smallest, height * width / natural * 0.999);
+  if (textWidth(text, shrunk, bold) <= width) return {text, shrunk};
+  // Still too long at the smallest legible size: cut, with the ellipsis.
+  qsizetype keep = text.size();
+  QString cut;
+  do {
+    --keep;
+    cut = text.left(keep).trimmed() + QChar(0x2026);
+  } while (keep > 0 && textWidth(cut, shrunk, bold) > width);
+  return {cut, shrunk};
+}
 
 void drawTitleBlock(SheetSink& sink, const Sheet& sheet, int sheetNumber, int sheetCount,
                     const QImage& logo) {

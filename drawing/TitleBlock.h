@@ -21,6 +21,15 @@ struct PartsListRow {
   int quantity = 0;
 };
 
+// A value as it fits its cell: at its own letter height when it fits the
+// width, else smaller down to 1.8 mm (never above its own height), and only
+// then cut with "…".
+struct CellText {
+  QString text;
+  double height = 0;
+};
+CellText fitCellText(const QString& text, double width, double height, bool bold);
+
 // Values from the sheet's title map; "Blatt" shows sheetNumber/sheetCount.
 // A null logo leaves the company cell its full width.
 void drawTitleBlock(SheetSink& sink, const Sheet& sheet, int sheetNumber, int sheetCount, const QImage& logo);

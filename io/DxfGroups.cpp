@@ -44,6 +44,11 @@ const QByteArray* DxfEntity::value(int code) const {
   return nullptr;
 }
 
+bool isDxfRealCode(int code) {
+  return (code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239) ||
+         (code >= 1010 && code <= 1059);
+}
+
 double DxfEntity::number(int code, double fallback) const {
   const QByteArray* v = value(code);
   return v ? dxfNumber(*v) : fallback;
@@ -72,6 +77,8 @@ bool readDxfGroups(const QByteArray& bytes, DxfGroupList& list, QString* error) 
   // its value. Any other line is dropped, so the reader falls back into step.
   qsizetype start = 0;
   qsizetype end = lineEnd(data, size, 0);
+  // The line at start, counted from 1; a file of 128 MB has fewer lines than an int holds.
+  int line = 1;
   while (end < size) {
     const qsizetype nextStart = end + 1;
     const qsizetype nextEnd = lineEnd(data, size, nextStart);
@@ -80,6 +87,7 @@ bool readDxfGroups(const QByteArray& bytes, DxfGroupList& list, QString* error) 
     if (!ok) {
       start = nextStart;
       end = nextEnd;
+      ++line;
       continue;
     }
     if (qsizetype(groups.size()) >= kMaxDxfGroups) {
@@ -87,7 +95,8 @@ bool readDxfGroups(const QByteArray& bytes, DxfGroupList& list, QString* error) 
       fail(error, QStringLiteral("Die DXF-Datei hat zu viele Gruppen (über 10 000 000)"));
       return false;
     }
-    groups.push_back({code, trimmedSlice(data, nextStart, nextEnd)});
+    groups.push_back({code, line + 1, trimmedSlice(data, nextStart, nextEnd)});
+    line += 2;
     if (nextEnd >= size) break;
     start = nextEnd + 1;
     end = lineEnd(data, size, start);

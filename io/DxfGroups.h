@@ -21,6 +21,9 @@ QString dxfTooLargeText();
 
 struct DxfGroup {
   int code = 0;
+  // Of the value, counted from 1, for messages that point into the file; it
+  // fits beside the code without making the pair larger.
+  int line = 0;
   QByteArray value;  // trimmed
 };
 
@@ -45,6 +48,10 @@ struct DxfEntity {
 
 // An unreadable or non-finite number reads as 0.
 double dxfNumber(const QByteArray& value);
+
+// Whether the group code stands for a floating-point value (coordinates,
+// radii, angles, extrusion directions).
+bool isDxfRealCode(int code);
 
 // The group pairs of one text. The values share the text's bytes (a large file
 // has millions of pairs, and a heap block per value would double its size), so

@@ -50,6 +50,7 @@ class Reader {
       at = e.end;
       const QByteArray& name = e.name();
       if (name == "VERTEX" || name == "SEQEND") {
+        if (polyline_.open && !numbersReadable(e, error)) return false;
         if (polyline_.open) readPolylinePart(e);
         continue;
       }
@@ -64,6 +65,7 @@ class Reader {
       QByteArray lineType = e.value(6) ? e.value(6)->toUpper() : QByteArray("BYLAYER");
       if (lineType == "BYLAYER") lineType = layer.lineType;
       const bool construction = isConstructionLineType(lineType) || layer.notPlotted;
+      if (isReadKind(name) && !numbersReadable(e, error)) return false;
       const size_t before = curveCount();
       if (!readEntity(e, construction)) {
         fail(error, QStringLiteral("Die DXF-Zeichnung hat zu viele Kurvenpunkte (über 4 000 000)"));
@@ -75,6 +77,29 @@ class Reader {
   }
 
  private:
+  static bool isReadKind(const QByteArray& name) {
+    return name == "LINE" || name == "CIRCLE" || name == "ARC" || name == "POINT" || name == "LWPOLYLINE" ||
+           name == "POLYLINE" || name == "SPLINE" || name == "ELLIPSE";
+  }
+
+  // A coordinate that is no number would otherwise read as 0 and put
+  // geometry where the drawing has none; the whole file is refused instead,
+  // naming the line, so that the sketch stays as it was.
+  static bool numbersReadable(const DxfEntity& e, QString* error) {
+    for (qsizetype i = e.begin + 1; i < e.end; ++i) {
+      const DxfGroup& group = (*e.groups)[i];
+      if (!isDxfRealCode(group.code)) continue;
+      bool ok = false;
+      const double value = group.value.toDouble(&ok);
+      if (ok && std::isfinite(value)) continue;
+      fail(error, QStringLiteral("Zeile %1: „%2“ ist keine Zahl (%3)")
+                      .arg(group.line)
+                      .arg(QString::fromUtf8(group.value.left(40)), QString::fromLatin1(e.name().left(20))));
+      return false;
+    }
+    return true;
+  }
+
   size_t curveCount() const {
     return out_.lines.size() + out_.circles.size() + out_.arcs.size() + out_.ellipses.size() +
            out_.polylines.size();

@@ -46,13 +46,15 @@ Vec2 onCircle(double cx, double cy, double r, double deg) {
 }  // namespace
 
 int DxfDrawing::addToSketch(sketch::Sketch& sketch, double dx, double dy) const {
-  sketch::PointCache cache(sketch, mergeTolerance(*this));
+  const double tolerance = mergeTolerance(*this);
+  sketch::PointCache cache(sketch, tolerance);
   const Vec2 shift{dx, dy};
   int added = 0;
   for (const DxfLine& l : lines) {
     const Vec2 start = Vec2{l.x1, l.y1} + shift;
     const Vec2 end = Vec2{l.x2, l.y2} + shift;
-    if (!finite({start, end})) continue;
+    // A line of no length would leave a lone point behind in the sketch.
+    if (!finite({start, end}) || (end - start).length() <= tolerance) continue;
     const std::int32_t a = cache.findOrAdd(start);
     const std::int32_t b = cache.findOrAdd(end);
     if (a == b) continue;

@@ -53,14 +53,39 @@ void setUndeclaredKeyReport(UndeclaredKeyReport report) {
   undeclaredKeyReport.store(report, std::memory_order_relaxed);
 }
 
+namespace {
+
+// A length beyond this builds (the kernel takes it) but is no part anybody
+// makes: a typed 1e9 gave a preview that filled the view with one wall.
+constexpr double kMaxModelLength = 1e6;
+
+bool isLengthParameter(const Feature& feature, const QString& key) {
+  const FeatureType* type = findFeatureType(feature.type);
+  if (!type) return false;
+  for (const ParamDef& def : type->params)
+    if (def.key == key) return def.kind == ParamKind::Length;
+  return false;
+}
+
+double withinModelRange(const Feature& feature, const QString& key, double value) {
+  if (std::abs(value) <= kMaxModelLength || !isLengthParameter(feature, key)) return value;
+  throw FeatureError(QStringLiteral("%1: Länge außerhalb des Modellbereichs (höchstens 1.000.000 mm)")
+                         .arg(key)
+                         .toStdString());
+}
+
+}  // namespace
+
 double ExecContext::number(const QString& key) const {
   const QJsonValue value = declaredValue(*feature, key);
-  if (value.isDouble()) return value.toDouble();  // a file's JSON holds finite numbers only
+  // A file's JSON holds finite numbers only.
+  if (value.isDouble()) return withinModelRange(*feature, key, value.toDouble());
   const QString text = value.isString() ? value.toString().trimmed() : QString();
   if (text.isEmpty()) return 0;
   QString error;
   // The kernel hangs on an infinite length and builds nonsense from an undefined one.
-  if (const std::optional<double> result = document->tryEvalFinite(text, &error)) return *result;
+  if (const std::optional<double> result = document->tryEvalFinite(text, &error))
+    return withinModelRange(*feature, key, *result);
   throw FeatureError(QStringLiteral("%1: %2").arg(key, error).toStdString());
 }
 

@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeData>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace tvk::app {
 
@@ -42,6 +44,29 @@ QMimeData* bodiesMimeData(const CopiedBodies& copied) {
   data->setData(QString::fromLatin1(kBodiesMimeType), copied.json);
   data->setText(QStringLiteral("Tarvik: %1 Körper").arg(copied.count));
   return data;
+}
+
+QJsonArray freeBodyNames(const model::Document& document, const QJsonArray& names) {
+  QSet<QString> taken;
+  for (const auto& entry : document.finalState.bodies) taken.insert(document.bodyName(entry.first));
+  static const QRegularExpression numbered(QStringLiteral("^(.*\\S)\\s+(\\d{1,9})$"));
+  QJsonArray free;
+  for (const QJsonValue& value : names) {
+    QString name = value.toString();
+    if (!value.isString() || name.isEmpty() || !taken.contains(name)) {
+      if (value.isString()) taken.insert(name);
+      free.append(value);
+      continue;
+    }
+    const QRegularExpressionMatch match = numbered.match(name);
+    const QString base = match.hasMatch() ? match.captured(1) : name;
+    long long number = match.hasMatch() ? match.captured(2).toLongLong() + 1 : 2;
+    while (taken.contains(QStringLiteral("%1 %2").arg(base).arg(number))) ++number;
+    name = QStringLiteral("%1 %2").arg(base).arg(number);
+    taken.insert(name);
+    free.append(name);
+  }
+  return free;
 }
 
 std::optional<QJsonObject> pastedImportParams(const QByteArray& data) {

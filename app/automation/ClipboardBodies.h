@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -35,6 +36,11 @@ CopiedBodies copyBodiesJson(const model::Document& document, const std::set<int>
 
 // The clipboard content of a copy: the JSON under the format and a short text.
 QMimeData* bodiesMimeData(const CopiedBodies& copied);
+
+// The names of pasted bodies, each made free against the document's bodies
+// and the names before it: "Körper 1" taken gives "Körper 2" (the next free
+// number after it), "Halter" taken gives "Halter 2". Entries that are no text stay.
+QJsonArray freeBodyNames(const model::Document& document, const QJsonArray& names);
 
 // The parameters of the "import" feature a paste adds, or nothing when the
 // bytes are no JSON object or hold no "brep" text.

@@ -38,6 +38,31 @@ QString cellText(const QTableWidget* table, int row, int column, const QString& 
   return item ? item->text() : missing;
 }
 
+// Tab and Backtab pass over the computed value column: a text typed after
+// Tab belongs in the next cell the user can write in, and on a read-only
+// cell it went nowhere.
+class ParameterTable : public QTableWidget {
+ public:
+  using QTableWidget::QTableWidget;
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    QModelIndex index = QTableWidget::moveCursor(action, modifiers);
+    if (action != MoveNext && action != MovePrevious) return index;
+    const QModelIndex start = currentIndex();
+    for (int guard = rowCount() * columnCount(); guard > 0 && index.isValid() && index != start; --guard) {
+      if (model()->flags(index) & Qt::ItemIsEditable) return index;
+      // The base class moves from the current index; step on from the cell it gave.
+      const QModelIndex here = currentIndex();
+      setCurrentIndex(index);
+      const QModelIndex next = QTableWidget::moveCursor(action, modifiers);
+      setCurrentIndex(here);
+      index = next;
+    }
+    return index;
+  }
+};
+
 QLabel* hintLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QStringLiteral("Hint"));
@@ -50,7 +75,7 @@ QLabel* hintLabel(const QString& text, QWidget* parent) {
 ParametersDialog::ParametersDialog(DocumentController* controller, QWidget* parent)
     : TvkDialog(QStringLiteral("Parameter"), QStringLiteral("parameters"), parent),
       controller_(controller),
-      table_(new QTableWidget(0, 4, this)),
+      table_(new ParameterTable(0, 4, this)),
       status_(new QLabel(this)) {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
@@ -182,6 +207,16 @@ void ParametersDialog::itemChanged(QTableWidgetItem* item) {
 }
 
 void ParametersDialog::apply() {
+  // As the feature panels do: a row that does not evaluate is never applied;
+  // the dialog stays open on it.
+  const std::vector<ParameterCheck> checks = checkParameters(controller_->document(), rowParameters({}));
+  for (int row = 0; row < int(checks.size()); ++row) {
+    if (!checks[std::size_t(row)].error) continue;
+    validate();
+    table_->setCurrentCell(row, ExprColumn);
+    table_->setFocus();
+    return;
+  }
   std::vector<model::Parameter> stored;
   for (model::Parameter& p : rowParameters(QStringLiteral("0")))
     if (isParameterName(p.name)) stored.push_back(std::move(p));

@@ -1,11 +1,16 @@
 #include "app/drawings/DrawingWindow.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -14,6 +19,7 @@
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/RibbonScroll.h"
 #include "app/theme/Theme.h"
 #include "drawing/ProjectionJob.h"
 #include "model/Document.h"
@@ -33,8 +39,9 @@ const std::pair<const char*, int> kToolCommands[] = {
 // The ribbon after the sheet's format and scale, left to right; null marks
 // the place of the dimension mode.
 const char* const kRibbonCommands[] = {
-    "dr_view",  "dr_select", "dr_dimension", nullptr,       "dr_note",       "dr_surface",    "dr_autodim",
-    "dr_style", "dr_gdt",    "dr_datum",     "dr_balloons", "dr_inspection", "dr_titleblock", "dr_export",
+    "dr_undo",     "dr_redo",       "dr_view",       "dr_select", "dr_dimension", nullptr,
+    "dr_note",     "dr_surface",    "dr_autodim",    "dr_style",  "dr_gdt",       "dr_datum",
+    "dr_balloons", "dr_inspection", "dr_titleblock", "dr_export",
 };
 
 constexpr int kRibbonIcon = 24;
@@ -89,7 +96,13 @@ DrawingWindow::DrawingWindow(DocumentController* controller, int sheetIndex, QWi
   setWindowIcon(Theme::instance().appIcon());
   buildUi();
   titleBlockValues();
-  resize(1400, 900);
+  connect(controller, &DocumentController::changed, this, [this] { commands->refresh(); });
+  if (auto* area = findChild<QScrollArea*>(QStringLiteral("RibbonArea")))
+    area->setFixedHeight(area->widget()->sizeHint().height());
+  // Never wider or taller than the screen it opens on.
+  const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  const QSize room = screen ? screen->availableGeometry().size() : QSize(1400, 900);
+  resize(std::min(1400, room.width()), std::min(900, room.height()));
 }
 
 DrawingWindow::~DrawingWindow() {
@@ -168,6 +181,26 @@ void DrawingWindow::registerCommands() {
   sheetCommand("dr_export", "Export", "export", "Als PDF, SVG, DXF oder PNG speichern",
                &DrawingWindow::exportDrawing);
   sheetCommand("dr_new_sheet", "Neues Blatt", "plus", "Neues Blatt", &DrawingWindow::newSheet);
+  // The main window's history: an edit made here is undone here too.
+  const auto historyStep = [this](const char* id, const char* text, const char* icon, const char* key,
+                                  bool back) {
+    commands->add({.id = QString::fromLatin1(id),
+                   .text = QString::fromUtf8(text),
+                   .icon = QString::fromLatin1(icon),
+                   .shortcut = QKeySequence(QString::fromLatin1(key)),
+                   .tooltip = QStringLiteral("%1 (%2)").arg(
+                       QString::fromUtf8(text),
+                       QKeySequence(QString::fromLatin1(key)).toString(QKeySequence::NativeText)),
+                   .run = [this, back] { stepHistory(back); },
+                   .isActive =
+                       [this, back] {
+                         return (back ? controller->canUndo() : controller->canRedo()) &&
+                                (!editsAllowed || editsAllowed());
+                       },
+                   .checkable = false});
+  };
+  historyStep("dr_undo", "Rückgängig", "undo", "Ctrl+Z", true);
+  historyStep("dr_redo", "Wiederholen", "redo", "Ctrl+Y", false);
   commands->add({.id = QStringLiteral("cmd_search"),
                  .text = QStringLiteral("Befehl suchen"),
                  .icon = QStringLiteral("search"),
@@ -214,7 +247,15 @@ void DrawingWindow::buildUi() {
   row->setContentsMargins(10, 6, 10, 6);
   row->setSpacing(6);
   ribbonRow_ = row;
-  column->addWidget(ribbon);
+  // Scrolled sideways with arrows as the main window's ribbon is, so that
+  // the window fits a screen narrower than all its buttons side by side.
+  auto* ribbonArea = new QScrollArea;
+  ribbonArea->setObjectName(QStringLiteral("RibbonArea"));
+  ribbonArea->setWidget(ribbon);
+  ribbonArea->setWidgetResizable(true);
+  ribbonArea->setFrameShape(QFrame::NoFrame);
+  new RibbonScroll(ribbonArea);
+  column->addWidget(ribbonArea);
 
   const auto label = [row](const QString& text, const char* name) {
     auto* l = new QLabel(text);
@@ -446,6 +487,33 @@ void DrawingWindow::setTool(int t) {
   setHint(toolPrompt(t, dimMode));
   canvas->setCursor(t == ToolSelect ? Qt::ArrowCursor : Qt::CrossCursor);
   canvas->update();
+}
+
+void DrawingWindow::stepHistory(bool back) {
+  if ((back ? !controller->canUndo() : !controller->canRedo()) || (editsAllowed && !editsAllowed())) return;
+  if (back)
+    controller->undo();
+  else
+    controller->redo();
+  // The sheet on screen may be gone, and every picked id with it.
+  const int count = int(controller->document().drawings.size());
+  sheetIndex = std::clamp(sheetIndex, 0, std::max(0, count - 1));
+  selectedDim = selectedView = selectedNote = 0;
+  setTool(ToolSelect);
+  // Back before the first recorded edit of the drawing, which held its
+  // first sheet: the window lays that out again as on opening, unrecorded.
+  if (count == 0) runCommand([this] { insertStandardViews(); });
+  const drawing::Sheet& sheet = currentSheet();
+  const bool formatBlocked = formatCombo->blockSignals(true);
+  const bool scaleBlocked = scaleCombo->blockSignals(true);
+  formatCombo->setCurrentIndex(entryOf(formatCombo, sheet.format));
+  scaleCombo->setCurrentIndex(entryOf(scaleCombo, sheet.scale));
+  formatCombo->blockSignals(formatBlocked);
+  scaleCombo->blockSignals(scaleBlocked);
+  titleBlockValues();
+  updateSheetTabs();
+  canvas->update();
+  commands->refresh();
 }
 
 void DrawingWindow::showSheet(int index) {

@@ -15,6 +15,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -142,11 +143,17 @@ class DrawingWindow : public QMainWindow {
   // command search and the shortcuts show their actions (CommandRegistry.h).
   QMap<QString, QAction*> actions;
   std::unique_ptr<CommandRegistry> commands;
+  // Whether undo and redo may step the shared history now: not while the
+  // main window edits a sketch or a feature on it. Unset: always.
+  std::function<bool()> editsAllowed;
   // Exact projections by key. A std::map: references into it stay valid
   // while other entries are added.
   std::map<QString, drawing::ViewProjection> geometryCache;
   quint64 bodyFingerprint = 0;
 
+  // Undo (back) or redo on the document's history, shared with the main
+  // window, then the sheet shown again as the history left it.
+  void stepHistory(bool back);
   void buildUi();
   // Grows the document's sheets up to the current index first.
   drawing::Sheet& currentSheet();

@@ -381,6 +381,8 @@ void MainWindow::layoutOverlays() {
   if (viewer && floatingBar)
     viewer->fitBottomInset = floatingBar->isHidden() ? 0 : viewerContainer->height() - floatingBar->y();
   if (viewer && hud) viewer->fitTopInset = hud->isHidden() ? 0 : hud->geometry().bottom() + 1;
+  // ... and beside the panels open at its left, so that fitting shows it whole.
+  if (viewer) viewer->fitLeftInset = overlays->leftCover();
 }
 
 QAction* MainWindow::makeAction(const QString& id, const QString& text, const QString& icon,

@@ -37,12 +37,15 @@ PasteOutcome pasteBodiesInto(DocumentController& controller, const QMimeData* mi
   if (!mime || !mime->hasFormat(format)) return {PasteOutcome::NoBodies};
   const QByteArray data = mime->data(format);
   if (data.size() > kMaxClipboardBodiesBytes) return {PasteOutcome::TooLarge};
-  const std::optional<QJsonObject> params = pastedImportParams(data);
+  std::optional<QJsonObject> params = pastedImportParams(data);
   if (!params) return {PasteOutcome::Ignored};
 
   // Built before it is committed: data that makes no body leaves no feature
   // and no undo step behind.
   model::Document& document = controller.document();
+  // Pasting next to the original, or twice, would give two bodies one name.
+  const QJsonValue names = params->value(QStringLiteral("names"));
+  if (names.isArray()) params->insert(QStringLiteral("names"), freeBodyNames(document, names.toArray()));
   model::Feature* feature = document.addFeature(QStringLiteral("import"), *params, -1);
   feature->name = QStringLiteral("Eingefügt");
   const int featureId = feature->id;

@@ -65,9 +65,15 @@ void saveNamedView(MainWindow& window) {
   // translations could be loaded.
   prompt.setOkButtonText(QStringLiteral("OK"));
   prompt.setCancelButtonText(QStringLiteral("Abbrechen"));
+  // Wide enough for the title bar to show its whole title; the dialog's own
+  // layout sets its minimum size, so the field carries the width.
+  if (auto* field = prompt.findChild<QLineEdit*>()) field->setMinimumWidth(320);
   if (prompt.exec() != QDialog::Accepted) return;
   const QString name = prompt.textValue().trimmed();
-  if (name.isEmpty()) return;
+  if (name.isEmpty()) {
+    window.showToast(QStringLiteral("Ohne Namen wird keine Ansicht gespeichert"), true);
+    return;
+  }
 
   QJsonObject view = window.viewer->cameraToJson();
   view.insert(kName, name);

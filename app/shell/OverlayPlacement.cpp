@@ -63,4 +63,17 @@ void OverlayPlacement::place(const QSize& container) {
     for (QWidget* widget : raised) widget->raise();
 }
 
+int OverlayPlacement::leftCover() const {
+  int cover = 0;
+  for (const Entry& entry : entries_) {
+    const QWidget* widget = entry.widget;
+    // Panels take the view's height; bars along the top are the top inset's.
+    if (!widget || !widget->isVisible() || entry.spot.anchor != OverlaySpot::TopLeft ||
+        entry.spot.heightCap == 0)
+      continue;
+    cover = std::max(cover, widget->geometry().right() + 1 + kMargin);
+  }
+  return cover;
+}
+
 }  // namespace tvk::app

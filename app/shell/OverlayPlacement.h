@@ -39,6 +39,9 @@ class OverlayPlacement {
   void add(QWidget* widget, const OverlaySpot& spot);
   // Places every registered widget in a container of that size.
   void place(const QSize& container);
+  // How far from the left edge the visible panels placed there (those of a
+  // capped height) reach, with their margin; 0 when none is shown.
+  int leftCover() const;
 
  private:
   struct Entry {

@@ -163,6 +163,7 @@ void SketchEditor::resetToolState() {
 }
 
 void SketchEditor::setTool(Tool t) {
+  if ((t == ImageCalibrate || t == ImageMove) && !hasImageOrSaysSo()) return;
   switchTool(t);
   Q_EMIT toolChanged();
 }

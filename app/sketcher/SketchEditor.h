@@ -266,6 +266,8 @@ class SketchEditor : public QObject, public InputHandler {
   void insertImage(const QString& path, double widthMm);
   QJsonObject imageBlock() const;
   void setImageBlock(const QJsonObject& block);
+  // The image commands and tools say so when there is no image to work on.
+  bool hasImageOrSaysSo();
   void setImageOpacity();
   void removeImage();
   void imageToolClick(sketch::Vec2 position);

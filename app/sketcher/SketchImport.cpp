@@ -11,6 +11,7 @@
 #include "app/view/Viewer.h"
 #include "io/DxfDrawing.h"
 #include "model/Document.h"
+#include "model/ValueText.h"
 #include "model/expr/Expression.h"
 
 #include <QFileInfo>
@@ -143,22 +144,35 @@ void SketchEditor::setImageBlock(const QJsonObject& block) {
   repaint();
 }
 
+bool SketchEditor::hasImageOrSaysSo() {
+  if (!imageBlock().isEmpty()) return true;
+  context->showToast(QStringLiteral("Die Skizze hat kein Bild – zuerst „Bild einfügen …“"), true);
+  return false;
+}
+
 void SketchEditor::setImageOpacity() {
+  if (!hasImageOrSaysSo()) return;
   QJsonObject block = imageBlock();
-  if (block.isEmpty()) return;
   // A small tolerance, so that 0.29 shows as 29 and not as 28.
   const int percent = int(std::floor(opacityOf(block) * 100 + 1e-6));
   bool ok = false;
   const QString answer = promptText(context->parent(), QStringLiteral("Bild"),
                                     QStringLiteral("Deckkraft in %"), QString::number(percent), &ok);
   if (!ok) return;
-  const double value = answer.trimmed().toDouble();  // 0 for text that is no number
-  block.insert(QStringLiteral("opacity"), std::clamp(value / 100, kMinOpacity, 1.0));
+  // Read as every value field reads ("30,5" is 30.5 %); what is no number changes nothing.
+  QString error;
+  const std::optional<double> value = context->document()->document().tryEvalFinite(answer, &error);
+  if (!value) {
+    context->showToast(QStringLiteral("Deckkraft: ") + error, true);
+    return;
+  }
+  block.insert(QStringLiteral("opacity"), std::clamp(*value / 100, kMinOpacity, 1.0));
   setImageBlock(block);
   refresh();
 }
 
 void SketchEditor::removeImage() {
+  if (!hasImageOrSaysSo()) return;
   setImageBlock({});
   refresh();
 }
@@ -193,14 +207,21 @@ void SketchEditor::imageToolClick(sketch::Vec2 position) {
       repaint();
       return;
     }
-    const QString shown = QString::fromStdString(formatValue(measured, 2));
+    const QString shown = model::formatValueComma(measured, 2);
     bool ok = false;
     const QString answer =
         promptText(context->parent(), QStringLiteral("Bild kalibrieren"),
                    QStringLiteral("Wahre Länge der Strecke (gemessen %1 mm)").arg(shown), shown, &ok);
     if (!ok) return;
-    const std::optional<double> length = context->document()->document().tryEvalFinite(answer);
-    if (!length || !(*length > 0)) return;
+    QString error;
+    const std::optional<double> length = context->document()->document().tryEvalFinite(answer, &error);
+    if (!length || !(*length > 0)) {
+      context->showToast(QStringLiteral("Kalibrieren: ") +
+                             (length ? QStringLiteral("Die Länge muss größer als 0 sein") : error),
+                         true);
+      repaint();
+      return;
+    }
     const double s = *length / measured;
     x = a.x + s * (x - a.x);
     y = a.y + s * (y - a.y);

@@ -72,7 +72,10 @@ void SketchEditor::insertText() {
   if (dialog.exec() != QDialog::Accepted) return;
 
   const QString typed = textField->text();
-  if (typed.trimmed().isEmpty()) return;
+  if (typed.trimmed().isEmpty()) {
+    context->showToast(QStringLiteral("Kein Text eingegeben – nichts zu platzieren"), true);
+    return;
+  }
   text = typed;
   textFont = fontChoice->currentFont().family();
   textHeight = heightField->value();

@@ -34,9 +34,10 @@ QString runCommandLineActions(const QCommandLineParser& parser, MainWindow* wind
   const CommandLineActions cli(parser, window);
   prepareDrawingStep(cli);
   prepareOutputSteps(cli);
-  openCommandLineFiles(parser, window);
+  QString error = openCommandLineFiles(parser, window);
+  if (!error.isEmpty()) return error;
   runSketchExtrasStep(parser, window);
-  QString error = runSketchCommandLineSteps(parser, window);
+  error = runSketchCommandLineSteps(parser, window);
   if (error.isEmpty()) error = runCommandStep(cli);
   if (!error.isEmpty()) return error;
   const DrawingStepResult drawing = runDrawingStep(cli);

@@ -1,5 +1,6 @@
 #include "app/startup/CommandLineFiles.h"
 
+#include "app/automation/ExampleModels.h"
 #include "app/shell/Examples.h"
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
@@ -15,15 +16,23 @@ void openPositionalFile(const QCommandLineParser& parser, MainWindow* window) {
   if (!files.isEmpty()) window->openFile(QFileInfo(files.first()).absoluteFilePath());
 }
 
-void openDemoExample(const QCommandLineParser& parser, MainWindow* window) {
+QString openDemoExample(const QCommandLineParser& parser, MainWindow* window) {
   const CommandLineActions cli(parser, window);
-  if (cli.isSet(QStringLiteral("demo"))) window->buildExample(cli.value(QStringLiteral("demo")));
+  if (!cli.isSet(QStringLiteral("demo"))) return {};
+  const QString key = cli.value(QStringLiteral("demo"));
+  if (!exampleKeys().contains(key))
+    return QStringLiteral("Beispielmodell „%1“ gibt es nicht (%2)")
+        .arg(key, exampleKeys().join(QStringLiteral(", ")));
+  window->buildExample(key);
+  return {};
 }
 
-void openCommandLineFiles(const QCommandLineParser& parser, MainWindow* window) {
+QString openCommandLineFiles(const QCommandLineParser& parser, MainWindow* window) {
   openPendingFile(window);
-  openDemoExample(parser, window);
+  const QString error = openDemoExample(parser, window);
+  if (!error.isEmpty()) return error;
   openPositionalFile(parser, window);
+  return {};
 }
 
 }  // namespace tvk::app

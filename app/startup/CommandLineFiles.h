@@ -3,6 +3,8 @@
 // file named on the command line, each replacing the one before.
 #pragma once
 
+#include <QString>
+
 class QCommandLineParser;
 
 namespace tvk::app {
@@ -13,11 +15,12 @@ class MainWindow;
 // further positional arguments are ignored.
 void openPositionalFile(const QCommandLineParser& parser, MainWindow* window);
 
-// --demo KEY: the example model of the key, without asking; an unknown key
-// leaves an empty document.
-void openDemoExample(const QCommandLineParser& parser, MainWindow* window);
+// --demo KEY: the example model of the key, without asking. An unknown key
+// changes nothing and returns why, naming the keys there are.
+QString openDemoExample(const QCommandLineParser& parser, MainWindow* window);
 
-// The handed-over file, the --demo example, then the positional file.
-void openCommandLineFiles(const QCommandLineParser& parser, MainWindow* window);
+// The handed-over file, the --demo example, then the positional file; what
+// keeps the run from going on, or empty.
+QString openCommandLineFiles(const QCommandLineParser& parser, MainWindow* window);
 
 }  // namespace tvk::app

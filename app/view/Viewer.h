@@ -94,7 +94,8 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // an empty view).
   bool showsWhole() const;
   // Logical pixels of the widget not covered by the view cube, nor by the
-  // bottom strip of fitBottomInset pixels and the top strip of fitTopInset.
+  // bottom strip of fitBottomInset pixels, the top strip of fitTopInset and
+  // the left strip of fitLeftInset.
   QRect clearArea() const;
   QJsonObject cameraToJson() const;
   // A record with a degenerate up direction, eye equal to centre or numbers
@@ -162,6 +163,8 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   int fitBottomInset = 0;
   // The same along the top (the sketch bar while a sketch is edited).
   int fitTopInset = 0;
+  // The width of the panels along the left edge (the feature panel, a side panel).
+  int fitLeftInset = 0;
   bool firstFrameDone = false;
   // Frames the view drew, so far.
   quint64 framesDrawn = 0;

@@ -139,7 +139,10 @@ bool Viewer::showsWhole() const {
 QRect Viewer::clearArea() const {
   const int cube = viewCubeVisible ? kCubeRoom : kClearEdge;
   const int top = std::max(kClearEdge, fitTopInset);
-  return QRect(kClearEdge, top, std::max(1, width() - kClearEdge - cube),
+  // A panel wider than most of the view leaves the model the whole width
+  // rather than a sliver.
+  const int left = fitLeftInset > 0 && fitLeftInset < width() / 2 ? fitLeftInset : kClearEdge;
+  return QRect(left, top, std::max(1, width() - left - cube),
                std::max(1, height() - top - std::max(kClearEdge, fitBottomInset)));
 }
 

@@ -110,6 +110,14 @@ void execHole(ExecContext& ctx) {
       resolveSketchRef(ctx, QStringLiteral("points"), "Skizze mit den Bohrungspunkten auswählen");
   const std::vector<gp_Pnt> points = holePoints(entry);
   if (points.empty()) throw FeatureError("Die Skizze enthält keine Punkte für Bohrungen");
+  // Drilling at circle centres is a stand-in the user did not ask for by
+  // name: the panel says where the holes went.
+  if (sketchFreePoints(entry).empty() && ctx.feature)
+    ctx.feature->warning =
+        points.size() == 1
+            ? QStringLiteral("Die Skizze enthält keine Punkte – gebohrt am Mittelpunkt des Kreises")
+            : QStringLiteral("Die Skizze enthält keine Punkte – gebohrt an den Mittelpunkten der %1 Kreise")
+                  .arg(points.size());
   const gp_Ax3& plane = entry.plane;
 
   const double freeDiameter = ctx.number(QStringLiteral("diameter"));

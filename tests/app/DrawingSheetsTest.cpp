@@ -3,6 +3,7 @@
 // it is arranged again), single views, the title values that follow the
 // model, and the sheet tabs with new, delete, rename and their menu.
 #include "app/drawings/DrawingWindow.h"
+#include "app/shell/CommandRegistry.h"
 #include "tests/app/DoubleClick.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/support/ModalAnswer.h"
@@ -516,6 +517,52 @@ TEST_F(DrawingSheets, NewAndDeletedSheets) {
   EXPECT_EQ(w->sheetIndex, 0);
   EXPECT_EQ(w->currentSheet().name, QStringLiteral("B"));
   EXPECT_EQ(w->sheetTabs->count(), 1);
+}
+
+// Undo and redo in the drawing window step the document's one history, with
+// the keys as in the main window, and show the sheet as the history left it.
+TEST_F(DrawingSheets, UndoAndRedoStepTheSharedHistory) {
+  BoxDocument doc;
+  WindowGuard w(doc.controller);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
+  QAction* undo = w->actions.value(QStringLiteral("dr_undo"));
+  QAction* redo = w->actions.value(QStringLiteral("dr_redo"));
+  ASSERT_NE(undo, nullptr);
+  ASSERT_NE(redo, nullptr);
+  EXPECT_EQ(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+  EXPECT_EQ(redo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y")));
+  bool onRibbon = false;
+  for (QToolButton* b : w->findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
+    onRibbon |= b->defaultAction() == undo;
+  EXPECT_TRUE(onRibbon);
+
+  w->newSheet();
+  ASSERT_EQ(doc.document().drawings.size(), 2u);
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_FALSE(redo->isEnabled());
+  QTest::keyClick(w.window.data(), Qt::Key_Z, Qt::ControlModifier);
+  // Before the first recorded edit the sheet was laid out unrecorded; it is again.
+  ASSERT_EQ(doc.document().drawings.size(), 1u);
+  EXPECT_EQ(doc.document().drawings[0].views.size(), 4u);
+  EXPECT_EQ(w->sheetIndex, 0);
+  EXPECT_EQ(w->sheetTabs->count(), 1);
+  EXPECT_TRUE(redo->isEnabled());
+  QTest::keyClick(w.window.data(), Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(doc.document().drawings.size(), 2u);
+  EXPECT_EQ(w->sheetTabs->count(), 2);
+  EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Neues Blatt"));
+
+  // While the main window edits on the document, the history stays put.
+  bool allowed = false;
+  w->editsAllowed = [&allowed] { return allowed; };
+  w->commands->refresh();
+  EXPECT_FALSE(undo->isEnabled());
+  w->stepHistory(true);
+  EXPECT_EQ(doc.document().drawings.size(), 2u);
+  allowed = true;
+  w->commands->refresh();
+  EXPECT_TRUE(undo->isEnabled());
 }
 
 // The tab menu of a right click, as it is shown; chooses an entry when asked.

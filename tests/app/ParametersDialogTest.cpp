@@ -300,13 +300,23 @@ TEST(ParametersDialog, ApplyStoresTheTableAsOneUndoStep) {
     add->click();
     typeIntoEditor(table, QStringLiteral("Dicke"));
     table->item(4, 1)->setText(QStringLiteral("Winkel"));
+    // A table with errors (an invalid name, a name twice) is refused: the
+    // dialog stays on the first faulty row and the document is untouched.
+    buttonNamed(dialog, QStringLiteral("Übernehmen"))->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(statusOf(dialog), QStringLiteral("Bitte Fehler beheben"));
+    EXPECT_EQ(table->currentRow(), 3);
+    EXPECT_EQ(c.entryCount(), entries);
+    EXPECT_EQ(c.document().parameters.size(), 2u);
+    table->item(3, 0)->setText(QStringLiteral("Breite"));
+    table->item(4, 0)->setText(QStringLiteral("Hoehe"));
     buttonNamed(dialog, QStringLiteral("Übernehmen"))->click();
   });
   ParametersDialog dialog(&c, nullptr);
   EXPECT_EQ(dialog.exec(), QDialog::Accepted);
 
   const std::vector<model::Parameter>& stored = c.document().parameters;
-  ASSERT_EQ(stored.size(), 4u);
+  ASSERT_EQ(stored.size(), 5u);
   struct Expected {
     const char* name;
     const char* expr;
@@ -317,7 +327,8 @@ TEST(ParametersDialog, ApplyStoresTheTableAsOneUndoStep) {
   const Expected expected[] = {{"Winkel", "15 * 3", "deg", "  neu, mit Leerzeichen ", 45},
                                {"Dicke", "4", "mm", "", 4},
                                {"Parameter1", "10 mm", "mm", "", 10},
-                               {"Dicke", "Winkel", "mm", "", 45}};
+                               {"Breite", "10 mm", "mm", "", 10},
+                               {"Hoehe", "Winkel", "mm", "", 45}};
   for (std::size_t i = 0; i < stored.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(stored[i].name, QString::fromUtf8(expected[i].name));
@@ -330,6 +341,27 @@ TEST(ParametersDialog, ApplyStoresTheTableAsOneUndoStep) {
   EXPECT_EQ(c.undoLabel(), QStringLiteral("Parameter ändern"));
   c.undo();
   EXPECT_EQ(c.document().parameters.size(), 2u);
+}
+
+// Tab goes from the expression to the comment: the computed value between
+// them takes no text, so a comment typed after Tab would be lost there.
+TEST(ParametersDialog, TabPassesOverTheValueColumn) {
+  DocumentController c;
+  setParameters(c, {param("a", "1"), param("b", "2")});
+  ParametersDialog dialog(&c, nullptr);
+  dialog.show();
+  QTableWidget* table = tableOf(&dialog);
+  table->setFocus();
+  table->setCurrentCell(0, 1);
+  QTest::keyClick(table, Qt::Key_Tab);
+  EXPECT_EQ(table->currentColumn(), 3);
+  EXPECT_EQ(table->currentRow(), 0);
+  QTest::keyClick(table, Qt::Key_Backtab);
+  EXPECT_EQ(table->currentColumn(), 1);
+  table->setCurrentCell(0, 3);
+  QTest::keyClick(table, Qt::Key_Tab);
+  EXPECT_EQ(table->currentRow(), 1);
+  EXPECT_EQ(table->currentColumn(), 0);
 }
 
 TEST(ParametersDialog, EmptiedTableStoresNoParameter) {

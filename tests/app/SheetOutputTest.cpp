@@ -2,15 +2,20 @@
 // the DXF sink read back pair by pair, and the title block and parts list
 // drawn into a sink that keeps the calls.
 #include "app/drawings/DrawingWindow.h"
+#include "drawing/Sheet.h"
+#include "drawing/SheetSink.h"
 #include "drawing/TitleBlock.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/app/SheetRecording.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
@@ -399,6 +404,60 @@ TEST_F(TitleBlock, GridCellsAndCaption) {
     EXPECT_EQ(caption.colour, QColor(130, 130, 130));
     EXPECT_TRUE(sink.images.empty());
   }
+}
+
+// A value longer than its cell shrinks to a legible minimum and is only
+// then cut; what is drawn always fits the cell, measured in the font drawn.
+TEST_F(TitleBlock, LongValuesShrinkThenAreCutToTheirCell) {
+  const auto width = [](const QString& text, double height, bool bold) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(100);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return QFontMetricsF(font).horizontalAdvance(text) * height / 100;
+  };
+  // The "Benennung" cell: 110 mm wide, 1,5 mm padding each side, 5,5 mm bold.
+  const double room = 110 - 3;
+  const QString fits = QStringLiteral("Lagerbock");
+  const QString longer = QStringLiteral("Lagerbock für die Antriebswelle der Förderanlage");
+  const QString longest = longer.repeated(4);
+  const drawing::CellText a = drawing::fitCellText(fits, room, 5.5, true);
+  EXPECT_EQ(a.text, fits);
+  EXPECT_EQ(a.height, 5.5);
+  const drawing::CellText b = drawing::fitCellText(longer, room, 5.5, true);
+  EXPECT_EQ(b.text, longer);
+  EXPECT_LT(b.height, 5.5);
+  EXPECT_GE(b.height, 1.8);
+  EXPECT_LE(width(b.text, b.height, true), room);
+  const drawing::CellText c = drawing::fitCellText(longest, room, 5.5, true);
+  EXPECT_EQ(c.height, 1.8);
+  EXPECT_TRUE(c.text.endsWith(QChar(0x2026)));
+  EXPECT_TRUE(longest.startsWith(c.text.chopped(1).trimmed()));
+  EXPECT_LE(width(c.text, c.height, true), room);
+  EXPECT_GT(width(c.text + QStringLiteral("x"), c.height, true), room * 0.96 - 3)
+      << "cut no shorter than needed";
+
+  BoxDocument doc;
+  WindowGuard w(doc.controller);
+  w->currentSheet().title[QStringLiteral("Benennung")] = longest;
+  RecordingSink sink;
+  w->drawTitleBlock(sink);
+  bool seen = false;
+  for (const RecordedText& t : sink.texts)
+    if (t.text == c.text) seen = t.height == c.height;
+  EXPECT_TRUE(seen);
+
+  // The block as the painter draws it, 6 px per mm, to look at.
+  const double x0 = drawing::sheetSize(w->currentSheet()).first - 190;
+  QImage picture(1140, 330, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QTransform toPixels = QTransform::fromTranslate(-(x0 - 5) * 6, 60 * 6).scale(6, -6);
+  painter.setWorldTransform(toPixels);
+  w->drawTitleBlock(*drawing::makePainterSink(&painter, toPixels));
+  painter.end();
+  QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
+  EXPECT_TRUE(picture.save(QStringLiteral(TVK_SCREENS_DIR "/titleblock-long.png")));
 }
 
 TEST_F(TitleBlock, SheetNumberCountsTheDocumentsSheets) {

@@ -423,6 +423,37 @@ TEST(DxfReader, RefusesMoreCurvePointsThanItHolds) {
   EXPECT_TRUE(r.drawing.polylines.empty());
 }
 
+// A coordinate that is no number would read as 0 and put a point at the
+// origin; the file is refused instead, with the line a text editor shows.
+TEST(DxfReader, CoordinateThatIsNoNumberRefusesTheFileAtItsLine) {
+  for (const QByteArray value : {QByteArray("abc"), QByteArray("nan"), QByteArray("1e999"), QByteArray("")}) {
+    SCOPED_TRACE(value.toStdString());
+    const QByteArray bytes = dxfFile({{0, "LINE"},
+                                      {8, "0"},
+                                      {10, "1"},
+                                      {20, "2"},
+                                      {11, "3"},
+                                      {21, "4"},
+                                      {0, "LINE"},
+                                      {8, "0"},
+                                      {10, "XXXX"},
+                                      {20, "2"},
+                                      {11, "3"},
+                                      {21, "4"}});
+    const qsizetype at = bytes.indexOf("XXXX");
+    const int line = int(bytes.left(at).count('\n')) + 1;
+    QByteArray damaged = bytes;
+    damaged.replace("XXXX", value);
+    const Read r = read(damaged);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error,
+              QStringLiteral("Zeile %1: „%2“ ist keine Zahl (LINE)").arg(line).arg(QString::fromUtf8(value)));
+  }
+  // The same value in an entity that is not read (a text's position) leaves the file readable.
+  const Read text = read(dxfFile({{0, "TEXT"}, {8, "0"}, {10, "abc"}, {0, "LINE"}, {8, "0"}, {11, "1"}}));
+  EXPECT_TRUE(text.ok) << text.error.toStdString();
+}
+
 // Damaged files from outside: every corruption of a rich file either reads or
 // fails with one of the reader's messages, quickly.
 TEST(DxfReader, DamagedFilesReadOrFailCleanly) {
@@ -462,7 +493,8 @@ TEST(DxfReader, DamagedFilesReadOrFailCleanly) {
     }
     const Read r = read(damaged.join('\n'));
     if (!r.ok) {
-      EXPECT_TRUE(messages.contains(r.error) || r.error.startsWith(QStringLiteral("Keine unterstützten")))
+      EXPECT_TRUE(messages.contains(r.error) || r.error.startsWith(QStringLiteral("Keine unterstützten")) ||
+                  r.error.contains(QStringLiteral("“ ist keine Zahl (")))
           << r.error.toStdString();
     }
     for (const auto& p : r.drawing.polylines) EXPECT_LE(p.points.size(), 2000u);

@@ -54,6 +54,17 @@ TEST(DxfToSketch, CornersWithinTheToleranceShareOnePoint) {
   }
 }
 
+// A line whose ends coincide (within the merge tolerance) is no line and
+// leaves nothing behind, not even a lone point.
+TEST(DxfToSketch, LineOfNoLengthAddsNothing) {
+  DxfDrawing d;
+  d.lines.push_back({5, 5, 5, 5, false});
+  d.lines.push_back({0, 0, 10, 0, false});
+  Sketch s;
+  EXPECT_EQ(d.addToSketch(s, 0, 0), 1);
+  EXPECT_EQ(countKind(s, tvk::sketch::Point), 2);
+}
+
 // A hostile file with far-out circle centres: the merge tolerance follows the
 // lines only, so these centres lie billions of tolerances away from the
 // origin; each search must still look at its own neighbourhood only.

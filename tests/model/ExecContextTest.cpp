@@ -149,6 +149,30 @@ TEST(ExecContext, NumbersThatAreNotFiniteFail) {
   }
 }
 
+// A length a part can have passes; one beyond the model's range is refused,
+// whether typed or stored, while numbers that are no lengths keep their range.
+TEST(ExecContext, LengthsBeyondTheModelRangeFail) {
+  const QString refusal =
+      QStringLiteral("distance: Länge außerhalb des Modellbereichs (höchstens 1.000.000 mm)");
+  struct Case {
+    QJsonValue value;
+    bool refused;
+  };
+  for (const Case& c : {Case{"1e6", false}, Case{"-1e6", false}, Case{"1e9", true}, Case{-2e6, true},
+                        Case{"breite * 1e5", true}}) {
+    Fixture f;
+    f.target.type = QStringLiteral("extrude");
+    f.set("distance", c.value);
+    const std::string failure = featureFailure([&] { f.ctx.number("distance"); });
+    EXPECT_EQ(failure, c.refused ? refusal.toStdString() : std::string("no error"))
+        << c.value.toVariant().toString().toStdString();
+  }
+  Fixture f;
+  f.target.type = QStringLiteral("extrude");
+  f.set("taper", "1e9");
+  EXPECT_DOUBLE_EQ(f.ctx.angle("taper"), 1e9);
+}
+
 TEST(ExecContext, FlagsTextsAndArraysGiveNeutralValuesWhenMistyped) {
   Fixture f;
   f.set("b", true);

@@ -85,6 +85,7 @@ TEST(Hole, PointsOfTheSketch) {
   d.sketch->sketch->addCircle({0, 0}, 3);
   Feature* f = d.hole({{"thread", "M6"}, {"fit", "threaded"}});
   ASSERT_TRUE(f->error.isEmpty()) << f->error.toStdString();
+  EXPECT_TRUE(f->warning.isEmpty());
   ASSERT_EQ(d.m.state().threads.size(), 2u);
   EXPECT_TRUE(d.m.state().threads[0].point.IsEqual(gp_Pnt(-10, 0, 0), 1e-9));
   EXPECT_TRUE(d.m.state().threads[1].point.IsEqual(gp_Pnt(10, 5, 0), 1e-9));
@@ -95,9 +96,17 @@ TEST(Hole, PointsOfTheSketch) {
   c.sketch->sketch->addCircle({5, 0}, 2);
   c.sketch->sketch->addCircle({-5, 0}, 2, true);
   c.sketch->sketch->addArc({0, 8}, {1, 8}, {0, 9});
-  c.hole({{"thread", "M6"}, {"fit", "threaded"}});
+  const Feature* centred = c.hole({{"thread", "M6"}, {"fit", "threaded"}});
   ASSERT_EQ(c.m.state().threads.size(), 1u);
   EXPECT_TRUE(c.m.state().threads[0].point.IsEqual(gp_Pnt(5, 0, 0), 1e-9));
+  // ... and the feature says so, since nobody placed a point there.
+  EXPECT_EQ(centred->warning,
+            QStringLiteral("Die Skizze enthält keine Punkte – gebohrt am Mittelpunkt des Kreises"));
+  Drilling two({});
+  two.sketch->sketch->addCircle({5, 0}, 2);
+  two.sketch->sketch->addCircle({-5, 0}, 2);
+  EXPECT_EQ(two.hole({{"diameter", 3}})->warning,
+            QStringLiteral("Die Skizze enthält keine Punkte – gebohrt an den Mittelpunkten der 2 Kreise"));
 }
 
 TEST(Hole, ThreadMarks) {

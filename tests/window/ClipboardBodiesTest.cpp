@@ -35,6 +35,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -236,6 +237,32 @@ TEST(ClipboardBodies, PasteAddsOneImportFeatureAtTheCopiedPlacesEachTime) {
   EXPECT_EQ(w.controller->entryCount(), entries + 1);
   EXPECT_EQ(w.controller->undoLabel(), QStringLiteral("Einfügen"));
   EXPECT_EQ(w.doc().finalState.bodies.size(), 4u);
+  // Each pasted body gets a name of its own.
+  QStringList names;
+  for (const auto& entry : w.doc().finalState.bodies) names.append(w.doc().bodyName(entry.first));
+  EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size()) << names.join(", ").toStdString();
+  EXPECT_TRUE(names.contains(QStringLiteral("Links 2"))) << names.join(", ").toStdString();
+}
+
+// Names made free against the document and against each other.
+TEST(ClipboardBodies, PastedNamesTakeTheNextFreeNumber) {
+  ClipboardWindow w;
+  const std::vector<int> ids = w.bodyIds();
+  w.doc().bodyNames[ids[0]] = QStringLiteral("Körper 1");
+  w.doc().bodyNames[ids[1]] = QStringLiteral("Halter");
+  const QJsonArray asked{QStringLiteral("Körper 1"),
+                         QStringLiteral("Körper 1"),
+                         QStringLiteral("Halter"),
+                         QStringLiteral("Neu"),
+                         QJsonValue(),
+                         QStringLiteral("Halter 2")};
+  const QJsonArray expected{QStringLiteral("Körper 2"),
+                            QStringLiteral("Körper 3"),
+                            QStringLiteral("Halter 2"),
+                            QStringLiteral("Neu"),
+                            QJsonValue(),
+                            QStringLiteral("Halter 3")};
+  EXPECT_EQ(app::freeBodyNames(w.doc(), asked), expected);
 }
 
 TEST(ClipboardBodies, PasteLandsBeforeTheRollbackBarAndIsBuilt) {

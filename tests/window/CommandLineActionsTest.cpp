@@ -45,6 +45,16 @@ TEST(CommandLineActions, UnknownTypeOpensNothingAndSaysWhy) {
   EXPECT_EQ(window->documentController->entryCount(), 1);
 }
 
+TEST(CommandLineActions, UnknownExampleOpensNothingAndNamesTheExamples) {
+  auto window = shownWindow();
+  const auto parser = parsed({QStringLiteral("--demo"), QStringLiteral("nosuchname")});
+  EXPECT_EQ(runCommandLineActions(*parser, window.get()),
+            QStringLiteral("Beispielmodell „nosuchname“ gibt es nicht (bracket, flange, housing, sheet, "
+                           "frame, cabinet, enclosure)"));
+  EXPECT_TRUE(window->documentController->document().features.empty());
+  EXPECT_EQ(window->documentController->entryCount(), 1);
+}
+
 TEST(CommandLineActions, EditCountsTheFeaturesThatAreNoSketches) {
   struct Case {
     const char* value;

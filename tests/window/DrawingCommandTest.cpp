@@ -72,6 +72,9 @@ TEST(WindowDrawing, RefusedWithoutBodiesThenAFurtherWindowEachTimeWithPictures) 
   EXPECT_FALSE(first->isModal());
   EXPECT_EQ(first->controller, window->documentController);
   EXPECT_EQ(first->sheetIndex, 0);
+  // It fits the screen it opens on, and a narrow one too: the ribbon scrolls.
+  EXPECT_LE(first->width(), first->screen()->availableGeometry().width());
+  EXPECT_LE(first->minimumSizeHint().width(), 1024) << "the ribbon does not set the window's width";
   ASSERT_TRUE(pressCtrlD(*window, [&] { return drawingWindows(*window).size() == 2; }));
   EXPECT_EQ(window->openDrawing()->parent(), window.get());
   EXPECT_EQ(drawingWindows(*window).size(), 3);

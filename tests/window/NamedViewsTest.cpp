@@ -12,7 +12,9 @@
 #include "tests/window/FileFixtures.h"
 #include "tests/window/WindowFixtures.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,6 +86,8 @@ struct PromptSeen {
   QString title, label, preset;
   QStringList buttons;
   bool normalEcho = false;
+  // Room for the title beside a window manager's icon and buttons.
+  bool titleFits = false;
 };
 
 // Saves through the menu's first entry, answering the name prompt with the
@@ -97,6 +101,9 @@ PromptSeen saveAs(MainWindow& window, const QString& answer, const QString& butt
     seen.label = prompt->labelText();
     seen.preset = prompt->textValue();
     seen.normalEcho = prompt->textEchoMode() == QLineEdit::Normal;
+    seen.titleFits =
+        prompt->width() >=
+        QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(seen.title) + 200;
     QPushButton* chosen = nullptr;
     for (QPushButton* b : prompt->findChildren<QPushButton*>()) {
       seen.buttons.append(b->text());
@@ -147,20 +154,23 @@ TEST(NamedViews, SavingAsksForANameTrimsItReplacesByNameAndUndoes) {
             (QStringList{QStringLiteral("Aktuelle Ansicht speichern … [save]"),
                          QStringLiteral("Noch keine gespeicherten Ansichten (aus)")}));
 
-  // Cancel and a blank name change nothing and say nothing.
+  // Cancel and a blank name change nothing; cancel says nothing, a blank name says why.
   const int steps = controller.entryCount();
   window->toast->hide();
   saveAs(*window, QStringLiteral("Oben"), QStringLiteral("Abbrechen"));
+  EXPECT_FALSE(window->toast->isVisible());
   saveAs(*window, QStringLiteral("   "));
   EXPECT_EQ(controller.entryCount(), steps);
   EXPECT_TRUE(controller.document().views.isEmpty());
-  EXPECT_FALSE(window->toast->isVisible());
+  EXPECT_EQ(toastText(*window), QStringLiteral("Ohne Namen wird keine Ansicht gespeichert"));
+  EXPECT_TRUE(toastWarns(*window));
 
   const PromptSeen first = saveAs(*window, QStringLiteral("  Werkbank oben  "));
   EXPECT_EQ(first.title, QStringLiteral("Ansicht speichern"));
   EXPECT_EQ(first.label, QStringLiteral("Name der Ansicht:"));
   EXPECT_EQ(first.preset, QStringLiteral("Ansicht 1"));
   EXPECT_TRUE(first.normalEcho);
+  EXPECT_TRUE(first.titleFits);
   EXPECT_EQ(first.buttons, (QStringList{QStringLiteral("Abbrechen"), QStringLiteral("OK")}));
   EXPECT_EQ(toastText(*window), QStringLiteral("Ansicht „Werkbank oben“ gespeichert"));
   EXPECT_FALSE(toastWarns(*window));

@@ -34,6 +34,7 @@
 
 #include <zlib.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -256,14 +257,19 @@ TEST_F(SketchImport, UnreadableDxfWarnsAndChangesNothing) {
   struct Case {
     const char* name;
     QByteArray bytes;
-    const char* message;
+    QString message;
   };
+  // A line whose start is no number: the message names the line of the file.
+  const QByteArray word = dxfFile(
+      {{0, "LINE"}, {8, "0"}, {10, "abc"}, {20, "0"}, {11, "10"}, {21, "0"}, {0, "CIRCLE"}, {40, "2"}});
+  const int wordLine = int(word.left(word.indexOf("abc")).count('\n')) + 1;
   const Case cases[] = {
       {"binary.dxf", QByteArray("AutoCAD Binary DXF\r\n\x1a\x00", 22) + QByteArray(40, '\0'),
-       "DXF: Binäres DXF wird nicht unterstützt – bitte als ASCII-DXF speichern"},
-      {"empty.dxf", QByteArray(), "DXF: Keine DXF-Daten gefunden"},
+       QStringLiteral("DXF: Binäres DXF wird nicht unterstützt – bitte als ASCII-DXF speichern")},
+      {"empty.dxf", QByteArray(), QStringLiteral("DXF: Keine DXF-Daten gefunden")},
       {"texts.dxf", dxfFile({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "5"}, {1, "Nur Text"}}),
-       "DXF: Keine unterstützten 2D-Elemente (1 übersprungen)"},
+       QStringLiteral("DXF: Keine unterstützten 2D-Elemente (1 übersprungen)")},
+      {"wort.dxf", word, QStringLiteral("DXF: Zeile %1: „abc“ ist keine Zahl (LINE)").arg(wordLine)},
   };
   sketch().addLine(Vec2{0, 0}, Vec2{1, 0});
   const QJsonObject before = sketch::sketchToJson(sketch());
@@ -271,7 +277,7 @@ TEST_F(SketchImport, UnreadableDxfWarnsAndChangesNothing) {
     SCOPED_TRACE(k.name);
     clearToast();
     editor->importDxf(writeFile(QString::fromLatin1(k.name), k.bytes));
-    EXPECT_EQ(toastText(), QString::fromUtf8(k.message));
+    EXPECT_EQ(toastText(), k.message);
     EXPECT_TRUE(toastWarns());
     EXPECT_EQ(sketch::sketchToJson(sketch()), before);
     EXPECT_TRUE(editor->undoStack.empty());
@@ -455,17 +461,35 @@ TEST_F(SketchImport, CalibrationScalesAboutTheFirstClick) {
   editor->setTool(app::SketchEditor::ImageCalibrate);
   clearToast();
 
-  // Refused answers keep the block and the tool, with no clicks left.
-  for (const std::optional<QString>& answer :
-       {std::optional<QString>(), std::optional<QString>("0"), std::optional<QString>("x")}) {
+  // Refused answers keep the block and the tool, with no clicks left; a
+  // length that cannot be taken says why.
+  const struct {
+    std::optional<QString> answer;
+    QString toast;
+  } refused[] = {{std::nullopt, QStringLiteral("–")},
+                 {QStringLiteral("0"), QStringLiteral("Kalibrieren: Die Länge muss größer als 0 sein")},
+                 {QStringLiteral("x"), QStringLiteral("Kalibrieren: Unbekannter Name „x“")}};
+  for (const auto& k : refused) {
+    clearToast();
     editor->imageToolClick({-40, -10});
-    auto seen = answerPrompt(answer);
+    auto seen = answerPrompt(k.answer);
     editor->imageToolClick({-15, -10});
     EXPECT_TRUE(seen->shown);
     EXPECT_DOUBLE_EQ(number("w"), 100);
     EXPECT_EQ(editor->tool, app::SketchEditor::ImageCalibrate);
     EXPECT_TRUE(editor->clickPoints.empty());
+    EXPECT_EQ(toastText(), k.toast);
   }
+  // The measured length in the program's number format.
+  {
+    clearToast();
+    editor->imageToolClick({-40, -10});
+    auto seen = answerPrompt(std::nullopt);
+    editor->imageToolClick({-15.5, -10});
+    EXPECT_EQ(seen->label, QStringLiteral("Wahre Länge der Strecke (gemessen 24,5 mm)"));
+    EXPECT_EQ(seen->preset, QStringLiteral("24,5"));
+  }
+  clearToast();
   // Both clicks on one point: no prompt.
   {
     ModalAnswer length(QStringLiteral("OK"), QStringLiteral("50"));
@@ -491,20 +515,27 @@ TEST_F(SketchImport, CalibrationScalesAboutTheFirstClick) {
 }
 
 TEST_F(SketchImport, MovingOpacityAndRemovingMakeNoUndoStep) {
-  // Without a picture nothing happens and nothing asks.
+  // Without a picture nothing happens, nothing asks, and each says why.
   {
     ModalAnswer any(QStringLiteral("OK"), QStringLiteral("50"));
-    editor->setTool(app::SketchEditor::ImageMove);
-    editor->imageToolClick({0, 0});
-    editor->imageToolClick({5, 5});
-    editor->setImageOpacity();
+    const std::function<void()> commands[] = {[&] { editor->setTool(app::SketchEditor::ImageMove); },
+                                              [&] { editor->setTool(app::SketchEditor::ImageCalibrate); },
+                                              [&] { editor->setImageOpacity(); },
+                                              [&] { editor->removeImage(); }};
+    for (const auto& command : commands) {
+      clearToast();
+      command();
+      EXPECT_EQ(toastText(), QStringLiteral("Die Skizze hat kein Bild – zuerst „Bild einfügen …“"));
+      EXPECT_TRUE(toastWarns());
+    }
     EXPECT_FALSE(any.seen().shown);
     EXPECT_TRUE(block().isEmpty());
-    EXPECT_EQ(editor->tool, app::SketchEditor::ImageMove);
+    EXPECT_EQ(editor->tool, app::SketchEditor::Select);
   }
   const QString png = file(QStringLiteral("bild.png"));
   ASSERT_TRUE(save(picture(200, 100, QImage::Format_RGB32, Qt::gray), png, "png"));
   editor->insertImage(png, 100);
+  editor->setTool(app::SketchEditor::ImageMove);
   editor->imageToolClick({2, 3});
   editor->imageToolClick({12, -4});
   EXPECT_DOUBLE_EQ(number("x"), -50 + 10);
@@ -521,8 +552,10 @@ TEST_F(SketchImport, MovingOpacityAndRemovingMakeNoUndoStep) {
     const char* answer;
     double opacity;
   };
-  for (const Case& k :
-       {Case{"0", 0.05}, Case{"250", 1}, Case{"abc", 0.05}, Case{"40", 0.4}, Case{"29", 0.29}}) {
+  // Read as every value field reads: a decimal comma counts, text that is
+  // no number changes nothing.
+  for (const Case& k : {Case{"0", 0.05}, Case{"250", 1}, Case{"abc", 1}, Case{"30,5", 0.305}, Case{"40", 0.4},
+                        Case{"29", 0.29}}) {
     SCOPED_TRACE(k.answer);
     auto seen = answerPrompt(QString::fromLatin1(k.answer));
     editor->setImageOpacity();

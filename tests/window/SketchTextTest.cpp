@@ -171,10 +171,13 @@ TEST_F(SketchText, DialogShowsItsRowsAndWritesTheSettingsOnPlacing) {
   EXPECT_FALSE(QSettings().contains(QStringLiteral("sketchText/text")));
 
   auto blank = answerTextDialog(QStringLiteral("Platzieren"), QStringLiteral("   "));
+  clearToast();
   editor->insertText();
   EXPECT_TRUE(blank->shown);
   EXPECT_FALSE(QSettings().contains(QStringLiteral("sketchText/text")));
   EXPECT_EQ(editor->tool, SketchEditor::Select);
+  EXPECT_EQ(toastText(), QStringLiteral("Kein Text eingegeben – nichts zu platzieren"));
+  EXPECT_TRUE(toastWarns());
 
   auto ab = answerTextDialog(QStringLiteral("Platzieren"), QStringLiteral("AB"), true);
   editor->insertText();

@@ -1,5 +1,6 @@
 // Measuring, the section view, the interference check, the standard views
 // and the two file writers, as the window's commands run them.
+#include "app/panel/CommandPanel.h"
 #include "app/panel/MeasurePanelPending.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
@@ -269,6 +270,7 @@ TEST(WindowViews, FittingKeepsTheModelClearOfTheCubeAndTheViewBar) {
     // Not lost in the middle either: the model fills the clear area one way.
     const QRect clear = viewer.clearArea();
     EXPECT_GT(std::max(double(shown.width()) / clear.width(), double(shown.height()) / clear.height()), 0.85);
+    return shown;
   };
   viewer.fitAll(false);
   expectClear("Alles zeigen");
@@ -304,6 +306,16 @@ TEST(WindowViews, FittingKeepsTheModelClearOfTheCubeAndTheViewBar) {
   document.features.back()->params.insert(QStringLiteral("height"), mm(45));
   window->documentController->commit(QStringLiteral("Quader ändern"));
   EXPECT_EQ(viewer.cameraToJson(), camera);
+
+  // With the feature panel open along the left, fitting shows the model beside it.
+  window->editFeature(document.features.back()->id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->commandPanel->isVisible(); }, 2000));
+  QTest::qWait(50);
+  const QRect panel(viewer.mapFromGlobal(window->commandPanel->mapToGlobal(QPoint(0, 0))),
+                    window->commandPanel->size());
+  viewer.setStandardView(V3d_Yneg, false);
+  EXPECT_FALSE(expectClear("neben dem Panel").intersects(panel));
+  window->cancelEditing();
 }
 
 TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
