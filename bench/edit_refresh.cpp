@@ -61,8 +61,8 @@ void BM_VisibilityToggle1000(benchmark::State& state) {
   }
   Scene scene(viewer.get(), sourceOf(document));
   scene.rebuild();
-  const auto& [firstId, firstObject] = *scene.bodyObjects.begin();
-  const Handle(AIS_Shape) object = firstObject;
+  const int firstId = scene.bodyObjects.begin()->first;
+  const Handle(AIS_Shape) object = scene.bodyObjects.begin()->second;
   const Poly_Triangulation* mesh = firstMesh(object->Shape());
   const auto ours = [&] {
     for (const bool hidden : {true, false}) {

@@ -247,10 +247,16 @@ void Scene::drawBodies() {
       continue;
     }
     context->Remove(it->second, false);
+    staleParked_.erase(it->first);
     it = parkedBodies_.erase(it);
   }
 
-  const bool restyle = marks & (SceneLayer::Document | SceneLayer::Colours);
+  // An edit that changes colours or the display mode marks them: a change
+  // of geometry alone leaves the kept bodies' presentations as they are.
+  const bool restyle = marks & SceneLayer::Colours;
+  // Hidden ones are restyled when shown.
+  if (restyle)
+    for (const auto& [id, object] : parkedBodies_) staleParked_.insert(id);
   for (const auto& [id, body] : state.bodies) {
     if (isHidden(id) || body.shape.IsNull()) continue;
     const auto kept = bodyObjects.find(id);
@@ -279,8 +285,10 @@ bool Scene::showParked(int id, const model::Body& body) {
   // The look may have changed while it was hidden; only the edge lines need
   // the presentation computed again, from the mesh it keeps.
   const bool edges = object->Attributes()->FaceBoundaryDraw();
-  styleBody(object, id);
-  object->UnsetTransparency();
+  if (staleParked_.erase(id)) {
+    styleBody(object, id);
+    object->UnsetTransparency();
+  }
   const bool sameMode = object->DisplayMode() == bodyDisplayMode();
   object->SetDisplayMode(bodyDisplayMode());
   context->Display(object, bodyDisplayMode(), -1, false);

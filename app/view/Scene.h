@@ -225,6 +225,8 @@ class Scene : public QObject {
   std::vector<Handle(AIS_InteractiveObject)> featurePreview_;
   // Presentations of hidden bodies, erased and kept for when they are shown.
   std::map<int, Handle(AIS_Shape)> parkedBodies_;
+  // Those whose look changed while they were hidden.
+  std::set<int> staleParked_;
 };
 
 }  // namespace tvk::app
