@@ -189,7 +189,8 @@ QString writeAssemblyInstructions(WindowContext& context, const QString& path) {
     if (id >= model::kComponentBodyBase) componentOf[id] = (id - model::kComponentBodyBase) / 1000;
   const auto restore = [&] {
     document.hidden = hidden;
-    scene->rebuild();
+    scene->markDirty(SceneLayer::Visibility);
+    scene->flush();
   };
 
   {
@@ -207,7 +208,9 @@ QString writeAssemblyInstructions(WindowContext& context, const QString& path) {
       const int component = in.steps[n].componentId;
       shown.insert(component);
       for (const auto& [body, owner] : componentOf) document.hidden[body] = !shown.count(owner);
-      scene->rebuild();
+      // Each step is grabbed as a picture at once.
+      scene->markDirty(SceneLayer::Visibility);
+      scene->flush();
       for (const auto& [body, owner] : componentOf)
         if (owner == component) scene->highlightBody(body, true);
       viewer->setStandardView(V3d_XposYnegZpos, false);

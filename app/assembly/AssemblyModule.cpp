@@ -230,8 +230,10 @@ void AssemblyModule::toggleComponentFixed(int componentId) {
   component->grounded = !wasGrounded;
   // The record is not read past the commit, which rebuilds the document.
   const QString name = component->name;
-  context_.document()->commit(wasGrounded ? QStringLiteral("Fixierung lösen")
-                                          : QStringLiteral("Komponente fixieren"));
+  context_.document()->apply(
+      {Edit::Assembly,
+       wasGrounded ? QStringLiteral("Fixierung lösen") : QStringLiteral("Komponente fixieren"),
+       {}});
   context_.showToast(
       name + (wasGrounded ? QStringLiteral(" ist frei beweglich") : QStringLiteral(" ist fixiert")), false);
 }
@@ -329,6 +331,7 @@ bool AssemblyModule::openSolidEdgeAssembly(const QString& path) {
     progress.close();
   }
   context_.browser()->refresh();
+  context_.scene()->flush();
   context_.viewer()->fitAll(false);
   context_.addRecentFile(path);
 

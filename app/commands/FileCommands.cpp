@@ -19,7 +19,6 @@ void wireFileCommands(WindowContext& context) {
   connectCommand(context, "new", [&context] {
     if (!context.confirmDiscard()) return;
     context.document()->newDocument();
-    context.scene()->rebuild();
     context.viewer()->setStandardView(V3d_XposYnegZpos, false);
   });
   connectService(context, QStringLiteral("open"), &DocumentFiles::openDialog);

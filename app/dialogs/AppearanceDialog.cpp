@@ -133,7 +133,7 @@ void AppearanceDialog::apply() {
     a.b = rgb.blue() / kChannelMax;
     a.density = density;
   }
-  controller_->commit(QStringLiteral("Material ändern"));
+  controller_->apply({Edit::Appearance, QStringLiteral("Material ändern"), {}});
   accept();
 }
 

@@ -221,7 +221,7 @@ void ParametersDialog::apply() {
   for (model::Parameter& p : rowParameters(QStringLiteral("0")))
     if (isParameterName(p.name)) stored.push_back(std::move(p));
   controller_->document().parameters = std::move(stored);
-  controller_->commit(QStringLiteral("Parameter ändern"));
+  controller_->apply({Edit::Parameters, QStringLiteral("Parameter ändern"), {}});
   accept();
 }
 

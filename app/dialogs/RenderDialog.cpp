@@ -28,7 +28,7 @@ const QString kJpegFilter = QStringLiteral("JPEG (*.jpg)");
 
 void resetView(WindowContext* context) {
   context->viewer()->setRenderMode(0, true, true);
-  context->scene()->rebuild();
+  context->scene()->markDirty(SceneLayer::Colours);
 }
 
 }  // namespace
@@ -80,7 +80,8 @@ RenderDialog::RenderDialog(WindowContext* context)
 void RenderDialog::applyChoices() {
   context_->viewer()->setRenderMode(quality->currentData().toInt(), shadows->isChecked(),
                                     reflections->isChecked());
-  context_->scene()->rebuild();
+  // Edge lines only in the rasterised view: the bodies are restyled.
+  context_->scene()->markDirty(SceneLayer::Colours);
 }
 
 void RenderDialog::saveImage() {

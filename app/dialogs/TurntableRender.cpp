@@ -64,7 +64,9 @@ struct BorrowedView {
   // Body edges exist only in mode 0, so the scene follows every switch.
   void switchMode(int m, bool withShadows, bool withReflections) const {
     viewer->setRenderMode(m, withShadows, withReflections);
-    scene->rebuild();
+    // The turntable grabs its frames at once.
+    scene->markDirty(SceneLayer::Colours);
+    scene->flush();
   }
 
   void giveBack() const {

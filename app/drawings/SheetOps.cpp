@@ -319,7 +319,7 @@ void DrawingWindow::newSheet() {
   sheet.title = current.title;
   std::vector<drawing::Sheet>& sheets = controller->document().drawings;
   sheets.push_back(std::move(sheet));
-  controller->commit(QStringLiteral("Neues Blatt"));
+  controller->apply({Edit::Drawings, QStringLiteral("Neues Blatt"), {}});
   showSheet(int(controller->document().drawings.size()) - 1);
   setHint(QStringLiteral("Neues Blatt: Ansichten über „Ansicht“ einfügen"));
 }
@@ -337,7 +337,7 @@ void DrawingWindow::deleteSheet(int index) {
   // The sheet on screen stays on screen when one before it goes.
   if (index < sheetIndex) --sheetIndex;
   sheetIndex = std::min(sheetIndex, count() - 1);
-  controller->commit(QStringLiteral("Blatt löschen"));
+  controller->apply({Edit::Drawings, QStringLiteral("Blatt löschen"), {}});
   showSheet(sheetIndex);
 }
 

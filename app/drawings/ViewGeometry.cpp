@@ -663,7 +663,7 @@ P2 DrawingWindow::leaderEnd(const View& view, const ViewProjection& projection, 
 }
 
 void DrawingWindow::recordChange(const QString& label) {
-  controller->commit(label);
+  controller->apply({Edit::Drawings, label, {}});
   const int i = scaleCombo->findData(currentSheet().scale);
   const bool blocked = scaleCombo->blockSignals(true);
   scaleCombo->setCurrentIndex(i);

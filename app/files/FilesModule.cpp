@@ -1,4 +1,5 @@
 #include "app/files/FilesModule.h"
+#include "app/view/Scene.h"
 
 #include "app/automation/ImportFeature.h"
 #include "app/platform/FileDialogs.h"
@@ -152,6 +153,8 @@ bool FilesModule::openFile(const QString& path) {
     }
     addRecentFile(path);
     context_.browser()->refresh();
+    // The camera is fitted to the model shown.
+    context_.scene()->flush();
     context_.viewer()->fitAll(false);
     return true;
   }
@@ -231,8 +234,9 @@ void FilesModule::addImportedBodies(const io::ImportResult& result, const QStrin
   model::Feature* feature =
       document.addFeature(QStringLiteral("import"), importFeatureParams(result.bodies, file.fileName()), -1);
   feature->name = file.completeBaseName();
-  context_.document()->commit(QStringLiteral("Importieren"));
+  context_.document()->apply({Edit::Features, QStringLiteral("Importieren"), {}});
   context_.browser()->refresh();
+  context_.scene()->flush();
   context_.viewer()->fitAll(true);
   QString text = QStringLiteral("%1: %2 Körper importiert").arg(result.format).arg(result.bodies.size());
   if (result.mesh) text += QStringLiteral(" (Netzkörper)");

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QScopedValueRollback>
+#include <QStringList>
 
 #include <utility>
 
@@ -39,11 +40,68 @@ void DocumentController::resetHistory() {
   modified_ = false;
 }
 
-void DocumentController::rebuild() {
+QString Edit::text() const {
+  static const std::pair<int, const char*> names[] = {
+      {Features, "Merkmale"},       {Rollback, "Zeitachse"},   {Appearance, "Aussehen"},
+      {Visibility, "Sichtbarkeit"}, {Parameters, "Parameter"}, {Assembly, "Baugruppe"},
+      {NamedViews, "Ansichten"},    {Drawings, "Zeichnungen"}, {Review, "Prüfung"},
+      {Sketch, "Skizze"},           {Whole, "Dokument"},
+  };
+  QStringList parts;
+  if (what == Everything) {
+    parts << QStringLiteral("alles");
+  } else {
+    for (const auto& [bit, name] : names)
+      if (what & bit) parts << QString::fromUtf8(name);
+  }
+  return QStringLiteral("%1 (%2)").arg(label.isEmpty() ? QStringLiteral("Vorschau") : label,
+                                       parts.join(QStringLiteral(", ")));
+}
+
+void DocumentController::apply(const Edit& edit) {
   if (recomputing_) {
-    rebuildAgain_ = true;
+    // The progress dialog of long work lets queued calls through: the edit
+    // waits for the recompute it would otherwise run inside.
+    if (edit.label.isEmpty() && !edit.change)
+      rebuildAgain_ |= edit.what;
+    else
+      deferredEdits_.push_back(edit);
     return;
   }
+  if (edit.change) edit.change(*document_);
+  if (edit.label.isEmpty()) {
+    recompute(edit.what);
+    liveSinceStep_ = true;
+  } else {
+    if (commitNow(edit.label, edit.what)) tellListeners(edit);
+  }
+  runDeferred();
+}
+
+void DocumentController::commit(const QString& label) {
+  apply({Edit::Everything, label, {}});
+}
+
+void DocumentController::rebuild() {
+  apply({Edit::Everything, {}, {}});
+}
+
+int DocumentController::addListener(Listener listener) {
+  listeners_.emplace_back(nextListener_, std::move(listener));
+  return nextListener_++;
+}
+
+void DocumentController::removeListener(int handle) {
+  std::erase_if(listeners_, [handle](const auto& entry) { return entry.first == handle; });
+}
+
+void DocumentController::tellListeners(const Edit& edit) {
+  // A listener may remove itself or add others while it is told.
+  const auto listeners = listeners_;
+  for (const auto& [handle, listener] : listeners) listener(edit);
+}
+
+void DocumentController::recompute(int what) {
   QElapsedTimer clock;
   clock.start();
   {
@@ -53,13 +111,20 @@ void DocumentController::rebuild() {
   }
   rebuildMs_ = double(clock.nsecsElapsed()) / 1e6;
   noteWarnings();
-  Q_EMIT changed();
-  if (!committing_) runDeferred();
+  Q_EMIT changed(what);
 }
 
 void DocumentController::runDeferred() {
-  if (std::exchange(rebuildAgain_, false) && deferredCommits_.isEmpty()) rebuild();
-  while (!deferredCommits_.isEmpty()) commit(deferredCommits_.takeFirst());
+  if (committing_) return;
+  if (const int what = std::exchange(rebuildAgain_, 0); what && deferredEdits_.empty()) {
+    recompute(what);
+    liveSinceStep_ = true;
+  }
+  while (!deferredEdits_.empty()) {
+    const Edit edit = deferredEdits_.front();
+    deferredEdits_.erase(deferredEdits_.begin());
+    apply(edit);
+  }
 }
 
 void DocumentController::noteWarnings() {
@@ -84,9 +149,10 @@ void DocumentController::newDocument() {
   document_ = std::make_unique<model::Document>();
   path_.clear();
   resetHistory();
-  rebuild();
+  recompute(Edit::Everything);
   Q_EMIT structureChanged();
   Q_EMIT titleChanged();
+  tellListeners({Edit::Everything, QStringLiteral("Neu"), {}});
   Q_EMIT replaced();
 }
 
@@ -96,9 +162,10 @@ bool DocumentController::openFile(const QString& path, QString* error) {
   document_ = std::move(loaded);
   path_ = path;
   resetHistory();
-  rebuild();
+  recompute(Edit::Everything);
   Q_EMIT structureChanged();
   Q_EMIT titleChanged();
+  tellListeners({Edit::Everything, kOpenLabel, {}});
   Q_EMIT replaced();
   return true;
 }
@@ -150,23 +217,20 @@ bool DocumentController::revokeRelease(const QString& label) {
   return true;
 }
 
-void DocumentController::commit(const QString& label) {
-  if (recomputing_) {
-    deferredCommits_ << label;
-    return;
-  }
-  commitNow(label);
-  runDeferred();
-}
-
-void DocumentController::commitNow(const QString& label) {
+bool DocumentController::commitNow(const QString& label, int what) {
   const QScopedValueRollback<bool> committing(committing_, true);
   Q_EMIT aboutToRecord();
   QJsonObject snapshot = document_->toJson();
   if (index_ >= 0 && snapshot == history_[std::size_t(index_)].snapshot) {
-    rebuild();
-    return;
+    // The build of that step is still the current one unless a live result
+    // came after it; without a recompute the views hear that nothing changed.
+    if (std::exchange(liveSinceStep_, false))
+      recompute(what);
+    else
+      Q_EMIT changed(0);
+    return false;
   }
+  liveSinceStep_ = false;
   // Kept until the rebuild is through (the history's states share their data).
   const std::vector<UndoEntry> historyBefore = history_;
   const int indexBefore = index_;
@@ -184,7 +248,7 @@ void DocumentController::commitNow(const QString& label) {
   index_ = int(history_.size()) - 1;
   modified_ = index_ != savedIndex_;
   const std::uint64_t stops = model::longWorkStops();
-  rebuild();
+  recompute(what);
   if (model::longWorkStops() != stops) {
     // The user stopped the work the edit started: the edit is not taken.
     history_ = historyBefore;
@@ -193,10 +257,14 @@ void DocumentController::commitNow(const QString& label) {
     modified_ = modifiedBefore;
     document_->fromJson(history_[std::size_t(index_)].snapshot);
     notice_ = QStringLiteral("Abgebrochen – die Änderung wurde nicht übernommen");
-    rebuild();
+    recompute(Edit::Everything);
+    Q_EMIT structureChanged();
+    Q_EMIT titleChanged();
+    return false;
   }
   Q_EMIT structureChanged();
   Q_EMIT titleChanged();
+  return true;
 }
 
 void DocumentController::restore(int i) {
@@ -204,7 +272,8 @@ void DocumentController::restore(int i) {
   document_->fromJson(history_[std::size_t(i)].snapshot);
   index_ = i;
   modified_ = index_ != savedIndex_;
-  rebuild();
+  liveSinceStep_ = false;
+  recompute(Edit::Everything);
   Q_EMIT structureChanged();
   Q_EMIT titleChanged();
 }
@@ -214,11 +283,17 @@ void DocumentController::revert() {
 }
 
 void DocumentController::undo() {
-  if (index_ > 0) restore(index_ - 1);
+  if (index_ <= 0) return;
+  const QString label = QStringLiteral("Rückgängig: ") + undoLabel();
+  restore(index_ - 1);
+  tellListeners({Edit::Everything, label, {}});
 }
 
 void DocumentController::redo() {
-  if (canRedo()) restore(index_ + 1);
+  if (!canRedo()) return;
+  const QString label = QStringLiteral("Wiederholen: ") + redoLabel();
+  restore(index_ + 1);
+  tellListeners({Edit::Everything, label, {}});
 }
 
 QString DocumentController::undoLabel() const {

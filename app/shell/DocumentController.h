@@ -1,8 +1,11 @@
 // Owner of the open document and of everything the user interface needs to
 // know about it beyond its content: file, modified flag, the time of the last
-// recompute and the undo history. Every edit ends in commit(label): one undo
-// step with a German label. GUI thread only; signal handlers run inside the
-// emitting call and see the history already updated.
+// recompute and the undo history. Every change of the window reaches the
+// document as an Edit through apply(): one undo step with a German label, one
+// recompute, one `changed` naming what changed, and then the listeners (the
+// macro recorder, the release revocation) hear it. GUI thread only; signal
+// handlers and listeners run inside the applying call and see the history
+// already updated.
 #pragma once
 
 #include "model/Document.h"
@@ -20,10 +23,41 @@
 
 namespace tvk::app {
 
+// One change of the document: what it changes and its undo label.
+struct Edit {
+  // What an edit changes, for those that redo only what it touches.
+  enum What : int {
+    Features = 1,  // parameters of features; features added, removed, renamed, suppressed
+    Rollback = 2,
+    Appearance = 4,   // material and colour of bodies
+    Visibility = 8,   // hidden bodies, elements and components
+    Parameters = 16,  // the parameters table
+    Assembly = 32,    // components, mates, fixing
+    NamedViews = 64,
+    Drawings = 128,  // drawing sheets and views
+    Review = 256,    // approval and review records
+    Sketch = 512,    // a sketch's content
+    Whole = 1024,    // another document: new, opened, an example, undo and redo
+    Everything = 2047,
+  };
+  int what = Everything;
+  // The undo step's label; empty for a live change (the preview while a value
+  // is typed), recomputed without an undo step.
+  QString label;
+  // Makes the change; empty when the caller made it in place before.
+  std::function<void(model::Document&)> change;
+
+  // "<label> (<what>)" in German, as a log shows it.
+  QString text() const;
+};
+
 class DocumentController : public QObject {
   Q_OBJECT
 
  public:
+  // Hears an applied edit once its recompute is through.
+  using Listener = std::function<void(const Edit&)>;
+
   // One state of the document: what the native file would hold, and the edit
   // that led to it (shown as "Rückgängig: <label>").
   struct UndoEntry {
@@ -65,13 +99,23 @@ class DocumentController : public QObject {
   // On failure the paths, the folder and the history stay as they were.
   bool saveFileAs(const QString& path, QString* error = nullptr);
 
-  // Records the document as it is now under the label. An unchanged document
-  // only rebuilds. An edit of a released document sets it back to draft with a
-  // note in its approval history, unless the label begins with "Freigabe" or
-  // "Anmerkung" (the approval and review tools themselves).
+  // Makes the edit's change, records the document under its label as one undo
+  // step, recomputes once and emits `changed` with what it changed. A document
+  // unchanged since the last undo step and already built is neither recorded
+  // nor recomputed. An edit without a label is a live result: recomputed, no
+  // undo step, and not heard by the listeners. An edit of a released document
+  // sets it back to draft with a note in its approval history, unless the
+  // label begins with "Freigabe" or "Anmerkung" (the approval and review tools
+  // themselves). Asked while a recompute runs, it is applied once it is over.
+  void apply(const Edit& edit);
+  // apply() of an edit made in place whose extent the caller does not name.
   void commit(const QString& label);
-  // Timed recompute, then changed: a live result without an undo step.
+  // apply() of a live result of a change made in place.
   void rebuild();
+  // Every labelled edit, opened or new document, undo and redo; the handle
+  // removes it again.
+  int addListener(Listener listener);
+  void removeListener(int handle);
   // Throws away the edits since the last commit.
   void revert();
   void restore(int i);
@@ -89,7 +133,8 @@ class DocumentController : public QObject {
   QStringList takeNewWarnings();
 
  Q_SIGNALS:
-  void changed();
+  // Once per recompute, with the Edit::What bits of what changed.
+  void changed(int what);
   void structureChanged();
   void titleChanged();
   void releaseRevoked(const QString& revision);
@@ -108,7 +153,11 @@ class DocumentController : public QObject {
   // After a recompute: what the features warn of now, and (for a commit)
   // which of it is new.
   void noteWarnings();
-  void commitNow(const QString& label);
+  // Timed recompute, then changed(what).
+  void recompute(int what);
+  // False when nothing was recorded (unchanged, or the user stopped it).
+  bool commitNow(const QString& label, int what);
+  void tellListeners(const Edit& edit);
   // What was asked while a recompute ran (the progress dialog of long work
   // lets queued calls through), done once it is over.
   void runDeferred();
@@ -127,8 +176,14 @@ class DocumentController : public QObject {
   QString notice_;
   std::function<model::LongWorkAnswer()> longWorkAnswers_;
   bool recomputing_ = false;
-  bool rebuildAgain_ = false;
-  QStringList deferredCommits_;
+  // What live edits asked while a recompute ran, recomputed once it is over.
+  int rebuildAgain_ = 0;
+  std::vector<Edit> deferredEdits_;
+  // Whether a live result was built since the last undo step was recorded or
+  // restored: the build may then differ from that step.
+  bool liveSinceStep_ = false;
+  std::vector<std::pair<int, Listener>> listeners_;
+  int nextListener_ = 1;
 };
 
 }  // namespace tvk::app

@@ -13,11 +13,12 @@ namespace tvk::app {
 void buildExample(WindowContext& context, const QString& key) {
   DocumentController& controller = *context.document();
   controller.newDocument();
-  fillExample(controller.document(), key, [&controller] { controller.rebuild(); });
-  // After an unknown key the commit finds nothing changed and only rebuilds.
-  controller.commit(QStringLiteral("Beispiel"));
+  fillExample(controller.document(), key, [&controller] { controller.apply({Edit::Whole, {}, {}}); });
+  // After an unknown key the commit finds nothing changed and records nothing.
+  controller.apply({Edit::Whole, QStringLiteral("Beispiel"), {}});
   context.browser()->refresh();
-  context.scene()->rebuild();
+  // The camera is fitted to the model shown.
+  context.scene()->flush();
   context.viewer()->setStandardView(V3d_XposYnegZpos, false);
   context.viewer()->fitAll(false);
 }

@@ -99,6 +99,12 @@ MainWindow::MainWindow(QWidget* parent)
     selectionLabel->clear();
   });
   connect(viewer, &Viewer::initialized, this, &MainWindow::onViewerInitialized);
+  // A model that grew out of the view (a long extrusion) is brought back
+  // whole, at once: an animation would outlast a camera set right after the
+  // change (opening a file, an example). One that still fits keeps the camera.
+  connect(scene, &Scene::rebuilt, this, [this](int marks) {
+    if ((marks & SceneLayer::Document) && !sketchEditor && !viewer->showsWhole()) viewer->fitAll(false);
+  });
   connect(viewer, &Viewer::selectionChanged, this, &MainWindow::onSelectionChanged);
   connect(viewer, &Viewer::contextMenuAt, this, &MainWindow::showViewerContextMenu);
   connect(commandPanel, &CommandPanel::finished, this, &MainWindow::onCommandPanelFinished);
@@ -183,10 +189,10 @@ void MainWindow::buildUi() {
 
   PanelHost host;
   host.document = [this]() -> model::Document& { return documentController->document(); };
-  host.commit = [this](const QString& label) { documentController->commit(label); };
+  host.commit = [this](const QString& label) { documentController->apply({Edit::Features, label, {}}); };
   host.revert = [this] { documentController->revert(); };
-  host.rebuild = [this] { documentController->rebuild(); };
-  host.sceneRebuild = [this] { scene->rebuild(); };
+  host.rebuild = [this] { documentController->apply({Edit::Features | Edit::Rollback, {}, {}}); };
+  host.sceneRebuild = [this] { scene->markDirty(SceneLayer::Filter); };
   host.setSelectionFilter = [this](int mask) { scene->setSelectionFilter(mask); };
   host.selection = [this] { return scene->selection(); };
   host.clearSelection = [this] { scene->clearSelection(); };

@@ -93,7 +93,7 @@ class MainWindow : public QMainWindow {
   QWidget* matePanel() const;
 
   // Handlers of the wiring table.
-  void onDocumentChanged();
+  void onDocumentChanged(int what);
   void onStructureChanged();
   void onReleaseRevoked(const QString& revision);
   void onViewerInitialized();

@@ -52,7 +52,7 @@ struct SketchSession {
 }  // namespace
 
 void MainWindow::refreshAll() {
-  scene->rebuild();
+  scene->markDirty(SceneLayer::All);
   browser->refresh();
   timeline->update();
   timeline->updateGeometry();
@@ -76,13 +76,25 @@ void MainWindow::cancelEditing() {
   if (sketchEditor) finishSketch(false);
 }
 
-// Once per recompute: the scene is redrawn here, never by the one who edited.
-void MainWindow::onDocumentChanged() {
-  scene->rebuild();
-  // A model that grew out of the view (a long extrusion) is brought back
-  // whole, at once: an animation would outlast a camera set right after the
-  // change (opening a file, an example). One that still fits keeps the camera.
-  if (!sketchEditor && !viewer->showsWhole()) viewer->fitAll(false);
+namespace {
+
+// What of the scene an edit's change touches.
+int sceneMarks(int what) {
+  int marks = 0;
+  if (what & Edit::Appearance) marks |= SceneLayer::Colours;
+  if (what & Edit::Visibility) marks |= SceneLayer::Visibility;
+  if (what &
+      (Edit::Features | Edit::Rollback | Edit::Parameters | Edit::Assembly | Edit::Sketch | Edit::Whole))
+    marks |= SceneLayer::Document | SceneLayer::Visibility;
+  return marks;
+}
+
+}  // namespace
+
+// Once per recompute: the scene is marked here, never by the one who edited,
+// and refreshes once the event loop turns.
+void MainWindow::onDocumentChanged(int what) {
+  scene->markDirty(sceneMarks(what));
   timeline->update();
   timeline->updateGeometry();
   refreshStatus();
@@ -105,7 +117,9 @@ void MainWindow::onReleaseRevoked(const QString& revision) {
 }
 
 void MainWindow::onViewerInitialized() {
-  scene->rebuild();
+  // The camera is fitted to what is shown: the scene is brought up to date first.
+  scene->markDirty(SceneLayer::All);
+  scene->flush();
   viewer->setStandardView(V3d_XposYnegZpos, false);
   viewer->fitAll(false);
 }
@@ -135,7 +149,8 @@ void MainWindow::onBrowserToggleVisible(int kind, int id) {
   // Without the component the commit only rebuilds.
   if (model::Component* component = documentController->document().findComponent(id))
     component->hidden = !component->hidden;
-  documentController->commit(QStringLiteral("Komponente ein-/ausblenden"));
+  documentController->apply(
+      {Edit::Assembly | Edit::Visibility, QStringLiteral("Komponente ein-/ausblenden"), {}});
 }
 
 void MainWindow::onBrowserOriginToggled(bool on) {
@@ -215,7 +230,7 @@ void MainWindow::startSketch(const QJsonObject& reference) {
   }
   scene->setOriginVisible(false);
   model::Feature* sketch = documentController->document().addSketch(reference, -1);
-  documentController->rebuild();
+  documentController->apply({Edit::Features | Edit::Sketch, {}, {}});
   editSketch(sketch->id);
   if (auto* session = tools->state<SketchSession>(kSketchTool)) session->newSketch = sketch->id;
 }
@@ -252,12 +267,13 @@ void MainWindow::editSketch(int featureId) {
   const int index = document.featureIndex(featureId);
   if (tools->holdsCommands() || index < 0) return;
   const int savedRollback = document.rollback;
-  document.rollback = index + 1 < int(document.features.size()) ? index + 1 : -1;
-  documentController->rebuild();
-  scene->editedSketch = featureId;
+  // One recompute and, with the marks below, one refresh of the scene.
+  documentController->apply({Edit::Rollback, {}, [index](model::Document& d) {
+                               d.rollback = index + 1 < int(d.features.size()) ? index + 1 : -1;
+                             }});
+  scene->setEditedSketch(featureId);
   scene->setOriginVisible(false);
   scene->setSelectionFilter(0);
-  scene->rebuild();
   if (auto* editing = modules->find<SketchEditing>()) editing->openEditor(featureId);
   tools->keep(kSketchTool, SketchSession{.savedRollback = savedRollback, .newSketch = 0});
   setSketchRibbon(true);
@@ -282,7 +298,7 @@ void MainWindow::finishSketch(bool keep) {
   const int featureId = modules->find<SketchEditing>()->closeEditor();
   model::Document& document = documentController->document();
   if (restoresRollback) document.rollback = session.savedRollback;
-  scene->editedSketch = 0;
+  scene->setEditedSketch(0);
   hud->hide();
   setSketchRibbon(false);
   scene->setSelectionFilter(Scene::kDefaultFilter);
@@ -294,8 +310,10 @@ void MainWindow::finishSketch(bool keep) {
   if (!keep || emptyNew) {
     documentController->revert();
   } else {
-    documentController->commit(feature ? feature->name + QStringLiteral(" bearbeiten")
-                                       : QStringLiteral("Skizze"));
+    documentController->apply(
+        {Edit::Sketch,
+         feature ? feature->name + QStringLiteral(" bearbeiten") : QStringLiteral("Skizze"),
+         {}});
     if (isNew) showToast(QStringLiteral("Skizze fertig – mit E extrudieren"), false);
   }
   timeline->activeFeatureId = 0;
@@ -313,7 +331,7 @@ void MainWindow::createFeature(const QString& type, const QJsonObject& params) {
   if (type == QLatin1String("extrude") || type == QLatin1String("revolve") || type == QLatin1String("hole"))
     turnFromAxisView();
   model::Feature* feature = document.addFeature(type, filled, -1);
-  documentController->rebuild();
+  documentController->apply({Edit::Features, {}, {}});
   openFeaturePanelTool(*this);
   commandPanel->edit(feature->id, true);
   timeline->activeFeatureId = feature->id;
@@ -357,8 +375,8 @@ void MainWindow::deleteFeature(int featureId) {
   const model::Feature* feature = document.findFeature(featureId);
   if (!feature) return;
   const QString name = feature->name;
-  document.removeFeature(featureId);
-  documentController->commit(name + QStringLiteral(" löschen"));
+  documentController->apply({Edit::Features, name + QStringLiteral(" löschen"),
+                             [featureId](model::Document& d) { d.removeFeature(featureId); }});
   int failing = 0;
   for (const auto& f : document.features)
     if (!f->error.isEmpty()) ++failing;
@@ -374,8 +392,8 @@ void MainWindow::deleteFeature(int featureId) {
 
 void MainWindow::rollbackTo(int position) {
   if (tools->holdsCommands()) return;
-  documentController->document().rollback = position;
-  documentController->commit(QStringLiteral("Zeitachse verschieben"));
+  documentController->apply({Edit::Rollback, QStringLiteral("Zeitachse verschieben"),
+                             [position](model::Document& d) { d.rollback = position; }});
 }
 
 void MainWindow::toggleHidden(int id) {
@@ -387,8 +405,9 @@ void MainWindow::toggleHidden(int id) {
   const bool hidden = feature && feature->type == QLatin1String("sketch")
                           ? !model::sketchShown(document, id, model::usedSketchIds(document))
                           : entry != document.hidden.end() && entry->second;
-  document.hidden[id] = !hidden;
-  documentController->commit(hidden ? QStringLiteral("Einblenden") : QStringLiteral("Ausblenden"));
+  documentController->apply({Edit::Visibility,
+                             hidden ? QStringLiteral("Einblenden") : QStringLiteral("Ausblenden"),
+                             [id, hidden](model::Document& d) { d.hidden[id] = !hidden; }});
 }
 
 }  // namespace tvk::app

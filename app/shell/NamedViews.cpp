@@ -83,7 +83,7 @@ void saveNamedView(MainWindow& window) {
       break;
     }
   views.append(view);
-  window.documentController->commit(QStringLiteral("Ansicht speichern"));
+  window.documentController->apply({Edit::NamedViews, QStringLiteral("Ansicht speichern"), {}});
   window.showToast(QStringLiteral("Ansicht „") + name + QStringLiteral("“ gespeichert"), false);
 }
 
@@ -94,7 +94,7 @@ void deleteNamedView(MainWindow& window, const QString& name) {
     if (nameOf(views.at(i)) == name) views.removeAt(i);
   // A name deleted meanwhile leaves nothing to record or to rebuild.
   if (views.size() == before) return;
-  window.documentController->commit(QStringLiteral("Ansicht löschen"));
+  window.documentController->apply({Edit::NamedViews, QStringLiteral("Ansicht löschen"), {}});
 }
 
 }  // namespace tvk::app

@@ -115,7 +115,7 @@ void SketchEditor::refresh() {
   if (const sketch::Sketch* s = sketch(); s && (tool == Dimension || tool == Constraint))
     std::erase_if(picks, [s](int id) { return !s->findEntity(id); });
   solveAndAnalyse();
-  context->document()->rebuild();
+  context->document()->apply({Edit::Sketch, {}, {}});
   repaint();
   Q_EMIT changed();
 }

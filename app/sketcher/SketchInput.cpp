@@ -282,7 +282,7 @@ bool SketchEditor::mouseRelease(QMouseEvent* event) {
       if ((dragPoint >= 0 || dragCurve >= 0) && !undoStack.empty()) undoStack.pop_back();
     } else {
       solveAndAnalyse();
-      context->document()->rebuild();
+      context->document()->apply({Edit::Sketch, {}, {}});
       repaint();
       Q_EMIT changed();
     }

@@ -8,6 +8,7 @@
 #include "app/startup/StepTiming.h"
 #include "app/startup/UnattendedRun.h"
 #include "app/view/GrabWidgetImage.h"
+#include "app/view/Scene.h"
 
 #include <QPointer>
 
@@ -67,6 +68,7 @@ bool runAnalysisStep(const CommandLineActions& cli) {
     if (panel) panel->evaluate();
   });
   afterStepDelay(kPictureDelayMs, window, [window, image = spec.image] {
+    window->scene->flush();
     if (grabWidgetImage(window).save(image)) {
       endCommandLineRun(0);
       return;

@@ -44,7 +44,7 @@ bool runRenderStep(const CommandLineActions& cli) {
   MainWindow* window = cli.window();
   afterStepDelay(kModeDelayMs, window, [window, mode = spec.mode] {
     window->viewer->setRenderMode(mode, true, reflectionsWanted());
-    window->scene->rebuild();
+    window->scene->markDirty(SceneLayer::Colours);
   });
   const int pictureDelay = spec.mode == kPathTracing ? kPathTracedPictureDelayMs : kPictureDelayMs;
   afterStepDelay(pictureDelay, window, [window, spec] {

@@ -1,4 +1,5 @@
 #include "app/startup/CommandLineActions.h"
+#include "app/view/Scene.h"
 
 #include "app/drawings/DrawingWindow.h"
 
@@ -31,6 +32,8 @@ void grabWhenDrawn(MainWindow* window, const QString& path, const QElapsedTimer&
                        [window, path, waiting] { grabWhenDrawn(window, path, waiting); });
     return;
   }
+  // The picture shows the scene as it is now.
+  window->scene->flush();
   const bool saved = grabWidgetImage(window).save(path);
   if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER"));
   // No window closes and no setting is written back: the run only made a

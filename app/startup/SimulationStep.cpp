@@ -9,6 +9,7 @@
 #include "app/startup/StepTiming.h"
 #include "app/startup/UnattendedRun.h"
 #include "app/view/GrabWidgetImage.h"
+#include "app/view/Scene.h"
 #include "model/Document.h"
 #include "model/GeomSignature.h"
 
@@ -136,6 +137,7 @@ bool runSimulationStep(const CommandLineActions& cli) {
       panel, &SimulationPanel::finishedRun, window,
       [window, file = spec.file](bool ok) {
         afterStepDelay(kPictureDelayMs, window, [window, file, ok] {
+          window->scene->flush();
           const bool saved = grabWidgetImage(window).save(file);
           endSimulation(ok && saved);
         });

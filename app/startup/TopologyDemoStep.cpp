@@ -86,6 +86,7 @@ void runTopologyDemoStep(const CommandLineActions& cli) {
   if (!result.ok) return;
   document.hidden[designBody] = true;
   controller.commit(QStringLiteral("Bauraum ausblenden"));
+  window->scene->flush();
   window->viewer->setStandardView(V3d_Yneg, false);
   window->viewer->fitAll(false);
 }

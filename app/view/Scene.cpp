@@ -192,6 +192,14 @@ void Scene::refresh(int marks) {
     removeFeaturePreview();
     removeBooleanPreview();
   }
+  if (!modelHidden && std::exchange(modelErased_, false)) {
+    // Erasing dropped their selection modes in the selector but not in the
+    // context's record of them: cleared, the filter sets them anew.
+    for (const auto& [id, object] : bodyObjects) {
+      viewer->context->Display(object, object->DisplayMode(), -1, false);
+      viewer->context->Deactivate(object);
+    }
+  }
   // By index: a layer's draw may not add or remove layers, but it must not
   // crash the scene when it tries.
   for (std::size_t i = 0; i < layers_.size(); ++i) {
@@ -206,7 +214,7 @@ void Scene::refresh(int marks) {
   if (modelHidden) eraseModel();
   activateSelectionModes();
   viewer->requestRedraw();
-  Q_EMIT rebuilt();
+  Q_EMIT rebuilt(marks);
 }
 
 void Scene::drawBodies() {
@@ -239,10 +247,16 @@ void Scene::drawBodies() {
       continue;
     }
     context->Remove(it->second, false);
+    staleParked_.erase(it->first);
     it = parkedBodies_.erase(it);
   }
 
-  const bool restyle = marks & (SceneLayer::Document | SceneLayer::Colours);
+  // An edit that changes colours or the display mode marks them: a change
+  // of geometry alone leaves the kept bodies' presentations as they are.
+  const bool restyle = marks & SceneLayer::Colours;
+  // Hidden ones are restyled when shown.
+  if (restyle)
+    for (const auto& [id, object] : parkedBodies_) staleParked_.insert(id);
   for (const auto& [id, body] : state.bodies) {
     if (isHidden(id) || body.shape.IsNull()) continue;
     const auto kept = bodyObjects.find(id);
@@ -271,8 +285,10 @@ bool Scene::showParked(int id, const model::Body& body) {
   // The look may have changed while it was hidden; only the edge lines need
   // the presentation computed again, from the mesh it keeps.
   const bool edges = object->Attributes()->FaceBoundaryDraw();
-  styleBody(object, id);
-  object->UnsetTransparency();
+  if (staleParked_.erase(id)) {
+    styleBody(object, id);
+    object->UnsetTransparency();
+  }
   const bool sameMode = object->DisplayMode() == bodyDisplayMode();
   object->SetDisplayMode(bodyDisplayMode());
   context->Display(object, bodyDisplayMode(), -1, false);
@@ -286,6 +302,7 @@ bool Scene::showParked(int id, const model::Body& body) {
 }
 
 void Scene::eraseModel() {
+  modelErased_ = true;
   const Handle(AIS_InteractiveContext)& context = viewer->context;
   for (const auto& [id, object] : bodyObjects) context->Erase(object, false);
   for (const auto& slot : layers_)
@@ -296,31 +313,31 @@ void Scene::eraseModel() {
 
 void Scene::setDisplayMode(int mode) {
   displayMode = mode;
-  rebuild();
+  markDirty(SceneLayer::Colours);
 }
 
 void Scene::setOriginVisible(bool visible) {
+  if (visible == originVisible) return;
   originVisible = visible;
-  rebuild();
+  markDirty(SceneLayer::Origin);
+}
+
+void Scene::setEditedSketch(int featureId) {
+  if (featureId == editedSketch) return;
+  editedSketch = featureId;
+  markDirty(SceneLayer::Sketch);
 }
 
 void Scene::setModelHidden(bool hidden) {
+  if (hidden == modelHidden) return;
   modelHidden = hidden;
-  const Handle(AIS_InteractiveContext)& context = viewer->context;
-  if (hidden) {
-    eraseModel();
-  } else {
-    for (const auto& [id, object] : bodyObjects) context->Display(object, object->DisplayMode(), -1, false);
-    rebuild();
-    activateSelectionModes();
-  }
-  viewer->requestRedraw();
+  // Shown again, everything erased is drawn anew.
+  markDirty(hidden ? int(SceneLayer::Visibility) : int(SceneLayer::All));
 }
 
 void Scene::setExplodeFactor(double factor) {
   explodeFactor = factor;
-  applyExplode();
-  viewer->requestRedraw();
+  markDirty(SceneLayer::Explode);
 }
 
 void Scene::applyExplode() {

@@ -93,9 +93,13 @@ class Scene : public QObject {
   void addUnpickable(const Handle(AIS_InteractiveObject) & object, int displayMode);
   // Held in extras, pickable as the owner says once the filter allows it.
   void addOwned(const Handle(AIS_InteractiveObject) & object, int displayMode, const Owner& owner);
-  // 0 shaded with edges, 1 shaded, 2 wireframe; rebuilds even when unchanged.
+  // The setters mark what they change; the refresh follows at the next turn
+  // of the event loop.
+  // 0 shaded with edges, 1 shaded, 2 wireframe; restyles even when unchanged.
   void setDisplayMode(int mode);
   void setOriginVisible(bool visible);
+  // The sketch open in the sketch editor, which draws it itself; 0 when none.
+  void setEditedSketch(int featureId);
   // Erases every model presentation (an analysis shows its result instead)
   // and keeps them erased across rebuilds until called with false.
   void setModelHidden(bool hidden);
@@ -113,8 +117,9 @@ class Scene : public QObject {
   // Null when the body has no presentation.
   Handle(AIS_InteractiveObject) bodyObject(int bodyId) const;
 
-  // Picking (ScenePicking.cpp). A change of the planes or sketch bits
-  // rebuilds, since it changes what is drawn; any change clears the selection.
+  // Picking (ScenePicking.cpp). A change of the planes or sketch bits marks
+  // the scene, since it changes what is drawn; any change clears the
+  // selection at once.
   void setSelectionFilter(int mask);
   void activateSelectionModes();
   Pick toPick(const Handle(SelectMgr_EntityOwner) & owner) const;
@@ -151,14 +156,15 @@ class Scene : public QObject {
   int selectionFilter = kDefaultFilter;
   bool originVisible = false;
   int displayMode = 0;
-  // The sketch open in the sketch editor, which draws it itself; 0 when none.
-  // Written by the main window.
+  // See setEditedSketch.
   int editedSketch = 0;
   bool modelHidden = false;
   double explodeFactor = 0;
 
  Q_SIGNALS:
-  void rebuilt();
+  // After each refresh, with the marks it followed (SceneLayer::All for a
+  // rebuild).
+  void rebuilt(int marks);
   // A body too fine to mesh for the view within the meshing budget is shown
   // coarser; the text says so, in German.
   void displayCoarsened(const QString& text);
@@ -214,9 +220,13 @@ class Scene : public QObject {
   int refreshing_ = 0;
   int pending_ = 0;
   bool flushQueued_ = false;
+  // Whether the model was erased while hidden and waits to be shown again.
+  bool modelErased_ = false;
   std::vector<Handle(AIS_InteractiveObject)> featurePreview_;
   // Presentations of hidden bodies, erased and kept for when they are shown.
   std::map<int, Handle(AIS_Shape)> parkedBodies_;
+  // Those whose look changed while they were hidden.
+  std::set<int> staleParked_;
 };
 
 }  // namespace tvk::app

@@ -52,12 +52,10 @@ void Scene::setSelectionFilter(int mask) {
   const int changed = mask ^ selectionFilter;
   selectionFilter = mask;
   viewer->context->ClearSelected(false);
-  if (changed & kRebuildingBits) {
-    rebuild();
-    return;
-  }
+  // What is drawn already can be picked as asked at once.
   activateSelectionModes();
   viewer->requestRedraw();
+  if (changed & kRebuildingBits) markDirty(SceneLayer::Filter);
 }
 
 void Scene::activateSelectionModes() {

@@ -26,6 +26,7 @@ TEST_F(SceneTest, OriginOfAnEmptyDocumentIsSizedForAModelOfHundredMillimetres) {
   EXPECT_TRUE(owned(5).empty() && owned(6).empty() && unowned<AIS_TextLabel>().empty()) << "hidden at first";
 
   scene.setOriginVisible(true);
+  scene.flush();
   const std::vector<Handle(AIS_Shape)> planes = owned(5);
   EXPECT_EQ(ownerIds(planes), (std::vector<int>{-1, -2, -3}));
   for (const Handle(AIS_Shape) & plane : planes) {
@@ -147,6 +148,7 @@ TEST_F(SceneTest, OnlyUnchangedVisibleBodiesKeepTheirPresentation) {
 
   document.hidden[id] = true;
   scene.setDisplayMode(2);
+  scene.flush();
   EXPECT_TRUE(scene.bodyObject(id).IsNull());
   EXPECT_FALSE(viewer.context->IsDisplayed(moved));
   for (const auto& [object, owner] : scene.owners) EXPECT_NE(owner.kind, 4);
@@ -172,6 +174,7 @@ TEST_F(SceneTest, EdgeLinesOnlyInDisplayModeZeroOfTheRasterisedView) {
   for (const Case& c : cases) {
     viewer.setRenderMode(c.renderMode, false, false);
     scene.setDisplayMode(c.displayMode);
+    scene.flush();
     const Handle(AIS_Shape) body = scene.bodyObjects.at(firstBodyId());
     EXPECT_EQ(body->Attributes()->FaceBoundaryDraw(), c.edges) << c.displayMode << " " << c.renderMode;
     EXPECT_EQ(body->DisplayMode(), c.aisMode) << c.displayMode;

@@ -60,6 +60,7 @@ TEST_F(ScenePick, FilterDecidesWhetherFacesEdgesCornersOrWholeBodiesArePicked) {
   };
   for (const Case& c : cases) {
     scene.setSelectionFilter(c.filter);
+    scene.flush();
     const QList<app::Pick> picks = pickAt(c.at);
     SCOPED_TRACE(testing::Message() << "filter " << c.filter);
     ASSERT_EQ(picks.size(), 1);
@@ -74,12 +75,15 @@ TEST_F(ScenePick, FilterDecidesWhetherFacesEdgesCornersOrWholeBodiesArePicked) {
   }
   // The corner and the face centre are what was picked.
   scene.setSelectionFilter(4);
+  scene.flush();
   EXPECT_TRUE(BRep_Tool::Pnt(TopoDS::Vertex(pickAt(corner)[0].shape)).IsEqual(corner, 1e-6));
   scene.setSelectionFilter(51);
+  scene.flush();
   const TopoDS_Shape top = pickAt(topCentre)[0].shape;
   EXPECT_NEAR(boxOf(top).CornerMin().Z(), 20, 1e-6);
   EXPECT_NEAR(boxOf(top).CornerMax().Z(), 20, 1e-6);
   scene.setSelectionFilter(8);
+  scene.flush();
   EXPECT_TRUE(pickAt(topCentre)[0].shape.IsEqual(bodyShape()));
 }
 
@@ -87,26 +91,32 @@ TEST_F(ScenePick, ChangingTheFilterClearsTheSelectionAndRebuildsOnlyForDrawnItem
   QSignalSpy rebuilds(&scene, &app::Scene::rebuilt);
   ASSERT_EQ(pickAt(topCentre).size(), 1);
   scene.setSelectionFilter(51);
+  scene.flush();
   EXPECT_EQ(scene.selection().size(), 1) << "the same filter keeps the selection";
 
   scene.setSelectionFilter(17);
+  scene.flush();
   EXPECT_EQ(rebuilds.count(), 0);
   EXPECT_EQ(viewer.context->NbSelected(), 0);
   const Handle(AIS_InteractiveObject) object = scene.bodyObject(body);
   EXPECT_EQ(activeModes(object), std::vector<int>{4});
 
   scene.setSelectionFilter(51);
+  scene.flush();
   ASSERT_EQ(pickAt(topCentre).size(), 1);
   scene.setSelectionFilter(64);
+  scene.flush();
   EXPECT_EQ(rebuilds.count(), 1);
   EXPECT_EQ(viewer.context->NbSelected(), 0);
   EXPECT_TRUE(activeModes(object).empty());
 
   for (const int whole : {8, 15}) {
     scene.setSelectionFilter(whole);
+    scene.flush();
     EXPECT_EQ(activeModes(object), std::vector<int>{0}) << whole;
   }
   scene.setSelectionFilter(7);
+  scene.flush();
   EXPECT_EQ(activeModes(object), (std::vector<int>{1, 2, 4}));
 }
 
@@ -127,7 +137,9 @@ TEST_F(ScenePick, PlanesAndAxesArePickedByTheirBits) {
   };
   for (const Case& c : cases) {
     scene.setSelectionFilter(c.filter);
+    scene.flush();
     scene.setOriginVisible(c.origin);
+    scene.flush();
     flush(viewer);
     const app::Pick pick = hover(c.at);
     SCOPED_TRACE(testing::Message() << "filter " << c.filter << (c.origin ? " with origin" : ""));
@@ -161,6 +173,7 @@ TEST_F(SceneTest, SketchItemsArePickedAsTheirEntities) {
   };
   for (const Case& c : cases) {
     scene.setSelectionFilter(c.filter);
+    scene.flush();
     flush(viewer);
     const app::Pick pick = hover(c.at);
     SCOPED_TRACE(testing::Message() << "filter " << c.filter);

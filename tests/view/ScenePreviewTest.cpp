@@ -92,6 +92,7 @@ TEST_F(SceneTest, HiddenModelStaysErasedAcrossDocumentChanges) {
   model::Feature* box = add(QStringLiteral("box"));
   add(QStringLiteral("plane"));
   scene.setOriginVisible(true);
+  scene.flush();
   build();
   const auto everything = [this] {
     std::vector<Handle(AIS_InteractiveObject)> all(scene.extras.begin(), scene.extras.end());
@@ -99,6 +100,7 @@ TEST_F(SceneTest, HiddenModelStaysErasedAcrossDocumentChanges) {
     return all;
   };
   scene.setModelHidden(true);
+  scene.flush();
   for (const Handle(AIS_InteractiveObject) & object : everything())
     EXPECT_FALSE(viewer.context->IsDisplayed(object));
 
@@ -112,6 +114,7 @@ TEST_F(SceneTest, HiddenModelStaysErasedAcrossDocumentChanges) {
   }
 
   scene.setModelHidden(false);
+  scene.flush();
   for (const Handle(AIS_InteractiveObject) & object : everything())
     EXPECT_TRUE(viewer.context->IsDisplayed(object));
   viewer.setStandardView(V3d_XposYnegZpos, false);
@@ -145,21 +148,25 @@ TEST_F(SceneTest, ExplodeMovesComponentsAwayFromTheAssemblyCentre) {
   scene.rebuild();
 
   scene.setExplodeFactor(1);
+  scene.flush();
   EXPECT_TRUE(offsetOf(scene, right).IsEqual(gp_XYZ(50, 0, 0), 1e-6));
   EXPECT_TRUE(offsetOf(scene, left).IsEqual(gp_XYZ(-50, 0, 0), 1e-6));
   EXPECT_TRUE(offsetOf(scene, 101).IsEqual(gp_XYZ(0, 0, 0), 1e-12)) << "the part's own bodies stay";
   EXPECT_TRUE(document.finalState.bodies.at(right).shape.Location().IsIdentity()) << "the model is untouched";
 
   scene.setExplodeFactor(0.5);
+  scene.flush();
   EXPECT_TRUE(offsetOf(scene, right).IsEqual(gp_XYZ(25, 0, 0), 1e-6));
   scene.rebuild();
   EXPECT_TRUE(offsetOf(scene, right).IsEqual(gp_XYZ(25, 0, 0), 1e-6)) << "kept across rebuilds";
   scene.setExplodeFactor(0);
+  scene.flush();
   EXPECT_TRUE(offsetOf(scene, right).IsEqual(gp_XYZ(0, 0, 0), 1e-12));
 
   document.finalState.bodies.erase(left);
   scene.rebuild();
   scene.setExplodeFactor(1);
+  scene.flush();
   EXPECT_TRUE(offsetOf(scene, right).IsEqual(gp_XYZ(0, 0, 0), 1e-9)) << "a lone component stays";
 }
 

@@ -18,6 +18,7 @@ TEST_F(SceneTest, ScreenshotsOfBoxSketchAndOriginInDisplayModesZeroAndTwo) {
   sketch.addCircle(sketch::Vec2{50, 2.5}, 6);
   build();
   scene.setOriginVisible(true);
+  scene.flush();
   viewer.setStandardView(V3d_XposYnegZpos, false);
   viewer.fitAll(false);
   flush(viewer);
@@ -27,6 +28,7 @@ TEST_F(SceneTest, ScreenshotsOfBoxSketchAndOriginInDisplayModesZeroAndTwo) {
   std::map<int, QImage> frames;
   for (const int mode : {0, 2}) {
     scene.setDisplayMode(mode);
+    scene.flush();
     frames[mode] = viewer.grabImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_TRUE(frames[mode].save(screenshotPath(QStringLiteral("scene-mode%1.png").arg(mode))));
     // The sketch's curves are drawn in the accent colour in both modes.

@@ -52,6 +52,7 @@ TEST_F(SceneSketch, UsedHiddenAndEditedSketchesAreDrawnOnlyWhileTheirItemsArePic
   const Case cases[] = {{51, 0, false}, {64, 5, true}, {128, 5, false}, {256, 5, false}, {17, 0, false}};
   for (const Case& c : cases) {
     scene.setSelectionFilter(c.filter);
+    scene.flush();
     SCOPED_TRACE(c.filter);
     EXPECT_EQ(drawnCurves(sketch), c.usedCurves);
     EXPECT_EQ(drawnCurves(other), 4) << "an unused sketch is always drawn";
@@ -75,14 +76,17 @@ TEST_F(SceneSketch, UsedHiddenAndEditedSketchesAreDrawnOnlyWhileTheirItemsArePic
   }
 
   scene.setSelectionFilter(51);
+  scene.flush();
   document.hidden[other] = true;
   scene.rebuild();
   EXPECT_EQ(drawnCurves(other), 0);
   scene.setSelectionFilter(128);
+  scene.flush();
   EXPECT_EQ(drawnCurves(other), 4);
 
   // A used sketch the user showed is drawn like an unused one.
   scene.setSelectionFilter(51);
+  scene.flush();
   document.hidden[sketch] = false;
   scene.rebuild();
   EXPECT_EQ(drawnCurves(sketch), 5);
@@ -93,6 +97,7 @@ TEST_F(SceneSketch, UsedHiddenAndEditedSketchesAreDrawnOnlyWhileTheirItemsArePic
   for (const int filter : {51, 64, 256}) {
     scene.editedSketch = other;
     scene.setSelectionFilter(filter);
+    scene.flush();
     scene.rebuild();
     EXPECT_TRUE(owned(10, other).empty() && owned(9, other).empty()) << filter;
   }
@@ -100,6 +105,7 @@ TEST_F(SceneSketch, UsedHiddenAndEditedSketchesAreDrawnOnlyWhileTheirItemsArePic
 
 TEST_F(SceneSketch, CurvesAndFreePointsCarryTheirEntities) {
   scene.setSelectionFilter(64);
+  scene.flush();
   std::map<int, Handle(AIS_Shape)> curves;
   for (const Handle(AIS_Shape) & curve : owned(10, sketch)) curves[ownerOf(curve).entity] = curve;
   EXPECT_EQ(curves.size(), 5u);

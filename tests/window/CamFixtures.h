@@ -92,6 +92,7 @@ inline void selectFaces(app::MainWindow& window, int bodyId, const std::vector<T
                         bool add = false) {
   const Handle(AIS_InteractiveContext)& context = window.viewer->context;
   if (!add) context->ClearSelected(false);
+  window.scene->flush();
   const Handle(AIS_InteractiveObject) object = window.scene->bodyObject(bodyId);
   ASSERT_FALSE(object.IsNull());
   const Handle(SelectMgr_Selection) selection = object->Selection(AIS_Shape::SelectionMode(TopAbs_FACE));

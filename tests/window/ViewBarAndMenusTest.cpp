@@ -509,6 +509,7 @@ TEST(ViewerMenu, EntriesFollowWhatLiesUnderTheCursor) {
 
   // The origin's XY plane, in front of the other two at this point.
   window->scene->setOriginVisible(true);
+  window->scene->flush();
   ASSERT_EQ(hoverAt(*window, gp_Pnt(20, -20, 0)), 5);
   EXPECT_EQ(viewerMenu(*window, QStringLiteral("Skizze auf XY-Ebene")).entries,
             withStandard({QStringLiteral("Skizze auf XY-Ebene")}));
@@ -517,6 +518,7 @@ TEST(ViewerMenu, EntriesFollowWhatLiesUnderTheCursor) {
             model::datumRef(model::OriginXY));
   window->finishSketch(false);
   window->scene->setOriginVisible(false);
+  window->scene->flush();
 
   const int box = committed(*controller, QStringLiteral("box"));
   committed(*controller, QStringLiteral("cylinder"), {{"x", "200 mm"}});

@@ -120,7 +120,9 @@ TEST(WindowKeys, EscEndsPickPlaneModeFirstThenThePanelThenTheSelection) {
   EXPECT_FALSE(app::pickingPlane(*window));
   app::openPickPlanePrompt(*window);
   window->scene->setSelectionFilter(17);
+  window->scene->flush();
   window->scene->setOriginVisible(true);
+  window->scene->flush();
 
   QTest::keyClick(window.get(), Qt::Key_Escape);
   EXPECT_FALSE(app::pickingPlane(*window));

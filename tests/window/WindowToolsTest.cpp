@@ -131,6 +131,7 @@ TEST(WindowDialogs, MaterialPreselectsTheBodyOfAPickedFaceOrEdgeOnly) {
        {Case{51, name}, Case{4, QStringLiteral("Alle Körper")}, Case{0, QStringLiteral("Alle Körper")}}) {
     SCOPED_TRACE(c.filter);
     window->scene->setSelectionFilter(c.filter);
+    window->scene->flush();
     if (c.filter != 0) clickPoint(*window->viewer, c.filter == 4 ? gp_Pnt(10, -10, 20) : gp_Pnt(0, -10, 10));
     EXPECT_EQ(window->scene->selection().isEmpty(), c.filter == 0);
     QString shown;

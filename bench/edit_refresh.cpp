@@ -1,0 +1,147 @@
+// The path from a change to the view, beside the bare work it has to do:
+// - a visibility toggle of 1 000 bodies (all hidden, then all shown again)
+//   through the document and one scene refresh, against the kernel's own
+//   erase and display of the same presentations; the toggle must not mesh
+//   or compute the presentations anew;
+// - a parameter edit of the last feature of a 200-feature part through the
+//   document controller (one undo step, one recompute) and one scene
+//   refresh, against the model's recompute and one new presentation of the
+//   changed body.
+// Needs an X server: xvfb-run -a build/bench/bench_edit_refresh
+#include "app/shell/DocumentController.h"
+#include "app/view/DocumentSource.h"
+#include "app/view/Scene.h"
+#include "app/view/Viewer.h"
+#include "bench/PairedTiming.h"
+#include "bench/ViewerBench.h"
+#include "model/Document.h"
+
+#include <AIS_Shape.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using tvk::app::Scene;
+using tvk::app::SceneLayer;
+using tvk::app::Viewer;
+
+std::unique_ptr<Viewer> shownViewer() {
+  auto viewer = std::make_unique<Viewer>();
+  tvk::bench::showViewer(*viewer);
+  return viewer;
+}
+
+tvk::app::DocumentSource sourceOf(tvk::model::Document& document) {
+  return {[&document]() -> tvk::model::Document& { return document; }, [] { return QString(); },
+          [] { return 0.0; }};
+}
+
+// The first face's triangulation: a new one means the body was meshed anew.
+const Poly_Triangulation* firstMesh(const TopoDS_Shape& shape) {
+  TopLoc_Location location;
+  return BRep_Tool::Triangulation(TopoDS::Face(TopExp_Explorer(shape, TopAbs_FACE).Current()), location)
+      .get();
+}
+
+void BM_VisibilityToggle1000(benchmark::State& state) {
+  const std::unique_ptr<Viewer> viewer = shownViewer();
+  tvk::model::Document document;
+  for (int i = 0; i < 1000; ++i) {
+    const int id = (i + 1) * 100 + 1;
+    document.finalState.bodies[id].id = id;
+    document.finalState.bodies[id].shape =
+        BRepPrimAPI_MakeBox(gp_Pnt(15.0 * (i % 32), 15.0 * (i / 32), 0), 10, 10, 10).Shape();
+  }
+  Scene scene(viewer.get(), sourceOf(document));
+  scene.rebuild();
+  const int firstId = scene.bodyObjects.begin()->first;
+  const Handle(AIS_Shape) object = scene.bodyObjects.begin()->second;
+  const Poly_Triangulation* mesh = firstMesh(object->Shape());
+  const auto ours = [&] {
+    for (const bool hidden : {true, false}) {
+      for (auto& [id, body] : document.finalState.bodies) document.hidden[id] = hidden;
+      scene.markDirty(SceneLayer::Visibility);
+      scene.flush();
+    }
+  };
+
+  // The same presentations made by hand, as the scene makes them.
+  std::vector<Handle(AIS_Shape)> objects;
+  for (const auto& [id, body] : document.finalState.bodies) {
+    objects.push_back(new AIS_Shape(body.shape));
+    viewer->context->Display(objects.back(), AIS_Shaded, 4, false);
+    viewer->context->Activate(objects.back(), 2);
+  }
+  const auto bare = [&] {
+    for (const Handle(AIS_Shape) & shape : objects) viewer->context->Erase(shape, false);
+    for (const Handle(AIS_Shape) & shape : objects) {
+      viewer->context->Display(shape, AIS_Shaded, 4, false);
+      viewer->context->Activate(shape, 2);
+    }
+  };
+  tvk::bench::paired(state, ours, bare);
+  if (scene.bodyObjects.at(firstId) != object || firstMesh(object->Shape()) != mesh)
+    state.SkipWithError("the toggle made the presentation or the mesh anew");
+  for (const Handle(AIS_Shape) & shape : objects) viewer->context->Remove(shape, false);
+}
+BENCHMARK(BM_VisibilityToggle1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ParameterEdit200(benchmark::State& state) {
+  const std::unique_ptr<Viewer> viewer = shownViewer();
+  tvk::app::DocumentController controller;
+  tvk::model::Document& document = controller.document();
+  for (int i = 0; i < 200; ++i)
+    document.addFeature(QStringLiteral("box"),
+                        {{"length", "10 mm"},
+                         {"width", "10 mm"},
+                         {"height", "10 mm"},
+                         {"x", QStringLiteral("%1 mm").arg(15 * (i % 20))},
+                         {"y", QStringLiteral("%1 mm").arg(15 * (i / 20))}},
+                        -1);
+  controller.commit(QStringLiteral("Quader erstellen"));
+  Scene scene(viewer.get(), tvk::app::DocumentSource::of(&controller));
+  QObject::connect(&controller, &tvk::app::DocumentController::changed, &scene,
+                   [&scene](int) { scene.markDirty(SceneLayer::Document | SceneLayer::Visibility); });
+  scene.rebuild();
+  const int last = document.features.back()->id;
+  int step = 0;
+  const auto ours = [&] {
+    const QString length = QStringLiteral("%1 mm").arg(11 + step++ % 2);
+    controller.apply({tvk::app::Edit::Features, QStringLiteral("Quader bearbeiten"),
+                      [last, length](tvk::model::Document& d) {
+                        d.findFeature(last)->params.insert(QStringLiteral("length"), length);
+                      }});
+    scene.flush();
+  };
+  // The same edit straight on the model, and one new presentation of the
+  // changed body.
+  tvk::model::Document bareDocument;
+  bareDocument.fromJson(document.toJson());
+  bareDocument.recompute();
+  Handle(AIS_Shape) shown;
+  const auto bare = [&] {
+    const QString length = QStringLiteral("%1 mm").arg(11 + step++ % 2);
+    bareDocument.findFeature(last)->params.insert(QStringLiteral("length"), length);
+    bareDocument.recompute();
+    if (!shown.IsNull()) viewer->context->Remove(shown, false);
+    shown = new AIS_Shape(bareDocument.finalState.bodies.rbegin()->second.shape);
+    viewer->context->Display(shown, AIS_Shaded, 4, false);
+    viewer->context->Activate(shown, 2);
+  };
+  tvk::bench::paired(state, ours, bare);
+  if (!shown.IsNull()) viewer->context->Remove(shown, false);
+}
+BENCHMARK(BM_ParameterEdit200)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return tvk::bench::runViewerBenchmarks(argc, argv);
+}
