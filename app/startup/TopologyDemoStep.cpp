@@ -7,6 +7,7 @@
 #include "app/startup/CommandLineActions.h"
 #include "app/startup/Console.h"
 #include "app/startup/OutputSteps.h"
+#include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
 #include "model/GeomSignature.h"
