@@ -502,6 +502,12 @@ void DrawingWindow::stepHistory(bool back) {
   // Back before the first recorded edit of the drawing, which held its
   // first sheet: the window lays that out again as on opening, unrecorded.
   if (count == 0) runCommand([this] { insertStandardViews(); });
+  showSheetValues();
+  canvas->update();
+  commands->refresh();
+}
+
+void DrawingWindow::showSheetValues() {
   const drawing::Sheet& sheet = currentSheet();
   const bool formatBlocked = formatCombo->blockSignals(true);
   const bool scaleBlocked = scaleCombo->blockSignals(true);
@@ -511,8 +517,6 @@ void DrawingWindow::stepHistory(bool back) {
   scaleCombo->blockSignals(scaleBlocked);
   titleBlockValues();
   updateSheetTabs();
-  canvas->update();
-  commands->refresh();
 }
 
 void DrawingWindow::showSheet(int index) {
@@ -520,15 +524,7 @@ void DrawingWindow::showSheet(int index) {
   sheetIndex = index;
   selectedDim = selectedView = selectedNote = 0;
   setTool(ToolSelect);
-  const drawing::Sheet& sheet = currentSheet();
-  const bool formatBlocked = formatCombo->blockSignals(true);
-  const bool scaleBlocked = scaleCombo->blockSignals(true);
-  formatCombo->setCurrentIndex(entryOf(formatCombo, sheet.format));
-  scaleCombo->setCurrentIndex(entryOf(scaleCombo, sheet.scale));
-  formatCombo->blockSignals(formatBlocked);
-  scaleCombo->blockSignals(scaleBlocked);
-  titleBlockValues();
-  updateSheetTabs();
+  showSheetValues();
   canvas->fitSheet();
 }
 

@@ -154,6 +154,8 @@ class DrawingWindow : public QMainWindow {
   // Undo (back) or redo on the document's history, shared with the main
   // window, then the sheet shown again as the history left it.
   void stepHistory(bool back);
+  // Format, scale, title block and sheet tabs as the current sheet has them.
+  void showSheetValues();
   void buildUi();
   // Grows the document's sheets up to the current index first.
   drawing::Sheet& currentSheet();

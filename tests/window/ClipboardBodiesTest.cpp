@@ -63,6 +63,7 @@ struct ClipboardWindow {
       controller->document().addFeature(QStringLiteral("box"), {{"x", 100 * i}}, -1);
       controller->commit(QStringLiteral("Quader erstellen"));
     }
+    window->scene->flush();
     window->viewer->setStandardView(V3d_Zpos, false);
     window->viewer->fitAll(false);
     QTest::qWait(50);

@@ -368,6 +368,7 @@ TEST(CommandTable, DeleteOutsideASketchRemovesNothing) {
   DocumentController* controller = window->documentController;
   controller->document().addFeature(QStringLiteral("box"), {}, -1);
   controller->commit(QStringLiteral("Quader erstellen"));
+  window->scene->flush();
   ASSERT_EQ(controller->document().finalState.bodies.size(), 1u);
   // With the box's top face picked, as a user would have it before pressing the key.
   window->viewer->setStandardView(V3d_XposYnegZpos, false);

@@ -93,6 +93,8 @@ Mode modeOf(const app::Viewer& viewer) {
 
 // Edges are drawn only in the normal display: the scene was rebuilt for the mode.
 bool edgesShown(const MainWindow& window) {
+  window.scene->flush();
+  if (window.scene->bodyObjects.empty()) return false;
   return window.scene->bodyObjects.begin()->second->Attributes()->FaceBoundaryDraw();
 }
 

@@ -149,6 +149,8 @@ Bnd_Box boundsOf(const TopoDS_Shape& shape) {
 
 // Moves the mouse onto the model point as the view does; the detected pick's kind.
 int hoverAt(MainWindow& window, const gp_Pnt& point) {
+  // What the user hovers is the scene after the event loop refreshed it.
+  window.scene->flush();
   window.viewer->setStandardView(V3d_XposYnegZpos, false);
   window.viewer->fitAll(false);
   const QPoint at = window.viewer->projectToWidget(point);
@@ -248,6 +250,7 @@ TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
   for (const auto& m : modes) {
     SCOPED_TRACE(m.text);
     findEntry(*display, QString::fromUtf8(m.text))->trigger();
+    window->scene->flush();
     EXPECT_EQ(window->scene->displayMode, m.mode);
     ASSERT_EQ(window->scene->bodyObjects.size(), 1u);
     const Handle(AIS_Shape)& body = window->scene->bodyObjects.begin()->second;

@@ -6,6 +6,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SidePanels.h"
+#include "app/view/Scene.h"
 #include "model/Document.h"
 
 #include "tests/window/WindowFixtures.h"
@@ -28,6 +29,8 @@ inline int addPrimitive(app::MainWindow& window, const QString& type, QJsonObjec
   params.insert(QStringLiteral("op"), QStringLiteral("new"));
   const int feature = controller->document().addFeature(type, params, -1)->id;
   controller->commit(QStringLiteral("Körper erstellen"));
+  // As the user sees it once the event loop turned: the scene refreshed.
+  window.scene->flush();
   for (const auto& [id, body] : controller->document().finalState.bodies)
     if (body.owner == feature) return id;
   return 0;

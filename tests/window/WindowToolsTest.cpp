@@ -301,11 +301,13 @@ TEST(WindowViews, FittingKeepsTheModelClearOfTheCubeAndTheViewBar) {
   model::Document& document = window->documentController->document();
   document.features.back()->params.insert(QStringLiteral("height"), mm(50));
   window->documentController->commit(QStringLiteral("Quader ändern"));
+  window->scene->flush();
   ASSERT_TRUE(cameraAnimationEnded(viewer));
   EXPECT_TRUE(viewer.showsWhole());
   const QJsonObject camera = viewer.cameraToJson();
   document.features.back()->params.insert(QStringLiteral("height"), mm(45));
   window->documentController->commit(QStringLiteral("Quader ändern"));
+  window->scene->flush();
   EXPECT_EQ(viewer.cameraToJson(), camera);
 
   // With the feature panel open along the left, fitting shows the model beside it.
