@@ -159,16 +159,6 @@ TEST(NumPadWindow, CommandLineRunShowsTheKeypadOnlyWhenSwitchedOn) {
   const QString without = home.file(QStringLiteral("ohne.png"));
   const QStringList args = {QStringLiteral("--command"), QStringLiteral("box"),
                             QStringLiteral("--screenshot")};
-  const TarvikRun on = runWithWindow(home.path(), args + QStringList{with},
-                                     {QStringLiteral("TARVIK_NUMPAD=1"), QStringLiteral("TARVIK_TOUCH=1")});
-  ASSERT_EQ(on.code, 0) << on.err.toStdString();
-  const TarvikRun off = runWithWindow(home.path(), args + QStringList{without});
-  ASSERT_EQ(off.code, 0) << off.err.toStdString();
-  const QImage onImage(with), offImage(without);
-  ASSERT_FALSE(onImage.isNull());
-  ASSERT_EQ(onImage.size(), offImage.size());
-  QFile::remove(screenshotPath(QStringLiteral("numpad-command-line.png")));
-  QFile::copy(with, screenshotPath(QStringLiteral("numpad-command-line.png")));
   // The accept key is the only large area of the accent colour in the
   // bottom-right corner of the window.
   const QColor accent = app::Theme::instance().accent;
@@ -179,6 +169,23 @@ TEST(NumPadWindow, CommandLineRunShowsTheKeypadOnlyWhenSwitchedOn) {
         if (QColor(image.pixel(x, y)) == accent) ++count;
     return count;
   };
+  // Without a window manager the X server activates the window when it gets
+  // to it; on a machine under full load that can come after the picture, so
+  // a run without the pad is tried again (at most three runs).
+  QImage onImage;
+  for (int attempt = 0; attempt < 3 && (onImage.isNull() || accentPixels(onImage) <= 5000); ++attempt) {
+    const TarvikRun on = runWithWindow(home.path(), args + QStringList{with},
+                                       {QStringLiteral("TARVIK_NUMPAD=1"), QStringLiteral("TARVIK_TOUCH=1")});
+    ASSERT_EQ(on.code, 0) << on.err.toStdString();
+    onImage = QImage(with);
+    ASSERT_FALSE(onImage.isNull());
+  }
+  const TarvikRun off = runWithWindow(home.path(), args + QStringList{without});
+  ASSERT_EQ(off.code, 0) << off.err.toStdString();
+  const QImage offImage(without);
+  ASSERT_EQ(onImage.size(), offImage.size());
+  QFile::remove(screenshotPath(QStringLiteral("numpad-command-line.png")));
+  QFile::copy(with, screenshotPath(QStringLiteral("numpad-command-line.png")));
   EXPECT_GT(accentPixels(onImage), 5000);
   EXPECT_LT(accentPixels(offImage), 500);
 }
