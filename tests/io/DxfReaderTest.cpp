@@ -426,7 +426,8 @@ TEST(DxfReader, RefusesMoreCurvePointsThanItHolds) {
 // A coordinate that is no number would read as 0 and put a point at the
 // origin; the file is refused instead, with the line a text editor shows.
 TEST(DxfReader, CoordinateThatIsNoNumberRefusesTheFileAtItsLine) {
-  for (const QByteArray value : {QByteArray("abc"), QByteArray("nan"), QByteArray("1e999"), QByteArray("")}) {
+  for (const QByteArray& value :
+       {QByteArray("abc"), QByteArray("nan"), QByteArray("1e999"), QByteArray("")}) {
     SCOPED_TRACE(value.toStdString());
     const QByteArray bytes = dxfFile({{0, "LINE"},
                                       {8, "0"},

@@ -312,8 +312,9 @@ TEST(FeatureEditing, PanelFieldsRefuseValuesThatDoNotEvaluateOrBuild) {
     QTest::keyClicks(distance, QString::fromUtf8(c.text));
     QTest::qWait(app::CommandPanel::kPreviewDelayMs + 80);
     // The preview's build may take longer on a loaded machine.
-    QTest::qWaitFor(
-        [&] { return message->isVisible() == !c.valid && panel->okButton->isEnabled() == c.valid; }, 3000);
+    // The expectations below report it when it never comes.
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return message->isVisible() == !c.valid && panel->okButton->isEnabled() == c.valid; }, 3000));
     EXPECT_EQ(message->isVisible(), !c.valid) << message->text().toStdString();
     EXPECT_EQ(panel->okButton->isEnabled(), c.valid);
     EXPECT_EQ(distance->property("invalid").toBool(), !c.valid);

@@ -57,14 +57,22 @@ QToolButton* keyOf(QWidget* pad, const QString& text) {
 // The window with a box in its command panel, whose first value field takes
 // the focus by itself on a touch screen.
 QLineEdit* focusFirstValueField(app::MainWindow& window) {
-  window.activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  // Without a window manager the X server hands over the focus when it gets
+  // to it, which on a fully loaded machine takes a while; asked again if so.
+  bool active = false;
+  for (int attempt = 0; attempt < 4 && !active; ++attempt) {
+    window.activateWindow();
+    active = QTest::qWaitForWindowActive(&window, 5000);
+  }
+  EXPECT_TRUE(active);
+  if (!active) return nullptr;
   window.createFeature(QStringLiteral("box"), {});
   QLineEdit* field = window.commandPanel->findChild<QLineEdit*>(QStringLiteral("ValueEdit"));
   EXPECT_TRUE(field);
   if (!field) return nullptr;
-  EXPECT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 2000));
-  EXPECT_TRUE(QTest::qWaitFor([&window] { return padOf(&window) && padOf(&window)->isVisible(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&window] { return padOf(&window) && padOf(&window)->isVisible(); }, 10000));
+  if (!padOf(&window) || !padOf(&window)->isVisible()) return nullptr;
   return field;
 }
 
