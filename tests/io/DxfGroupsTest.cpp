@@ -147,7 +147,9 @@ TEST(DxfGroups, EntityNumbersTakeTheFirstPairOfTheirCode) {
   const tvk::io::DxfEntity line = tvk::io::nextDxfEntity(groups, circle.end);
   EXPECT_EQ(line.name(), "LINE");
   EXPECT_EQ(line.number(30, 0), 7);
-  EXPECT_EQ(tvk::io::findDxfEntities(std::vector<DxfGroup>{{.code = 0, .value = "SECTION"}, {.code = 2, .value = "HEADER"}}), -1);
+  EXPECT_EQ(tvk::io::findDxfEntities(
+                std::vector<DxfGroup>{{.code = 0, .value = "SECTION"}, {.code = 2, .value = "HEADER"}}),
+            -1);
 }
 
 }  // namespace
