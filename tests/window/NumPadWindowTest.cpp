@@ -49,9 +49,16 @@ QWidget* padOf(QWidget* window) {
 }
 
 QToolButton* keyOf(QWidget* pad, const QString& text) {
-  for (QToolButton* button : pad->findChildren<QToolButton*>())
-    if (button->text() == text && button->isVisible()) return button;
-  return nullptr;
+  QToolButton* found = nullptr;
+  // A page of the pad that was just switched to may show a moment later on a loaded machine.
+  static_cast<void>(QTest::qWaitFor(
+      [&] {
+        for (QToolButton* button : pad->findChildren<QToolButton*>())
+          if (button->text() == text && button->isVisible()) found = button;
+        return found != nullptr;
+      },
+      5000));
+  return found;
 }
 
 // The window with a box in its command panel, whose first value field takes
