@@ -388,6 +388,14 @@ bool FieldWatch::eventFilter(QObject* object, QEvent* event) {
       if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason ||
           QApplication::activePopupWidget())
         break;
+      // Another window in front leaves the field its window's focus widget:
+      // the keypad stays with it for when the user comes back.
+      if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason &&
+          object->isWidgetType()) {
+        auto* field = static_cast<QWidget*>(object);
+        QWidget* kept = field->window()->focusWidget();
+        if (kept && (kept == field || field->isAncestorOf(kept))) break;
+      }
       object->setProperty("tvkAbc", QVariant());
       if (object->isWidgetType() && isValueField(static_cast<QWidget*>(object)))
         static_cast<QWidget*>(object)->setAttribute(Qt::WA_InputMethodEnabled, false);

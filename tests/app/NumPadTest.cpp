@@ -401,6 +401,17 @@ TEST_F(NumPadTest, FollowsTheFocusAndTheFieldsWindow) {
   QTest::qWait(10);
   EXPECT_FALSE(w.padShown());
 
+  // Another window in front: the field stays its window's focus widget, so
+  // the keypad waits with it; a focus leaving within the window takes it.
+  w.open();
+  QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QCoreApplication::sendEvent(w.field, &away);
+  QTest::qWait(10);
+  EXPECT_TRUE(w.padShown());
+  button->setFocus(Qt::TabFocusReason);
+  QTest::qWait(10);
+  EXPECT_FALSE(w.padShown());
+
   // The field hidden takes the keypad with it.
   w.open();
   w.field->hide();

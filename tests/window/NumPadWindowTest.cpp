@@ -61,26 +61,32 @@ QToolButton* keyOf(QWidget* pad, const QString& text) {
   return found;
 }
 
+// Clicks a key of the pad as the user taps it; false when no such key shows.
+bool tap(QWidget* pad, const QString& text) {
+  QToolButton* key = keyOf(pad, text);
+  if (!key) return false;
+  QTest::mouseClick(key, Qt::LeftButton);
+  return true;
+}
+
 // The window with a box in its command panel, whose first value field takes
-// the focus by itself on a touch screen.
+// the focus by itself on a touch screen. All window tests share one X server
+// without a window manager: another test's window may take the activation at
+// any moment, and this window is activated again until the keypad shows.
 QLineEdit* focusFirstValueField(app::MainWindow& window) {
-  // Without a window manager the X server hands over the focus when it gets
-  // to it, which on a fully loaded machine takes a while; asked again if so.
-  bool active = false;
-  for (int attempt = 0; attempt < 4 && !active; ++attempt) {
-    window.activateWindow();
-    active = QTest::qWaitForWindowActive(&window, 5000);
-  }
-  EXPECT_TRUE(active);
-  if (!active) return nullptr;
   window.createFeature(QStringLiteral("box"), {});
   QLineEdit* field = window.commandPanel->findChild<QLineEdit*>(QStringLiteral("ValueEdit"));
   EXPECT_TRUE(field);
   if (!field) return nullptr;
-  EXPECT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 10000));
-  EXPECT_TRUE(QTest::qWaitFor([&window] { return padOf(&window) && padOf(&window)->isVisible(); }, 10000));
-  if (!padOf(&window) || !padOf(&window)->isVisible()) return nullptr;
-  return field;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == field; }, 10000));
+  const auto padShown = [&window] { return padOf(&window) && padOf(&window)->isVisible(); };
+  for (int attempt = 0; attempt < 6 && !padShown(); ++attempt) {
+    window.activateWindow();
+    static_cast<void>(QTest::qWaitForWindowActive(&window, 5000));
+    static_cast<void>(QTest::qWaitFor(padShown, 3000));
+  }
+  EXPECT_TRUE(padShown());
+  return padShown() ? field : nullptr;
 }
 
 bool savePicture(QWidget* widget, const QString& name) {
@@ -104,9 +110,7 @@ TEST(NumPadWindow, ParametersMenuListsTheDocumentsNamesInOrder) {
   ASSERT_TRUE(pad);
   EXPECT_FALSE(field->testAttribute(Qt::WA_InputMethodEnabled));
 
-  QToolButton* param = keyOf(pad, QStringLiteral("Param"));
-  ASSERT_TRUE(param);
-  QTest::mouseClick(param, Qt::LeftButton);
+  ASSERT_TRUE(tap(pad, QStringLiteral("Param")));
   auto* pages = pad->findChild<QStackedLayout*>();
   QStringList shown;
   for (QToolButton* button : pages->widget(1)->findChildren<QToolButton*>()) shown << button->text();
@@ -115,7 +119,7 @@ TEST(NumPadWindow, ParametersMenuListsTheDocumentsNamesInOrder) {
   EXPECT_TRUE(savePicture(window.get(), QStringLiteral("numpad-parameters.png")));
 
   field->selectAll();
-  QTest::mouseClick(keyOf(pad, QStringLiteral("Höhe")), Qt::LeftButton);
+  ASSERT_TRUE(tap(pad, QStringLiteral("Höhe")));
   EXPECT_EQ(field->text(), QStringLiteral("Höhe"));
   EXPECT_EQ(pages->currentIndex(), 0);
   window->commandPanel->cancel();
@@ -133,13 +137,13 @@ TEST(NumPadWindow, PicturesOfTheKeypadOverTheCommandPanel) {
   EXPECT_FALSE(pad->geometry().intersects(QRect(field->mapTo(window.get(), QPoint()), field->size())));
   EXPECT_TRUE(savePicture(window.get(), QStringLiteral("numpad-wide.png")));
 
-  QTest::mouseClick(keyOf(pad, QStringLiteral("Einh.")), Qt::LeftButton);
+  ASSERT_TRUE(tap(pad, QStringLiteral("Einh.")));
   EXPECT_TRUE(savePicture(window.get(), QStringLiteral("numpad-units.png")));
-  QTest::mouseClick(keyOf(pad, QStringLiteral("Zurück")), Qt::LeftButton);
+  ASSERT_TRUE(tap(pad, QStringLiteral("Zurück")));
 
   window->resize(800, 1200);
   EXPECT_TRUE(QTest::qWaitFor([&] { return pad->size() == QSize(560, 276); }, 2000));
-  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(window->focusWidget(), field);
   EXPECT_TRUE(savePicture(window.get(), QStringLiteral("numpad-narrow.png")));
   window->commandPanel->cancel();
 }
