@@ -10,6 +10,7 @@
 #include "app/files/FilesModule.h"
 #include "app/manufacturing/CamModule.h"
 #include "app/manufacturing/ManufacturingModule.h"
+#include "app/review/ReviewModule.h"
 #include "app/shell/WindowModule.h"
 #include "app/simulation/SimulationModule.h"
 #include "app/sketcher/SketchModule.h"
@@ -42,6 +43,7 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("assembly"), make<AssemblyModule>());
   registerWindowModule(QStringLiteral("manufacturing"), make<ManufacturingModule>());
   registerWindowModule(QStringLiteral("updates"), make<UpdateCheckModule>());
+  registerWindowModule(QStringLiteral("review"), make<ReviewModule>());
 }
 
 }  // namespace tvk::app

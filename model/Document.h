@@ -136,8 +136,9 @@ class Document {
   void updateParameters();
 
   // References to a face or edge as it is now, found again by signature after
-  // rebuilds; they need no document.
-  static QJsonObject faceRef(int bodyId, const TopoDS_Face& face);
+  // rebuilds; they need no document. faceRef signs whatever sub-shape it is
+  // given (face, edge or vertex), as the 3D annotations store their element.
+  static QJsonObject faceRef(int bodyId, const TopoDS_Shape& subShape);
   static QJsonObject edgeRef(int bodyId, const TopoDS_Edge& edge);
   // The label of a reference as the parameter panel shows it.
   QString describeRef(const QJsonObject& ref) const;

@@ -20,8 +20,8 @@ QJsonObject subShapeRef(const char* kind, int bodyId, const TopoDS_Shape& shape)
 
 }  // namespace
 
-QJsonObject Document::faceRef(int bodyId, const TopoDS_Face& face) {
-  return subShapeRef("face", bodyId, face);
+QJsonObject Document::faceRef(int bodyId, const TopoDS_Shape& subShape) {
+  return subShapeRef("face", bodyId, subShape);
 }
 
 QJsonObject Document::edgeRef(int bodyId, const TopoDS_Edge& edge) {

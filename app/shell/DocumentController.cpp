@@ -199,8 +199,11 @@ bool DocumentController::saveFileAs(const QString& path, QString* error) {
 bool DocumentController::revokeRelease(const QString& label) {
   model::ApprovalRecord approval = document_->approval;
   if (approval.value(QStringLiteral("status")).toString() != QLatin1String("released")) return false;
-  if (label.startsWith(QLatin1String("Freigabe")) || label.startsWith(QLatin1String("Anmerkung")))
-    return false;
+  // Comments and the approval itself keep a release; 3D annotations are
+  // product definition (dimensions, tolerances, roughness), so they take it back.
+  const bool review =
+      label.startsWith(QLatin1String("Anmerkung")) && !label.startsWith(QLatin1String("Anmerkung PMI"));
+  if (label.startsWith(QLatin1String("Freigabe")) || review) return false;
   const QString revision = approval.value(QStringLiteral("revision")).toString();
   approval.insert(QStringLiteral("status"), QStringLiteral("draft"));
   QJsonArray history = approval.value(QStringLiteral("history")).toArray();

@@ -14,7 +14,7 @@
 #include "app/theme/Theme.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
-#include "app/view/AnnotationOverlayPending.h"
+#include "app/view/AnnotationOverlay.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/FeatureType.h"
@@ -179,7 +179,8 @@ void MainWindow::buildUi() {
   setCentralWidget(central);
   scene = new Scene(viewer, DocumentSource::of(documentController), this);
 
-  annotationOverlay = new AnnotationOverlayPending(viewer);
+  annotationOverlay = new AnnotationOverlay(DocumentSource::of(documentController),
+                                            AnnotationOverlay::cameraOf(viewer), viewer);
   annotationOverlay->setGeometry(QRect(QPoint(0, 0), viewer->size()));
   annotationOverlay->show();
   viewer->afterEachFrame(annotationOverlay, [overlay = annotationOverlay] { overlay->update(); });

@@ -37,7 +37,7 @@ namespace tvk::app {
 
 class ActiveTools;
 class AnalysisPanel;
-class AnnotationOverlayPending;
+class AnnotationOverlay;
 class Browser;
 class CamPanel;
 class CommandRegistry;
@@ -163,7 +163,7 @@ class MainWindow : public QMainWindow {
   QMap<QString, QAction*> actions;
   RibbonPages ribbonPages;
   bool sectionActive = false;
-  AnnotationOverlayPending* annotationOverlay = nullptr;
+  AnnotationOverlay* annotationOverlay = nullptr;
   // Created on the first toast and shared by all later ones.
   QTimer* toastTimer = nullptr;
 

@@ -4,7 +4,7 @@
 
 #include "app/shell/DocumentController.h"
 #include "app/shell/WindowModule.h"
-#include "app/view/AnnotationOverlayPending.h"
+#include "app/view/AnnotationOverlay.h"
 #include "app/view/Viewer.h"
 
 namespace tvk::app {

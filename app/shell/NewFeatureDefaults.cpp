@@ -5,6 +5,7 @@
 #include "model/ReferenceJson.h"
 
 #include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
 
 #include <QJsonArray>
 

@@ -199,8 +199,14 @@ TEST_F(Release, ReviewLabelsKeepItOthersRevoke) {
   const struct {
     const char* label;
     bool stays;
-  } cases[] = {{"Freigabe: x", true}, {"Anmerkung PMI", true}, {"Anmerkung hinzufügen", true},
-               {"freigabe x", false}, {"anmerkung", false},    {" Freigabe", false}};
+  } cases[] = {{"Freigabe: x", true},
+               {"Anmerkung hinzufügen", true},
+               {"Anmerkung Status", true},
+               {"Anmerkung PMI", false},
+               {"Anmerkung PMI löschen", false},
+               {"freigabe x", false},
+               {"anmerkung", false},
+               {" Freigabe", false}};
   for (const auto& k : cases) {
     c.restore(1);
     edit(c, 2);

@@ -8,7 +8,7 @@
 #include "app/shell/WindowTools.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
-#include "app/view/AnnotationOverlayPending.h"
+#include "app/view/AnnotationOverlay.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Scene.h"
 #include "model/ExecContext.h"

@@ -11,7 +11,7 @@
 #include "app/sketcher/SketchEditor.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
-#include "app/view/AnnotationOverlayPending.h"
+#include "app/view/AnnotationOverlay.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/Origin.h"
