@@ -36,8 +36,7 @@ Handle(Graphic3d_Camera) camera() {
 }
 
 // A part of 200 × 120 × 60 mm with its review data spread over it.
-tvk::model::Document reviewed() {
-  tvk::model::Document document;
+void fillReviewed(tvk::model::Document& document) {
   const char* kinds[] = {"note", "dim", "gdt", "surface"};
   const char* texts[] = {"Gehärtet 58 HRC", "", "⏥ 0,05 A", "√ Ra 1,6"};
   for (int i = 0; i < 200; ++i) {
@@ -57,7 +56,6 @@ tvk::model::Document reviewed() {
         {"p", tvk::app::pointToJson(gp_Pnt(-90 + (i * 29) % 180, -50 + (i * 17) % 100, 60))},
         {"text", QStringLiteral("Anmerkung %1: Bohrbild mit Gegenstück abgleichen, Maß prüfen").arg(i + 1)}});
   }
-  return document;
 }
 
 QFont overlayFont() {
@@ -67,7 +65,8 @@ QFont overlayFont() {
 }
 
 void BM_OverlayPaint(benchmark::State& state) {
-  const tvk::model::Document document = reviewed();
+  tvk::model::Document document;
+  fillReviewed(document);
   const Handle(Graphic3d_Camera) cam = camera();
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
@@ -87,7 +86,8 @@ BENCHMARK(BM_OverlayPaint)->Unit(benchmark::kMillisecond);
 
 // The widget as the view repaints it: rendered into the image.
 void BM_OverlayWidget(benchmark::State& state) {
-  const tvk::model::Document document = reviewed();
+  tvk::model::Document document;
+  fillReviewed(document);
   const Handle(Graphic3d_Camera) cam = camera();
   QWidget view;
   view.resize(kWidth, kHeight);
@@ -107,7 +107,8 @@ BENCHMARK(BM_OverlayWidget)->Unit(benchmark::kMillisecond);
 
 // The same points projected and the same labels drawn, nothing else.
 void BM_BareProjectAndText(benchmark::State& state) {
-  const tvk::model::Document document = reviewed();
+  tvk::model::Document document;
+  fillReviewed(document);
   const Handle(Graphic3d_Camera) cam = camera();
   struct Label {
     gp_Pnt p;
@@ -144,6 +145,16 @@ void BM_BareProjectAndText(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareProjectAndText)->Unit(benchmark::kMillisecond);
+
+// What every benchmark above spends on clearing the image before it paints.
+void BM_ClearImage(benchmark::State& state) {
+  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    image.fill(Qt::transparent);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_ClearImage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

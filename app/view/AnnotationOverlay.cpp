@@ -6,11 +6,14 @@
 
 #include <V3d_View.hxx>
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPointer>
 #include <QSettings>
+
+#include <cmath>
 
 namespace tvk::app {
 
@@ -20,6 +23,39 @@ const QColor kAnnotation(255, 210, 90);
 const QColor kResolved(80, 200, 120);
 const QColor kOpen(255, 140, 60);
 constexpr int kMaxCommentChars = 40;
+constexpr double kMaxSpriteWidth = 4000;
+
+// Label boxes, numbered circles and dots look the same from frame to frame;
+// the overlay repaints after every frame of the view, so each is drawn once
+// (shaping the text and antialiasing the outlines are the costly part) and
+// then copied to whole pixels. Bounded by the bytes of the pictures kept.
+struct Sprite {
+  QImage image;
+  double advance = 0;  // of a label's text
+};
+
+QCache<QString, Sprite>& sprites() {
+  static QCache<QString, Sprite> cache(32 << 20);
+  return cache;
+}
+
+template <class Draw>
+QImage picture(QSizeF size, double dpr, Draw draw) {
+  QImage image((size * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  draw(painter);
+  return image;
+}
+
+// Keeps the sprite and returns it; valid until the next one is kept.
+const Sprite& keep(const QString& key, Sprite* sprite) {
+  const Sprite& kept = *sprite;
+  sprites().insert(key, sprite, int(qMin<qsizetype>(sprite->image.sizeInBytes(), 32 << 20)));
+  return kept;
+}
 
 // One paint's painter, metrics and colours, shared by every label of it.
 struct Labels {
@@ -27,23 +63,82 @@ struct Labels {
   QFontMetricsF metrics;
   QColor fill;
   double lineHeight;
+  double dpr;
+  QString look;  // font and fill, part of every sprite's key
+  // The key's start for each entry colour, made once per paint.
+  QString keys[3] = {look + kAnnotation.name(QColor::HexArgb), look + kResolved.name(QColor::HexArgb),
+                     look + kOpen.name(QColor::HexArgb)};
+
+  const QString& keyOf(const QColor& colour) const {
+    return keys[colour == kAnnotation ? 0 : colour == kResolved ? 1 : 2];
+  }
+
+  void blit(const QImage& image, const QPointF& topLeft) const {
+    painter.drawImage(QPointF(std::round(topLeft.x()), std::round(topLeft.y())), image);
+  }
 
   // A box of the text's advance + 12 by the line height + 6, rounded by 4 px,
-  // the text centred in it.
-  void draw(const QPointF& topLeft, const QString& text, const QColor& colour, double advance) const {
-    const QRectF box(topLeft, QSizeF(advance + 12, lineHeight + 6));
-    painter.setPen(QPen(colour, 1.2));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, 4, 4, Qt::AbsoluteSize);
-    // Centred by hand: a plain baseline position spares the layout that
-    // aligned text in a rectangle costs at every frame.
-    painter.drawText(QPointF(topLeft.x() + 6, topLeft.y() + 3 + metrics.ascent()), text);
+  // the text centred in it; place gives its top left corner from the advance.
+  template <class Place>
+  void draw(const QString& text, const QColor& colour, Place place) const {
+    const QString key = keyOf(colour) + QLatin1Char('\x1f') + text;
+    if (const Sprite* kept = sprites().object(key)) {
+      blit(kept->image, place(kept->advance) - QPointF(1, 1));
+      return;
+    }
+    const double advance = metrics.horizontalAdvance(text);
+    const auto box = [&](QPainter& p, const QPointF& corner) {
+      p.setFont(painter.font());
+      p.setPen(QPen(colour, 1.2));
+      p.setBrush(fill);
+      p.drawRoundedRect(QRectF(corner, QSizeF(advance + 12, lineHeight + 6)), 4, 4, Qt::AbsoluteSize);
+      // Centred by hand: a plain baseline position spares the layout that
+      // aligned text in a rectangle costs.
+      p.drawText(QPointF(corner.x() + 6, corner.y() + 3 + metrics.ascent()), text);
+    };
+    // A text of a file may be any length: only labels that fit a screen are kept.
+    if (advance > kMaxSpriteWidth) {
+      box(painter, place(advance));
+      return;
+    }
+    // A pixel of margin for the outline's outer half.
+    const QSizeF size(std::ceil(advance + 12) + 2, std::ceil(lineHeight + 6) + 2);
+    blit(
+        keep(key, new Sprite{picture(size, dpr, [&](QPainter& p) { box(p, QPointF(1, 1)); }), advance}).image,
+        place(advance) - QPointF(1, 1));
+  }
+
+  // A dot of 5 px across centred on the point.
+  void dot(const QPointF& at, const QColor& colour) const {
+    const QString key = keyOf(colour) + QStringLiteral("dot");
+    const Sprite* kept = sprites().object(key);
+    if (!kept)
+      kept = &keep(key, new Sprite{picture(QSizeF(8, 8), dpr, [&](QPainter& p) {
+                     p.setPen(QPen(colour, 1.2));
+                     p.setBrush(colour);
+                     p.drawEllipse(QRectF(1.5, 1.5, 5, 5));
+                   })});
+    blit(kept->image, at - QPointF(4, 4));
+  }
+
+  // The comment's circle of 20 px across with its number, centred on the point.
+  void circle(const QPointF& centre, int number, const QColor& colour) const {
+    const QString digits = QString::number(number);
+    const QString key = keyOf(colour) + QStringLiteral("circle") + digits;
+    const Sprite* kept = sprites().object(key);
+    if (!kept)
+      kept = &keep(key, new Sprite{picture(QSizeF(24, 24), dpr, [&](QPainter& p) {
+                     p.setFont(painter.font());
+                     p.setPen(QPen(Qt::white, 1.5));
+                     p.setBrush(colour);
+                     p.drawEllipse(QRectF(2, 2, 20, 20));
+                     p.drawText(QPointF(12 - metrics.horizontalAdvance(digits) / 2,
+                                        12 - lineHeight / 2 + metrics.ascent()),
+                                digits);
+                   })});
+    blit(kept->image, centre - QPointF(12, 12));
   }
 };
-
-void drawDot(QPainter& painter, const QPointF& at) {
-  painter.drawEllipse(QRectF(at.x() - 2.5, at.y() - 2.5, 5, 5));
-}
 
 void drawAnnotation(const Labels& labels, const Graphic3d_Camera& camera, QSize size,
                     const QJsonObject& record) {
@@ -51,24 +146,23 @@ void drawAnnotation(const Labels& labels, const Graphic3d_Camera& camera, QSize 
   const QPointF a = AnnotationOverlay::project(camera, size.width(), size.height(),
                                                pointFromJson(record.value(QLatin1String("p"))));
   const QString text = record.value(QLatin1String("text")).toString();
-  const double advance = labels.metrics.horizontalAdvance(text);
   if (record.value(QLatin1String("kind")).toString() == QLatin1String("dim")) {
     const QPointF b = AnnotationOverlay::project(camera, size.width(), size.height(),
                                                  pointFromJson(record.value(QLatin1String("q"))));
     painter.setPen(QPen(kAnnotation, 1.4, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.drawLine(a, b);
-    painter.setBrush(kAnnotation);
-    drawDot(painter, a);
-    drawDot(painter, b);
+    labels.dot(a, kAnnotation);
+    labels.dot(b, kAnnotation);
     const QPointF m = (a + b) / 2;
-    labels.draw(QPointF(m.x() - 6 - advance / 2, m.y() - 10 - labels.lineHeight), text, kAnnotation, advance);
+    labels.draw(text, kAnnotation, [&](double advance) {
+      return QPointF(m.x() - 6 - advance / 2, m.y() - 10 - labels.lineHeight);
+    });
     return;
   }
   painter.setPen(QPen(kAnnotation, 1.2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
   painter.drawLine(a, QPointF(a.x() + 28, a.y() - 34 + labels.lineHeight / 2 + 3));
-  painter.setBrush(kAnnotation);
-  drawDot(painter, a);
-  labels.draw(QPointF(a.x() + 28, a.y() - 34), text, kAnnotation, advance);
+  labels.dot(a, kAnnotation);
+  labels.draw(text, kAnnotation, [&](double) { return QPointF(a.x() + 28, a.y() - 34); });
 }
 
 void drawComment(const Labels& labels, const Graphic3d_Camera& camera, QSize size, const QJsonObject& record,
@@ -80,19 +174,12 @@ void drawComment(const Labels& labels, const Graphic3d_Camera& camera, QSize siz
                                                pointFromJson(record.value(QLatin1String("p"))));
   const QPointF c(a.x(), a.y() - 16);
   painter.setPen(QPen(Qt::white, 1.5));
-  painter.setBrush(colour);
   painter.drawLine(a, c);
-  const QRectF circle(c.x() - 10, c.y() - 10, 20, 20);
-  painter.drawEllipse(circle);
-  const QString digits = QString::number(number);
-  const double digitsAdvance = labels.metrics.horizontalAdvance(digits);
-  painter.drawText(QPointF(circle.center().x() - digitsAdvance / 2,
-                           circle.center().y() - labels.lineHeight / 2 + labels.metrics.ascent()),
-                   digits);
+  labels.circle(c, number, colour);
   if (resolved) return;
   QString text = record.value(QLatin1String("text")).toString();
   if (text.size() > kMaxCommentChars) text = text.left(kMaxCommentChars - 1) + QChar(0x2026);
-  labels.draw(QPointF(c.x() + 14, c.y() - 10), text, colour, labels.metrics.horizontalAdvance(text));
+  labels.draw(text, colour, [&](double) { return QPointF(c.x() + 14, c.y() - 10); });
 }
 
 }  // namespace
@@ -131,7 +218,11 @@ void AnnotationOverlay::paint(QPainter& painter, const model::Document& document
   QColor fill = look.background;
   fill.setAlphaF(0.88f);
   const QFontMetricsF metrics(look.font);
-  const Labels labels{painter, metrics, fill, metrics.height()};
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const Labels labels{
+      painter, metrics,
+      fill,    metrics.height(),
+      dpr,     look.font.key() + fill.name(QColor::HexArgb) + QString::number(dpr) + QLatin1Char('\x1e')};
   if (look.annotations)
     for (const QJsonValue& record : document.pmi) drawAnnotation(labels, camera, size, record.toObject());
   if (look.comments) {

@@ -71,10 +71,18 @@ int maxAlphaAround(const QImage& image, const QPointF& at) {
   return alpha;
 }
 
-bool isColour(QRgb pixel, const QColor& colour) {
-  const QColor c = QColor::fromRgba(pixel);
+bool isColour(const QColor& c, const QColor& colour) {
   return qAbs(c.red() - colour.red()) < 12 && qAbs(c.green() - colour.green()) < 12 &&
          qAbs(c.blue() - colour.blue()) < 12 && c.alpha() > 100;
+}
+
+// Whether the pixel at the place or one beside it has the colour: thin
+// antialiased lines cover two pixel rows in part.
+bool isColourNear(const QImage& image, int x, int y, const QColor& colour) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (isColour(image.pixelColor(x + dx, y + dy), colour)) return true;
+  return false;
 }
 
 QJsonObject record(const char* kind, gp_Pnt p, const QString& text) {
@@ -110,12 +118,12 @@ TEST(AnnotationOverlay, NoteLabelSitsUpRightOfItsAnchorWithTheLeaderAtItsLeftEdg
   EXPECT_NEAR(box.top(), 266, 1.5);
   EXPECT_NEAR(box.right() + 1, 428 + metrics.horizontalAdvance(text) + 12, 1.5);
   EXPECT_NEAR(box.bottom() + 1, 266 + fh + 6, 1.5);
-  EXPECT_TRUE(isColour(image.pixel(440, 266), QColor(255, 210, 90)));
+  EXPECT_TRUE(isColourNear(image, 440, 266, QColor(255, 210, 90)));
   EXPECT_GT(qAlpha(image.pixel(428, 269)), 200) << "the box's left edge";
   EXPECT_EQ(qAlpha(image.pixel(425, 269)), 0);
   // The leader leaves the dot at the anchor and ends at the box's left edge
   // at half its height.
-  EXPECT_TRUE(isColour(image.pixel(400, 300), QColor(255, 210, 90)));
+  EXPECT_TRUE(isColour(image.pixelColor(400, 300), QColor(255, 210, 90)));
   const double endY = 266 + fh / 2 + 3;
   EXPECT_GT(maxAlphaAround(image, QPointF(414, (300 + endY) / 2)), 150);
   EXPECT_GT(maxAlphaAround(image, QPointF(426, endY + 2 * (300 - endY) / 28)), 150);
@@ -130,7 +138,7 @@ TEST(AnnotationOverlay, EmptyDimensionShowsASmallBoxAboveTheMiddleOfItsLine) {
   const QImage image = painted(document);
   const double fh = QFontMetricsF(look().font).height();
   // The line runs from x 310 to 490 at y 300; above it only the label.
-  EXPECT_TRUE(isColour(image.pixel(350, 300), QColor(255, 210, 90)));
+  EXPECT_TRUE(isColourNear(image, 350, 300, QColor(255, 210, 90)));
   const QRect box = drawnIn(image, QRect(0, 0, kWidth, 296));
   EXPECT_NEAR(box.left(), 394, 1.5);
   EXPECT_NEAR(box.right() + 1, 406, 1.5);
@@ -148,11 +156,11 @@ TEST(AnnotationOverlay, CommentsAreNumberedCirclesAboveTheAnnotations) {
   const QImage image = painted(document);
   const QFontMetricsF metrics(look().font);
   // Resolved: a green circle at (250, 164) without a label.
-  EXPECT_TRUE(isColour(image.pixel(250 - 6, 164 + 3), QColor(80, 200, 120)));
+  EXPECT_TRUE(isColour(image.pixelColor(250 - 6, 164 + 3), QColor(80, 200, 120)));
   EXPECT_EQ(drawnIn(image, QRect(262, 140, 100, 40)), QRect());
   // Open: orange, above the surface sign at the same anchor; its label holds
   // 39 characters and "…".
-  EXPECT_TRUE(isColour(image.pixel(400 - 6, 284 + 3), QColor(255, 140, 60)));
+  EXPECT_TRUE(isColour(image.pixelColor(400 - 6, 284 + 3), QColor(255, 140, 60)));
   const QRect label = drawnIn(image, QRect(412, 270, kWidth - 412, 12));
   EXPECT_NEAR(label.left(), 414, 1.5);
   const QString shortened = QString(39, QLatin1Char('x')) + QChar(0x2026);
@@ -198,8 +206,8 @@ TEST(AnnotationOverlay, NothingIsPaintedWhenNothingIsShown) {
   app::AnnotationOverlay::Look l = look();
   l.annotations = false;
   const QImage image = painted(withRecords, l);
-  EXPECT_FALSE(isColour(image.pixel(400, 300), QColor(255, 210, 90)));
-  EXPECT_TRUE(isColour(image.pixel(400 - 6, 284 + 3), QColor(255, 140, 60)));
+  EXPECT_FALSE(isColour(image.pixelColor(400, 300), QColor(255, 210, 90)));
+  EXPECT_TRUE(isColour(image.pixelColor(400 - 6, 284 + 3), QColor(255, 140, 60)));
 }
 
 TEST(AnnotationOverlay, WithoutACameraTheWidgetPaintsNothingAndPassesTheMouseOn) {
@@ -224,7 +232,7 @@ TEST(AnnotationOverlay, WithoutACameraTheWidgetPaintsNothingAndPassesTheMouseOn)
   // With a camera the same widget paints.
   camera = fixedCamera();
   overlay->render(&image, {}, {}, QWidget::DrawChildren);
-  EXPECT_TRUE(isColour(image.pixel(400, 300), QColor(255, 210, 90)));
+  EXPECT_TRUE(isColour(image.pixelColor(400, 300), QColor(255, 210, 90)));
 }
 
 TEST(AnnotationOverlay, Picture) {

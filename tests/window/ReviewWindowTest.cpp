@@ -19,6 +19,7 @@
 
 #include <BRepPrimAPI_MakeBox.hxx>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
