@@ -106,7 +106,8 @@ class DocumentController : public QObject {
   // undo step, and not heard by the listeners. An edit of a released document
   // sets it back to draft with a note in its approval history, unless the
   // label begins with "Freigabe" or "Anmerkung" (the approval and the review
-  // comments) but not with "Anmerkung PMI" (3D annotations define the product). Asked while a recompute runs, it is applied once it is over.
+  // comments) but not with "Anmerkung PMI" (3D annotations define the
+  // product). Asked while a recompute runs, it is applied once it is over.
   void apply(const Edit& edit);
   // apply() of an edit made in place whose extent the caller does not name.
   void commit(const QString& label);

@@ -691,7 +691,8 @@ TEST(CommandLineSteps, DocExtrasAddReviewDataToTheFirstBody) {
                                                 {"note", "Erstfreigabe"}}));
   window->refreshAll();
   window->viewer->fitAll(false);
-  EXPECT_TRUE(app::grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("doc-extras-window.png"))));
+  EXPECT_TRUE(
+      app::grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("doc-extras-window.png"))));
 }
 
 // The mode is set 1.5 s after the step, reflections only for a non-zero
