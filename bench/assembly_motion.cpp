@@ -148,6 +148,8 @@ void BM_ExplodeStep200(benchmark::State& state) {
   for (auto _ : state) {
     v = v == 100 ? 0 : v + 1;
     dialog.slider()->setValue(v);
+    // The scene catches up as at the next turn of the event loop.
+    window.scene->flush();
     if (draw) window.viewer->view->Redraw();
   }
   window.scene->setExplodeFactor(0);
