@@ -148,6 +148,8 @@ void BM_ExplodeStep200(benchmark::State& state) {
   for (auto _ : state) {
     v = v == 100 ? 0 : v + 1;
     dialog.slider()->setValue(v);
+    // The scene catches up as at the next turn of the event loop.
+    window.scene->flush();
     if (draw) window.viewer->view->Redraw();
   }
   window.scene->setExplodeFactor(0);
@@ -213,15 +215,21 @@ void BM_MotionStep20(benchmark::State& state) {
   MainWindow& window = linkageWindow();
   auto* dialog = new tvk::app::MotionDialog(&window.context(), &window);
   dialog->checkBox()->setChecked(state.range(0) != 0);
+  window.scene->flush();
+  const std::map<int, Handle(AIS_Shape)> before = window.scene->bodyObjects;
   int v = 0;
   double recompute = 0;
   for (auto _ : state) {
     v = v == 1000 ? 0 : v + 25;
     dialog->applyPosition(v / 1000.0);
     recompute += window.documentController->rebuildMs();
+    // The scene catches up as at the next turn of the event loop; the frame
+    // itself is drawn later.
+    window.scene->flush();
   }
   // The document's own share (mate solve and placement) of each step.
   state.counters["recompute_ms"] = benchmark::Counter(recompute, benchmark::Counter::kAvgIterations);
+  if (window.scene->bodyObjects != before) state.SkipWithError("a step made the presentations anew");
   delete dialog;
 }
 

@@ -25,13 +25,39 @@ constexpr double kFeaturePreviewTransparency = 0.45;
 constexpr double kFeaturePreviewWidth = 3.5;
 constexpr double kBooleanPreviewTransparency = 0.6;
 
+// Looks keys up in ascending order, each search going on from where the last
+// one stopped: the bodies layer walks the sorted maps of bodies, hidden marks
+// and presentations side by side instead of searching each from its root.
+template <class Map>
+class SortedWalk {
+ public:
+  explicit SortedWalk(Map& map) : map_(map), at_(map.begin()) {}
+  auto find(int key) {
+    while (at_ != map_.end() && at_->first < key) ++at_;
+    return at_ != map_.end() && at_->first == key ? at_ : map_.end();
+  }
+  // Steps past the entry found last, so that it can be taken out.
+  void skip() { ++at_; }
+
+ private:
+  Map& map_;
+  decltype(std::declval<Map&>().begin()) at_;
+};
+
+bool sameTransformation(const gp_Trsf& a, const gp_Trsf& b) {
+  for (int row = 1; row <= 3; ++row)
+    for (int col = 1; col <= 4; ++col)
+      if (a.Value(row, col) != b.Value(row, col)) return false;
+  return true;
+}
+
 }  // namespace
 
 // The scene's own layers: each draws with one of the scene's build steps.
 class Scene::OwnLayer final : public SceneLayer {
  public:
-  OwnLayer(QString name, int marks, void (Scene::*step)())
-      : name_(std::move(name)), marks_(marks), step_(step) {}
+  OwnLayer(const Scene* scene, QString name, int marks, void (Scene::*step)())
+      : scene_(scene), name_(std::move(name)), marks_(marks), step_(step) {}
   QString name() const override { return name_; }
   int marks() const override { return marks_; }
   void draw(Scene& scene) override { (scene.*step_)(); }
@@ -40,11 +66,12 @@ class Scene::OwnLayer final : public SceneLayer {
   }
   Pick pickBack(const SceneOwner& owner, const Handle(SelectMgr_EntityOwner) & picked) const override {
     Pick pick = ownerPick(owner);
-    return owner.kind == Pick::Body ? bodyPick(pick, picked) : pick;
+    return owner.kind == Pick::Body ? scene_->bodyPick(pick, picked) : pick;
   }
   bool partOfModel() const override { return true; }
 
  private:
+  const Scene* scene_;
   QString name_;
   int marks_;
   void (Scene::*step_)();
@@ -55,7 +82,7 @@ Scene::Scene(Viewer* viewer, DocumentSource source, QObject* parent)
   using M = SceneLayer::Mark;
   const auto own = [this](const char* name, int marks, void (Scene::*step)()) {
     layers_.push_back(std::make_unique<LayerSlot>(
-        LayerSlot{std::make_shared<OwnLayer>(QString::fromLatin1(name), marks, step), {}, false}));
+        LayerSlot{std::make_shared<OwnLayer>(this, QString::fromLatin1(name), marks, step), {}, false}));
   };
   own("bodies", M::Document | M::Visibility | M::Colours, &Scene::drawBodies);
   // The origin's size follows the model.
@@ -88,6 +115,18 @@ void Scene::displayPickable(const Handle(AIS_InteractiveObject) & object, int mo
   // mode activated later would not make it pickable; loading registers it.
   viewer->context->Display(object, mode, -1, false);
   viewer->context->Load(object, -1);
+}
+
+void Scene::displayBody(const Handle(AIS_Shape) & object, const std::vector<int>& modes) {
+  if (modes.empty()) {
+    displayPickable(object, object->DisplayMode());
+    return;
+  }
+  // The first mode in the display call costs no more than a plain display.
+  const Handle(AIS_InteractiveContext)& context = viewer->context;
+  context->Display(object, object->DisplayMode(), modes.front(), false);
+  for (std::size_t i = 1; i < modes.size(); ++i)
+    context->SetSelectionModeActive(object, modes[i], true, AIS_SelectionModesConcurrency_Multiple, false);
 }
 
 void Scene::addOwned(const Handle(AIS_InteractiveObject) & object, int mode, const Owner& owner) {
@@ -199,6 +238,7 @@ void Scene::refresh(int marks) {
       viewer->context->Display(object, object->DisplayMode(), -1, false);
       viewer->context->Deactivate(object);
     }
+    bodyModesShown_.reset();
   }
   // By index: a layer's draw may not add or remove layers, but it must not
   // crash the scene when it tries.
@@ -220,34 +260,45 @@ void Scene::refresh(int marks) {
 void Scene::drawBodies() {
   const int marks = refreshing_;
   const Handle(AIS_InteractiveContext)& context = viewer->context;
-  const model::BuildState& state = document().finalState;
-  const auto same = [](const model::Body& body, const TopoDS_Shape& shown) {
-    return body.shape.TShape() == shown.TShape() && body.shape.Location().IsEqual(shown.Location());
+  const model::Document& doc = document();
+  const auto& bodies = doc.finalState.bodies;
+  const auto hiddenIn = [&doc](SortedWalk<const std::map<int, bool>>& walk, int id) {
+    const auto mark = walk.find(id);
+    return mark != doc.hidden.end() && mark->second;
   };
+  SortedWalk walkBodies(bodies);
+  SortedWalk walkHidden(doc.hidden);
   for (auto it = bodyObjects.begin(); it != bodyObjects.end();) {
-    const auto body = state.bodies.find(it->first);
-    // A body whose geometry is the same keeps its triangulation and selection.
-    if (body != state.bodies.end() && same(body->second, it->second->Shape())) {
-      if (!isHidden(it->first)) {
+    const auto body = walkBodies.find(it->first);
+    // A body whose geometry is the same keeps its triangulation and
+    // selection; one that only moved is shifted there.
+    if (body != bodies.end() && sameGeometry(body->second, it->second->Shape())) {
+      if (!hiddenIn(walkHidden, it->first)) {
+        placeBody(it->first, it->second, body->second.shape);
         ++it;
         continue;
       }
+      // Parked, ready to be shown as it was; no pick reaches it meanwhile.
       context->Erase(it->second, false);
-      parkedBodies_[it->first] = it->second;
-    } else {
-      context->Remove(it->second, false);
+      owners.erase(it->second.get());
+      parkedBodies_.insert(parkedBodies_.end(), bodyObjects.extract(it++));
+      continue;
     }
+    context->Remove(it->second, false);
     owners.erase(it->second.get());
+    forgetBody(it->first);
     it = bodyObjects.erase(it);
   }
+  SortedWalk walkParkedBodies(bodies);
   for (auto it = parkedBodies_.begin(); it != parkedBodies_.end();) {
-    const auto body = state.bodies.find(it->first);
-    if (body != state.bodies.end() && same(body->second, it->second->Shape())) {
+    const auto body = walkParkedBodies.find(it->first);
+    if (body != bodies.end() && sameGeometry(body->second, it->second->Shape())) {
       ++it;
       continue;
     }
     context->Remove(it->second, false);
     staleParked_.erase(it->first);
+    forgetBody(it->first);
     it = parkedBodies_.erase(it);
   }
 
@@ -257,11 +308,21 @@ void Scene::drawBodies() {
   // Hidden ones are restyled when shown.
   if (restyle)
     for (const auto& [id, object] : parkedBodies_) staleParked_.insert(id);
-  for (const auto& [id, body] : state.bodies) {
-    if (isHidden(id) || body.shape.IsNull()) continue;
-    const auto kept = bodyObjects.find(id);
+  const std::vector<int> modes = bodySelectionModes();
+  SortedWalk walkShown(doc.hidden);
+  SortedWalk walkKept(bodyObjects);
+  SortedWalk walkParked(parkedBodies_);
+  for (const auto& [id, body] : bodies) {
+    if (hiddenIn(walkShown, id) || body.shape.IsNull()) continue;
+    const auto kept = walkKept.find(id);
     if (kept == bodyObjects.end()) {
-      if (!showParked(id, body)) addBody(id, body);
+      const auto parked = walkParked.find(id);
+      if (parked == parkedBodies_.end()) {
+        addBody(id, body, modes);
+        continue;
+      }
+      walkParked.skip();
+      if (!showParked(parked, body, modes)) addBody(id, body, modes);
       continue;
     }
     if (!restyle) continue;
@@ -272,15 +333,18 @@ void Scene::drawBodies() {
   }
 }
 
-bool Scene::showParked(int id, const model::Body& body) {
-  const auto parked = parkedBodies_.find(id);
-  if (parked == parkedBodies_.end()) return false;
+bool Scene::showParked(std::map<int, Handle(AIS_Shape)>::iterator parked, const model::Body& body,
+                       const std::vector<int>& modes) {
+  const int id = parked->first;
   const Handle(AIS_Shape) object = parked->second;
-  parkedBodies_.erase(parked);
-  if (body.shape.TShape() != object->Shape().TShape()) {
+  if (!sameGeometry(body, object->Shape())) {
     viewer->context->Remove(object, false);
+    forgetBody(id);
+    parkedBodies_.erase(parked);
     return false;
   }
+  bodyObjects.insert(parkedBodies_.extract(parked));
+  owners[object.get()] = {Pick::Body, id, 0, 0, 0, layers_.front()->layer.get()};
   const Handle(AIS_InteractiveContext)& context = viewer->context;
   // The look may have changed while it was hidden; only the edge lines need
   // the presentation computed again, from the mesh it keeps.
@@ -291,18 +355,50 @@ bool Scene::showParked(int id, const model::Body& body) {
   }
   const bool sameMode = object->DisplayMode() == bodyDisplayMode();
   object->SetDisplayMode(bodyDisplayMode());
-  context->Display(object, bodyDisplayMode(), -1, false);
+  // Erasing took its selection modes: shown with those the filter asks.
+  displayBody(object, modes);
   if (edges != edgesShown() && sameMode) context->Redisplay(object, false, false);
-  // Erasing dropped its selection modes in the selector but not in the
-  // context's record of them: cleared, the filter sets them anew.
-  context->Deactivate(object);
-  bodyObjects[id] = object;
-  owners[object.get()] = {Pick::Body, id, 0, 0, 0, layers_.front()->layer.get()};
+  placeBody(id, object, body.shape);
   return true;
+}
+
+bool Scene::sameGeometry(const model::Body& body, const TopoDS_Shape& shown) {
+  return body.shape.TShape() == shown.TShape() && body.shape.Orientation() == shown.Orientation();
+}
+
+void Scene::placeBody(int id, const Handle(AIS_Shape) & object, const TopoDS_Shape& shape) {
+  // Placements are made anew at each recompute: equal ones are told apart
+  // by their value, not by the kernel's identity of locations.
+  const TopLoc_Location shift = shape.Location() * object->Shape().Location().Inverted();
+  const auto kept = bodyShifts_.find(id);
+  const gp_Trsf before = kept == bodyShifts_.end() ? gp_Trsf() : kept->second.Transformation();
+  // Kept even when it moves nowhere: a pick turns into the face of the
+  // body's own shape through it.
+  if (shift.IsIdentity())
+    bodyShifts_.erase(id);
+  else
+    bodyShifts_[id] = shift;
+  if (!sameTransformation(before, shift.Transformation())) locateBody(id, object);
+}
+
+void Scene::locateBody(int id, const Handle(AIS_Shape) & object) {
+  const auto shift = bodyShifts_.find(id);
+  const auto move = explodeMoves_.find(id);
+  gp_Trsf trsf = move == explodeMoves_.end() ? gp_Trsf() : move->second;
+  if (shift != bodyShifts_.end()) trsf.Multiply(shift->second.Transformation());
+  // The kernel drops an identity location altogether.
+  viewer->context->SetLocation(object,
+                               trsf.Form() == gp_Identity ? TopLoc_Location() : TopLoc_Location(trsf));
+}
+
+void Scene::forgetBody(int id) {
+  bodyShifts_.erase(id);
+  explodeMoves_.erase(id);
 }
 
 void Scene::eraseModel() {
   modelErased_ = true;
+  bodyModesShown_.reset();
   const Handle(AIS_InteractiveContext)& context = viewer->context;
   for (const auto& [id, object] : bodyObjects) context->Erase(object, false);
   for (const auto& slot : layers_)
@@ -360,7 +456,8 @@ void Scene::applyExplode() {
       const gp_XYZ own = (box->second.CornerMin().XYZ() + box->second.CornerMax().XYZ()) / 2;
       move.SetTranslation(gp_Vec(explodeFactor * (own - centre)));
     }
-    viewer->context->SetLocation(it->second, TopLoc_Location(move));
+    explodeMoves_[it->first] = move;
+    locateBody(it->first, it->second);
   }
 }
 

@@ -21,8 +21,10 @@
 #include <Graphic3d_MaterialAspect.hxx>
 #include <Quantity_Color.hxx>
 #include <SelectMgr_EntityOwner.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Ax3.hxx>
+#include <gp_Trsf.hxx>
 
 #include <QJsonValue>
 #include <QList>
@@ -31,6 +33,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -180,15 +183,28 @@ class Scene : public QObject {
   // beyond it.
   void meshForDisplay(const model::Body& body, const Handle(Prs3d_Drawer) & drawer);
   int bodyDisplayMode() const;
-  void addBody(int id, const model::Body& body);
+  void addBody(int id, const model::Body& body, const std::vector<int>& modes);
+  // Displays a body presentation pickable in the given selection modes.
+  void displayBody(const Handle(AIS_Shape) & object, const std::vector<int>& modes);
   // The bodies layer: removes and adds presentations as the build state and
   // the hidden bodies ask, and restyles the kept ones after a change of
   // colours. A hidden body's presentation is kept erased, so that showing it
   // again does not mesh it anew.
   void drawBodies();
-  // Shows a kept presentation of a body again; false when there is none for
-  // its current shape.
-  bool showParked(int id, const model::Body& body);
+  // Shows a kept presentation of a hidden body again; false when it was made
+  // for another shape (it is removed then).
+  bool showParked(std::map<int, Handle(AIS_Shape)>::iterator parked, const model::Body& body,
+                  const std::vector<int>& modes);
+  // Whether a presentation computed for `shown` can show the body: the same
+  // geometry, perhaps placed elsewhere.
+  static bool sameGeometry(const model::Body& body, const TopoDS_Shape& shown);
+  // Shifts a kept presentation to where the body lies now, so that a body
+  // that only moved is neither meshed nor computed anew.
+  void placeBody(int id, const Handle(AIS_Shape) & object, const TopoDS_Shape& shape);
+  // Sets a body presentation's transformation: the exploded view's move
+  // after the body's shift.
+  void locateBody(int id, const Handle(AIS_Shape) & object);
+  void forgetBody(int id);
   void buildOrigin();
   void buildDatums();
   void buildSketches();
@@ -205,8 +221,11 @@ class Scene : public QObject {
 
   class OwnLayer;
   static bool kindPickable(int kind, int filter);
-  // A pick on a body presentation as the face, edge or vertex picked.
-  static Pick bodyPick(Pick pick, const Handle(SelectMgr_EntityOwner) & owner);
+  // The kernel's selection modes of body presentations under the filter.
+  std::vector<int> bodySelectionModes() const;
+  // A pick on a body presentation as the face, edge or vertex picked, where
+  // the body lies now.
+  Pick bodyPick(Pick pick, const Handle(SelectMgr_EntityOwner) & owner) const;
   struct LayerSlot {
     std::shared_ptr<SceneLayer> layer;
     std::vector<Handle(AIS_InteractiveObject)> objects;
@@ -222,11 +241,19 @@ class Scene : public QObject {
   bool flushQueued_ = false;
   // Whether the model was erased while hidden and waits to be shown again.
   bool modelErased_ = false;
+  // The selection modes every shown body presentation has; none when they
+  // differ.
+  std::optional<std::vector<int>> bodyModesShown_;
   std::vector<Handle(AIS_InteractiveObject)> featurePreview_;
   // Presentations of hidden bodies, erased and kept for when they are shown.
   std::map<int, Handle(AIS_Shape)> parkedBodies_;
   // Those whose look changed while they were hidden.
   std::set<int> staleParked_;
+  // Where a body lies relative to the shape its presentation was computed
+  // for, when it moved since; shown and picked there.
+  std::map<int, TopLoc_Location> bodyShifts_;
+  // The exploded view's moves of component bodies, applied after the shifts.
+  std::map<int, gp_Trsf> explodeMoves_;
 };
 
 }  // namespace tvk::app

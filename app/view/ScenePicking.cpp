@@ -75,17 +75,13 @@ void Scene::activateSelectionModes() {
       context->SetSelectionModeActive(object, mode, true, AIS_SelectionModesConcurrency_GlobalOrLocal, false);
   };
 
-  // Under GlobalOrLocal the whole-body mode switches the others off.
-  std::vector<int> bodyModes;
-  if (selectionFilter & PickBodies) {
-    bodyModes = {kWholeMode};
-  } else {
-    const std::pair<int, int> localModes[] = {
-        {PickFaces, kFaceMode}, {PickEdges, kEdgeMode}, {PickVertices, kVertexMode}};
-    for (const auto& [bit, mode] : localModes)
-      if (selectionFilter & bit) bodyModes.push_back(mode);
+  // Bodies are shown with the modes of the filter: only a change of it, or
+  // a model shown again after an analysis, touches them all.
+  const std::vector<int> bodyModes = bodySelectionModes();
+  if (!bodyModesShown_ || *bodyModesShown_ != bodyModes) {
+    for (const auto& [id, object] : bodyObjects) apply(object, bodyModes);
+    bodyModesShown_ = bodyModes;
   }
-  for (const auto& [id, object] : bodyObjects) apply(object, bodyModes);
 
   for (const Handle(AIS_InteractiveObject) & object : extras) {
     const auto owner = owners.find(object.get());
@@ -94,6 +90,17 @@ void Scene::activateSelectionModes() {
     apply(object, layer && layer->pickable(owner->second, selectionFilter) ? std::vector<int>{kWholeMode}
                                                                            : std::vector<int>{});
   }
+}
+
+std::vector<int> Scene::bodySelectionModes() const {
+  // Under GlobalOrLocal the whole-body mode switches the others off.
+  if (selectionFilter & PickBodies) return {kWholeMode};
+  std::vector<int> modes;
+  const std::pair<int, int> localModes[] = {
+      {PickFaces, kFaceMode}, {PickEdges, kEdgeMode}, {PickVertices, kVertexMode}};
+  for (const auto& [bit, mode] : localModes)
+    if (selectionFilter & bit) modes.push_back(mode);
+  return modes;
 }
 
 Pick Scene::toPick(const Handle(SelectMgr_EntityOwner) & owner) const {
@@ -105,10 +112,15 @@ Pick Scene::toPick(const Handle(SelectMgr_EntityOwner) & owner) const {
                              : SceneLayer::ownerPick(entry->second);
 }
 
-Pick Scene::bodyPick(Pick pick, const Handle(SelectMgr_EntityOwner) & owner) {
+Pick Scene::bodyPick(Pick pick, const Handle(SelectMgr_EntityOwner) & owner) const {
   const Handle(StdSelect_BRepOwner) brep = Handle(StdSelect_BRepOwner)::DownCast(owner);
   if (brep.IsNull() || !brep->HasShape()) return pick;
-  pick.shape = brep->Shape();
+  // The presentation may show a body that moved since it was computed; the
+  // pick is the body's face where it lies now (the exploded view's move is
+  // only for the eye).
+  const auto shift = bodyShifts_.find(pick.id);
+  pick.shape =
+      shift == bodyShifts_.end() ? brep->Shape() : brep->Shape().Moved(shift->second, Standard_False);
   switch (pick.shape.ShapeType()) {
     case TopAbs_FACE:
       pick.kind = Pick::Face;

@@ -143,7 +143,7 @@ void Scene::meshForDisplay(const model::Body& body, const Handle(Prs3d_Drawer) &
   }
 }
 
-void Scene::addBody(int id, const model::Body& body) {
+void Scene::addBody(int id, const model::Body& body, const std::vector<int>& modes) {
   Handle(AIS_Shape) object = new AIS_Shape(body.shape);
   const Handle(Prs3d_Drawer)& drawer = object->Attributes();
   meshForDisplay(body, drawer);
@@ -155,7 +155,10 @@ void Scene::addBody(int id, const model::Body& body) {
   drawer->SetUnFreeBoundaryAspect(solidLine(Theme::mix(theme.textDim, theme.accent, 0.3), 1.0));
   styleBody(object, id);
   object->SetDisplayMode(bodyDisplayMode());
-  displayPickable(object, bodyDisplayMode());
+  // Computed for the body where it lies: no shift, and the exploded view
+  // moves it again.
+  forgetBody(id);
+  displayBody(object, modes);
   bodyObjects[id] = object;
   owners[object.get()] = {Pick::Body, id, 0, 0, 0, layers_.front()->layer.get()};
 }

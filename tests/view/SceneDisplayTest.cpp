@@ -143,8 +143,17 @@ TEST_F(SceneTest, OnlyUnchangedVisibleBodiesKeepTheirPresentation) {
   up.SetTranslation(gp_Vec(0, 0, 5));
   body.shape = body.shape.Moved(TopLoc_Location(up));
   scene.rebuild();
+  const Handle(AIS_Shape) shifted = scene.bodyObjects.at(id);
+  EXPECT_EQ(shifted, longer) << "a body that only moved keeps its presentation, shifted";
+  EXPECT_TRUE(shifted->LocalTransformation().TranslationPart().IsEqual(gp_XYZ(0, 0, 5), 1e-12));
+  body.shape.Reverse();
+  scene.rebuild();
+  EXPECT_NE(scene.bodyObjects.at(id), shifted) << "turned inside out it is no longer the same geometry";
+  body.shape.Reverse();
+  scene.rebuild();
   const Handle(AIS_Shape) moved = scene.bodyObjects.at(id);
-  EXPECT_NE(moved, longer);
+  EXPECT_TRUE(moved->LocalTransformation().TranslationPart().IsEqual(gp_XYZ(0, 0, 0), 1e-12))
+      << "made anew where the body lies";
 
   document.hidden[id] = true;
   scene.setDisplayMode(2);

@@ -6,13 +6,19 @@
 #include "tests/view/SceneFixtures.h"
 
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Tool.hxx>
 #include <SelectMgr_SensitiveEntity.hxx>
 #include <StdSelect_BRepOwner.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <gp.hxx>
+
+#include <cmath>
 
 #include <QSignalSpy>
 
@@ -229,6 +235,82 @@ TEST_F(ScenePick, OwnersStraightFromTheContextTranslateBySubShape) {
   EXPECT_EQ(whole.kind, 4);
   EXPECT_EQ(whole.id, body);
   EXPECT_EQ(whole.shape.ShapeType(), TopAbs_WIRE);
+}
+
+// A body that only moved keeps its presentation (no new mesh), shifted; a
+// pick on it is the face of the body where it lies now, also after a
+// restyle and after hiding and showing it again.
+TEST_F(ScenePick, AMovedBodyIsShiftedAndPickedWhereItLies) {
+  const Handle(AIS_Shape) object = scene.bodyObjects.at(body);
+  TopLoc_Location unused;
+  const Handle(Poly_Triangulation) mesh =
+      BRep_Tool::Triangulation(TopoDS::Face(TopExp_Explorer(object->Shape(), TopAbs_FACE).Current()), unused);
+  ASSERT_FALSE(mesh.IsNull());
+  gp_Trsf turnAndLift;
+  turnAndLift.SetRotation(gp::OZ(), M_PI / 2);
+  turnAndLift.SetTranslationPart(gp_Vec(0, 0, 40));
+  model::Body& moved = document.finalState.bodies.at(body);
+  const TopoDS_Shape original = moved.shape;
+  moved.shape = original.Moved(TopLoc_Location(turnAndLift));
+  scene.markDirty(app::SceneLayer::Document);
+  scene.flush();
+  ASSERT_EQ(scene.bodyObjects.at(body), object);
+  EXPECT_EQ(
+      BRep_Tool::Triangulation(TopoDS::Face(TopExp_Explorer(moved.shape, TopAbs_FACE).Current()), unused),
+      mesh);
+  viewer.fitAll(false);
+  flush(viewer);
+
+  // The box turned 90° about Z: 30 along X, 50 along Y, standing at Z 40 … 60.
+  const gp_Pnt top(0, 0, 60), side(15, 5, 50);
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(bodyShape(), TopAbs_FACE, faces);
+  const auto faceAt = [&](const gp_Pnt& at) -> TopoDS_Shape {
+    const QList<app::Pick> picks = pickAt(at);
+    if (picks.size() != 1 || picks.front().kind != 1) return {};
+    return picks.front().shape;
+  };
+  const auto checkPicks = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const gp_Pnt& at : {top, side}) {
+      const TopoDS_Shape face = faceAt(at);
+      ASSERT_FALSE(face.IsNull());
+      EXPECT_TRUE(faces.Contains(face)) << "the face of the body where it lies";
+      // The kernel's own measurement of the picked face passes through the point.
+      BRepExtrema_DistShapeShape distance(face, BRepBuilderAPI_MakeVertex(at).Vertex());
+      EXPECT_LT(distance.Value(), 1e-6);
+    }
+  };
+  checkPicks("moved");
+
+  scene.setDisplayMode(1);
+  scene.flush();
+  flush(viewer);
+  checkPicks("restyled");
+
+  document.hidden[body] = true;
+  scene.markDirty(app::SceneLayer::Visibility);
+  scene.flush();
+  document.hidden[body] = false;
+  scene.markDirty(app::SceneLayer::Visibility);
+  scene.flush();
+  flush(viewer);
+  EXPECT_EQ(scene.bodyObjects.at(body), object);
+  checkPicks("shown again");
+
+  moved.shape = original;
+  scene.markDirty(app::SceneLayer::Document);
+  scene.flush();
+  viewer.fitAll(false);
+  flush(viewer);
+  EXPECT_EQ(scene.bodyObjects.at(body), object);
+  EXPECT_TRUE(object->LocalTransformation().Form() == gp_Identity) << "moved back where it was made";
+  TopTools_IndexedMapOfShape back;
+  TopExp::MapShapes(original, TopAbs_FACE, back);
+  const QList<app::Pick> again = pickAt(topCentre);
+  ASSERT_EQ(again.size(), 1);
+  EXPECT_EQ(again.front().kind, 1);
+  EXPECT_TRUE(back.Contains(again.front().shape));
 }
 
 TEST_F(ScenePick, HighlightingAHiddenBodyDoesNothing) {

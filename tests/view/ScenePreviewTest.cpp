@@ -170,5 +170,34 @@ TEST_F(SceneTest, ExplodeMovesComponentsAwayFromTheAssemblyCentre) {
   EXPECT_TRUE(offsetOf(scene, right).IsEqual(gp_XYZ(0, 0, 0), 1e-9)) << "a lone component stays";
 }
 
+// Components that move while exploded keep their presentations: each is
+// shifted to where it lies now, and the exploded view's move follows.
+TEST_F(SceneTest, ComponentsMovedWhileExplodedAreShiftedAndMovedApart) {
+  const int left = model::componentBodyId(1, 1), right = model::componentBodyId(2, 1);
+  placeComponentBody(document, 1, gp_Pnt(-60, -10, -10));  // centre x −50
+  placeComponentBody(document, 2, gp_Pnt(40, -10, -10));   // centre x 50
+  scene.rebuild();
+  scene.setExplodeFactor(1);
+  scene.flush();
+  const Handle(AIS_Shape) object = scene.bodyObjects.at(right);
+
+  gp_Trsf up;
+  up.SetTranslation(gp_Vec(0, 0, 10));
+  model::Body& moved = document.finalState.bodies.at(right);
+  moved.shape = moved.shape.Moved(TopLoc_Location(up));
+  scene.markDirty(app::SceneLayer::Document);
+  scene.flush();
+  EXPECT_EQ(scene.bodyObjects.at(right), object);
+  // The assembly's centre is now (0, 0, 5): the right one moves apart by
+  // (50, 0, 5) on top of its own 10 mm, the left one by (−50, 0, −5).
+  EXPECT_TRUE(offsetOf(scene, right).IsEqual(gp_XYZ(50, 0, 15), 1e-6));
+  EXPECT_TRUE(offsetOf(scene, left).IsEqual(gp_XYZ(-50, 0, -5), 1e-6));
+
+  scene.setExplodeFactor(0);
+  scene.flush();
+  EXPECT_TRUE(offsetOf(scene, right).IsEqual(gp_XYZ(0, 0, 10), 1e-12)) << "where the component lies";
+  EXPECT_TRUE(offsetOf(scene, left).IsEqual(gp_XYZ(0, 0, 0), 1e-12));
+}
+
 }  // namespace
 }  // namespace tvk::test

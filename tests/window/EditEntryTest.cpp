@@ -7,11 +7,14 @@
 #include "app/shell/Examples.h"
 #include "app/shell/WindowTools.h"
 #include "app/view/Scene.h"
+#include "io/ShapeBlob.h"
 #include "model/Document.h"
 #include "model/Origin.h"
 #include "model/Recompute.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/window/WindowToolsFixtures.h"
+
+#include <BRepPrimAPI_MakeBox.hxx>
 
 #include <QComboBox>
 #include <QDialog>
@@ -51,6 +54,12 @@ TEST(EditEntry, EachUserActionRecomputesAndRefreshesAtMostOnce) {
   QStringList heard;
   const int listener = controller.addListener([&heard](const app::Edit& edit) { heard << edit.text(); });
   addBox(*window, 0, 0, 20);
+  model::Component part;
+  part.id = 1;
+  part.name = QStringLiteral("Lager:1");
+  part.embedded = io::shapeToBlob(BRepPrimAPI_MakeBox(gp_Pnt(100, 0, 0), 10, 10, 10).Shape());
+  controller.document().components.push_back(part);
+  controller.commit(QStringLiteral("Komponente einfügen"));
   settle(*window);
 
   QTemporaryDir dir;
@@ -109,6 +118,29 @@ TEST(EditEntry, EachUserActionRecomputesAndRefreshesAtMostOnce) {
            if (dialog->windowTitle() == QStringLiteral("Rendern")) dialog->close();
        },
        "Ansicht speichern",
+       {},
+       0},
+      {"component fixed", [](MainWindow& w) { w.toggleComponentFixed(1); }, "Komponente fixieren",
+       "Komponente fixieren (Baugruppe)", 1},
+      {"component released", [](MainWindow& w) { w.toggleComponentFixed(1); }, "Fixierung lösen",
+       "Fixierung lösen (Baugruppe)", 1},
+      {"parameter added in the dialog",
+       [](MainWindow& w) {
+         answerNextDialog([](QDialog* dialog) {
+           for (const QString text : {QStringLiteral("Parameter hinzufügen"), QStringLiteral("Übernehmen")})
+             for (QPushButton* button : dialog->findChildren<QPushButton*>())
+               if (button->text() == text) button->click();
+         });
+         w.showParametersDialog();
+         EXPECT_EQ(w.documentController->document().parameters.size(), 1u);
+       },
+       "Parameter ändern", "Parameter ändern (Parameter)", 1},
+      {"parameters dialog cancelled",
+       [](MainWindow& w) {
+         answerNextDialog([](QDialog* dialog) { dialog->reject(); });
+         w.showParametersDialog();
+       },
+       "Parameter ändern",
        {},
        0},
       {"file opened",
