@@ -73,7 +73,7 @@ void wireAnalysesAndTools(WindowContext& context) {
     TurntableDialog dialog(&context, context.parent());
     dialog.exec();
   });
-  for (const char* id : {"batch", "variants", "macro", "pmi", "comments", "approval"})
+  for (const char* id : {"pmi", "comments", "approval"})
     wireNotAvailable(context, id);
   connectCommand(context, "instructions", [&context] { writeInstructions(context); });
 }
