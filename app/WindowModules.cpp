@@ -8,6 +8,7 @@
 #include "app/dialogs/MeasuringModule.h"
 #include "app/drawings/DrawingsModule.h"
 #include "app/files/FilesModule.h"
+#include "app/macros/MacrosModule.h"
 #include "app/manufacturing/CamModule.h"
 #include "app/manufacturing/ManufacturingModule.h"
 #include "app/review/ReviewModule.h"
@@ -44,6 +45,7 @@ void registerWindowModules() {
   registerWindowModule(QStringLiteral("manufacturing"), make<ManufacturingModule>());
   registerWindowModule(QStringLiteral("updates"), make<UpdateCheckModule>());
   registerWindowModule(QStringLiteral("review"), make<ReviewModule>());
+  registerWindowModule(QStringLiteral("macros"), make<MacrosModule>());
 }
 
 }  // namespace tvk::app

@@ -6,6 +6,9 @@
 
 #include <QObject>
 
+#include <atomic>
+#include <memory>
+
 namespace tvk::app {
 
 // The worker touches no widget: every result reaches the receivers as a queued
@@ -20,6 +23,12 @@ class BatchRun : public QObject {
   // to the signals before that.
   static BatchRun* start(std::vector<BatchItem> items);
 
+  // Ends the run once the file in hand is written or refused, so that no
+  // file is left half written; the files after it are not converted and no
+  // further signal comes. Quitting the application stops a run this way and
+  // waits for that file.
+  void stop();
+
  Q_SIGNALS:
   // One file done: its position, its path below the source and the error text
   // (empty when it was written).
@@ -29,6 +38,8 @@ class BatchRun : public QObject {
 
  private:
   BatchRun() = default;
+
+  std::shared_ptr<std::atomic_bool> stopped_ = std::make_shared<std::atomic_bool>(false);
 };
 
 }  // namespace tvk::app

@@ -9,6 +9,23 @@ QList<io::ExportBody> visibleBodies(const model::Document& document) {
   return exportBodies(document.visibleBodies());
 }
 
+QList<io::ExportBody> visibleBodiesInColour(const model::Document& document) {
+  QList<io::ExportBody> bodies;
+  for (const auto& [id, body] : document.finalState.bodies) {
+    if (const auto hidden = document.hidden.find(id); hidden != document.hidden.end() && hidden->second)
+      continue;
+    const model::Appearance look = document.appearance(id);
+    io::ExportBody exported;
+    exported.name = document.bodyName(id);
+    exported.shape = body.shape;
+    exported.r = look.r;
+    exported.g = look.g;
+    exported.b = look.b;
+    bodies.append(exported);
+  }
+  return bodies;
+}
+
 QList<io::ExportBody> exportBodies(const std::vector<model::NamedShape>& shapes) {
   QList<io::ExportBody> bodies;
   for (const model::NamedShape& shape : shapes) {

@@ -10,13 +10,16 @@ struct ExportBody;
 namespace tvk::model {
 class Document;
 struct NamedShape;
-}
+}  // namespace tvk::model
 
 namespace tvk::app {
 
 // The bodies of the last recompute in ascending id, without those the user hid,
 // named as the document shows them and all in the default body colour.
 QList<io::ExportBody> visibleBodies(const model::Document& document);
+// The same bodies, each in the colour the user gave it: what the window's
+// own exports (macros, variants) write.
+QList<io::ExportBody> visibleBodiesInColour(const model::Document& document);
 // Named shapes as export bodies in the default body colour.
 QList<io::ExportBody> exportBodies(const std::vector<model::NamedShape>& shapes);
 

@@ -20,10 +20,6 @@ namespace tvk::app {
 
 namespace {
 
-void wireNotAvailable(WindowContext& context, const char* id) {
-  connectCommand(context, id, [&context, id] { context.showNotAvailable(QString::fromLatin1(id)); });
-}
-
 // Asks where to save beside the last folder used, under the document's title
 // with the suffix; empty when cancelled. A chosen file becomes the last folder.
 QString askSavePath(WindowContext& context, const QString& caption, const QString& suffix,
@@ -73,8 +69,6 @@ void wireAnalysesAndTools(WindowContext& context) {
     TurntableDialog dialog(&context, context.parent());
     dialog.exec();
   });
-  for (const char* id : {"batch", "variants", "macro"})
-    wireNotAvailable(context, id);
   connectCommand(context, "instructions", [&context] { writeInstructions(context); });
 }
 

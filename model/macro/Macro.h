@@ -23,6 +23,10 @@ struct MacroHost {
   std::function<bool(const QString& path, QString* error)> open;
   std::function<void(const QString& line)> log;
   QString folder;  // base of relative file names (the macro file's folder); may be empty
+  // The document the statements after a successful open act on, for hosts
+  // whose open puts another document object in place of the one the run
+  // was given (and destroys that one). Empty: the run keeps its document.
+  std::function<Document*()> currentDocument;
 };
 
 // The state of one run.

@@ -49,7 +49,7 @@ bool runBody(MacroRun& run, int header, int close) {
 }
 
 bool runCountedLoop(MacroRun& run, int index, int close, const QStringList& words) {
-  Document& doc = *run.document;
+  const Document& doc = *run.document;  // only for the header: a body may open another document
   const QString variable = words.value(1);
   const QString third = words.value(2);
   const QString thirdKey = normalizeMacroKeyword(third);
@@ -84,12 +84,12 @@ bool runCountedLoop(MacroRun& run, int index, int close, const QStringList& word
     if (pass == macrolimits::kMaxLoopPasses) return fail(run, index, QStringLiteral("Schleife zu lang"));
     if (!takePass(run, index) || !mayCreateParameter(run, index, variable)) return false;
     setMacroParameter(run, variable, QString::fromStdString(tvk::formatValue(v, 9)));
-    doc.recompute();
+    run.document->recompute();
     if (!runBody(run, index, close)) return false;  // the variable stays, showing the failing pass
     v += step;
   }
 
-  auto& parameters = doc.parameters;
+  auto& parameters = run.document->parameters;
   const auto named = [&](const Parameter& p) { return p.name == variable; };
   if (borrowed) {
     // A file opened in the body may have replaced the parameters altogether.
@@ -100,13 +100,14 @@ bool runCountedLoop(MacroRun& run, int index, int close, const QStringList& word
     run.parametersAdded -= int(parameters.end() - removed);
     parameters.erase(removed, parameters.end());
   }
-  doc.recompute();
+  run.document->recompute();
   return true;
 }
 
 bool runVariantLoop(MacroRun& run, int index, int close) {
-  Document& doc = *run.document;
-  for (int j = 0; j < doc.variants.size(); ++j) {
+  // Looked up at every pass: a body that opens a file goes on with its variants.
+  for (int j = 0; j < run.document->variants.size(); ++j) {
+    Document& doc = *run.document;
     if (!takePass(run, index)) return false;
     QString error;
     if (!doc.applyVariant(j, &error)) {

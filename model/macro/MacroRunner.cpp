@@ -74,7 +74,13 @@ bool runFile(MacroRun& run, int index, const QStringList& words, const FileCallb
   const QString path = resolveMacroPath(run, name);
   if (!callback) return fail(run, index, QStringLiteral("Befehl hier nicht verfügbar"));
   QString error;
-  if (!callback(path, &error)) return fail(run, index, name + QStringLiteral(": ") + error);
+  const bool opened = &callback == &run.host->open;
+  const bool ok = callback(path, &error);
+  // Also after a failed open: the host may have replaced the document
+  // before the file let it down.
+  if (opened && run.host->currentDocument)
+    if (Document* current = run.host->currentDocument()) run.document = current;
+  if (!ok) return fail(run, index, name + QStringLiteral(": ") + error);
   if (run.host->log) run.host->log(QStringLiteral("✓ ") + QFileInfo(path).fileName());
   return true;
 }

@@ -10,8 +10,11 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace tvk::test {
 namespace {
@@ -91,6 +94,46 @@ TEST(BatchRun, ReceiverDestroyedMidRunIsSafe) {
   loop.exec();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(QDir(dir.file(QStringLiteral("out"))).entryList(QDir::Files).size(), 4);
+}
+
+// Stopped after its first result, the run ends with the file in hand: no
+// further signal, no "finished", and no file half written.
+TEST(BatchRun, StopEndsTheRunAfterTheFileInHand) {
+  TempDir dir;
+  constexpr int kFiles = 24;
+  for (int i = 0; i < kFiles; ++i)
+    ASSERT_TRUE(writeBoxFile(dir.file(QStringLiteral("src/t%1.step").arg(i, 2, 10, QLatin1Char('0')))));
+  const QString source = dir.file(QStringLiteral("src"));
+  const QString target = dir.file(QStringLiteral("out"));
+  app::BatchRun* run = app::BatchRun::start(
+      app::planBatch(app::collectBatchFiles(source, true), source, target, QStringLiteral("stl")));
+  int results = 0;
+  bool finished = false;
+  QEventLoop loop;
+  QObject::connect(run, &app::BatchRun::fileConverted, &loop, [&](int, const QString&, const QString&) {
+    ++results;
+    run->stop();
+  });
+  QObject::connect(run, &app::BatchRun::finished, &loop, [&] { finished = true; });
+  QObject::connect(run, &QObject::destroyed, &loop, &QEventLoop::quit);
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+  loop.exec();
+
+  EXPECT_GE(results, 1);
+  EXPECT_FALSE(finished);
+  // Results already on their way when it stopped still arrive; past them
+  // only the file in hand is written, and whole: a binary STL as long as
+  // its triangle count says.
+  const QStringList written = QDir(target).entryList(QDir::Files | QDir::Hidden);
+  EXPECT_LE(written.size(), results + 1);
+  EXPECT_LT(written.size(), kFiles);
+  for (const QString& name : written) {
+    const QByteArray bytes = readAll(target + QLatin1Char('/') + name);
+    ASSERT_GE(bytes.size(), 84) << name.toStdString();
+    quint32 triangles = 0;
+    std::memcpy(&triangles, bytes.constData() + 80, 4);
+    EXPECT_EQ(bytes.size(), 84 + 50 * qint64(qFromLittleEndian(triangles))) << name.toStdString();
+  }
 }
 
 }  // namespace

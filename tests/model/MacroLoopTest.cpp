@@ -239,3 +239,48 @@ TEST_F(MacroTest, TheExampleLeavesNoParameterNamingTheRemovedLoopVariable) {
   EXPECT_NEAR(m.dz(), 8, 1e-6);
   EXPECT_TRUE(macroExample().endsWith(QLatin1Char('\n')));
 }
+
+namespace tvk::test {
+namespace {
+
+// A host whose open puts a new document object in place of the old one and
+// destroys that, as the window does: the statements after the open, loops
+// included, act on the new document (the address sanitizer build would catch
+// any touch of the destroyed one).
+TEST_F(MacroTest, AnOpenThatReplacesTheDocumentCarriesTheRunOver) {
+  auto current = std::make_unique<model::Document>();
+  current->parameters.push_back({"L", "1", "mm", {}, 0, {}});
+  current->variants = QJsonArray{QJsonObject{{"name", "a"}, {"values", QJsonObject{{"L", "10"}}}},
+                                 QJsonObject{{"name", "b"}, {"values", QJsonObject{{"L", "20"}}}}};
+  ASSERT_TRUE(current->saveDocument(dir.file(QStringLiteral("teil.tvpart")), nullptr));
+  int opens = 0;
+  host.open = [&](const QString& path, QString* e) {
+    auto next = std::make_unique<model::Document>();
+    if (!next->loadDocument(path, e)) return false;
+    next->recompute();
+    current = std::move(next);
+    ++opens;
+    return true;
+  };
+  host.currentDocument = [&] { return current.get(); };
+  const QString macro = QStringLiteral(
+      "für jede variante {\n"
+      "  meldung \"{L}\"\n"
+      "  für n von 1 bis 2 {\n"
+      "    öffne \"teil.tvpart\"\n"
+      "  }\n"
+      "}");
+  ASSERT_TRUE(model::runMacro(*current, macro, &host, &error, &line)) << error.toStdString();
+  EXPECT_EQ(opens, 4);
+  // The variant loop goes on over the opened file's variants; the loop
+  // variable, made in the part opened last, is gone from it.
+  const QString opened = QStringLiteral("✓ teil.tvpart");
+  EXPECT_EQ(log, (QStringList{"10", opened, opened, "20", opened, opened}));
+  QStringList names;
+  for (const model::Parameter& p : current->parameters) names << p.name;
+  EXPECT_EQ(names, (QStringList{"L"}));
+  EXPECT_EQ(current->parameters[0].expr, QStringLiteral("1"));
+}
+
+}  // namespace
+}  // namespace tvk::test

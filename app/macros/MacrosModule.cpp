@@ -1,0 +1,33 @@
+#include "app/macros/MacrosModule.h"
+
+#include "app/macros/BatchConvertDialog.h"
+#include "app/macros/MacroDialog.h"
+#include "app/macros/VariantDialog.h"
+#include "app/shell/WindowContext.h"
+
+namespace tvk::app {
+
+void MacrosModule::addCommands() {
+  connectCommand(context_, QStringLiteral("macro"), [this] { showMacros(); });
+  connectCommand(context_, QStringLiteral("variants"), [this] { showVariants(); });
+  connectCommand(context_, QStringLiteral("batch"), [this] { showBatch(); });
+}
+
+MacroDialog* MacrosModule::showMacros() {
+  auto* dialog = new MacroDialog(&context_, context_.parent());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+  return dialog;
+}
+
+void MacrosModule::showVariants() {
+  VariantDialog dialog(&context_, context_.parent());
+  dialog.exec();
+}
+
+void MacrosModule::showBatch() {
+  BatchConvertDialog dialog(context_.parent());
+  dialog.exec();
+}
+
+}  // namespace tvk::app

@@ -1,0 +1,192 @@
+// The batch conversion dialog on the X server, and the automation commands
+// as a new user meets them in the ribbon.
+#include "app/macros/BatchConvertDialog.h"
+#include "app/macros/MacroDialog.h"
+#include "app/macros/VariantDialog.h"
+#include "app/shell/MainWindow.h"
+#include "io/Export.h"
+#include "io/Import.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/window/WindowFixtures.h"
+
+#include <BRepPrimAPI_MakeBox.hxx>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace tvk::test {
+namespace {
+
+using app::BatchConvertDialog;
+
+void writeBox(const QString& path, double size) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  io::ExportBody body;
+  body.name = QStringLiteral("Würfel");
+  body.shape = BRepPrimAPI_MakeBox(size, size, size).Shape();
+  ASSERT_TRUE(io::exportShapes(path, {body}));
+}
+
+QStringList lines(const BatchConvertDialog& dialog) {
+  QStringList texts;
+  for (int i = 0; i < dialog.resultList()->count(); ++i) texts.append(dialog.resultList()->item(i)->text());
+  return texts;
+}
+
+QPushButton* button(const QWidget& dialog, const QString& text) {
+  for (QPushButton* b : dialog.findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+bool runEnds(const BatchConvertDialog& dialog) {
+  return QTest::qWaitFor([&] { return !dialog.running(); }, 60000);
+}
+
+TEST(BatchConvertDialog, ConvertsAFolderWithOneLinePerFile) {
+  auto window = shownWindow();
+  TempDir dir;
+  writeBox(dir.file(QStringLiteral("src/a.step")), 10);
+  writeBox(dir.file(QStringLiteral("src/sub/b.step")), 20);
+  dir.write(QStringLiteral("src/kaputt.step"), QByteArray(300, 'x'));
+  dir.write(QStringLiteral("leer/notiz.txt"), "x");
+
+  BatchConvertDialog dialog(window.get());
+  dialog.show();
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Stapelumwandlung"));
+  EXPECT_GE(dialog.width(), 620);
+  EXPECT_GE(dialog.height(), 560);
+  auto* form = dialog.body->findChild<QFormLayout*>();
+  ASSERT_TRUE(form);
+  QStringList labels;
+  for (int r = 0; r < form->rowCount(); ++r)
+    if (auto* item = form->itemAt(r, QFormLayout::LabelRole); item && item->widget())
+      labels.append(static_cast<QLabel*>(item->widget())->text());
+  EXPECT_EQ(labels, QStringList({QStringLiteral("Quellordner"), QStringLiteral("Zielordner"),
+                                 QStringLiteral("Zielformat")}));
+  EXPECT_TRUE(dialog.subfoldersBox()->isChecked());
+  EXPECT_EQ(dialog.subfoldersBox()->text(), QStringLiteral("Unterordner einbeziehen"));
+  QStringList formats, suffixes;
+  for (int i = 0; i < dialog.formatBox()->count(); ++i) {
+    formats.append(dialog.formatBox()->itemText(i));
+    suffixes.append(dialog.formatBox()->itemData(i).toString());
+  }
+  EXPECT_EQ(formats.size(), 7);
+  EXPECT_EQ(formats.first(), QStringLiteral("STEP AP242 (.step)"));
+  EXPECT_EQ(formats[3], QStringLiteral("3MF für 3D-Druck (.3mf)"));
+  EXPECT_EQ(suffixes, QStringList({"step", "igs", "stl", "3mf", "glb", "obj", "brep"}));
+  int folderButtons = 0;
+  for (QPushButton* b : dialog.findChildren<QPushButton*>())
+    if (b->toolTip() == QStringLiteral("Ordner wählen")) {
+      ++folderButtons;
+      EXPECT_EQ(b->width(), 34);
+    }
+  EXPECT_EQ(folderButtons, 2);
+  EXPECT_EQ(dialog.progressBar()->value(), 0);
+  EXPECT_TRUE(button(dialog, QStringLiteral("Umwandeln"))->isDefault());
+
+  // Nothing to run.
+  dialog.targetEdit()->setText(dir.file(QStringLiteral("out")));
+  dialog.sourceEdit()->setText(dir.file(QStringLiteral("fehlt")));
+  dialog.start();
+  dialog.sourceEdit()->setText(QStringLiteral("  ") + dir.file(QStringLiteral("leer")) + QStringLiteral(" "));
+  dialog.start();
+  EXPECT_EQ(lines(dialog), QStringList({QStringLiteral("Quell- und Zielordner angeben."),
+                                        QStringLiteral("Keine passenden Dateien gefunden.")}));
+
+  // Two quick clicks, one run; one file fails.
+  dialog.sourceEdit()->setText(dir.file(QStringLiteral("src")));
+  dialog.formatBox()->setCurrentIndex(2);
+  button(dialog, QStringLiteral("Umwandeln"))->click();
+  button(dialog, QStringLiteral("Umwandeln"))->click();
+  EXPECT_TRUE(dialog.running());
+  ASSERT_TRUE(runEnds(dialog));
+  QStringList run = lines(dialog).mid(2);
+  ASSERT_EQ(run.size(), 4) << run.join('|').toStdString();
+  EXPECT_EQ(run[0], QStringLiteral("✓ a.step"));
+  EXPECT_TRUE(run[1].startsWith(QStringLiteral("✗ kaputt.step – "))) << run[1].toStdString();
+  EXPECT_LE(run[1].size(), QStringLiteral("✗ kaputt.step – ").size() + 160);
+  EXPECT_EQ(run[2], QStringLiteral("✓ sub/b.step"));
+  EXPECT_EQ(run[3], QStringLiteral("Fertig: 2 von 3 Dateien umgewandelt"));
+  EXPECT_EQ(dialog.progressBar()->maximum(), 3);
+  EXPECT_EQ(dialog.progressBar()->value(), 3);
+  const io::ImportResult read = io::importShapes(dir.file(QStringLiteral("out/sub/b.stl")));
+  ASSERT_TRUE(read.ok);
+  EXPECT_NEAR(measure(read.bodies[0].shape).volume, 8000.0, 1.0);
+  QTest::qWait(50);
+  dialog.grab().save(screenshotPath(QStringLiteral("batch-dialog.png")));
+
+  // A second run appends its lines and starts the bar at 0.
+  dialog.subfoldersBox()->setChecked(false);
+  dialog.start();
+  EXPECT_EQ(dialog.progressBar()->value(), 0);
+  EXPECT_EQ(dialog.progressBar()->maximum(), 2);
+  ASSERT_TRUE(runEnds(dialog));
+  EXPECT_EQ(lines(dialog).size(), 6 + 3);
+  EXPECT_EQ(lines(dialog).last(), QStringLiteral("Fertig: 1 von 2 Dateien umgewandelt"));
+}
+
+// Closed in the middle of a run, the dialog is gone at once; the run stops
+// after the file in hand and leaves only whole files.
+TEST(BatchConvertDialog, ClosingMidRunLeavesNoPartialFile) {
+  auto window = shownWindow();
+  TempDir dir;
+  constexpr int kFiles = 24;
+  for (int i = 0; i < kFiles; ++i)
+    writeBox(dir.file(QStringLiteral("src/t%1.step").arg(i, 2, 10, QLatin1Char('0'))), 5 + i);
+  auto* dialog = new BatchConvertDialog(window.get());
+  dialog->sourceEdit()->setText(dir.file(QStringLiteral("src")));
+  dialog->targetEdit()->setText(dir.file(QStringLiteral("out")));
+  dialog->formatBox()->setCurrentIndex(6);  // BREP
+  dialog->show();
+  dialog->start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->resultList()->count() > 0; }, 30000));
+  dialog->reject();
+  delete dialog;
+  // Until the folder stays the same for a while: the worker has ended.
+  QStringList written;
+  for (int quiet = 0; quiet < 5;) {
+    QTest::qWait(100);
+    const QStringList now = QDir(dir.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden);
+    quiet = now == written ? quiet + 1 : 0;
+    written = now;
+  }
+  EXPECT_LT(written.size(), kFiles);
+  for (const QString& name : written) {
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".brep"))) << name.toStdString();
+    EXPECT_TRUE(io::importShapes(dir.file(QStringLiteral("out/") + name)).ok) << name.toStdString();
+  }
+}
+
+// The ribbon's three commands open their dialogs, none says "noch nicht verfügbar".
+TEST(AutomationCommands, OpenTheirDialogs) {
+  auto window = shownWindow();
+  window->actions.value(QStringLiteral("macro"))->trigger();
+  auto* macros = window->findChild<app::MacroDialog*>();
+  ASSERT_TRUE(macros);
+  EXPECT_TRUE(macros->isVisible());
+  macros->close();
+  const std::pair<const char*, const char*> dialogs[] = {{"variants", "Variantentabelle"},
+                                                         {"batch", "Stapelumwandlung"}};
+  for (const auto& [id, title] : dialogs) {
+    ModalAnswer close(QStringLiteral("Schließen"));
+    window->actions.value(QString::fromLatin1(id))->trigger();
+    EXPECT_TRUE(close.seen().shown) << id;
+    EXPECT_EQ(close.seen().title, QString::fromUtf8(title));
+  }
+  EXPECT_FALSE(toastText(*window).contains(QStringLiteral("noch nicht verfügbar")))
+      << toastText(*window).toStdString();
+}
+
+}  // namespace
+}  // namespace tvk::test
