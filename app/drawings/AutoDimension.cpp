@@ -196,6 +196,7 @@ void DrawingWindow::autoDimension() {
     }
   }
   currentSheet().dims = std::move(made);
+  makeRoomForDimensions();
 }
 
 void DrawingWindow::autoDimensionCommand() {

@@ -217,6 +217,12 @@ class DrawingWindow : public QMainWindow {
   void showSheetTabMenu(const QPoint& pos);
   // Replaces the current sheet's dimensions; records nothing and asks nothing.
   void autoDimension();
+  // Whether every dimension lies inside the frame, off the title block and off
+  // the other views.
+  bool dimensionsFitTheFrame();
+  // After automatic dimensions: standard views move apart (and the scale goes
+  // down when that is not enough) so that the dimensions fit; otherwise a hint.
+  void makeRoomForDimensions();
   // The ribbon's "Auto-Maße": asks before replacing dimensions, then records.
   void autoDimensionCommand();
   void editStyle();

@@ -7,10 +7,16 @@
 #include <QDate>
 #include <QInputDialog>
 #include <QMenu>
+#include <QPolygonF>
+#include <QRectF>
 #include <QSettings>
 #include <QTabBar>
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <numbers>
 
+#include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/platform/MessageBoxes.h"
@@ -55,36 +61,47 @@ struct StandardPlaces {
   QString isoLabel;
 };
 
-// Front view's box 47 mm from the left and 26 mm from the top edge, the top
-// view below it and the left view beside it 22 mm apart, the isometric view
-// centred in the column to the right, shrunk in steps of 0.8 until it fits.
-StandardPlaces standardPlaces(const StandardSizes& z, double w, double h, double s) {
+// Room around the front view's box: 47 mm to the left frame side and 26 mm
+// to the top one, 22 mm to the top view below it and to the left view
+// beside it, unless dimensions ask for more.
+struct LayoutMargins {
+  double left = 47;
+  double top = 26;
+  double below = 22;
+  double beside = 22;
+};
+
+// Front view's box at its margins, the top view below it and the left view
+// beside it, the isometric view centred in the column to the right, shrunk in
+// steps of 0.8 until it fits.
+StandardPlaces standardPlaces(const StandardSizes& z, double w, double h, double s,
+                              const LayoutMargins& m = {}) {
   StandardPlaces p;
-  p.front = {47 + z.front.x * s / 2, h - 26 - z.front.y * s / 2};
-  p.top = {p.front.x, h - 26 - z.front.y * s - 22 - z.top.y * s / 2};
-  p.left = {47 + z.front.x * s + 22 + z.left.x * s / 2, p.front.y};
-  const double left = 47 + z.front.x * s + 22;
+  p.front = {m.left + z.front.x * s / 2, h - m.top - z.front.y * s / 2};
+  p.top = {p.front.x, h - m.top - z.front.y * s - m.below - z.top.y * s / 2};
+  p.left = {m.left + z.front.x * s + m.beside + z.left.x * s / 2, p.front.y};
+  const double left = m.left + z.front.x * s + m.beside;
   const double right = left + z.left.x * s + 22;
   const double room = (w - 20) - right;
-  const auto fits = [&](double m) { return z.iso.x * s * m <= room && z.iso.y * s * m <= h - 80; };
-  double m = 1;
+  const auto fits = [&](double f) { return z.iso.x * s * f <= room && z.iso.y * s * f <= h - 80; };
+  double f = 1;
   if (!fits(1)) {
-    m = std::pow(0.8, 8);
+    f = std::pow(0.8, 8);
     for (int i = 1; i <= 7; ++i)
       if (fits(std::pow(0.8, i))) {
-        m = std::pow(0.8, i);
+        f = std::pow(0.8, i);
         break;
       }
   }
   double column = right;
   if (room < 40) {
     column = left;
-    m = std::min(m, 0.5);
+    f = std::min(f, 0.5);
   }
-  if (m < 0.999) m = roundedDownScale(s * m) / s;
-  p.isoMul = m;
+  if (f < 0.999) f = roundedDownScale(s * f) / s;
+  p.isoMul = f;
   p.iso = {(column + w - 20) / 2, (60 + h - 20) / 2};
-  if (m < 0.999) p.isoLabel = QStringLiteral("Isometrie (%1)").arg(drawing::scaleText(s * m));
+  if (f < 0.999) p.isoLabel = QStringLiteral("Isometrie (%1)").arg(drawing::scaleText(s * f));
   return p;
 }
 
@@ -264,6 +281,136 @@ void DrawingWindow::insertStandardViews() {
 
   geometryCache.clear();
   canvas->fitSheet();
+}
+
+bool DrawingWindow::dimensionsFitTheFrame() {
+  const drawing::Sheet& sheet = currentSheet();
+  const auto [w, h] = drawing::sheetSize(sheet);
+  // A millimetre inside the frame; the title block takes the lower right corner.
+  const QRectF frame(QPointF(21, 11), QPointF(w - 11, h - 11));
+  const QRectF titleBlock(QPointF(w - 190, 10), QPointF(w - 10, 55));
+  std::map<int, QRectF> boxes;
+  for (const View& view : sheet.views) {
+    const P2 e = extentOf(layoutGeometry(view));
+    const double f = viewFactor(view);
+    boxes[view.id] = QRectF(view.x - e.x * f / 2, view.y - e.y * f / 2, e.x * f, e.y * f);
+  }
+  const double height = sheet.style.textHeight;
+  // A copy: the geometry may start projections, which must not touch the list walked.
+  const std::vector<drawing::Dim> dims = sheet.dims;
+  for (const drawing::Dim& dim : dims) {
+    const DimGeometry g = dimGeometry(dim);
+    if (!g.valid) continue;
+    QPolygonF outline;
+    for (const DimGeometry::Segment& line : g.lines)
+      outline << QPointF(line.from.x, line.from.y) << QPointF(line.to.x, line.to.y);
+    for (const QPolygonF& arc : g.arcs) outline << arc;
+    // The text stands on its anchor, along its angle.
+    const double a = g.textAngle * std::numbers::pi / 180;
+    const QPointF along(std::cos(a), std::sin(a));
+    const QPointF up(-std::sin(a), std::cos(a));
+    const QPointF at(g.textPos.x, g.textPos.y);
+    const double half = dimTextWidth(g.text, height) / 2;
+    const double below = g.textCentred ? 0.6 * height : 0.2 * height;
+    const double above = g.textCentred ? 0.6 * height : 1.2 * height;
+    for (const double side : {-half, half})
+      outline << at + side * along - below * up << at + side * along + above * up;
+    const QRectF bounds = outline.boundingRect();
+    if (!frame.contains(bounds) || bounds.intersects(titleBlock)) return false;
+    for (const auto& [id, box] : boxes)
+      if (id != dim.view && bounds.intersects(box)) return false;
+  }
+  return true;
+}
+
+void DrawingWindow::makeRoomForDimensions() {
+  if (dimensionsFitTheFrame()) return;
+  const QString notFitting = QStringLiteral(
+      "Nicht alle Maße passen in den Zeichnungsrahmen – Ansichten verschieben oder den Maßstab verkleinern");
+  drawing::Sheet& sheet = currentSheet();
+  const auto [w, h] = drawing::sheetSize(sheet);
+  const auto first = [&sheet](int type) -> View* {
+    for (View& view : sheet.views)
+      if (view.type == type && !view.isDetail()) return &view;
+    return nullptr;
+  };
+  View* front = first(drawing::ViewFront);
+  View* top = first(drawing::ViewTop);
+  View* left = first(drawing::ViewLeft);
+  View* iso = first(drawing::ViewIso);
+  if (!front) {
+    setHint(notFitting);
+    return;
+  }
+  const auto probe = [this](int type) { return extentOf(geometry(standardView(type))); };
+  StandardSizes sizes;
+  sizes.front = probe(drawing::ViewFront);
+  sizes.top = probe(drawing::ViewTop);
+  sizes.left = probe(drawing::ViewLeft);
+  View isoProbe = standardView(drawing::ViewIso);
+  isoProbe.hidden = isoProbe.center = true;
+  sizes.iso = extentOf(geometry(isoProbe));
+  // Views the user placed himself stay where they are.
+  const auto placed = [](const View* view, P2 p) {
+    return !view || (std::abs(view->x - p.x) < 1e-6 && std::abs(view->y - p.y) < 1e-6);
+  };
+  const StandardPlaces standard = standardPlaces(sizes, w, h, sheet.scale);
+  if (!placed(front, standard.front) || !placed(top, standard.top) || !placed(left, standard.left) ||
+      !placed(iso, standard.iso)) {
+    setHint(notFitting);
+    return;
+  }
+
+  // The automatic dimensions stand below and left of their views, a
+  // spacing apart: the layout leaves each stack its room.
+  const double text = sheet.style.textHeight;
+  const auto room = [&sheet, text](const View* view, int kind) {
+    double needed = 0;
+    if (view)
+      for (const drawing::Dim& dim : sheet.dims)
+        if (dim.view == view->id && dim.kind == kind && dim.offset < 0)
+          needed = std::max(needed, -dim.offset + text + 2);
+    return needed;
+  };
+  LayoutMargins margins;
+  margins.left = std::max(margins.left,
+                          23 + std::max(room(front, drawing::DimVertical), room(top, drawing::DimVertical)));
+  margins.below = std::max(margins.below, room(front, drawing::DimHorizontal) + 3);
+  margins.beside = std::max(margins.beside, room(left, drawing::DimVertical) + 3);
+  const double scaleBefore = sheet.scale;
+  const QRectF frame(QPointF(20, 10), QPointF(w - 10, h - 10));
+  for (int step = 0; step < 8; ++step) {
+    const StandardPlaces places = standardPlaces(sizes, w, h, sheet.scale, margins);
+    for (const auto& [view, at] :
+         {std::pair{front, places.front}, {top, places.top}, {left, places.left}, {iso, places.iso}}) {
+      if (!view) continue;
+      view->x = at.x;
+      view->y = at.y;
+    }
+    if (iso) {
+      iso->mul = places.isoMul;
+      if (iso->label.isEmpty() || iso->label.startsWith(QStringLiteral("Isometrie (")))
+        iso->label = places.isoLabel;
+    }
+    const auto inside = [&](const View* view, P2 size) {
+      const double f = view ? viewFactor(*view) : 0;
+      return !view || frame.contains(
+                          QRectF(view->x - size.x * f / 2, view->y - size.y * f / 2, size.x * f, size.y * f));
+    };
+    if (inside(front, sizes.front) && inside(top, sizes.top) && inside(left, sizes.left) &&
+        dimensionsFitTheFrame())
+      break;
+    const std::vector<double>& scales = drawing::standardScales();
+    const auto smaller = std::find_if(scales.begin(), scales.end(),
+                                      [&sheet](double s) { return s < sheet.scale * (1 - 1e-9); });
+    if (smaller == scales.end()) break;
+    sheet.scale = *smaller;
+  }
+  if (!dimensionsFitTheFrame())
+    setHint(notFitting);
+  else if (sheet.scale != scaleBefore)
+    setHint(QStringLiteral("Maßstab auf %1 verkleinert, damit die Maße in den Zeichnungsrahmen passen")
+                .arg(drawing::scaleText(sheet.scale)));
 }
 
 void DrawingWindow::insertView(int type, double explode) {

@@ -6,6 +6,7 @@
 #include "tests/app/DrawingFixtures.h"
 #include "tests/support/ModalAnswer.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -250,6 +251,94 @@ TEST_F(AutoDimension, EachHoleSizeOnceAcrossViewsLargestFirst) {
   const auto bottomDiameters = ofKind(dimsOf(bottom), drawing::DimDiameter);
   ASSERT_EQ(bottomDiameters.size(), 1u);
   EXPECT_EQ(bottomDiameters[0].b.x, 7);
+}
+
+// Standard views of a plate with six holes at distinct places (a stack of
+// seven baseline dimensions below and left of the top view); the plate is
+// deep enough in the second run that even the moved views leave no room
+// below at 1:1.
+struct AutoDimensionLayout : AutoDimension {
+  void standardViews(double depth) {
+    std::vector<ViewCircle> holes;
+    for (int i = 0; i < 6; ++i) holes.push_back(hole(10 + 17 * i, 8 + 11 * i));
+    const auto seed = [&] {
+      const std::pair<int, ViewProjection> projections[] = {
+          {drawing::ViewFront, box({0, 0}, {120, 10})},
+          {drawing::ViewTop, box({0, 0}, {120, depth}, holes)},
+          {drawing::ViewLeft, box({0, 0}, {80, 10})},
+          {drawing::ViewIso, box({0, 0}, {100, 60})}};
+      for (const auto& [type, g] : projections) {
+        drawing::View v;
+        v.type = type;
+        v.hidden = v.center = true;
+        w->geometryCache[app::viewGeometryKey(v)] = g;
+      }
+    };
+    sheet().views.clear();
+    seed();
+    w->insertStandardViews();
+    seed();  // placing the views forgot the projections
+  }
+  static ViewProjection box(P2 lo, P2 hi, std::vector<ViewCircle> circles = {}) {
+    ViewProjection g;
+    g.min = lo;
+    g.max = hi;
+    g.circles = std::move(circles);
+    return g;
+  }
+  const drawing::View& ofType(int type) {
+    return *std::find_if(sheet().views.begin(), sheet().views.end(),
+                         [type](const drawing::View& v) { return v.type == type; });
+  }
+  // Every line of every dimension inside the A3 frame (20…410 × 10…287 mm).
+  void expectLinesInsideTheFrame() {
+    for (const Dim& dim : sheet().dims) {
+      const app::DimGeometry g = w->dimGeometry(dim);
+      ASSERT_TRUE(g.valid);
+      for (const app::DimGeometry::Segment& line : g.lines)
+        for (const P2 p : {line.from, line.to}) {
+          EXPECT_GT(p.x, 20) << dim.id;
+          EXPECT_LT(p.x, 410) << dim.id;
+          EXPECT_GT(p.y, 10) << dim.id;
+          EXPECT_LT(p.y, 287) << dim.id;
+        }
+    }
+  }
+};
+
+TEST_F(AutoDimensionLayout, StandardViewsMoveApartOrTheScaleGoesDown) {
+  // At the standard place the top view's left side is 27 mm from the frame:
+  // seven dimensions 7 mm apart from 10 mm need more.
+  standardViews(80);
+  ASSERT_EQ(sheet().scale, 1);
+  const double frontBefore = ofType(drawing::ViewFront).x;
+  w->autoDimension();
+  EXPECT_EQ(offsets(ofKind(dimsOf(ofType(drawing::ViewTop).id), drawing::DimVertical)),
+            (std::vector<double>{-10, -17, -24, -31, -38, -45, -52}));
+  EXPECT_EQ(sheet().scale, 1);
+  EXPECT_GT(ofType(drawing::ViewFront).x, frontBefore + 30);
+  EXPECT_EQ(ofType(drawing::ViewTop).x, ofType(drawing::ViewFront).x);
+  expectLinesInsideTheFrame();
+  EXPECT_TRUE(w->dimensionsFitTheFrame());
+
+  standardViews(180);
+  ASSERT_EQ(sheet().scale, 1);
+  w->autoDimension();
+  EXPECT_EQ(sheet().scale, 0.5);
+  EXPECT_EQ(w->hintLabel->text(),
+            QStringLiteral("Maßstab auf 1:2 verkleinert, damit die Maße in den Zeichnungsrahmen passen"));
+  expectLinesInsideTheFrame();
+
+  // A view the user placed stays where it is; the hint says what is wrong.
+  standardViews(80);
+  drawing::View& front = sheet().views.front();
+  front.x += 1;
+  const double x = front.x;
+  w->autoDimension();
+  EXPECT_EQ(sheet().views.front().x, x);
+  EXPECT_EQ(sheet().scale, 1);
+  EXPECT_TRUE(
+      w->hintLabel->text().startsWith(QStringLiteral("Nicht alle Maße passen in den Zeichnungsrahmen")));
 }
 
 TEST_F(AutoDimension, RibbonCommandAsksBeforeReplacing) {
