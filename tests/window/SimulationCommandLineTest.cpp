@@ -70,5 +70,26 @@ TEST(SimulationCommandLine, StaticStudyOfTheHolderEndsWithAColouredPicture) {
   EXPECT_GT(rampPixels(picture, 90, 150), 20) << "green";
 }
 
+// Thermal: the hole held at 120 °C, the underside cooled by air of 20 °C;
+// the picture shows the temperature field from red at the hole to blue
+// below.
+TEST(SimulationCommandLine, ThermalStudyOfTheHolderEndsWithAColouredPicture) {
+  if (qEnvironmentVariable("DISPLAY").isEmpty()) GTEST_SKIP() << "no X display";
+  QTemporaryDir home;
+  writeHolder(home.path());
+  const TarvikRun run = runWithWindow(
+      home.path(),
+      {QStringLiteral("halter.tvpart"), QStringLiteral("--simulate"), QStringLiteral("thermal:s.png")},
+      {QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache"))});
+  EXPECT_EQ(run.code, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains(QStringLiteral("Simulation: ok\n"))) << run.err.toStdString();
+  const QImage picture(home.filePath(QStringLiteral("s.png")));
+  ASSERT_FALSE(picture.isNull());
+  picture.save(screenshotPath(QStringLiteral("sim-thermal.png")));
+  EXPECT_GT(rampPixels(picture, 0, 15), 20) << "red";
+  EXPECT_GT(rampPixels(picture, 90, 150), 20) << "green";
+  EXPECT_GT(rampPixels(picture, 200, 240), 20) << "blue";
+}
+
 }  // namespace
 }  // namespace tvk::test
