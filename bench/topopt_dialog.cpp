@@ -10,6 +10,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/simulation/TopOptDialog.h"
 #include "app/view/Viewer.h"
+#include "bench/TopOptFaces.h"
 #include "bench/ViewerBench.h"
 #include "io/ShapeBlob.h"
 #include "model/Document.h"
@@ -31,6 +32,8 @@
 
 namespace {
 
+using tvk::bench::faceAtX;
+
 using tvk::app::MainWindow;
 using tvk::app::TopOptDialog;
 
@@ -38,18 +41,6 @@ constexpr int kResolution = 30;
 constexpr int kIterations = 40;
 constexpr double kMaterialPercent = 30;
 constexpr double kForceY = -1000;
-
-std::vector<TopoDS_Shape> faceAtX(const TopoDS_Shape& body, double x) {
-  std::vector<TopoDS_Shape> faces;
-  for (TopExp_Explorer e(body, TopAbs_FACE); e.More(); e.Next()) {
-    Bnd_Box box;
-    BRepBndLib::Add(e.Current(), box);
-    double x0, y0, z0, x1, y1, z1;
-    box.Get(x0, y0, z0, x1, y1, z1);
-    if (std::abs(x0 - x) < 1e-3 && std::abs(x1 - x) < 1e-3) faces.push_back(e.Current());
-  }
-  return faces;
-}
 
 // The cube as the document's only body, imported as a user's part would be.
 MainWindow& cubeWindow() {
