@@ -14,6 +14,7 @@
 // body_s (surface, smoothing and solid after the last iteration, smoothed as
 // the dialog asks by default); Agreement/30: the largest relative difference
 // of the two methods' compliances over the first 10 iterations.
+#include "bench/TopOptFaces.h"
 #include "sim/TopOptSimp.h"
 
 #include <BRepBndLib.hxx>
@@ -38,6 +39,8 @@
 
 namespace {
 
+using tvk::bench::faceAtX;
+
 using namespace tvk::sim;
 using Clock = std::chrono::steady_clock;
 
@@ -49,18 +52,6 @@ double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
-}
-
-std::vector<TopoDS_Shape> faceAtX(const TopoDS_Shape& body, double x) {
-  std::vector<TopoDS_Shape> faces;
-  for (TopExp_Explorer e(body, TopAbs_FACE); e.More(); e.Next()) {
-    Bnd_Box box;
-    BRepBndLib::Add(e.Current(), box);
-    double x0, y0, z0, x1, y1, z1;
-    box.Get(x0, y0, z0, x1, y1, z1);
-    if (std::abs(x0 - x) < 1e-3 && std::abs(x1 - x) < 1e-3) faces.push_back(e.Current());
-  }
-  return faces;
 }
 
 // One case in this process: prints "key value…" lines for the parent.

@@ -13,6 +13,46 @@ namespace {
 
 constexpr std::int64_t kSumChunk = 8192;
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The C library's AVX-512 string functions (memcpy, strlen, … as Qt and the
+// kernel call them) leave non-zero upper halves in zmm16–31, which vzeroupper
+// does not reach. Until they are cleared every SSE instruction of the grid
+// loops carries a false dependency: the same solve ran 2.5 times as long in
+// the window's worker thread as in a fresh process. A new thread inherits
+// the state of the one that started it, so each loop starts clean.
+__attribute__((target("avx512f"), noinline)) void clearWideRegistersAvx512() {
+  asm volatile(
+      "vpxord %%xmm16, %%xmm16, %%xmm16\n\tvpxord %%xmm17, %%xmm17, %%xmm17\n\t"
+      "vpxord %%xmm18, %%xmm18, %%xmm18\n\tvpxord %%xmm19, %%xmm19, %%xmm19\n\t"
+      "vpxord %%xmm20, %%xmm20, %%xmm20\n\tvpxord %%xmm21, %%xmm21, %%xmm21\n\t"
+      "vpxord %%xmm22, %%xmm22, %%xmm22\n\tvpxord %%xmm23, %%xmm23, %%xmm23\n\t"
+      "vpxord %%xmm24, %%xmm24, %%xmm24\n\tvpxord %%xmm25, %%xmm25, %%xmm25\n\t"
+      "vpxord %%xmm26, %%xmm26, %%xmm26\n\tvpxord %%xmm27, %%xmm27, %%xmm27\n\t"
+      "vpxord %%xmm28, %%xmm28, %%xmm28\n\tvpxord %%xmm29, %%xmm29, %%xmm29\n\t"
+      "vpxord %%xmm30, %%xmm30, %%xmm30\n\tvpxord %%xmm31, %%xmm31, %%xmm31\n\t"
+      "vzeroupper" ::
+          : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
+            "xmm12", "xmm13", "xmm14", "xmm15", "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22",
+            "xmm23", "xmm24", "xmm25", "xmm26", "xmm27", "xmm28", "xmm29", "xmm30", "xmm31");
+}
+
+__attribute__((target("avx"), noinline)) void clearWideRegistersAvx() {
+  asm volatile("vzeroupper" ::
+                   : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",
+                     "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+}
+
+void clearWideRegisters() {
+  static const int kind = __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx") ? 1 : 0;
+  if (kind == 2)
+    clearWideRegistersAvx512();
+  else if (kind == 1)
+    clearWideRegistersAvx();
+}
+#else
+void clearWideRegisters() {}
+#endif
+
 int idleCores() {
   const int cores = std::max(1, QThread::idealThreadCount());
   if (const char* omp = std::getenv("OMP_NUM_THREADS"); omp && std::atoi(omp) > 0)
@@ -51,6 +91,7 @@ void GridThreads::drain() {
     if (!task) return;
     ++active_;
   }
+  clearWideRegisters();
   for (std::int64_t t = next_.fetch_add(1); t < tasks; t = next_.fetch_add(1)) {
     try {
       (*task)(t);
@@ -84,6 +125,7 @@ void GridThreads::work() {
 void GridThreads::run(std::int64_t tasks, const std::function<void(std::int64_t)>& task) {
   if (tasks <= 0) return;
   if (workers_.empty() || tasks == 1) {
+    clearWideRegisters();
     for (std::int64_t t = 0; t < tasks; ++t) task(t);
     return;
   }

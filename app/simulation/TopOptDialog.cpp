@@ -10,6 +10,8 @@
 #include "model/Document.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 
 #include <QCheckBox>
@@ -164,10 +166,15 @@ bool TopOptDialog::copyInputs(const TopoDS_Shape& bodyShape, sim::TopOptParams& 
       params.designSpace = copier.Shape();
       // A face of the body is taken from the copy; one that is no longer
       // part of it (the model was rebuilt since) is copied alone, as its
-      // place is all the optimiser reads.
-      const auto copied = [&copier](const TopoDS_Shape& face) {
-        const TopTools_ListOfShape& image = copier.Modified(face);
-        if (!image.IsEmpty()) return image.First();
+      // place is all the optimiser reads. The copy's history knows only the
+      // body's own faces and throws for any other.
+      TopTools_IndexedMapOfShape bodyFaces;
+      TopExp::MapShapes(bodyShape, TopAbs_FACE, bodyFaces);
+      const auto copied = [&copier, &bodyFaces](const TopoDS_Shape& face) {
+        if (bodyFaces.Contains(face)) {
+          const TopTools_ListOfShape& image = copier.Modified(face);
+          if (!image.IsEmpty()) return image.First();
+        }
         return BRepBuilderAPI_Copy(face, true, false).Shape();
       };
       for (const TopoDS_Shape& face : fixedFaces) params.fixedFaces.push_back(copied(face));

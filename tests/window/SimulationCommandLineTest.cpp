@@ -52,22 +52,41 @@ int rampPixels(const QImage& picture, int hueFrom, int hueTo) {
   return count;
 }
 
-TEST(SimulationCommandLine, StaticStudyOfTheHolderEndsWithAColouredPicture) {
-  if (qEnvironmentVariable("DISPLAY").isEmpty()) GTEST_SKIP() << "no X display";
+// `tarvik halter.tvpart --simulate <kind>:s.png` in a fresh home: the run
+// must end with "Simulation: ok" and status 0; the picture is kept as
+// build/screens/sim-<kind>.png and returned (null when there is none).
+QImage simulatedPicture(const QString& kind) {
   QTemporaryDir home;
   writeHolder(home.path());
   const TarvikRun run = runWithWindow(
-      home.path(),
-      {QStringLiteral("halter.tvpart"), QStringLiteral("--simulate"), QStringLiteral("static:s.png")},
+      home.path(), {QStringLiteral("halter.tvpart"), QStringLiteral("--simulate"), kind + ":s.png"},
       {QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache"))});
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
   EXPECT_TRUE(run.err.contains(QStringLiteral("Simulation: ok\n"))) << run.err.toStdString();
   const QImage picture(home.filePath(QStringLiteral("s.png")));
+  if (!picture.isNull()) picture.save(screenshotPath(QStringLiteral("sim-%1.png").arg(kind)));
+  return picture;
+}
+
+TEST(SimulationCommandLine, StaticStudyOfTheHolderEndsWithAColouredPicture) {
+  if (qEnvironmentVariable("DISPLAY").isEmpty()) GTEST_SKIP() << "no X display";
+  const QImage picture = simulatedPicture(QStringLiteral("static"));
   ASSERT_FALSE(picture.isNull());
-  picture.save(screenshotPath(QStringLiteral("sim-static.png")));
   // The stress field runs from blue to red across the part.
   EXPECT_GT(rampPixels(picture, 0, 15), 20) << "red";
   EXPECT_GT(rampPixels(picture, 90, 150), 20) << "green";
+}
+
+// Thermal: the hole held at 120 °C, the underside cooled by air of 20 °C;
+// the picture shows the temperature field from red at the hole to blue
+// below.
+TEST(SimulationCommandLine, ThermalStudyOfTheHolderEndsWithAColouredPicture) {
+  if (qEnvironmentVariable("DISPLAY").isEmpty()) GTEST_SKIP() << "no X display";
+  const QImage picture = simulatedPicture(QStringLiteral("thermal"));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_GT(rampPixels(picture, 0, 15), 20) << "red";
+  EXPECT_GT(rampPixels(picture, 90, 150), 20) << "green";
+  EXPECT_GT(rampPixels(picture, 200, 240), 20) << "blue";
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <SelectMgr_EntityOwner.hxx>
+#include <SelectMgr_Selection.hxx>
+#include <TopExp_Explorer.hxx>
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +36,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 
 namespace tvk::test {
 namespace {
@@ -152,6 +156,98 @@ TEST(TopOptDialog, TakesTheSelectedFacesOfTheirBody) {
   EXPECT_EQ(dialog->fixtureLabel->text(), QStringLiteral("–"));
   EXPECT_TRUE(dialog->fixedFaces.empty());
   EXPECT_EQ(dialog->loadFaces.size(), 1u);
+}
+
+// Adds the body's first owner of that kind (the whole body, an edge) to the
+// 3D selection, as a pick in that selection mode would.
+void addOwnerOfKind(app::MainWindow& window, int bodyId, TopAbs_ShapeEnum kind) {
+  const Handle(AIS_InteractiveContext)& context = window.viewer->context;
+  window.scene->flush();
+  const Handle(AIS_InteractiveObject) object = window.scene->bodyObject(bodyId);
+  ASSERT_FALSE(object.IsNull());
+  const int mode = AIS_Shape::SelectionMode(kind);
+  context->Activate(object, mode);
+  const Handle(SelectMgr_Selection) selection = object->Selection(mode);
+  ASSERT_FALSE(selection.IsNull());
+  for (const Handle(SelectMgr_SensitiveEntity) & entity : selection->Entities()) {
+    const Handle(SelectMgr_EntityOwner) owner = entity->BaseSensitive()->OwnerId();
+    if (owner.IsNull() || context->IsSelected(owner)) continue;
+    context->AddOrRemoveSelected(owner, false);
+    return;
+  }
+  FAIL() << "no owner of kind " << int(kind);
+}
+
+// Only faces count: a whole body (of the other box) and an edge beside them
+// change neither the count nor the design space.
+TEST(TopOptDialog, IgnoresEdgesAndWholeBodiesInTheSelection) {
+  TopOptWindow t;
+  TopOptDialog* dialog = t.open();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<TopoDS_Face> faces = t.faces();
+  selectFaces(*t.window, t.body, {faces[0], faces[3]});
+  addOwnerOfKind(*t.window, t.body, TopAbs_EDGE);
+  addOwnerOfKind(*t.window, t.first, TopAbs_SHAPE);
+  std::set<int> kinds;
+  for (const app::Pick& pick : t.window->scene->selection()) kinds.insert(pick.kind);
+  ASSERT_EQ(kinds, (std::set<int>{app::Pick::Face, app::Pick::Edge, app::Pick::Body}));
+
+  dialog->takeFaces(false);
+  EXPECT_EQ(dialog->designCombo->currentData().toInt(), t.body);
+  EXPECT_EQ(dialog->fixtureLabel->text(), QStringLiteral("2 Fläche(n)"));
+  ASSERT_EQ(dialog->fixedFaces.size(), 2u);
+  for (const TopoDS_Shape& face : dialog->fixedFaces) EXPECT_EQ(face.ShapeType(), TopAbs_FACE);
+
+  // An edge and a body alone are no faces at all.
+  t.window->viewer->context->ClearSelected(false);
+  addOwnerOfKind(*t.window, t.body, TopAbs_EDGE);
+  addOwnerOfKind(*t.window, t.first, TopAbs_SHAPE);
+  dialog->takeFaces(true);
+  EXPECT_EQ(toastText(*t.window), QStringLiteral("Zuerst Flächen im 3D-Fenster wählen"));
+  EXPECT_EQ(dialog->loadLabel->text(), QStringLiteral("–"));
+  EXPECT_TRUE(dialog->loadFaces.empty());
+}
+
+// Faces taken before the body was rebuilt are no part of its new shape: the
+// copy's history cannot map them (the kernel throws for any shape it did not
+// copy), so each is copied alone and the run starts with them in place.
+TEST(TopOptDialog, CopiesFacesOfAnEarlierShapeOfTheBodyAlone) {
+  TopOptWindow t;
+  TopOptDialog* dialog = t.open();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<TopoDS_Face> faces = t.faces();
+  // The underside at z = 0 stays where it is when the box grows upwards.
+  const TopoDS_Face underside = *std::min_element(
+      faces.begin(), faces.end(), [](auto& a, auto& b) { return centre(a).Z() < centre(b).Z(); });
+  const TopoDS_Face side = *std::min_element(faces.begin(), faces.end(),
+                                             [](auto& a, auto& b) { return centre(a).X() < centre(b).X(); });
+  selectFaces(*t.window, t.body, {underside});
+  dialog->takeFaces(false);
+  selectFaces(*t.window, t.body, {side});
+  dialog->takeFaces(true);
+
+  app::DocumentController& controller = *t.window->documentController;
+  model::Feature* box = controller.document().features.back().get();
+  ASSERT_EQ(box->type, QStringLiteral("box"));
+  box->params[QStringLiteral("height")] = mm(60);
+  controller.commit(QStringLiteral("Höhe"));
+  const TopoDS_Shape& grown = bodyShape(*t.window, t.body);
+  ASSERT_FALSE(grown.IsNull());
+  for (TopExp_Explorer e(grown, TopAbs_FACE); e.More(); e.Next()) ASSERT_FALSE(e.Current().IsSame(underside));
+
+  dialog->optimizeButton->click();
+  ASSERT_TRUE(runEnds(*dialog));
+  ASSERT_EQ(t.optimizer.seen.size(), 1u) << dialog->resultLabel->text().toStdString();
+  const sim::TopOptParams& p = t.optimizer.seen[0];
+  GProp_GProps volume;
+  BRepGProp::VolumeProperties(p.designSpace, volume);
+  EXPECT_NEAR(volume.Mass(), 40.0 * 40 * 60, 1e-6);
+  ASSERT_EQ(p.fixedFaces.size(), 1u);
+  EXPECT_FALSE(p.fixedFaces[0].IsSame(underside));
+  EXPECT_LT(centre(p.fixedFaces[0]).Distance(centre(underside)), 1e-6);
+  ASSERT_EQ(p.loads.size(), 1u);
+  ASSERT_EQ(p.loads[0].faces.size(), 1u);
+  EXPECT_LT(centre(p.loads[0].faces[0]).Distance(centre(side)), 1e-6);
 }
 
 TEST(TopOptDialog, HandsTheFormToTheOptimiserOnCopiesOfTheBody) {
