@@ -28,32 +28,44 @@ void writeFixtureSet(const TempDir& dir, const QString& folder) {
   }
 }
 
-TEST(SolidEdgeCommands, BatchPlacesTheAssemblysOccurrences) {
+TEST(SolidEdgeCommands, BatchAndConvertPlaceTheAssemblysOccurrences) {
   TempDir dir;
   writeFixtureSet(dir, QStringLiteral("quelle"));
-  const TarvikRun r = runTarvik(
+  const TarvikRun batch = runTarvik(
       {QStringLiteral("--batch"), dir.file(QStringLiteral("quelle/baugruppe")) + QStringLiteral(":") +
                                       dir.file(QStringLiteral("ziel")) + QStringLiteral(":step")});
-  EXPECT_EQ(r.code, 0) << r.err.toStdString();
-  EXPECT_EQ(r.outLines(), QStringList({QStringLiteral("OK   Getriebe.asm"), QStringLiteral("OK   Kasten.par"),
-                                       QStringLiteral("OK   Zylinder.par"),
-                                       QStringLiteral("3 von 3 Dateien umgewandelt")}));
-  const io::ImportResult back = io::importShapes(dir.file(QStringLiteral("ziel/Getriebe.step")));
-  ASSERT_TRUE(back.ok) << back.error.toStdString();
-  ASSERT_EQ(back.bodies.size(), 3);
-  // Kasten.par:1 unmoved, Kasten.par:2 turned 90° about z and moved 100 mm
-  // along x, Zylinder.par:1 moved 100 mm along y.
-  struct Expected {
-    double volume;
-    gp_Pnt centre;
-  };
-  const Expected expected[] = {
-      {24000, gp_Pnt(10, 15, 20)}, {24000, gp_Pnt(85, 10, 20)}, {M_PI * 100 * 25, gp_Pnt(0, 100, 12.5)}};
-  for (int i = 0; i < 3; ++i) {
-    GProp_GProps props;
-    BRepGProp::VolumeProperties(back.bodies[i].shape, props);
-    EXPECT_NEAR(props.Mass(), expected[i].volume, expected[i].volume * 1e-6) << i;
-    EXPECT_LT(props.CentreOfMass().Distance(expected[i].centre), 1e-6) << i;
+  EXPECT_EQ(batch.code, 0) << batch.err.toStdString();
+  EXPECT_EQ(
+      batch.outLines(),
+      QStringList({QStringLiteral("OK   Getriebe.asm"), QStringLiteral("OK   Kasten.par"),
+                   QStringLiteral("OK   Zylinder.par"), QStringLiteral("3 von 3 Dateien umgewandelt")}));
+  // The conversion of the assembly alone loads its parts as the batch does.
+  const QString converted = dir.file(QStringLiteral("Getriebe.step"));
+  const TarvikRun convert =
+      runTarvik({QStringLiteral("--convert"),
+                 dir.file(QStringLiteral("quelle/baugruppe/Getriebe.asm")) + ':' + converted});
+  EXPECT_EQ(convert.code, 0) << convert.err.toStdString();
+  EXPECT_EQ(convert.outLines().value(0), QStringLiteral("Solid Edge Baugruppe: 3 Körper → ") + converted);
+
+  for (const QString& file : {dir.file(QStringLiteral("ziel/Getriebe.step")), converted}) {
+    SCOPED_TRACE(file.toStdString());
+    const io::ImportResult back = io::importShapes(file);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    ASSERT_EQ(back.bodies.size(), 3);
+    // Kasten.par:1 unmoved, Kasten.par:2 turned 90° about z and moved 100 mm
+    // along x, Zylinder.par:1 moved 100 mm along y.
+    struct Expected {
+      double volume;
+      gp_Pnt centre;
+    };
+    const Expected expected[] = {
+        {24000, gp_Pnt(10, 15, 20)}, {24000, gp_Pnt(85, 10, 20)}, {M_PI * 100 * 25, gp_Pnt(0, 100, 12.5)}};
+    for (int i = 0; i < 3; ++i) {
+      GProp_GProps props;
+      BRepGProp::VolumeProperties(back.bodies[i].shape, props);
+      EXPECT_NEAR(props.Mass(), expected[i].volume, expected[i].volume * 1e-6) << i;
+      EXPECT_LT(props.CentreOfMass().Distance(expected[i].centre), 1e-6) << i;
+    }
   }
 }
 
