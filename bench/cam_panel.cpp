@@ -20,6 +20,7 @@
 #include <QJsonArray>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -53,7 +54,10 @@ struct Part {
   }
 };
 
-void BM_RefreshOf400HoleFaces(benchmark::State& state) {
+// The panel's refresh beside the bare lookups, given the plate and the
+// references of its hole faces.
+void refreshBeside(benchmark::State& state,
+                   const std::function<void(const TopoDS_Shape& body, const QJsonArray& refs)>& bare) {
   Part part;
   app::CamPanelWidget panel(
       {.controller = &part.controller, .scene = nullptr, .viewer = nullptr, .toast = {}}, nullptr);
@@ -67,38 +71,30 @@ void BM_RefreshOf400HoleFaces(benchmark::State& state) {
         QString error;
         if (!panel.refresh(setup, ops, shape, error) || ops.front().faces.size() != 400) std::abort();
       },
-      [&] {
-        for (const QJsonValue& ref : part.refs)
-          if (model::findBySignature(body, model::signatureFromJson(ref.toObject().value("sig").toObject()))
-                  .IsNull())
-            std::abort();
-      });
+      [&] { bare(body, part.refs); });
   state.counters["faces"] = part.refs.size();
+}
+
+model::GeomSignature signatureOf(const QJsonValue& ref) {
+  return model::signatureFromJson(ref.toObject().value("sig").toObject());
+}
+
+void BM_RefreshOf400HoleFaces(benchmark::State& state) {
+  refreshBeside(state, [](const TopoDS_Shape& body, const QJsonArray& refs) {
+    for (const QJsonValue& ref : refs)
+      if (model::findBySignature(body, signatureOf(ref)).IsNull()) std::abort();
+  });
 }
 BENCHMARK(BM_RefreshOf400HoleFaces)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // The same refresh beside the least the lookups can cost: the body's faces
 // indexed once, then the 400 references found in the index.
 void BM_RefreshBesideOneIndex(benchmark::State& state) {
-  Part part;
-  app::CamPanelWidget panel(
-      {.controller = &part.controller, .scene = nullptr, .viewer = nullptr, .toast = {}}, nullptr);
-  const TopoDS_Shape& body = part.controller.document().finalState.bodies.at(1).shape;
-  bench::paired(
-      state,
-      [&] {
-        cam::Setup setup;
-        std::vector<cam::Operation> ops;
-        TopoDS_Shape shape;
-        QString error;
-        if (!panel.refresh(setup, ops, shape, error) || ops.front().faces.size() != 400) std::abort();
-      },
-      [&] {
-        const model::SignatureIndex index(body, model::GeomSignature::Face);
-        for (const QJsonValue& ref : part.refs)
-          if (index.find(model::signatureFromJson(ref.toObject().value("sig").toObject())).IsNull())
-            std::abort();
-      });
+  refreshBeside(state, [](const TopoDS_Shape& body, const QJsonArray& refs) {
+    const model::SignatureIndex index(body, model::GeomSignature::Face);
+    for (const QJsonValue& ref : refs)
+      if (index.find(signatureOf(ref)).IsNull()) std::abort();
+  });
 }
 BENCHMARK(BM_RefreshBesideOneIndex)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
