@@ -3,6 +3,7 @@
 // the whole menu action in a shown main window (new document, fill, commit,
 // tree, scene and fit). Needs an X server for the last one:
 //   xvfb-run -a build/bench/bench_example_models
+#include "app/WindowModules.h"
 #include "app/automation/ExampleModels.h"
 #include "app/shell/Examples.h"
 #include "app/shell/MainWindow.h"
@@ -77,5 +78,7 @@ BENCHMARK(BM_OpenSavedExample)->Apply(keys);
 BENCHMARK(BM_MenuActionInWindow)->Apply(keys);
 
 int main(int argc, char** argv) {
+  // The window is built as the program builds it, with all its modules.
+  tvk::app::registerWindowModules();
   return tvk::bench::runViewerBenchmarks(argc, argv);
 }

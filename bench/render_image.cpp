@@ -3,6 +3,7 @@
 // size and mode plus QImage::save; and one change of the dialog's choices
 // (mode switch and scene rebuild) with 1000 bodies.
 // Needs an X server: xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_render_image
+#include "app/WindowModules.h"
 #include "app/dialogs/RenderDialog.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
@@ -135,5 +136,7 @@ BENCHMARK(BM_ChoiceChange1000Bodies)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The window is built as the program builds it, with all its modules.
+  tvk::app::registerWindowModules();
   return tvk::bench::runViewerBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 // (TVK_DRAG_PAINT_IMAGE=/tmp/drag saves the picture of one move, see BM_DragPaint).
 #include "ViewerBench.h"
 
+#include "app/WindowModules.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/sketcher/SketchEditor.h"
@@ -255,5 +256,7 @@ BENCHMARK(BM_BareSolve)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The window is built as the program builds it, with all its modules.
+  tvk::app::registerWindowModules();
   return tvk::bench::runViewerBenchmarks(argc, argv);
 }

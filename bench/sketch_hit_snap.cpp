@@ -6,6 +6,7 @@
 // drag does, so the screen layout is rebuilt. Beside them the bare kernel
 // projection of every point the layout projects.
 // Needs an X server: xvfb-run -a build/bench/bench_sketch_hit_snap
+#include "app/WindowModules.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/sketcher/SketchEditor.h"
@@ -157,5 +158,7 @@ BENCHMARK(BM_KernelProjectLayoutPoints)->Arg(1000)->Arg(10000)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The window is built as the program builds it, with all its modules.
+  tvk::app::registerWindowModules();
   return tvk::bench::runViewerBenchmarks(argc, argv);
 }

@@ -625,6 +625,7 @@ void CommandPanel::cancel() {
   call(host.setSelectionFilter, Scene::kDefaultFilter);
   call(host.revert);
   hide();
+  Q_EMIT cancelled();
   Q_EMIT finished();
 }
 

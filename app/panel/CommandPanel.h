@@ -90,6 +90,8 @@ class CommandPanel : public QFrame {
   bool mayCommit() const;
 
  Q_SIGNALS:
+  // Before finished() when the panel was left without its change.
+  void cancelled();
   void finished();
 
  protected:

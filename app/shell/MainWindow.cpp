@@ -31,7 +31,11 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <Graphic3d_Camera.hxx>
+#include <V3d_View.hxx>
+
 #include <algorithm>
+#include <memory>
 
 namespace tvk::app {
 
@@ -102,9 +106,24 @@ MainWindow::MainWindow(QWidget* parent)
   // A model that grew out of the view (a long extrusion) is brought back
   // whole, at once: an animation would outlast a camera set right after the
   // change (opening a file, an example). One that still fits keeps the camera.
-  connect(scene, &Scene::rebuilt, this, [this](int marks) {
-    if ((marks & SceneLayer::Document) && !sketchEditor && !viewer->showsWhole()) viewer->fitAll(false);
+  // A preview in the feature panel that fitted a giant model leaves the user's
+  // camera to come back when the panel is cancelled.
+  auto cameraBeforePreview = std::make_shared<Handle(Graphic3d_Camera)>();
+  connect(scene, &Scene::rebuilt, this, [this, cameraBeforePreview](int marks) {
+    if (!(marks & SceneLayer::Document) || sketchEditor || viewer->showsWhole()) return;
+    if (commandPanel->isVisible() && cameraBeforePreview->IsNull()) {
+      *cameraBeforePreview = new Graphic3d_Camera();
+      (*cameraBeforePreview)->Copy(viewer->view->Camera());
+    }
+    viewer->fitAll(false);
   });
+  connect(commandPanel, &CommandPanel::cancelled, this, [this, cameraBeforePreview] {
+    if (cameraBeforePreview->IsNull()) return;
+    viewer->view->Camera()->Copy(*cameraBeforePreview);
+    viewer->requestRedraw();
+  });
+  connect(commandPanel, &CommandPanel::finished, this,
+          [cameraBeforePreview] { cameraBeforePreview->Nullify(); });
   connect(viewer, &Viewer::selectionChanged, this, &MainWindow::onSelectionChanged);
   connect(viewer, &Viewer::contextMenuAt, this, &MainWindow::showViewerContextMenu);
   connect(commandPanel, &CommandPanel::finished, this, &MainWindow::onCommandPanelFinished);

@@ -184,6 +184,8 @@ QToolButton* Ribbon::makeMenuButton(RibbonGroup* group, const QString& text, con
 }
 
 void Ribbon::setPageVisible(int page, bool visible) {
+  // A page no module added (a window built without its modules) has no tab.
+  if (page < 0 || page >= tabOf.size()) return;
   tabOf[page] = visible ? kPendingTab : kHiddenTab;
   updateTabs();
 }

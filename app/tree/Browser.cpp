@@ -9,6 +9,10 @@
 #include "model/SketchVisibility.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTreeWidgetItemIterator>
+#include <optional>
+#include <set>
 
 #include <utility>
 
@@ -91,6 +95,15 @@ void Browser::refresh() {
   const Theme& theme = Theme::instance();
   const model::Document& document = source.document();
   building = true;
+  // The rows are made anew on every change: the row the user picked (for
+  // instance the component just fixed) and the scroll position stay.
+  std::set<std::pair<int, int>> picked;
+  for (QTreeWidgetItem* item : selectedItems())
+    picked.emplace(item->data(0, kKindRole).toInt(), item->data(0, kIdRole).toInt());
+  std::optional<std::pair<int, int>> current;
+  if (QTreeWidgetItem* item = currentItem())
+    current.emplace(item->data(0, kKindRole).toInt(), item->data(0, kIdRole).toInt());
+  const int scrolled = verticalScrollBar()->value();
   clear();
 
   // The rows are built under a detached document item and enter the tree in
@@ -194,6 +207,14 @@ void Browser::refresh() {
     QTreeWidgetItem* child = root->child(i);
     if (child != origin && !collapsed.contains(folderKey(child))) child->setExpanded(true);
   }
+  if (!picked.empty() || current) {
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+      const std::pair<int, int> key{(*it)->data(0, kKindRole).toInt(), (*it)->data(0, kIdRole).toInt()};
+      if (current && key == *current) setCurrentItem(*it, 0, QItemSelectionModel::NoUpdate);
+      if (picked.count(key)) (*it)->setSelected(true);
+    }
+  }
+  verticalScrollBar()->setValue(scrolled);
   building = false;
 }
 

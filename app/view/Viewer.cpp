@@ -5,6 +5,9 @@
 #include "app/theme/Theme.h"
 #include "app/view/GlRenderer.h"
 #include "app/view/OcctColor.h"
+#include "app/view/ViewCubeLetters.h"
+
+#include <array>
 
 #include <Aspect_DisplayConnection.hxx>
 #include <Aspect_NeutralWindow.hxx>
@@ -62,12 +65,13 @@ class FittingViewCube : public AIS_ViewCube {
 class CubeAxisLabels : public AIS_InteractiveObject {
  public:
   CubeAxisLabels(const Handle(AIS_ViewCube) & cube, const Quantity_Color& color) : cube_(cube) {
-    myDrawer->SetTextAspect(new Prs3d_TextAspect());
-    myDrawer->TextAspect()->SetColor(color);
-    myDrawer->TextAspect()->SetHeight(cube->FontHeight());
-    myDrawer->TextAspect()->SetHorizontalJustification(Graphic3d_HTA_CENTER);
-    myDrawer->TextAspect()->SetVerticalJustification(Graphic3d_VTA_CENTER);
-    myDrawer->TextAspect()->Aspect()->SetStyle(Aspect_TOST_ANNOTATION);
+    myDrawer->SetTextAspect(makeAspect(color, cube->FontHeight()));
+    // A letter behind the cube shows as faintly as the arrow seen through it.
+    Quantity_Color faint;
+    faint.SetValues(0.5 * color.Red() + 0.5 * cube->BoxColor().Red(),
+                    0.5 * color.Green() + 0.5 * cube->BoxColor().Green(),
+                    0.5 * color.Blue() + 0.5 * cube->BoxColor().Blue(), Quantity_TOC_RGB);
+    faint_ = makeAspect(faint, cube->FontHeight());
     SetTransformPersistence(cube->TransformPersistence());
     SetInfiniteState(true);
   }
@@ -81,20 +85,50 @@ class CubeAxisLabels : public AIS_InteractiveObject {
     return gp_Pnt(-corner, -corner, -corner).Translated(gp_Vec(axis) * reach);
   }
 
+  // True when a letter went behind the cube or came out from behind it for
+  // this camera, so that the letters are to be drawn anew.
+  bool followCamera(const Graphic3d_Camera& camera) {
+    const gp_Dir towardViewer = camera.Direction().Reversed();
+    // A letter touching the cube's outline counts as behind it.
+    const double half =
+        cube_->Size() * 0.5 + cube_->BoxFacetExtension() + myDrawer->TextAspect()->Height() * 0.5;
+    std::array<bool, 3> behind{};
+    for (int i = 0; i < 3; ++i)
+      behind[size_t(i)] = behindViewCube(tip(*cube_, kAxes[i].second), half, towardViewer);
+    if (behind == behind_) return false;
+    behind_ = behind;
+    return true;
+  }
+
   void Compute(const Handle(PrsMgr_PresentationManager) &, const Handle(Prs3d_Presentation) & presentation,
                const Standard_Integer mode) override {
     if (mode != 0) return;
     presentation->SetInfiniteState(true);
-    const Handle(Graphic3d_Group) group = presentation->NewGroup();
-    const std::pair<const char*, gp_Dir> axes[] = {{"X", gp::DX()}, {"Y", gp::DY()}, {"Z", gp::DZ()}};
-    for (const auto& [letter, axis] : axes)
-      Prs3d_Text::Draw(group, myDrawer->TextAspect(), TCollection_ExtendedString(letter), tip(*cube_, axis));
+    for (int i = 0; i < 3; ++i) {
+      const Handle(Graphic3d_Group) group = presentation->NewGroup();
+      Prs3d_Text::Draw(group, behind_[size_t(i)] ? faint_ : myDrawer->TextAspect(),
+                       TCollection_ExtendedString(kAxes[i].first), tip(*cube_, kAxes[i].second));
+    }
   }
   void ComputeSelection(const Handle(SelectMgr_Selection) &, const Standard_Integer) override {}
 
  private:
+  static Handle(Prs3d_TextAspect) makeAspect(const Quantity_Color& color, double height) {
+    Handle(Prs3d_TextAspect) aspect = new Prs3d_TextAspect();
+    aspect->SetColor(color);
+    aspect->SetHeight(height);
+    aspect->SetHorizontalJustification(Graphic3d_HTA_CENTER);
+    aspect->SetVerticalJustification(Graphic3d_VTA_CENTER);
+    aspect->Aspect()->SetStyle(Aspect_TOST_ANNOTATION);
+    return aspect;
+  }
+
   static constexpr double kCubeLabelGap = 4;
+  static inline const std::pair<const char*, gp_Dir> kAxes[3] = {
+      {"X", gp::DX()}, {"Y", gp::DY()}, {"Z", gp::DZ()}};
   Handle(AIS_ViewCube) cube_;
+  Handle(Prs3d_TextAspect) faint_;
+  std::array<bool, 3> behind_{};
 };
 
 class QtFrameBuffer : public OpenGl_FrameBuffer {
@@ -434,6 +468,10 @@ Handle(OpenGl_FrameBuffer) Viewer::wrapQtFramebuffer() {
 }
 
 void Viewer::handleViewRedraw(const Handle(AIS_InteractiveContext) & ctx, const Handle(V3d_View) & v) {
+  // The camera has its new orientation here, before the frame is drawn.
+  auto* letters = dynamic_cast<CubeAxisLabels*>(cubeAxisLabels.get());
+  if (letters && viewCubeVisible && letters->followCamera(*v->Camera()))
+    ctx->Redisplay(cubeAxisLabels, false);
   AIS_ViewController::handleViewRedraw(ctx, v);
   // A running camera animation asks for its next frame.
   if (toAskNextFrame()) update();

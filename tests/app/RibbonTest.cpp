@@ -59,6 +59,11 @@ TEST_F(RibbonTest, HiddenPagesLoseTheirTabsAndTabsMapToPages) {
   // Shown again, the page takes its tab back in page order.
   ribbon.setPageVisible(1, true);
   EXPECT_EQ(tabTexts(), QStringList({"ERSTE", "ZWEITE", "DRITTE"}));
+  // A page nobody added (a window built without its modules asks for
+  // page -1) changes nothing.
+  ribbon.setPageVisible(-1, true);
+  ribbon.setPageVisible(3, false);
+  EXPECT_EQ(tabTexts(), QStringList({"ERSTE", "ZWEITE", "DRITTE"}));
   EXPECT_EQ(tabs()->currentIndex(), 2);
   EXPECT_EQ(ribbon.currentPage(), 2);
   EXPECT_EQ(changed.count(), 1);

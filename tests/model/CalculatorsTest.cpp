@@ -180,6 +180,25 @@ TEST(SpringRate, PublishedCompressionSpring) {
   EXPECT_TRUE(r.ok);
 }
 
+TEST(SpringRate, PublishedSpringDesign) {
+  // HeliSpring design report after DIN EN 13906-1 (dsoftcon.be, spring S.198
+  // dimensioned for F1 280 N, F2 620 N, De ≤ 40 mm): d 5 mm, D 35,00 mm,
+  // n 9,5, nt 11,5, ends closed and ground, G 81500 N/mm²: w 7,00,
+  // R 15,632 N/mm, s1 17,9 mm at F1 280 N, L0 118,6 mm. Its solid length
+  // 57,8 mm is nt·dmax with the wire's upper size 5,025 mm.
+  SpringInput in{5, 35, 9.5, 118.6, 17.9, 81.5, 1460};
+  const SpringResult r = springRate(in);
+  EXPECT_NEAR(r.springIndex, 7.00, 5e-3);
+  EXPECT_NEAR(r.rate, 15.632, 5e-4);
+  EXPECT_NEAR(r.force, 280, 0.5);  // s1 is given to 0,1 mm
+  EXPECT_NEAR(r.stressFactor, 7.5 / 6.25, 1e-12);
+  EXPECT_NEAR(r.solidLength, 11.5 * 5, 1e-9);
+  EXPECT_NEAR(r.maxTravel, 118.6 - 57.5, 1e-9);
+  in.wireDiameter = 5.025;
+  EXPECT_NEAR(springRate(in).solidLength, 57.8, 0.05);
+  EXPECT_TRUE(r.ok);
+}
+
 TEST(SpringRate, LimitsOfTravelStressAndGeometry) {
   // Spring steel (E 206 GPa, ν 0,264) defaults: w 10, k = 10,5 / 9,25,
   // travel to solid 24 mm.

@@ -2,6 +2,7 @@
 // corner, offscreen renderings without the cube, and the screenshot.
 #include "app/theme/Theme.h"
 #include "app/view/OcctColor.h"
+#include "app/view/ViewCubeLetters.h"
 #include "app/view/Viewer.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/view/ViewerFixtures.h"
@@ -104,27 +105,59 @@ QPoint cubeAxisTip(const Viewer& viewer, const gp_Dir& axis, const QSize& size) 
   return {int(std::lround(size.width() - 90 + tip.Dot(right))), int(std::lround(90 - tip.Dot(up)))};
 }
 
-TEST(ViewerImage, EveryAxisLetterOfTheCubeIsDrawnOverItInTheIsometricView) {
+// Pixels around the point whose colour moved by more than the threshold
+// (sum over the channels).
+int changedAround(const QImage& with, const QImage& without, const QPoint& at, int threshold) {
+  int changed = 0;
+  for (int y = at.y() - 10; y <= at.y() + 10; ++y)
+    for (int x = at.x() - 10; x <= at.x() + 10; ++x) {
+      const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
+      if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) >
+          threshold)
+        ++changed;
+    }
+  return changed;
+}
+
+TEST(ViewerImage, AxisLettersShowBesideTheCubeAndFaintlyBehindIt) {
   Viewer viewer;
   showViewer(viewer);
   viewer.setStandardView(V3d_XposYnegZpos, false);
   const QImage with = viewer.grabImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_TRUE(with.copy(with.width() - 200, 0, 200, 200)
+                  .scaled(400, 400)
+                  .save(test::screenshotPath(QStringLiteral("viewcube-letters.png"))));
   viewer.context->Erase(viewer.cubeAxisLabels, false);
   viewer.requestRedraw();
   const QImage without = viewer.grabImage().convertToFormat(QImage::Format_RGB32);
-  // Y points away from the viewer: its tip lies behind the box.
-  for (const auto& [letter, axis] : {std::pair{"X", gp::DX()}, {"Y", gp::DY()}, {"Z", gp::DZ()}}) {
-    const QPoint tip = cubeAxisTip(viewer, axis, with.size());
-    int changed = 0;
-    for (int y = tip.y() - 10; y <= tip.y() + 10; ++y)
-      for (int x = tip.x() - 10; x <= tip.x() + 10; ++x) {
-        const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
-        if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) >
-            120)
-          ++changed;
-      }
-    EXPECT_GE(changed, 6) << letter << " at " << tip.x() << "," << tip.y();
+  for (const gp_Dir& axis : {gp::DX(), gp::DZ()})
+    EXPECT_GE(changedAround(with, without, cubeAxisTip(viewer, axis, with.size()), 300), 6);
+  // Y points away from the viewer and its tip lies behind the box: the
+  // letter is there, but no brighter than the arrow seen through the box.
+  const QPoint y = cubeAxisTip(viewer, gp::DY(), with.size());
+  EXPECT_GE(changedAround(with, without, y, 40), 6);
+  EXPECT_EQ(changedAround(with, without, y, 300), 0);
+}
+
+TEST(ViewCubeLetters, PointsBehindTheCubeAsTheViewerLooks) {
+  // A cube of ±30 px with its arrows from the corner (−54, −54, −54), 110 px long.
+  const gp_Pnt corner(-54, -54, -54);
+  const auto tipOf = [&corner](const gp_Dir& axis) { return corner.Translated(gp_Vec(axis) * 110); };
+  struct Case {
+    gp_Dir towardViewer;
+    bool x, y, z;
+  };
+  for (const Case& c : {Case{gp_Dir(1, -1, 1), false, true, false},   // isometric: Y goes behind
+                        Case{gp_Dir(-1, 1, 1), true, false, false},   // from the back left: X goes behind
+                        Case{gp_Dir(0, -1, 0), false, false, false},  // front: Y along the line of sight
+                        Case{gp_Dir(0, 0, 1), false, false, false}}) {
+    EXPECT_EQ(behindViewCube(tipOf(gp::DX()), 30, c.towardViewer), c.x);
+    EXPECT_EQ(behindViewCube(tipOf(gp::DY()), 30, c.towardViewer), c.y);
+    EXPECT_EQ(behindViewCube(tipOf(gp::DZ()), 30, c.towardViewer), c.z);
   }
+  EXPECT_TRUE(behindViewCube(gp_Pnt(0, 0, 0), 30, gp_Dir(0, 0, 1)));    // inside
+  EXPECT_FALSE(behindViewCube(gp_Pnt(0, 0, 40), 30, gp_Dir(0, 0, 1)));  // in front
+  EXPECT_TRUE(behindViewCube(gp_Pnt(0, 0, -40), 30, gp_Dir(0, 0, 1)));  // behind
 }
 
 TEST(ViewerImage, ScreenshotOfABoxInTheIsometricView) {

@@ -347,7 +347,11 @@ TEST(AssemblyFixAndMove, TogglesWithUndoLabelsAndMovesOnlyFreeComponents) {
   EXPECT_TRUE(controller.document().findComponent(free)->grounded);
   EXPECT_EQ(toastText(*window), QStringLiteral("Welle:2 ist fixiert"));
   EXPECT_FALSE(toastWarns(*window));
-  selectRow(*window, free);
+  // The tree is made anew after the change; the fixed row stays picked, so
+  // a second click loosens it again.
+  ASSERT_NE(componentRow(*window, free), nullptr);
+  EXPECT_TRUE(componentRow(*window, free)->isSelected());
+  EXPECT_EQ(window->browser->selectedItems().size(), 1);
   run(*window, "asm_ground");
   EXPECT_EQ(controller.undoLabel(), QStringLiteral("Fixierung lösen"));
   EXPECT_EQ(controller.entry(controller.index() - 1).label, QStringLiteral("Komponente fixieren"));

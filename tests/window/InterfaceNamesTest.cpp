@@ -68,10 +68,12 @@ TEST(InterfaceNames, ToothSegmentsAndGearGeometryDescribeTheSpurGear) {
     const sketch::Vec2 next = outline[(i + 1) % outline.size()].points.front();
     EXPECT_NEAR(end.x, next.x, 1e-9) << i;
     EXPECT_NEAR(end.y, next.y, 1e-9) << i;
-    if (i % 6 == 2)
+    if (i % 6 == 2) {
       for (const sketch::Vec2& q : s.points) EXPECT_NEAR(radiusOf(q), 22, 1e-9);
-    if (i % 6 == 5)
+    }
+    if (i % 6 == 5) {
       for (const sketch::Vec2& q : s.points) EXPECT_NEAR(radiusOf(q), 17.5, 1e-9);
+    }
   }
 }
 

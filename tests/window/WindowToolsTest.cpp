@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -307,6 +308,21 @@ TEST(WindowViews, FittingKeepsTheModelClearOfTheCubeAndTheViewBar) {
   const QJsonObject camera = viewer.cameraToJson();
   document.features.back()->params.insert(QStringLiteral("height"), mm(45));
   window->documentController->commit(QStringLiteral("Quader ändern"));
+  window->scene->flush();
+  EXPECT_EQ(viewer.cameraToJson(), camera);
+
+  // A preview that grows the model out of the view fits it; cancelling the
+  // panel brings back the camera the user had.
+  window->editFeature(document.features.back()->id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->commandPanel->isVisible(); }, 2000));
+  QLineEdit* height = window->commandPanel->valueRows.at(QStringLiteral("height")).edit;
+  height->selectAll();
+  QTest::keyClicks(height, QStringLiteral("5000 mm"));
+  window->commandPanel->preview();
+  window->scene->flush();
+  ASSERT_TRUE(cameraAnimationEnded(viewer));
+  EXPECT_NE(viewer.cameraToJson(), camera);
+  window->commandPanel->cancel();
   window->scene->flush();
   EXPECT_EQ(viewer.cameraToJson(), camera);
 
