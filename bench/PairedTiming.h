@@ -61,10 +61,8 @@ inline void paired(benchmark::State& state, const std::function<void()>& ours,
   state.counters["ratio"] = median(ratio);
 }
 
-// Kernel faults become exceptions, as in the program; our own --pairs=N is
-// taken out before the library sees the arguments.
-inline int runPairedBenchmarks(int argc, char** argv) {
-  OSD::SetSignal(false);
+// Our own --pairs=N is taken out before the library sees the arguments.
+inline void takePairCount(int& argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--pairs=", 8) == 0) {
       pairCount() = std::max(1, std::atoi(argv[i] + 8));
@@ -72,6 +70,12 @@ inline int runPairedBenchmarks(int argc, char** argv) {
       --argc;
       break;
     }
+}
+
+// Kernel faults become exceptions, as in the program.
+inline int runPairedBenchmarks(int argc, char** argv) {
+  OSD::SetSignal(false);
+  takePairCount(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,8 @@
 // - the parts-list dialog of 2 000 components (ten part files, one body
 //   each) against the bare Document::bomRows over the same assembly;
 // - the instructions of 20 components as DOCX against the bare renders of the
-//   same steps at 1200 × 860 plus saveDocx of the same pictures.
+//   same steps at 1200 × 860 plus saveDocx of the same pictures, in
+//   alternating pairs (--pairs=N, 9 by default).
 // Needs an X server: xvfb-run -a build/bench/bench_assembly_instructions
 #include "app/WindowModules.h"
 #include "app/assembly/AssemblyInstructions.h"
@@ -12,6 +13,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
+#include "bench/PairedTiming.h"
 #include "bench/ViewerBench.h"
 #include "io/DocxWriter.h"
 #include "io/ShapeBlob.h"
@@ -114,51 +116,62 @@ void BM_BareBomRows2000(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(controller.document().bomRows());
 }
 
-void BM_InstructionsDocx20(benchmark::State& state) {
-  MainWindow& window = assemblyWindow();
-  const QString path = QDir(folder().path()).filePath(QStringLiteral("montage.docx"));
-  for (auto _ : state) benchmark::DoNotOptimize(tvk::app::writeAssemblyInstructions(&window, path));
-}
-
 // The same steps drawn and written without the instructions: show the
 // components placed so far, render, then one DOCX of the pictures.
-void BM_BareRendersAndDocx20(benchmark::State& state) {
-  MainWindow& window = assemblyWindow();
+void bareRendersAndDocx(MainWindow& window, const QString& path) {
   Document& document = window.documentController->document();
-  const QString path = QDir(folder().path()).filePath(QStringLiteral("bare.docx"));
-  for (auto _ : state) {
-    const std::map<int, bool> hidden = document.hidden;
-    std::vector<tvk::io::DocxBlock> blocks;
-    for (std::size_t n = 0; n < document.components.size(); ++n) {
-      for (const auto& [id, body] : document.finalState.bodies)
-        document.hidden[id] = (id - tvk::model::kComponentBodyBase) / 1000 > document.components[n].id;
-      window.scene->rebuild();
-      window.viewer->setStandardView(V3d_XposYnegZpos, false);
-      window.viewer->fitAll(false);
-      const QImage image = window.viewer->renderImage(1200, 860);
-      tvk::io::DocxBlock block;
-      block.kind = tvk::io::DocxBlock::Image;
-      QBuffer png(&block.image);
-      png.open(QIODevice::WriteOnly);
-      image.save(&png, "PNG");
-      block.pixelWidth = image.width();
-      block.pixelHeight = image.height();
-      blocks.push_back(block);
-    }
-    document.hidden = hidden;
-    window.scene->rebuild();
-    benchmark::DoNotOptimize(tvk::io::saveDocx(path, QStringLiteral("Montageanleitung"), blocks));
+  const std::map<int, bool> hidden = document.hidden;
+  std::vector<tvk::io::DocxBlock> blocks;
+  for (std::size_t n = 0; n < document.components.size(); ++n) {
+    for (const auto& [id, body] : document.finalState.bodies)
+      document.hidden[id] = (id - tvk::model::kComponentBodyBase) / 1000 > document.components[n].id;
+    window.scene->markDirty(tvk::app::SceneLayer::Visibility);
+    window.scene->flush();
+    window.viewer->setStandardView(V3d_XposYnegZpos, false);
+    window.viewer->fitAll(false);
+    const QImage image = window.viewer->renderImage(1200, 860);
+    tvk::io::DocxBlock block;
+    block.kind = tvk::io::DocxBlock::Image;
+    QBuffer png(&block.image);
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    block.pixelWidth = image.width();
+    block.pixelHeight = image.height();
+    blocks.push_back(block);
   }
+  document.hidden = hidden;
+  window.scene->markDirty(tvk::app::SceneLayer::Visibility);
+  window.scene->flush();
+  if (!tvk::io::saveDocx(path, QStringLiteral("Montageanleitung"), blocks)) std::abort();
+}
+
+// Ours and the bare work in alternating pairs (the machine's load drifts
+// alike on both). The bare side draws nothing on screen; the instructions
+// show every step in the window once.
+void BM_InstructionsDocx20(benchmark::State& state) {
+  MainWindow& window = assemblyWindow();
+  const QString ours = QDir(folder().path()).filePath(QStringLiteral("montage.docx"));
+  const QString bare = QDir(folder().path()).filePath(QStringLiteral("bare.docx"));
+  const quint64 framesBefore = window.viewer->framesDrawn;
+  int runs = 0;
+  tvk::bench::paired(
+      state,
+      [&] {
+        ++runs;
+        if (!tvk::app::writeAssemblyInstructions(&window, ours).isEmpty()) std::abort();
+      },
+      [&] { bareRendersAndDocx(window, bare); });
+  state.counters["frames_per_run"] = double(window.viewer->framesDrawn - framesBefore) / runs;
 }
 
 BENCHMARK(BM_BomDialog2000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareBomRows2000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_InstructionsDocx20)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_BareRendersAndDocx20)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_InstructionsDocx20)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   tvk::app::registerWindowModules();
+  tvk::bench::takePairCount(argc, argv);
   return tvk::bench::runViewerBenchmarks(argc, argv);
 }

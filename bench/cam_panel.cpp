@@ -1,7 +1,8 @@
 // The milling panel finding its faces again before a computation: refresh of
 // one drilling operation over the 400 hole faces of a plate, beside the bare
-// loop of findBySignature over the same references. Both run in alternating
-// pairs.
+// loop of findBySignature over the same references, and beside one index of
+// the body's faces searched for each reference. Each runs in alternating
+// pairs; the bare loop alone takes minutes (--benchmark_filter=Index skips it).
 #include "WidgetBenchmarks.h"
 #include "app/manufacturing/CamPanelWidget.h"
 #include "app/shell/DocumentController.h"
@@ -19,6 +20,7 @@
 #include <QJsonArray>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -52,7 +54,10 @@ struct Part {
   }
 };
 
-void BM_RefreshOf400HoleFaces(benchmark::State& state) {
+// The panel's refresh beside the bare lookups, given the plate and the
+// references of its hole faces.
+void refreshBeside(benchmark::State& state,
+                   const std::function<void(const TopoDS_Shape& body, const QJsonArray& refs)>& bare) {
   Part part;
   app::CamPanelWidget panel(
       {.controller = &part.controller, .scene = nullptr, .viewer = nullptr, .toast = {}}, nullptr);
@@ -66,19 +71,37 @@ void BM_RefreshOf400HoleFaces(benchmark::State& state) {
         QString error;
         if (!panel.refresh(setup, ops, shape, error) || ops.front().faces.size() != 400) std::abort();
       },
-      [&] {
-        for (const QJsonValue& ref : part.refs)
-          if (model::findBySignature(body, model::signatureFromJson(ref.toObject().value("sig").toObject()))
-                  .IsNull())
-            std::abort();
-      });
+      [&] { bare(body, part.refs); });
   state.counters["faces"] = part.refs.size();
 }
+
+model::GeomSignature signatureOf(const QJsonValue& ref) {
+  return model::signatureFromJson(ref.toObject().value("sig").toObject());
+}
+
+void BM_RefreshOf400HoleFaces(benchmark::State& state) {
+  refreshBeside(state, [](const TopoDS_Shape& body, const QJsonArray& refs) {
+    for (const QJsonValue& ref : refs)
+      if (model::findBySignature(body, signatureOf(ref)).IsNull()) std::abort();
+  });
+}
 BENCHMARK(BM_RefreshOf400HoleFaces)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The same refresh beside the least the lookups can cost: the body's faces
+// indexed once, then the 400 references found in the index.
+void BM_RefreshBesideOneIndex(benchmark::State& state) {
+  refreshBeside(state, [](const TopoDS_Shape& body, const QJsonArray& refs) {
+    const model::SignatureIndex index(body, model::GeomSignature::Face);
+    for (const QJsonValue& ref : refs)
+      if (index.find(signatureOf(ref)).IsNull()) std::abort();
+  });
+}
+BENCHMARK(BM_RefreshBesideOneIndex)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", "/tmp/tarvik-bench-cam-settings", 1);
+  tvk::bench::takePairCount(argc, argv);
   return runWidgetBenchmarks(argc, argv);
 }

@@ -92,7 +92,9 @@ std::vector<TopoDS_Shape> bodyShapes(XtBuildContext& ctx, const XtNode* body, st
   return shapes;
 }
 
-TopoDS_Shape healed(const TopoDS_Shape& compound, bool sew) {
+}  // namespace
+
+TopoDS_Shape healXtBody(const TopoDS_Shape& compound, bool sew) {
   TopoDS_Shape result = compound;
   try {
     OCC_CATCH_SIGNALS
@@ -116,6 +118,8 @@ TopoDS_Shape healed(const TopoDS_Shape& compound, bool sew) {
   }
   return result;
 }
+
+namespace {
 
 QList<ImportedBody> readBodies(const QByteArray& data, QString* message) {
   const XtStream stream = parseXtStream(data);
@@ -146,7 +150,7 @@ QList<ImportedBody> readBodies(const QByteArray& data, QString* message) {
     // them, and keeping them would hold every body's unscaled copy to the end.
     ctx.edgeCache.clear();
     ctx.vertexCache.clear();
-    const TopoDS_Shape shape = healed(compound, ctx.failedFaces != 0);
+    const TopoDS_Shape shape = healXtBody(compound, ctx.failedFaces != 0);
     gp_Trsf toMillimetres;
     toMillimetres.SetScaleFactor(1000);
     ImportedBody imported;

@@ -6,6 +6,9 @@
 #include "model/ComponentFolder.h"
 #include "model/Document.h"
 
+#include <climits>
+#include <unordered_map>
+
 namespace tvk::model {
 
 namespace {
@@ -28,8 +31,13 @@ QString partName(const QString& componentName) {
   return name;
 }
 
-bool ownedByComponent(int bodyId, int componentId) {
-  return componentOfBody(bodyId) == componentId;
+// A component's bodies have the ids of one block of the numbering; an id
+// outside what the numbering can hold owns none.
+template <typename Bodies>
+auto componentBodies(const Bodies& bodies, int componentId) {
+  const long long first = kComponentBodyBase + 1000LL * componentId;
+  if (componentId < 0 || first + 1000 > INT_MAX) return std::make_pair(bodies.end(), bodies.end());
+  return std::make_pair(bodies.lower_bound(int(first)), bodies.lower_bound(int(first + 1000)));
 }
 
 }  // namespace
@@ -60,24 +68,25 @@ std::vector<BomRow> Document::bomRows() const {
       rows.push_back(std::move(row));
     }
   } else {
-    std::vector<QString> keys;  // grouping key of each row
+    // One row per part file (or per name of an embedded part), in the order
+    // the parts first appear; an assembly of thousands of components must
+    // not compare every component with every row or every body.
+    std::unordered_map<QString, std::size_t> rowOfKey;
     for (const Component& c : components) {
       const QString key = c.path.isEmpty() ? c.name : c.path;
-      size_t r = 0;
-      while (r < keys.size() && keys[r] != key) ++r;
-      if (r == keys.size()) {
-        keys.push_back(key);
+      const auto [at, isNew] = rowOfKey.try_emplace(key, rows.size());
+      if (isNew) {
         BomRow row;
         row.name = partName(c.name);
         row.file = c.path.isEmpty() ? QStringLiteral("(eingebettet)") : QFileInfo(c.path).fileName();
         rows.push_back(std::move(row));
       }
-      BomRow& row = rows[r];
+      BomRow& row = rows[at->second];
       ++row.quantity;
-      for (const auto& [id, body] : finalState.bodies) {
-        if (!ownedByComponent(id, c.id)) continue;
-        row.bodyIds.push_back(id);
-        if (row.material.isEmpty()) row.material = appearance(id).material;
+      const auto [first, end] = componentBodies(finalState.bodies, c.id);
+      for (auto it = first; it != end; ++it) {
+        row.bodyIds.push_back(it->first);
+        if (row.material.isEmpty()) row.material = appearance(it->first).material;
       }
     }
   }

@@ -199,26 +199,33 @@ QString writeAssemblyInstructions(WindowContext& context, const QString& path) {
     model::LongWorkScope work(longWorkProgress(context.parent()));
     std::set<int> shown;
     for (std::size_t n = 0; n < in.steps.size(); ++n) {
-      if (!model::longWorkGoesOn(QStringLiteral("Montageanleitung wird erstellt …"),
-                                 int(100 * n / in.steps.size()))) {
+      const int component = in.steps[n].componentId;
+      shown.insert(component);
+      for (const auto& [body, owner] : componentOf) document.hidden[body] = !shown.count(owner);
+      scene->markDirty(SceneLayer::Visibility);
+      scene->flush();
+      const auto highlight = [&](bool on) {
+        for (const auto& [body, owner] : componentOf)
+          if (owner == component) scene->highlightBody(body, on);
+      };
+      highlight(true);
+      viewer->setStandardView(V3d_XposYnegZpos, false);
+      viewer->fitAll(false);
+      // Asked once the step is set up: the progress dialog's turn of the
+      // event loop then draws this step, not the one before, so the view is
+      // drawn on screen once per step.
+      const bool goesOn = model::longWorkGoesOn(QStringLiteral("Montageanleitung wird erstellt …"),
+                                                int(100 * n / in.steps.size()));
+      if (goesOn) {
+        QCoreApplication::processEvents();
+        in.images.push_back(viewer->renderImage(kImageWidth, kImageHeight));
+      }
+      highlight(false);
+      if (!goesOn) {
         restore();
         viewer->cameraFromJson(camera, false);
         return QStringLiteral("Montageanleitung abgebrochen");
       }
-      const int component = in.steps[n].componentId;
-      shown.insert(component);
-      for (const auto& [body, owner] : componentOf) document.hidden[body] = !shown.count(owner);
-      // Each step is grabbed as a picture at once.
-      scene->markDirty(SceneLayer::Visibility);
-      scene->flush();
-      for (const auto& [body, owner] : componentOf)
-        if (owner == component) scene->highlightBody(body, true);
-      viewer->setStandardView(V3d_XposYnegZpos, false);
-      viewer->fitAll(false);
-      QCoreApplication::processEvents();
-      in.images.push_back(viewer->renderImage(kImageWidth, kImageHeight));
-      for (const auto& [body, owner] : componentOf)
-        if (owner == component) scene->highlightBody(body, false);
     }
   }
   restore();

@@ -5,6 +5,7 @@
 #include "app/startup/Console.h"
 #include "app/startup/WindowlessRuns.h"
 #include "io/Export.h"
+#include "io/ForeignReaders.h"
 #include "io/Import.h"
 #include "io/KernelGuard.h"
 #include "io/MeshFaces.h"
@@ -136,12 +137,14 @@ QStringList bodyLines(const QList<io::ImportedBody>& bodies) {
 }
 
 // Part and assembly files are read as a batch conversion reads them, the
-// other formats by their import.
+// other formats by their import. A Solid Edge assembly holds no geometry of
+// its own: like the batch, the conversion loads the parts it places.
 io::ImportResult readInput(const QString& input) {
   const QString suffix = QFileInfo(input).suffix().toLower();
-  if (suffix != QLatin1String("tvpart") && suffix != QLatin1String("tvasm")) return io::importShapes(input);
+  const bool solidEdgeAssembly = suffix == QLatin1String("asm");
+  if (!model::isNativeFile(input) && !solidEdgeAssembly) return io::importShapes(input);
   io::ImportResult result;
-  result.format = QStringLiteral("Tarvik");
+  result.format = solidEdgeAssembly ? io::solidEdgeFormat(input) : QStringLiteral("Tarvik");
   QString message;
   const QString baseName = QFileInfo(input).completeBaseName();
   for (const io::ExportBody& shape : exportBodies(model::loadComponent(input, &message))) {

@@ -8,8 +8,10 @@
 #include "tests/support/XtWriter.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom_BSplineSurface.hxx>
@@ -22,8 +24,11 @@
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Vertex.hxx>
+#include <TopoDS_Wire.hxx>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +228,64 @@ TEST(ParasolidReader, SkippedFacesAreCountedByReason) {
     EXPECT_EQ(message, QString::fromUtf8(c.message));
     EXPECT_FALSE(bodies[0].shape.IsNull());
   }
+}
+
+TEST(ParasolidReader, LaterBodiesAreSewnOnceAFaceWasLeftOut) {
+  XtBoxFaults loose;
+  loose.ownEdges = true;
+  for (const bool skipFirst : {true, false}) {
+    SCOPED_TRACE(skipFirst ? "first body lost a face" : "first body whole");
+    XtWriter w;
+    writeXtBox(w, 0.1, 0, 0, 0.11, 0.01, 0.01, {skipFirst ? 1 : 0, 0});
+    writeXtBox(w, 0, 0, 0, 0.02, 0.03, 0.04, loose);
+    QString message;
+    const QList<ImportedBody> bodies = readParasolid(w.finish(), &message);
+    ASSERT_EQ(bodies.size(), 2) << message.toStdString();
+    const TopoDS_Shape& second = bodies[1].shape;
+    EXPECT_NEAR(volumeOf(second), 24000.0, 1e-6 * 24000.0);
+    // Sewn, the box's twelve edges are shared by its faces; unsewn, each face
+    // keeps its own four.
+    EXPECT_EQ(countOf(second, TopAbs_EDGE), skipFirst ? 12 : 24);
+    if (skipFirst) {
+      EXPECT_TRUE(BRepCheck_Analyzer(second).IsValid());
+      TopExp_Explorer shell(second, TopAbs_SHELL);
+      ASSERT_TRUE(shell.More());
+      EXPECT_TRUE(BRep_Tool::IsClosed(shell.Current()));
+    }
+  }
+}
+
+TEST(ParasolidReader, BodyTheHealingThrowsOnComesBackAsBuilt) {
+  // A face without a surface makes the kernel's healing throw (a null
+  // object); the body is kept as it was built rather than lost.
+  XtWriter w;
+  writeXtBox(w, 0, 0, 0, 0.02, 0.03, 0.04);
+  const QList<ImportedBody> sound = readParasolid(w.finish(), nullptr);
+  ASSERT_EQ(sound.size(), 1);
+  const BRep_Builder builder;
+  TopoDS_Face bare;
+  builder.MakeFace(bare);
+  TopoDS_Edge edge;
+  builder.MakeEdge(edge);
+  builder.Add(edge, BRepBuilderAPI_MakeVertex(gp_Pnt(0, 0, 0)).Vertex());
+  builder.Add(edge, BRepBuilderAPI_MakeVertex(gp_Pnt(1, 0, 0)).Vertex().Reversed());
+  TopoDS_Wire wire;
+  builder.MakeWire(wire);
+  builder.Add(wire, edge);
+  builder.Add(bare, wire);
+  TopoDS_Compound body;
+  builder.MakeCompound(body);
+  builder.Add(body, sound[0].shape);
+  builder.Add(body, bare);
+  for (const bool sew : {false, true}) {
+    const TopoDS_Shape healed = healXtBody(body, sew);
+    EXPECT_TRUE(healed.IsSame(body));
+    EXPECT_EQ(countOf(healed, TopAbs_FACE), 7);
+  }
+  // The sound box alone is healed and sewn into a new shape of its six faces.
+  const TopoDS_Shape healed = healXtBody(sound[0].shape, true);
+  EXPECT_FALSE(healed.IsSame(sound[0].shape));
+  EXPECT_NEAR(volumeOf(healed), 24000.0, 1e-6 * 24000.0);
 }
 
 TEST(ParasolidReader, CornerSlightlyOffItsLinesRaisesItsTolerance) {

@@ -607,7 +607,7 @@ std::vector<int> addXtBoxFaces(XtBodyWriter& body, XtWriter& w, double x0, doubl
   auto bottomUv = [&](int i) { return std::pair(corner(i).X() - x0, y0 - corner(i).Y()); };
   std::map<std::pair<int, int>, int> edges;
   auto edgeBetween = [&](int a, int b) -> std::pair<int, bool> {
-    if (const auto it = edges.find({b, a}); it != edges.end()) return {it->second, false};
+    if (const auto it = edges.find({b, a}); it != edges.end() && !faults.ownEdges) return {it->second, false};
     const int curve = w.freshIndex();
     const gp_Pnt p = corner(a);
     const gp_Vec d(p, corner(b));

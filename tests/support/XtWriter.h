@@ -171,6 +171,9 @@ struct XtBoxFaults {
   // The bottom's edges have no curve; their halfedges in the bottom face carry
   // an SP_CURVE on its plane.
   bool bottomOnSpCurves = false;
+  // Every face has edges of its own along the box's edges, as faces that were
+  // never sewn: each edge of the box is there twice, once for each face.
+  bool ownEdges = false;
 };
 
 // A box between the two corners (plane faces, line edges), and a cylinder
