@@ -252,7 +252,9 @@ TEST(DrawingWindow, CommandSearchFindsAndRunsTheRibbonsCommands) {
     EXPECT_TRUE(commandTexts.contains(button->text()));
     // A menu button opens its menu; every other one runs its command.
     EXPECT_EQ(button->defaultAction() == nullptr, button->menu() != nullptr);
-    if (button->defaultAction()) EXPECT_FALSE(w->actions.key(button->defaultAction()).isEmpty());
+    if (button->defaultAction()) {
+      EXPECT_FALSE(w->actions.key(button->defaultAction()).isEmpty());
+    }
   }
 
   QAction* search = w->actions.value(QStringLiteral("cmd_search"));

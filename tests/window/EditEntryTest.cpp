@@ -127,7 +127,7 @@ TEST(EditEntry, EachUserActionRecomputesAndRefreshesAtMostOnce) {
       {"parameter added in the dialog",
        [](MainWindow& w) {
          answerNextDialog([](QDialog* dialog) {
-           for (const QString text : {QStringLiteral("Parameter hinzufügen"), QStringLiteral("Übernehmen")})
+           for (const QString& text : {QStringLiteral("Parameter hinzufügen"), QStringLiteral("Übernehmen")})
              for (QPushButton* button : dialog->findChildren<QPushButton*>())
                if (button->text() == text) button->click();
          });

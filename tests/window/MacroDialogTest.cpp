@@ -37,12 +37,6 @@ QStringList logLines(const MacroDialog& dialog) {
   return dialog.log()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QStringList undoLabels(const app::DocumentController& controller) {
-  QStringList labels;
-  for (int i = 0; i < controller.entryCount(); ++i) labels.append(controller.entry(i).label);
-  return labels;
-}
-
 QPushButton* button(const MacroDialog& dialog, const QString& text) {
   for (QPushButton* b : dialog.findChildren<QPushButton*>())
     if (b->text() == text) return b;
