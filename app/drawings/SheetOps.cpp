@@ -118,6 +118,19 @@ View standardView(int type) {
   return view;
 }
 
+// The extents of the four standard views' projections, as they are placed.
+StandardSizes standardSizes(DrawingWindow& window) {
+  const auto probe = [&window](int type) { return extentOf(window.geometry(standardView(type))); };
+  StandardSizes sizes;
+  sizes.front = probe(drawing::ViewFront);
+  sizes.top = probe(drawing::ViewTop);
+  sizes.left = probe(drawing::ViewLeft);
+  View iso = standardView(drawing::ViewIso);
+  iso.hidden = iso.center = true;
+  sizes.iso = extentOf(window.geometry(iso));
+  return sizes;
+}
+
 // Grams of the visible bodies at their library materials' densities.
 double bodiesMass(const model::Document& document) {
   double grams = 0;
@@ -223,14 +236,7 @@ void DrawingWindow::titleBlockValues() {
 void DrawingWindow::insertStandardViews() {
   drawing::Sheet& sheet = currentSheet();
   const auto [w, h] = drawing::sheetSize(sheet);
-  const auto probe = [this](int type) { return extentOf(geometry(standardView(type))); };
-  StandardSizes sizes;
-  sizes.front = probe(drawing::ViewFront);
-  sizes.top = probe(drawing::ViewTop);
-  sizes.left = probe(drawing::ViewLeft);
-  View iso = standardView(drawing::ViewIso);
-  iso.hidden = iso.center = true;
-  sizes.iso = extentOf(geometry(iso));
+  const StandardSizes sizes = standardSizes(*this);
 
   const bool fresh = sheet.views.empty();
   if (!(sheet.scale > 0) || fresh)
@@ -342,14 +348,7 @@ void DrawingWindow::makeRoomForDimensions() {
     setHint(notFitting);
     return;
   }
-  const auto probe = [this](int type) { return extentOf(geometry(standardView(type))); };
-  StandardSizes sizes;
-  sizes.front = probe(drawing::ViewFront);
-  sizes.top = probe(drawing::ViewTop);
-  sizes.left = probe(drawing::ViewLeft);
-  View isoProbe = standardView(drawing::ViewIso);
-  isoProbe.hidden = isoProbe.center = true;
-  sizes.iso = extentOf(geometry(isoProbe));
+  const StandardSizes sizes = standardSizes(*this);
   // Views the user placed himself stay where they are.
   const auto placed = [](const View* view, P2 p) {
     return !view || (std::abs(view->x - p.x) < 1e-6 && std::abs(view->y - p.y) < 1e-6);
