@@ -1,6 +1,7 @@
 #include "app/files/FilesModule.h"
 #include "app/view/Scene.h"
 
+#include "app/automation/DocumentBodies.h"
 #include "app/automation/ImportFeature.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
@@ -12,8 +13,6 @@
 #include "io/Import.h"
 #include "io/ImportResult.h"
 #include "model/Document.h"
-
-#include <BRepBuilderAPI_Copy.hxx>
 
 #include <QAction>
 #include <QApplication>
@@ -281,22 +280,7 @@ void FilesModule::exportBodies(int onlyBody) {
   settings.setValue(kExportFilterKey, filter);
   platform::rememberDir(path);
 
-  QList<io::ExportBody> bodies;
-  for (const auto& [id, body] : document.finalState.bodies) {
-    if (onlyBody == 0) {
-      const auto hidden = document.hidden.find(id);
-      if (hidden != document.hidden.end() && hidden->second) continue;
-    } else if (id != onlyBody) {
-      continue;
-    }
-    const model::Appearance look = document.appearance(id);
-    // A copy without the triangulation the view or an earlier export left on
-    // the body: the writer meshes it anew, so the mesh quality alone decides.
-    const TopoDS_Shape shape = body.shape.IsNull()
-                                   ? body.shape
-                                   : BRepBuilderAPI_Copy(body.shape, Standard_True, Standard_False).Shape();
-    bodies.append({document.bodyName(id), shape, look.r, look.g, look.b});
-  }
+  const QList<io::ExportBody> bodies = visibleBodiesInColour(document, onlyBody);
 
   io::ExportOptions options;
   const double quality = settings.value(QStringLiteral("meshQuality"), kDefaultMeshQuality).toDouble();
