@@ -11,6 +11,7 @@
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/drawings/SheetVectors.h"
+#include "sketch/Angles.h"
 
 namespace tvk::app {
 
@@ -98,10 +99,10 @@ DimPick DrawingWindow::pickGeometry(const drawing::View& view, drawing::P2 sheet
       const double d = distance(p);
       if (d < best) {
         best = d;
-        result = {1, p, p, 0};
+        result = {DimPick::Point, p, p, 0};
       }
     }
-    return result.kind == 1;
+    return result.kind == DimPick::Point;
   };
   if (snap(g.vertices, t)) return result;
   if ((QGuiApplication::keyboardModifiers() & Qt::ControlModifier) && snap(g.midpoints, 1.5 * t))
@@ -117,19 +118,19 @@ DimPick DrawingWindow::pickGeometry(const drawing::View& view, drawing::P2 sheet
     if (line.arc) {
       score += std::abs(distance(line.center) - s * line.radius);
       if (line.endAngle - line.startAngle >= 359.999) {
-        candidate = {3, line.center, line.center, line.radius};
+        candidate = {DimPick::Circle, line.center, line.center, line.radius};
       } else {
         const P2 c = sub(fromSheet(view, sheetPoint), line.center);
         const double start = line.startAngle;
         if (!std::isfinite(start) || !std::isfinite(line.endAngle)) continue;
         const double end = raiseTo(line.endAngle, start);
-        const double angle = raiseTo(std::atan2(c.y, c.x) * 180 / std::numbers::pi, start);
+        const double angle = raiseTo(toDegrees(std::atan2(c.y, c.x)), start);
         if (!(angle <= end + 1e-6)) continue;
-        candidate = {4, line.center, line.center, line.radius};
+        candidate = {DimPick::Arc, line.center, line.center, line.radius};
       }
     } else if (line.points.size() == 2) {
       score += segmentDistance(sheetPoint, sheet(line.points[0]), sheet(line.points[1]));
-      candidate = {2, line.points[0], line.points[1], 0};
+      candidate = {DimPick::Edge, line.points[0], line.points[1], 0};
     } else {
       continue;
     }
@@ -138,7 +139,7 @@ DimPick DrawingWindow::pickGeometry(const drawing::View& view, drawing::P2 sheet
       result = candidate;
     }
   }
-  if (result.kind == 2) extendCollinear(g.lines, result.a, result.b);
+  if (result.kind == DimPick::Edge) extendCollinear(g.lines, result.a, result.b);
   return result;
 }
 
@@ -151,19 +152,19 @@ std::optional<drawing::Dim> DrawingWindow::dimensionFromPicks(drawing::P2 sheetP
   bool axisRule = false;
   const DimPick& p = dimPicks[0];
   if (dimPicks.size() == 1) {
-    if (p.kind == 1 || p.kind == 0) return std::nullopt;
-    if (p.kind == 2) {
+    if (p.kind == DimPick::Point || p.kind == DimPick::None) return std::nullopt;
+    if (p.kind == DimPick::Edge) {
       dim.a = p.a;
       dim.b = p.b;
     } else {
-      dim.kind = p.kind == 3 ? drawing::DimDiameter : drawing::DimRadius;
+      dim.kind = p.kind == DimPick::Circle ? drawing::DimDiameter : drawing::DimRadius;
       dim.a = p.a;
       dim.b = {p.r, 0};
       linear = false;
     }
   } else {
     const DimPick& q = dimPicks[1];
-    if (p.kind == 2 && q.kind == 2) {
+    if (p.kind == DimPick::Edge && q.kind == DimPick::Edge) {
       const P2 v = sub(p.b, p.a), w = sub(q.b, q.a);
       if (std::abs(cross(v, w)) <= norm(v) * norm(w) * 1e-6) {
         dim.a = mul(0.5, add(p.a, p.b));
@@ -177,9 +178,9 @@ std::optional<drawing::Dim> DrawingWindow::dimensionFromPicks(drawing::P2 sheetP
         dim.d = q.b;
         linear = false;
       }
-    } else if (p.kind == 2 || q.kind == 2) {
-      const DimPick& edge = p.kind == 2 ? p : q;
-      const DimPick& point = p.kind == 2 ? q : p;
+    } else if (p.kind == DimPick::Edge || q.kind == DimPick::Edge) {
+      const DimPick& edge = p.kind == DimPick::Edge ? p : q;
+      const DimPick& point = p.kind == DimPick::Edge ? q : p;
       dim.a = foot(point.a, edge.a, edge.b);
       dim.b = point.a;
       axisRule = true;
@@ -231,7 +232,7 @@ void DrawingWindow::placeDimension(drawing::Dim& dim, drawing::P2 M) {
     }
     case drawing::DimDiameter:
     case drawing::DimRadius:
-      dim.leader = std::atan2(M.y - A.y, M.x - A.x) * 180 / std::numbers::pi;
+      dim.leader = toDegrees(std::atan2(M.y - A.y, M.x - A.x));
       dim.offset = std::max(2.0, norm(sub(M, A)) - viewFactor(*view) * dim.b.x);
       break;
     case drawing::DimAngle:
@@ -247,11 +248,11 @@ void DrawingWindow::dimensionTool(drawing::P2 p, double t) {
   bool place = dimPlacing;
   std::optional<DimPick> pickedHere;
   drawing::View* view = nullptr;
-  if (!place && dimPicks.size() == 1 && dimPicks.front().kind == 2) {
+  if (!place && dimPicks.size() == 1 && dimPicks.front().kind == DimPick::Edge) {
     view = viewAt(p);
     if (view && view->id == dimPickView) {
       pickedHere = pickGeometry(*view, p, t);
-      place = pickedHere->kind == 0;
+      place = pickedHere->kind == DimPick::None;
     } else {
       place = true;
     }
@@ -288,7 +289,7 @@ void DrawingWindow::dimensionTool(drawing::P2 p, double t) {
   if (!view || (!dimPicks.empty() && view->id != dimPickView)) return;
   const DimPick pick = pickedHere ? *pickedHere : pickGeometry(*view, p, t);
 
-  if (chainActive && dimPicks.empty() && pick.kind == 1 && view->id == chainView) {
+  if (chainActive && dimPicks.empty() && pick.kind == DimPick::Point && view->id == chainView) {
     drawing::Dim dim;
     dim.view = view->id;
     dim.kind = chainKind;
@@ -307,13 +308,13 @@ void DrawingWindow::dimensionTool(drawing::P2 p, double t) {
     return;
   }
 
-  if (pick.kind == 0) return;
+  if (pick.kind == DimPick::None) return;
   dimPickView = view->id;
   dimPicks.push_back(pick);
   if (dimPicks.size() == 1) {
-    if (pick.kind == 1) {
+    if (pick.kind == DimPick::Point) {
       setHint(QStringLiteral("Punkt gewählt: zweiten Punkt oder eine Kante wählen"));
-    } else if (pick.kind == 2) {
+    } else if (pick.kind == DimPick::Edge) {
       setHint(QStringLiteral(
           "Kante gewählt: Maß platzieren (Länge) oder zweite Kante/Punkt wählen (Abstand, Winkel)"));
     } else {

@@ -181,6 +181,10 @@ void DrawingWindow::registerCommands() {
   sheetCommand("dr_export", "Export", "export", "Als PDF, SVG, DXF oder PNG speichern",
                &DrawingWindow::exportDrawing);
   sheetCommand("dr_new_sheet", "Neues Blatt", "plus", "Neues Blatt", &DrawingWindow::newSheet);
+  registerHistoryCommands();
+}
+
+void DrawingWindow::registerHistoryCommands() {
   // The main window's history: an edit made here is undone here too.
   const auto historyStep = [this](const char* id, const char* text, const char* icon, const char* key,
                                   const char* keyText, bool back) {
@@ -232,13 +236,7 @@ QToolButton* DrawingWindow::addRibbonButton(const QString& id, bool opensMenu) {
   return button;
 }
 
-void DrawingWindow::buildUi() {
-  auto* central = new QWidget;
-  central->setObjectName(QStringLiteral("Central"));
-  auto* column = new QVBoxLayout(central);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
+QWidget* DrawingWindow::buildRibbon() {
   auto* ribbon = new QWidget;
   ribbon->setObjectName(QStringLiteral("Ribbon"));
   ribbon->setAttribute(Qt::WA_StyledBackground);
@@ -254,7 +252,6 @@ void DrawingWindow::buildUi() {
   ribbonArea->setWidgetResizable(true);
   ribbonArea->setFrameShape(QFrame::NoFrame);
   new RibbonScroll(ribbonArea);
-  column->addWidget(ribbonArea);
 
   const auto label = [row](const QString& text, const char* name) {
     auto* l = new QLabel(text);
@@ -303,10 +300,10 @@ void DrawingWindow::buildUi() {
     if (balloons) fillBalloonMenu(button);
   }
   row->addStretch(1);
+  return ribbonArea;
+}
 
-  canvas = new SheetCanvas(this);
-  column->addWidget(canvas, 1);
-
+QWidget* DrawingWindow::buildStatusRow() {
   auto* status = new QWidget;
   status->setObjectName(QStringLiteral("StatusBar"));
   status->setAttribute(Qt::WA_StyledBackground);
@@ -343,7 +340,19 @@ void DrawingWindow::buildUi() {
     setHint(QStringLiteral("Berechnung abgebrochen – die Ansichten zeigen die Vorschau"));
   });
   statusRow->addWidget(cancelButton);
-  column->addWidget(status);
+  return status;
+}
+
+void DrawingWindow::buildUi() {
+  auto* central = new QWidget;
+  central->setObjectName(QStringLiteral("Central"));
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(buildRibbon());
+  canvas = new SheetCanvas(this);
+  column->addWidget(canvas, 1);
+  column->addWidget(buildStatusRow());
 
   connect(sheetTabs, &QTabBar::currentChanged, this, [this](int i) {
     if (i >= 0 && i != sheetIndex) runCommand([this, i] { showSheet(i); });
@@ -517,6 +526,7 @@ void DrawingWindow::showSheetValues() {
   scaleCombo->blockSignals(scaleBlocked);
   titleBlockValues();
   updateSheetTabs();
+  if (const QString problems = sheetProblems(); !problems.isEmpty()) setHint(problems);
 }
 
 void DrawingWindow::showSheet(int index) {

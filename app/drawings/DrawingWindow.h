@@ -48,10 +48,16 @@ using drawing::makePainterSink;
 using drawing::SheetSink;
 using drawing::titleValue;
 
-// What one pick in a view found: kind 0 nothing, 1 point, 2 straight edge,
-// 3 full circle, 4 arc; view coordinates.
+// What one pick in a view found, in view coordinates.
 struct DimPick {
-  int kind = 0;
+  enum Kind : int {
+    None = 0,
+    Point = 1,   // a and b the point
+    Edge = 2,    // a straight edge from a to b
+    Circle = 3,  // a full circle: centre a, radius r
+    Arc = 4,     // an arc: centre a, radius r
+  };
+  Kind kind = None;
   drawing::P2 a;
   drawing::P2 b;
   double r = 0;
@@ -86,6 +92,10 @@ void drawSheetText(QPainter* painter, const QTransform& transform, QPointF at, d
 
 // The base key of a view's projection with its breakout part.
 QString viewGeometryKey(const drawing::View& view);
+
+// Why the title block's logo at path cannot be drawn; empty when it can or
+// when no logo is set.
+QString logoProblem(const QString& path);
 
 class DrawingWindow : public QMainWindow {
   Q_OBJECT
@@ -154,7 +164,8 @@ class DrawingWindow : public QMainWindow {
   // Undo (back) or redo on the document's history, shared with the main
   // window, then the sheet shown again as the history left it.
   void stepHistory(bool back);
-  // Format, scale, title block and sheet tabs as the current sheet has them.
+  // Format, scale, title block and sheet tabs as the current sheet has them;
+  // the hint line names what of the sheet cannot be drawn.
   void showSheetValues();
   void buildUi();
   // Grows the document's sheets up to the current index first.
@@ -306,8 +317,28 @@ class DrawingWindow : public QMainWindow {
                       const drawing::ViewProjection& g, double factor);
   void paintPreviews(QPainter* painter, const QTransform& transform);
 
-  // The window's commands, each a row of its registry.
+  // The clicks of surfaceNoteTool: a note's reference point, then its text's
+  // place; a surface symbol's edge, then the side it stands on.
+  void placeTextNote(drawing::P2 click, double tolerance);
+  void pickSurfaceEdge(drawing::P2 click, double tolerance);
+  void placeSurfaceSymbol(drawing::P2 click);
+  // The two-click tools of placeAnnotation: the breakout's rectangle (a click
+  // into an existing one removes it) and the detail's circle.
+  void placeBreakout(drawing::P2 click);
+  void placeDetail(drawing::P2 click);
+  // Where a detail of radius r (view mm) at view factor k goes: the least
+  // covered square of the sheet at the smallest detail scale that leaves it
+  // free; *scale the detail's factor.
+  drawing::P2 detailPlace(const drawing::Sheet& sheet, double k, double r, double* scale);
+
+  // The ribbon row in its sideways scroll area, and the status row of sheet
+  // tabs, hint and projection progress (parts of buildUi).
+  QWidget* buildRibbon();
+  QWidget* buildStatusRow();
+  // The window's commands, each a row of its registry; undo, redo and the
+  // command search apart.
   void registerCommands();
+  void registerHistoryCommands();
   // The ribbon button of the command, appended to the ribbon row; one that
   // opens a menu shows the command's looks and is given its menu after.
   QToolButton* addRibbonButton(const QString& id, bool opensMenu);
@@ -316,6 +347,9 @@ class DrawingWindow : public QMainWindow {
   void toggleSection();
   void toggleHiddenEdges();
   void setHint(const QString& text);
+  // Dimensions whose view is gone and a logo that cannot be read: kept on
+  // the sheet, not drawn; empty when everything can be drawn.
+  QString sheetProblems();
   void showWaitCancelled();
   // The exact projections of the current sheet's views, or of every sheet's;
   // the current sheet index is kept.

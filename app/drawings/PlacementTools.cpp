@@ -42,17 +42,17 @@ QString noteTitle(int kind) {
 // The point of the picked geometry nearest to f (view coordinates).
 P2 snapTo(const DimPick& pick, P2 f) {
   switch (pick.kind) {
-    case 1:
+    case DimPick::Point:
       return pick.a;
-    case 2: {
+    case DimPick::Edge: {
       const P2 d{pick.b.x - pick.a.x, pick.b.y - pick.a.y};
       const double length2 = d.x * d.x + d.y * d.y;
       if (!(length2 > 0)) return pick.a;
       const double t = std::clamp(((f.x - pick.a.x) * d.x + (f.y - pick.a.y) * d.y) / length2, 0.0, 1.0);
       return {pick.a.x + t * d.x, pick.a.y + t * d.y};
     }
-    case 3:
-    case 4: {
+    case DimPick::Circle:
+    case DimPick::Arc: {
       const double r = std::hypot(f.x - pick.a.x, f.y - pick.a.y);
       if (!(r > 1e-9)) return f;
       return {pick.a.x + pick.r * (f.x - pick.a.x) / r, pick.a.y + pick.r * (f.y - pick.a.y) / r};
@@ -95,138 +95,146 @@ QString nextBalloonNumber(const drawing::Sheet& sheet) {
 
 }  // namespace
 
-void DrawingWindow::placeAnnotation(P2 click, double tolerance) {
+void DrawingWindow::placeBreakout(P2 click) {
+  if (placePoints.empty()) {
+    View* view = viewAt(click);
+    if (!view || view->isDetail() || view->type == drawing::ViewIso) {
+      setHint(QStringLiteral("Ausbruch: in eine Normalansicht klicken"));
+      return;
+    }
+    if (view->hasBreakout) {
+      geometry(*view);
+      const P2 p = fromSheet(*view, click);
+      const double* b = view->breakout;
+      if (p.x >= std::min(b[0], b[2]) && p.x <= std::max(b[0], b[2]) && p.y >= std::min(b[1], b[3]) &&
+          p.y <= std::max(b[1], b[3])) {
+        view->hasBreakout = false;
+        setTool(ToolSelect);
+        recordChange(QStringLiteral("Ausbruch entfernen"));
+        return;
+      }
+    }
+    placePoints.push_back(click);
+    placeView = view->id;
+    setHint(QStringLiteral("Ausbruch: gegenüberliegende Ecke anklicken"));
+    return;
+  }
+  View* view = findView(placeView);
+  if (view) geometry(*view);
+  const P2 first = placePoints.front();
+  placePoints.clear();
+  if (!view || std::abs(click.x - first.x) < 1 || std::abs(click.y - first.y) < 1) return;
+  const P2 a = fromSheet(*view, first);
+  const P2 b = fromSheet(*view, click);
+  view->hasBreakout = true;
+  view->section = false;
+  view->breakout[0] = a.x;
+  view->breakout[1] = a.y;
+  view->breakout[2] = b.x;
+  view->breakout[3] = b.y;
+  setTool(ToolSelect);
+  recordChange(QStringLiteral("Ausbruch"));
+}
+
+P2 DrawingWindow::detailPlace(const drawing::Sheet& sheet, double k, double r, double* scale) {
+  std::vector<double> scales;
+  for (double v : kDetailScales)
+    if (v >= 2 * k - 1e-12) scales.push_back(v);
+  if (scales.empty()) scales.push_back(2 * k);
+
+  const auto [W, H] = drawing::sheetSize(sheet);
+  double titleHeight = 45;
+  if (sheet.bom) titleHeight += double(controller->document().bomRows().size() + 1) * 7;
+  std::vector<Box> obstacles{{W - 190, 10, W - 10, 10 + titleHeight}};
+  for (const View& view : sheet.views) {
+    const drawing::ViewProjection& g = layoutGeometry(view);
+    const double s = sheet.scale * view.mul;
+    const double hx = s * (g.max.x - g.min.x) / 2 + 6;
+    const double hy = s * (g.max.y - g.min.y) / 2 + 6;
+    obstacles.push_back({view.x - hx, view.y - hy, view.x + hx, view.y + hy});
+  }
+
+  P2 best{W - 60, H - 60};
+  double bestScale = scales.front();
+  double bestCost = 1e18;
+  for (double v : scales) {
+    const double e = r * v + 9;
+    // The grid is coarse (5 mm) and bounded by the paper, so even an A0
+    // sheet is scanned quickly.
+    for (double y = H - 14 - e; y >= e + 12; y -= 5) {
+      for (double x = W - 14 - e; x >= e + 24; x -= 5) {
+        const Box square{x - e, y - e, x + e, y + e};
+        double cost = 0;
+        for (const Box& o : obstacles) cost += overlap(square, o);
+        if (cost < bestCost - 1e-9) {
+          bestCost = cost;
+          best = {x, y};
+          bestScale = v;
+        }
+      }
+    }
+    if (bestCost == 0) break;
+  }
+  *scale = bestScale;
+  return best;
+}
+
+void DrawingWindow::placeDetail(P2 click) {
   drawing::Sheet& sheet = currentSheet();
-
-  if (tool == ToolBreakout) {
-    if (placePoints.empty()) {
-      View* view = viewAt(click);
-      if (!view || view->isDetail() || view->type == drawing::ViewIso) {
-        setHint(QStringLiteral("Ausbruch: in eine Normalansicht klicken"));
-        return;
-      }
-      if (view->hasBreakout) {
-        geometry(*view);
-        const P2 p = fromSheet(*view, click);
-        const double* b = view->breakout;
-        if (p.x >= std::min(b[0], b[2]) && p.x <= std::max(b[0], b[2]) && p.y >= std::min(b[1], b[3]) &&
-            p.y <= std::max(b[1], b[3])) {
-          view->hasBreakout = false;
-          setTool(ToolSelect);
-          recordChange(QStringLiteral("Ausbruch entfernen"));
-          return;
-        }
-      }
-      placePoints.push_back(click);
-      placeView = view->id;
-      setHint(QStringLiteral("Ausbruch: gegenüberliegende Ecke anklicken"));
+  if (placePoints.empty()) {
+    const View* view = viewAt(click);
+    if (!view || view->isDetail()) {
+      setHint(QStringLiteral("Einzelheit: in eine Ansicht klicken"));
       return;
     }
-    View* view = findView(placeView);
-    if (view) geometry(*view);
-    const P2 first = placePoints.front();
-    placePoints.clear();
-    if (!view || std::abs(click.x - first.x) < 1 || std::abs(click.y - first.y) < 1) return;
-    const P2 a = fromSheet(*view, first);
-    const P2 b = fromSheet(*view, click);
-    view->hasBreakout = true;
-    view->section = false;
-    view->breakout[0] = a.x;
-    view->breakout[1] = a.y;
-    view->breakout[2] = b.x;
-    view->breakout[3] = b.y;
-    setTool(ToolSelect);
-    recordChange(QStringLiteral("Ausbruch"));
+    placePoints.push_back(click);
+    placeView = view->id;
+    setHint(QStringLiteral("Einzelheit: Radius des Ausschnitts anklicken"));
     return;
   }
+  const View* parent = findView(placeView);
+  if (parent) geometry(*parent);
+  const P2 centre = placePoints.front();
+  placePoints.clear();
+  if (!parent) return;
+  const double k = sheet.scale * parent->mul;
+  const double r = std::hypot(click.x - centre.x, click.y - centre.y) / k;
+  if (!(r > 0) || !std::isfinite(r)) return;
 
-  if (tool == ToolDetail) {
-    if (placePoints.empty()) {
-      const View* view = viewAt(click);
-      if (!view || view->isDetail()) {
-        setHint(QStringLiteral("Einzelheit: in eine Ansicht klicken"));
-        return;
-      }
-      placePoints.push_back(click);
-      placeView = view->id;
-      setHint(QStringLiteral("Einzelheit: Radius des Ausschnitts anklicken"));
-      return;
+  View detail;
+  detail.type = parent->type;
+  detail.hidden = parent->hidden;
+  detail.center = true;
+  detail.section = parent->section;
+  detail.explode = parent->explode;
+  detail.detailOf = parent->id;
+  detail.detailC = fromSheet(*parent, centre);
+  detail.detailR = r;
+  for (const QChar letter : kDetailLetters) {
+    const bool used = std::any_of(sheet.views.begin(), sheet.views.end(),
+                                  [&](const View& v) { return v.letter == QString(letter); });
+    if (!used) {
+      detail.letter = QString(letter);
+      break;
     }
-    const View* parent = findView(placeView);
-    if (parent) geometry(*parent);
-    const P2 centre = placePoints.front();
-    placePoints.clear();
-    if (!parent) return;
-    const double k = sheet.scale * parent->mul;
-    const double r = std::hypot(click.x - centre.x, click.y - centre.y) / k;
-    if (!(r > 0) || !std::isfinite(r)) return;
-
-    View detail;
-    detail.type = parent->type;
-    detail.hidden = parent->hidden;
-    detail.center = true;
-    detail.section = parent->section;
-    detail.explode = parent->explode;
-    detail.detailOf = parent->id;
-    detail.detailC = fromSheet(*parent, centre);
-    detail.detailR = r;
-    for (const QChar letter : kDetailLetters) {
-      const bool used = std::any_of(sheet.views.begin(), sheet.views.end(),
-                                    [&](const View& v) { return v.letter == QString(letter); });
-      if (!used) {
-        detail.letter = QString(letter);
-        break;
-      }
-    }
-
-    std::vector<double> scales;
-    for (double v : kDetailScales)
-      if (v >= 2 * k - 1e-12) scales.push_back(v);
-    if (scales.empty()) scales.push_back(2 * k);
-
-    const auto [W, H] = drawing::sheetSize(sheet);
-    double titleHeight = 45;
-    if (sheet.bom) titleHeight += double(controller->document().bomRows().size() + 1) * 7;
-    std::vector<Box> obstacles{{W - 190, 10, W - 10, 10 + titleHeight}};
-    for (const View& view : sheet.views) {
-      const drawing::ViewProjection& g = layoutGeometry(view);
-      const double s = sheet.scale * view.mul;
-      const double hx = s * (g.max.x - g.min.x) / 2 + 6;
-      const double hy = s * (g.max.y - g.min.y) / 2 + 6;
-      obstacles.push_back({view.x - hx, view.y - hy, view.x + hx, view.y + hy});
-    }
-
-    P2 best{W - 60, H - 60};
-    double bestScale = scales.front();
-    double bestCost = 1e18;
-    for (double v : scales) {
-      const double e = r * v + 9;
-      // The grid is coarse (5 mm) and bounded by the paper, so even an A0
-      // sheet is scanned quickly.
-      for (double y = H - 14 - e; y >= e + 12; y -= 5) {
-        for (double x = W - 14 - e; x >= e + 24; x -= 5) {
-          const Box square{x - e, y - e, x + e, y + e};
-          double cost = 0;
-          for (const Box& o : obstacles) cost += overlap(square, o);
-          if (cost < bestCost - 1e-9) {
-            bestCost = cost;
-            best = {x, y};
-            bestScale = v;
-          }
-        }
-      }
-      if (bestCost == 0) break;
-    }
-    detail.mul = bestScale / sheet.scale;
-    detail.x = best.x;
-    detail.y = best.y;
-    detail.id = sheet.next++;
-    sheet.views.push_back(detail);
-    selectedView = detail.id;
-    setTool(ToolSelect);
-    recordChange(QStringLiteral("Einzelheit ") + detail.letter);
-    return;
   }
+
+  double bestScale = 0;
+  const P2 best = detailPlace(sheet, k, r, &bestScale);
+  detail.mul = bestScale / sheet.scale;
+  detail.x = best.x;
+  detail.y = best.y;
+  detail.id = sheet.next++;
+  sheet.views.push_back(detail);
+  selectedView = detail.id;
+  setTool(ToolSelect);
+  recordChange(QStringLiteral("Einzelheit ") + detail.letter);
+}
+
+void DrawingWindow::placeAnnotation(P2 click, double tolerance) {
+  if (tool == ToolBreakout) return placeBreakout(click);
+  if (tool == ToolDetail) return placeDetail(click);
+  drawing::Sheet& sheet = currentSheet();
 
   if (tool != ToolGdt && tool != ToolDatum && tool != ToolBalloon) return;
   if (placePoints.empty()) {

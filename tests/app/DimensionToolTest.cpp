@@ -124,29 +124,35 @@ TEST_F(DimWindow, Picks) {
   struct Case {
     P2 click;
     bool ctrl;
-    int kind;
+    DimPick::Kind kind;
     P2 a, b;
     double r;
     const char* what;
   };
   const double d45 = 10 * std::sqrt(0.5);
   const Case cases[] = {
-      {{100.5, 100.5}, false, 1, {0, 0}, {0, 0}, 0, "end point"},
-      {{101.5, 100}, true, 1, {0, 0}, {0, 0}, 0, "an end point within t beats a midpoint"},
-      {{100.5, 116}, false, 2, {0, 0}, {0, 30}, 0, "without Ctrl the edge"},
-      {{100.5, 116}, true, 1, {0, 15}, {0, 15}, 0, "with Ctrl its midpoint"},
-      {{102.9, 115}, true, 1, {0, 15}, {0, 15}, 0, "midpoint within 1.5 t"},
-      {{117, 100.5}, false, 2, {0, 0}, {40, 0}, 0, "three pieces, not the hidden one"},
-      {{60.7, 115}, false, 2, {-40, 0}, {-40, 30}, 0, "hidden within 0.4 t"},
-      {{59.1, 115}, false, 0, {}, {}, 0, "hidden beyond 0.4 t"},
-      {{38.8, 115}, false, 2, {-60, 0}, {-60, 30}, 0, "silhouette beats a nearer hidden edge"},
-      {{38.5, 115}, false, 2, {-61.5, 0}, {-61.5, 30}, 0, "hidden when the visible one is 0.6 t farther"},
-      {{20, 115}, false, 0, {}, {}, 0, "centre lines are not picked"},
-      {{180.5, 130}, false, 3, {70, 30}, {70, 30}, 10, "full circle"},
-      {{120 + d45, 160 + d45}, false, 4, {20, 60}, {20, 60}, 10, "arc inside its span"},
-      {{110, 160.5}, false, 0, {}, {}, 0, "arc's circle outside its span"},
-      {{120 + d45, 160 - d45}, false, 0, {}, {}, 0, "below the start angle"},
-      {{150, 150}, false, 0, {}, {}, 0, "nothing"},
+      {{100.5, 100.5}, false, DimPick::Point, {0, 0}, {0, 0}, 0, "end point"},
+      {{101.5, 100}, true, DimPick::Point, {0, 0}, {0, 0}, 0, "an end point within t beats a midpoint"},
+      {{100.5, 116}, false, DimPick::Edge, {0, 0}, {0, 30}, 0, "without Ctrl the edge"},
+      {{100.5, 116}, true, DimPick::Point, {0, 15}, {0, 15}, 0, "with Ctrl its midpoint"},
+      {{102.9, 115}, true, DimPick::Point, {0, 15}, {0, 15}, 0, "midpoint within 1.5 t"},
+      {{117, 100.5}, false, DimPick::Edge, {0, 0}, {40, 0}, 0, "three pieces, not the hidden one"},
+      {{60.7, 115}, false, DimPick::Edge, {-40, 0}, {-40, 30}, 0, "hidden within 0.4 t"},
+      {{59.1, 115}, false, DimPick::None, {}, {}, 0, "hidden beyond 0.4 t"},
+      {{38.8, 115}, false, DimPick::Edge, {-60, 0}, {-60, 30}, 0, "silhouette beats a nearer hidden edge"},
+      {{38.5, 115},
+       false,
+       DimPick::Edge,
+       {-61.5, 0},
+       {-61.5, 30},
+       0,
+       "hidden when the visible one is 0.6 t farther"},
+      {{20, 115}, false, DimPick::None, {}, {}, 0, "centre lines are not picked"},
+      {{180.5, 130}, false, DimPick::Circle, {70, 30}, {70, 30}, 10, "full circle"},
+      {{120 + d45, 160 + d45}, false, DimPick::Arc, {20, 60}, {20, 60}, 10, "arc inside its span"},
+      {{110, 160.5}, false, DimPick::None, {}, {}, 0, "arc's circle outside its span"},
+      {{120 + d45, 160 - d45}, false, DimPick::None, {}, {}, 0, "below the start angle"},
+      {{150, 150}, false, DimPick::None, {}, {}, 0, "nothing"},
   };
   for (const Case& c : cases) {
     if (c.ctrl)
@@ -156,7 +162,7 @@ TEST_F(DimWindow, Picks) {
     ASSERT_EQ(bool(QGuiApplication::keyboardModifiers() & Qt::ControlModifier), c.ctrl);
     const DimPick p = w->pickGeometry(v, c.click, t);
     EXPECT_EQ(p.kind, c.kind) << c.what;
-    if (p.kind != c.kind || !c.kind) continue;
+    if (p.kind != c.kind || c.kind == DimPick::None) continue;
     expectNear(p.a, c.a, c.what);
     expectNear(p.b, c.b, c.what);
     EXPECT_DOUBLE_EQ(p.r, c.r) << c.what;
@@ -177,12 +183,12 @@ TEST_F(DimWindow, CollinearPiecesAtMostTwentySweeps) {
 
 TEST_F(DimWindow, DimensionsFromPicks) {
   const double c30 = 20 * std::cos(kPi / 6), s30 = 10;
-  const DimPick edge30{2, {0, 0}, {c30, s30}, 0};
-  const DimPick flat{2, {0, 0}, {30, 0}, 0};
-  const DimPick upright{2, {0, 0}, {0, 30}, 0};
-  const DimPick circle{3, {70, 30}, {70, 30}, 10};
-  const DimPick arcPick{4, {20, 60}, {20, 60}, 10};
-  const auto point = [](P2 p) { return DimPick{1, p, p, 0}; };
+  const DimPick edge30{DimPick::Edge, {0, 0}, {c30, s30}, 0};
+  const DimPick flat{DimPick::Edge, {0, 0}, {30, 0}, 0};
+  const DimPick upright{DimPick::Edge, {0, 0}, {0, 30}, 0};
+  const DimPick circle{DimPick::Circle, {70, 30}, {70, 30}, 10};
+  const DimPick arcPick{DimPick::Arc, {20, 60}, {20, 60}, 10};
+  const auto point = [](P2 p) { return DimPick{DimPick::Point, p, p, 0}; };
   struct Case {
     std::vector<DimPick> picks;
     P2 at;
@@ -212,8 +218,14 @@ TEST_F(DimWindow, DimensionsFromPicks) {
       {{point({1, 2})}, {150, 150}, -1, {}, {}, 0, "one point"},
       {{point({0, 20}), edge30}, {0, 0}, 2, foot30, {0, 20}, 0, "point and 30° edge"},
       {{flat, point({10, 20})}, {130, 110}, 1, {10, 0}, {10, 20}, 30 - 10, "horizontal edge and point"},
-      {{flat, {2, {5, 10}, {25, 10}, 0}}, {90, 0}, 1, {15, 0}, {15, 10}, 90 - 115, "parallel edges"},
-      {{upright, {2, {20, 30}, {20, 5}, 0}},
+      {{flat, {DimPick::Edge, {5, 10}, {25, 10}, 0}},
+       {90, 0},
+       1,
+       {15, 0},
+       {15, 10},
+       90 - 115,
+       "parallel edges"},
+      {{upright, {DimPick::Edge, {20, 30}, {20, 5}, 0}},
        {0, 80},
        0,
        {0, 15},
@@ -728,7 +740,7 @@ TEST(DimensionToolFinal, PickWaitsForTheFinalProjection) {
   release.join();
   drawing::detail::setStageHook(nullptr);
   ASSERT_EQ(w->dimPicks.size(), 1u);
-  EXPECT_EQ(w->dimPicks[0].kind, 3);
+  EXPECT_EQ(w->dimPicks[0].kind, DimPick::Circle);
   w->dimensionTool({125, 115}, 1);
   ASSERT_EQ(sheet.dims.size(), 1u);
   EXPECT_EQ(sheet.dims[0].kind, drawing::DimDiameter);

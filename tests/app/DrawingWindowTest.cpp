@@ -13,6 +13,7 @@
 #include "tests/app/DrawingFixtures.h"
 #include "tests/support/HeldProjections.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/TestSupport.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QSettings>
 #include <QTabBar>
 #include <QTest>
 #include <QThread>
@@ -207,11 +209,11 @@ TEST(DrawingWindow, ToolsShowTheirPromptsAndDropPendingClicks) {
     SCOPED_TRACE(c.tool);
     w->selectedDim = 3;
     w->placePoints = {{1, 2}};
-    w->dimPicks = {app::DimPick{1, {1, 1}, {1, 1}, 0}};
+    w->dimPicks = {app::DimPick{app::DimPick::Point, {1, 1}, {1, 1}, 0}};
     w->dimPickView = 2;
     w->dimPlacing = true;
     w->notePoints = {{3, 4}};
-    w->surfacePick = app::DimPick{2, {0, 0}, {1, 0}, 0};
+    w->surfacePick = app::DimPick{app::DimPick::Edge, {0, 0}, {1, 0}, 0};
     w->chainActive = true;
     w->setTool(c.tool);
     EXPECT_EQ(w->tool, c.tool);
@@ -224,7 +226,7 @@ TEST(DrawingWindow, ToolsShowTheirPromptsAndDropPendingClicks) {
     EXPECT_TRUE(w->placePoints.empty() && w->dimPicks.empty() && w->notePoints.empty());
     EXPECT_FALSE(w->dimPlacing || w->chainActive);
     EXPECT_EQ(w->dimPickView, 0);
-    EXPECT_EQ(w->surfacePick.kind, 0);
+    EXPECT_EQ(w->surfacePick.kind, app::DimPick::None);
     EXPECT_EQ(w->selectedDim, 3) << "the selection stays";
   }
 
@@ -785,6 +787,61 @@ TEST(DrawingWindow, BadInputKeepsTheDrawing) {
   doc.controller.commit(QStringLiteral("Komponente"));
   EXPECT_FALSE(w->geometry(front).lines.empty());
   EXPECT_EQ(hint(*w), QStringLiteral("Ansichten unvollständig – Datei nicht gefunden: deckel.tvpart"));
+}
+
+TEST(DrawingWindow, WhatCannotBeDrawnIsNamedAndStaysOnTheSheet) {
+  BoxDocument doc;
+  WindowGuard w(doc.controller);
+  TempDir dir;
+  w->currentSheet().views = {view(1, drawing::ViewFront)};
+  const auto dimOn = [](int id, int viewId) {
+    drawing::Dim dim;
+    dim.id = id;
+    dim.view = viewId;
+    dim.b = {50, 0};
+    return dim;
+  };
+  // A dimension whose view was deleted (a file from elsewhere, say) is not
+  // drawn but kept, and the hint says so; a logo setting the title block
+  // cannot use is named with its file.
+  struct Case {
+    std::vector<int> dimViews;
+    QString logo;
+    QString hint;  // empty: the tool prompt stays
+  };
+  const QString broken = dir.write(QStringLiteral("kaputt.png"), "kein Bild");
+  const QString missing = dir.file(QStringLiteral("fehlt.png"));
+  const QString select = QStringLiteral(
+      "Ziehen verschiebt Ansichten und Maße · Doppelklick bearbeitet ein Maß · Rechtsklick: Menü · Entf "
+      "löscht");
+  const Case cases[] = {
+      {{1}, QString(), select},
+      {{1, 42}, QString(), QStringLiteral("Ein Maß gehört zu keiner Ansicht mehr und wird nicht gezeigt")},
+      {{42, 1, 43},
+       QString(),
+       QStringLiteral("2 Maße gehören zu keiner Ansicht mehr und werden nicht gezeigt")},
+      {{1},
+       broken,
+       QStringLiteral("Firmenlogo „kaputt.png“ lässt sich nicht lesen – das Schriftfeld bleibt ohne Logo")},
+      {{42},
+       missing,
+       QStringLiteral(
+           "Ein Maß gehört zu keiner Ansicht mehr und wird nicht gezeigt; Firmenlogo „fehlt.png“ nicht "
+           "gefunden – das Schriftfeld bleibt ohne Logo")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hint.toStdString());
+    QSettings().setValue(QStringLiteral("titleBlock/logo"), c.logo);
+    std::vector<drawing::Dim> dims;
+    for (int viewId : c.dimViews) dims.push_back(dimOn(int(dims.size()) + 10, viewId));
+    w->currentSheet().dims = dims;
+    w->setTool(DrawingWindow::ToolSelect);
+    w->showSheetValues();  // as opening the window, a sheet tab or undo does
+    EXPECT_EQ(hint(*w), c.hint);
+    EXPECT_EQ(w->currentSheet().dims.size(), dims.size()) << "nothing is dropped";
+    w->canvas->grab();  // painting skips what it cannot draw
+  }
+  QSettings().remove(QStringLiteral("titleBlock/logo"));
 }
 
 }  // namespace

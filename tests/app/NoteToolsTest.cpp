@@ -200,7 +200,7 @@ TEST_F(NoteTools, SurfaceSymbolOnTheSideOfTheSecondClick) {
     EXPECT_EQ(seen->size(), std::size_t(cancelAt + 1));
     EXPECT_EQ(notes().size(), 2u);
     EXPECT_EQ(doc.controller.entryCount(), before);
-    EXPECT_EQ(w->surfacePick.kind, 0) << "the pick is used up";
+    EXPECT_EQ(w->surfacePick.kind, app::DimPick::None) << "the pick is used up";
   }
 }
 
@@ -223,29 +223,29 @@ TEST_F(PendingPick, NormalsOfLinesAndCircles) {
   // On the line itself the computed normal stays: (−d.y, d.x)/|d| of a → b.
   // The line runs through the second click as the tool reads it back.
   const double y = w->fromSheet(*front, w->toSheet(*front, {7, 0})).y;
-  Note onLine = place({2, {0, y}, {10, y}, 0}, {4, y}, {7, 0});
+  Note onLine = place({app::DimPick::Edge, {0, y}, {10, y}, 0}, {4, y}, {7, 0});
   EXPECT_NEAR(onLine.pos.x, 0, 1e-12);
   EXPECT_NEAR(onLine.pos.y, 1, 1e-12);
   // The foot is the projection of the first click onto the infinite line.
-  Note beyond = place({2, {0, 0}, {10, 10}, 0}, {14, 12}, {0, 20});
+  Note beyond = place({app::DimPick::Edge, {0, 0}, {10, 10}, 0}, {14, 12}, {0, 20});
   EXPECT_NEAR(beyond.anchor.x, 13, 1e-12);
   EXPECT_NEAR(beyond.anchor.y, 13, 1e-12);
   EXPECT_NEAR(beyond.pos.x, -std::sqrt(0.5), 1e-12);
   EXPECT_NEAR(beyond.pos.y, std::sqrt(0.5), 1e-12);
   // A circle: the normal runs from the centre through the first click.
-  Note arc = place({4, {0, 0}, {}, 5}, {3, -4}, {6, -8});
+  Note arc = place({app::DimPick::Arc, {0, 0}, {}, 5}, {3, -4}, {6, -8});
   EXPECT_NEAR(arc.anchor.x, 3, 1e-12);
   EXPECT_NEAR(arc.pos.x, 0.6, 1e-12);
   EXPECT_NEAR(arc.pos.y, -0.8, 1e-12);
   // Clicked at the centre of a circle: straight up.
-  Note centre = place({3, {2, 2}, {}, 0.1}, {2, 2}, {2, 5});
+  Note centre = place({app::DimPick::Circle, {2, 2}, {}, 0.1}, {2, 2}, {2, 5});
   EXPECT_EQ(centre.pos.x, 0);
   EXPECT_EQ(centre.pos.y, 1);
 }
 
 TEST_F(PendingPick, ZeroLengthEdgeIsRefused) {
   w->setTool(DrawingWindow::ToolSurface);
-  w->surfacePick = {2, {3, 3}, {3, 3}, 0};
+  w->surfacePick = {app::DimPick::Edge, {3, 3}, {3, 3}, 0};
   w->surfaceView = front->id;
   w->surfaceClick = {3, 4};
   const int entries = doc.controller.entryCount();
@@ -253,7 +253,7 @@ TEST_F(PendingPick, ZeroLengthEdgeIsRefused) {
   EXPECT_TRUE(notes().empty());
   EXPECT_EQ(doc.controller.entryCount(), entries);
   EXPECT_EQ(hint(), QStringLiteral("Oberflächenangabe: eine Kante anklicken"));
-  EXPECT_EQ(w->surfacePick.kind, 0);
+  EXPECT_EQ(w->surfacePick.kind, app::DimPick::None);
 }
 
 TEST_F(NoteTools, NoteAtFindsTheFirstHitInSheetOrder) {

@@ -268,7 +268,8 @@ TEST_F(Canvas, DeleteAndEscape) {
   QTest::keyClick(&canvas(), Qt::Key_Escape);
   EXPECT_EQ(w->tool, DrawingWindow::ToolSelect);
   w->setTool(DrawingWindow::ToolDimension);
-  w->dimPicks = {app::DimPick{1, {0, 0}, {0, 0}, 0}, app::DimPick{1, {1, 0}, {1, 0}, 0}};
+  w->dimPicks = {app::DimPick{app::DimPick::Point, {0, 0}, {0, 0}, 0},
+                 app::DimPick{app::DimPick::Point, {1, 0}, {1, 0}, 0}};
   w->dimPickView = 52;
   w->dimPlacing = true;
   QTest::keyClick(&canvas(), Qt::Key_Escape);
