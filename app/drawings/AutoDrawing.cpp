@@ -4,6 +4,7 @@
 // tolerance, inspection numbers and a second sheet with an isometric view.
 #include <algorithm>
 
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/shell/DocumentController.h"
 #include "model/Document.h"
@@ -47,13 +48,14 @@ void addSampleDetail(DrawingWindow& window, int frontId) {
       radius = 2.2 * circle.radius;
     }
   }
-  window.placePoints.clear();
-  window.tool = DrawingWindow::ToolDetail;
-  // Each click finds the view by its id again: the first may grow the list.
+  // The detail tool's two clicks, without entering it. Each finds the view
+  // by its id again: the first may grow the list.
+  DetailTool& detail = window.clickTool<DetailTool>();
+  detail.reset();
   if (const View* target = window.findView(targetId))
-    window.placeAnnotation(window.toSheet(*target, centre), kClickTolerance);
+    detail.click(window.toSheet(*target, centre), kClickTolerance);
   if (const View* target = window.findView(targetId))
-    window.placeAnnotation(window.toSheet(*target, {centre.x + radius, centre.y}), kClickTolerance);
+    detail.click(window.toSheet(*target, {centre.x + radius, centre.y}), kClickTolerance);
 }
 
 // A breakout in the last side view.

@@ -15,7 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/SheetCanvas.h"
+#include "app/shell/ActiveTools.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
@@ -48,38 +50,17 @@ constexpr int kRibbonIcon = 24;
 constexpr int kRibbonButtonMinWidth = 56;
 constexpr int kRibbonTextPadding = 16;
 
-QString toolPrompt(int tool, int dimMode) {
-  switch (tool) {
-    case DrawingWindow::ToolSelect:
-      return QStringLiteral(
-          "Ziehen verschiebt Ansichten und Maße · Doppelklick bearbeitet ein Maß · Rechtsklick: Menü · Entf "
-          "löscht");
-    case DrawingWindow::ToolDimension:
-      return dimMode == 0
-                 ? QStringLiteral(
-                       "Bemaßen: Kante, Kreis, Bogen oder Eckpunkt anklicken (Strg: Kantenmitte) · Esc "
-                       "beendet")
-                 : QStringLiteral(
-                       "Erstes Maß wie gewohnt setzen, danach nur noch Punkte anklicken · Esc beendet");
-    case DrawingWindow::ToolNote:
-      return QStringLiteral("Hinweis: Bezugspunkt anklicken");
-    case DrawingWindow::ToolSurface:
-      return QStringLiteral("Oberflächenangabe: Kante anklicken");
-    case DrawingWindow::ToolDetail:
-      return QStringLiteral("Einzelheit: Mitte des Ausschnitts in einer Ansicht anklicken");
-    case DrawingWindow::ToolBreakout:
-      return QStringLiteral("Ausbruch: erste Ecke des Bereichs in einer Ansicht anklicken");
-    case DrawingWindow::ToolGdt:
-      return QStringLiteral(
-          "Form-/Lagetoleranz: Kante oder Punkt anklicken, auf den sich die Toleranz bezieht");
-    case DrawingWindow::ToolDatum:
-      return QStringLiteral("Bezug: Kante anklicken, die Bezugselement wird");
-    case DrawingWindow::ToolBalloon:
-      return QStringLiteral("Positionsnummer: Punkt auf dem Teil anklicken, dann Lage der Nummer");
-    default:
-      return {};
-  }
-}
+const QString kSelectPrompt = QStringLiteral(
+    "Ziehen verschiebt Ansichten und Maße · Doppelklick bearbeitet ein Maß · Rechtsklick: Menü · Entf "
+    "löscht");
+
+// The click tools' names on the window's tool stack.
+const std::pair<int, const char*> kToolNames[] = {
+    {DrawingWindow::ToolDimension, "Bemaßen"},  {DrawingWindow::ToolNote, "Hinweis"},
+    {DrawingWindow::ToolSurface, "Oberfläche"}, {DrawingWindow::ToolDetail, "Einzelheit"},
+    {DrawingWindow::ToolBreakout, "Ausbruch"},  {DrawingWindow::ToolGdt, "Form/Lage"},
+    {DrawingWindow::ToolDatum, "Bezug"},        {DrawingWindow::ToolBalloon, "Positionsnummer"},
+};
 
 // The entry whose data equals the value, else the first.
 int entryOf(const QComboBox* combo, const QVariant& value) {
@@ -90,7 +71,18 @@ int entryOf(const QComboBox* combo, const QVariant& value) {
 }  // namespace
 
 DrawingWindow::DrawingWindow(DocumentController* controller, int sheetIndex, QWidget* parent)
-    : QMainWindow(parent), controller(controller), sheetIndex(sheetIndex < 0 ? 0 : sheetIndex) {
+    : QMainWindow(parent),
+      controller(controller),
+      sheetIndex(sheetIndex < 0 ? 0 : sheetIndex),
+      toolStack_(std::make_unique<ActiveTools>()) {
+  addTool<DimensionTool>();
+  addTool<NoteTool>();
+  addTool<SurfaceTool>();
+  addTool<DetailTool>();
+  addTool<BreakoutTool>();
+  addTool<GdtTool>();
+  addTool<DatumTool>();
+  addTool<BalloonTool>();
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Zeichnung – %1 – Tarvik").arg(controller->title()));
   setWindowIcon(Theme::instance().appIcon());
@@ -282,7 +274,6 @@ QWidget* DrawingWindow::buildRibbon() {
       "Bezugskante, gestaffelt im Abstand 7 mm (ISO 129)."));
   connect(dimModeCombo, &QComboBox::currentIndexChanged, this, [this](int i) {
     dimMode = dimModeCombo->itemData(i).toInt();
-    resetDimensionChain();
     setTool(ToolDimension);
   });
 
@@ -481,20 +472,47 @@ void DrawingWindow::showWaitCancelled() {
   setHint(QStringLiteral("Abgebrochen – die Ansicht ist noch nicht genau berechnet"));
 }
 
+DrawingTool* DrawingWindow::activeTool() {
+  const auto it = tools_.find(tool);
+  return it == tools_.end() ? nullptr : it->second.get();
+}
+
+bool DrawingWindow::toolEntered(int t) const {
+  for (const auto& [id, name] : kToolNames)
+    if (id == t) return toolStack_->isOpen(QString::fromUtf8(name));
+  return false;
+}
+
 void DrawingWindow::setTool(int t) {
   tool = t;
-  placePoints.clear();
-  dimPickView = 0;
-  dimPicks.clear();
-  dimPlacing = false;
-  notePoints.clear();
-  surfacePick = DimPick{};
-  resetDimensionChain();
+  for (auto& [id, clickTool] : tools_) clickTool->reset();
+  for (const auto& [id, name] : kToolNames) {
+    if (id != t) {
+      toolStack_->remove(QString::fromUtf8(name));
+      continue;
+    }
+    ActiveTool entry;
+    entry.name = QString::fromUtf8(name);
+    entry.kind = ActiveTool::Tool;
+    entry.owner = this;
+    entry.close = [this] { setTool(ToolSelect); };
+    toolStack_->open(std::move(entry));
+  }
   for (const auto& [id, commandTool] : kToolCommands)
     if (QAction* action = actions.value(QString::fromLatin1(id))) action->setChecked(t == commandTool);
-  setHint(toolPrompt(t, dimMode));
+  const DrawingTool* entered = activeTool();
+  setHint(entered ? entered->prompt() : kSelectPrompt);
   canvas->setCursor(t == ToolSelect ? Qt::ArrowCursor : Qt::CrossCursor);
   canvas->update();
+}
+
+void DrawingWindow::escape() {
+  if (DrawingTool* active = activeTool(); active && active->dropPending()) {
+    canvas->update();
+    return;
+  }
+  // A tool set without being entered (a test, the sample drawing) is left too.
+  if (!toolStack_->closeTop()) setTool(ToolSelect);
 }
 
 void DrawingWindow::stepHistory(bool back) {

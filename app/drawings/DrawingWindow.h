@@ -38,8 +38,10 @@ class QToolButton;
 
 namespace tvk::app {
 
+class ActiveTools;
 class CommandRegistry;
 class DocumentController;
+class DrawingTool;
 class SheetCanvas;
 
 using drawing::elideChars;
@@ -124,29 +126,15 @@ class DrawingWindow : public QMainWindow {
   int selectedDim = 0;
   int selectedView = 0;
   int selectedNote = 0;
-  std::vector<drawing::P2> placePoints;
-  int placeView = 0;
   DocumentController* controller = nullptr;
   int sheetIndex = 0;
   SheetCanvas* canvas = nullptr;
   QComboBox* formatCombo = nullptr;
   QComboBox* scaleCombo = nullptr;
   QLabel* hintLabel = nullptr;
+  // The click tool in use (DrawingTools.h); ToolSelect: none.
   int tool = ToolSelect;
-  int dimPickView = 0;
-  std::vector<DimPick> dimPicks;
-  bool dimPlacing = false;
-  int dimMode = 0;
-  bool chainActive = false;
-  int chainView = 0;
-  int chainKind = 0;
-  drawing::P2 chainPoint;
-  double chainLine = 0;
-  double chainStep = 0;
-  std::vector<drawing::P2> notePoints;
-  DimPick surfacePick;
-  int surfaceView = 0;
-  drawing::P2 surfaceClick;
+  int dimMode = 0;  // 0 single, 1 chain, 2 baseline dimensions
   QComboBox* dimModeCombo = nullptr;
   QTabBar* sheetTabs = nullptr;
   // The window's commands by id: its ribbon, the new-sheet button, the
@@ -171,7 +159,20 @@ class DrawingWindow : public QMainWindow {
   // Grows the document's sheets up to the current index first.
   drawing::Sheet& currentSheet();
   drawing::View* findView(int id);
+  // Leaves the click tool in use (its clicks dropped) and enters that one
+  // on the tool stack; ToolSelect leaves it only.
   void setTool(int tool);
+  // Escape on the sheet: the tool's pending clicks first, then the tool.
+  void escape();
+  // The click tool of that class (DrawingTools.h), there whether in use or not.
+  template <class Tool>
+  Tool& clickTool() {
+    return static_cast<Tool&>(*tools_.at(Tool::kId));
+  }
+  // The one in use; null while selecting.
+  DrawingTool* activeTool();
+  // Whether that click tool is entered on the window's tool stack.
+  bool toolEntered(int tool) const;
   // Ignored for an index outside the sheets.
   void showSheet(int index);
 
@@ -198,6 +199,8 @@ class DrawingWindow : public QMainWindow {
                      const drawing::Callout& callout, drawing::P2* k, drawing::P2* e, drawing::P2* f);
   // One undo entry, then the scale combo, the title-block values and the canvas follow.
   void recordChange(const QString& label);
+  // The status row's hint line.
+  void setHint(const QString& text);
 
   // Runs a command of the ribbon; a cancelled wait ends it with its hint.
   template <class Command>
@@ -268,7 +271,7 @@ class DrawingWindow : public QMainWindow {
   // Leaves the painter's transform at the identity.
   void paintSheet(QPainter* painter, const QTransform& transform, bool onScreen);
 
-  // The dimension tool and dimension drawing.
+  // The dimension tool (forwards to DimensionTool) and dimension drawing.
   DimPick pickGeometry(const drawing::View& view, drawing::P2 sheetPoint, double tolerance);
   std::optional<drawing::Dim> dimensionFromPicks(drawing::P2 sheetPoint);
   void placeDimension(drawing::Dim& dim, drawing::P2 sheetPoint);
@@ -279,11 +282,12 @@ class DrawingWindow : public QMainWindow {
   void dimensionTool(drawing::P2 sheetPoint, double tolerance);
   void editDimension(int id);
   void dimensionMenu(int id, QPoint globalPos);
-  // Notes, surface symbols and the placement tools (detail, breakout, GD&T
-  // frame, datum, balloon).
+  // A click for the note or the surface tool, whichever is in use.
   void surfaceNoteTool(drawing::P2 click, double tolerance);
   int noteAt(drawing::P2 point, double tolerance);
   void paintNotes(QPainter& painter, const QTransform& sheetToDevice, bool onScreen);
+  // A click for the placement tool in use (detail, breakout, GD&T frame,
+  // datum, balloon).
   void placeAnnotation(drawing::P2 click, double tolerance);
   void editAnnotation(int noteId);
   // Writes the fields back only when the user accepts.
@@ -317,20 +321,6 @@ class DrawingWindow : public QMainWindow {
                       const drawing::ViewProjection& g, double factor);
   void paintPreviews(QPainter* painter, const QTransform& transform);
 
-  // The clicks of surfaceNoteTool: a note's reference point, then its text's
-  // place; a surface symbol's edge, then the side it stands on.
-  void placeTextNote(drawing::P2 click, double tolerance);
-  void pickSurfaceEdge(drawing::P2 click, double tolerance);
-  void placeSurfaceSymbol(drawing::P2 click);
-  // The two-click tools of placeAnnotation: the breakout's rectangle (a click
-  // into an existing one removes it) and the detail's circle.
-  void placeBreakout(drawing::P2 click);
-  void placeDetail(drawing::P2 click);
-  // Where a detail of radius r (view mm) at view factor k goes: the least
-  // covered square of the sheet at the smallest detail scale that leaves it
-  // free; *scale the detail's factor.
-  drawing::P2 detailPlace(const drawing::Sheet& sheet, double k, double r, double* scale);
-
   // The ribbon row in its sideways scroll area, and the status row of sheet
   // tabs, hint and projection progress (parts of buildUi).
   QWidget* buildRibbon();
@@ -346,7 +336,6 @@ class DrawingWindow : public QMainWindow {
   void fillBalloonMenu(QToolButton* button);
   void toggleSection();
   void toggleHiddenEdges();
-  void setHint(const QString& text);
   // Dimensions whose view is gone and a logo that cannot be read: kept on
   // the sheet, not drawn; empty when everything can be drawn.
   QString sheetProblems();
@@ -378,6 +367,14 @@ class DrawingWindow : public QMainWindow {
   double viewFactor(const drawing::View& view);
 
   QHBoxLayout* ribbonRow_ = nullptr;
+  template <class Tool>
+  void addTool() {
+    tools_[Tool::kId] = std::make_unique<Tool>(*this);
+  }
+
+  // The click tools by id, and the stack the one in use is entered on.
+  std::map<int, std::unique_ptr<DrawingTool>> tools_;
+  std::unique_ptr<ActiveTools> toolStack_;
   std::map<QString, std::unique_ptr<Pending>> pending_;
   std::map<QString, drawing::ViewProjection> previews_;
   // Keys whose exact computation the user cancelled in the status row:

@@ -1,11 +1,14 @@
 // The note tool (a text with a leader) and the surface tool (a surface
 // symbol after ISO 1302 on an edge), and the hit test of every note.
 #include <QInputDialog>
+#include <QPainter>
 
 #include <cmath>
 
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
+#include "app/theme/Theme.h"
 
 namespace tvk::app {
 
@@ -44,110 +47,130 @@ bool surfaceFrame(const DimPick& pick, P2 F, P2* foot, P2* normal) {
 
 }  // namespace
 
-void DrawingWindow::placeTextNote(P2 click, double tolerance) {
-  if (notePoints.empty()) {
-    notePoints.push_back(click);
-    setHint(QStringLiteral("Hinweis: Lage des Textes anklicken"));
-    canvas->update();
+void DrawingWindow::surfaceNoteTool(P2 click, double tolerance) {
+  if (tool == ToolSurface)
+    clickTool<SurfaceTool>().click(click, tolerance);
+  else
+    clickTool<NoteTool>().click(click, tolerance);
+}
+
+QString NoteTool::prompt() const {
+  return QStringLiteral("Hinweis: Bezugspunkt anklicken");
+}
+
+void NoteTool::click(P2 click, double tolerance) {
+  if (points.empty()) {
+    points.push_back(click);
+    window_.setHint(QStringLiteral("Hinweis: Lage des Textes anklicken"));
+    window_.canvas->update();
     return;
   }
   // The anchor comes from the view's final projection: wait for it before
   // the click is taken, so that a cancelled wait drops only this click.
-  drawing::View* view = viewAt(notePoints.front());
-  if (view) geometry(*view);
-  notePoints.push_back(click);
+  drawing::View* view = window_.viewAt(points.front());
+  if (view) window_.geometry(*view);
+  points.push_back(click);
   bool ok = false;
-  const QString text = QInputDialog::getText(this, QStringLiteral("Hinweis"), QStringLiteral("Text:"),
+  const QString text = QInputDialog::getText(&window_, QStringLiteral("Hinweis"), QStringLiteral("Text:"),
                                              QLineEdit::Normal, QString(), &ok)
                            .trimmed();
-  const P2 reference = notePoints.front();
-  const P2 textPos = notePoints[1];
-  notePoints.clear();
-  setHint(QStringLiteral("Hinweis: Bezugspunkt anklicken"));
+  const P2 reference = points.front();
+  const P2 textPos = points[1];
+  points.clear();
+  window_.setHint(prompt());
   if (!ok || text.isEmpty()) return;
-  drawing::Sheet& sheet = currentSheet();
+  drawing::Sheet& sheet = window_.currentSheet();
   Note note;
   note.id = sheet.next++;
   note.kind = drawing::NoteText;
-  view = viewAt(reference);
+  view = window_.viewAt(reference);
   if (view) {
     note.view = view->id;
-    const DimPick pick = pickGeometry(*view, reference, tolerance);
-    note.anchor = pick.kind == DimPick::Point ? pick.a : fromSheet(*view, reference);
+    const DimPick pick = window_.pickGeometry(*view, reference, tolerance);
+    note.anchor = pick.kind == DimPick::Point ? pick.a : window_.fromSheet(*view, reference);
   } else {
     note.anchor = reference;
   }
   note.pos = textPos;
   note.text = text;
   sheet.notes.push_back(note);
-  recordChange(QStringLiteral("Hinweis"));
+  window_.recordChange(QStringLiteral("Hinweis"));
 }
 
-void DrawingWindow::pickSurfaceEdge(P2 click, double tolerance) {
-  const drawing::View* view = viewAt(click);
-  if (!view) return;
-  geometry(*view);
-  const DimPick pick = pickGeometry(*view, click, tolerance);
-  if (pick.kind >= DimPick::Edge && pick.kind <= DimPick::Arc) {
-    surfacePick = pick;
-    surfaceView = view->id;
-    surfaceClick = fromSheet(*view, click);
-    setHint(QStringLiteral(
+void NoteTool::paintPreview(QPainter& painter, const QTransform&, drawing::P2 cursor) {
+  if (points.size() != 1) return;
+  painter.setPen(QPen(QBrush(Theme::instance().accent3.darker(110)), 0.3, Qt::DashLine));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawLine(pointF(points.front()), pointF(cursor));
+}
+
+QString SurfaceTool::prompt() const {
+  return QStringLiteral("Oberflächenangabe: Kante anklicken");
+}
+
+void SurfaceTool::click(P2 click, double tolerance) {
+  if (pick.kind == DimPick::None)
+    pickEdge(click, tolerance);
+  else
+    placeSymbol(click);
+}
+
+void SurfaceTool::pickEdge(P2 click, double tolerance) {
+  const drawing::View* at = window_.viewAt(click);
+  if (!at) return;
+  window_.geometry(*at);
+  const DimPick picked = window_.pickGeometry(*at, click, tolerance);
+  if (picked.kind >= DimPick::Edge && picked.kind <= DimPick::Arc) {
+    pick = picked;
+    view = at->id;
+    pickPoint = window_.fromSheet(*at, click);
+    window_.setHint(QStringLiteral(
         "Oberflächenangabe: Seite anklicken, auf der das Symbol stehen soll (außerhalb des Materials)"));
-    canvas->update();
+    window_.canvas->update();
   } else {
-    setHint(kEdgePrompt);
+    window_.setHint(kEdgePrompt);
   }
 }
 
-void DrawingWindow::placeSurfaceSymbol(P2 click) {
-  const DimPick pick = surfacePick;
-  surfacePick = DimPick{};
-  const drawing::View* view = findView(surfaceView);
-  if (!view) return;
-  const P2 S = fromSheet(*view, click);
+void SurfaceTool::placeSymbol(P2 click) {
+  const DimPick edge = pick;
+  pick = DimPick{};
+  const drawing::View* at = window_.findView(view);
+  if (!at) return;
+  const P2 S = window_.fromSheet(*at, click);
   P2 foot;
   P2 normal;
-  if (!surfaceFrame(pick, surfaceClick, &foot, &normal)) {
-    setHint(kEdgePrompt);
-    canvas->update();
+  if (!surfaceFrame(edge, pickPoint, &foot, &normal)) {
+    window_.setHint(kEdgePrompt);
+    window_.canvas->update();
     return;
   }
   bool ok = false;
   const QStringList roughness{QStringLiteral("Ra 0,4"), QStringLiteral("Ra 0,8"), QStringLiteral("Ra 1,6"),
                               QStringLiteral("Ra 3,2"), QStringLiteral("Ra 6,3"), QStringLiteral("Ra 12,5"),
                               QStringLiteral("Rz 25")};
-  const QString text = QInputDialog::getItem(this, QStringLiteral("Oberflächenangabe"),
+  const QString text = QInputDialog::getItem(&window_, QStringLiteral("Oberflächenangabe"),
                                              QStringLiteral("Rauheit (ISO 1302):"), roughness, 3, true, &ok);
   if (!ok) return;
   if ((S.x - foot.x) * normal.x + (S.y - foot.y) * normal.y < 0) normal = {-normal.x, -normal.y};
   const QStringList processes{QStringLiteral("beliebig"), QStringLiteral("materialabtrennend (spanend)"),
                               QStringLiteral("ohne Materialabtrag")};
   const QString process =
-      QInputDialog::getItem(this, QStringLiteral("Oberflächenangabe"), QStringLiteral("Fertigungsverfahren:"),
-                            processes, 1, false, &ok);
+      QInputDialog::getItem(&window_, QStringLiteral("Oberflächenangabe"),
+                            QStringLiteral("Fertigungsverfahren:"), processes, 1, false, &ok);
   if (!ok) return;
-  drawing::Sheet& sheet = currentSheet();
+  drawing::Sheet& sheet = window_.currentSheet();
   Note note;
   note.id = sheet.next++;
-  note.view = surfaceView;
+  note.view = view;
   note.kind = drawing::NoteSurface;
   note.anchor = foot;
   note.pos = normal;
   note.text = text;
   note.process = int(processes.indexOf(process));
   sheet.notes.push_back(note);
-  setHint(QStringLiteral("Oberflächenangabe: Kante anklicken"));
-  recordChange(QStringLiteral("Oberflächenangabe"));
-}
-
-void DrawingWindow::surfaceNoteTool(P2 click, double tolerance) {
-  if (tool != ToolSurface)
-    placeTextNote(click, tolerance);
-  else if (surfacePick.kind == DimPick::None)
-    pickSurfaceEdge(click, tolerance);
-  else
-    placeSurfaceSymbol(click);
+  window_.setHint(prompt());
+  window_.recordChange(QStringLiteral("Oberflächenangabe"));
 }
 
 int DrawingWindow::noteAt(P2 point, double tolerance) {

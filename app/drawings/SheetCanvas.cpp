@@ -262,15 +262,7 @@ void SheetCanvas::keyPressEvent(QKeyEvent* event) {
       fitSheet();
       return;
     case Qt::Key_Escape:
-      if (window->dimPicks.empty() && window->placePoints.empty()) {
-        window->setTool(DrawingWindow::ToolSelect);
-      } else {
-        window->dimPickView = 0;
-        window->dimPicks.clear();
-        window->dimPlacing = false;
-        window->placePoints.clear();
-        update();
-      }
+      window->escape();
       return;
     default:
       QWidget::keyPressEvent(event);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/shell/DocumentController.h"
 #include "app/theme/FixedColours.h"
@@ -244,44 +245,7 @@ void DrawingWindow::paintViewLabel(QPainter* painter, const QTransform& transfor
 }
 
 void DrawingWindow::paintPreviews(QPainter* painter, const QTransform& transform) {
-  const QColor accent = Theme::instance().accent3;
-  if (placePoints.size() == 1) {
-    const drawing::P2 f = placePoints.front();
-    painter->setPen(QPen(QBrush(accent.darker(110)), 0.35, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
-    painter->setBrush(Qt::NoBrush);
-    if (tool == ToolBreakout) {
-      painter->drawRect(QRectF(qp(f), qp(sheetCursor)).normalized());
-    } else if (tool == ToolDetail) {
-      const double r = std::hypot(sheetCursor.x - f.x, sheetCursor.y - f.y);
-      painter->drawEllipse(qp(f), r, r);
-    } else {
-      painter->drawLine(qp(f), qp(sheetCursor));
-    }
-  }
-  if (const drawing::View* view = dimPickView ? findView(dimPickView) : nullptr) {
-    painter->setPen(QPen(QBrush(accent.darker(105)), 0.6, Qt::SolidLine));
-    painter->setBrush(Qt::NoBrush);
-    const double factor = currentSheet().scale * view->mul;
-    for (const DimPick& pick : dimPicks) {
-      const QPointF a = qp(toSheet(*view, pick.a));
-      if (pick.kind == DimPick::Point) {
-        painter->drawEllipse(a, 1.2, 1.2);
-      } else if (pick.kind == DimPick::Edge) {
-        painter->drawLine(a, qp(toSheet(*view, pick.b)));
-      } else {
-        const double r = pick.r * factor;
-        if (std::isfinite(r) && r < kLargestCoordinate) painter->drawEllipse(a, r, r);
-      }
-    }
-    if (dimPlacing || (dimPicks.size() == 1 && dimPicks.front().kind == DimPick::Edge))
-      if (const std::optional<drawing::Dim> dim = dimensionFromPicks(sheetCursor))
-        paintDimension(*painter, transform, dimGeometry(*dim), accent.darker(110));
-  }
-  if (notePoints.size() == 1) {
-    painter->setPen(QPen(QBrush(accent.darker(110)), 0.3, Qt::DashLine));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawLine(qp(notePoints.front()), qp(sheetCursor));
-  }
+  if (DrawingTool* active = activeTool()) active->paintPreview(*painter, transform, sheetCursor);
 }
 
 }  // namespace tvk::app

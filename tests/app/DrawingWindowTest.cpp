@@ -1,6 +1,7 @@
 // The drawing window on a document controller: its frame, ribbon, tools and
 // menus, and the projections of its views with their cache, their mapping
 // onto the sheet and their computation on worker threads.
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/shell/CommandSearch.h"
@@ -77,6 +78,32 @@ QAction* menuEntry(DrawingWindow& w, const QString& button, const QString& text)
   for (QAction* a : ribbonButton(w, button)->menu()->actions())
     if (a->text() == text) return a;
   return nullptr;
+}
+
+// Every click tool with a click taken, as if each had been used.
+void givePendingClicks(DrawingWindow& w) {
+  app::DimensionTool& dimension = w.clickTool<app::DimensionTool>();
+  dimension.picks = {app::DimPick{app::DimPick::Point, {1, 1}, {1, 1}, 0}};
+  dimension.pickView = 2;
+  dimension.placing = true;
+  dimension.chain.active = true;
+  w.clickTool<app::NoteTool>().points = {{3, 4}};
+  w.clickTool<app::SurfaceTool>().pick = app::DimPick{app::DimPick::Edge, {0, 0}, {1, 0}, 0};
+  w.clickTool<app::DetailTool>().points = {{1, 2}};
+  w.clickTool<app::BreakoutTool>().points = {{1, 2}};
+  w.clickTool<app::GdtTool>().points = {{1, 2}};
+  w.clickTool<app::DatumTool>().points = {{1, 2}};
+  w.clickTool<app::BalloonTool>().points = {{1, 2}};
+}
+
+bool anyClicksPending(DrawingWindow& w) {
+  const app::DimensionTool& dimension = w.clickTool<app::DimensionTool>();
+  return !dimension.picks.empty() || dimension.pickView != 0 || dimension.placing || dimension.chain.active ||
+         !w.clickTool<app::NoteTool>().points.empty() ||
+         w.clickTool<app::SurfaceTool>().pick.kind != app::DimPick::None ||
+         !w.clickTool<app::DetailTool>().points.empty() || !w.clickTool<app::BreakoutTool>().points.empty() ||
+         !w.clickTool<app::GdtTool>().points.empty() || !w.clickTool<app::DatumTool>().points.empty() ||
+         !w.clickTool<app::BalloonTool>().points.empty();
 }
 
 TEST(DrawingWindow, FrameRibbonAndStatusRow) {
@@ -208,13 +235,7 @@ TEST(DrawingWindow, ToolsShowTheirPromptsAndDropPendingClicks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
     w->selectedDim = 3;
-    w->placePoints = {{1, 2}};
-    w->dimPicks = {app::DimPick{app::DimPick::Point, {1, 1}, {1, 1}, 0}};
-    w->dimPickView = 2;
-    w->dimPlacing = true;
-    w->notePoints = {{3, 4}};
-    w->surfacePick = app::DimPick{app::DimPick::Edge, {0, 0}, {1, 0}, 0};
-    w->chainActive = true;
+    givePendingClicks(*w);
     w->setTool(c.tool);
     EXPECT_EQ(w->tool, c.tool);
     EXPECT_EQ(hint(*w), QString::fromUtf8(c.prompt));
@@ -223,10 +244,7 @@ TEST(DrawingWindow, ToolsShowTheirPromptsAndDropPendingClicks) {
     for (QToolButton* b : w->findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
       if (b->isChecked()) checked << b->text();
     EXPECT_EQ(checked, c.button ? QStringList{QString::fromUtf8(c.button)} : QStringList{});
-    EXPECT_TRUE(w->placePoints.empty() && w->dimPicks.empty() && w->notePoints.empty());
-    EXPECT_FALSE(w->dimPlacing || w->chainActive);
-    EXPECT_EQ(w->dimPickView, 0);
-    EXPECT_EQ(w->surfacePick.kind, app::DimPick::None);
+    EXPECT_FALSE(anyClicksPending(*w));
     EXPECT_EQ(w->selectedDim, 3) << "the selection stays";
   }
 
@@ -242,6 +260,59 @@ TEST(DrawingWindow, ToolsShowTheirPromptsAndDropPendingClicks) {
 
 // Every button of the window is a command of its own registry: the command
 // search over the window finds it and runs it as a click does.
+TEST(DrawingWindow, ToolsEnterAndLeaveThroughTheToolStack) {
+  // Each click tool: chosen, it is entered on the stack alone; Escape drops
+  // its pending click first and then leaves it; a second tool chosen while
+  // one is in use replaces it, its clicks dropped.
+  BoxDocument doc;
+  WindowGuard w(doc.controller);
+  struct Case {
+    int tool;
+    int second;
+    bool escapeKeepsTool;  // a pending click: the first Escape drops only that
+  };
+  const Case cases[] = {
+      {DrawingWindow::ToolDimension, DrawingWindow::ToolNote, true},
+      {DrawingWindow::ToolNote, DrawingWindow::ToolSurface, false},
+      {DrawingWindow::ToolSurface, DrawingWindow::ToolDetail, false},
+      {DrawingWindow::ToolDetail, DrawingWindow::ToolBreakout, true},
+      {DrawingWindow::ToolBreakout, DrawingWindow::ToolGdt, true},
+      {DrawingWindow::ToolGdt, DrawingWindow::ToolDatum, true},
+      {DrawingWindow::ToolDatum, DrawingWindow::ToolBalloon, true},
+      {DrawingWindow::ToolBalloon, DrawingWindow::ToolDimension, true},
+  };
+  const auto entered = [&w] {
+    std::vector<int> tools;
+    for (int t = DrawingWindow::ToolDimension; t <= DrawingWindow::ToolBalloon; ++t)
+      if (w->toolEntered(t)) tools.push_back(t);
+    return tools;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    w->setTool(c.tool);
+    EXPECT_EQ(entered(), std::vector<int>{c.tool});
+    givePendingClicks(*w);
+    QTest::keyClick(w->canvas, Qt::Key_Escape);
+    if (c.escapeKeepsTool) {
+      EXPECT_EQ(w->tool, c.tool);
+      EXPECT_EQ(entered(), std::vector<int>{c.tool});
+      QTest::keyClick(w->canvas, Qt::Key_Escape);
+    }
+    EXPECT_EQ(w->tool, DrawingWindow::ToolSelect);
+    EXPECT_TRUE(entered().empty());
+    EXPECT_FALSE(anyClicksPending(*w));
+
+    w->setTool(c.tool);
+    givePendingClicks(*w);
+    w->setTool(c.second);
+    EXPECT_EQ(w->tool, c.second);
+    EXPECT_EQ(entered(), std::vector<int>{c.second});
+    EXPECT_FALSE(anyClicksPending(*w));
+    w->setTool(DrawingWindow::ToolSelect);
+    EXPECT_TRUE(entered().empty());
+  }
+}
+
 TEST(DrawingWindow, CommandSearchFindsAndRunsTheRibbonsCommands) {
   BoxDocument doc;
   WindowGuard w(doc.controller);

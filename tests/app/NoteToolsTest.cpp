@@ -1,6 +1,7 @@
 // The note and surface-symbol tools driven by canvas clicks, the hit test of
 // notes and the painting of notes and surface symbols.
 #include "app/drawings/DimensionPaint.h"
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/shell/DocumentController.h"
@@ -127,7 +128,7 @@ TEST_F(NoteTools, NoteAnchoredOnTheSnappedVertexOrOnTheSheet) {
     EXPECT_EQ(notes().size(), 2u);
     EXPECT_EQ(doc.controller.entryCount(), before);
     EXPECT_EQ(hint(), QStringLiteral("Hinweis: Bezugspunkt anklicken"));
-    EXPECT_TRUE(w->notePoints.empty());
+    EXPECT_TRUE(w->clickTool<app::NoteTool>().points.empty());
   }
 }
 
@@ -200,7 +201,7 @@ TEST_F(NoteTools, SurfaceSymbolOnTheSideOfTheSecondClick) {
     EXPECT_EQ(seen->size(), std::size_t(cancelAt + 1));
     EXPECT_EQ(notes().size(), 2u);
     EXPECT_EQ(doc.controller.entryCount(), before);
-    EXPECT_EQ(w->surfacePick.kind, app::DimPick::None) << "the pick is used up";
+    EXPECT_EQ(w->clickTool<app::SurfaceTool>().pick.kind, app::DimPick::None) << "the pick is used up";
   }
 }
 
@@ -208,9 +209,10 @@ TEST_F(NoteTools, SurfaceSymbolOnTheSideOfTheSecondClick) {
 struct PendingPick : NoteTools {
   Note place(const app::DimPick& pick, P2 firstInView, P2 secondInView) {
     w->setTool(DrawingWindow::ToolSurface);
-    w->surfacePick = pick;
-    w->surfaceView = front->id;
-    w->surfaceClick = firstInView;
+    app::SurfaceTool& surface = w->clickTool<app::SurfaceTool>();
+    surface.pick = pick;
+    surface.view = front->id;
+    surface.pickPoint = firstInView;
     const std::size_t before = notes().size();
     auto seen = answerPrompts({"Ra 3,2", "beliebig"});
     w->surfaceNoteTool(w->toSheet(*front, secondInView), 1);
@@ -245,15 +247,16 @@ TEST_F(PendingPick, NormalsOfLinesAndCircles) {
 
 TEST_F(PendingPick, ZeroLengthEdgeIsRefused) {
   w->setTool(DrawingWindow::ToolSurface);
-  w->surfacePick = {app::DimPick::Edge, {3, 3}, {3, 3}, 0};
-  w->surfaceView = front->id;
-  w->surfaceClick = {3, 4};
+  app::SurfaceTool& surface = w->clickTool<app::SurfaceTool>();
+  surface.pick = {app::DimPick::Edge, {3, 3}, {3, 3}, 0};
+  surface.view = front->id;
+  surface.pickPoint = {3, 4};
   const int entries = doc.controller.entryCount();
   w->surfaceNoteTool(w->toSheet(*front, {3, 8}), 1);  // no prompt may open
   EXPECT_TRUE(notes().empty());
   EXPECT_EQ(doc.controller.entryCount(), entries);
   EXPECT_EQ(hint(), QStringLiteral("Oberflächenangabe: eine Kante anklicken"));
-  EXPECT_EQ(w->surfacePick.kind, app::DimPick::None);
+  EXPECT_EQ(w->clickTool<app::SurfaceTool>().pick.kind, app::DimPick::None);
 }
 
 TEST_F(NoteTools, NoteAtFindsTheFirstHitInSheetOrder) {
