@@ -216,6 +216,7 @@ TopoDS_Shape fuseRegions(const std::vector<TopoDS_Shape>& faces) {
     });
   } catch (...) {
     // The faces are still a valid profile, only not merged.
+    logFailure("Profilbereiche vereinigen");
     return compoundOf(faces);
   }
 }
@@ -249,6 +250,7 @@ std::vector<ProfileRegion> profileRegions(const Sketch& sketch, const gp_Ax3& pl
   try {
     return guarded([&] { return computeRegions(sketch, plane); });
   } catch (...) {
+    logFailure("Profilbereiche");  // the sketch then has no profile to offer
     return {};
   }
 }
@@ -262,6 +264,7 @@ bool faceContains(const TopoDS_Shape& face, const gp_Ax3& plane, Vec2 p) {
       return classifier.State() == TopAbs_IN;
     });
   } catch (...) {
+    logFailure("Punkt in Fläche");
     return false;
   }
 }
