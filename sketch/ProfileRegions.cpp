@@ -504,6 +504,7 @@ TopoDS_Shape fuseRegions(const std::vector<TopoDS_Shape>& faces) {
     });
   } catch (...) {
     // The faces are still a valid profile, only not merged.
+    logFailure("Profilbereiche vereinigen");
     return compoundOf(faces);
   }
 }
@@ -526,6 +527,7 @@ std::vector<ProfileRegion> profileRegions(const Sketch& sketch, const gp_Ax3& pl
   try {
     return guarded([&] { return computeRegions(sketch, plane, search); });
   } catch (...) {
+    logFailure("Profilbereiche");  // the sketch then has no profile to offer
     return {};
   }
 }
@@ -539,6 +541,7 @@ bool faceContains(const TopoDS_Shape& face, const gp_Ax3& plane, Vec2 p) {
       return classifier.State() == TopAbs_IN;
     });
   } catch (...) {
+    logFailure("Punkt in Fläche");
     return false;
   }
 }
