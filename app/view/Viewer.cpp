@@ -448,6 +448,9 @@ void Viewer::paintGL() {
     view->Invalidate();
   }
   view->InvalidateImmediate();
+  // Only a full redraw traces another sample; without it the path tracer
+  // showed its first, single sample for good.
+  if (renderMode == 2 && pathTracingFrames < kPathTracingFrames) view->Invalidate();
   FlushViewEvents(context, view, true);
   ++framesDrawn;
 
