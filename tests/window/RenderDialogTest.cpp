@@ -403,6 +403,16 @@ TEST(RenderDialog, BlackPictures) {
   }
 }
 
+// Mean grey value of a picture, 0…255, from a grid of samples.
+double meanGrey(const QImage& image) {
+  if (image.isNull()) return 0;
+  double sum = 0;
+  int count = 0;
+  for (int y = 0; y < image.height(); y += 5)
+    for (int x = 0; x < image.width(); x += 5, ++count) sum += qGray(image.pixel(x, y));
+  return count ? sum / count : 0;
+}
+
 // Path tracing shows a picture after a while, or, on graphics where it stays
 // black (software rendering), says so and ray-traces; the saved picture is
 // never black.
@@ -414,8 +424,9 @@ TEST(RenderDialog, PathTracingShowsAPictureOrFallsBackToRayTracing) {
   RenderDialog* dialog = openDialog(*window);
   ASSERT_NE(dialog, nullptr);
   dialog->move(window->mapToGlobal(QPoint(window->width() - dialog->width() - 40, 160)));
-  dialog->quality->setCurrentIndex(1);
   app::Viewer& viewer = *window->viewer;
+  const double rayTraced = meanGrey(viewer.grabImage());
+  dialog->quality->setCurrentIndex(1);
   // About ten seconds of accumulation in software, unless it gave up before.
   const bool settled =
       QTest::qWaitFor([&] { return viewer.renderMode == 1 || viewer.pathTracingFrames >= 24; }, 10000);
@@ -423,6 +434,10 @@ TEST(RenderDialog, PathTracingShowsAPictureOrFallsBackToRayTracing) {
               viewer.pathTracingFrames);
   const QImage shown = viewer.grabImage();
   EXPECT_FALSE(app::isBlackPicture(shown));
+  // The same scene under the same sun: about as bright as the ray-traced
+  // picture, not the dark ground with specks of a path tracer that drops the
+  // sun's light or shows its first sample only.
+  EXPECT_GT(meanGrey(shown), 0.6 * rayTraced) << rayTraced;
   QImage screen = grabWidgetImage(window.get());
   QPainter painter(&screen);
   painter.drawPixmap(window->mapFromGlobal(dialog->mapToGlobal(QPoint(0, 0))), dialog->grab());
