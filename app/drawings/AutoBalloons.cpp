@@ -1,5 +1,7 @@
 // Balloons for every row of the parts list, set on a ring around one view in
-// the order in which their bodies lie around it.
+// the order in which their bodies lie around it, each moved along the ring or
+// outwards until it and its leader keep off the texts, captions and other
+// views of the sheet and stay inside the frame's drawing area.
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 #include <IntCurvesFace_ShapeIntersector.hxx>
@@ -7,10 +9,17 @@
 #include <gp_Ax2.hxx>
 #include <gp_Lin.hxx>
 
+#include <QLineF>
+#include <QRectF>
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numbers>
+#include <optional>
 #include <set>
 
+#include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/shell/DocumentController.h"
 #include "io/KernelGuard.h"
@@ -26,6 +35,18 @@ namespace {
 constexpr double kRingGap = 14;
 constexpr double kMinSpacing = 11;
 constexpr double kSideTolerance = 1e-6;
+// A balloon seeks its free place in steps along the ring and, failing that,
+// on rings further out.
+constexpr double kSlideStep = 4;
+constexpr double kRingGrowth = 8;
+constexpr int kRingsTried = 6;
+// Clear room kept between a balloon or leader and what it must not touch.
+constexpr double kClearance = 1.5;
+// The label under a view as the sheet paints it (2.5 mm text, 4 mm below the
+// view); its width estimated from the characters of the sheet font.
+constexpr double kCaptionGap = 4;
+constexpr double kCaptionHeight = 2.5;
+constexpr double kCaptionCharWidth = 0.62;
 
 struct Candidate {
   P2 point;  // view coordinates
@@ -87,6 +108,131 @@ gp_Pnt facingPoint(const TopoDS_Shape& shape, const gp_Pnt& centre, double diago
   } catch (const Standard_Failure&) {
     return centre;
   }
+}
+
+bool segmentMeetsRect(const QLineF& line, const QRectF& rect) {
+  if (rect.contains(line.p1()) || rect.contains(line.p2())) return true;
+  const QPointF corners[] = {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
+  for (int i = 0; i < 4; ++i)
+    if (line.intersects(QLineF(corners[i], corners[(i + 1) % 4]), nullptr) == QLineF::BoundedIntersection)
+      return true;
+  return false;
+}
+
+double distanceToSegment(QPointF p, const QLineF& line) {
+  const QPointF d = line.p2() - line.p1();
+  const double length2 = QPointF::dotProduct(d, d);
+  const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - line.p1(), d) / length2, 0.0, 1.0) : 0.0;
+  const QPointF q = line.p1() + t * d;
+  return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+bool circleMeetsRect(QPointF c, double r, const QRectF& rect) {
+  const double dx = c.x() - std::clamp(c.x(), rect.left(), rect.right());
+  const double dy = c.y() - std::clamp(c.y(), rect.top(), rect.bottom());
+  return dx * dx + dy * dy < r * r;
+}
+
+// What a balloon keeps off: text boxes, view captions and boxes, title block
+// and parts list, and the balloons placed before it.
+struct BalloonRoom {
+  QRectF area;  // where a balloon's centre may stand
+  std::vector<QRectF> texts;
+  std::vector<QRectF> views;
+  std::vector<QPointF> balloons;
+  double radius = 0;
+
+  bool fits(QPointF centre, QPointF anchor) const {
+    if (!area.contains(centre)) return false;
+    for (const QRectF& box : views)
+      if (circleMeetsRect(centre, radius + kClearance, box)) return false;
+    for (const QRectF& box : texts)
+      if (circleMeetsRect(centre, radius + kClearance, box)) return false;
+    // The leader starts on the circle and runs to the body.
+    const QPointF towards = anchor - centre;
+    const double length = std::hypot(towards.x(), towards.y());
+    const QLineF leader(length > radius ? centre + towards * (radius / length) : centre, anchor);
+    for (const QRectF& box : texts)
+      if (segmentMeetsRect(leader, box)) return false;
+    for (const QPointF& other : balloons) {
+      if (std::hypot(other.x() - centre.x(), other.y() - centre.y()) < 2 * radius + kClearance) return false;
+      if (distanceToSegment(other, leader) < radius + kClearance / 2) return false;
+    }
+    return true;
+  }
+};
+
+// The factor is the window's own for each view (sheet scale times the
+// view's, kept in range).
+BalloonRoom balloonRoom(DrawingWindow& window, const View& own, int rows,
+                        const std::function<double(const View&)>& factorOf) {
+  const drawing::Sheet& sheet = window.currentSheet();
+  const auto [w, h] = drawing::sheetSize(sheet);
+  const double text = sheet.style.textHeight;
+  BalloonRoom room;
+  room.radius = 1.35 * text;
+  // The frame's drawing area, as the automatic dimensions keep to it.
+  room.area = QRectF(QPointF(21, 11), QPointF(w - 11, h - 11))
+                  .adjusted(room.radius, room.radius, -room.radius, -room.radius);
+  // Title block and the parts list the balloons switch on above it.
+  room.texts.push_back(QRectF(QPointF(w - 190, 10), QPointF(w - 10, 55 + 6.5 * (rows + 1))));
+  for (const View& view : sheet.views) {
+    const drawing::ViewProjection& g = window.layoutGeometry(view);
+    const double f = factorOf(view);
+    const double ex = std::isfinite(g.max.x - g.min.x) ? std::max(0.0, g.max.x - g.min.x) * f : 0;
+    const double ey = std::isfinite(g.max.y - g.min.y) ? std::max(0.0, g.max.y - g.min.y) * f : 0;
+    const QRectF box(view.x - ex / 2, view.y - ey / 2, ex, ey);
+    if (view.id != own.id) room.views.push_back(box);
+    QString caption = view.label;
+    if (caption.isEmpty() && view.section) caption = QStringLiteral("Schnitt A–A");
+    if (caption.isEmpty() && view.type == drawing::ViewIso) caption = drawing::viewTypeName(view.type);
+    if (view.isDetail() || caption.isEmpty()) continue;
+    const double width = caption.size() * kCaptionCharWidth * kCaptionHeight;
+    room.texts.push_back(QRectF(view.x - width / 2, box.top() - kCaptionGap - 1.2 * kCaptionHeight, width,
+                                1.2 * kCaptionHeight));
+  }
+  // A copy: the geometry may start projections, which must not touch the list walked.
+  const std::vector<drawing::Dim> dims = sheet.dims;
+  for (const drawing::Dim& dim : dims) {
+    const DimGeometry g = window.dimGeometry(dim);
+    if (!g.valid) continue;
+    const double a = g.textAngle * std::numbers::pi / 180;
+    const QPointF along(std::cos(a), std::sin(a));
+    const QPointF up(-std::sin(a), std::cos(a));
+    const QPointF at(g.textPos.x, g.textPos.y);
+    const double half = dimTextWidth(g.text, text) / 2;
+    const double below = g.textCentred ? 0.6 * text : 0.2 * text;
+    const double above = g.textCentred ? 0.6 * text : 1.2 * text;
+    const QPolygonF corners{at - half * along - below * up, at + half * along - below * up,
+                            at + half * along + above * up, at - half * along + above * up};
+    room.texts.push_back(corners.boundingRect());
+  }
+  for (const drawing::Note& note : sheet.notes)
+    if (note.kind == drawing::NoteBalloon) room.balloons.push_back(QPointF(note.pos.x, note.pos.y));
+  return room;
+}
+
+// The place nearest to ring position u where the balloon and its leader fit:
+// first close by along the ring and on rings further out, then anywhere
+// along them; none when the sheet has no such place.
+std::optional<QPointF> freePlace(const Ring& ring, double u, const BalloonRoom& room, QPointF anchor) {
+  const P2 wanted = ring.point(u);
+  for (const bool nearOnly : {true, false}) {
+    for (int k = 0; k < kRingsTried; ++k) {
+      Ring out = ring;
+      out.hx += k * kRingGrowth;
+      out.hy += k * kRingGrowth;
+      const double along = out.coordinate({wanted.x - ring.c.x, wanted.y - ring.c.y});
+      const double reach = nearOnly ? 3 * kMinSpacing : out.length() / 2;
+      for (int j = 0; j * kSlideStep <= reach; ++j)
+        for (const int side : {1, -1}) {
+          if (j == 0 && side < 0) continue;
+          const P2 p = out.point(along + side * j * kSlideStep);
+          if (room.fits(QPointF(p.x, p.y), anchor)) return QPointF(p.x, p.y);
+        }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -187,21 +333,33 @@ void DrawingWindow::autoBalloons() {
   std::erase_if(sheet.notes, [&](const drawing::Note& n) {
     return n.kind == drawing::NoteBalloon && n.view == view.id && !keep.count(n.text);
   });
+  BalloonRoom room =
+      balloonRoom(*this, view, int(rows.size()), [this](const View& v) { return viewFactor(v); });
   const auto [W, H] = drawing::sheetSize(sheet);
+  int crowded = 0;
   for (const Candidate& c : candidates) {
+    const P2 anchor = toSheet(view, c.point);
+    const std::optional<QPointF> free = freePlace(ring, c.ring, room, QPointF(anchor.x, anchor.y));
     const P2 at = ring.point(c.ring);
     drawing::Note note;
     note.id = sheet.next++;
     note.view = view.id;
     note.kind = drawing::NoteBalloon;
     note.anchor = c.point;
-    note.pos = {std::clamp(at.x, 28.0, std::max(28.0, W - 18)),
-                std::clamp(at.y, 14.0, std::max(14.0, H - 14))};
+    // Without a free place it stays on its ring, on the paper, for the user to move.
+    note.pos = free ? P2{free->x(), free->y()}
+                    : P2{std::clamp(at.x, 28.0, std::max(28.0, W - 18)),
+                         std::clamp(at.y, 14.0, std::max(14.0, H - 14))};
+    if (!free) ++crowded;
     note.text = c.number;
+    room.balloons.push_back(QPointF(note.pos.x, note.pos.y));
     sheet.notes.push_back(note);
   }
   sheet.bom = true;
-  setHint(QStringLiteral("%1 Positionsnummern gesetzt, Stückliste eingeblendet").arg(candidates.size()));
+  QString done =
+      QStringLiteral("%1 Positionsnummern gesetzt, Stückliste eingeblendet").arg(candidates.size());
+  if (crowded > 0) done += QStringLiteral(" – %1 ohne freien Platz, bitte von Hand verschieben").arg(crowded);
+  setHint(done);
 }
 
 }  // namespace tvk::app

@@ -17,4 +17,10 @@ bool installGermanQtTranslations(QCoreApplication& app) {
   return QCoreApplication::installTranslator(translator);
 }
 
+void useGermanNumbers() {
+  QLocale german(QLocale::German, QLocale::Germany);
+  german.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+  QLocale::setDefault(german);
+}
+
 }  // namespace tvk::app::platform

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QCursor>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -170,11 +171,21 @@ QToolButton* Ribbon::makeMenuButton(RibbonGroup* group, const QString& text, con
   button->setMinimumWidth(captionWidth(button, kMenuTextPadding));
   // While a panel is open its commands are unavailable; a menu that offers
   // none of them shows so, as the buttons of single commands do.
-  const auto follow = [button, menu] {
+  // Neither a button whose menu holds the pointer nor a disabled one hears
+  // the pointer leave: it would stay lit after the menu's panel closed.
+  const auto unlight = [button] {
+    if (button->isEnabled() && !button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+      button->setAttribute(Qt::WA_UnderMouse, false);
+      button->update();
+    }
+  };
+  QObject::connect(menu, &QMenu::aboutToHide, button, unlight, Qt::QueuedConnection);
+  const auto follow = [button, menu, unlight] {
     const QList<QAction*> actions = menu->actions();
     button->setEnabled(actions.isEmpty() || std::any_of(actions.begin(), actions.end(), [](const QAction* a) {
                          return a && !a->isSeparator() && a->isEnabled();
                        }));
+    unlight();
   };
   for (QAction* action : menu->actions())
     if (action) QObject::connect(action, &QAction::changed, button, follow);

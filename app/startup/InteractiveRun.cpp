@@ -58,6 +58,7 @@ void scheduleCommandLineActions(const QCommandLineParser& parser, MainWindow& wi
 int runInteractive(QApplication& app, const QCommandLineParser& parser) {
   Theme::instance().apply(app);
   platform::installGermanQtTranslations(app);
+  platform::useGermanNumbers();
   platform::installTouchSupport();
   diagnostics::reportPreviousCrash();
   diagnostics::markStep("Hauptfenster aufbauen");

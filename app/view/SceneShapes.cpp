@@ -107,7 +107,10 @@ Graphic3d_MaterialAspect Scene::makeBodyMaterial(double r, double g, double b, d
   Graphic3d_MaterialAspect material(Graphic3d_NameOfMaterial_UserDefined);
   material.SetMaterialType(Graphic3d_MATERIAL_PHYSIC);
   material.SetAmbientColor(Quantity_Color(0.55 * r, 0.55 * g, 0.6 * b, Quantity_TOC_sRGB));
-  material.SetDiffuseColor(Quantity_Color(0.78 * r, 0.78 * g, 0.8 * b, Quantity_TOC_sRGB));
+  const Quantity_Color diffuse(0.78 * r, 0.78 * g, 0.8 * b, Quantity_TOC_sRGB);
+  material.SetDiffuseColor(diffuse);
+  // The path tracer shades by this alone; without it the bodies were black.
+  material.SetBSDF(Graphic3d_BSDF::CreateDiffuse(diffuse.Rgb()));
   const double s = 0.18 + 0.32 * f;
   material.SetSpecularColor(Quantity_Color(s, s, 1.05 * s, Quantity_TOC_RGB));
   material.SetEmissiveColor(Quantity_Color(Quantity_NOC_BLACK));

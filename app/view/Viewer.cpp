@@ -153,6 +153,11 @@ constexpr int kViewCubeAxesPadding = 24;
 constexpr int kViewCubeCornerOffset = 90;
 constexpr int kMsaaSamples = 4;
 constexpr int kPathTracingFrames = 96;
+// The accumulated frame looked at to tell whether path tracing runs at all.
+constexpr int kPathTracingProbeFrame = 4;
+// The light of the traced modes: a sun of about 3.4° across.
+constexpr float kSunAngle = 0.06f;
+constexpr float kSunIrradiance = 0.9f;
 
 Handle(OpenGl_Context) glContextOf(const Handle(V3d_View) & view) {
   Handle(OpenGl_View) glView = Handle(OpenGl_View)::DownCast(view->View());
@@ -443,11 +448,16 @@ void Viewer::paintGL() {
     view->Invalidate();
   }
   view->InvalidateImmediate();
+  // Only a full redraw traces another sample; without it the path tracer
+  // showed its first, single sample for good.
+  if (renderMode == 2 && pathTracingFrames < kPathTracingFrames) view->Invalidate();
   FlushViewEvents(context, view, true);
   ++framesDrawn;
 
   if (renderMode == 2 && pathTracingFrames < kPathTracingFrames) {
     ++pathTracingFrames;
+    if (pathTracingFrames == kPathTracingProbeFrame)
+      QTimer::singleShot(0, this, [this] { probePathTracing(); });
     QTimer::singleShot(0, this, [this] { update(); });
   }
   if (!firstFrameDone) {
@@ -490,7 +500,37 @@ void Viewer::closeEvent(QCloseEvent* event) {
   QOpenGLWidget::closeEvent(event);
 }
 
+bool isBlackPicture(const QImage& image) {
+  if (image.isNull()) return false;
+  // A picture of the scene has its background gradient at the least; a few
+  // bright pixels (the view cube drawn over it) do not make it a picture.
+  constexpr int kDarkest = 4;
+  constexpr int kSamples = 64;
+  int bright = 0;
+  for (int j = 0; j < kSamples; ++j)
+    for (int i = 0; i < kSamples; ++i) {
+      const QRgb p =
+          image.pixel(i * (image.width() - 1) / (kSamples - 1), j * (image.height() - 1) / (kSamples - 1));
+      if (std::max({qRed(p), qGreen(p), qBlue(p)}) > kDarkest) ++bright;
+    }
+  return bright * 50 < kSamples * kSamples;
+}
+
+void Viewer::probePathTracing() {
+  if (renderMode != 2 || !isVisible() || !isBlackPicture(grabFramebuffer())) return;
+  fallBackFromPathTracing();
+}
+
+void Viewer::fallBackFromPathTracing() {
+  pathTracingUnavailable = true;
+  const Graphic3d_RenderingParams& params = view->RenderingParams();
+  // Ray tracing with the same switches, and the word that it does.
+  setRenderMode(2, params.IsShadowEnabled, params.IsReflectionEnabled);
+}
+
 void Viewer::setRenderMode(int mode, bool shadows, bool reflections) {
+  const bool fallBack = mode == 2 && pathTracingUnavailable;
+  if (fallBack) mode = 1;
   renderMode = mode;
   if (!groundPlane.IsNull()) {
     context->Remove(groundPlane, false);
@@ -499,10 +539,16 @@ void Viewer::setRenderMode(int mode, bool shadows, bool reflections) {
   if (mode > 0) rebuildGroundPlane();
   if (shadowLight.IsNull()) {
     shadowLight = new V3d_DirectionalLight(gp_Dir(-0.35, -0.45, -1), Quantity_NOC_WHITE, false);
-    shadowLight->SetIntensity(0.9f);
-    shadowLight->SetSmoothAngle(0.06f);
+    shadowLight->SetSmoothAngle(kSunAngle);
     v3dViewer->AddLight(shadowLight);
   }
+  // The ray tracer takes the intensity for the light falling on a surface;
+  // the path tracer for the radiance of the sun's disc, which lights a
+  // surface only by the disc's solid angle. With 0.9 there the disc gave a
+  // hundredth of the light, and the path tracer drops so small a
+  // contribution: the picture stayed black but for a few specks.
+  const float discSolidAngle = float(2 * M_PI * (1 - std::cos(double(kSunAngle))));
+  shadowLight->SetIntensity(mode == 2 ? kSunIrradiance / discSolidAngle : kSunIrradiance);
   switchLights();
 
   Graphic3d_RenderingParams& params = view->ChangeRenderingParams();
@@ -524,6 +570,7 @@ void Viewer::setRenderMode(int mode, bool shadows, bool reflections) {
     params.IsGlobalIlluminationEnabled = false;
   }
   requestRedraw();
+  if (fallBack) Q_EMIT pathTracingFailed();
 }
 
 void Viewer::rebuildGroundPlane() {

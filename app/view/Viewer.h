@@ -50,7 +50,10 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   void forceRedraw() { requestRedraw(); }
   // 0 rasterised, 1 ray traced, 2 path traced. The caller rebuilds the scene
   // afterwards: body edges are shown only in mode 0.
+  // Path tracing where it cannot run ray-traces and says so (pathTracingFailed).
   void setRenderMode(int mode, bool shadows, bool reflections);
+  // Path tracing stays off from here on: the view ray-traces.
+  void fallBackFromPathTracing();
   // A plane becomes the single capped section plane; null removes it.
   void setClipPlane(const gp_Pln* plane);
   void setViewCubeVisible(bool on);
@@ -172,6 +175,9 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   int renderMode = 0;
   // Frames requested since the last change while path tracing.
   int pathTracingFrames = 0;
+  // Set once path tracing gave a black frame on the graphics in use: asking
+  // for it then ray-traces (and says so again).
+  bool pathTracingUnavailable = false;
   // Two-finger scrolling orbits (true) or zooms; written by the main window.
   bool touchpadOrbit = true;
 
@@ -192,6 +198,8 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   void hovered();
   void contextMenuAt(QPoint globalPos);
   void initialized();
+  // Path tracing gave a black frame; the view ray-traces instead.
+  void pathTracingFailed();
 
  protected:
   bool event(QEvent* event) override;
@@ -218,6 +226,8 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   void hideViewCube(bool remove);
   void rebuildGroundPlane();
   void switchLights();
+  // Looks at an accumulated path-traced frame; a black one ends path tracing.
+  void probePathTracing();
   Aspect_Drawable nativeWindow();
   // The kernel's default framebuffer wraps the one Qt has bound; null when
   // that fails.
@@ -232,5 +242,9 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   template <typename Change>
   void changeCamera(bool animate, double seconds, Change change);
 };
+
+// Black all over (a few bright pixels allowed): what a path tracer that cannot
+// run on the graphics in use delivers.
+bool isBlackPicture(const QImage& image);
 
 }  // namespace tvk::app

@@ -282,6 +282,10 @@ QImage Viewer::grabImage() {
   // on a window that is not mapped, which the kernel cannot draw into once
   // the view is shown.
   if (!isVisible()) return QImage();
+  const QImage frame = grabFramebuffer();
+  // A path tracer that cannot run delivers black: the picture is ray-traced.
+  if (renderMode != 2 || !isBlackPicture(frame)) return frame;
+  fallBackFromPathTracing();
   return grabFramebuffer();
 }
 
@@ -342,6 +346,10 @@ QImage Viewer::renderImage(int width, int height) {
   if (hideCube) showCubeHere(true);
   doneCurrent();
   requestRedraw();
+  if (rendered && renderMode == 2 && isBlackPicture(image)) {
+    fallBackFromPathTracing();
+    return renderImage(width, height);
+  }
   return rendered ? image : grabImage();
 }
 

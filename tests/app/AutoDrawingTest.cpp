@@ -1,19 +1,26 @@
 // Automatic balloons on an assembly of part files, and the automatic sample
 // drawing of a part and of an assembly, on the views the window places itself.
+#include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
+#include "app/drawings/SheetCanvas.h"
 #include "app/shell/DocumentController.h"
 #include "model/Document.h"
 #include "tests/app/AutoDrawingFixtures.h"
 #include "tests/app/DrawingFixtures.h"
+#include "tests/support/ModalAnswer.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QLineF>
+#include <QRectF>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace tvk::test {
 namespace {
@@ -122,6 +129,88 @@ TEST(AutoBalloons, OneBalloonPerRowOnTheRingAroundTheIsometricView) {
   EXPECT_EQ(notesOfKind(w->currentSheet(), drawing::NoteBalloon).size(), 6u);
   for (const Note& n : notesOfKind(w->currentSheet(), drawing::NoteBalloon))
     EXPECT_TRUE(n.view == frontId || n.view == isoView.id);
+}
+
+// What a balloon of radius r at c meets on the sheet: the text of a
+// dimension, a view's caption, another view, the title block with the parts
+// list, or the frame; and what its leader crosses. Empty when it is free.
+QString balloonClash(app::DrawingWindow& w, const Note& n) {
+  const drawing::Sheet& sheet = w.currentSheet();
+  const auto [W, H] = drawing::sheetSize(sheet);
+  const double h = sheet.style.textHeight;
+  const double r = 1.35 * h;
+  const QPointF c(n.pos.x, n.pos.y);
+  const auto meets = [&](const QRectF& box) {
+    const double dx = c.x() - std::clamp(c.x(), box.left(), box.right());
+    const double dy = c.y() - std::clamp(c.y(), box.top(), box.bottom());
+    return dx * dx + dy * dy < r * r;
+  };
+  const P2 a = w.noteAnchor(n);
+  const QLineF leader(c, QPointF(a.x, a.y));
+  const auto crosses = [&](const QRectF& box) {
+    const QPointF k[] = {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()};
+    for (int i = 0; i < 4; ++i)
+      if (leader.intersects(QLineF(k[i], k[(i + 1) % 4]), nullptr) == QLineF::BoundedIntersection)
+        return true;
+    return false;
+  };
+  if (!QRectF(QPointF(20, 10), QPointF(W - 10, H - 10)).adjusted(r, r, -r, -r).contains(c))
+    return QStringLiteral("frame");
+  const size_t rows = w.controller->document().bomRows().size();
+  if (meets(QRectF(QPointF(W - 190, 10), QPointF(W - 10, 55 + 6.5 * double(rows + 1)))))
+    return QStringLiteral("title block");
+  for (const View& v : sheet.views) {
+    const drawing::ViewProjection& g = w.layoutGeometry(v);
+    const double f = sheet.scale * v.mul;
+    const QRectF box(v.x - (g.max.x - g.min.x) * f / 2, v.y - (g.max.y - g.min.y) * f / 2,
+                     (g.max.x - g.min.x) * f, (g.max.y - g.min.y) * f);
+    if (v.id != n.view && meets(box)) return QStringLiteral("view %1").arg(v.id);
+    // The caption as the sheet paints it: 2.5 mm text 4 mm below the view.
+    const QString label = !v.label.isEmpty()           ? v.label
+                          : v.type == drawing::ViewIso ? drawing::viewTypeName(v.type)
+                                                       : QString();
+    if (label.isEmpty()) continue;
+    // Generously wide: 0.7 of the text height per character.
+    const double width = 0.7 * 2.5 * double(label.size());
+    const QRectF caption(v.x - width / 2, box.top() - 4 - 3, width, 3);
+    if (meets(caption) || crosses(caption)) return QStringLiteral("caption ") + label;
+  }
+  for (const drawing::Dim& d : sheet.dims) {
+    const app::DimGeometry g = w.dimGeometry(d);
+    if (!g.valid) continue;
+    const double half = app::dimTextWidth(g.text, h) / 2;
+    const double angle = g.textAngle * std::numbers::pi / 180;
+    const bool upright = std::abs(std::sin(angle)) > 0.5;
+    const double across = half, up = 1.2 * h;
+    const QRectF text = upright
+                            ? QRectF(g.textPos.x - up, g.textPos.y - across, up + 0.2 * h, 2 * across)
+                            : QRectF(g.textPos.x - across, g.textPos.y - 0.2 * h, 2 * across, up + 0.2 * h);
+    if (meets(text) || crosses(text)) return QStringLiteral("dimension ") + g.text.singleLine();
+  }
+  return {};
+}
+
+// An assembly drawing with the automatic dimensions: every balloon and its
+// leader stay inside the frame's drawing area and off texts, captions and
+// the other views.
+TEST(AutoBalloons, KeepOffDimensionsCaptionsAndViewsInsideTheFrame) {
+  ThreePartAssembly assembly;
+  WindowGuard w(assembly.controller);
+  w->autoDimension();
+  ASSERT_FALSE(w->currentSheet().dims.empty());
+  // The sample drawing explodes the isometric view and sets the balloons.
+  w->autoDrawing();
+  const std::vector<Note> balloons = notesOfKind(w->currentSheet(), drawing::NoteBalloon);
+  ASSERT_EQ(balloons.size(), 3u);
+  for (const Note& n : balloons) EXPECT_EQ(balloonClash(*w, n), QString()) << n.text.toStdString();
+  EXPECT_EQ(hint(*w), QStringLiteral("3 Positionsnummern gesetzt, Stückliste eingeblendet"));
+
+  w->resize(1400, 900);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
+  w->canvas->fitSheet();
+  QTest::qWait(50);
+  EXPECT_TRUE(w->grab().toImage().save(screenshotPath(QStringLiteral("auto-balloons-inside.png"))));
 }
 
 TEST(AutoBalloons, NothingWithoutRowsAndAHintWithoutViews) {

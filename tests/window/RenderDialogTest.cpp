@@ -22,6 +22,7 @@
 #include <QFormLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -29,6 +30,8 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace tvk::test {
 namespace {
@@ -41,10 +44,13 @@ QList<RenderDialog*> openDialogs(MainWindow& window) {
   return window.findChildren<RenderDialog*>();
 }
 
+// The dialog once it has turned the view to its mode (after its first paint).
 RenderDialog* openDialog(MainWindow& window) {
   window.actions.value(QStringLiteral("render"))->trigger();
   const QList<RenderDialog*> dialogs = openDialogs(window);
-  return dialogs.isEmpty() ? nullptr : dialogs.last();
+  if (dialogs.isEmpty()) return nullptr;
+  EXPECT_TRUE(QTest::qWaitFor([&window] { return window.viewer->renderMode != 0; }, 5000));
+  return dialogs.last();
 }
 
 QStringList entries(const QComboBox* box) {
@@ -328,6 +334,135 @@ TEST(RenderDialog, FailedWritesWarnAndKeepTheOldFile) {
   EXPECT_EQ(QImageReader(dir.file(QStringLiteral("riesig.png"))).size(), frame);
   EXPECT_EQ(toastText(*window),
             QStringLiteral("Gespeichert: riesig.png (%1 × %2)").arg(frame.width()).arg(frame.height()));
+  dialog->reject();
+}
+
+// The dialog paints itself over the view as it was; the view turns to ray
+// tracing (whose first frame takes seconds in software) only afterwards.
+TEST(RenderDialog, FirstPaintedOverTheViewAsItWas) {
+  auto window = shownWindow();
+  commitBox(*window->documentController);
+  struct FirstPaint : QObject {
+    const app::Viewer* viewer = nullptr;
+    int modeAtFirstPaint = -1;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint && modeAtFirstPaint < 0) modeAtFirstPaint = viewer->renderMode;
+      return false;
+    }
+  } paint;
+  paint.viewer = window->viewer;
+  window->actions.value(QStringLiteral("render"))->trigger();
+  ASSERT_EQ(openDialogs(*window).size(), 1);
+  RenderDialog* dialog = openDialogs(*window).front();
+  dialog->installEventFilter(&paint);
+  EXPECT_EQ(window->viewer->renderMode, 0) << "no traced frame before the dialog is on the screen";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->viewer->renderMode == 1; }, 5000));
+  EXPECT_EQ(paint.modeAtFirstPaint, 0);
+
+  // Closed before it painted: the view never leaves its normal display.
+  window->actions.value(QStringLiteral("render"))->trigger();
+  RenderDialog* second = openDialogs(*window).last();
+  ASSERT_NE(second, dialog);
+  dialog->reject();
+  second->reject();
+  QTest::qWait(600);
+  EXPECT_EQ(window->viewer->renderMode, 0);
+}
+
+// The picture a path tracer that cannot run delivers, and pictures that are none of that.
+TEST(RenderDialog, BlackPictures) {
+  const auto filled = [](QColor colour) {
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+  };
+  QImage cube = filled(Qt::black);
+  QPainter(&cube).fillRect(QRect(280, 10, 30, 30), QColor(120, 140, 160));
+  QImage gradient(320, 200, QImage::Format_RGB32);
+  {
+    QPainter painter(&gradient);
+    QLinearGradient ramp(0, 0, 0, 200);
+    ramp.setColorAt(0, QColor(0x12, 0x1f, 0x35));
+    ramp.setColorAt(1, QColor(0x05, 0x09, 0x12));
+    painter.fillRect(gradient.rect(), ramp);
+  }
+  const struct {
+    const char* what;
+    QImage image;
+    bool black;
+  } cases[] = {
+      {"black", filled(Qt::black), true},
+      {"black but for the view cube", cube, true},
+      {"the view's background", gradient, false},
+      {"grey", filled(QColor(40, 40, 40)), false},
+      {"no picture", QImage(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(app::isBlackPicture(c.image), c.black);
+  }
+}
+
+// Mean grey value of a picture, 0…255, from a grid of samples.
+double meanGrey(const QImage& image) {
+  if (image.isNull()) return 0;
+  double sum = 0;
+  int count = 0;
+  for (int y = 0; y < image.height(); y += 5)
+    for (int x = 0; x < image.width(); x += 5, ++count) sum += qGray(image.pixel(x, y));
+  return count ? sum / count : 0;
+}
+
+// Path tracing shows a picture after a while, or, on graphics where it stays
+// black (software rendering), says so and ray-traces; the saved picture is
+// never black.
+TEST(RenderDialog, PathTracingShowsAPictureOrFallsBackToRayTracing) {
+  auto window = shownWindow();
+  window->resize(1400, 860);
+  commitBox(*window->documentController);
+  window->viewer->fitAll(false);
+  RenderDialog* dialog = openDialog(*window);
+  ASSERT_NE(dialog, nullptr);
+  dialog->move(window->mapToGlobal(QPoint(window->width() - dialog->width() - 40, 160)));
+  app::Viewer& viewer = *window->viewer;
+  const double rayTraced = meanGrey(viewer.grabImage());
+  dialog->quality->setCurrentIndex(1);
+  // About ten seconds of accumulation in software, unless it gave up before.
+  const bool settled =
+      QTest::qWaitFor([&] { return viewer.renderMode == 1 || viewer.pathTracingFrames >= 24; }, 10000);
+  std::printf("Pfadverfolgung: %s nach %d Bildern\n", settled ? "fertig" : "Zeit um",
+              viewer.pathTracingFrames);
+  const QImage shown = viewer.grabImage();
+  EXPECT_FALSE(app::isBlackPicture(shown));
+  // The same scene under the same sun: about as bright as the ray-traced
+  // picture, not the dark ground with specks of a path tracer that drops the
+  // sun's light or shows its first sample only.
+  EXPECT_GT(meanGrey(shown), 0.6 * rayTraced) << rayTraced;
+  QImage screen = grabWidgetImage(window.get());
+  QPainter painter(&screen);
+  painter.drawPixmap(window->mapFromGlobal(dialog->mapToGlobal(QPoint(0, 0))), dialog->grab());
+  painter.end();
+  EXPECT_TRUE(screen.save(screenshotPath(QStringLiteral("render-pathtrace.png"))));
+  if (viewer.pathTracingUnavailable) {
+    EXPECT_EQ(viewer.renderMode, 1);
+    EXPECT_EQ(dialog->quality->currentIndex(), 0);
+    EXPECT_TRUE(
+        dialog->findChild<QLabel*>(QStringLiteral("WarnText"))
+            ->text()
+            .startsWith(QStringLiteral("Pfadverfolgung ist mit der Grafik dieses Rechners nicht möglich")));
+    // A dialog opened later knows it from the start.
+    dialog->reject();
+    dialog = openDialog(*window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dialog->findChild<QLabel*>(QStringLiteral("WarnText")), nullptr);
+  }
+  dialog->imageSize->setCurrentIndex(3);
+  const TempDir dir;
+  {
+    FileDialogAnswers answer(dir.file(QStringLiteral("bild.png")));
+    dialog->saveImage();
+  }
+  EXPECT_FALSE(app::isBlackPicture(QImage(dir.file(QStringLiteral("bild.png")))));
   dialog->reject();
 }
 

@@ -2,6 +2,7 @@
 // for each test on empty settings.
 #pragma once
 
+#include "app/platform/QtTranslations.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/WindowModule.h"
 #include "app/theme/Theme.h"
@@ -60,6 +61,7 @@ inline bool toastWarns(const app::MainWindow& window) {
 inline std::unique_ptr<app::MainWindow> shownWindow() {
   static const bool themed = [] {
     app::Theme::instance().apply(*qApp);
+    app::platform::useGermanNumbers();
     return true;
   }();
   Q_UNUSED(themed);
