@@ -1,12 +1,14 @@
 // Reading a Parasolid transmit stream of about 10 000 faces (boxes and
-// cylinders as separate bodies, written by the generator) through the import
-// front end, beside the kernel's STEP reader on a STEP file of the same
+// cylinders as separate bodies and a few B-spline sheets, written by the
+// generator) through the import front end, beside the kernel's STEP reader on a STEP file of the same
 // bodies and beside building the same B-rep straight from the generator's
-// numbers without parsing anything. The parse alone is the first case.
+// numbers without parsing anything, each in alternating pairs (--pairs=N)
+// so that the load of the machine falls on both sides alike. The parse alone
+// and the reader without the front end are shown for where the time goes.
 #include "io/Import.h"
 #include "io/XtStream.h"
 
-#include "KernelBenchmarks.h"
+#include "PairedTiming.h"
 #include "ParasolidBodies.h"
 
 namespace {
@@ -23,39 +25,36 @@ void BM_ParseOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 
-void BM_ImportShapes(benchmark::State& state) {
-  const QString& path = streamFile();
-  for (auto _ : state) {
-    const tvk::io::ImportResult result = tvk::io::importShapes(path);
-    if (result.bodies.size() != kBoxes + kCylinders) state.SkipWithError("falsche Körperzahl");
-    benchmark::DoNotOptimize(result.bodies.data());
-  }
-}
-BENCHMARK(BM_ImportShapes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-
 // The reader alone on this thread, without the front end's reader thread.
 void BM_ReadParasolid(benchmark::State& state) {
   const QByteArray& bytes = streamBytes();
   for (auto _ : state) {
     const QList<tvk::io::ImportedBody> bodies = tvk::io::readParasolid(bytes, nullptr);
-    if (bodies.size() != kBoxes + kCylinders) state.SkipWithError("falsche Körperzahl");
+    if (bodies.size() != kBodies) state.SkipWithError("falsche Körperzahl");
     benchmark::DoNotOptimize(bodies.data());
   }
 }
-BENCHMARK(BM_ReadParasolid)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ReadParasolid)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_KernelStepReadAndTransfer(benchmark::State& state) {
-  kernelStepReadAndTransfer(state);
+void BM_ImportBesideBuildingWithoutParsing(benchmark::State& state) {
+  checkImportMatchesTheBareBodies(streamFile());
+  paired(
+      state, [] { importAll(streamFile()); }, buildAllWithoutParsing);
 }
-BENCHMARK(BM_KernelStepReadAndTransfer)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ImportBesideBuildingWithoutParsing)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
-void BM_BuildWithoutParsing(benchmark::State& state) {
-  buildWithoutParsing(state);
+void BM_ImportBesideKernelStepReader(benchmark::State& state) {
+  stepFile();  // written once, outside the pairs
+  paired(
+      state, [] { importAll(streamFile()); }, stepReadAndTransfer);
 }
-BENCHMARK(BM_BuildWithoutParsing)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ImportBesideKernelStepReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runKernelBenchmarks(argc, argv);
+  return runPairedBenchmarks(argc, argv);
 }

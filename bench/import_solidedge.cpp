@@ -1,11 +1,12 @@
 // Reading a Solid Edge part that holds the Parasolid benchmark's stream of
 // about 10 000 faces zlib-compressed, through the import front end, beside
 // the kernel's STEP reader on a STEP file of the same bodies and beside
-// building the same B-rep without parsing anything.
+// building the same B-rep without parsing anything, in alternating pairs
+// (--pairs=N).
 #include "io/Import.h"
 #include "tests/support/CfbWriter.h"
 
-#include "KernelBenchmarks.h"
+#include "PairedTiming.h"
 #include "ParasolidBodies.h"
 
 namespace {
@@ -25,28 +26,25 @@ const QString& partFile() {
   return path;
 }
 
-void BM_ImportShapes(benchmark::State& state) {
-  const QString& path = partFile();
-  for (auto _ : state) {
-    const tvk::io::ImportResult result = tvk::io::importShapes(path);
-    if (result.bodies.size() != kBoxes + kCylinders) state.SkipWithError("falsche Körperzahl");
-    benchmark::DoNotOptimize(result.bodies.data());
-  }
+void BM_ImportBesideBuildingWithoutParsing(benchmark::State& state) {
+  checkImportMatchesTheBareBodies(partFile());
+  paired(
+      state, [] { importAll(partFile()); }, buildAllWithoutParsing);
 }
-BENCHMARK(BM_ImportShapes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ImportBesideBuildingWithoutParsing)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
-void BM_KernelStepReadAndTransfer(benchmark::State& state) {
-  kernelStepReadAndTransfer(state);
+void BM_ImportBesideKernelStepReader(benchmark::State& state) {
+  stepFile();  // written once, outside the pairs
+  paired(
+      state, [] { importAll(partFile()); }, stepReadAndTransfer);
 }
-BENCHMARK(BM_KernelStepReadAndTransfer)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-
-void BM_BuildWithoutParsing(benchmark::State& state) {
-  buildWithoutParsing(state);
-}
-BENCHMARK(BM_BuildWithoutParsing)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ImportBesideKernelStepReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runKernelBenchmarks(argc, argv);
+  return runPairedBenchmarks(argc, argv);
 }

@@ -72,7 +72,7 @@ int samplesFor(int intervals) {
 
 // Segments the face needs along each of its parameter directions, the most
 // any row or column of samples asks for.
-double faceTriangles(const TopoDS_Face& face, double linear, double angular) {
+double curvatureTriangles(const TopoDS_Face& face, double linear, double angular) {
   BRepAdaptor_Surface surface(face, Standard_False);
   double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
   BRepTools::UVBounds(face, u0, u1, v0, v1);
@@ -109,12 +109,16 @@ double faceTriangles(const TopoDS_Face& face, double linear, double angular) {
   double boundary = 0;
   for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next())
     boundary += edgeSegments(TopoDS::Edge(it.Current()), linear, angular);
-  double cells = kTrianglesPerCell * segmentsU * segmentsV;
+  return kTrianglesPerCell * segmentsU * segmentsV + 2 * boundary;
+}
+
+double faceTriangles(const TopoDS_Face& face, double linear, double angular) {
+  const double triangles = curvatureTriangles(face, linear, angular);
   // The mesher puts points on every knot line of a B-spline face, whatever
   // the deflection asks for.
-  if (surface.GetType() == GeomAbs_BSplineSurface)
-    cells = std::max(cells, double(surface.NbUKnots() - 1) * double(surface.NbVKnots() - 1));
-  return cells + 2 * boundary;
+  const BRepAdaptor_Surface surface(face, Standard_False);
+  if (surface.GetType() != GeomAbs_BSplineSurface) return triangles;
+  return std::max(triangles, double(surface.NbUKnots() - 1) * double(surface.NbVKnots() - 1));
 }
 
 // Whole triangles, capped far above any limit so that sums stay finite.
@@ -149,6 +153,18 @@ qint64 estimatedTriangles(const TopoDS_Shape& shape, double linearDeflection, do
   return wholeTriangles(total);
 }
 
+qint64 estimatedCurvedFaceTriangles(const TopoDS_Face& face, double linearDeflection,
+                                    double angularDeflection) {
+  if (face.IsNull() || !(linearDeflection > 0) || !(angularDeflection > 0)) return 0;
+  double total = 0;
+  try {
+    guarded([&] { total = curvatureTriangles(face, linearDeflection, angularDeflection); });
+  } catch (const Standard_Failure&) {
+    return 0;
+  }
+  return wholeTriangles(total);
+}
+
 QString meshTooFineMessage(qint64 estimated) {
   const QLocale german(QLocale::German, QLocale::Germany);
   return QStringLiteral(
@@ -167,12 +183,12 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
   std::atomic<int> percent{-1};
   std::atomic<bool> stopped{false};
   int shown = -1;
-  const Handle(Message_ProgressIndicator) bridge = newProgressBridge(
-      [&](int value, const QString&) { percent = value; },
-      [&] {
-        if (cancelled && cancelled()) stopped = true;
-        return bool(stopped);
-      });
+  const Handle(Message_ProgressIndicator) bridge =
+      newProgressBridge([&](int value, const QString&) { percent = value; },
+                        [&] {
+                          if (cancelled && cancelled()) stopped = true;
+                          return bool(stopped);
+                        });
   bool done = false;
   QString failure;
   try {

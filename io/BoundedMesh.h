@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
 #include <functional>
@@ -25,6 +26,12 @@ qint64 meshTriangleLimit();
 // linear (mm) and angular (rad) deflection, from the curvature and extent of
 // its faces and edges; meant as an upper estimate, within a factor of a few.
 qint64 estimatedTriangles(const TopoDS_Shape& shape, double linearDeflection, double angularDeflection);
+
+// The same estimate for one face from its curvature alone, without the
+// points the mesher adds on the knot lines of a B-spline face at fine
+// deflections: what a coarse net of that face comes to.
+qint64 estimatedCurvedFaceTriangles(const TopoDS_Face& face, double linearDeflection,
+                                    double angularDeflection);
 
 // "Netz zu fein für dieses Modell (…) – bitte eine gröbere Netzqualität wählen".
 QString meshTooFineMessage(qint64 estimated);

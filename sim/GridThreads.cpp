@@ -53,6 +53,8 @@ void clearWideRegisters() {
 void clearWideRegisters() {}
 #endif
 
+}  // namespace
+
 int idleCores() {
   const int cores = std::max(1, QThread::idealThreadCount());
   if (const char* omp = std::getenv("OMP_NUM_THREADS"); omp && std::atoi(omp) > 0)
@@ -64,8 +66,6 @@ int idleCores() {
 #endif
   return std::clamp(idle, 1, cores);
 }
-
-}  // namespace
 
 GridThreads::GridThreads(int threads) {
   const int count = threads > 0 ? threads : idleCores();

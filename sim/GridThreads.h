@@ -15,6 +15,10 @@
 
 namespace tvk::sim {
 
+// The cores the machine has idle now (its one-minute load taken off), at
+// least 1; OMP_NUM_THREADS, when set, decides instead.
+int idleCores();
+
 class GridThreads {
  public:
   // 0 threads: as many as the machine has idle cores (OMP_NUM_THREADS, when

@@ -1,12 +1,13 @@
 #include "sim/Programs.h"
 
+#include "sim/GridThreads.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 #ifdef Q_OS_UNIX
 #include <signal.h>
@@ -43,8 +44,10 @@ void killTree(QProcess& process) {
 }  // namespace
 
 int programThreads() {
-  const int n = QThread::idealThreadCount();
-  return n < 2 ? 1 : n;
+  // CalculiX's solver threads wait for each other by spinning: on a machine
+  // whose cores are busy, eight of them took a 1 100-node modal solve from
+  // 2 s to 30 s.
+  return idleCores();
 }
 
 QString programFileName(const QString& name) {

@@ -22,7 +22,7 @@ bool runProcess(const QString& program, const QStringList& arguments, const QStr
 // "Tarvik" for the built-in solver, otherwise "CalculiX".
 QString solverName();
 
-// The thread count handed to the outside programs: at least 1.
+// The thread count handed to the outside programs: the idle cores, at least 1.
 int programThreads();
 
 // The file name of a program in the installation folders.

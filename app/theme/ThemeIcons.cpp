@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 namespace tvk::app {
@@ -71,8 +72,18 @@ QPixmap renderIcon(QSvgRenderer& renderer, int size, double ratio) {
 }  // namespace
 
 QPixmap Theme::iconPixmap(const QString& name, int size, const QColor& color) const {
-  QSvgRenderer renderer(iconDocument(name, color.isValid() ? color : text));
-  return renderIcon(renderer, size, screenRatio());
+  // Every dialog's title bar asks for its icon when it opens; parsing and
+  // rendering the SVG again each time was a tenth of opening the parts list.
+  const QColor ink = color.isValid() ? color : text;
+  const double ratio = screenRatio();
+  const QString key =
+      QStringLiteral("tvk-icon/%1/%2/%3/%4").arg(name).arg(size).arg(ink.rgb(), 0, 16).arg(ratio);
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  QSvgRenderer renderer(iconDocument(name, ink));
+  pixmap = renderIcon(renderer, size, ratio);
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
 }
 
 QIcon Theme::icon(const QString& name, const QColor& color) const {

@@ -8,10 +8,13 @@
 #include "model/Document.h"
 #include "model/MaterialLibrary.h"
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <Prs3d_LineAspect.hxx>
 #include <Prs3d_PointAspect.hxx>
 #include <StdPrs_ToolTriangulatedShape.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <gp_Pln.hxx>
 
 #include <algorithm>
@@ -30,8 +33,27 @@ constexpr double kBodyDeviationAngle = 0.10471975511965977;  // 6°
 constexpr double kCoarserStep = 4.0;
 constexpr int kMostCoarserSteps = 8;
 constexpr double kCoarsestAngle = 0.8;
+// A B-spline face of more knot spans than this is meshed along its knot
+// lines at fine deviations, each point costing far more than on other faces
+// (a terrain of 98 880 spans took 83 s for 250 000 triangles): its display
+// is coarsened until its curvature asks for at most so many triangles.
+constexpr double kMostDisplaySplineSpans = 20000;
+constexpr qint64 kMostDisplaySplineTriangles = 20000;
 // The display factor of a material the library does not know.
 constexpr double kUnknownMaterialFactor = 0.3;
+
+bool splineFaceTooCostly(const TopoDS_Shape& shape, double deflection, double angle) {
+  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(it.Current());
+    const BRepAdaptor_Surface surface(face, Standard_False);
+    if (surface.GetType() != GeomAbs_BSplineSurface) continue;
+    const double spans = double(surface.NbUKnots() - 1) * double(surface.NbVKnots() - 1);
+    if (spans > kMostDisplaySplineSpans &&
+        io::estimatedCurvedFaceTriangles(face, deflection, angle) > kMostDisplaySplineTriangles)
+      return true;
+  }
+  return false;
+}
 
 Handle(Prs3d_LineAspect) solidLine(const QColor& color, double width) {
   return new Prs3d_LineAspect(toOcctColor(color), Aspect_TOL_SOLID, width);
@@ -120,7 +142,8 @@ void Scene::meshForDisplay(const model::Body& body, const Handle(Prs3d_Drawer) &
   double deflection = StdPrs_ToolTriangulatedShape::GetDeflection(body.shape, drawer);
   int steps = 0;
   qint64 estimate = io::estimatedTriangles(body.shape, deflection, angle);
-  while (steps < kMostCoarserSteps && estimate > io::meshTriangleLimit()) {
+  while (steps < kMostCoarserSteps &&
+         (estimate > io::meshTriangleLimit() || splineFaceTooCostly(body.shape, deflection, angle))) {
     coefficient *= kCoarserStep;
     deflection *= kCoarserStep;
     angle = std::min(angle * 2, kCoarsestAngle);

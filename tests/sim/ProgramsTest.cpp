@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace tvk::sim {
@@ -92,12 +95,28 @@ TEST(SimPrograms, ArgumentsAreNotInterpretedByAShell) {
   EXPECT_FALSE(QFile::exists(dir.file("x")));
 }
 
-TEST(SimPrograms, ChildSeesTheThreadCount) {
+// The child gets the cores the machine has idle (CalculiX's threads spin
+// while they wait for each other), or the count the user set.
+TEST(SimPrograms, ChildSeesTheIdleCoresOrTheUsersThreadCount) {
   TempDir dir;
+  const QString script = shellScript(dir, "env.sh", "echo \"$OMP_NUM_THREADS $CCX_NPROC_EQUATION_SOLVER\"\n");
+  {
+    const ScopedEnv unset("OMP_NUM_THREADS", std::nullopt);
+    QString out;
+    ASSERT_TRUE(runProcess(script, {}, dir.path(), &out, 5000));
+    const QStringList counts = out.trimmed().split(QLatin1Char(' '));
+    ASSERT_EQ(counts.size(), 2) << out.toStdString();
+    EXPECT_EQ(counts[0], counts[1]);
+    double load = 0;
+    ASSERT_EQ(getloadavg(&load, 1), 1);
+    const int cores = std::max(1, QThread::idealThreadCount());
+    // The load may move by one while the child starts.
+    EXPECT_NEAR(counts[0].toInt(), std::clamp(cores - int(std::lround(load)), 1, cores), 1);
+  }
+  const ScopedEnv three("OMP_NUM_THREADS", QByteArray("3"));
   QString out;
-  ASSERT_TRUE(runProcess(shellScript(dir, "env.sh", "echo \"$OMP_NUM_THREADS $CCX_NPROC_EQUATION_SOLVER\"\n"), {},
-                         dir.path(), &out, 5000));
-  const QString n = QString::number(std::max(1, QThread::idealThreadCount()));
+  ASSERT_TRUE(runProcess(script, {}, dir.path(), &out, 5000));
+  const QString n = QString::number(std::min(3, std::max(1, QThread::idealThreadCount())));
   EXPECT_EQ(out, n + " " + n + "\n");
 }
 

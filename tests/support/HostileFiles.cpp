@@ -82,14 +82,14 @@ QByteArray cyclicStep() {
       "ENDSEC;\nEND-ISO-10303-21;\n");
 }
 
-TopoDS_Face wavyFace(int kPoles) {
+TopoDS_Face wavyFace(int kPoles, double height) {
   constexpr double kSide = 1000.0;
   TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
   for (int i = 1; i <= kPoles; ++i) {
     for (int j = 1; j <= kPoles; ++j) {
       const double x = kSide * (i - 1) / (kPoles - 1);
       const double y = kSide * (j - 1) / (kPoles - 1);
-      poles(i, j) = gp_Pnt(x, y, ((i + j) % 2 == 0) ? 40.0 : -40.0);
+      poles(i, j) = gp_Pnt(x, y, ((i + j) % 2 == 0) ? height : -height);
     }
   }
   TColStd_Array1OfReal knots(1, kPoles - 2);

@@ -22,10 +22,10 @@ QByteArray stlClaimingFacets(quint32 facets);
 // holding that very item.
 QByteArray cyclicStep();
 
-// A bumpy cubic B-spline face of 1 m square (poles 80 mm up and down in
-// turn), which needs far more triangles at a fine quality than any budget
-// holds; of poles × poles poles and (poles - 3)² knot spans.
-TopoDS_Face wavyFace(int poles = 64);
+// A bumpy cubic B-spline face of 1 m square (poles `height` mm above and
+// below the plane in turn), which needs far more triangles at a fine quality
+// than any budget holds; of poles × poles poles and (poles - 3)² knot spans.
+TopoDS_Face wavyFace(int poles = 64, double height = 40.0);
 
 // The same face as the text of a BREP file.
 QByteArray wavyFaceBrep();

@@ -4,6 +4,7 @@
 #include "app/theme/Theme.h"
 #include "app/view/OcctColor.h"
 #include "model/Origin.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/view/SceneFixtures.h"
 
 #include <AIS_TextLabel.hxx>
@@ -14,6 +15,8 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <gp_Lin.hxx>
+
+#include <QSignalSpy>
 
 namespace tvk::test {
 namespace {
@@ -168,6 +171,41 @@ TEST_F(SceneTest, OnlyUnchangedVisibleBodiesKeepTheirPresentation) {
   EXPECT_EQ(scene.bodyObjects.at(id), moved) << "shown again as it was kept, without meshing anew";
   EXPECT_EQ(scene.bodyObjects.at(id)->DisplayMode(), AIS_WireFrame);
   EXPECT_TRUE(viewer.context->IsDisplayed(scene.bodyObjects.at(id)));
+}
+
+// The kernel's mesher spends about 90 s on the 130 000 triangles a rough
+// spline face of 20 000 knot spans asks for at the view's fine quality (a
+// terrain took as long on opening): such a face is shown coarser, and says
+// so, while a face of fewer spans keeps the view's quality.
+TEST_F(SceneTest, RoughSplineFaceOfManyKnotSpansIsShownCoarser) {
+  struct Case {
+    const char* name;
+    int poles;
+    bool coarser;
+  };
+  for (const Case& c : {Case{"many spans", 145, true}, Case{"few spans", 24, false}}) {
+    SCOPED_TRACE(c.name);
+    document.finalState.bodies.clear();
+    model::Body& body = document.finalState.bodies[7];
+    body.id = 7;
+    body.name = QStringLiteral("Gelände");
+    body.shape = wavyFace(c.poles, 2.0);
+    QSignalSpy said(&scene, &app::Scene::displayCoarsened);
+    scene.rebuild();
+    const Handle(AIS_Shape) shown = scene.bodyObjects.at(7);
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(TopoDS::Face(shown->Shape()), location);
+    ASSERT_FALSE(mesh.IsNull());
+    EXPECT_EQ(shown->Attributes()->DeviationCoefficient() > 0.0006, c.coarser);
+    if (c.coarser) {
+      EXPECT_LT(mesh->NbTriangles(), 20000);
+      ASSERT_EQ(said.count(), 1);
+      EXPECT_EQ(said.front().front().toString(),
+                QStringLiteral("Netz zu fein für „Gelände“ – der Körper wird gröber dargestellt"));
+    } else {
+      EXPECT_EQ(said.count(), 0);
+    }
+  }
 }
 
 TEST_F(SceneTest, EdgeLinesOnlyInDisplayModeZeroOfTheRasterisedView) {

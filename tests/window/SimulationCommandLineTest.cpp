@@ -13,31 +13,35 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace tvk::test {
 namespace {
 
-// 60 × 20 × 30 mm with a ⌀10 hole along Y through its upper half.
-QString writeHolder(const QString& folder) {
-  const TopoDS_Shape block = BRepPrimAPI_MakeBox(60, 20, 30).Shape();
-  const TopoDS_Shape hole = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, -1, 20), gp::DY()), 5, 22).Shape();
+// The shape as the only body of a part file "<name>.tvpart" in the folder.
+void writePart(const QString& folder, const QString& name, const TopoDS_Shape& shape) {
   app::DocumentController controller;
   controller.document().addFeature(
       QStringLiteral("import"),
-      QJsonObject{{"file", "halter"},
-                  {"brep", io::shapeToBlob(BRepAlgoAPI_Cut(block, hole).Shape())},
-                  {"names", QJsonArray{"Halter"}}},
-      -1);
+      QJsonObject{{"file", name}, {"brep", io::shapeToBlob(shape)}, {"names", QJsonArray{name}}}, -1);
   controller.commit(QStringLiteral("Import"));
-  const QString path = QDir(folder).filePath(QStringLiteral("halter.tvpart"));
-  EXPECT_TRUE(controller.saveFile(path));
-  return path;
+  EXPECT_TRUE(controller.saveFile(QDir(folder).filePath(name + QStringLiteral(".tvpart"))));
+}
+
+// 60 × 20 × 30 mm with a ⌀10 hole along Y through its upper half.
+void writeHolder(const QString& folder) {
+  const TopoDS_Shape block = BRepPrimAPI_MakeBox(60, 20, 30).Shape();
+  const TopoDS_Shape hole = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, -1, 20), gp::DY()), 5, 22).Shape();
+  writePart(folder, QStringLiteral("halter"), BRepAlgoAPI_Cut(block, hole).Shape());
 }
 
 // Pixels of a saturated hue, as the ramp paints them and the dark theme,
@@ -87,6 +91,63 @@ TEST(SimulationCommandLine, ThermalStudyOfTheHolderEndsWithAColouredPicture) {
   EXPECT_GT(rampPixels(picture, 0, 15), 20) << "red";
   EXPECT_GT(rampPixels(picture, 90, 150), 20) << "green";
   EXPECT_GT(rampPixels(picture, 200, 240), 20) << "blue";
+}
+
+// The frequencies (Hz) in CalculiX's eigenvalue table of its .dat file.
+std::vector<double> calculixFrequencies(const QString& datFile) {
+  QFile file(datFile);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+  std::vector<double> frequencies;
+  bool table = false;
+  for (const QString& line : lines) {
+    if (line.contains(QLatin1String("E I G E N V A L U E   O U T P U T"))) table = true;
+    const QStringList fields = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool mode = false;
+    if (table && fields.size() == 5) fields[0].toInt(&mode);
+    if (mode) frequencies.push_back(fields[3].toDouble());
+    if (table && mode == false && !frequencies.empty()) break;
+  }
+  return frequencies;
+}
+
+// Modal: a steel column of 10 × 10 × 200 mm standing on its underside, the
+// support face. The step meshes it at its automatic size (a thirteenth of
+// the holder's nodes), so the whole run stays short. Its bending modes come
+// in pairs (square section) at the Euler–Bernoulli cantilever's
+// f = (βL)² / (2π L²) · √(EI / ρA) with βL = 1.8751, 4.6941 (Blevins,
+// Formulas for Natural Frequency and Mode Shape, table 8-1); CalculiX's own
+// result file of the run holds them.
+TEST(SimulationCommandLine, ModalStudyOfAColumnGivesTheCantileversFrequencies) {
+  if (qEnvironmentVariable("DISPLAY").isEmpty()) GTEST_SKIP() << "no X display";
+  QTemporaryDir home;
+  writePart(home.path(), QStringLiteral("saeule"), BRepPrimAPI_MakeBox(10, 10, 200).Shape());
+  const QString cache = home.filePath(QStringLiteral("cache"));
+  const TarvikRun run = runWithWindow(
+      home.path(),
+      {QStringLiteral("saeule.tvpart"), QStringLiteral("--simulate"), QStringLiteral("modal:s.png")},
+      {QStringLiteral("XDG_CACHE_HOME=") + cache});
+  EXPECT_EQ(run.code, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains(QStringLiteral("Simulation: ok\n"))) << run.err.toStdString();
+  const QImage picture(home.filePath(QStringLiteral("s.png")));
+  ASSERT_FALSE(picture.isNull());
+  picture.save(screenshotPath(QStringLiteral("sim-modal.png")));
+
+  QStringList dats;
+  QDirIterator found(cache, {QStringLiteral("job.dat")}, QDir::Files, QDirIterator::Subdirectories);
+  while (found.hasNext()) dats.append(found.next());
+  ASSERT_EQ(dats.size(), 1);
+  const std::vector<double> f = calculixFrequencies(dats.front());
+  ASSERT_EQ(f.size(), 6u);
+  constexpr double kE = 210e9, kDensity = 7850, kSide = 0.01, kLength = 0.2;  // SI
+  const double stiffness = std::sqrt(kE * std::pow(kSide, 4) / 12 / (kDensity * kSide * kSide));
+  const auto cantilever = [&](double betaL) {
+    return betaL * betaL / (2 * M_PI * kLength * kLength) * stiffness;
+  };
+  // Shear and rotary inertia, which the beam formula leaves out, lower the
+  // second pair by about 1 % at this slenderness.
+  for (const int i : {0, 1}) EXPECT_NEAR(f[std::size_t(i)], cantilever(1.8751), 0.02 * cantilever(1.8751));
+  for (const int i : {2, 3}) EXPECT_NEAR(f[std::size_t(i)], cantilever(4.6941), 0.03 * cantilever(4.6941));
 }
 
 }  // namespace
