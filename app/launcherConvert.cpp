@@ -4,6 +4,7 @@
 // used to cost a small conversion more than its own work. Its steps are the
 // full program's as far as a conversion reaches them, so the lines, the exit
 // code and the settings it leaves are the same.
+#include "app/launcherIges.h"
 #include "app/platform/Platform.h"
 #include "app/startup/ApplicationIdentity.h"
 #include "app/startup/CommandLine.h"
@@ -12,6 +13,7 @@
 #include "app/startup/WindowlessRuns.h"
 
 #include "io/Allocator.h"
+#include "io/IgesFormat.h"
 #include "io/WriteFailure.h"
 
 #include <OSD.hxx>
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
   tvk::app::platform::initSettingsLocation();
   OSD::SetSignal(OSD_SignalMode_Set, false);
   tvk::io::reportOversizeWritesAsErrors();
+  tvk::io::registerIgesFormat(&loadTarvikIgesModule);
   // "--convert=…" makes the graphics decision and settles it, as in the full
   // program; the separate form skips it.
   const tvk::app::GraphicsDecision graphics = tvk::app::decideGraphicsMode(argc, argv);

@@ -1,7 +1,7 @@
 // The conversion program's IGES entry points: loaded from the module beside
 // the program on first use, so that a conversion without IGES does not load
-// the kernel's IGES libraries and the Boolean library they bring. Linked into
-// the program, this definition keeps the io library's linked one out of it.
+// the kernel's IGES libraries and the Boolean library they bring. The program
+// registers this loader in place of the linked entries, which it never links.
 #include "app/launcherIges.h"
 
 #include "io/IgesFormat.h"
@@ -11,9 +11,8 @@
 
 #include <dlfcn.h>
 
-namespace tvk::io {
-
-const IgesFormat* igesFormat() {
+const tvk::io::IgesFormat* loadTarvikIgesModule() {
+  using tvk::io::IgesFormat;
   // Only the program's own folder is searched: neither the search path nor
   // the working folder may decide which code runs.
   static const IgesFormat* const entries = []() -> const IgesFormat* {
@@ -26,5 +25,3 @@ const IgesFormat* igesFormat() {
   }();
   return entries;
 }
-
-}  // namespace tvk::io

@@ -8,6 +8,10 @@ struct IgesFormat;
 
 extern "C" const tvk::io::IgesFormat* tarvikIgesFormat();
 
+// The conversion program's source of the entry points: the module beside the
+// program, loaded on first use; null without it.
+const tvk::io::IgesFormat* loadTarvikIgesModule();
+
 using TarvikIgesEntry = const tvk::io::IgesFormat* (*)();
 inline constexpr char kTarvikIgesEntryName[] = "tarvikIgesFormat";
 inline constexpr char kTarvikIgesModuleName[] = "tarvik-iges.so";

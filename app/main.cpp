@@ -14,6 +14,7 @@
 #include "app/startup/WindowlessRuns.h"
 
 #include "io/Allocator.h"
+#include "io/IgesFormat.h"
 #include "io/WriteFailure.h"
 #include "model/ResultStore.h"
 
@@ -47,6 +48,7 @@ int qMain(int argc, char** argv) {
   if (const std::optional<int> code = tvk::app::refuseWindowWithoutDisplay(argc, argv)) return *code;
   OSD::SetSignal(OSD_SignalMode_Set, false);
   tvk::io::reportOversizeWritesAsErrors();
+  tvk::io::registerLinkedIgesFormat();
   const tvk::app::GraphicsDecision graphics = tvk::app::decideGraphicsMode(argc, argv);
   tvk::app::useHeadlessPlatform(argc, argv);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);

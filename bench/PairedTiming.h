@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -33,6 +34,16 @@ inline double timeMs(const std::function<void()>& run) {
   const auto started = std::chrono::steady_clock::now();
   run();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+// The machine's one-minute load, printed beside the figures it bends.
+inline double loadAverage() {
+  double load = -1;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
 }
 
 inline void paired(benchmark::State& state, const std::function<void()>& ours,
@@ -59,6 +70,7 @@ inline void paired(benchmark::State& state, const std::function<void()>& ours,
   state.counters["ours_ms"] = median(oursMs);
   state.counters["bare_ms"] = median(bareMs);
   state.counters["ratio"] = median(ratio);
+  state.counters["load1"] = loadAverage();
 }
 
 // Our own --pairs=N is taken out before the library sees the arguments.

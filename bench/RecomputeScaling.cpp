@@ -109,6 +109,19 @@ void BM_Unchanged(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(h.doc.recompute());
 }
 
+// The first recompute with nothing changed right after a full one (from an
+// emptied cache), as a probe that rebuilds and then asks again sees it.
+void BM_FirstUnchangedAfterFull(benchmark::State& state) {
+  History h(int(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    h.doc.clearCache();
+    h.doc.recompute();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(h.doc.recompute());
+  }
+}
+
 void BM_FromScratch(benchmark::State& state) {
   History h(int(state.range(0)));
   for (auto _ : state) {
@@ -193,6 +206,7 @@ BENCHMARK(BM_EditParameterOfFirst)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmar
 BENCHMARK(BM_UnchangedAfterLoad)->Arg(100)->Arg(500)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LastFeatureOwnBuild)->Arg(10)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unchanged)->Arg(100)->Arg(400)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstUnchangedAfterFull)->Arg(500)->Arg(1000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromScratch)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MacroAddingBoxes)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelSolids)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,7 @@
 
 #include "model/Document.h"
 #include "model/Origin.h"
+#include "model/Recompute.h"
 #include "model/ResultStore.h"
 #include "sketch/Sketch.h"
 #include "tests/support/SketchFixtures.h"
@@ -107,7 +108,7 @@ struct Plate {
     for (TopExp_Explorer e(doc.finalState.bodies.at(body).shape, TopAbs_FACE); e.More(); e.Next()) ++faces;
     setResultStore(store, QStringLiteral("bench"));
     if (!doc.saveDocument(path)) throw std::runtime_error("not saved");
-    storedBytes = QFileInfo(storedResultsFile(doc)).size();
+    storedBytes = QFileInfo(storedResultsFile(doc, walkKeys(doc))).size();
   }
 };
 
@@ -155,12 +156,12 @@ std::unique_ptr<Document> openedPlate() {
 void BM_StoreResults(benchmark::State& state) {
   const std::unique_ptr<Document> opened = openedPlate();
   const Document& doc = *opened;
-  const QString file = storedResultsFile(doc);
+  const QString file = storedResultsFile(doc, walkKeys(doc));
   for (auto _ : state) {
     state.PauseTiming();
     QFile::remove(file);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(storeResults(doc));
+    benchmark::DoNotOptimize(storeResults(doc, walkKeys(doc)));
   }
 }
 BENCHMARK(BM_StoreResults)->Unit(benchmark::kMillisecond)->Iterations(3);

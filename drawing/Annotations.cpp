@@ -5,6 +5,7 @@
 
 #include "drawing/Gdt.h"
 #include "drawing/SheetSink.h"
+#include "sketch/Angles.h"
 
 namespace tvk::drawing {
 
@@ -118,7 +119,7 @@ void drawBalloon(SheetSink& sink, const Note& note, P2 A, double h) {
   if (L > B) sink.line(QPointF(P.x + B * v.x / L, P.y + B * v.y / L), qp(A), 0.25);
   QPolygonF dot;
   for (int k = 0; k < 12; ++k) {
-    const double t = k * 30 * M_PI / 180;
+    const double t = toRadians(k * 30);
     dot << QPointF(A.x + 0.55 * std::cos(t), A.y + 0.55 * std::sin(t));
   }
   sink.polygon(dot);
@@ -137,7 +138,7 @@ void drawInspectionNumber(SheetSink& sink, P2 C, int number) {
   sink.colour = kInspectionRed;
   QPolygonF ellipse;
   for (int k = 0; k <= 24; ++k) {
-    const double t = k * 15 * M_PI / 180;
+    const double t = toRadians(k * 15);
     ellipse << QPointF(C.x + 3 * std::cos(t), C.y + 2.2 * std::sin(t));
   }
   ellipse.back() = ellipse.front();
@@ -147,7 +148,7 @@ void drawInspectionNumber(SheetSink& sink, P2 C, int number) {
 }
 
 P2 inspectionBesideText(P2 textPos, double angleDeg, int characters, double h) {
-  const double a = angleDeg * M_PI / 180;
+  const double a = toRadians(angleDeg);
   const double v = characters * h * 0.6 * 0.5 + 3.5;
   return {textPos.x - v * std::cos(a) - 0.55 * h * std::sin(a),
           textPos.y - v * std::sin(a) + 0.55 * h * std::cos(a)};

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "drawing/Iso286.h"
 #include "drawing/NumberFormat.h"
+#include "sketch/Angles.h"
 
 namespace tvk::drawing {
 
@@ -35,7 +35,7 @@ double Dim::measured() const {
     case DimAngle: {
       P2 l1, l2;
       if (!angleLegs(nullptr, &l1, &l2)) return 0;
-      return std::acos(std::clamp(l1.x * l2.x + l1.y * l2.y, -1.0, 1.0)) * 180 / std::numbers::pi;
+      return toDegrees(std::acos(std::clamp(l1.x * l2.x + l1.y * l2.y, -1.0, 1.0)));
     }
     default:
       return 0;

@@ -1,18 +1,21 @@
 #include "drawing/Gdt.h"
+#include "sketch/Angles.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace tvk::drawing {
 
 QString gdtName(unsigned index) {
-  static const char* const names[] = {"Geradheit",    "Ebenheit",         "Rundheit", "Zylinderform", "Linienform",
-                                      "Flächenform",  "Parallelität",     "Rechtwinkligkeit", "Neigung",
-                                      "Position",     "Koaxialität",      "Symmetrie", "Rundlauf", "Gesamtrundlauf"};
+  static const char* const names[] = {"Geradheit",  "Ebenheit",      "Rundheit",     "Zylinderform",
+                                      "Linienform", "Flächenform",   "Parallelität", "Rechtwinkligkeit",
+                                      "Neigung",    "Position",      "Koaxialität",  "Symmetrie",
+                                      "Rundlauf",   "Gesamtrundlauf"};
   return index < 14 ? QString::fromUtf8(names[index]) : QString();
 }
 
-bool gdtNeedsDatum(unsigned index) { return index >= 6; }
+bool gdtNeedsDatum(unsigned index) {
+  return index >= 6;
+}
 
 void appendArc(const P2& p, Strokes& strokes, double dy, double r, double sweepDeg) {
   const int n = std::max(8, int(std::trunc(std::fabs(sweepDeg) / 10)));
@@ -20,7 +23,7 @@ void appendArc(const P2& p, Strokes& strokes, double dy, double r, double sweepD
   std::vector<P2> arc;
   arc.reserve(std::size_t(n) + 1);
   for (int i = 0; i <= n; ++i) {
-    const double theta = i * sweepDeg / n * std::numbers::pi / 180;
+    const double theta = toRadians(i * sweepDeg / n);
     arc.push_back({c.x + r * std::cos(theta), c.y + r * std::sin(theta)});
   }
   strokes.push_back(std::move(arc));

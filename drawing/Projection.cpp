@@ -44,6 +44,7 @@
 #include <cmath>
 
 #include "drawing/ProjectionDetail.h"
+#include "sketch/Angles.h"
 
 namespace tvk::drawing {
 
@@ -224,7 +225,6 @@ double edgeDeflection(const BRepAdaptor_Curve& curve, double deflection) {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = 180.0 / kPi;
 
 struct Frame {
   gp_Dir n, x, y;
@@ -469,6 +469,7 @@ ViewProjection detail::projectView(const TopoDS_Shape& shape, int type, bool hid
     });
   } catch (...) {
     out.lines.clear();
+    out.failures << QStringLiteral("Kanten der Ansicht fehlen: %1").arg(io::currentFailureText());
   }
   if (type != ViewIso) {
     // A failed pass leaves the view without centre lines rather than failing
@@ -482,6 +483,7 @@ ViewProjection detail::projectView(const TopoDS_Shape& shape, int type, bool hid
       });
     } catch (...) {
       out.lines.resize(before);
+      out.failures << QStringLiteral("Mittellinien fehlen: %1").arg(io::currentFailureText());
     }
   }
   if (out.min.x > out.max.x) out.min = out.max = P2{0, 0};
@@ -597,8 +599,8 @@ void edgeToPolyline(const TopoDS_Edge& edge, int lineClass, ViewProjection& out)
             line.arc = true;
             line.center = {c.X(), c.Y()};
             line.radius = circle.Radius();
-            const double a1 = std::atan2(ps.Y() - c.Y(), ps.X() - c.X()) * kDeg;
-            const double a2 = std::atan2(pe.Y() - c.Y(), pe.X() - c.X()) * kDeg;
+            const double a1 = toDegrees(std::atan2(ps.Y() - c.Y(), ps.X() - c.X()));
+            const double a2 = toDegrees(std::atan2(pe.Y() - c.Y(), pe.X() - c.X()));
             if (std::abs(l - f - 2 * kPi) < 1e-6) {
               line.startAngle = 0;
               line.endAngle = 360;
@@ -621,6 +623,9 @@ void edgeToPolyline(const TopoDS_Edge& edge, int lineClass, ViewProjection& out)
         }
       });
     } catch (...) {
+      // One note for all the edges a view loses, not one per edge.
+      const QString failure = QStringLiteral("Kanten ausgelassen: %1").arg(io::currentFailureText());
+      if (!out.failures.contains(failure)) out.failures << failure;
       return;
     }
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <TopoDS_Shape.hxx>
 #include <array>
 #include <functional>
@@ -55,6 +56,10 @@ struct ViewProjection {
   std::vector<P2> midpoints;  // of visible straight edges
   std::vector<ViewCircle> circles;
   std::vector<Callout> callouts;
+  // What the kernel left out of this view, in German with its own text (a
+  // pass or edges it failed on); empty when every pass ran. The lines of the
+  // passes that ran are kept.
+  QStringList failures;
 };
 
 // A thread as the drawing sees it (model coordinates, millimetres).
@@ -76,7 +81,8 @@ QString viewTypeName(int type);
 gp_Ax2 viewAxes(int type);
 
 // Never throws for a kernel failure: a failed hidden-line step leaves the
-// centre lines only, a failed centre-line pass no centre lines.
+// centre lines only, a failed centre-line pass no centre lines; `failures`
+// says what is missing and why.
 ViewProjection projectView(const TopoDS_Shape& shape, int type, bool hidden, bool exact);
 
 // Most knot spans of one spline face that a view projects: the kernel puts a
@@ -93,10 +99,12 @@ QString projectionRefusal(const TopoDS_Shape& shape);
 void edgesToPolylines(const TopoDS_Shape& edges, int lineClass, ViewProjection& out);
 
 // The part behind the plane through the box centre, normal to the view
-// direction; the shape itself when null, empty, or when the cut fails.
-TopoDS_Shape sectionCut(const TopoDS_Shape& shape, int type);
+// direction; the shape itself when null, empty, or when the cut fails, and
+// then `message` (when given) says why.
+TopoDS_Shape sectionCut(const TopoDS_Shape& shape, int type, QString* message = nullptr);
 
-// Appends 45° hatch lines over the front-most faces facing the viewer.
+// Appends 45° hatch lines over the front-most faces facing the viewer; a
+// kernel failure leaves the lines as they were and adds to `out.failures`.
 void hatchSection(ViewProjection& out, const TopoDS_Shape& cut, int type, double spacing);
 
 // Thread lines, thread circles and callouts of the marks seen in this view.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -26,9 +27,10 @@ namespace {
 
 std::atomic<int> running{0};
 
-const QString& failureText() {
-  static const QString text = QStringLiteral("Die Ansicht konnte nicht berechnet werden.");
-  return text;
+// The job's failure for the user, with the cause when one is known.
+QString failureText(const QString& cause) {
+  const QString text = QStringLiteral("Die Ansicht konnte nicht berechnet werden.");
+  return cause.isEmpty() ? text : text + QLatin1Char(' ') + cause;
 }
 
 // The preview runs beside the final pass; where cores are scarce the final
@@ -66,6 +68,7 @@ struct ProjectionJob::Shared {
   bool hidden = false;
   bool exact = false;
   bool copyFailed = false;
+  QString copyFailure;  // why the copy failed
 
   // Runs deliver on the job's thread unless the job is gone or cancelled by
   // then; holding the mutex keeps the job alive while the call is posted and
@@ -89,8 +92,8 @@ struct ProjectionJob::Shared {
         Qt::QueuedConnection);
   }
 
-  void fail(const std::shared_ptr<Shared>& self) {
-    post(self, Post::Final, [](ProjectionJob& job) { Q_EMIT job.failed(failureText()); });
+  void fail(const std::shared_ptr<Shared>& self, const QString& cause = {}) {
+    post(self, Post::Final, [text = failureText(cause)](ProjectionJob& job) { Q_EMIT job.failed(text); });
   }
 };
 
@@ -119,7 +122,7 @@ void runFinal(const SharedPtr& s, const TopoDS_Shape& shape) {
     s->post(s, Post::Final,
             [result = std::move(result)](ProjectionJob& job) { Q_EMIT job.delivered(result, false); });
   } catch (...) {
-    s->fail(s);
+    s->fail(s, io::currentFailureText());
   }
 }
 
@@ -142,6 +145,7 @@ void runPreview(const SharedPtr& s, const TopoDS_Shape& shape) {
             [preview = std::move(preview)](ProjectionJob& job) { Q_EMIT job.delivered(preview, true); });
   } catch (...) {
     // Without a preview the view waits for the final, which reports failures.
+    io::logFailure("Vorschau der Ansicht");
   }
 }
 
@@ -159,8 +163,8 @@ bool launch(const SharedPtr& s, TopoDS_Shape shape, Work work) {
       --running;
     }).detach();
     return true;
-  } catch (...) {
-    --running;
+  } catch (const std::exception&) {
+    --running;  // no thread to be had; the caller reports the view as failed
     return false;
   }
 }
@@ -191,6 +195,7 @@ ProjectionJob::ProjectionJob(const TopoDS_Shape& shape, int type, bool hidden, b
     });
   } catch (...) {
     shared_->copyFailed = true;
+    shared_->copyFailure = io::currentFailureText();
   }
 }
 
@@ -218,7 +223,7 @@ void ProjectionJob::start() {
   started_ = true;
   const SharedPtr s = shared_;
   if (s->copyFailed) {
-    s->fail(s);
+    s->fail(s, s->copyFailure);
     return;
   }
   guardTheProgramsEnd();

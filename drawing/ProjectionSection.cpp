@@ -18,12 +18,12 @@
 
 #include "drawing/Projection.h"
 #include "drawing/ProjectionDetail.h"
+#include "sketch/Angles.h"
 
 namespace tvk::drawing {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // A view from a file may ask for any spacing; more lines than this add
 // nothing a reader could see and only cost time.
 constexpr long kMaxHatchLines = 10000;
@@ -162,7 +162,7 @@ ViewLine threadArc(P2 c, double r, int lineClass, double start, double end) {
   line.endAngle = end;
   line.points.reserve(65);
   for (int i = 0; i <= 64; ++i) {
-    const double a = (start + i * (end - start) / 64) * kPi / 180;
+    const double a = toRadians(start + i * (end - start) / 64);
     line.points.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
   }
   return line;
@@ -170,9 +170,14 @@ ViewLine threadArc(P2 c, double r, int lineClass, double start, double end) {
 
 }  // namespace
 
-TopoDS_Shape sectionCut(const TopoDS_Shape& shape, int type) {
+TopoDS_Shape sectionCut(const TopoDS_Shape& shape, int type, QString* message) {
   if (shape.IsNull()) return shape;
   // A failed cut shows the uncut body rather than failing the whole sheet.
+  const auto uncut = [&](const QString& why) {
+    if (message)
+      *message = QStringLiteral("Schnitt nicht möglich, die Ansicht zeigt den ganzen Körper: %1").arg(why);
+    return shape;
+  };
   try {
     return io::guarded([&] {
       detail::stageReached(detail::Stage::Cut);
@@ -186,11 +191,11 @@ TopoDS_Shape sectionCut(const TopoDS_Shape& shape, int type) {
       const TopoDS_Shape tool =
           BRepPrimAPI_MakeBox(gp_Ax2(gp_Pnt(k), gp_Dir(f.n), gp_Dir(f.x)), 2 * b, 2 * b, b).Shape();
       BRepAlgoAPI_Cut cut(shape, tool);
-      return cut.IsDone() ? cut.Shape() : shape;
+      return cut.IsDone() ? cut.Shape() : uncut(QStringLiteral("Geometriefehler beim Schneiden"));
     });
   } catch (...) {
+    return uncut(io::currentFailureText());
   }
-  return shape;
 }
 
 void hatchSection(ViewProjection& out, const TopoDS_Shape& cut, int type, double spacing) {
@@ -204,6 +209,7 @@ void hatchSection(ViewProjection& out, const TopoDS_Shape& cut, int type, double
     });
   } catch (...) {
     out.lines.resize(before);
+    out.failures << QStringLiteral("Schraffur fehlt: %1").arg(io::currentFailureText());
   }
 }
 
@@ -231,9 +237,9 @@ void viewCallouts(ViewProjection& out, const std::vector<ThreadMark>& marks, int
       }
       if (!near || m.label.isEmpty() || !labelled.insert(m.label).second) continue;
       const P2 mid{(out.min.x + out.max.x) / 2, (out.min.y + out.max.y) / 2};
-      double a = std::hypot(c.x - mid.x, c.y - mid.y) < 1e-6 ? -135 * kPi / 180
+      double a = std::hypot(c.x - mid.x, c.y - mid.y) < 1e-6 ? toRadians(-135)
                                                              : std::atan2(c.y - mid.y, c.x - mid.x);
-      a += (std::cos(a) >= 0 ? 25 : -25) * kPi / 180;
+      a += toRadians(std::cos(a) >= 0 ? 25 : -25);
       const P2 dir{std::cos(a), std::sin(a)};
       const int count = counts[m.label];
       const QString text = count < 2 ? m.label : QStringLiteral("%1× %2").arg(count).arg(m.label);

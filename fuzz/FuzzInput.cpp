@@ -1,5 +1,6 @@
 #include "fuzz/FuzzInput.h"
 
+#include "io/IgesFormat.h"
 #include "io/WriteFailure.h"
 
 #include <Message.hxx>
@@ -49,6 +50,7 @@ void initOnce() {
   OSD::SetSignal(false);
 #endif
   io::reportOversizeWritesAsErrors();
+  io::registerLinkedIgesFormat();
   static int argc = 1;
   static char name[] = "tarvik-fuzz";
   static char* argv[] = {name, nullptr};

@@ -8,14 +8,14 @@
 
 namespace tvk::io {
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* cause) {
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
   QSaveFile file(path);
   errno = 0;
   const auto fail = [&] {
-    if (cause) {
+    if (error) {
       // The system's own text where nothing tells a cause of ours.
-      *cause = writeFailureCause(errno, path, bytes.size());
-      if (cause->isEmpty()) *cause = file.errorString();
+      *error = writeFailureCause(errno, path, bytes.size());
+      if (error->isEmpty()) *error = file.errorString();
     }
     file.cancelWriting();
     return false;

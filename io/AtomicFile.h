@@ -10,9 +10,9 @@ namespace tvk::io {
 
 // Writes bytes to a temporary file beside path and renames it over path; true
 // only when every byte was written and the rename succeeded. On failure the
-// existing file is untouched and cause (when given) says why: in German where
+// existing file is untouched and error (when given) says why: in German where
 // the system tells a cause of its own (disk full, size limit, permission),
 // else in the system's words.
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* cause = nullptr);
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 }  // namespace tvk::io

@@ -1,7 +1,7 @@
 #include "io/DxfDrawing.h"
+#include "sketch/Angles.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace tvk::io {
 
@@ -30,8 +30,8 @@ void DxfDrawing::addBulgePolyline(const std::vector<Vec2>& pts, const std::vecto
       // Centre on the chord's left for a positive bulge, on its right for a negative one.
       const Vec2 normal = Vec2{-chord.y, chord.x} / length * (bulge > 0 ? 1.0 : -1.0);
       const Vec2 centre = (c + d) * 0.5 + normal * (r * std::cos(angle / 2));
-      double startDeg = std::atan2(c.y - centre.y, c.x - centre.x) * 180 / std::numbers::pi;
-      double endDeg = std::atan2(d.y - centre.y, d.x - centre.x) * 180 / std::numbers::pi;
+      double startDeg = toDegrees(std::atan2(c.y - centre.y, c.x - centre.x));
+      double endDeg = toDegrees(std::atan2(d.y - centre.y, d.x - centre.x));
       // Arcs always run counter-clockwise.
       if (bulge < 0) std::swap(startDeg, endDeg);
       arcs.push_back({centre.x, centre.y, r, startDeg, endDeg, construction});

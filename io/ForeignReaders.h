@@ -20,9 +20,9 @@ QString solidEdgeFormat(const QString& path);
 // Fusion archives (.f3d, .f3z).
 ImportResult readFusion(const QString& path, const ProgressCallback& progress);
 
-// The bodies of a Parasolid neutral binary transmit file; without a body the
-// message (when given) says why, with bodies it lists what was skipped.
-QList<ImportedBody> readParasolid(const QByteArray& data, QString* message);
+// The bodies of a Parasolid neutral binary transmit file; without a body
+// error (when given) says why, with bodies it lists what was skipped.
+QList<ImportedBody> readParasolid(const QByteArray& data, QString* error);
 
 // The bodies of one blob of ACIS/ShapeManager binary data (the ".smb" entries
 // of Fusion archives), in millimetres and named "Körper 1", "Körper 2", …. The

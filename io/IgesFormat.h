@@ -33,10 +33,21 @@ struct IgesFormat {
   std::unique_ptr<IgesWriting> (*transfer)(const Handle(TDocStd_Document) & document);
 };
 
-// The entry points in this program; null when they cannot be loaded.
+// Where a program finds the entry points; it returns null when they cannot be
+// loaded. The program sets it once at its start, before any import or export:
+// the full program and the tests the linked entries (`registerLinkedIgesFormat`),
+// the conversion program a loader of its module.
+using IgesFormatSource = const IgesFormat* (*)();
+void registerIgesFormat(IgesFormatSource source);
+// The linked entries as the source; only a program that calls it links the
+// kernel's IGES libraries.
+void registerLinkedIgesFormat();
+
+// The entry points of this program; null when none were registered or they
+// cannot be loaded, and IGES files are then refused.
 const IgesFormat* igesFormat();
 
-// The entry points themselves, for the linking and the loading form of igesFormat.
+// The entry points themselves, for the linked source and the module.
 const IgesFormat& igesFormatEntries();
 
 }  // namespace tvk::io

@@ -1,11 +1,11 @@
-// The IGES entry points linked into the program. A program that loads them
-// from a module defines igesFormat itself, and this file stays out of it.
+// The IGES entry points linked into the program. Only a program that
+// registers them pulls this file, and with it the kernel's IGES libraries, in.
 #include "io/IgesFormat.h"
 
 namespace tvk::io {
 
-const IgesFormat* igesFormat() {
-  return &igesFormatEntries();
+void registerLinkedIgesFormat() {
+  registerIgesFormat([]() -> const IgesFormat* { return &igesFormatEntries(); });
 }
 
 }  // namespace tvk::io

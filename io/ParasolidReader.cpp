@@ -114,6 +114,7 @@ TopoDS_Shape healXtBody(const TopoDS_Shape& compound, bool sew) {
     }
   } catch (...) {
     // A body the healing cannot take is still better than none.
+    logFailure("Parasolid-Körper heilen");
     return compound;
   }
   return result;
@@ -121,7 +122,7 @@ TopoDS_Shape healXtBody(const TopoDS_Shape& compound, bool sew) {
 
 namespace {
 
-QList<ImportedBody> readBodies(const QByteArray& data, QString* message) {
+QList<ImportedBody> readBodies(const QByteArray& data, QString* error) {
   const XtStream stream = parseXtStream(data);
   XtBuildContext ctx;
   ctx.stream = &stream;
@@ -159,8 +160,8 @@ QList<ImportedBody> readBodies(const QByteArray& data, QString* message) {
     result.append(imported);
   }
 
-  if (result.isEmpty() && message) {
-    *message =
+  if (result.isEmpty() && error) {
+    *error =
         wireBody
             ? QStringLiteral("Die Datei enthält nur Kurven (Drahtkörper), keinen Volumen- oder Flächenkörper")
             : QStringLiteral("Die Parasolid-Daten enthalten keinen Volumen- oder Flächenkörper");
@@ -174,22 +175,22 @@ QList<ImportedBody> readBodies(const QByteArray& data, QString* message) {
                      .arg(ctx.attemptedFaces)
                      .arg(lines.join(QStringLiteral(", ")));
   }
-  if (!result.isEmpty() && message && !ctx.notes.isEmpty()) *message = ctx.notes.join(QStringLiteral("; "));
+  if (!result.isEmpty() && error && !ctx.notes.isEmpty()) *error = ctx.notes.join(QStringLiteral("; "));
   return result;
 }
 
 }  // namespace
 
-QList<ImportedBody> readParasolid(const QByteArray& data, QString* message) {
+QList<ImportedBody> readParasolid(const QByteArray& data, QString* error) {
   if (!data.contains(QByteArray("PS\0\0", 4))) {
-    if (message)
-      *message = QStringLiteral(
+    if (error)
+      *error = QStringLiteral(
           "Parasolid-Textformat (.x_t) wird noch nicht gelesen – bitte als .x_b oder STEP speichern");
     return {};
   }
   QString reason;
   try {
-    return readBodies(data, message);
+    return readBodies(data, error);
   } catch (const Standard_Failure& failure) {
     reason = QStringLiteral("Geometriefehler: %1").arg(failureText(failure));
   } catch (const std::bad_alloc&) {
@@ -199,7 +200,7 @@ QList<ImportedBody> readParasolid(const QByteArray& data, QString* message) {
   } catch (...) {
     reason = QStringLiteral("Unbekannter Fehler beim Lesen der Parasolid-Daten");
   }
-  if (message) *message = reason;
+  if (error) *error = reason;
   return {};
 }
 

@@ -238,6 +238,7 @@ void heal(const SabContext& context, TopoDS_Shape& result) {
     });
   } catch (...) {
     // Healing is a courtesy: the body as last healed is still the body.
+    logFailure("SAB-Körper heilen");
   }
 }
 

@@ -201,6 +201,7 @@ TopoDS_Shape embeddedShape(const QString& blob) {
   try {
     shape = io::shapeFromBlob(blob);
   } catch (...) {
+    io::logFailure("Eingebettete Geometrie");
     shape.Nullify();  // damaged content is cached as such, like text that does not decode
   }
   const std::lock_guard lock(cache.mutex);

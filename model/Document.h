@@ -124,11 +124,11 @@ class Document {
   static double dimensionValue(const tvk::sketch::Constraint& dimension);
   double eval(const QString& text) const;  // throws tvk::ExprError
   // On failure the message replaces *error; on success *error stays.
-  std::optional<double> tryEval(const QString& text, QString* error = nullptr) const;
+  std::optional<double> tryEval(const QString& text, QString* message = nullptr) const;
   // As tryEval, but a result that is infinite or no number (1e999, 5 % 0)
   // fails too, with "Ergebnis ist keine endliche Zahl": nothing can be built
   // or placed by it.
-  std::optional<double> tryEvalFinite(const QString& text, QString* error = nullptr) const;
+  std::optional<double> tryEvalFinite(const QString& text, QString* message = nullptr) const;
   // Whether expr depends on the parameter through parameters and sketch dimensions.
   bool hasCircularReference(const QString& expr, const Parameter& parameter) const;
   // Computes every parameter's value and error, repeating passes until the

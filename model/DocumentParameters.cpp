@@ -11,6 +11,7 @@
 #include "model/Document.h"
 #include "model/expr/Expression.h"
 #include "model/expr/NumberText.h"
+#include "sketch/Angles.h"
 #include "sketch/Sketch.h"
 
 namespace tvk::model {
@@ -33,7 +34,7 @@ void forEachDimension(const Document& doc, Visit visit) {
 }  // namespace
 
 double Document::dimensionValue(const tvk::sketch::Constraint& c) {
-  if (c.type == tvk::sketch::Angle) return std::abs(c.value) * 180.0 / 3.141592653589793;
+  if (c.type == tvk::sketch::Angle) return toDegrees(std::abs(c.value));
   return c.value;
 }
 
@@ -86,19 +87,19 @@ std::optional<double> plainMillimetres(const QString& text) {
 
 }  // namespace
 
-std::optional<double> Document::tryEval(const QString& text, QString* error) const {
+std::optional<double> Document::tryEval(const QString& text, QString* message) const {
   if (const std::optional<double> plain = plainMillimetres(text)) return plain;
-  std::string message;
+  std::string failure;
   const std::optional<double> value = tryEvaluateExpression(
-      utf8(text), [this](const std::string& name) { return resolveVariable(name); }, &message);
-  if (!value && error) *error = QString::fromUtf8(message.data(), qsizetype(message.size()));
+      utf8(text), [this](const std::string& name) { return resolveVariable(name); }, &failure);
+  if (!value && message) *message = QString::fromUtf8(failure.data(), qsizetype(failure.size()));
   return value;
 }
 
-std::optional<double> Document::tryEvalFinite(const QString& text, QString* error) const {
-  const std::optional<double> value = tryEval(text, error);
+std::optional<double> Document::tryEvalFinite(const QString& text, QString* message) const {
+  const std::optional<double> value = tryEval(text, message);
   if (!value || std::isfinite(*value)) return value;
-  if (error) *error = QStringLiteral("Ergebnis ist keine endliche Zahl");
+  if (message) *message = QStringLiteral("Ergebnis ist keine endliche Zahl");
   return std::nullopt;
 }
 

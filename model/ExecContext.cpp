@@ -200,4 +200,15 @@ gp_Ax3 planeOfFace(const TopoDS_Shape& shape) {
   return gp_Ax3(origin, n, x);
 }
 
+std::optional<gp_Ax3> planeOfPlanarFace(const TopoDS_Shape& face) {
+  try {
+    return io::guarded([&] { return planeOfFace(face); });
+  } catch (const FeatureError&) {
+    return std::nullopt;  // not a planar face
+  } catch (const Standard_Failure&) {
+    io::logFailure("Ebene einer Fläche");
+    return std::nullopt;
+  }
+}
+
 }  // namespace tvk::model

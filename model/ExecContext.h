@@ -7,6 +7,7 @@
 #include <QString>
 #include <TopoDS_Shape.hxx>
 #include <cstdint>
+#include <optional>
 
 class gp_Ax3;
 
@@ -47,5 +48,8 @@ void setUndeclaredKeyReport(UndeclaredKeyReport report);
 // the foot of the world origin, X along world X projected (world Y when the
 // plane is nearly perpendicular to X).
 gp_Ax3 planeOfFace(const TopoDS_Shape& face);
+// The same for a pick: nothing for a shape that is no planar face, or that the
+// kernel cannot describe (which the log is told).
+std::optional<gp_Ax3> planeOfPlanarFace(const TopoDS_Shape& face);
 
 }  // namespace tvk::model

@@ -147,6 +147,7 @@ GeomSignature computeSignature(const TopoDS_Shape& shape) {
     });
   } catch (...) {
     // A partial signature scores badly, which is the intended outcome.
+    io::logFailure("Signatur einer Teilform");
   }
   return sig;
 }

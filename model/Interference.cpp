@@ -24,6 +24,7 @@ std::optional<TopoDS_Shape> kernelCommon(const TopoDS_Shape& a, const TopoDS_Sha
       return common.Shape();
     });
   } catch (...) {
+    io::logFailure("Gemeinsamer Teil");
     return std::nullopt;
   }
 }
@@ -46,6 +47,7 @@ std::optional<std::pair<TopoDS_Shape, double>> commonWithVolume(const CommonPart
         result.emplace(*common, shapeVolume(*common));
     });
   } catch (...) {
+    io::logFailure("Gemeinsamer Teil mit Volumen");
     result.reset();
   }
   return result;

@@ -12,6 +12,7 @@
 #include "io/BoundedRead.h"
 #include "io/GermanCauses.h"
 #include "model/Document.h"
+#include "model/Recompute.h"
 #include "model/ResultStore.h"
 #include "sketch/Sketch.h"
 
@@ -304,7 +305,7 @@ bool Document::saveDocument(const QString& path, QString* message) const {
   QString reason;
   if (io::writeFileAtomic(path, QJsonDocument(toJson()).toJson(QJsonDocument::Indented), &reason)) {
     // Opening the file again then finds what this content builds.
-    storeResults(*this);
+    storeResults(*this, walkKeys(*this));
     return true;
   }
   setMessage(message, QStringLiteral("Die Datei kann nicht geschrieben werden: %1").arg(reason));

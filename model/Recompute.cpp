@@ -399,8 +399,9 @@ std::vector<WalkKey> walkKeys(const Document& document) {
     if (f.suppressed) continue;
     const std::uint64_t own = ownKey(f, values);
     key = chained(own, key);
-    keys.push_back({key, own, &f});
-    if (isSketch(f)) values.forgetValues();
+    const bool sketch = isSketch(f);
+    keys.push_back({key, own, &f, sketch});
+    if (sketch) values.forgetValues();
   }
   return keys;
 }
@@ -429,7 +430,7 @@ int Document::recompute() {
   // The first recompute of a file read anew may find its results from an
   // earlier run; it keeps what it built for the next one.
   const bool firstAfterLoad = std::exchange(readFromFile, false);
-  if (firstAfterLoad) restoreStoredResults(*this);
+  if (firstAfterLoad) restoreStoredResults(*this, walkKeys(*this));
   bool built = false;
   for (const auto& f : features)
     if (f->sketch && !f->sketch->dimensionNameGenerator)
@@ -570,7 +571,7 @@ int Document::recompute() {
   // Into the final state, not a cached one, which must stay as it was built.
   if (!components.empty()) assembleComponents(finalState);
   attachLive(finalState);
-  if (firstAfterLoad && built && !stopped) storeResults(*this);
+  if (firstAfterLoad && built && !stopped) storeResults(*this, walkKeys(*this));
   return errors;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/BuildState.h"
+#include "model/ResultStore.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,11 +28,6 @@ bool isSketch(const Feature& feature);
 // feature it builds, in walk order (sketches included: their keys chain,
 // though their results are never cached). Worked out without building, with
 // the values the document's parameters and dimensions hold now.
-struct WalkKey {
-  std::uint64_t key = 0;
-  std::uint64_t own = 0;
-  const Feature* feature = nullptr;
-};
 std::vector<WalkKey> walkKeys(const Document& document);
 
 }  // namespace tvk::model

@@ -36,9 +36,9 @@
 
 #include "io/AtomicFile.h"
 #include "io/BoundedRead.h"
+#include "io/KernelGuard.h"
 #include "io/KernelStream.h"
 #include "model/Document.h"
-#include "model/Recompute.h"
 #include "model/StableHash.h"
 
 namespace tvk::model {
@@ -429,6 +429,7 @@ std::vector<TopoDS_Shape> readShapes(const char* data, qint64 size, quint32 coun
         io::KernelRead::Done)
       return {};
   } catch (...) {
+    io::logFailure("Ergebnisablage lesen");  // the features are built instead
     return {};
   }
   if (compound.IsNull() || compound.ShapeType() != TopAbs_COMPOUND) return {};
@@ -481,7 +482,7 @@ struct Place {
 
 // Where the results of the document as it is now belong; no path when none
 // are kept for it.
-Place placeOf(const Document& document) {
+Place placeOf(const Document& document, const std::vector<WalkKey>& walk) {
   Place place;
   QString folder;
   {
@@ -492,7 +493,7 @@ Place placeOf(const Document& document) {
     place.limit = s.limit;
   }
   if (folder.isEmpty()) return place;
-  place.walk = walkKeys(document);
+  place.walk = walk;
   if (place.walk.empty()) return place;
   for (const WalkKey& k : place.walk)
     if (readsOutsideFiles(*k.feature)) return place;
@@ -559,6 +560,7 @@ std::vector<Entry> readFile(const Place& place) {
   try {
     if (!readEntries(entryIn, shapes, entries)) return {};
   } catch (...) {
+    io::logFailure("Ergebnisablage lesen");
     return {};
   }
   // Read now: the file is the one used last.
@@ -587,12 +589,12 @@ void setResultStoreLimit(qint64 bytes) {
   s.limit = bytes;
 }
 
-QString storedResultsFile(const Document& document) {
-  return placeOf(document).path;
+QString storedResultsFile(const Document& document, const std::vector<WalkKey>& walk) {
+  return placeOf(document, walk).path;
 }
 
-bool restoreStoredResults(Document& document) {
-  const Place place = placeOf(document);
+bool restoreStoredResults(Document& document, const std::vector<WalkKey>& walk) {
+  const Place place = placeOf(document, walk);
   if (place.path.isEmpty()) return false;
   std::vector<Entry> entries = readFile(place);
   if (entries.empty()) return false;
@@ -605,8 +607,8 @@ bool restoreStoredResults(Document& document) {
   return true;
 }
 
-bool storeResults(const Document& document) {
-  const Place place = placeOf(document);
+bool storeResults(const Document& document, const std::vector<WalkKey>& walk) {
+  const Place place = placeOf(document, walk);
   if (place.path.isEmpty()) return false;
   if (QFileInfo::exists(place.path)) {
     QFile file(place.path);
@@ -616,7 +618,7 @@ bool storeResults(const Document& document) {
   }
   std::vector<std::pair<std::uint64_t, const CachedResult*>> results;
   for (const WalkKey& k : place.walk) {
-    if (isSketch(*k.feature)) continue;
+    if (k.sketch) continue;
     const auto found = document.cache.find(k.key);
     if (found == document.cache.end()) return false;  // not built, or cancelled
     results.emplace_back(k.key, &found->second);
@@ -638,6 +640,7 @@ bool storeResults(const Document& document) {
     }
     shapeBytes = shapes.bytes();
   } catch (...) {
+    io::logFailure("Ergebnisablage schreiben");  // the next open builds the features
     return false;
   }
   Out payload;

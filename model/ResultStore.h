@@ -13,10 +13,23 @@
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
+#include <vector>
 
 namespace tvk::model {
 
 class Document;
+struct Feature;
+
+// One feature of a recompute's walk (`walkKeys`, worked out without building):
+// the cache key it looks up, its own part of that key, and whether it is a
+// sketch, whose result is never cached. The store takes the walk from its
+// caller, so that it depends on the recompute's outcome, never on the recompute.
+struct WalkKey {
+  std::uint64_t key = 0;
+  std::uint64_t own = 0;
+  const Feature* feature = nullptr;
+  bool sketch = false;
+};
 
 // Keeps results in that folder from now on, marked with the program's version;
 // an empty folder keeps none (the default, so that tests and tools that do
@@ -28,16 +41,17 @@ QString resultStoreFolder();
 // first. For tests; the default suits a desktop.
 void setResultStoreLimit(qint64 bytes);
 
-// The file results of the document as it is now are kept in; empty when no
-// folder is set or the document depends on something outside it.
-QString storedResultsFile(const Document& document);
+// The file results of the document as it is now (its walk as `walkKeys`
+// gives it) are kept in; empty when no folder is set or the document depends
+// on something outside it.
+QString storedResultsFile(const Document& document, const std::vector<WalkKey>& walk);
 
 // Puts the results kept for the document's content into its recompute
 // cache; false when there are none that can be read.
-bool restoreStoredResults(Document& document);
+bool restoreStoredResults(Document& document, const std::vector<WalkKey>& walk);
 // Writes the results the cache holds for every feature the document builds,
 // unless a file for this content exists; false when there is nothing
 // complete to keep or it cannot be written, which nobody needs to hear of.
-bool storeResults(const Document& document);
+bool storeResults(const Document& document, const std::vector<WalkKey>& walk);
 
 }  // namespace tvk::model

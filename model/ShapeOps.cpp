@@ -48,6 +48,7 @@ void addToBox(const TopoDS_Shape& shape, Bnd_Box& box) {
   try {
     io::guarded([&] { BRepBndLib::Add(shape, box, Standard_True); });
   } catch (...) {
+    io::logFailure("Begrenzungsquader");  // the box keeps what it held
   }
 }
 
@@ -61,6 +62,7 @@ TopoDS_Shape unifySameDomain(const TopoDS_Shape& shape) {
       return unify.Shape();
     });
   } catch (...) {
+    io::logFailure("Flächen vereinigen");  // the shape as it was is still valid
     return shape;
   }
 }

@@ -29,6 +29,22 @@ bool failAnalysis(QString* message, const QString& text) {
   return false;
 }
 
+bool AnalysisRun::cancelled() const {
+  return sim::cancelled(context_) && !fail(kCancelledText);
+}
+
+bool AnalysisRun::makeMatrices(const Mesh& mesh, std::int32_t d,
+                               std::initializer_list<SparseMatrix*> matrices, double extraBytes) {
+  if (!matricesFit(mesh, d, int(matrices.size()), extraBytes, context_)) return fail(kMemoryText);
+  SparsityPattern pattern;
+  buildSparsity(pattern, mesh, d, context_.cancel);
+  // A pattern cut short by a cancel has columns without the rows the
+  // elements add to.
+  if (cancelled()) return false;
+  for (SparseMatrix* matrix : matrices) makeMatrix(*matrix, pattern, context_.cancel);
+  return !cancelled();
+}
+
 std::vector<int> loadFacets(const Study& study, const Mesh& mesh, std::size_t index,
                             const AnalysisContext& context) {
   if (context.facetsOfLoads && context.facetsOfLoads->size() == study.loads.size())

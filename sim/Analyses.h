@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace tvk::sim {
@@ -60,6 +61,28 @@ SolveOptions solveOptions(const AnalysisContext& context);
 bool matricesFit(const Mesh& mesh, std::int32_t d, int matrices, double extraBytes,
                  const AnalysisContext& context);
 QString solveText(Eigen::Index unknowns);
+
+// The path every analysis shares from its start to its solve: the memory
+// check, the matrices on the mesh's pattern and the cancel check after each
+// stage, each failure with its text in the caller's message.
+class AnalysisRun {
+ public:
+  AnalysisRun(const AnalysisContext& context, QString* message) : context_(context), message_(message) {}
+  // Makes the matrices (empty, on the pattern of the mesh with d unknowns per
+  // node) once they, their solve and `extraBytes` beside them fit the
+  // context's budget; false with the memory or the cancel text.
+  bool makeMatrices(const Mesh& mesh, std::int32_t d, std::initializer_list<SparseMatrix*> matrices,
+                    double extraBytes = 0);
+  // True, with the cancel text in the message, once the run was cancelled:
+  // asked after every stage that a cancel cuts short.
+  bool cancelled() const;
+  // Writes `text` into the message and returns false.
+  bool fail(const QString& text) const { return failAnalysis(message_, text); }
+
+ private:
+  const AnalysisContext& context_;
+  QString* message_;
+};
 
 // Area of the straight triangle through a facet's three corners.
 double flatArea(const Mesh& mesh, const Facet& facet);

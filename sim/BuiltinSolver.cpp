@@ -1,4 +1,5 @@
 #include "sim/BuiltinSolver.h"
+#include "io/KernelGuard.h"
 
 #include <Standard_Failure.hxx>
 
@@ -63,6 +64,7 @@ bool solveBuiltin(const Study& study, Result& result, const ProgressFunction& pr
   } catch (const Standard_Failure& e) {
     message = QStringLiteral("Geometriefehler: %1").arg(QString::fromUtf8(e.GetMessageString()));
   } catch (...) {
+    io::logFailure("Eingebauter Löser");  // the user hears the plain failure; the log keeps its cause
     message.clear();
   }
   if (ok) return true;

@@ -35,7 +35,7 @@ void straighten(Mesh& mesh, const Tet10Nodes& el) {
 
 }  // namespace
 
-bool checkMesh(Mesh& mesh, QString* error) {
+bool checkMesh(Mesh& mesh, QString* message) {
   // Straightening moves shared nodes, so a neighbour checked earlier is
   // checked again; a straight element cannot fold a neighbour's corner, so
   // the passes end once every failing element is straight.
@@ -45,7 +45,9 @@ bool checkMesh(Mesh& mesh, QString* error) {
     for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
       if (untangled(mesh, mesh.elements[e])) continue;
       if (straightened[e]) {
-        if (error) *error = QStringLiteral("Das Netz enthält ungültige Elemente – bitte eine andere Elementgröße wählen");
+        if (message)
+          *message =
+              QStringLiteral("Das Netz enthält ungültige Elemente – bitte eine andere Elementgröße wählen");
         return false;
       }
       straighten(mesh, mesh.elements[e]);

@@ -12,6 +12,6 @@ namespace tvk::sim {
 // the points of the 14-point rule gets its mid-edge nodes moved to the
 // midpoints of its edges; the elements sharing those nodes follow. False with
 // a German message when a straightened element still fails (a flat one).
-bool checkMesh(Mesh& mesh, QString* error);
+bool checkMesh(Mesh& mesh, QString* message);
 
 }  // namespace tvk::sim

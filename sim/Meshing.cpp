@@ -90,7 +90,7 @@ void buildFacets(Mesh& mesh) {
     if (!entry.interior) mesh.facets.push_back(entry.facet);
 }
 
-bool readGmshMesh(const QString& path, Mesh& mesh, QString* error) {
+bool readGmshMesh(const QString& path, Mesh& mesh, QString* message) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
   const qint64 fileSize = file.size();
@@ -98,7 +98,7 @@ bool readGmshMesh(const QString& path, Mesh& mesh, QString* error) {
   mesh.elements.clear();
   mesh.facets.clear();
   auto fail = [&](const QString& text) {
-    if (error) *error = text;
+    if (message) *message = text;
     return false;
   };
 
@@ -169,10 +169,10 @@ bool readGmshMesh(const QString& path, Mesh& mesh, QString* error) {
   return true;
 }
 
-bool meshWithGmsh(const TopoDS_Shape& body, double size, const QString& folder, Mesh& mesh, QString* error,
+bool meshWithGmsh(const TopoDS_Shape& body, double size, const QString& folder, Mesh& mesh, QString* message,
                   const std::atomic<bool>* cancel) {
   auto fail = [&](const QString& text) {
-    if (error) *error = text;
+    if (message) *message = text;
     return false;
   };
   const QString gmsh = findTool(QStringLiteral("gmsh"));
@@ -227,7 +227,7 @@ bool meshWithGmsh(const TopoDS_Shape& body, double size, const QString& folder, 
   const bool ran = runProcess(gmsh, args, folder, &output, 900000, cancel);
   if (!ran || !QFileInfo::exists(msh))
     return fail(QStringLiteral("Vernetzung fehlgeschlagen:\n") + output.right(1500));
-  return readGmshMesh(msh, mesh, error);
+  return readGmshMesh(msh, mesh, message);
 }
 
 std::vector<int> mapFacesToMesh(const Mesh& mesh, const std::vector<TopoDS_Shape>& faces) {

@@ -13,14 +13,14 @@
 namespace tvk::sim {
 
 // Meshes `body` with element size `size` (mm) in `folder`. True when the mesh
-// holds at least one element; otherwise `error`, when given, says why in German
+// holds at least one element; otherwise `message`, when given, says why in German
 // (or is left unchanged when the mesh file could not be opened).
-bool meshWithGmsh(const TopoDS_Shape& body, double size, const QString& folder, Mesh& mesh, QString* error,
+bool meshWithGmsh(const TopoDS_Shape& body, double size, const QString& folder, Mesh& mesh, QString* message,
                   const std::atomic<bool>* cancel = nullptr);
 
 // Reads a Gmsh MSH 2.2 text file into `mesh` (its facets included). False with
 // a German message when the file is broken or holds no 10-node tetrahedron.
-bool readGmshMesh(const QString& path, Mesh& mesh, QString* error);
+bool readGmshMesh(const QString& path, Mesh& mesh, QString* message);
 
 // Derives `mesh.facets` from its elements: the element faces met only once,
 // oriented outward, sorted by their sorted corner indices.

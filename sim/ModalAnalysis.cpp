@@ -56,26 +56,17 @@ Eigen::Index basisSize(const Study& study, Eigen::Index free) {
 
 bool solveModal(const Study& study, Result& result, QString& message, const AnalysisContext& context) {
   AnalysisProgress progress(context.progress);
+  AnalysisRun run(context, &message);
   const Mesh& mesh = result.mesh;
   const Eigen::Index n = 3 * static_cast<Eigen::Index>(mesh.nodes.size());
   // K, M and their shifted sum, with the Lanczos basis beside them.
   const double basisBound =
       2.0 * static_cast<double>(n) * static_cast<double>(basisSize(study, n) + 1) * sizeof(double);
-  if (!matricesFit(mesh, 3, 3, basisBound, context)) return failAnalysis(&message, kMemoryText);
   SparseMatrix K, M;
-  {
-    SparsityPattern pattern;
-    buildSparsity(pattern, mesh, 3, context.cancel);
-    // A pattern cut short by a cancel has columns without the rows the
-    // elements add to.
-    if (cancelled(context)) return failAnalysis(&message, kCancelledText);
-    makeMatrix(K, pattern, context.cancel);
-    makeMatrix(M, pattern, context.cancel);
-  }
-  if (cancelled(context)) return failAnalysis(&message, kCancelledText);
+  if (!run.makeMatrices(mesh, 3, {&K, &M}, basisBound)) return false;
   assembleStiffness(study.youngsModulus, study.poissonRatio, mesh, K, context.cancel);
   if (!mesh.elements.empty()) assembleMass(study.density, mesh, M, context.cancel);
-  if (cancelled(context)) return failAnalysis(&message, kCancelledText);
+  if (run.cancelled()) return false;
 
   std::vector<std::vector<int>> supports(study.loads.size());
   for (std::size_t l = 0; l < study.loads.size(); ++l)
@@ -105,27 +96,20 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
       QStringLiteral("Eigenfrequenzen: Zerlegung der Steifigkeitsmatrix fehlgeschlagen");
   CholeskyFactor factor;
   const bool analyzed = factor.analyze(shared, 3, context.cancel);
-  if (cancelled(context)) return failAnalysis(&message, kCancelledText);
-  if (!analyzed) {
-    message = factorFailed;
-    return false;
-  }
+  if (run.cancelled()) return false;
+  if (!analyzed) return run.fail(factorFailed);
   // The factor and the Lanczos basis live together: both must fit before
   // either is allocated.
   const double basisBytes = 2.0 * static_cast<double>(n) * static_cast<double>(m + 1) * sizeof(double);
   const std::size_t budget = memoryBudget(context.memoryBudget);
-  if (static_cast<double>(factor.predictedBytes(A)) + basisBytes > static_cast<double>(budget)) {
-    message = kMemoryText;
-    return false;
-  }
-  if (cancelled(context)) return failAnalysis(&message, kCancelledText);
+  if (static_cast<double>(factor.predictedBytes(A)) + basisBytes > static_cast<double>(budget))
+    return run.fail(kMemoryText);
+  if (run.cancelled()) return false;
   switch (factor.factorize(A)) {
     case CholeskyFactor::Status::OutOfMemory:
-      message = kMemoryText;
-      return false;
+      return run.fail(kMemoryText);
     case CholeskyFactor::Status::NotPositiveDefinite:
-      message = factorFailed;
-      return false;
+      return run.fail(factorFailed);
     case CholeskyFactor::Status::Ok:
       break;
   }
@@ -137,10 +121,7 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
     throw std::bad_alloc();
   };
 
-  if (nfree < k) {
-    message = QStringLiteral("Zu wenige freie Freiheitsgrade für die Eigenfrequenzen");
-    return false;
-  }
+  if (nfree < k) return run.fail(QStringLiteral("Zu wenige freie Freiheitsgrade für die Eigenfrequenzen"));
   Eigen::MatrixXd V(n, m + 1), W(n, m + 1);
   std::vector<double> alpha, beta;
 
@@ -148,22 +129,19 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
   std::mt19937 rng(42);
   for (Eigen::Index i = 0; i < n; ++i) v[i] = held[i] ? 0.0 : uniformFrom(rng);
   Eigen::VectorXd z = M * v;
-  if (!solve(z, v)) return failAnalysis(&message, kCancelledText);
+  if (!solve(z, v)) return run.fail(kCancelledText);
   z = M * v;
   const double beta0 = std::sqrt(std::max(v.dot(z), 0.0));
-  if (!(beta0 > 0)) {
-    message = QStringLiteral("Eigenfrequenzen: Massenmatrix ist leer");
-    return false;
-  }
+  if (!(beta0 > 0)) return run.fail(QStringLiteral("Eigenfrequenzen: Massenmatrix ist leer"));
   V.col(0) = v / beta0;
   W.col(0) = z / beta0;
 
   Eigen::VectorXd w, h;
   for (Eigen::Index j = 0;; ++j) {
-    if (cancelled(context)) return failAnalysis(&message, kCancelledText);
+    if (run.cancelled()) return false;
     if ((j + 1) % 10 == 0)
       progress.step(QStringLiteral("Eigenfrequenzen: Schritt %1 von %2 …").arg(j + 1).arg(m));
-    if (!solve(W.col(j), w)) return failAnalysis(&message, kCancelledText);
+    if (!solve(W.col(j), w)) return run.fail(kCancelledText);
     alpha.push_back(W.col(j).dot(w));
     for (int pass = 0; pass < 2; ++pass) {
       h.noalias() = W.leftCols(j + 1).transpose() * w;
@@ -203,10 +181,7 @@ bool solveModal(const Study& study, Result& result, QString& message, const Anal
       shape[nd] = {phi[3 * nd] / scale, phi[3 * nd + 1] / scale, phi[3 * nd + 2] / scale};
     shapes.push_back(std::move(shape));
   }
-  if (frequencies.empty()) {
-    message = QStringLiteral("Keine Eigenfrequenzen gefunden");
-    return false;
-  }
+  if (frequencies.empty()) return run.fail(QStringLiteral("Keine Eigenfrequenzen gefunden"));
   result.frequencies = std::move(frequencies);
   result.modeShapes = std::move(shapes);
   return true;

@@ -171,31 +171,24 @@ void addStaticLoads(const Study& study, const Mesh& mesh, Eigen::VectorXd& f,
 bool solveStatic(const Study& study, const Mesh& mesh, Result& result,
                  const std::vector<double>* temperatures, QString* message, const AnalysisContext& context) {
   AnalysisProgress progress(context.progress);
+  AnalysisRun run(context, message);
   const Eigen::Index n = 3 * static_cast<Eigen::Index>(mesh.nodes.size());
-  if (!matricesFit(mesh, 3, 1, 0, context)) return failAnalysis(message, kMemoryText);
-  SparsityPattern pattern;
-  buildSparsity(pattern, mesh, 3, context.cancel);
-  // A pattern cut short by a cancel has columns without the rows the
-  // elements add to.
-  if (cancelled(context)) return failAnalysis(message, kCancelledText);
   // Shared with an ordering that a cancel may leave running.
   auto shared = std::make_shared<SparseMatrix>();
   SparseMatrix& K = *shared;
-  makeMatrix(K, pattern, context.cancel);
-  pattern = {};
-  if (cancelled(context)) return failAnalysis(message, kCancelledText);
+  if (!run.makeMatrices(mesh, 3, {&K})) return false;
   assembleStiffness(study.youngsModulus, study.poissonRatio, mesh, K, context.cancel);
-  if (cancelled(context)) return failAnalysis(message, kCancelledText);
+  if (run.cancelled()) return false;
 
   Eigen::VectorXd f = Eigen::VectorXd::Zero(n);
   addStaticLoads(study, mesh, f, context);
   if (temperatures) addThermalForces(study, mesh, *temperatures, f, context.cancel);
-  if (cancelled(context)) return failAnalysis(message, kCancelledText);
+  if (run.cancelled()) return false;
   std::vector<std::vector<int>> supports(study.loads.size());
   for (std::size_t l = 0; l < study.loads.size(); ++l)
     if (study.loads[l].kind == Load::Support) supports[l] = loadFacets(study, mesh, l, context);
   applyFixedValues(K, f, n, supportDofs(study, mesh, supports), std::vector<double>(n, 0.0));
-  if (cancelled(context)) return failAnalysis(message, kCancelledText);
+  if (run.cancelled()) return false;
 
   progress.stage(solveText(n));
   Eigen::VectorXd u;
@@ -203,11 +196,11 @@ bool solveStatic(const Study& study, const Mesh& mesh, Result& result,
   options.dofsPerNode = 3;
   if (!solveLinearSystem(shared, f, u, message, options)) return false;
   shared.reset();
-  if (cancelled(context)) return failAnalysis(message, kCancelledText);
+  if (run.cancelled()) return false;
 
   std::vector<double> vonMises;
   recoverStresses(study, mesh, u, temperatures, vonMises, context.cancel);
-  if (cancelled(context)) return failAnalysis(message, kCancelledText);
+  if (run.cancelled()) return false;
   result.displacement.resize(mesh.nodes.size());
   for (std::size_t i = 0; i < mesh.nodes.size(); ++i)
     result.displacement[i] = {u[3 * i], u[3 * i + 1], u[3 * i + 2]};

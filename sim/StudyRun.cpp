@@ -1,5 +1,6 @@
 #include "sim/StudyRun.h"
 
+#include "io/KernelGuard.h"
 #include "sim/BuiltinSolver.h"
 #include "sim/CalculixDeck.h"
 #include "sim/CalculixResults.h"
@@ -273,6 +274,7 @@ Result run(const Study& study, const QString& folder, const ProgressFunction& pr
     if (what.isEmpty()) what = QString::fromUtf8(e.DynamicType()->Name());
     r.message = QStringLiteral("Geometriefehler: %1").arg(what);
   } catch (...) {
+    io::logFailure("Studie");  // the user hears the plain failure; the log keeps its cause
     r.ok = false;
     r.message = kFailed;
   }

@@ -109,22 +109,15 @@ std::vector<Vec3> nodalFlux(double lambda, const Mesh& mesh, const Eigen::Vector
 bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString* message,
                   const AnalysisContext& context) {
   AnalysisProgress progress(context.progress);
+  AnalysisRun run(context, message);
   const std::size_t nodes = mesh.nodes.size();
   const double lambda = study.conductivity;
-  if (!matricesFit(mesh, 1, 1, 0, context)) return failAnalysis(message, kMemoryText);
-  SparsityPattern pattern;
-  buildSparsity(pattern, mesh, 1, context.cancel);
-  // A pattern cut short by a cancel has columns without the rows the
-  // elements add to.
-  if (cancelled(context)) return failAnalysis(message, kCancelledText);
   // Shared with an ordering that a cancel may leave running.
   auto shared = std::make_shared<SparseMatrix>();
   SparseMatrix& K = *shared;
-  makeMatrix(K, pattern, context.cancel);
-  pattern = {};
-  if (cancelled(context)) return failAnalysis(message, kCancelledText);
+  if (!run.makeMatrices(mesh, 1, {&K})) return false;
   addConduction(lambda, mesh, K, context.cancel);
-  if (cancelled(context)) return failAnalysis(message, kCancelledText);
+  if (run.cancelled()) return false;
 
   Eigen::VectorXd f = Eigen::VectorXd::Zero(static_cast<Eigen::Index>(nodes));
   std::vector<std::uint8_t> fixed(nodes, 0);
@@ -159,7 +152,7 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
     }
   }
   applyFixedValues(K, f, static_cast<Eigen::Index>(nodes), fixed, prescribed);
-  if (cancelled(context)) return failAnalysis(message, kCancelledText);
+  if (run.cancelled()) return false;
 
   progress.stage(solveText(static_cast<Eigen::Index>(nodes)));
   Eigen::VectorXd T;
@@ -168,13 +161,13 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
     const bool anyFixed = std::find(fixed.begin(), fixed.end(), 1) != fixed.end();
     if (!anyFixed && (solveMessage == kSingularText || solveMessage == kNotConvergedText))
       solveMessage = QStringLiteral("Für Wärme mindestens eine Temperatur oder Konvektion festlegen");
-    return failAnalysis(message, solveMessage);
+    return run.fail(solveMessage);
   }
   shared.reset();
-  if (cancelled(context)) return failAnalysis(message, kCancelledText);
+  if (run.cancelled()) return false;
 
   std::vector<Vec3> flux = nodalFlux(lambda, mesh, T, context.cancel);
-  if (cancelled(context)) return failAnalysis(message, kCancelledText);
+  if (run.cancelled()) return false;
   result.temperature.assign(T.data(), T.data() + T.size());
   result.heatFlux = std::move(flux);
   return true;

@@ -2,6 +2,7 @@
 // runs model, density loop and body in order.
 #include "sim/TopOptSimp.h"
 
+#include "io/KernelGuard.h"
 #include "sim/GridThreads.h"
 
 #include <BRepBndLib.hxx>
@@ -256,6 +257,7 @@ TopOptResult optimizeTopology(const TopOptParams& params) {
     result.shape.Nullify();
     result.message = QStringLiteral("Zu wenig Arbeitsspeicher – bitte eine kleinere Auflösung wählen");
   } catch (...) {
+    io::logFailure("Topologieoptimierung");  // the user hears the plain failure; the log keeps its cause
     result.ok = false;
     result.shape.Nullify();
     result.message = QStringLiteral("Berechnung fehlgeschlagen");

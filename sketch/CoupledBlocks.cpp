@@ -291,10 +291,10 @@ void CoupledBlocks::differentiateGroup(Group& g, EquationSystem& system, std::ve
     g.product = withProduct;
     if (withProduct) g.a.noalias() = g.j * g.j.transpose();
   } else {
-    if (g.slots.empty()) layOut(g);
+    if (!g.layout) layOut(g);
     double* values = g.js.valuePtr();
     std::fill(values, values + g.js.nonZeros(), 0.0);
-    const std::int32_t* slot = g.slots.data();
+    const std::int32_t* slot = g.layout->slots.data();
     for (std::int32_t b : g.blocks) {
       const EquationBlock& block = system.blocks[std::size_t(b)];
       const auto rowCount = std::size_t(block.rowCount);
@@ -303,41 +303,119 @@ void CoupledBlocks::differentiateGroup(Group& g, EquationSystem& system, std::ve
       });
       slot += block.params.size() * rowCount;
     }
-    g.as = g.js * g.js.transpose();
+    formProduct(g);
   }
   g.at.resize(g.cols.size());
   for (std::size_t i = 0; i < g.cols.size(); ++i) g.at[i] = x[std::size_t(paramOf_[std::size_t(g.cols[i])])];
   g.differentiated = true;
 }
 
+namespace {
+
+// Layouts and orderings worked out lately on this thread, newest last. A
+// sketch solved again (every drag move, every recompute) has the same groups
+// and patterns each time, and working them out is the dearest part of a solve.
+constexpr std::size_t kKept = 4;
+
+template <class T>
+std::shared_ptr<T> remembered(std::vector<std::shared_ptr<T>>& kept, const auto& same) {
+  const auto found = std::find_if(kept.begin(), kept.end(), [&same](const auto& k) { return same(*k); });
+  return found == kept.end() ? nullptr : *found;
+}
+
+template <class T>
+void remember(std::vector<std::shared_ptr<T>>& kept, std::shared_ptr<T> item) {
+  if (kept.size() == kKept) kept.erase(kept.begin());
+  kept.push_back(std::move(item));
+}
+
+}  // namespace
+
+namespace {
+thread_local std::vector<std::shared_ptr<const CoupledBlocks::Layout>> keptLayouts;
+}  // namespace
+
 void CoupledBlocks::layOut(Group& g) const {
   // Every entry a difference quotient can write, in the order the group's
   // blocks, parameters and rows are visited; zeros included, as the step
   // keeps structural zeros.
-  std::vector<Eigen::Triplet<double>> entries;
+  std::vector<std::int32_t> key{std::int32_t(g.rows.size()), std::int32_t(g.cols.size())};
   for (std::int32_t b : g.blocks) {
     const EquationBlock& block = system_.blocks[std::size_t(b)];
     const std::int32_t* local = localColumns_.data() + columnStart_[std::size_t(b)];
     for (std::size_t k = 0; k < block.params.size(); ++k)
-      for (std::int32_t i = 0; i < block.rowCount; ++i)
-        if (local[k] >= 0) entries.emplace_back(localRow_[std::size_t(block.firstRow + i)], local[k], 0.0);
+      for (std::int32_t i = 0; i < block.rowCount; ++i) {
+        key.push_back(localRow_[std::size_t(block.firstRow + i)]);
+        key.push_back(local[k]);
+      }
   }
-  g.js.resize(Eigen::Index(g.rows.size()), Eigen::Index(g.cols.size()));
-  g.js.setFromTriplets(entries.begin(), entries.end());
-  g.js.makeCompressed();
-  const auto slotOf = [&g](std::int32_t row, std::int32_t col) {
-    const int* first = g.js.innerIndexPtr() + g.js.outerIndexPtr()[col];
-    const int* last = g.js.innerIndexPtr() + g.js.outerIndexPtr()[col + 1];
-    return std::int32_t(std::lower_bound(first, last, row) - g.js.innerIndexPtr());
-  };
-  for (std::int32_t b : g.blocks) {
-    const EquationBlock& block = system_.blocks[std::size_t(b)];
-    const std::int32_t* local = localColumns_.data() + columnStart_[std::size_t(b)];
-    for (std::size_t k = 0; k < block.params.size(); ++k)
-      for (std::int32_t i = 0; i < block.rowCount; ++i)
-        g.slots.push_back(local[k] < 0 ? -1 : slotOf(localRow_[std::size_t(block.firstRow + i)], local[k]));
+  std::shared_ptr<const Layout> layout =
+      remembered(keptLayouts, [&key](const Layout& l) { return l.key == key; });
+  if (!layout) {
+    auto made = std::make_shared<Layout>();
+    layOut(*made, std::move(key));
+    layout = made;
+    remember(keptLayouts, layout);
   }
+  g.js = layout->js;
+  g.as = layout->as;
+  g.layout = std::move(layout);
 }
+
+void CoupledBlocks::layOut(Layout& l, std::vector<std::int32_t> key) {
+  const auto rows = Eigen::Index(key[0]), cols = Eigen::Index(key[1]);
+  std::vector<Eigen::Triplet<double>> entries;
+  entries.reserve(key.size() / 2);
+  for (std::size_t i = 2; i < key.size(); i += 2)
+    if (key[i + 1] >= 0) entries.emplace_back(key[i], key[i + 1], 1.0);
+  l.js.resize(rows, cols);
+  l.js.setFromTriplets(entries.begin(), entries.end());
+  l.js.makeCompressed();
+  const auto slotIn = [](const SparseMatrix& m, int row, int col) {
+    const int* first = m.innerIndexPtr() + m.outerIndexPtr()[col];
+    const int* last = m.innerIndexPtr() + m.outerIndexPtr()[col + 1];
+    return std::int32_t(std::lower_bound(first, last, row) - m.innerIndexPtr());
+  };
+  l.slots.reserve(key.size() / 2);
+  for (std::size_t i = 2; i < key.size(); i += 2)
+    l.slots.push_back(key[i + 1] < 0 ? -1 : slotIn(l.js, key[i], key[i + 1]));
+  // The pattern of J·Jᵀ, from ones so that no entry cancels, and for every
+  // pair of entries in one column of J the place their product adds to.
+  l.as = l.js * l.js.transpose();
+  l.as.makeCompressed();
+  std::fill(l.js.valuePtr(), l.js.valuePtr() + l.js.nonZeros(), 0.0);
+  std::fill(l.as.valuePtr(), l.as.valuePtr() + l.as.nonZeros(), 0.0);
+  const int* outer = l.js.outerIndexPtr();
+  const int* inner = l.js.innerIndexPtr();
+  for (Eigen::Index c = 0; c < l.js.outerSize(); ++c)
+    for (int p = outer[c]; p < outer[c + 1]; ++p)
+      for (int q = outer[c]; q < outer[c + 1]; ++q)
+        l.productSlots.push_back(slotIn(l.as, inner[p], inner[q]));
+  for (Eigen::Index r = 0; r < l.as.outerSize(); ++r) {
+    const std::int32_t k = slotIn(l.as, int(r), int(r));
+    if (k >= l.as.outerIndexPtr()[r + 1] || l.as.innerIndexPtr()[k] != r) {
+      l.diagonal.clear();
+      break;
+    }
+    l.diagonal.push_back(k);
+  }
+  l.key = std::move(key);
+}
+
+void CoupledBlocks::formProduct(Group& g) {
+  double* a = g.as.valuePtr();
+  std::fill(a, a + g.as.nonZeros(), 0.0);
+  const int* outer = g.js.outerIndexPtr();
+  const double* v = g.js.valuePtr();
+  const std::int32_t* slot = g.layout->productSlots.data();
+  for (Eigen::Index c = 0; c < g.js.outerSize(); ++c)
+    for (int p = outer[c]; p < outer[c + 1]; ++p)
+      for (int q = outer[c]; q < outer[c + 1]; ++q) a[*slot++] += v[p] * v[q];
+}
+
+namespace {
+thread_local std::vector<std::shared_ptr<CoupledBlocks::Factorisation>> keptOrderings;
+}  // namespace
 
 bool CoupledBlocks::factorise(const Group& g, const SparseMatrix& m) {
   const auto outer = Eigen::Index(m.outerSize() + 1);
@@ -347,10 +425,17 @@ bool CoupledBlocks::factorise(const Group& g, const SparseMatrix& m) {
            std::equal(f.inner.begin(), f.inner.end(), m.innerIndexPtr());
   };
   if (!g.factorisation || !same(*g.factorisation)) {
-    g.factorisation = std::make_shared<Factorisation>();
-    g.factorisation->ldlt.analyzePattern(m);
-    g.factorisation->outer.assign(m.outerIndexPtr(), m.outerIndexPtr() + outer);
-    g.factorisation->inner.assign(m.innerIndexPtr(), m.innerIndexPtr() + m.nonZeros());
+    const auto kept =
+        std::find_if(keptOrderings.begin(), keptOrderings.end(), [&same](const auto& f) { return same(*f); });
+    if (kept != keptOrderings.end()) {
+      g.factorisation = *kept;
+    } else {
+      g.factorisation = std::make_shared<Factorisation>();
+      g.factorisation->ldlt.analyzePattern(m);
+      g.factorisation->outer.assign(m.outerIndexPtr(), m.outerIndexPtr() + outer);
+      g.factorisation->inner.assign(m.innerIndexPtr(), m.innerIndexPtr() + m.nonZeros());
+      remember(keptOrderings, g.factorisation);
+    }
   }
   g.factorisation->ldlt.factorize(m);
   return g.factorisation->ldlt.info() == Eigen::Success;
@@ -371,10 +456,21 @@ bool CoupledBlocks::step(const Eigen::VectorXd& residual, double lambda, Eigen::
       const Eigen::LDLT<Eigen::MatrixXd> ldlt(m);
       d = -(g.j.transpose() * ldlt.solve(r));
     } else {
-      SparseMatrix damping(g.as.rows(), g.as.cols());
-      damping.setIdentity();
-      damping.diagonal() = lambda * (g.as.diagonal().array() + 1);
-      const SparseMatrix m = g.as + damping;
+      // Damped in a copy kept with the group: same pattern, no allocation.
+      SparseMatrix& m = g.damped;
+      const std::vector<std::int32_t>& diagonal = g.layout->diagonal;
+      if (diagonal.empty()) {
+        SparseMatrix damping(g.as.rows(), g.as.cols());
+        damping.setIdentity();
+        damping.diagonal() = lambda * (g.as.diagonal().array() + 1);
+        m = g.as + damping;
+      } else {
+        if (m.nonZeros() != g.as.nonZeros() || m.rows() != g.as.rows())
+          m = g.as;
+        else
+          std::copy(g.as.valuePtr(), g.as.valuePtr() + g.as.nonZeros(), m.valuePtr());
+        for (const std::int32_t k : diagonal) m.valuePtr()[k] += lambda * (g.as.valuePtr()[k] + 1);
+      }
       if (!factorise(g, m)) return false;
       const Eigen::VectorXd y = g.factorisation->ldlt.solve(r);
       d = -(g.js.transpose() * y);

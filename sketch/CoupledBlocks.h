@@ -57,17 +57,18 @@ class CoupledBlocks {
   // decompositions are faster and the singular values decide the rank.
   static constexpr std::int64_t kDenseLimit = 64;
 
+  // The ordering and elimination tree of a sparse group's J·Jᵀ, worked out once:
+  // every Jacobian of the group has the same pattern (structural zeros are
+  // kept), so every damped or shifted product has it too. Kept per thread for
+  // the next solve of the same sketch.
+  struct Factorisation;
+  // The patterns of a sparse group's J and J·Jᵀ and where the entries go,
+  // worked out once per group structure and kept per thread as well.
+  struct Layout;
+
  private:
   using SparseLdlt =
       Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>>;
-
-  // The ordering and elimination tree of a sparse group's J·Jᵀ, worked out once:
-  // every Jacobian of the group has the same pattern (structural zeros are
-  // kept), so every damped or shifted product has it too.
-  struct Factorisation {
-    SparseLdlt ldlt;
-    std::vector<int> outer, inner;  // the pattern it was analysed for
-  };
 
   struct Group {
     std::vector<std::int32_t> blocks;
@@ -76,11 +77,15 @@ class CoupledBlocks {
     bool sparse = false;
     bool current = false;
     bool differentiated = false;
-    bool product = false;             // a holds j·jᵀ of the present j
-    std::vector<double> at;           // the values of cols at which j or js was taken
-    std::vector<std::int32_t> slots;  // a sparse group's place in js of each block's row and parameter
+    bool product = false;                  // a holds j·jᵀ of the present j
+    std::vector<double> at;                // the values of cols at which j or js was taken
+    std::shared_ptr<const Layout> layout;  // of a sparse group, once differentiated
     Eigen::MatrixXd j, a;
     Eigen::SparseMatrix<double> js, as;
+    std::vector<std::int32_t>
+        productSlots;                    // per pair of entries in one column of js, its product's place in as
+    std::vector<std::int32_t> diagonal;  // the diagonal's places in as; empty when one is not stored
+    mutable Eigen::SparseMatrix<double> damped;            // the step's as + λ·(diag(as) + 1)
     mutable std::shared_ptr<Factorisation> factorisation;  // made by the first factorisation
   };
 
@@ -89,8 +94,11 @@ class CoupledBlocks {
   static bool factorise(const Group& g, const Eigen::SparseMatrix<double>& m);
 
   void differentiateGroup(Group& g, EquationSystem& system, std::vector<double>& x, bool withProduct);
+  // J·Jᵀ of a sparse group into the pattern laid out for it.
+  static void formProduct(Group& g);
   // Lays out the pattern of a sparse group's Jacobian and the slots its entries go to.
   void layOut(Group& g) const;
+  static void layOut(Layout& layout, std::vector<std::int32_t> key);
   std::span<const std::int32_t> columnsOf(std::int32_t block) const;
   std::optional<std::int32_t> rankWhenEveryGroupIsFull() const;
   bool takenAt(const Group& g, const std::vector<double>& x) const;
@@ -104,6 +112,20 @@ class CoupledBlocks {
   std::vector<std::int32_t> blockColumns_;  // each block's parameters' columns in turn, -1 for none
   std::vector<std::int32_t> localColumns_;  // the same, as columns in the block's group
   std::vector<std::int32_t> columnStart_;   // block to its first entry there, and the end
+};
+
+struct CoupledBlocks::Layout {
+  std::vector<std::int32_t> key;       // the group's size and each entry's row and column, in visiting order
+  Eigen::SparseMatrix<double> js, as;  // the patterns of J and J·Jᵀ, all values zero
+  std::vector<std::int32_t> slots;     // a block's row and parameter to its place in js; -1 for none
+  std::vector<std::int32_t>
+      productSlots;                    // per pair of entries in one column of js, its product's place in as
+  std::vector<std::int32_t> diagonal;  // the diagonal's places in as; empty when one is not stored
+};
+
+struct CoupledBlocks::Factorisation {
+  SparseLdlt ldlt;
+  std::vector<int> outer, inner;  // the pattern it was analysed for
 };
 
 }  // namespace tvk::sketch

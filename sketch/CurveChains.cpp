@@ -111,6 +111,7 @@ TopoDS_Shape offsetSpine(const Spine& spine, double distance, bool closed) {
       return offset.IsDone() ? offset.Shape() : TopoDS_Shape();
     });
   } catch (...) {
+    logFailure("Versatzkurven");  // the caller tells the user when no chain could be offset
   }
   return {};
 }
@@ -137,6 +138,7 @@ std::vector<std::int32_t> discretizeCurves(Sketch& sketch, const TopoDS_Shape& s
       if (id >= 0) ids.push_back(id);
     } catch (...) {
       // A curve the kernel cannot read is left out; the others still count.
+      logFailure("Kurve übernehmen");
     }
   }
   return ids;
@@ -193,6 +195,7 @@ std::vector<std::int32_t> offsetCurves(Sketch& sketch, const std::vector<std::in
       });
     } catch (...) {
       // This chain cannot be offset; the others may still be.
+      logFailure("Kette versetzen");
     }
   }
   if (result.empty()) return fail("Versatz nicht möglich (Abstand zu groß?)");

@@ -19,4 +19,11 @@ decltype(auto) guarded(F&& f) {
   return std::forward<F>(f)();
 }
 
+// For a catch-all handler whose caller goes on with a fallback (the faces
+// unmerged, a body unhealed, a curve left out): writes `where` and the text of
+// the exception being handled (the kernel's type and message) to the log,
+// which the program keeps in its protocol file. Call it only inside a catch
+// block.
+void logFailure(const char* where);
+
 }  // namespace tvk::sketch

@@ -7,6 +7,7 @@
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepGProp.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
@@ -29,6 +30,7 @@
 #include <TopoDS_Face.hxx>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
@@ -114,7 +116,288 @@ gp_Pnt interiorPoint(const TopoDS_Face& face, const gp_Pnt& centreOfMass) {
   return result;
 }
 
-std::vector<ProfileRegion> computeRegions(const Sketch& sketch, const gp_Ax3& plane) {
+// Curves joined end to end into closed loops that neither cross nor touch one
+// another bound one region each (minus the loops directly inside it): no split
+// of the curves and no mesh is needed. Decided on polylines of the curves: two
+// curves whose polylines keep more than both deviations apart cannot touch.
+// Whatever is in doubt takes the general path.
+constexpr double kJoin = 1e-6;       // end points this close are one vertex (the split's fuzzy value)
+constexpr double kClearance = 1e-5;  // curves closer than this go the general way
+constexpr double kCuspAngle = 0.2;   // curves meeting at a sharper angle go the general way
+constexpr double kLineCuspAngle = 1e-9;
+
+struct Polyline {
+  std::vector<Vec2> points;
+  double deviation = 0;  // of the polyline from the curve
+};
+
+Polyline edgePolyline(const TopoDS_Shape& shape, const gp_Ax3& plane) {
+  // Forward, so that the first vertex sits at the first curve parameter.
+  const TopoDS_Edge edge = TopoDS::Edge(shape.Oriented(TopAbs_FORWARD));
+  const BRepAdaptor_Curve curve(edge);
+  Polyline result;
+  if (curve.GetType() == GeomAbs_Line) {
+    result.points = {worldToPlane(plane, curve.Value(curve.FirstParameter())),
+                     worldToPlane(plane, curve.Value(curve.LastParameter()))};
+  } else {
+    const GCPnts_QuasiUniformDeflection sampler(curve, kRayChord);
+    if (!sampler.IsDone() || sampler.NbPoints() < 2) return {};
+    result.points.reserve(sampler.NbPoints());
+    for (int i = 1; i <= sampler.NbPoints(); ++i)
+      result.points.push_back(worldToPlane(plane, sampler.Value(i)));
+    result.deviation = kRayChord;
+  }
+  // Edges that meet share the very same end point, so that a ray through it
+  // is counted by the half-open rule exactly once.
+  result.points.front() = worldToPlane(plane, BRep_Tool::Pnt(TopExp::FirstVertex(edge)));
+  result.points.back() = worldToPlane(plane, BRep_Tool::Pnt(TopExp::LastVertex(edge)));
+  return result;
+}
+
+// Shortest distance between two segments; zero when they cross.
+double segmentDistance(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+  const auto side = [](Vec2 p, Vec2 q, Vec2 r) { return cross(q - p, r - p); };
+  const double d1 = side(a, b, c), d2 = side(a, b, d), d3 = side(c, d, a), d4 = side(c, d, b);
+  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0;
+  const auto toSegment = [](Vec2 p, Vec2 q, Vec2 r) {
+    const Vec2 qr = r - q;
+    const double len2 = dot(qr, qr);
+    const double t = len2 > 0 ? std::clamp(dot(p - q, qr) / len2, 0.0, 1.0) : 0.0;
+    return (q + qr * t - p).length();
+  };
+  return std::min({toSegment(a, c, d), toSegment(b, c, d), toSegment(c, a, b), toSegment(d, a, b)});
+}
+
+struct Loop {
+  std::vector<std::pair<std::size_t, bool>> edges;  // edge index, run backwards
+  std::vector<Vec2> ring;                           // closed: the last point is the first
+  std::vector<double> deviation;                    // per ring segment
+  double signedArea = 0;                            // of the ring, counter-clockwise positive
+  double slack = 0;                                 // how far the ring's area may differ from the curves'
+  Vec2 lo, hi;
+  int depth = 0;
+  int parent = -1;
+};
+
+bool ringContains(const Loop& loop, Vec2 p) {
+  if (p.x < loop.lo.x || p.x > loop.hi.x || p.y < loop.lo.y || p.y > loop.hi.y) return false;
+  int n = 0;
+  for (std::size_t i = 1; i < loop.ring.size(); ++i)
+    if (segmentCrosses(loop.ring[i - 1], loop.ring[i], p)) ++n;
+  return n % 2 == 1;
+}
+
+// The curves as closed loops, each end point shared by exactly two curves
+// (or a closed curve's own two ends); empty when they do not form such loops.
+std::vector<Loop> joinIntoLoops(std::vector<Polyline>& lines) {
+  const std::size_t ends = 2 * lines.size();
+  const auto endPoint = [&](std::size_t end) -> Vec2& {
+    Polyline& l = lines[end / 2];
+    return end % 2 == 0 ? l.points.front() : l.points.back();
+  };
+  std::vector<std::size_t> order(ends);
+  for (std::size_t i = 0; i < ends; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return endPoint(a).x < endPoint(b).x; });
+  // Each end point joins the vertex of an earlier one close to it; the
+  // vertex's position is taken over exactly.
+  std::vector<std::size_t> vertexOf(ends);
+  std::vector<std::vector<std::size_t>> vertexEnds;
+  for (std::size_t k = 0; k < ends; ++k) {
+    const std::size_t end = order[k];
+    std::size_t found = vertexEnds.size();
+    for (std::size_t j = k; j-- > 0 && endPoint(end).x - endPoint(order[j]).x <= kJoin;)
+      if ((endPoint(end) - endPoint(order[j])).length() <= kJoin) found = vertexOf[order[j]];
+    if (found == vertexEnds.size())
+      vertexEnds.emplace_back();
+    else
+      endPoint(end) = endPoint(vertexEnds[found].front());
+    vertexOf[end] = found;
+    vertexEnds[found].push_back(end);
+  }
+  for (const std::vector<std::size_t>& v : vertexEnds)
+    if (v.size() != 2) return {};
+
+  std::vector<Loop> loops;
+  std::vector<bool> used(lines.size(), false);
+  for (std::size_t first = 0; first < lines.size(); ++first) {
+    if (used[first]) continue;
+    Loop loop;
+    std::size_t edge = first;
+    bool backwards = false;
+    while (!used[edge]) {
+      used[edge] = true;
+      loop.edges.emplace_back(edge, backwards);
+      const Polyline& l = lines[edge];
+      const auto append = [&](Vec2 p) {
+        if (!loop.ring.empty()) loop.deviation.push_back(l.deviation);
+        loop.ring.push_back(p);
+      };
+      if (backwards) {
+        for (std::size_t i = l.points.size() - (loop.ring.empty() ? 0 : 1); i-- > 0;) append(l.points[i]);
+      } else {
+        for (std::size_t i = loop.ring.empty() ? 0 : 1; i < l.points.size(); ++i) append(l.points[i]);
+      }
+      const std::size_t arrival = 2 * edge + (backwards ? 0 : 1);
+      const std::vector<std::size_t>& at = vertexEnds[vertexOf[arrival]];
+      const std::size_t next = at[0] == arrival ? at[1] : at[0];
+      edge = next / 2;
+      backwards = next % 2 == 1;
+    }
+    if (loop.ring.size() < 3 || !(loop.ring.front() == loop.ring.back())) return {};
+    loop.lo = loop.hi = loop.ring.front();
+    for (std::size_t i = 1; i < loop.ring.size(); ++i) {
+      const Vec2 a = loop.ring[i - 1], b = loop.ring[i];
+      loop.signedArea += cross(a, b) / 2;
+      loop.slack += (b - a).length() * loop.deviation[i - 1];
+      loop.lo = {std::min(loop.lo.x, b.x), std::min(loop.lo.y, b.y)};
+      loop.hi = {std::max(loop.hi.x, b.x), std::max(loop.hi.y, b.y)};
+    }
+    loops.push_back(std::move(loop));
+  }
+  return loops;
+}
+
+// No two loops come near each other, and no loop near itself but where its
+// neighbouring segments meet.
+bool loopsKeepApart(const std::vector<Loop>& loops) {
+  struct Segment {
+    Vec2 a, b;
+    double deviation;
+    std::size_t loop, index;
+    double lo() const { return std::min(a.x, b.x); }
+  };
+  std::vector<Segment> segments;
+  double widest = 0;
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    const Loop& loop = loops[l];
+    for (std::size_t i = 1; i < loop.ring.size(); ++i) {
+      segments.push_back({loop.ring[i - 1], loop.ring[i], loop.deviation[i - 1], l, i - 1});
+      widest = std::max(widest, loop.deviation[i - 1]);
+    }
+  }
+  std::sort(segments.begin(), segments.end(),
+            [](const Segment& s, const Segment& t) { return s.lo() < t.lo(); });
+  const double reach = 2 * widest + kClearance;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const Segment& s = segments[i];
+    const double right = std::max(s.a.x, s.b.x) + reach;
+    const double bottom = std::min(s.a.y, s.b.y) - reach, top = std::max(s.a.y, s.b.y) + reach;
+    for (std::size_t j = i + 1; j < segments.size() && segments[j].lo() <= right; ++j) {
+      const Segment& t = segments[j];
+      if (std::max(t.a.y, t.b.y) < bottom || std::min(t.a.y, t.b.y) > top) continue;
+      const double apart = s.deviation + t.deviation + kClearance;
+      const std::size_t n = loops[s.loop].ring.size() - 1;
+      const bool sNext = s.loop == t.loop && (s.index + 1) % n == t.index;
+      const bool tNext = s.loop == t.loop && (t.index + 1) % n == s.index;
+      if (!sNext && !tNext) {
+        if (segmentDistance(s.a, s.b, t.a, t.b) <= apart) return false;
+        continue;
+      }
+      // Neighbours meet at one point: they must part there at an angle that
+      // leaves no room for touching again within the curves' deviation.
+      const auto cusp = [&](Vec2 meet, Vec2 u, Vec2 w) {
+        const Vec2 a = u - meet, b = w - meet;
+        const double angle = std::atan2(std::abs(cross(a, b)), dot(a, b));
+        return angle < (apart > kClearance ? kCuspAngle : kLineCuspAngle);
+      };
+      if ((sNext && cusp(s.b, s.a, t.b)) || (tNext && cusp(t.b, t.a, s.b))) return false;
+    }
+  }
+  return true;
+}
+
+// Nesting by containment: a loop inside an odd number of others bounds a hole.
+void nestLoops(std::vector<Loop>& loops) {
+  for (Loop& loop : loops)
+    for (const Loop& other : loops)
+      if (&other != &loop && ringContains(other, loop.ring.front())) ++loop.depth;
+  for (Loop& loop : loops)
+    for (std::size_t j = 0; j < loops.size(); ++j)
+      if (loops[j].depth == loop.depth - 1 && &loops[j] != &loop && ringContains(loops[j], loop.ring.front()))
+        loop.parent = int(j);
+}
+
+// The middle of the widest span inside the rings along a few rows across
+// them; nothing when no span is clearly wider than the rings' deviation.
+std::optional<Vec2> pointInside(const std::vector<const Loop*>& rings) {
+  const Loop& outer = *rings.front();
+  constexpr int kRows = 7;
+  double best = 2 * (kRayChord + kClearance);
+  std::optional<Vec2> result;
+  std::vector<double> xs;
+  for (int row = 1; row <= kRows; ++row) {
+    // Off the even fractions, where drawn corners tend to lie.
+    const double v = outer.lo.y + (outer.hi.y - outer.lo.y) * (row - 0.5 + 0.0123) / kRows;
+    xs.clear();
+    for (const Loop* loop : rings)
+      for (std::size_t i = 1; i < loop->ring.size(); ++i) {
+        const Vec2 a = loop->ring[i - 1], b = loop->ring[i];
+        if ((a.y > v) != (b.y > v)) xs.push_back(a.x + (b.x - a.x) * (v - a.y) / (b.y - a.y));
+      }
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t i = 1; i < xs.size(); i += 2)
+      if (xs[i] - xs[i - 1] > best) {
+        best = xs[i] - xs[i - 1];
+        result = Vec2{(xs[i] + xs[i - 1]) / 2, v};
+      }
+  }
+  return result;
+}
+
+TopoDS_Wire loopWire(const Loop& loop, const std::vector<TopoDS_Shape>& edges, bool counterClockwise) {
+  BRepBuilderAPI_MakeWire make;
+  for (const auto& [edge, backwards] : loop.edges) make.Add(TopoDS::Edge(edges[edge]));
+  if (!make.IsDone()) return {};
+  TopoDS_Wire wire = make.Wire();
+  if (!BRep_Tool::IsClosed(wire)) return {};
+  if ((loop.signedArea > 0) != counterClockwise) wire.Reverse();
+  return wire;
+}
+
+std::optional<std::vector<ProfileRegion>> disjointLoopRegions(const std::vector<TopoDS_Shape>& edges,
+                                                              const gp_Ax3& plane) {
+  std::vector<Polyline> lines;
+  lines.reserve(edges.size());
+  for (const TopoDS_Shape& e : edges) {
+    lines.push_back(edgePolyline(e, plane));
+    if (lines.back().points.size() < 2) return std::nullopt;
+  }
+  std::vector<Loop> loops = joinIntoLoops(lines);
+  if (loops.empty() || !loopsKeepApart(loops)) return std::nullopt;
+  nestLoops(loops);
+
+  const Handle(Geom_Plane) surface = new Geom_Plane(plane);
+  std::vector<ProfileRegion> regions;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    std::vector<const Loop*> rings{&loops[i]};
+    for (const Loop& inner : loops)
+      if (inner.parent == int(i)) rings.push_back(&inner);
+    BRepBuilderAPI_MakeFace make(surface, loopWire(loops[i], edges, true), Standard_False);
+    double expected = std::abs(loops[i].signedArea), slack = loops[i].slack;
+    for (std::size_t k = 1; k < rings.size() && make.IsDone(); ++k) {
+      const TopoDS_Wire hole = loopWire(*rings[k], edges, false);
+      if (hole.IsNull()) return std::nullopt;
+      make.Add(hole);
+      expected -= std::abs(rings[k]->signedArea);
+      slack += rings[k]->slack;
+    }
+    if (!make.IsDone()) return std::nullopt;
+    const TopoDS_Face face = make.Face();
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(face, props, Standard_False, Standard_False);
+    const double area = props.Mass();
+    // A wrongly turned wire shows as an area far from the rings' own.
+    if (!(std::abs(area - expected) <= 2 * slack + 1e-9 * (1 + expected))) return std::nullopt;
+    if (!(area >= kMinArea)) continue;
+    const std::optional<Vec2> point = pointInside(rings);
+    if (!point) return std::nullopt;
+    regions.push_back({face, *point, area, loops[i].depth % 2 == 0});
+  }
+  return regions;
+}
+
+std::vector<ProfileRegion> computeRegions(const Sketch& sketch, const gp_Ax3& plane, RegionSearch search) {
   std::vector<TopoDS_Shape> edges;
   for (const Entity& e : sketch.entities) {
     if (e.kind == Point || e.construction) continue;
@@ -122,6 +405,11 @@ std::vector<ProfileRegion> computeRegions(const Sketch& sketch, const gp_Ax3& pl
     if (!edge.IsNull()) edges.push_back(edge);
   }
   if (edges.empty()) return {};
+  if (search != RegionSearch::General) {
+    std::optional<std::vector<ProfileRegion>> loops = disjointLoopRegions(edges, plane);
+    if (loops || search == RegionSearch::DisjointLoopsOnly)
+      return loops ? std::move(*loops) : std::vector<ProfileRegion>{};
+  }
 
   const TopoDS_Shape split = splitEdges(edges);
   if (split.IsNull()) return {};
@@ -216,24 +504,14 @@ TopoDS_Shape fuseRegions(const std::vector<TopoDS_Shape>& faces) {
     });
   } catch (...) {
     // The faces are still a valid profile, only not merged.
+    logFailure("Profilbereiche vereinigen");
     return compoundOf(faces);
   }
 }
 
 RayCrossings::RayCrossings(const std::vector<TopoDS_Shape>& edges, const gp_Ax3& plane) {
   for (const TopoDS_Shape& shape : edges) {
-    // Forward, so that the first vertex sits at the first curve parameter.
-    const TopoDS_Edge edge = TopoDS::Edge(shape.Oriented(TopAbs_FORWARD));
-    const BRepAdaptor_Curve curve(edge);
-    const GCPnts_QuasiUniformDeflection sampler(curve, kRayChord);
-    if (!sampler.IsDone() || sampler.NbPoints() < 2) continue;
-    std::vector<Vec2> poly;
-    poly.reserve(sampler.NbPoints());
-    for (int i = 1; i <= sampler.NbPoints(); ++i) poly.push_back(worldToPlane(plane, sampler.Value(i)));
-    // Edges that meet share the very same end point, so that a ray through
-    // it is counted by the half-open rule exactly once.
-    poly.front() = worldToPlane(plane, BRep_Tool::Pnt(TopExp::FirstVertex(edge)));
-    poly.back() = worldToPlane(plane, BRep_Tool::Pnt(TopExp::LastVertex(edge)));
+    const std::vector<Vec2> poly = edgePolyline(shape, plane).points;
     for (std::size_t i = 1; i < poly.size(); ++i) segments_.emplace_back(poly[i - 1], poly[i]);
   }
 }
@@ -245,10 +523,11 @@ int RayCrossings::count(Vec2 p) const {
   return n;
 }
 
-std::vector<ProfileRegion> profileRegions(const Sketch& sketch, const gp_Ax3& plane) {
+std::vector<ProfileRegion> profileRegions(const Sketch& sketch, const gp_Ax3& plane, RegionSearch search) {
   try {
-    return guarded([&] { return computeRegions(sketch, plane); });
+    return guarded([&] { return computeRegions(sketch, plane, search); });
   } catch (...) {
+    logFailure("Profilbereiche");  // the sketch then has no profile to offer
     return {};
   }
 }
@@ -262,6 +541,7 @@ bool faceContains(const TopoDS_Shape& face, const gp_Ax3& plane, Vec2 p) {
       return classifier.State() == TopAbs_IN;
     });
   } catch (...) {
+    logFailure("Punkt in Fläche");
     return false;
   }
 }

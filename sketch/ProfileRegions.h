@@ -1,5 +1,6 @@
 // The closed areas a sketch's curves enclose on its plane: found by splitting
-// the curves at their crossings and building every face they bound. A region
+// the curves at their crossings and building every face they bound, or
+// directly when the curves form closed loops that keep apart. A region
 // is named by a point inside it, so it survives edits that keep the point in.
 #pragma once
 
@@ -17,14 +18,23 @@ namespace tvk::sketch {
 class Sketch;
 
 struct ProfileRegion {
-  TopoDS_Shape face;    // planar, in world coordinates, meshed; holes as inner wires
+  TopoDS_Shape face;    // planar, in world coordinates; holes as inner wires
   Vec2 point;           // inside the face, in plane coordinates
   double area = 0;      // mm², at least 1e-9
   bool filled = false;  // the even-odd rule fills it: material of a profile made from the whole sketch
 };
 
+// How regions are found. Closed loops that neither cross nor touch one another
+// need no splitting of the curves; the other two ways exist to compare them.
+enum class RegionSearch {
+  Any,                // disjoint loops directly, everything else by splitting
+  DisjointLoopsOnly,  // empty unless the curves are such loops
+  General,            // always by splitting the curves at their crossings
+};
+
 // Empty when the sketch encloses nothing or the kernel fails; never throws.
-std::vector<ProfileRegion> profileRegions(const Sketch& sketch, const gp_Ax3& plane);
+std::vector<ProfileRegion> profileRegions(const Sketch& sketch, const gp_Ax3& plane,
+                                          RegionSearch search = RegionSearch::Any);
 
 // All shapes in one compound, as they are; null shapes are left out.
 TopoDS_Compound compoundOf(const std::vector<TopoDS_Shape>& shapes);

@@ -173,6 +173,7 @@ TopoDS_Shape entityEdge(const Sketch& sketch, std::int32_t id, const gp_Ax3& pla
       }
     });
   } catch (...) {
+    logFailure("Skizzenkante");  // the element then has no edge
     return {};
   }
 }
@@ -201,6 +202,7 @@ int edgesToWires(const TopoDS_Shape& edges, std::vector<TopoDS_Wire>& wires) {
       return 0;
     });
   } catch (...) {
+    logFailure("Kanten zu Drähten");
     wires.clear();
     return -1;
   }

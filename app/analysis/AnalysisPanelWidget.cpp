@@ -448,8 +448,8 @@ void AnalysisPanelWidget::evaluateDistance(const TopoDS_Shape& shape, Cursor& cu
     overlay.show(line, 0);
   }
   if (r.distance < kTouching)
-    resultLabel->setText(
-        QStringLiteral("<b style='color:#ff6b6b'>Die Körper berühren oder durchdringen sich.</b>"));
+    resultLabel->setText(QStringLiteral("<b style='color:%1'>Die Körper berühren oder durchdringen sich.</b>")
+                             .arg(Theme::instance().textError.name()));
   else
     resultLabel->setText(
         QStringLiteral("<b>Kleinster Abstand:</b> <span style='font-size:16px'>%1 mm</span><br>"
@@ -518,13 +518,16 @@ void AnalysisPanelWidget::evaluatePrint(const TopoDS_Shape& shape, double size, 
     if (v < limit) return rgb(240, 200, 40);
     return colorRamp(0.75 + 0.25 * std::clamp((v - limit) / std::max(1.0, 90 - limit), 0.0, 1.0));
   });
-  const QString thinNote =
-      p.thinnestWall < 0.8 ? QStringLiteral(" <span style='color:#ff6b6b'>(unter 0,8 mm – Düse 0,4)</span>")
-                           : QString();
+  const QString thinNote = p.thinnestWall < 0.8
+                               ? QStringLiteral(" <span style='color:%1'>(unter 0,8 mm – Düse 0,4)</span>")
+                                     .arg(Theme::instance().textError.name())
+                               : QString();
   const QString closedNote =
       p.printable
-          ? QStringLiteral("<span style='color:#3cbe64'>✓ geschlossener Volumenkörper</span>")
-          : QStringLiteral("<span style='color:#ff6b6b'>✗ nicht geschlossen – Slicer kann scheitern</span>");
+          ? QStringLiteral("<span style='color:%1'>✓ geschlossener Volumenkörper</span>")
+                .arg(Theme::instance().textOk.name())
+          : QStringLiteral("<span style='color:%1'>✗ nicht geschlossen – Slicer kann scheitern</span>")
+                .arg(Theme::instance().textError.name());
   const QString tip =
       p.bestSupport < p.support - 1
           ? QStringLiteral("<b>Tipp:</b> Aufbaurichtung %1 braucht nur %2 cm² Stützen")

@@ -2,6 +2,7 @@
 
 #include "app/theme/Theme.h"
 #include "io/KernelGuard.h"
+#include "sketch/Angles.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -79,7 +80,7 @@ void pairLines(const TopoDS_Shape& a, const TopoDS_Shape& b, QStringList& lines)
   }
   gp_Dir da, db;
   if (directionOf(a, da) && directionOf(b, db))
-    lines << QStringLiteral("Winkel: <b>%1°</b>").arg(n(da.Angle(db) * 180 / M_PI, 2));
+    lines << QStringLiteral("Winkel: <b>%1°</b>").arg(n(toDegrees(da.Angle(db)), 2));
 }
 
 }  // namespace

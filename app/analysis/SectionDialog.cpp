@@ -6,7 +6,6 @@
 #include "app/shell/WindowContext.h"
 #include "app/view/Scene.h"
 #include "drawing/NumberFormat.h"
-#include "io/KernelGuard.h"
 #include "model/Document.h"
 #include "model/ExecContext.h"
 #include "model/Origin.h"
@@ -66,11 +65,7 @@ QString resultTable(const model::SectionResult& r) {
 std::optional<gp_Ax3> selectedFacePlane(const Scene& scene) {
   for (const Pick& pick : scene.selection()) {
     if (pick.kind != Pick::Face) continue;
-    try {
-      return io::guarded([&pick] { return model::planeOfFace(pick.shape); });
-    } catch (...) {
-      return std::nullopt;
-    }
+    return model::planeOfPlanarFace(pick.shape);
   }
   return std::nullopt;
 }

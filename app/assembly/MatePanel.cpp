@@ -158,6 +158,7 @@ bool MatePanel::describePick(const Pick& pick, model::MateRef& element, QString&
     });
   } catch (...) {
     // A sub-shape the kernel cannot describe is no usable element.
+    io::logFailure("Element der Verknüpfung");
     return false;
   }
   static const QString kinds[] = {QStringLiteral("Fläche"), QStringLiteral("Kante"), QStringLiteral("Punkt")};

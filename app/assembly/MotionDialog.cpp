@@ -4,6 +4,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/shell/LongWorkProgress.h"
 #include "app/shell/WindowContext.h"
+#include "app/theme/Theme.h"
 #include "app/view/AnimatedGif.h"
 #include "app/view/Viewer.h"
 #include "drawing/NumberFormat.h"
@@ -84,7 +85,8 @@ QStringList componentCollisions(const model::Document& document) {
 }
 
 QString collisionReport(const QStringList& lines) {
-  QString report = QStringLiteral("<span style='color:#ff6b6b'>Kollisionen bei</span><br>") +
+  QString report = QStringLiteral("<span style='color:%1'>Kollisionen bei</span><br>")
+                       .arg(Theme::instance().textError.name()) +
                    lines.mid(0, kReportLines).join(QStringLiteral("<br>"));
   if (lines.size() > kReportLines)
     report += QStringLiteral("<br>… %1 weitere").arg(lines.size() - kReportLines);
@@ -212,10 +214,11 @@ void MotionDialog::moveTo(double t) {
 }
 
 void MotionDialog::showCollisions(const QStringList& texts) {
-  status_->setText(texts.isEmpty()
-                       ? QString()
-                       : QStringLiteral("<span style='color:#ff6b6b'>Kollision: ") +
-                             texts.join(QStringLiteral(", ")).toHtmlEscaped() + QStringLiteral("</span>"));
+  status_->setText(
+      texts.isEmpty()
+          ? QString()
+          : QStringLiteral("<span style='color:%1'>Kollision: ").arg(Theme::instance().textError.name()) +
+                texts.join(QStringLiteral(", ")).toHtmlEscaped() + QStringLiteral("</span>"));
 }
 
 void MotionDialog::applyPosition(double t) {
@@ -280,7 +283,8 @@ void MotionDialog::checkRange() {
     status_->setText(QStringLiteral("Prüfung abgebrochen – bis dahin keine Kollisionen"));
   else
     status_->setText(
-        QStringLiteral("<span style='color:#3cbe64'>✓ Keine Kollisionen im ganzen Bewegungsbereich</span>"));
+        QStringLiteral("<span style='color:%1'>✓ Keine Kollisionen im ganzen Bewegungsbereich</span>")
+            .arg(Theme::instance().textOk.name()));
 }
 
 void MotionDialog::exportGif() {

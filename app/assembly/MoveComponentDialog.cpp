@@ -6,6 +6,7 @@
 #include "io/KernelGuard.h"
 #include "model/Document.h"
 #include "model/ShapeOps.h"
+#include "sketch/Angles.h"
 
 #include <Bnd_Box.hxx>
 #include <gp_Ax1.hxx>
@@ -15,8 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <numbers>
 
 namespace tvk::app {
 
@@ -36,6 +35,7 @@ gp_Pnt placedCentre(const model::Document& document, const model::Component& com
         model::addToBox(model::transformShape(shape.shape, placement), box);
     });
   } catch (...) {
+    io::logFailure("Mitte der Komponente");  // the origin stands in
     box.SetVoid();
   }
   if (box.IsVoid()) return gp::Origin();
@@ -97,7 +97,7 @@ void MoveComponentDialog::apply() {
   const gp_Pnt centre = placedCentre(document, *component);
   const auto turn = [&centre](const gp_Dir& axis, double degrees) {
     gp_Trsf rotation;
-    rotation.SetRotation(gp_Ax1(centre, axis), degrees * std::numbers::pi / 180.0);
+    rotation.SetRotation(gp_Ax1(centre, axis), toRadians(degrees));
     return rotation;
   };
   gp_Trsf shift;

@@ -1,4 +1,5 @@
 #include "app/calculators/CalcWidgets.h"
+#include "app/theme/Theme.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -43,8 +44,8 @@ QLabel* calcResultLabel() {
 }
 
 QString calcResultRow(const QString& label, const QString& value) {
-  return QStringLiteral("<tr><td style='padding-right:14px;color:#8a97ad'>%1</td><td><b>%2</b></td></tr>")
-      .arg(label, value);
+  return QStringLiteral("<tr><td style='padding-right:14px;color:%1'>%2</td><td><b>%3</b></td></tr>")
+      .arg(Theme::instance().textLabel.name(), label, value);
 }
 
 QString formatMicrons(double mm) {

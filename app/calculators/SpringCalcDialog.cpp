@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/calculators/CalcWidgets.h"
+#include "app/theme/Theme.h"
 #include "drawing/NumberFormat.h"
 #include "model/MaterialLibrary.h"
 #include "model/calculators/SpringRate.h"
@@ -63,9 +64,9 @@ SpringCalcDialog::SpringCalcDialog(QWidget* parent)
     // The spin boxes reach d ≥ D; such a spring cannot be wound, and calling
     // it overloaded would be wrong.
     if (in.wireDiameter >= in.coilDiameter) {
-      result->setText(
-          QStringLiteral("<p style='color:#ff6b6b'>Drahtdurchmesser muss kleiner als der mittlere "
-                         "Windungsdurchmesser sein.</p>"));
+      result->setText(QStringLiteral("<p style='color:%1'>Drahtdurchmesser muss kleiner als der mittlere "
+                                     "Windungsdurchmesser sein.</p>")
+                          .arg(Theme::instance().textError.name()));
       return;
     }
     const model::SpringResult r = model::springRate(in);
@@ -87,11 +88,13 @@ SpringCalcDialog::SpringCalcDialog(QWidget* parent)
     text += QStringLiteral("</table>");
     if (!r.ok)
       text += QStringLiteral(
-          "<p style='color:#ff6b6b'>Überlastet: Spannung zu hoch oder Federweg größer als bis zur "
-          "Blocklänge.</p>");
+                  "<p style='color:%1'>Überlastet: Spannung zu hoch oder Federweg größer als bis zur "
+                  "Blocklänge.</p>")
+                  .arg(Theme::instance().textError.name());
     if (r.springIndex < 4 || r.springIndex > 20)
-      text += QStringLiteral(
-          "<p style='color:#ffb84d'>Wickelverhältnis außerhalb 4 … 20 – schwer herstellbar.</p>");
+      text +=
+          QStringLiteral("<p style='color:%1'>Wickelverhältnis außerhalb 4 … 20 – schwer herstellbar.</p>")
+              .arg(Theme::instance().textWarning.name());
     result->setText(text);
   });
   for (QDoubleSpinBox* box : {wire, coil, coils, freeLength, travel})

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/calculators/CalcWidgets.h"
+#include "app/theme/Theme.h"
 #include "drawing/NumberFormat.h"
 #include "model/calculators/Tolerances.h"
 
@@ -120,8 +121,10 @@ void ToleranceChainDialog::compute() {
   // Sums of decimal sizes leave noise of 1e-17 where the gap closes exactly
   // to 0; a gap of 0 is no collision.
   if (r.nominal + r.worstLower < -1e-9)
-    text += QStringLiteral(
-        "<p style='color:#ff6b6b'>Im ungünstigsten Fall entsteht Übermaß/Kollision (Schließmaß &lt; 0).</p>");
+    text +=
+        QStringLiteral(
+            "<p style='color:%1'>Im ungünstigsten Fall entsteht Übermaß/Kollision (Schließmaß &lt; 0).</p>")
+            .arg(Theme::instance().textError.name());
   result_->setText(text);
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/drawings/DrawingWindow.h"
 #include "app/platform/MessageBoxes.h"
+#include "sketch/Angles.h"
 
 namespace tvk::app {
 
@@ -93,6 +94,110 @@ void keepSmallest(std::vector<double>& list) {
   if (list.size() > kMaxPositions) list.resize(kMaxPositions);
 }
 
+// The dimensions of one view, appended to made; ids from the sheet.
+class ViewDimensions {
+ public:
+  ViewDimensions(drawing::Sheet& sheet, const View& view, std::vector<Dim>& made)
+      : sheet_(sheet), view_(view), made_(made) {}
+
+  Dim& add(int kind, P2 a, P2 b, double offset) {
+    Dim d;
+    d.id = sheet_.next++;
+    d.view = view_.id;
+    d.kind = kind;
+    d.a = a;
+    d.b = b;
+    d.offset = offset;
+    d.leader = 45;
+    d.fitDev = true;
+    d.decimals = -1;
+    made_.push_back(d);
+    return made_.back();
+  }
+
+  double nextLeader() { return kLeaderAngles[leaders_++ % 8]; }
+
+  // A pitch circle per hole pattern; the centres of their holes.
+  std::vector<P2> pitchCircles(const std::vector<RadiusGroup>& groups) {
+    std::vector<P2> centres;
+    for (const RadiusGroup& group : groups) {
+      P2 centroid;
+      double d = 0;
+      if (!isPattern(group, &centroid, &d)) continue;
+      Dim& pitch = add(drawing::DimDiameter, centroid, {d, 0}, kPitchOffset);
+      pitch.pitch = true;
+      pitch.leader = nextLeader();
+      for (const ViewCircle& c : group.circles) centres.push_back(c.center);
+    }
+    return centres;
+  }
+
+  // Baseline dimensions of the hole positions outside patterns from the
+  // lower left corner lo, then the overall sizes outside them.
+  void positions(const std::vector<ViewCircle>& circles, const std::vector<P2>& patternCentres, P2 lo, P2 hi,
+                 bool hasTop) {
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (const ViewCircle& c : circles) {
+      const bool inPattern = std::any_of(patternCentres.begin(), patternCentres.end(), [&](P2 p) {
+        return std::hypot(p.x - c.center.x, p.y - c.center.y) < kPatternCentreTolerance;
+      });
+      if (inPattern) continue;
+      addPosition(xs, c.center.x, lo.x, hi.x);
+      addPosition(ys, c.center.y, lo.y, hi.y);
+    }
+    keepSmallest(xs);
+    keepSmallest(ys);
+
+    const double first = sheet_.autoOffset;
+    const double spacing = sheet_.autoSpacing;
+    for (size_t i = 0; i < xs.size(); ++i)
+      add(drawing::DimHorizontal, lo, {xs[i], lo.y}, -(first + double(i) * spacing));
+    if (view_.type != drawing::ViewLeft)
+      add(drawing::DimHorizontal, lo, {hi.x, lo.y}, -(first + double(xs.size()) * spacing));
+    for (size_t j = 0; j < ys.size(); ++j)
+      add(drawing::DimVertical, lo, {lo.x, ys[j]}, -(first + double(j) * spacing));
+    if (view_.type == drawing::ViewFront || view_.type == drawing::ViewTop ||
+        (view_.type == drawing::ViewLeft && !hasTop))
+      add(drawing::DimVertical, lo, {lo.x, hi.y}, -(first + double(ys.size()) * spacing));
+  }
+
+  // One diameter per hole size not dimensioned in an earlier view, largest
+  // first, on the hole farthest along its leader.
+  void holeDiameters(const std::vector<RadiusGroup>& groups, std::vector<double>& dimensionedRadii) {
+    std::vector<RadiusGroup> bySize = groups;
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [](const RadiusGroup& a, const RadiusGroup& b) { return a.key > b.key; });
+    int count = 0;
+    for (const RadiusGroup& group : bySize) {
+      if (group.circles.front().threadCore || count >= kMaxHoleDiameters) continue;
+      const bool done = std::any_of(dimensionedRadii.begin(), dimensionedRadii.end(),
+                                    [&](double r) { return std::abs(r - group.key) < kRadiusTolerance; });
+      if (done) continue;
+      dimensionedRadii.push_back(group.key);
+      const double theta = nextLeader();
+      const double cs = std::cos(toRadians(theta));
+      const double sn = std::sin(toRadians(theta));
+      const ViewCircle* outer = &group.circles.front();
+      for (const ViewCircle& c : group.circles)
+        if (c.center.x * cs + c.center.y * sn > outer->center.x * cs + outer->center.y * sn) outer = &c;
+      Dim& diameter = add(drawing::DimDiameter, outer->center, {group.key, 0}, kHoleOffset);
+      diameter.leader = theta;
+      // Qt 6.4 would read a number and two characters as one multi-argument call.
+      if (group.circles.size() > 1)
+        diameter.prefix =
+            QStringLiteral("%1%2 %3").arg(int(group.circles.size())).arg(QChar(0x00D7)).arg(QChar(0x2300));
+      ++count;
+    }
+  }
+
+ private:
+  drawing::Sheet& sheet_;
+  const View& view_;
+  std::vector<Dim>& made_;
+  int leaders_ = 0;
+};
+
 }  // namespace
 
 void DrawingWindow::autoDimension() {
@@ -113,87 +218,13 @@ void DrawingWindow::autoDimension() {
     const std::vector<ViewCircle> circles = g.circles;
     if (!(hi.x - lo.x >= 1e-6)) continue;
 
-    drawing::Sheet& sheet = currentSheet();
-    const auto add = [&](int kind, P2 a, P2 b, double offset) -> Dim& {
-      Dim d;
-      d.id = sheet.next++;
-      d.view = view.id;
-      d.kind = kind;
-      d.a = a;
-      d.b = b;
-      d.offset = offset;
-      d.leader = 45;
-      d.fitDev = true;
-      d.decimals = -1;
-      made.push_back(d);
-      return made.back();
-    };
-    int leaders = 0;
-    const auto nextLeader = [&leaders] { return kLeaderAngles[leaders++ % 8]; };
-
+    ViewDimensions dims(currentSheet(), view, made);
     const std::vector<RadiusGroup> groups = groupByRadius(circles);
     std::vector<P2> patternCentres;
-    if (view.type == drawing::ViewTop || (view.type == drawing::ViewFront && !hasTop)) {
-      for (const RadiusGroup& group : groups) {
-        P2 centroid;
-        double d = 0;
-        if (!isPattern(group, &centroid, &d)) continue;
-        Dim& pitch = add(drawing::DimDiameter, centroid, {d, 0}, kPitchOffset);
-        pitch.pitch = true;
-        pitch.leader = nextLeader();
-        for (const ViewCircle& c : group.circles) patternCentres.push_back(c.center);
-      }
-    }
-
-    std::vector<double> xs;
-    std::vector<double> ys;
-    for (const ViewCircle& c : circles) {
-      const bool inPattern = std::any_of(patternCentres.begin(), patternCentres.end(), [&](P2 p) {
-        return std::hypot(p.x - c.center.x, p.y - c.center.y) < kPatternCentreTolerance;
-      });
-      if (inPattern) continue;
-      addPosition(xs, c.center.x, lo.x, hi.x);
-      addPosition(ys, c.center.y, lo.y, hi.y);
-    }
-    keepSmallest(xs);
-    keepSmallest(ys);
-
-    const double first = sheet.autoOffset;
-    const double spacing = sheet.autoSpacing;
-    for (size_t i = 0; i < xs.size(); ++i)
-      add(drawing::DimHorizontal, lo, {xs[i], lo.y}, -(first + double(i) * spacing));
-    if (view.type != drawing::ViewLeft)
-      add(drawing::DimHorizontal, lo, {hi.x, lo.y}, -(first + double(xs.size()) * spacing));
-    for (size_t j = 0; j < ys.size(); ++j)
-      add(drawing::DimVertical, lo, {lo.x, ys[j]}, -(first + double(j) * spacing));
-    if (view.type == drawing::ViewFront || view.type == drawing::ViewTop ||
-        (view.type == drawing::ViewLeft && !hasTop))
-      add(drawing::DimVertical, lo, {lo.x, hi.y}, -(first + double(ys.size()) * spacing));
-
-    std::vector<RadiusGroup> bySize = groups;
-    std::stable_sort(bySize.begin(), bySize.end(),
-                     [](const RadiusGroup& a, const RadiusGroup& b) { return a.key > b.key; });
-    int holeDiameters = 0;
-    for (const RadiusGroup& group : bySize) {
-      if (group.circles.front().threadCore || holeDiameters >= kMaxHoleDiameters) continue;
-      const bool done = std::any_of(dimensionedRadii.begin(), dimensionedRadii.end(),
-                                    [&](double r) { return std::abs(r - group.key) < kRadiusTolerance; });
-      if (done) continue;
-      dimensionedRadii.push_back(group.key);
-      const double theta = nextLeader();
-      const double cs = std::cos(theta * std::numbers::pi / 180);
-      const double sn = std::sin(theta * std::numbers::pi / 180);
-      const ViewCircle* outer = &group.circles.front();
-      for (const ViewCircle& c : group.circles)
-        if (c.center.x * cs + c.center.y * sn > outer->center.x * cs + outer->center.y * sn) outer = &c;
-      Dim& diameter = add(drawing::DimDiameter, outer->center, {group.key, 0}, kHoleOffset);
-      diameter.leader = theta;
-      // Qt 6.4 would read a number and two characters as one multi-argument call.
-      if (group.circles.size() > 1)
-        diameter.prefix =
-            QStringLiteral("%1%2 %3").arg(int(group.circles.size())).arg(QChar(0x00D7)).arg(QChar(0x2300));
-      ++holeDiameters;
-    }
+    if (view.type == drawing::ViewTop || (view.type == drawing::ViewFront && !hasTop))
+      patternCentres = dims.pitchCircles(groups);
+    dims.positions(circles, patternCentres, lo, hi, hasTop);
+    dims.holeDiameters(groups, dimensionedRadii);
   }
   currentSheet().dims = std::move(made);
   makeRoomForDimensions();

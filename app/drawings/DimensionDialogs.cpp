@@ -59,46 +59,14 @@ QDoubleSpinBox* deviationSpinBox(double value) {
   return box;
 }
 
-void DrawingWindow::editDimension(int id) {
-  const drawing::Dim* original = findDim(currentSheet(), id);
-  if (!original) return;
-  drawing::Dim copy = *original;
-  const drawing::Style style = currentSheet().style;
+namespace {
 
-  TvkDialog dialog(QStringLiteral("Maß bearbeiten"), QStringLiteral("dimension"), this);
-  auto* form = new QFormLayout(dialog.body);
-  form->setVerticalSpacing(9);
-
-  auto* preview = new QLabel;
-  preview->setObjectName(QStringLiteral("Title"));
-  preview->setAlignment(Qt::AlignCenter);
-  preview->setMinimumHeight(40);
-  form->addRow(preview);
-
-  QComboBox* kindBox = nullptr;
-  if (copy.kind == drawing::DimDiameter || copy.kind == drawing::DimRadius) {
-    kindBox = new QComboBox;
-    kindBox->addItem(QStringLiteral("Durchmesser"), int(drawing::DimDiameter));
-    kindBox->addItem(QStringLiteral("Radius"), int(drawing::DimRadius));
-    kindBox->setCurrentIndex(copy.kind == drawing::DimRadius ? 1 : 0);
-    form->addRow(QStringLiteral("Art"), kindBox);
-  }
-
-  auto* measured =
-      new QLabel(QStringLiteral("Gemessen: %1%2")
-                     .arg(drawing::formatNumber(copy.measured(), -1),
-                          copy.kind == drawing::DimAngle ? QStringLiteral("°") : QStringLiteral(" mm")));
-  measured->setObjectName(QStringLiteral("Hint"));
-  form->addRow(QString(), measured);
-
-  auto* valueEdit = new QLineEdit(copy.text);
-  valueEdit->setPlaceholderText(QStringLiteral("leer = gemessener Wert"));
-  form->addRow(QStringLiteral("Maßzahl"), valueEdit);
-
-  auto* prefixBox = new QComboBox;
-  prefixBox->setEditable(true);
+// The prefix choices: shown text and the stored prefix ("" the style's, "-" none).
+QComboBox* prefixCombo(const QString& prefix) {
+  auto* box = new QComboBox;
+  box->setEditable(true);
   // Return in the edit must not grow the list of choices.
-  prefixBox->setInsertPolicy(QComboBox::NoInsert);
+  box->setInsertPolicy(QComboBox::NoInsert);
   for (const auto& [shown, stored] :
        std::initializer_list<std::pair<QString, QString>>{{QStringLiteral("Vorgabe"), QString()},
                                                           {QStringLiteral("ohne"), QStringLiteral("-")},
@@ -108,122 +76,199 @@ void DrawingWindow::editDimension(int id) {
                                                           {QStringLiteral("S⌀"), QStringLiteral("S⌀")},
                                                           {QStringLiteral("□"), QStringLiteral("□")},
                                                           {QStringLiteral("M"), QStringLiteral("M")}})
-    prefixBox->addItem(shown, stored);
-  int prefixIndex = -1;
-  for (int i = 0; i < prefixBox->count() && prefixIndex < 0; ++i)
-    if (prefixBox->itemData(i).toString() == copy.prefix) prefixIndex = i;
-  if (prefixIndex >= 0) {
-    prefixBox->setCurrentIndex(prefixIndex);
+    box->addItem(shown, stored);
+  int index = -1;
+  for (int i = 0; i < box->count() && index < 0; ++i)
+    if (box->itemData(i).toString() == prefix) index = i;
+  if (index >= 0) {
+    box->setCurrentIndex(index);
   } else {
-    prefixBox->setCurrentIndex(-1);
-    prefixBox->setEditText(copy.prefix);
+    box->setCurrentIndex(-1);
+    box->setEditText(prefix);
   }
-  form->addRow(QStringLiteral("Vorsatz"), prefixBox);
+  return box;
+}
 
-  auto* suffixEdit = new QLineEdit(copy.suffix);
+// Editable, so that a class the lists do not offer is shown and kept as it
+// is unless the user picks or types another.
+QComboBox* fitCombo(const QString& stored) {
+  auto* box = new QComboBox;
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->addItem(QStringLiteral("— Bohrungen —"));
+  box->addItems(drawing::holeFitClasses());
+  box->addItem(QStringLiteral("— Wellen —"));
+  box->addItems(drawing::shaftFitClasses());
+  const QString fit = stored.isEmpty() ? QStringLiteral("H7") : stored;
+  const int fitIndex = box->findText(fit, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (fitIndex > 0 && !fit.startsWith(kHeading)) {
+    box->setCurrentIndex(fitIndex);
+  } else if (fit.startsWith(kHeading)) {
+    box->setCurrentIndex(1);
+  } else {
+    box->setCurrentIndex(-1);
+    box->setEditText(fit);
+  }
+  return box;
+}
+
+// The fields of "Maß bearbeiten", each filled from the dimension.
+struct DimensionFields {
+  QFormLayout* form = nullptr;
+  QLabel* preview = nullptr;
+  QComboBox* kindBox = nullptr;  // diameters and radii only
+  QLineEdit* valueEdit = nullptr;
+  QComboBox* prefixBox = nullptr;
+  QLineEdit* suffixEdit = nullptr;
+  QComboBox* tolBox = nullptr;
+  QDoubleSpinBox* upperBox = nullptr;
+  QDoubleSpinBox* lowerBox = nullptr;
+  QComboBox* fitBox = nullptr;
+  QCheckBox* fitDevBox = nullptr;
+  QSpinBox* decimalsBox = nullptr;
+  QCheckBox* referenceBox = nullptr;
+  QCheckBox* inspectionBox = nullptr;
+
+  DimensionFields(QFormLayout* layout, const drawing::Dim& dim);
+  void read(drawing::Dim& dim) const;
+  // The rows the tolerance mode uses, the others hidden.
+  void showToleranceRows(int mode) const;
+  void onChange(QObject* context, const std::function<void()>& refresh) const;
+};
+
+QCheckBox* checkBox(const QString& text, bool checked) {
+  auto* box = new QCheckBox(text);
+  box->setChecked(checked);
+  return box;
+}
+
+DimensionFields::DimensionFields(QFormLayout* layout, const drawing::Dim& dim) : form(layout) {
+  preview = new QLabel;
+  preview->setObjectName(QStringLiteral("Title"));
+  preview->setAlignment(Qt::AlignCenter);
+  preview->setMinimumHeight(40);
+  form->addRow(preview);
+  if (dim.kind == drawing::DimDiameter || dim.kind == drawing::DimRadius) {
+    kindBox = new QComboBox;
+    kindBox->addItem(QStringLiteral("Durchmesser"), int(drawing::DimDiameter));
+    kindBox->addItem(QStringLiteral("Radius"), int(drawing::DimRadius));
+    kindBox->setCurrentIndex(dim.kind == drawing::DimRadius ? 1 : 0);
+    form->addRow(QStringLiteral("Art"), kindBox);
+  }
+  auto* measured =
+      new QLabel(QStringLiteral("Gemessen: %1%2")
+                     .arg(drawing::formatNumber(dim.measured(), -1),
+                          dim.kind == drawing::DimAngle ? QStringLiteral("°") : QStringLiteral(" mm")));
+  measured->setObjectName(QStringLiteral("Hint"));
+  form->addRow(QString(), measured);
+  valueEdit = new QLineEdit(dim.text);
+  valueEdit->setPlaceholderText(QStringLiteral("leer = gemessener Wert"));
+  form->addRow(QStringLiteral("Maßzahl"), valueEdit);
+  prefixBox = prefixCombo(dim.prefix);
+  form->addRow(QStringLiteral("Vorsatz"), prefixBox);
+  suffixEdit = new QLineEdit(dim.suffix);
   suffixEdit->setPlaceholderText(QStringLiteral("z. B. „tief“, „×45°“"));
   form->addRow(QStringLiteral("Nachsatz"), suffixEdit);
-
-  auto* tolBox = new QComboBox;
+  tolBox = new QComboBox;
   tolBox->addItem(QStringLiteral("Keine"), int(drawing::TolNone));
   tolBox->addItem(QStringLiteral("Symmetrisch ±"), int(drawing::TolSymmetric));
   tolBox->addItem(QStringLiteral("Abmaße (oben/unten)"), int(drawing::TolDeviations));
   tolBox->addItem(QStringLiteral("ISO-Passung (ISO 286)"), int(drawing::TolFit));
   tolBox->addItem(QStringLiteral("Grenzmaße"), int(drawing::TolLimits));
-  tolBox->setCurrentIndex(tolBox->findData(copy.tol));
+  tolBox->setCurrentIndex(tolBox->findData(dim.tol));
   form->addRow(QStringLiteral("Toleranz"), tolBox);
-
-  QDoubleSpinBox* upperBox = deviationSpinBox(copy.upper);
-  QDoubleSpinBox* lowerBox = deviationSpinBox(copy.lower);
+  upperBox = deviationSpinBox(dim.upper);
+  lowerBox = deviationSpinBox(dim.lower);
   form->addRow(QStringLiteral("Oberes Abmaß"), upperBox);
   form->addRow(QStringLiteral("Unteres Abmaß"), lowerBox);
-
-  // Editable, so that a class the lists do not offer is shown and kept as it
-  // is unless the user picks or types another.
-  auto* fitBox = new QComboBox;
-  fitBox->setEditable(true);
-  fitBox->setInsertPolicy(QComboBox::NoInsert);
-  fitBox->addItem(QStringLiteral("— Bohrungen —"));
-  fitBox->addItems(drawing::holeFitClasses());
-  fitBox->addItem(QStringLiteral("— Wellen —"));
-  fitBox->addItems(drawing::shaftFitClasses());
-  const QString fit = copy.fit.isEmpty() ? QStringLiteral("H7") : copy.fit;
-  const int fitIndex = fitBox->findText(fit, Qt::MatchExactly | Qt::MatchCaseSensitive);
-  if (fitIndex > 0 && !fit.startsWith(kHeading)) {
-    fitBox->setCurrentIndex(fitIndex);
-  } else if (fit.startsWith(kHeading)) {
-    fitBox->setCurrentIndex(1);
-  } else {
-    fitBox->setCurrentIndex(-1);
-    fitBox->setEditText(fit);
-  }
+  fitBox = fitCombo(dim.fit);
   form->addRow(QStringLiteral("Passung"), fitBox);
-  auto* fitDevBox = new QCheckBox(QStringLiteral("Abmaße zur Passung anzeigen"));
-  fitDevBox->setChecked(copy.fitDev);
+  fitDevBox = checkBox(QStringLiteral("Abmaße zur Passung anzeigen"), dim.fitDev);
   form->addRow(QString(), fitDevBox);
-
-  auto* decimalsBox = new QSpinBox;
+  decimalsBox = new QSpinBox;
   decimalsBox->setRange(-1, 4);
   decimalsBox->setSpecialValueText(QStringLiteral("wie Zeichnung"));
-  decimalsBox->setValue(copy.decimals);
+  decimalsBox->setValue(dim.decimals);
   form->addRow(QStringLiteral("Nachkommastellen"), decimalsBox);
-  auto* referenceBox = new QCheckBox(QStringLiteral("Hilfsmaß (in Klammern)"));
-  referenceBox->setChecked(copy.reference);
+  referenceBox = checkBox(QStringLiteral("Hilfsmaß (in Klammern)"), dim.reference);
   form->addRow(QString(), referenceBox);
-  auto* inspectionBox = new QCheckBox(QStringLiteral("Prüfmaß (gerahmt)"));
-  inspectionBox->setChecked(copy.inspection);
+  inspectionBox = checkBox(QStringLiteral("Prüfmaß (gerahmt)"), dim.inspection);
   form->addRow(QString(), inspectionBox);
+}
+
+void DimensionFields::read(drawing::Dim& dim) const {
+  if (kindBox) dim.kind = kindBox->currentData().toInt();
+  dim.text = valueEdit->text().trimmed();
+  const int p = prefixBox->currentIndex();
+  dim.prefix = p >= 0 && prefixBox->currentText() == prefixBox->itemText(p)
+                   ? prefixBox->itemData(p).toString()
+                   : prefixBox->currentText();
+  dim.suffix = suffixEdit->text();
+  // A mode outside the list (read from a file) stays until one is chosen.
+  if (tolBox->currentIndex() >= 0) dim.tol = tolBox->currentData().toInt();
+  dim.upper = upperBox->value();
+  dim.lower = lowerBox->value();
+  if (!fitBox->currentText().startsWith(kHeading)) dim.fit = fitBox->currentText();
+  dim.fitDev = fitDevBox->isChecked();
+  dim.decimals = decimalsBox->value();
+  dim.reference = referenceBox->isChecked();
+  dim.inspection = inspectionBox->isChecked();
+}
+
+void DimensionFields::showToleranceRows(int mode) const {
+  const bool upperShown =
+      mode == drawing::TolSymmetric || mode == drawing::TolDeviations || mode == drawing::TolLimits;
+  form->setRowVisible(upperBox, upperShown);
+  if (auto* label = qobject_cast<QLabel*>(form->labelForField(upperBox)))
+    label->setText(mode == drawing::TolSymmetric ? QStringLiteral("Toleranz ±")
+                                                 : QStringLiteral("Oberes Abmaß"));
+  form->setRowVisible(lowerBox, mode == drawing::TolDeviations || mode == drawing::TolLimits);
+  form->setRowVisible(fitBox, mode == drawing::TolFit);
+  form->setRowVisible(fitDevBox, mode == drawing::TolFit);
+}
+
+void DimensionFields::onChange(QObject* context, const std::function<void()>& refresh) const {
+  QObject::connect(valueEdit, &QLineEdit::textChanged, context, refresh);
+  QObject::connect(suffixEdit, &QLineEdit::textChanged, context, refresh);
+  QObject::connect(prefixBox, &QComboBox::currentTextChanged, context, refresh);
+  if (kindBox) QObject::connect(kindBox, &QComboBox::currentIndexChanged, context, refresh);
+  QObject::connect(tolBox, &QComboBox::currentIndexChanged, context, refresh);
+  QObject::connect(fitBox, &QComboBox::currentIndexChanged, context, refresh);
+  QObject::connect(fitBox, &QComboBox::currentTextChanged, context, refresh);
+  for (QDoubleSpinBox* box : {upperBox, lowerBox})
+    QObject::connect(box, &QDoubleSpinBox::valueChanged, context, refresh);
+  QObject::connect(decimalsBox, &QSpinBox::valueChanged, context, refresh);
+  for (QCheckBox* box : {fitDevBox, referenceBox, inspectionBox})
+    QObject::connect(box, &QCheckBox::toggled, context, refresh);
+}
+
+}  // namespace
+
+void DrawingWindow::editDimension(int id) {
+  const drawing::Dim* original = findDim(currentSheet(), id);
+  if (!original) return;
+  drawing::Dim copy = *original;
+  const drawing::Style style = currentSheet().style;
+
+  TvkDialog dialog(QStringLiteral("Maß bearbeiten"), QStringLiteral("dimension"), this);
+  auto* form = new QFormLayout(dialog.body);
+  form->setVerticalSpacing(9);
+  const DimensionFields fields(form, copy);
 
   dialog.addButton(QStringLiteral("Abbrechen"), false);
   QPushButton* apply = dialog.addButton(QStringLiteral("Übernehmen"), true);
   connect(apply, &QPushButton::clicked, &dialog, &QDialog::accept);
 
   const auto refresh = [&] {
-    if (kindBox) copy.kind = kindBox->currentData().toInt();
-    copy.text = valueEdit->text().trimmed();
-    const int p = prefixBox->currentIndex();
-    copy.prefix = p >= 0 && prefixBox->currentText() == prefixBox->itemText(p)
-                      ? prefixBox->itemData(p).toString()
-                      : prefixBox->currentText();
-    copy.suffix = suffixEdit->text();
-    // A mode outside the list (read from a file) stays until one is chosen.
-    if (tolBox->currentIndex() >= 0) copy.tol = tolBox->currentData().toInt();
-    copy.upper = upperBox->value();
-    copy.lower = lowerBox->value();
-    if (!fitBox->currentText().startsWith(kHeading)) copy.fit = fitBox->currentText();
-    copy.fitDev = fitDevBox->isChecked();
-    copy.decimals = decimalsBox->value();
-    copy.reference = referenceBox->isChecked();
-    copy.inspection = inspectionBox->isChecked();
-
-    const int mode = copy.tol;
-    const bool upperShown =
-        mode == drawing::TolSymmetric || mode == drawing::TolDeviations || mode == drawing::TolLimits;
-    form->setRowVisible(upperBox, upperShown);
-    if (auto* label = qobject_cast<QLabel*>(form->labelForField(upperBox)))
-      label->setText(mode == drawing::TolSymmetric ? QStringLiteral("Toleranz ±")
-                                                   : QStringLiteral("Oberes Abmaß"));
-    form->setRowVisible(lowerBox, mode == drawing::TolDeviations || mode == drawing::TolLimits);
-    form->setRowVisible(fitBox, mode == drawing::TolFit);
-    form->setRowVisible(fitDevBox, mode == drawing::TolFit);
-    preview->setText(previewHtml(drawing::dimensionText(copy, style)));
+    fields.read(copy);
+    fields.showToleranceRows(copy.tol);
+    fields.preview->setText(previewHtml(drawing::dimensionText(copy, style)));
     // Rows come and go: the height follows them, the width stays.
     dialog.layout()->activate();
     dialog.resize(dialog.width(), 0);
   };
   refresh();
-  connect(valueEdit, &QLineEdit::textChanged, &dialog, refresh);
-  connect(suffixEdit, &QLineEdit::textChanged, &dialog, refresh);
-  connect(prefixBox, &QComboBox::currentTextChanged, &dialog, refresh);
-  if (kindBox) connect(kindBox, &QComboBox::currentIndexChanged, &dialog, refresh);
-  connect(tolBox, &QComboBox::currentIndexChanged, &dialog, refresh);
-  connect(fitBox, &QComboBox::currentIndexChanged, &dialog, refresh);
-  connect(fitBox, &QComboBox::currentTextChanged, &dialog, refresh);
-  for (QDoubleSpinBox* box : {upperBox, lowerBox})
-    connect(box, &QDoubleSpinBox::valueChanged, &dialog, refresh);
-  connect(decimalsBox, &QSpinBox::valueChanged, &dialog, refresh);
-  for (QCheckBox* box : {fitDevBox, referenceBox, inspectionBox})
-    connect(box, &QCheckBox::toggled, &dialog, refresh);
+  fields.onChange(&dialog, refresh);
   dialog.resize(460, 0);
 
   if (dialog.exec() != QDialog::Accepted) return;

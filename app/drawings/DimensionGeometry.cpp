@@ -11,6 +11,7 @@
 #include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetVectors.h"
+#include "sketch/Angles.h"
 
 namespace tvk::app {
 
@@ -71,11 +72,11 @@ void linear(DimGeometry& g, int kind, P2 A, P2 B, double o, double w, double r) 
   }
   const P2 u = mul(1 / L, sub(D2, D1));
   // Texts read from the left or from below.
-  double a = std::atan2(u.y, u.x) * 180 / std::numbers::pi;
+  double a = toDegrees(std::atan2(u.y, u.x));
   if (a < -89.999 || a > 90.001) a += 180;
   if (a > 180) a -= 360;
   g.textAngle = a;
-  const double theta = a * std::numbers::pi / 180;
+  const double theta = toRadians(a);
   const P2 t{std::cos(theta), std::sin(theta)};
   const P2 up{-std::sin(theta), std::cos(theta)};
 
@@ -106,7 +107,7 @@ void diameterOrRadius(DimGeometry& g, const drawing::Dim& dim, P2 C, double R, d
     }
     g.pitchCircles.push_back(circle);
   }
-  const double lambda = dim.leader * std::numbers::pi / 180;
+  const double lambda = toRadians(dim.leader);
   const P2 v{std::cos(lambda), std::sin(lambda)};
   const P2 Q = add(C, mul(R + dim.offset, v));
   const P2 P = add(C, mul(R, v));

@@ -3,14 +3,18 @@
 // placing point into a dimension's offset, leader or angle position.
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/drawings/SheetVectors.h"
+#include "app/theme/Theme.h"
+#include "sketch/Angles.h"
 
 namespace tvk::app {
 
@@ -69,15 +73,24 @@ void extendCollinear(const std::vector<drawing::ViewLine>& lines, P2& a, P2& b) 
   b = add(p0, mul(s1, u));
 }
 
+// Horizontal or vertical where the measured points line up so, aligned by
+// the axis rule; else as the cursor M lies beside the box of A and B (sheet).
+int linearKind(P2 A, P2 B, const drawing::Dim& dim, bool axisRule, P2 M) {
+  if (std::abs(dim.a.y - dim.b.y) < 1e-7) return drawing::DimHorizontal;
+  if (std::abs(dim.a.x - dim.b.x) < 1e-7) return drawing::DimVertical;
+  if (axisRule) return drawing::DimAligned;
+  if (M.y < std::min(A.y, B.y) || M.y > std::max(A.y, B.y)) return drawing::DimHorizontal;
+  if (M.x < std::min(A.x, B.x) || M.x > std::max(A.x, B.x)) return drawing::DimVertical;
+  return drawing::DimAligned;
+}
+
+// A preview circle beyond this (sheet mm) would only make the painter clip.
+constexpr double kLargestPreview = 1e5;
+
 }  // namespace
 
 void DrawingWindow::resetDimensionChain() {
-  chainActive = false;
-  chainView = 0;
-  chainKind = 0;
-  chainPoint = {};
-  chainLine = 0;
-  chainStep = 0;
+  clickTool<DimensionTool>().resetChain();
 }
 
 DimPick DrawingWindow::pickGeometry(const drawing::View& view, drawing::P2 sheetPoint, double t) {
@@ -98,10 +111,10 @@ DimPick DrawingWindow::pickGeometry(const drawing::View& view, drawing::P2 sheet
       const double d = distance(p);
       if (d < best) {
         best = d;
-        result = {1, p, p, 0};
+        result = {DimPick::Point, p, p, 0};
       }
     }
-    return result.kind == 1;
+    return result.kind == DimPick::Point;
   };
   if (snap(g.vertices, t)) return result;
   if ((QGuiApplication::keyboardModifiers() & Qt::ControlModifier) && snap(g.midpoints, 1.5 * t))
@@ -117,19 +130,19 @@ DimPick DrawingWindow::pickGeometry(const drawing::View& view, drawing::P2 sheet
     if (line.arc) {
       score += std::abs(distance(line.center) - s * line.radius);
       if (line.endAngle - line.startAngle >= 359.999) {
-        candidate = {3, line.center, line.center, line.radius};
+        candidate = {DimPick::Circle, line.center, line.center, line.radius};
       } else {
         const P2 c = sub(fromSheet(view, sheetPoint), line.center);
         const double start = line.startAngle;
         if (!std::isfinite(start) || !std::isfinite(line.endAngle)) continue;
         const double end = raiseTo(line.endAngle, start);
-        const double angle = raiseTo(std::atan2(c.y, c.x) * 180 / std::numbers::pi, start);
+        const double angle = raiseTo(toDegrees(std::atan2(c.y, c.x)), start);
         if (!(angle <= end + 1e-6)) continue;
-        candidate = {4, line.center, line.center, line.radius};
+        candidate = {DimPick::Arc, line.center, line.center, line.radius};
       }
     } else if (line.points.size() == 2) {
       score += segmentDistance(sheetPoint, sheet(line.points[0]), sheet(line.points[1]));
-      candidate = {2, line.points[0], line.points[1], 0};
+      candidate = {DimPick::Edge, line.points[0], line.points[1], 0};
     } else {
       continue;
     }
@@ -138,76 +151,12 @@ DimPick DrawingWindow::pickGeometry(const drawing::View& view, drawing::P2 sheet
       result = candidate;
     }
   }
-  if (result.kind == 2) extendCollinear(g.lines, result.a, result.b);
+  if (result.kind == DimPick::Edge) extendCollinear(g.lines, result.a, result.b);
   return result;
 }
 
 std::optional<drawing::Dim> DrawingWindow::dimensionFromPicks(drawing::P2 sheetPoint) {
-  const drawing::View* view = dimPickView ? findView(dimPickView) : nullptr;
-  if (!view || dimPicks.empty()) return std::nullopt;
-  drawing::Dim dim;
-  dim.view = dimPickView;
-  bool linear = true;
-  bool axisRule = false;
-  const DimPick& p = dimPicks[0];
-  if (dimPicks.size() == 1) {
-    if (p.kind == 1 || p.kind == 0) return std::nullopt;
-    if (p.kind == 2) {
-      dim.a = p.a;
-      dim.b = p.b;
-    } else {
-      dim.kind = p.kind == 3 ? drawing::DimDiameter : drawing::DimRadius;
-      dim.a = p.a;
-      dim.b = {p.r, 0};
-      linear = false;
-    }
-  } else {
-    const DimPick& q = dimPicks[1];
-    if (p.kind == 2 && q.kind == 2) {
-      const P2 v = sub(p.b, p.a), w = sub(q.b, q.a);
-      if (std::abs(cross(v, w)) <= norm(v) * norm(w) * 1e-6) {
-        dim.a = mul(0.5, add(p.a, p.b));
-        dim.b = foot(dim.a, q.a, q.b);
-        axisRule = true;
-      } else {
-        dim.kind = drawing::DimAngle;
-        dim.a = p.a;
-        dim.b = p.b;
-        dim.c = q.a;
-        dim.d = q.b;
-        linear = false;
-      }
-    } else if (p.kind == 2 || q.kind == 2) {
-      const DimPick& edge = p.kind == 2 ? p : q;
-      const DimPick& point = p.kind == 2 ? q : p;
-      dim.a = foot(point.a, edge.a, edge.b);
-      dim.b = point.a;
-      axisRule = true;
-    } else {
-      dim.a = p.a;
-      dim.b = q.a;
-    }
-  }
-  if (linear) {
-    if (std::abs(dim.a.y - dim.b.y) < 1e-7) {
-      dim.kind = drawing::DimHorizontal;
-    } else if (std::abs(dim.a.x - dim.b.x) < 1e-7) {
-      dim.kind = drawing::DimVertical;
-    } else if (axisRule) {
-      dim.kind = drawing::DimAligned;
-    } else {
-      const P2 A = toSheet(*view, dim.a), B = toSheet(*view, dim.b);
-      const P2 M = sheetPoint;
-      if (M.y < std::min(A.y, B.y) || M.y > std::max(A.y, B.y))
-        dim.kind = drawing::DimHorizontal;
-      else if (M.x < std::min(A.x, B.x) || M.x > std::max(A.x, B.x))
-        dim.kind = drawing::DimVertical;
-      else
-        dim.kind = drawing::DimAligned;
-    }
-  }
-  placeDimension(dim, sheetPoint);
-  return dim;
+  return clickTool<DimensionTool>().fromPicks(sheetPoint);
 }
 
 void DrawingWindow::placeDimension(drawing::Dim& dim, drawing::P2 M) {
@@ -231,7 +180,7 @@ void DrawingWindow::placeDimension(drawing::Dim& dim, drawing::P2 M) {
     }
     case drawing::DimDiameter:
     case drawing::DimRadius:
-      dim.leader = std::atan2(M.y - A.y, M.x - A.x) * 180 / std::numbers::pi;
+      dim.leader = toDegrees(std::atan2(M.y - A.y, M.x - A.x));
       dim.offset = std::max(2.0, norm(sub(M, A)) - viewFactor(*view) * dim.b.x);
       break;
     case drawing::DimAngle:
@@ -243,88 +192,198 @@ void DrawingWindow::placeDimension(drawing::Dim& dim, drawing::P2 M) {
 }
 
 void DrawingWindow::dimensionTool(drawing::P2 p, double t) {
-  // A lone edge is placed by a click that finds nothing else to pick.
-  bool place = dimPlacing;
-  std::optional<DimPick> pickedHere;
-  drawing::View* view = nullptr;
-  if (!place && dimPicks.size() == 1 && dimPicks.front().kind == 2) {
-    view = viewAt(p);
-    if (view && view->id == dimPickView) {
-      pickedHere = pickGeometry(*view, p, t);
-      place = pickedHere->kind == 0;
+  clickTool<DimensionTool>().click(p, t);
+}
+
+void DimensionTool::resetChain() {
+  chain = Chain{};
+}
+
+void DimensionTool::reset() {
+  dropPending();
+  resetChain();
+}
+
+bool DimensionTool::dropPending() {
+  const bool pending = !picks.empty();
+  pickView = 0;
+  picks.clear();
+  placing = false;
+  return pending;
+}
+
+QString DimensionTool::prompt() const {
+  return window_.dimMode == 0
+             ? QStringLiteral(
+                   "Bemaßen: Kante, Kreis, Bogen oder Eckpunkt anklicken (Strg: Kantenmitte) · Esc beendet")
+             : QStringLiteral(
+                   "Erstes Maß wie gewohnt setzen, danach nur noch Punkte anklicken · Esc beendet");
+}
+
+std::optional<drawing::Dim> DimensionTool::fromPicks(drawing::P2 sheetPoint) {
+  const drawing::View* view = pickView ? window_.findView(pickView) : nullptr;
+  if (!view || picks.empty()) return std::nullopt;
+  drawing::Dim dim;
+  dim.view = pickView;
+  bool linear = true;
+  bool axisRule = false;
+  const DimPick& p = picks[0];
+  if (picks.size() == 1) {
+    if (p.kind == DimPick::Point || p.kind == DimPick::None) return std::nullopt;
+    if (p.kind == DimPick::Edge) {
+      dim.a = p.a;
+      dim.b = p.b;
     } else {
-      place = true;
-    }
-  }
-
-  drawing::Sheet& sheet = currentSheet();
-  if (place) {
-    std::optional<drawing::Dim> dim = dimensionFromPicks(p);
-    if (!dim) return;
-    dim->id = sheet.next++;
-    sheet.dims.push_back(*dim);
-    const bool axial = dim->kind == drawing::DimHorizontal || dim->kind == drawing::DimVertical;
-    if (dimMode != 0 && axial) {
-      const drawing::View* dimView = findView(dim->view);
-      const P2 A = toSheet(*dimView, dim->a), B = toSheet(*dimView, dim->b);
-      chainActive = true;
-      chainView = dim->view;
-      chainKind = dim->kind;
-      chainLine = (dim->kind == drawing::DimHorizontal ? (A.y + B.y) / 2 : (A.x + B.x) / 2) + dim->offset;
-      chainPoint = dimMode == 1 ? dim->b : dim->a;
-      chainStep = dim->offset >= 0 ? sheet.autoSpacing : -sheet.autoSpacing;
-      if (dimMode == 2) chainLine += chainStep;
-      setHint(dimMode == 1 ? QStringLiteral("Kettenmaß: nächsten Punkt anklicken · Esc beendet")
-                           : QStringLiteral("Bezugsmaß: nächsten Punkt anklicken · Esc beendet"));
-    }
-    dimPickView = 0;
-    dimPicks.clear();
-    dimPlacing = false;
-    recordChange(QStringLiteral("Bemaßung"));
-    return;
-  }
-
-  if (!view) view = viewAt(p);
-  if (!view || (!dimPicks.empty() && view->id != dimPickView)) return;
-  const DimPick pick = pickedHere ? *pickedHere : pickGeometry(*view, p, t);
-
-  if (chainActive && dimPicks.empty() && pick.kind == 1 && view->id == chainView) {
-    drawing::Dim dim;
-    dim.view = view->id;
-    dim.kind = chainKind;
-    dim.a = chainPoint;
-    dim.b = pick.a;
-    const P2 A = toSheet(*view, dim.a), B = toSheet(*view, dim.b);
-    dim.offset = chainLine - (chainKind == drawing::DimHorizontal ? (A.y + B.y) / 2 : (A.x + B.x) / 2);
-    if (dim.measured() < 1e-6) return;
-    dim.id = sheet.next++;
-    sheet.dims.push_back(dim);
-    if (dimMode == 1)
-      chainPoint = pick.a;
-    else
-      chainLine += chainStep;
-    recordChange(QStringLiteral("Bemaßung"));
-    return;
-  }
-
-  if (pick.kind == 0) return;
-  dimPickView = view->id;
-  dimPicks.push_back(pick);
-  if (dimPicks.size() == 1) {
-    if (pick.kind == 1) {
-      setHint(QStringLiteral("Punkt gewählt: zweiten Punkt oder eine Kante wählen"));
-    } else if (pick.kind == 2) {
-      setHint(QStringLiteral(
-          "Kante gewählt: Maß platzieren (Länge) oder zweite Kante/Punkt wählen (Abstand, Winkel)"));
-    } else {
-      dimPlacing = true;
-      setHint(QStringLiteral("Maß platzieren (Durchmesser bzw. Radius)"));
+      dim.kind = p.kind == DimPick::Circle ? drawing::DimDiameter : drawing::DimRadius;
+      dim.a = p.a;
+      dim.b = {p.r, 0};
+      linear = false;
     }
   } else {
-    dimPlacing = true;
-    setHint(QStringLiteral("Maß platzieren · Esc bricht ab"));
+    const DimPick& q = picks[1];
+    if (p.kind == DimPick::Edge && q.kind == DimPick::Edge) {
+      const P2 v = sub(p.b, p.a), w = sub(q.b, q.a);
+      if (std::abs(cross(v, w)) <= norm(v) * norm(w) * 1e-6) {
+        dim.a = mul(0.5, add(p.a, p.b));
+        dim.b = foot(dim.a, q.a, q.b);
+        axisRule = true;
+      } else {
+        dim.kind = drawing::DimAngle;
+        dim.a = p.a;
+        dim.b = p.b;
+        dim.c = q.a;
+        dim.d = q.b;
+        linear = false;
+      }
+    } else if (p.kind == DimPick::Edge || q.kind == DimPick::Edge) {
+      const DimPick& edge = p.kind == DimPick::Edge ? p : q;
+      const DimPick& point = p.kind == DimPick::Edge ? q : p;
+      dim.a = foot(point.a, edge.a, edge.b);
+      dim.b = point.a;
+      axisRule = true;
+    } else {
+      dim.a = p.a;
+      dim.b = q.a;
+    }
   }
-  canvas->update();
+  if (linear)
+    dim.kind =
+        linearKind(window_.toSheet(*view, dim.a), window_.toSheet(*view, dim.b), dim, axisRule, sheetPoint);
+  window_.placeDimension(dim, sheetPoint);
+  return dim;
+}
+
+void DimensionTool::click(drawing::P2 p, double t) {
+  // A lone edge is placed by a click that finds nothing else to pick.
+  bool ready = placing;
+  std::optional<DimPick> pickedHere;
+  drawing::View* view = nullptr;
+  if (!ready && picks.size() == 1 && picks.front().kind == DimPick::Edge) {
+    view = window_.viewAt(p);
+    if (view && view->id == pickView) {
+      pickedHere = window_.pickGeometry(*view, p, t);
+      ready = pickedHere->kind == DimPick::None;
+    } else {
+      ready = true;
+    }
+  }
+  if (ready) return place(p);
+
+  if (!view) view = window_.viewAt(p);
+  if (!view || (!picks.empty() && view->id != pickView)) return;
+  const DimPick pick = pickedHere ? *pickedHere : window_.pickGeometry(*view, p, t);
+  if (continueChain(*view, pick)) return;
+  if (pick.kind == DimPick::None) return;
+  addPick(*view, pick);
+}
+
+void DimensionTool::place(drawing::P2 p) {
+  std::optional<drawing::Dim> dim = fromPicks(p);
+  if (!dim) return;
+  drawing::Sheet& sheet = window_.currentSheet();
+  dim->id = sheet.next++;
+  sheet.dims.push_back(*dim);
+  const bool axial = dim->kind == drawing::DimHorizontal || dim->kind == drawing::DimVertical;
+  const int mode = window_.dimMode;
+  if (mode != 0 && axial) {
+    const drawing::View* dimView = window_.findView(dim->view);
+    const P2 A = window_.toSheet(*dimView, dim->a), B = window_.toSheet(*dimView, dim->b);
+    chain.active = true;
+    chain.view = dim->view;
+    chain.kind = dim->kind;
+    chain.line = (dim->kind == drawing::DimHorizontal ? (A.y + B.y) / 2 : (A.x + B.x) / 2) + dim->offset;
+    chain.point = mode == 1 ? dim->b : dim->a;
+    chain.step = dim->offset >= 0 ? sheet.autoSpacing : -sheet.autoSpacing;
+    if (mode == 2) chain.line += chain.step;
+    window_.setHint(mode == 1 ? QStringLiteral("Kettenmaß: nächsten Punkt anklicken · Esc beendet")
+                              : QStringLiteral("Bezugsmaß: nächsten Punkt anklicken · Esc beendet"));
+  }
+  dropPending();
+  window_.recordChange(QStringLiteral("Bemaßung"));
+}
+
+bool DimensionTool::continueChain(const drawing::View& view, const DimPick& pick) {
+  if (!chain.active || !picks.empty() || pick.kind != DimPick::Point || view.id != chain.view) return false;
+  drawing::Dim dim;
+  dim.view = view.id;
+  dim.kind = chain.kind;
+  dim.a = chain.point;
+  dim.b = pick.a;
+  const P2 A = window_.toSheet(view, dim.a), B = window_.toSheet(view, dim.b);
+  dim.offset = chain.line - (chain.kind == drawing::DimHorizontal ? (A.y + B.y) / 2 : (A.x + B.x) / 2);
+  if (dim.measured() < 1e-6) return true;
+  drawing::Sheet& sheet = window_.currentSheet();
+  dim.id = sheet.next++;
+  sheet.dims.push_back(dim);
+  if (window_.dimMode == 1)
+    chain.point = pick.a;
+  else
+    chain.line += chain.step;
+  window_.recordChange(QStringLiteral("Bemaßung"));
+  return true;
+}
+
+void DimensionTool::addPick(const drawing::View& view, const DimPick& pick) {
+  pickView = view.id;
+  picks.push_back(pick);
+  if (picks.size() == 1) {
+    if (pick.kind == DimPick::Point) {
+      window_.setHint(QStringLiteral("Punkt gewählt: zweiten Punkt oder eine Kante wählen"));
+    } else if (pick.kind == DimPick::Edge) {
+      window_.setHint(QStringLiteral(
+          "Kante gewählt: Maß platzieren (Länge) oder zweite Kante/Punkt wählen (Abstand, Winkel)"));
+    } else {
+      placing = true;
+      window_.setHint(QStringLiteral("Maß platzieren (Durchmesser bzw. Radius)"));
+    }
+  } else {
+    placing = true;
+    window_.setHint(QStringLiteral("Maß platzieren · Esc bricht ab"));
+  }
+  window_.canvas->update();
+}
+
+void DimensionTool::paintPreview(QPainter& painter, const QTransform& transform, drawing::P2 cursor) {
+  const drawing::View* view = pickView ? window_.findView(pickView) : nullptr;
+  if (!view) return;
+  const QColor accent = Theme::instance().accent3;
+  painter.setPen(QPen(QBrush(accent.darker(105)), 0.6, Qt::SolidLine));
+  painter.setBrush(Qt::NoBrush);
+  const double factor = window_.currentSheet().scale * view->mul;
+  for (const DimPick& pick : picks) {
+    const QPointF a = pointF(window_.toSheet(*view, pick.a));
+    if (pick.kind == DimPick::Point) {
+      painter.drawEllipse(a, 1.2, 1.2);
+    } else if (pick.kind == DimPick::Edge) {
+      painter.drawLine(a, pointF(window_.toSheet(*view, pick.b)));
+    } else {
+      const double r = pick.r * factor;
+      if (std::isfinite(r) && r < kLargestPreview) painter.drawEllipse(a, r, r);
+    }
+  }
+  if (placing || (picks.size() == 1 && picks.front().kind == DimPick::Edge))
+    if (const std::optional<drawing::Dim> dim = fromPicks(cursor))
+      window_.paintDimension(painter, transform, window_.dimGeometry(*dim), accent.darker(110));
 }
 
 }  // namespace tvk::app

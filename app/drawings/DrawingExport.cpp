@@ -19,9 +19,11 @@
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MessageBoxes.h"
+#include "app/theme/FixedColours.h"
 #include "io/AtomicFile.h"
 #include "io/DxfWriter.h"
 #include "model/Document.h"
+#include "sketch/Angles.h"
 
 namespace tvk::app {
 
@@ -196,7 +198,7 @@ bool DrawingWindow::writeSheetPng(const QString& path) {
   // export instead of the program.
   QImage image(int(W * kPngPixelsPerMm), int(H * kPngPixelsPerMm), QImage::Format_RGB32);
   if (image.isNull()) return false;
-  image.fill(Qt::white);
+  image.fill(Paper::sheet);
   QPainter painter;
   if (!painter.begin(&image)) return false;
   paintSheet(&painter, deviceTransform(kPngPixelsPerMm, H), false);
@@ -207,6 +209,78 @@ bool DrawingWindow::writeSheetPng(const QString& path) {
   if (!writer.write(image)) return false;
   return io::writeFileAtomic(path, buffer.data());
 }
+
+namespace {
+
+// The views of the sheet: detail labels, edges by their line class and the
+// callouts with their leaders.
+void dxfViews(QByteArray& out, DrawingWindow& window, const std::vector<drawing::View>& views, double scale) {
+  for (const drawing::View& v : views) {
+    if (!v.isDetail()) continue;
+    const drawing::ViewProjection& g = window.geometry(v);
+    drawing::dxfText(out, v.x - 8, v.y + (g.max.y - g.min.y) * scale * v.mul / 2 + 3, 5,
+                     QStringLiteral("%1 (%2)").arg(v.letter, drawing::scaleText(scale * v.mul)), "TEXT", 0);
+  }
+  for (const drawing::View& v : views) {
+    const drawing::ViewProjection& g = window.geometry(v);
+    for (const drawing::ViewLine& line : g.lines) {
+      if (line.lineClass == drawing::LineCentre && !v.center) continue;
+      const char* layer = layerOf(line.lineClass);
+      if (line.arc) {
+        const drawing::P2 c = window.toSheet(v, line.center);
+        const double r = line.radius * scale * v.mul;
+        if (std::abs(line.endAngle - line.startAngle) >= 359.999)
+          drawing::dxfCircle(out, c.x, c.y, r, layer);
+        else
+          drawing::dxfArc(out, c.x, c.y, r, line.startAngle, line.endAngle, layer);
+        continue;
+      }
+      std::vector<drawing::P2> points;
+      points.reserve(line.points.size());
+      for (const drawing::P2& p : line.points) points.push_back(window.toSheet(v, p));
+      if (points.size() == 2)
+        pointLine(out, points[0], points[1], layer);
+      else
+        drawing::dxfPolyline(out, points, layer);
+    }
+  }
+  for (const drawing::View& v : views) {
+    const drawing::ViewProjection& g = window.geometry(v);
+    for (const drawing::Callout& c : g.callouts) {
+      drawing::P2 k, e, f;
+      if (!window.calloutLeader(v, g, c, &k, &e, &f)) continue;
+      pointLine(out, k, e, "BEMASSUNG");
+      pointLine(out, e, f, "BEMASSUNG");
+      drawing::dxfText(out, std::min(e.x, f.x) + 1, e.y + 1, 3.5, c.text, "BEMASSUNG", 0);
+    }
+  }
+}
+
+// One dimension's lines, arcs, arrow heads and text.
+void dxfDimension(QByteArray& out, const DimGeometry& g, double arrow, double h) {
+  for (const DimGeometry::Segment& s : g.lines) pointLine(out, s.from, s.to, "BEMASSUNG");
+  for (const QPolygonF& arc : g.arcs) {
+    std::vector<drawing::P2> points;
+    points.reserve(std::size_t(arc.size()));
+    for (const QPointF& p : arc) points.push_back({p.x(), p.y()});
+    drawing::dxfPolyline(out, points, "BEMASSUNG");
+  }
+  for (const DimGeometry::Arrow& a : g.arrows) {
+    double L = std::hypot(a.direction.x, a.direction.y);
+    if (L == 0) L = 1;
+    const drawing::P2 base{a.tip.x - arrow * a.direction.x / L, a.tip.y - arrow * a.direction.y / L};
+    const drawing::P2 n{arrow * -a.direction.y / L / 6, arrow * a.direction.x / L / 6};
+    pointLine(out, a.tip, {base.x + n.x, base.y + n.y}, "BEMASSUNG");
+    pointLine(out, a.tip, {base.x - n.x, base.y - n.y}, "BEMASSUNG");
+  }
+  const QString s = g.text.singleLine();
+  const double w = double(s.size()) * h * 0.6;
+  const double alpha = toRadians(g.textAngle);
+  drawing::dxfText(out, g.textPos.x - w / 2 * std::cos(alpha), g.textPos.y - w / 2 * std::sin(alpha), h, s,
+                   "BEMASSUNG", g.textAngle);
+}
+
+}  // namespace
 
 bool DrawingWindow::writeSheetDxf(const QString& path) {
   awaitExactViews(false);
@@ -233,71 +307,14 @@ bool DrawingWindow::writeSheetDxf(const QString& path) {
     const double f = scale * v.mul;
     if (std::isfinite(f) && f > 0 && std::isfinite(v.x) && std::isfinite(v.y)) views.push_back(v);
   }
-  for (const drawing::View& v : views) {
-    if (!v.isDetail()) continue;
-    const drawing::ViewProjection& g = geometry(v);
-    drawing::dxfText(out, v.x - 8, v.y + (g.max.y - g.min.y) * scale * v.mul / 2 + 3, 5,
-                     QStringLiteral("%1 (%2)").arg(v.letter, drawing::scaleText(scale * v.mul)), "TEXT", 0);
-  }
-  for (const drawing::View& v : views) {
-    const drawing::ViewProjection& g = geometry(v);
-    for (const drawing::ViewLine& line : g.lines) {
-      if (line.lineClass == drawing::LineCentre && !v.center) continue;
-      const char* layer = layerOf(line.lineClass);
-      if (line.arc) {
-        const drawing::P2 c = toSheet(v, line.center);
-        const double r = line.radius * scale * v.mul;
-        if (std::abs(line.endAngle - line.startAngle) >= 359.999)
-          drawing::dxfCircle(out, c.x, c.y, r, layer);
-        else
-          drawing::dxfArc(out, c.x, c.y, r, line.startAngle, line.endAngle, layer);
-        continue;
-      }
-      std::vector<drawing::P2> points;
-      points.reserve(line.points.size());
-      for (const drawing::P2& p : line.points) points.push_back(toSheet(v, p));
-      if (points.size() == 2)
-        pointLine(out, points[0], points[1], layer);
-      else
-        drawing::dxfPolyline(out, points, layer);
-    }
-  }
-  for (const drawing::View& v : views) {
-    const drawing::ViewProjection& g = geometry(v);
-    for (const drawing::Callout& c : g.callouts) {
-      drawing::P2 k, e, f;
-      if (!calloutLeader(v, g, c, &k, &e, &f)) continue;
-      pointLine(out, k, e, "BEMASSUNG");
-      pointLine(out, e, f, "BEMASSUNG");
-      drawing::dxfText(out, std::min(e.x, f.x) + 1, e.y + 1, 3.5, c.text, "BEMASSUNG", 0);
-    }
-  }
+  dxfViews(out, *this, views, scale);
 
   const std::vector<drawing::Dim> dims = currentSheet().dims;
   const double arrow = currentSheet().style.arrow;
   for (const drawing::Dim& dim : dims) {
     const DimGeometry g = dimGeometry(dim);
     if (!g.valid) continue;
-    for (const DimGeometry::Segment& s : g.lines) pointLine(out, s.from, s.to, "BEMASSUNG");
-    for (const QPolygonF& arc : g.arcs) {
-      std::vector<drawing::P2> points;
-      points.reserve(std::size_t(arc.size()));
-      for (const QPointF& p : arc) points.push_back({p.x(), p.y()});
-      drawing::dxfPolyline(out, points, "BEMASSUNG");
-    }
-    for (const DimGeometry::Arrow& a : g.arrows) {
-      double L = std::hypot(a.direction.x, a.direction.y);
-      if (L == 0) L = 1;
-      const drawing::P2 base{a.tip.x - arrow * a.direction.x / L, a.tip.y - arrow * a.direction.y / L};
-      const drawing::P2 n{arrow * -a.direction.y / L / 6, arrow * a.direction.x / L / 6};
-      pointLine(out, a.tip, {base.x + n.x, base.y + n.y}, "BEMASSUNG");
-      pointLine(out, a.tip, {base.x - n.x, base.y - n.y}, "BEMASSUNG");
-    }
-    const QString s = g.text.singleLine();
-    const double w = double(s.size()) * h * 0.6;
-    const double alpha = g.textAngle * M_PI / 180;
-    drawing::dxfText(out, g.textPos.x - w / 2 * std::cos(alpha), g.textPos.y - w / 2 * std::sin(alpha), h, s,
-                     "BEMASSUNG", g.textAngle);
+    dxfDimension(out, g, arrow, h);
   }
 
   const std::vector<drawing::Note> notes = currentSheet().notes;

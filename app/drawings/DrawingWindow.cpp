@@ -15,7 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/SheetCanvas.h"
+#include "app/shell/ActiveTools.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
@@ -48,38 +50,17 @@ constexpr int kRibbonIcon = 24;
 constexpr int kRibbonButtonMinWidth = 56;
 constexpr int kRibbonTextPadding = 16;
 
-QString toolPrompt(int tool, int dimMode) {
-  switch (tool) {
-    case DrawingWindow::ToolSelect:
-      return QStringLiteral(
-          "Ziehen verschiebt Ansichten und Maße · Doppelklick bearbeitet ein Maß · Rechtsklick: Menü · Entf "
-          "löscht");
-    case DrawingWindow::ToolDimension:
-      return dimMode == 0
-                 ? QStringLiteral(
-                       "Bemaßen: Kante, Kreis, Bogen oder Eckpunkt anklicken (Strg: Kantenmitte) · Esc "
-                       "beendet")
-                 : QStringLiteral(
-                       "Erstes Maß wie gewohnt setzen, danach nur noch Punkte anklicken · Esc beendet");
-    case DrawingWindow::ToolNote:
-      return QStringLiteral("Hinweis: Bezugspunkt anklicken");
-    case DrawingWindow::ToolSurface:
-      return QStringLiteral("Oberflächenangabe: Kante anklicken");
-    case DrawingWindow::ToolDetail:
-      return QStringLiteral("Einzelheit: Mitte des Ausschnitts in einer Ansicht anklicken");
-    case DrawingWindow::ToolBreakout:
-      return QStringLiteral("Ausbruch: erste Ecke des Bereichs in einer Ansicht anklicken");
-    case DrawingWindow::ToolGdt:
-      return QStringLiteral(
-          "Form-/Lagetoleranz: Kante oder Punkt anklicken, auf den sich die Toleranz bezieht");
-    case DrawingWindow::ToolDatum:
-      return QStringLiteral("Bezug: Kante anklicken, die Bezugselement wird");
-    case DrawingWindow::ToolBalloon:
-      return QStringLiteral("Positionsnummer: Punkt auf dem Teil anklicken, dann Lage der Nummer");
-    default:
-      return {};
-  }
-}
+const QString kSelectPrompt = QStringLiteral(
+    "Ziehen verschiebt Ansichten und Maße · Doppelklick bearbeitet ein Maß · Rechtsklick: Menü · Entf "
+    "löscht");
+
+// The click tools' names on the window's tool stack.
+const std::pair<int, const char*> kToolNames[] = {
+    {DrawingWindow::ToolDimension, "Bemaßen"},  {DrawingWindow::ToolNote, "Hinweis"},
+    {DrawingWindow::ToolSurface, "Oberfläche"}, {DrawingWindow::ToolDetail, "Einzelheit"},
+    {DrawingWindow::ToolBreakout, "Ausbruch"},  {DrawingWindow::ToolGdt, "Form/Lage"},
+    {DrawingWindow::ToolDatum, "Bezug"},        {DrawingWindow::ToolBalloon, "Positionsnummer"},
+};
 
 // The entry whose data equals the value, else the first.
 int entryOf(const QComboBox* combo, const QVariant& value) {
@@ -90,7 +71,18 @@ int entryOf(const QComboBox* combo, const QVariant& value) {
 }  // namespace
 
 DrawingWindow::DrawingWindow(DocumentController* controller, int sheetIndex, QWidget* parent)
-    : QMainWindow(parent), controller(controller), sheetIndex(sheetIndex < 0 ? 0 : sheetIndex) {
+    : QMainWindow(parent),
+      controller(controller),
+      sheetIndex(sheetIndex < 0 ? 0 : sheetIndex),
+      toolStack_(std::make_unique<ActiveTools>()) {
+  addTool<DimensionTool>();
+  addTool<NoteTool>();
+  addTool<SurfaceTool>();
+  addTool<DetailTool>();
+  addTool<BreakoutTool>();
+  addTool<GdtTool>();
+  addTool<DatumTool>();
+  addTool<BalloonTool>();
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Zeichnung – %1 – Tarvik").arg(controller->title()));
   setWindowIcon(Theme::instance().appIcon());
@@ -181,6 +173,10 @@ void DrawingWindow::registerCommands() {
   sheetCommand("dr_export", "Export", "export", "Als PDF, SVG, DXF oder PNG speichern",
                &DrawingWindow::exportDrawing);
   sheetCommand("dr_new_sheet", "Neues Blatt", "plus", "Neues Blatt", &DrawingWindow::newSheet);
+  registerHistoryCommands();
+}
+
+void DrawingWindow::registerHistoryCommands() {
   // The main window's history: an edit made here is undone here too.
   const auto historyStep = [this](const char* id, const char* text, const char* icon, const char* key,
                                   const char* keyText, bool back) {
@@ -232,13 +228,7 @@ QToolButton* DrawingWindow::addRibbonButton(const QString& id, bool opensMenu) {
   return button;
 }
 
-void DrawingWindow::buildUi() {
-  auto* central = new QWidget;
-  central->setObjectName(QStringLiteral("Central"));
-  auto* column = new QVBoxLayout(central);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
+QWidget* DrawingWindow::buildRibbon() {
   auto* ribbon = new QWidget;
   ribbon->setObjectName(QStringLiteral("Ribbon"));
   ribbon->setAttribute(Qt::WA_StyledBackground);
@@ -254,7 +244,6 @@ void DrawingWindow::buildUi() {
   ribbonArea->setWidgetResizable(true);
   ribbonArea->setFrameShape(QFrame::NoFrame);
   new RibbonScroll(ribbonArea);
-  column->addWidget(ribbonArea);
 
   const auto label = [row](const QString& text, const char* name) {
     auto* l = new QLabel(text);
@@ -285,7 +274,6 @@ void DrawingWindow::buildUi() {
       "Bezugskante, gestaffelt im Abstand 7 mm (ISO 129)."));
   connect(dimModeCombo, &QComboBox::currentIndexChanged, this, [this](int i) {
     dimMode = dimModeCombo->itemData(i).toInt();
-    resetDimensionChain();
     setTool(ToolDimension);
   });
 
@@ -303,10 +291,10 @@ void DrawingWindow::buildUi() {
     if (balloons) fillBalloonMenu(button);
   }
   row->addStretch(1);
+  return ribbonArea;
+}
 
-  canvas = new SheetCanvas(this);
-  column->addWidget(canvas, 1);
-
+QWidget* DrawingWindow::buildStatusRow() {
   auto* status = new QWidget;
   status->setObjectName(QStringLiteral("StatusBar"));
   status->setAttribute(Qt::WA_StyledBackground);
@@ -343,7 +331,19 @@ void DrawingWindow::buildUi() {
     setHint(QStringLiteral("Berechnung abgebrochen – die Ansichten zeigen die Vorschau"));
   });
   statusRow->addWidget(cancelButton);
-  column->addWidget(status);
+  return status;
+}
+
+void DrawingWindow::buildUi() {
+  auto* central = new QWidget;
+  central->setObjectName(QStringLiteral("Central"));
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(buildRibbon());
+  canvas = new SheetCanvas(this);
+  column->addWidget(canvas, 1);
+  column->addWidget(buildStatusRow());
 
   connect(sheetTabs, &QTabBar::currentChanged, this, [this](int i) {
     if (i >= 0 && i != sheetIndex) runCommand([this, i] { showSheet(i); });
@@ -472,20 +472,47 @@ void DrawingWindow::showWaitCancelled() {
   setHint(QStringLiteral("Abgebrochen – die Ansicht ist noch nicht genau berechnet"));
 }
 
+DrawingTool* DrawingWindow::activeTool() {
+  const auto it = tools_.find(tool);
+  return it == tools_.end() ? nullptr : it->second.get();
+}
+
+bool DrawingWindow::toolEntered(int t) const {
+  for (const auto& [id, name] : kToolNames)
+    if (id == t) return toolStack_->isOpen(QString::fromUtf8(name));
+  return false;
+}
+
 void DrawingWindow::setTool(int t) {
   tool = t;
-  placePoints.clear();
-  dimPickView = 0;
-  dimPicks.clear();
-  dimPlacing = false;
-  notePoints.clear();
-  surfacePick = DimPick{};
-  resetDimensionChain();
+  for (auto& [id, clickTool] : tools_) clickTool->reset();
+  for (const auto& [id, name] : kToolNames) {
+    if (id != t) {
+      toolStack_->remove(QString::fromUtf8(name));
+      continue;
+    }
+    ActiveTool entry;
+    entry.name = QString::fromUtf8(name);
+    entry.kind = ActiveTool::Tool;
+    entry.owner = this;
+    entry.close = [this] { setTool(ToolSelect); };
+    toolStack_->open(std::move(entry));
+  }
   for (const auto& [id, commandTool] : kToolCommands)
     if (QAction* action = actions.value(QString::fromLatin1(id))) action->setChecked(t == commandTool);
-  setHint(toolPrompt(t, dimMode));
+  const DrawingTool* entered = activeTool();
+  setHint(entered ? entered->prompt() : kSelectPrompt);
   canvas->setCursor(t == ToolSelect ? Qt::ArrowCursor : Qt::CrossCursor);
   canvas->update();
+}
+
+void DrawingWindow::escape() {
+  if (DrawingTool* active = activeTool(); active && active->dropPending()) {
+    canvas->update();
+    return;
+  }
+  // A tool set without being entered (a test, the sample drawing) is left too.
+  if (!toolStack_->closeTop()) setTool(ToolSelect);
 }
 
 void DrawingWindow::stepHistory(bool back) {
@@ -517,6 +544,7 @@ void DrawingWindow::showSheetValues() {
   scaleCombo->blockSignals(scaleBlocked);
   titleBlockValues();
   updateSheetTabs();
+  if (const QString problems = sheetProblems(); !problems.isEmpty()) setHint(problems);
 }
 
 void DrawingWindow::showSheet(int index) {

@@ -38,8 +38,10 @@ class QToolButton;
 
 namespace tvk::app {
 
+class ActiveTools;
 class CommandRegistry;
 class DocumentController;
+class DrawingTool;
 class SheetCanvas;
 
 using drawing::elideChars;
@@ -48,10 +50,16 @@ using drawing::makePainterSink;
 using drawing::SheetSink;
 using drawing::titleValue;
 
-// What one pick in a view found: kind 0 nothing, 1 point, 2 straight edge,
-// 3 full circle, 4 arc; view coordinates.
+// What one pick in a view found, in view coordinates.
 struct DimPick {
-  int kind = 0;
+  enum Kind : int {
+    None = 0,
+    Point = 1,   // a and b the point
+    Edge = 2,    // a straight edge from a to b
+    Circle = 3,  // a full circle: centre a, radius r
+    Arc = 4,     // an arc: centre a, radius r
+  };
+  Kind kind = None;
   drawing::P2 a;
   drawing::P2 b;
   double r = 0;
@@ -87,6 +95,10 @@ void drawSheetText(QPainter* painter, const QTransform& transform, QPointF at, d
 // The base key of a view's projection with its breakout part.
 QString viewGeometryKey(const drawing::View& view);
 
+// Why the title block's logo at path cannot be drawn; empty when it can or
+// when no logo is set.
+QString logoProblem(const QString& path);
+
 class DrawingWindow : public QMainWindow {
   Q_OBJECT
 
@@ -114,29 +126,15 @@ class DrawingWindow : public QMainWindow {
   int selectedDim = 0;
   int selectedView = 0;
   int selectedNote = 0;
-  std::vector<drawing::P2> placePoints;
-  int placeView = 0;
   DocumentController* controller = nullptr;
   int sheetIndex = 0;
   SheetCanvas* canvas = nullptr;
   QComboBox* formatCombo = nullptr;
   QComboBox* scaleCombo = nullptr;
   QLabel* hintLabel = nullptr;
+  // The click tool in use (DrawingTools.h); ToolSelect: none.
   int tool = ToolSelect;
-  int dimPickView = 0;
-  std::vector<DimPick> dimPicks;
-  bool dimPlacing = false;
-  int dimMode = 0;
-  bool chainActive = false;
-  int chainView = 0;
-  int chainKind = 0;
-  drawing::P2 chainPoint;
-  double chainLine = 0;
-  double chainStep = 0;
-  std::vector<drawing::P2> notePoints;
-  DimPick surfacePick;
-  int surfaceView = 0;
-  drawing::P2 surfaceClick;
+  int dimMode = 0;  // 0 single, 1 chain, 2 baseline dimensions
   QComboBox* dimModeCombo = nullptr;
   QTabBar* sheetTabs = nullptr;
   // The window's commands by id: its ribbon, the new-sheet button, the
@@ -154,13 +152,27 @@ class DrawingWindow : public QMainWindow {
   // Undo (back) or redo on the document's history, shared with the main
   // window, then the sheet shown again as the history left it.
   void stepHistory(bool back);
-  // Format, scale, title block and sheet tabs as the current sheet has them.
+  // Format, scale, title block and sheet tabs as the current sheet has them;
+  // the hint line names what of the sheet cannot be drawn.
   void showSheetValues();
   void buildUi();
   // Grows the document's sheets up to the current index first.
   drawing::Sheet& currentSheet();
   drawing::View* findView(int id);
+  // Leaves the click tool in use (its clicks dropped) and enters that one
+  // on the tool stack; ToolSelect leaves it only.
   void setTool(int tool);
+  // Escape on the sheet: the tool's pending clicks first, then the tool.
+  void escape();
+  // The click tool of that class (DrawingTools.h), there whether in use or not.
+  template <class Tool>
+  Tool& clickTool() {
+    return static_cast<Tool&>(*tools_.at(Tool::kId));
+  }
+  // The one in use; null while selecting.
+  DrawingTool* activeTool();
+  // Whether that click tool is entered on the window's tool stack.
+  bool toolEntered(int tool) const;
   // Ignored for an index outside the sheets.
   void showSheet(int index);
 
@@ -187,6 +199,8 @@ class DrawingWindow : public QMainWindow {
                      const drawing::Callout& callout, drawing::P2* k, drawing::P2* e, drawing::P2* f);
   // One undo entry, then the scale combo, the title-block values and the canvas follow.
   void recordChange(const QString& label);
+  // The status row's hint line.
+  void setHint(const QString& text);
 
   // Runs a command of the ribbon; a cancelled wait ends it with its hint.
   template <class Command>
@@ -257,7 +271,7 @@ class DrawingWindow : public QMainWindow {
   // Leaves the painter's transform at the identity.
   void paintSheet(QPainter* painter, const QTransform& transform, bool onScreen);
 
-  // The dimension tool and dimension drawing.
+  // The dimension tool (forwards to DimensionTool) and dimension drawing.
   DimPick pickGeometry(const drawing::View& view, drawing::P2 sheetPoint, double tolerance);
   std::optional<drawing::Dim> dimensionFromPicks(drawing::P2 sheetPoint);
   void placeDimension(drawing::Dim& dim, drawing::P2 sheetPoint);
@@ -268,11 +282,12 @@ class DrawingWindow : public QMainWindow {
   void dimensionTool(drawing::P2 sheetPoint, double tolerance);
   void editDimension(int id);
   void dimensionMenu(int id, QPoint globalPos);
-  // Notes, surface symbols and the placement tools (detail, breakout, GD&T
-  // frame, datum, balloon).
+  // A click for the note or the surface tool, whichever is in use.
   void surfaceNoteTool(drawing::P2 click, double tolerance);
   int noteAt(drawing::P2 point, double tolerance);
   void paintNotes(QPainter& painter, const QTransform& sheetToDevice, bool onScreen);
+  // A click for the placement tool in use (detail, breakout, GD&T frame,
+  // datum, balloon).
   void placeAnnotation(drawing::P2 click, double tolerance);
   void editAnnotation(int noteId);
   // Writes the fields back only when the user accepts.
@@ -306,8 +321,14 @@ class DrawingWindow : public QMainWindow {
                       const drawing::ViewProjection& g, double factor);
   void paintPreviews(QPainter* painter, const QTransform& transform);
 
-  // The window's commands, each a row of its registry.
+  // The ribbon row in its sideways scroll area, and the status row of sheet
+  // tabs, hint and projection progress (parts of buildUi).
+  QWidget* buildRibbon();
+  QWidget* buildStatusRow();
+  // The window's commands, each a row of its registry; undo, redo and the
+  // command search apart.
   void registerCommands();
+  void registerHistoryCommands();
   // The ribbon button of the command, appended to the ribbon row; one that
   // opens a menu shows the command's looks and is given its menu after.
   QToolButton* addRibbonButton(const QString& id, bool opensMenu);
@@ -315,7 +336,9 @@ class DrawingWindow : public QMainWindow {
   void fillBalloonMenu(QToolButton* button);
   void toggleSection();
   void toggleHiddenEdges();
-  void setHint(const QString& text);
+  // Dimensions whose view is gone and a logo that cannot be read: kept on
+  // the sheet, not drawn; empty when everything can be drawn.
+  QString sheetProblems();
   void showWaitCancelled();
   // The exact projections of the current sheet's views, or of every sheet's;
   // the current sheet index is kept.
@@ -344,6 +367,14 @@ class DrawingWindow : public QMainWindow {
   double viewFactor(const drawing::View& view);
 
   QHBoxLayout* ribbonRow_ = nullptr;
+  template <class Tool>
+  void addTool() {
+    tools_[Tool::kId] = std::make_unique<Tool>(*this);
+  }
+
+  // The click tools by id, and the stack the one in use is entered on.
+  std::map<int, std::unique_ptr<DrawingTool>> tools_;
+  std::unique_ptr<ActiveTools> toolStack_;
   std::map<QString, std::unique_ptr<Pending>> pending_;
   std::map<QString, drawing::ViewProjection> previews_;
   // Keys whose exact computation the user cancelled in the status row:

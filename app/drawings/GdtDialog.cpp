@@ -39,6 +39,24 @@ QIcon characteristicIcon(unsigned index) {
   return QIcon(pixmap);
 }
 
+// The modifiers of the tolerance zone; the stored one current.
+QComboBox* modifierCombo(const QString& stored) {
+  auto* modifier = new QComboBox;
+  const std::pair<const char*, const char*> modifiers[] = {
+      {"–", ""},
+      {"Ⓜ Maximum-Material-Bedingung", "M"},
+      {"Ⓛ Minimum-Material-Bedingung", "L"},
+      {"Ⓔ Hüllbedingung", "E"},
+      {"Ⓟ projizierte Toleranzzone", "P"},
+      {"CZ gemeinsame Toleranzzone", "CZ"},
+  };
+  for (const auto& [text, data] : modifiers)
+    modifier->addItem(QString::fromUtf8(text), QString::fromUtf8(data));
+  const int current = modifier->findData(stored, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  modifier->setCurrentIndex(current < 0 ? 0 : current);
+  return modifier;
+}
+
 }  // namespace
 
 bool DrawingWindow::gdtDialog(drawing::Note& note) {
@@ -59,20 +77,7 @@ bool DrawingWindow::gdtDialog(drawing::Note& note) {
   dia->setChecked(note.dia);
   form->addRow(dia);
 
-  auto* modifier = new QComboBox;
-  const std::pair<const char*, const char*> modifiers[] = {
-      {"–", ""},
-      {"Ⓜ Maximum-Material-Bedingung", "M"},
-      {"Ⓛ Minimum-Material-Bedingung", "L"},
-      {"Ⓔ Hüllbedingung", "E"},
-      {"Ⓟ projizierte Toleranzzone", "P"},
-      {"CZ gemeinsame Toleranzzone", "CZ"},
-  };
-  for (const auto& [text, data] : modifiers)
-    modifier->addItem(QString::fromUtf8(text), QString::fromUtf8(data));
-  const int current =
-      modifier->findData(note.modifier, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
-  modifier->setCurrentIndex(current < 0 ? 0 : current);
+  QComboBox* modifier = modifierCombo(note.modifier);
   form->addRow(QStringLiteral("Zusatz"), modifier);
 
   auto* datums = new QLineEdit(note.datums.join(QStringLiteral(", ")));

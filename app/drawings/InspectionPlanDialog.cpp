@@ -25,6 +25,7 @@
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/TvkDialog.h"
+#include "app/theme/FixedColours.h"
 #include "drawing/InspectionPlan.h"
 #include "drawing/NumberFormat.h"
 #include "io/AtomicFile.h"
@@ -134,6 +135,39 @@ QRectF mm(double x0, double y0, double x1, double y1) {
   return QRectF(QPointF(x0 * kPx, y0 * kPx), QPointF(x1 * kPx, y1 * kPx));
 }
 
+// One row of the plan's table with its top at y (mm); striped rows have a
+// tinted background.
+void pdfRow(QPainter& painter, const QFontMetricsF& metrics, const QPen& grid, const InspectionRow& row,
+            double y, bool striped, const QString& general) {
+  if (striped) painter.fillRect(mm(0, y, kTableWidth, y + kRowHeight), Paper::tableStripe);
+  const ValueCells v = shownValues(row);
+  QString equipment = row.equipment;
+  if (row.general && !isGdt(row)) equipment += QStringLiteral(" (") + general + QLatin1Char(')');
+  const QString cells[] = {QString::number(row.number),
+                           row.characteristic,
+                           row.specification,
+                           v.nominal,
+                           v.upper,
+                           v.lower,
+                           v.minimum,
+                           v.maximum,
+                           equipment,
+                           QString(),
+                           QString()};
+  painter.setPen(grid);
+  double x = 0;
+  for (int c = 0; c < 11; ++c) {
+    painter.drawLine(QPointF(x * kPx, y * kPx), QPointF(x * kPx, (y + kRowHeight) * kPx));
+    const QString text = metrics.elidedText(cells[c], Qt::ElideRight, (kColumnWidths[c] - 2) * kPx);
+    painter.setPen(Paper::ink);
+    pdfText(painter, x + 1.2, y + 4.8, 2.7, text, c == 0);
+    painter.setPen(grid);
+    x += kColumnWidths[c];
+  }
+  painter.drawLine(QPointF(kTableWidth * kPx, y * kPx), QPointF(kTableWidth * kPx, (y + kRowHeight) * kPx));
+  painter.drawLine(QPointF(0, (y + kRowHeight) * kPx), QPointF(kTableWidth * kPx, (y + kRowHeight) * kPx));
+}
+
 bool planPdf(QIODevice* device, const std::vector<InspectionRow>& rows,
              const std::map<QString, QString>& title) {
   const auto value = [&title](const char* key) { return titleValue(title, QString::fromUtf8(key)); };
@@ -150,7 +184,7 @@ bool planPdf(QIODevice* device, const std::vector<InspectionRow>& rows,
   const QString general = value("Allgemeintoleranz");
   int page = 1;
   const auto header = [&] {
-    painter.setPen(Qt::black);
+    painter.setPen(Paper::ink);
     pdfText(painter, 0, 7, 6, QStringLiteral("Prüfplan"), true);
     pdfText(painter, W, 7, 3, QStringLiteral("Seite %1").arg(page), false, true);
     pdfText(painter, 0, 14, 3.2,
@@ -160,19 +194,19 @@ bool planPdf(QIODevice* device, const std::vector<InspectionRow>& rows,
         painter, 0, 19.5, 3.2,
         QStringLiteral("Allgemeintoleranz: %1     Werkstoff: %2     Erstellt: %3")
             .arg(general, value("Werkstoff"), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
-    painter.setPen(QPen(Qt::black, 0.35 * kPx));
-    painter.fillRect(mm(0, 25, kTableWidth, 32), QColor(230, 233, 240));
+    painter.setPen(QPen(Paper::ink, 0.35 * kPx));
+    painter.fillRect(mm(0, 25, kTableWidth, 32), Paper::tableHeader);
     double x = 0;
     for (int c = 0; c < 11; ++c) {
       pdfText(painter, x + 1.2, 29.8, 2.8, QString::fromUtf8(kPdfCaptions[c]), true);
       x += kColumnWidths[c];
     }
-    painter.setPen(QPen(Qt::black, 0.3 * kPx));
+    painter.setPen(QPen(Paper::ink, 0.3 * kPx));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(mm(0, 25, kTableWidth, 32));
   };
   header();
-  const QPen grid(QBrush(QColor(150, 150, 150)), 0.2 * kPx, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  const QPen grid(QBrush(Paper::tableGrid), 0.2 * kPx, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
   const QFont cellFont = pdfFont(2.7, false);
   const QFontMetricsF metrics(cellFont, &writer);
   double y = 32;
@@ -184,37 +218,11 @@ bool planPdf(QIODevice* device, const std::vector<InspectionRow>& rows,
       header();
       y = 32;
     }
-    if (i % 2 == 1) painter.fillRect(mm(0, y, kTableWidth, y + kRowHeight), QColor(246, 247, 250));
-    const ValueCells v = shownValues(row);
-    QString equipment = row.equipment;
-    if (row.general && !isGdt(row)) equipment += QStringLiteral(" (") + general + QLatin1Char(')');
-    const QString cells[] = {QString::number(row.number),
-                             row.characteristic,
-                             row.specification,
-                             v.nominal,
-                             v.upper,
-                             v.lower,
-                             v.minimum,
-                             v.maximum,
-                             equipment,
-                             QString(),
-                             QString()};
-    painter.setPen(grid);
-    double x = 0;
-    for (int c = 0; c < 11; ++c) {
-      painter.drawLine(QPointF(x * kPx, y * kPx), QPointF(x * kPx, (y + kRowHeight) * kPx));
-      const QString text = metrics.elidedText(cells[c], Qt::ElideRight, (kColumnWidths[c] - 2) * kPx);
-      painter.setPen(Qt::black);
-      pdfText(painter, x + 1.2, y + 4.8, 2.7, text, c == 0);
-      painter.setPen(grid);
-      x += kColumnWidths[c];
-    }
-    painter.drawLine(QPointF(kTableWidth * kPx, y * kPx), QPointF(kTableWidth * kPx, (y + kRowHeight) * kPx));
-    painter.drawLine(QPointF(0, (y + kRowHeight) * kPx), QPointF(kTableWidth * kPx, (y + kRowHeight) * kPx));
+    pdfRow(painter, metrics, grid, row, y, i % 2 == 1, general);
     y += kRowHeight;
   }
   y = std::min(rows.empty() ? 40.0 : y + 8, H - 3);
-  painter.setPen(Qt::black);
+  painter.setPen(Paper::ink);
   pdfText(painter, 0, y, 2.6,
           QStringLiteral(
               "Prüfer: ____________________     Datum: ____________     Prüfmittel-Nr.: ____________"));
@@ -239,6 +247,42 @@ QVariantList excelRow(const InspectionRow& row) {
   }
   cells << row.equipment << none << none;
   return cells;
+}
+
+// The plan as the dialog shows it.
+QTableWidget* planTable(const std::vector<InspectionRow>& rows) {
+  auto* table = new QTableWidget(int(rows.size()), 7);
+  table->setHorizontalHeaderLabels(
+      {QStringLiteral("Nr."), QStringLiteral("Merkmal"), QStringLiteral("Angabe"), QStringLiteral("Nennmaß"),
+       QStringLiteral("Mindestmaß"), QStringLiteral("Höchstmaß"), QStringLiteral("Prüfmittel")});
+  table->verticalHeader()->hide();
+  table->horizontalHeader()->setStretchLastSection(true);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const InspectionRow& row = rows[i];
+    const ValueCells v = shownValues(row);
+    const QString cells[] = {QString::number(row.number),
+                             row.characteristic,
+                             row.specification,
+                             v.nominal,
+                             v.minimum,
+                             v.maximum,
+                             row.equipment};
+    for (int c = 0; c < 7; ++c) table->setItem(int(i), c, new QTableWidgetItem(cells[c]));
+  }
+  table->resizeColumnsToContents();
+  return table;
+}
+
+// The header and the rows of the Excel export.
+std::vector<QVariantList> excelRows(const std::vector<InspectionRow>& rows) {
+  std::vector<QVariantList> excel{{QStringLiteral("Nr."), QStringLiteral("Merkmal"), QStringLiteral("Angabe"),
+                                   QStringLiteral("Nennmaß"), QStringLiteral("Oberes Abmaß"),
+                                   QStringLiteral("Unteres Abmaß"), QStringLiteral("Mindestmaß"),
+                                   QStringLiteral("Höchstmaß"), QStringLiteral("Prüfmittel"),
+                                   QStringLiteral("Istwert"), QStringLiteral("i.O.")}};
+  for (const InspectionRow& row : rows) excel.push_back(excelRow(row));
+  return excel;
 }
 
 }  // namespace
@@ -277,27 +321,7 @@ void DrawingWindow::showInspectionPlan() {
   hint->setObjectName(QStringLiteral("Hint"));
   column->addWidget(hint);
 
-  auto* table = new QTableWidget(int(rows.size()), 7);
-  table->setHorizontalHeaderLabels(
-      {QStringLiteral("Nr."), QStringLiteral("Merkmal"), QStringLiteral("Angabe"), QStringLiteral("Nennmaß"),
-       QStringLiteral("Mindestmaß"), QStringLiteral("Höchstmaß"), QStringLiteral("Prüfmittel")});
-  table->verticalHeader()->hide();
-  table->horizontalHeader()->setStretchLastSection(true);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const InspectionRow& row = rows[i];
-    const ValueCells v = shownValues(row);
-    const QString cells[] = {QString::number(row.number),
-                             row.characteristic,
-                             row.specification,
-                             v.nominal,
-                             v.minimum,
-                             v.maximum,
-                             row.equipment};
-    for (int c = 0; c < 7; ++c) table->setItem(int(i), c, new QTableWidgetItem(cells[c]));
-  }
-  table->resizeColumnsToContents();
-  column->addWidget(table, 1);
+  column->addWidget(planTable(rows), 1);
 
   auto* numbers = new QCheckBox(QStringLiteral("Prüfnummern in der Zeichnung anzeigen"));
   numbers->setChecked(sheet.inspection);
@@ -308,12 +332,7 @@ void DrawingWindow::showInspectionPlan() {
   column->addWidget(numbers);
 
   // The rows of the sheet that was current when the dialog opened.
-  std::vector<QVariantList> excel{{QStringLiteral("Nr."), QStringLiteral("Merkmal"), QStringLiteral("Angabe"),
-                                   QStringLiteral("Nennmaß"), QStringLiteral("Oberes Abmaß"),
-                                   QStringLiteral("Unteres Abmaß"), QStringLiteral("Mindestmaß"),
-                                   QStringLiteral("Höchstmaß"), QStringLiteral("Prüfmittel"),
-                                   QStringLiteral("Istwert"), QStringLiteral("i.O.")}};
-  for (const InspectionRow& row : rows) excel.push_back(excelRow(row));
+  const std::vector<QVariantList> excel = excelRows(rows);
   const QString excelTitle = QStringLiteral("Prüfplan %1 – %2, Rev. %3")
                                  .arg(value("Benennung"), value("Zeichnungsnummer"), value("Revision"));
 

@@ -6,6 +6,8 @@
 
 #include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
+#include "app/theme/FixedColours.h"
+#include "sketch/Angles.h"
 
 namespace tvk::app {
 
@@ -24,10 +26,10 @@ void DrawingWindow::paintNotes(QPainter& painter, const QTransform& sheetToDevic
   const drawing::Sheet& sheet = currentSheet();
   const double h = sheet.style.textHeight;
   const double b = 1.4 * h;
-  const double t = std::tan(M_PI / 6);
+  const double t = std::tan(toRadians(30));
   for (const Note& note : sheet.notes) {
     if (note.kind != drawing::NoteText && note.kind != drawing::NoteSurface) continue;
-    const QColor colour = onScreen && note.id == selectedNote ? QColor(0, 120, 200) : QColor(Qt::black);
+    const QColor colour = onScreen && note.id == selectedNote ? Paper::selected : Paper::ink;
     painter.setPen(QPen(QBrush(colour), 0.25, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.setBrush(QBrush(colour, Qt::SolidPattern));
     const P2 A = noteAnchor(note);

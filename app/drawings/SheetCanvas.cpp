@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/drawings/DrawingWindow.h"
+#include "app/theme/FixedColours.h"
 #include "app/theme/Theme.h"
 
 namespace tvk::app {
@@ -67,7 +68,7 @@ void SheetCanvas::paintEvent(QPaintEvent*) {
 
   const auto [w, h] = drawing::sheetSize(window->currentSheet());
   const QTransform transform = sheetTransform();
-  painter.fillRect(transform.mapRect(QRectF(0, 0, w, h)).translated(6, 8), QColor(0, 0, 0, 120));
+  painter.fillRect(transform.mapRect(QRectF(0, 0, w, h)).translated(6, 8), Paper::shadow);
 
   window->paintSheet(&painter, transform, true);
   if (window->tool == DrawingWindow::ToolDimension || window->tool == DrawingWindow::ToolSurface)
@@ -86,17 +87,17 @@ void SheetCanvas::paintPickHighlight(QPainter& painter) {
   QPen pen(QBrush(Theme::instance().accent3), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
   painter.setBrush(Qt::NoBrush);
   switch (pick.kind) {
-    case 2:
+    case DimPick::Edge:
       pen.setWidthF(3);
       painter.setPen(pen);
       painter.drawLine(canvasPoint(pick.a), canvasPoint(pick.b));
       break;
-    case 1:
+    case DimPick::Point:
       painter.setPen(pen);
       painter.drawRect(QRectF(canvasPoint(pick.a) - QPointF(5, 5), QSizeF(10, 10)));
       break;
-    case 3:
-    case 4: {
+    case DimPick::Circle:
+    case DimPick::Arc: {
       painter.setPen(pen);
       const double r = pick.r * window->currentSheet().scale * view->mul * zoom;
       if (std::isfinite(r) && r < 1e7) painter.drawEllipse(canvasPoint(pick.a), r, r);
@@ -261,15 +262,7 @@ void SheetCanvas::keyPressEvent(QKeyEvent* event) {
       fitSheet();
       return;
     case Qt::Key_Escape:
-      if (window->dimPicks.empty() && window->placePoints.empty()) {
-        window->setTool(DrawingWindow::ToolSelect);
-      } else {
-        window->dimPickView = 0;
-        window->dimPicks.clear();
-        window->dimPlacing = false;
-        window->placePoints.clear();
-        update();
-      }
+      window->escape();
       return;
     default:
       QWidget::keyPressEvent(event);

@@ -18,6 +18,7 @@
 
 #include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
+#include "app/drawings/KernelWork.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/platform/MessageBoxes.h"
 #include "app/shell/DocumentController.h"
@@ -25,6 +26,7 @@
 #include "io/KernelGuard.h"
 #include "model/Document.h"
 #include "model/MaterialLibrary.h"
+#include "sketch/Angles.h"
 
 namespace tvk::app {
 
@@ -138,15 +140,12 @@ double bodiesMass(const model::Document& document) {
     if (body.shape.IsNull()) continue;
     if (const auto h = document.hidden.find(id); h != document.hidden.end() && h->second) continue;
     double volume = 0;
-    try {
-      volume = io::guarded([&shape = body.shape] {
-        GProp_GProps props;
-        BRepGProp::VolumeProperties(shape, props, false, false, false);
-        return props.Mass();
-      });
-    } catch (...) {
+    if (kernelFailure(QStringLiteral("Masse"), [&volume, &shape = body.shape] {
+          GProp_GProps props;
+          BRepGProp::VolumeProperties(shape, props, false, false, false);
+          volume = props.Mass();
+        }))
       continue;
-    }
     const model::Material* material = model::findMaterial(document.appearance(id).material);
     grams += volume * (material ? material->density : 7.85) / 1000;
   }
@@ -312,7 +311,7 @@ bool DrawingWindow::dimensionsFitTheFrame() {
       outline << QPointF(line.from.x, line.from.y) << QPointF(line.to.x, line.to.y);
     for (const QPolygonF& arc : g.arcs) outline << arc;
     // The text stands on its anchor, along its angle.
-    const double a = g.textAngle * std::numbers::pi / 180;
+    const double a = toRadians(g.textAngle);
     const QPointF along(std::cos(a), std::sin(a));
     const QPointF up(-std::sin(a), std::cos(a));
     const QPointF at(g.textPos.x, g.textPos.y);

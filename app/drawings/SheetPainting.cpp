@@ -1,5 +1,6 @@
 // Painting the current sheet: the title block and the parts list through a
 // sink, paper, frame and views with the painter.
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QSettings>
@@ -7,8 +8,10 @@
 #include <cmath>
 #include <set>
 
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/shell/DocumentController.h"
+#include "app/theme/FixedColours.h"
 #include "app/theme/Theme.h"
 #include "drawing/TitleBlock.h"
 #include "model/Document.h"
@@ -20,6 +23,30 @@ void DrawingWindow::drawTitleBlock(SheetSink& sink) {
   const drawing::Sheet& sheet = currentSheet();
   drawing::drawTitleBlock(sink, sheet, sheetIndex + 1, int(controller->document().drawings.size()),
                           drawing::titleBlockLogo(logoPath));
+}
+
+QString logoProblem(const QString& path) {
+  if (path.isEmpty() || !drawing::titleBlockLogo(path).isNull()) return {};
+  const QString name = QFileInfo(path).fileName();
+  if (!QFileInfo(path).isFile())
+    return QStringLiteral("Firmenlogo „%1“ nicht gefunden – das Schriftfeld bleibt ohne Logo").arg(name);
+  return QStringLiteral("Firmenlogo „%1“ lässt sich nicht lesen – das Schriftfeld bleibt ohne Logo")
+      .arg(name);
+}
+
+QString DrawingWindow::sheetProblems() {
+  QStringList problems;
+  int orphans = 0;
+  for (const drawing::Dim& dim : currentSheet().dims)
+    if (!findView(dim.view)) ++orphans;
+  if (orphans == 1)
+    problems << QStringLiteral("Ein Maß gehört zu keiner Ansicht mehr und wird nicht gezeigt");
+  else if (orphans > 1)
+    problems
+        << QStringLiteral("%1 Maße gehören zu keiner Ansicht mehr und werden nicht gezeigt").arg(orphans);
+  const QString logo = logoProblem(QSettings().value(QStringLiteral("titleBlock/logo")).toString());
+  if (!logo.isEmpty()) problems << logo;
+  return problems.join(QStringLiteral("; "));
 }
 
 void DrawingWindow::drawPartsList(SheetSink& sink) {
@@ -38,8 +65,6 @@ constexpr double kLargestFactor = 1e6;
 // only make the painter dash and clip lines of millions of pixels.
 constexpr double kLargestCoordinate = 1e5;
 constexpr double kLargestText = 4000;  // device pixels
-
-const QColor kSelected(0, 120, 200);
 
 bool finitePoint(drawing::P2 p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::abs(p.x) < kLargestCoordinate &&
@@ -97,13 +122,13 @@ void DrawingWindow::paintSheet(QPainter* painter, const QTransform& transform, b
   painter->setTransform(transform);
 
   painter->setPen(Qt::NoPen);
-  painter->setBrush(QBrush(Qt::white, Qt::SolidPattern));
+  painter->setBrush(QBrush(Paper::sheet, Qt::SolidPattern));
   painter->drawRect(QRectF(0, 0, W, H));
 
-  painter->setPen(QPen(QBrush(Qt::black), 0.7, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  painter->setPen(QPen(QBrush(Paper::ink), 0.7, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   painter->setBrush(Qt::NoBrush);
   painter->drawRect(QRectF(20, 10, W - 30, H - 20));
-  painter->setPen(QPen(QBrush(Qt::black), 0.7, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+  painter->setPen(QPen(QBrush(Paper::ink), 0.7, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
   painter->drawLine(QPointF(W / 2, 5), QPointF(W / 2, 10));
   painter->drawLine(QPointF(W / 2, H - 10), QPointF(W / 2, H - 5));
   painter->drawLine(QPointF(15, H / 2), QPointF(20, H / 2));
@@ -137,7 +162,7 @@ void DrawingWindow::paintSheet(QPainter* painter, const QTransform& transform, b
 
   for (const drawing::Dim& dim : sheet.dims) {
     if (undrawn.count(dim.view)) continue;
-    const QColor colour = onScreen && dim.id == selectedDim ? kSelected : QColor(Qt::black);
+    const QColor colour = onScreen && dim.id == selectedDim ? Paper::selected : Paper::ink;
     paintDimension(*painter, transform, dimGeometry(dim), colour);
   }
   paintNotes(*painter, transform, onScreen);
@@ -153,8 +178,8 @@ void DrawingWindow::paintViewLines(QPainter* painter, const drawing::View& view,
   for (const drawing::ViewLine& line : g.lines) {
     if (line.lineClass == drawing::LineCentre && !view.center) continue;
     const double width = lineWidth(line.lineClass, a4);
-    QColor colour = line.lineClass == drawing::LineHidden ? QColor(40, 40, 40) : QColor(Qt::black);
-    if (selected) colour = kSelected;
+    QColor colour = line.lineClass == drawing::LineHidden ? Paper::hiddenInk : Paper::ink;
+    if (selected) colour = Paper::selected;
     QPen pen(QBrush(colour, Qt::SolidPattern), width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
     if (line.lineClass == drawing::LineCentre) pen.setDashPattern(dashes({12, 2, 1, 2}, width));
     if (line.lineClass == drawing::LineHidden) pen.setDashPattern(dashes({3, 1.5}, width));
@@ -185,8 +210,8 @@ void DrawingWindow::paintCallouts(QPainter* painter, const QTransform& transform
   for (const drawing::Callout& c : g.callouts) {
     drawing::P2 k, e, f;
     if (!calloutLeader(view, g, c, &k, &e, &f)) continue;
-    painter->setPen(QPen(QBrush(Qt::black), 0.25, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter->setBrush(QBrush(Qt::black, Qt::SolidPattern));
+    painter->setPen(QPen(QBrush(Paper::ink), 0.25, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(QBrush(Paper::ink, Qt::SolidPattern));
     painter->drawLine(qp(k), qp(e));
     painter->drawLine(qp(e), qp(f));
     const double shaft = std::hypot(k.x - e.x, k.y - e.y);
@@ -198,7 +223,7 @@ void DrawingWindow::paintCallouts(QPainter* painter, const QTransform& transform
           QPolygonF({qp(k), QPointF(base.x + n.x, base.y + n.y), QPointF(base.x - n.x, base.y - n.y)}));
     }
     drawSheetText(painter, transform, QPointF((e.x + f.x) / 2, (e.y + f.y) / 2 + 0.8), 3.5, c.text,
-                  Qt::AlignHCenter | Qt::AlignBottom, Qt::black);
+                  Qt::AlignHCenter | Qt::AlignBottom, Paper::ink);
   }
 }
 
@@ -208,7 +233,7 @@ void DrawingWindow::paintViewLabel(QPainter* painter, const QTransform& transfor
   if (view.isDetail()) {
     drawSheetText(painter, transform, QPointF(view.x, view.y + half + 3), 5,
                   QStringLiteral("%1 (%2)").arg(view.letter, drawing::scaleText(factor)),
-                  Qt::AlignHCenter | Qt::AlignBottom, Qt::black);
+                  Qt::AlignHCenter | Qt::AlignBottom, Paper::ink);
     return;
   }
   if (view.type != drawing::ViewIso && view.label.isEmpty() && !view.section) return;
@@ -216,48 +241,11 @@ void DrawingWindow::paintViewLabel(QPainter* painter, const QTransform& transfor
                        : view.section        ? QStringLiteral("Schnitt A–A")
                                              : drawing::viewTypeName(view.type);
   drawSheetText(painter, transform, QPointF(view.x, view.y - half - 4), 2.5, text,
-                Qt::AlignHCenter | Qt::AlignTop, QColor(70, 70, 70));
+                Qt::AlignHCenter | Qt::AlignTop, Paper::labelInk);
 }
 
 void DrawingWindow::paintPreviews(QPainter* painter, const QTransform& transform) {
-  const QColor accent = Theme::instance().accent3;
-  if (placePoints.size() == 1) {
-    const drawing::P2 f = placePoints.front();
-    painter->setPen(QPen(QBrush(accent.darker(110)), 0.35, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
-    painter->setBrush(Qt::NoBrush);
-    if (tool == ToolBreakout) {
-      painter->drawRect(QRectF(qp(f), qp(sheetCursor)).normalized());
-    } else if (tool == ToolDetail) {
-      const double r = std::hypot(sheetCursor.x - f.x, sheetCursor.y - f.y);
-      painter->drawEllipse(qp(f), r, r);
-    } else {
-      painter->drawLine(qp(f), qp(sheetCursor));
-    }
-  }
-  if (const drawing::View* view = dimPickView ? findView(dimPickView) : nullptr) {
-    painter->setPen(QPen(QBrush(accent.darker(105)), 0.6, Qt::SolidLine));
-    painter->setBrush(Qt::NoBrush);
-    const double factor = currentSheet().scale * view->mul;
-    for (const DimPick& pick : dimPicks) {
-      const QPointF a = qp(toSheet(*view, pick.a));
-      if (pick.kind == 1) {
-        painter->drawEllipse(a, 1.2, 1.2);
-      } else if (pick.kind == 2) {
-        painter->drawLine(a, qp(toSheet(*view, pick.b)));
-      } else {
-        const double r = pick.r * factor;
-        if (std::isfinite(r) && r < kLargestCoordinate) painter->drawEllipse(a, r, r);
-      }
-    }
-    if (dimPlacing || (dimPicks.size() == 1 && dimPicks.front().kind == 2))
-      if (const std::optional<drawing::Dim> dim = dimensionFromPicks(sheetCursor))
-        paintDimension(*painter, transform, dimGeometry(*dim), accent.darker(110));
-  }
-  if (notePoints.size() == 1) {
-    painter->setPen(QPen(QBrush(accent.darker(110)), 0.3, Qt::DashLine));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawLine(qp(notePoints.front()), qp(sheetCursor));
-  }
+  if (DrawingTool* active = activeTool()) active->paintPreview(*painter, transform, sheetCursor);
 }
 
 }  // namespace tvk::app

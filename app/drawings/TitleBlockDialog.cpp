@@ -28,7 +28,20 @@ const char* const kFormKeys[] = {
 const QString kTolerance = QStringLiteral("Allgemeintoleranz");
 
 QString logoLabel(const QString& path) {
-  return path.isEmpty() ? QStringLiteral("kein Logo") : QFileInfo(path).fileName();
+  if (path.isEmpty()) return QStringLiteral("kein Logo");
+  const QString name = QFileInfo(path).fileName();
+  return logoProblem(path).isEmpty() ? name : QStringLiteral("%1 (lässt sich nicht lesen)").arg(name);
+}
+
+// The logo, and with asDefaults the values new drawings start from.
+void storeSettings(const QString& logo, std::map<QString, QString>& values, bool asDefaults) {
+  QSettings settings;
+  settings.setValue(QStringLiteral("titleBlock/logo"), logo);
+  if (!asDefaults) return;
+  settings.setValue(QStringLiteral("titleBlock/Firma"), values[QStringLiteral("Firma")]);
+  settings.setValue(QStringLiteral("titleBlock/Gezeichnet"), values[QStringLiteral("Gezeichnet")]);
+  settings.setValue(QStringLiteral("titleBlock/Geprüft"), values[QStringLiteral("Geprüft")]);
+  settings.setValue(QStringLiteral("titleBlock/Allgemeintoleranz"), values[kTolerance]);
 }
 
 }  // namespace
@@ -108,15 +121,9 @@ void DrawingWindow::editTitleBlock() {
       if (current || value != shown[key].trimmed()) sheets[i].title[key] = value;
   }
 
-  QSettings settings;
-  settings.setValue(QStringLiteral("titleBlock/logo"), logo);
-  if (defaults->isChecked()) {
-    settings.setValue(QStringLiteral("titleBlock/Firma"), values[QStringLiteral("Firma")]);
-    settings.setValue(QStringLiteral("titleBlock/Gezeichnet"), values[QStringLiteral("Gezeichnet")]);
-    settings.setValue(QStringLiteral("titleBlock/Geprüft"), values[QStringLiteral("Geprüft")]);
-    settings.setValue(QStringLiteral("titleBlock/Allgemeintoleranz"), values[kTolerance]);
-  }
+  storeSettings(logo, values, defaults->isChecked());
   recordChange(QStringLiteral("Schriftfeld"));
+  if (const QString problem = logoProblem(logo); !problem.isEmpty()) setHint(problem);
 }
 
 }  // namespace tvk::app

@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "app/drawings/DrawingWindow.h"
+#include "app/drawings/KernelWork.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/shell/DocumentController.h"
 #include "drawing/ProjectionJob.h"
@@ -112,14 +113,10 @@ class OverMaterial {
  public:
   OverMaterial(const TopoDS_Shape& shape, int type) : axes_(drawing::viewAxes(type)) {
     Bnd_Box box;
-    try {
-      io::guarded([&] {
-        BRepBndLib::Add(shape, box, true);
-        intersector_.Load(shape, 1e-6);
-      });
-      loaded_ = true;
-    } catch (...) {
-    }
+    loaded_ = !kernelFailure(QStringLiteral("Ausbruch"), [&] {
+      BRepBndLib::Add(shape, box, true);
+      intersector_.Load(shape, 1e-6);
+    });
     if (box.IsVoid()) return;
     double x0, y0, z0, x1, y1, z1;
     box.Get(x0, y0, z0, x1, y1, z1);
@@ -140,7 +137,10 @@ class OverMaterial {
         intersector_.Perform(gp_Lin(point.Translated(u * n), -axes_.Direction()), 0, 2 * length_);
         return !intersector_.IsDone() || intersector_.NbPnt() > 0;
       });
-    } catch (...) {
+    } catch (const Standard_Failure& failure) {
+      // Asked for many points: the first failure in the log is enough.
+      if (!failureLogged_) logDrawingFailure(QStringLiteral("Ausbruch"), io::failureText(failure));
+      failureLogged_ = true;
       return true;
     }
   }
@@ -151,19 +151,23 @@ class OverMaterial {
   double length_ = 10000;
   IntCurvesFace_ShapeIntersector intersector_;
   bool loaded_ = false;
+  bool failureLogged_ = false;
 };
 
 // The kernel may fail anywhere in composing a view; the view then stays empty.
 template <class Compose>
-ViewProjection composeGuarded(Compose compose, bool* failed) {
-  try {
-    return io::guarded(compose);
-  } catch (const DrawingWindow::WaitCancelled&) {
-    throw;
-  } catch (...) {
-    *failed = true;
-    return {};
-  }
+ViewProjection composeGuarded(Compose compose, std::optional<QString>* failure) {
+  ViewProjection result;
+  *failure = kernelFailure(QStringLiteral("Ansicht"), [&] { result = compose(); });
+  if (*failure) return {};
+  return result;
+}
+
+const QString kViewFailed = QStringLiteral("Ansicht konnte nicht berechnet werden");
+
+// The hint with the kernel's reason, so that a blank view says why.
+QString viewFailedHint(const QString& reason) {
+  return reason.isEmpty() ? kViewFailed : kViewFailed + QStringLiteral(": ") + reason;
 }
 
 }  // namespace
@@ -197,11 +201,9 @@ std::map<int, std::array<double, 3>> DrawingWindow::explodeOffsets(double factor
   for (const auto& [id, body] : state.bodies) {
     if (id < model::kComponentBodyBase || body.shape.IsNull()) continue;
     Bnd_Box box;
-    try {
-      io::guarded([&box, &shape = body.shape] { BRepBndLib::Add(shape, box, true); });
-    } catch (...) {
+    if (kernelFailure(QStringLiteral("Explosion"),
+                      [&box, &shape = body.shape] { BRepBndLib::Add(shape, box, true); }))
       continue;
-    }
     components[(id - model::kComponentBodyBase) / 1000].Add(box);
     overall.Add(box);
   }
@@ -290,11 +292,10 @@ QString DrawingWindow::viewRefusal() {
     if (body.shape.IsNull()) continue;
     if (const auto h = document.hidden.find(id); h != document.hidden.end() && h->second) continue;
     QString reason;
-    try {
-      reason = io::guarded([&] { return drawing::projectionRefusal(body.shape); });
-    } catch (...) {
-      continue;  // the projection's own guard deals with such a body
-    }
+    // The projection's own guard deals with such a body.
+    if (kernelFailure(QStringLiteral("Körper prüfen"),
+                      [&] { reason = drawing::projectionRefusal(body.shape); }))
+      continue;
     if (!reason.isEmpty()) {
       viewRefusal_ = QStringLiteral("Körper „%1“: %2").arg(document.bodyName(id), reason);
       break;
@@ -323,17 +324,14 @@ DrawingWindow::Pending& DrawingWindow::startProjection(const View& view, const Q
   if (p.callouts) p.marks = threadMarks(controller->document().finalState);
   TopoDS_Shape shape = viewShape(view.explode);
   bool hidden = view.hidden;
-  try {
-    io::guarded([&] {
-      if (!view.section) return;
-      p.cut = drawing::sectionCut(shape, view.type);
-      p.spacing = 3 / viewFactor(view);
-      shape = p.cut;
-      hidden = false;
-    });
-  } catch (...) {
+  if (kernelFailure(QStringLiteral("Schnitt"), [&] {
+        if (!view.section) return;
+        p.cut = drawing::sectionCut(shape, view.type);
+        p.spacing = 3 / viewFactor(view);
+        shape = p.cut;
+        hidden = false;
+      }))
     shape = TopoDS_Shape();
-  }
   const bool exact = exactFaces(shape);
   p.job = std::make_unique<drawing::ProjectionJob>(shape, view.type, hidden, exact);
   drawing::ProjectionJob* job = p.job.get();
@@ -353,14 +351,11 @@ void DrawingWindow::deliver(const QString& key, ViewProjection projection, bool 
   const auto it = pending_.find(key);
   if (it == pending_.end()) return;
   Pending& p = *it->second;
-  try {
-    io::guarded([&] {
-      if (p.section) drawing::hatchSection(projection, p.cut, p.type, p.spacing);
-      if (p.callouts) drawing::viewCallouts(projection, p.marks, p.type, p.section);
-    });
-  } catch (...) {
-    setHint(QStringLiteral("Ansicht konnte nicht berechnet werden"));
-  }
+  if (const std::optional<QString> failure = kernelFailure(QStringLiteral("Schraffur und Hinweise"), [&] {
+        if (p.section) drawing::hatchSection(projection, p.cut, p.type, p.spacing);
+        if (p.callouts) drawing::viewCallouts(projection, p.marks, p.type, p.section);
+      }))
+    setHint(viewFailedHint(*failure));
   if (preview) {
     previews_[key] = std::move(projection);
     p.preview = true;
@@ -385,7 +380,7 @@ void DrawingWindow::failProjection(const QString& key) {
   it->second->job.release()->deleteLater();
   pending_.erase(it);
   previews_.erase(key);
-  setHint(QStringLiteral("Ansicht konnte nicht berechnet werden"));
+  setHint(kViewFailed);
   updateProgress();
   canvas->update();
 }
@@ -500,7 +495,7 @@ const ViewProjection& DrawingWindow::projection(const View& view, bool exact) {
   if (composite) {
     if (!exact)
       if (const auto it = previews_.find(key); it != previews_.end()) return it->second;
-    bool failed = false;
+    std::optional<QString> failure;
     bool final = true;
     ViewProjection result = composeGuarded(
         [&] {
@@ -512,9 +507,9 @@ const ViewProjection& DrawingWindow::projection(const View& view, bool exact) {
           }
           return composeBreakout(view, exact, &final);
         },
-        &failed);
-    if (failed) setHint(QStringLiteral("Ansicht konnte nicht berechnet werden"));
-    if (final || failed) return geometryCache[key] = std::move(result);
+        &failure);
+    if (failure) setHint(viewFailedHint(*failure));
+    if (final || failure) return geometryCache[key] = std::move(result);
     compositePreviews_.insert(key);
     return previews_[key] = std::move(result);
   }

@@ -103,8 +103,8 @@ bool CamPanelWidget::computePaths() {
   TopoDS_Shape body;
   QString error;
   if (!refresh(setup, ops, body, error)) {
-    messageLabel->setText(QStringLiteral("<span style='color:#ff6b6b'>") + error.toHtmlEscaped() +
-                          QStringLiteral("</span>"));
+    messageLabel->setText(QStringLiteral("<span style='color:%1'>%2</span>")
+                              .arg(Theme::instance().textError.name(), error.toHtmlEscaped()));
     return false;
   }
   const WaitCursor waiting;

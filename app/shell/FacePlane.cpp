@@ -5,11 +5,7 @@
 namespace tvk::app {
 
 std::optional<gp_Ax3> planeOfPlanarFace(const TopoDS_Shape& face) {
-  try {
-    return model::planeOfFace(face);
-  } catch (...) {
-    return std::nullopt;
-  }
+  return model::planeOfPlanarFace(face);
 }
 
 }  // namespace tvk::app

@@ -17,6 +17,7 @@
 #include "app/view/Viewer.h"
 
 #include "app/view/Pick.h"
+#include "io/KernelGuard.h"
 #include "model/Document.h"
 #include "model/ExecContext.h"
 #include "model/Origin.h"
@@ -243,6 +244,7 @@ void MainWindow::takePlanePick(const Pick& pick) {
       if (planeOfPlanarFace(pick.shape))
         reference = model::Document::faceRef(pick.id, TopoDS::Face(pick.shape));
     } catch (...) {
+      io::logFailure("Ebene Fläche");
       reference = {};
     }
     if (reference.isEmpty()) {

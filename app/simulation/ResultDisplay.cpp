@@ -1,5 +1,6 @@
 #include "app/simulation/ResultDisplay.h"
 
+#include "app/theme/Theme.h"
 #include "app/view/ColorRamp.h"
 #include "app/view/FieldOverlay.h"
 #include "app/view/Scene.h"
@@ -56,8 +57,8 @@ Standard_Integer packedColour(double t) {
 }
 
 QString row(const QString& label, const QString& value) {
-  return QStringLiteral("<tr><td style='padding-right:12px;color:#8a97ad'>%1</td><td><b>%2</b></td></tr>")
-      .arg(label, value);
+  return QStringLiteral("<tr><td style='padding-right:12px;color:%1'>%2</td><td><b>%3</b></td></tr>")
+      .arg(Theme::instance().textLabel.name(), label, value);
 }
 
 }  // namespace
@@ -199,8 +200,8 @@ QString summaryTable(const sim::Result& result) {
 
 QString deformationNote(bool deformed, double scale, bool animated) {
   if (!deformed || scale == 0 || animated) return {};
-  return QStringLiteral("<span style='color:#8a97ad'>Verformung %1-fach überhöht</span>")
-      .arg(drawing::formatNumber(scale, 0));
+  return QStringLiteral("<span style='color:%1'>Verformung %2-fach überhöht</span>")
+      .arg(Theme::instance().textLabel.name(), drawing::formatNumber(scale, 0));
 }
 
 // Its owner clears it; the last holder may be a scene that is going down.

@@ -48,8 +48,9 @@ constexpr int kLegendMinHeight = 140;
 constexpr int kLegendMaxHeight = 250;
 
 QString redText(const QString& message) {
-  return QStringLiteral("<span style='color:#ff6b6b'>%1</span>")
-      .arg(message.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+  return QStringLiteral("<span style='color:%1'>%2</span>")
+      .arg(Theme::instance().textError.name(),
+           message.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
 }
 
 // One dialog of a load kind: prompt, default, range, decimals, stored key.

@@ -2,6 +2,7 @@
 
 #include "app/shell/DocumentController.h"
 #include "app/shell/WindowContext.h"
+#include "app/theme/Theme.h"
 #include "app/view/Pick.h"
 #include "app/view/Scene.h"
 #include "drawing/NumberFormat.h"
@@ -63,7 +64,8 @@ QWidget* faceRow(QPushButton* button, QLabel* label) {
 }
 
 QString errorSpan(const QString& message) {
-  return QStringLiteral("<span style='color:#ff6b6b'>") + message.toHtmlEscaped() + QStringLiteral("</span>");
+  return QStringLiteral("<span style='color:%1'>%2</span>")
+      .arg(Theme::instance().textError.name(), message.toHtmlEscaped());
 }
 
 }  // namespace

@@ -84,6 +84,127 @@ bool SketchEditor::addConstraintChecked(int kind, int a, int b, int c, double va
   return true;
 }
 
+namespace {
+
+// What the picks make of the constraint kind; added to the sketch through
+// the editor when they suffice.
+class ConstraintPicks {
+ public:
+  ConstraintPicks(SketchEditor& editor, const sketch::Sketch& sketch, const std::vector<int>& picks)
+      : editor_(editor), s_(sketch), kinds_{sketch}, n_(picks.size()) {
+    p0_ = n_ > 0 ? picks[0] : -1;
+    p1_ = n_ > 1 ? picks[1] : -1;
+    p2_ = n_ > 2 ? picks[2] : -1;
+  }
+
+  Outcome outcome(int kind) {
+    switch (kind) {
+      case sketch::Horizontal:
+      case sketch::Vertical:
+        if (n_ == 0) return Outcome::Wait;
+        if (kinds_.line(p0_)) return apply(kind, p0_);
+        if (kinds_.point(p0_)) return kinds_.point(p1_) ? apply(kind, p0_, p1_) : Outcome::Wait;
+        return Outcome::Refuse;
+      case sketch::Symmetric:
+        return n_ < 3 ? Outcome::Wait : symmetric();
+      case sketch::Fixed:
+        return n_ == 0 ? Outcome::Wait : fixed();
+      case sketch::Coincident:
+      case sketch::PointOnCurve:
+      case sketch::Parallel:
+      case sketch::Perpendicular:
+      case sketch::Collinear:
+      case sketch::Tangent:
+      case sketch::Equal:
+      case sketch::Midpoint:
+      case sketch::Concentric:
+        return n_ < 2 ? Outcome::Wait : pair(kind);
+      default:  // dimensions come from the Dimension tool
+        return Outcome::Refuse;
+    }
+  }
+
+ private:
+  Outcome apply(int kind, int a, int b = -1, int c = -1) {
+    return editor_.addConstraintChecked(kind, a, b, c, 0) ? Outcome::Done : Outcome::Refuse;
+  }
+
+  // The point and the curve of a pair picked in either order; false when the pair is no such mix.
+  bool pointAndCurve(bool (PickKinds::*curveTest)(int) const, int& point, int& curve) const {
+    if (kinds_.point(p0_) && (kinds_.*curveTest)(p1_)) {
+      point = p0_, curve = p1_;
+      return true;
+    }
+    if ((kinds_.*curveTest)(p0_) && kinds_.point(p1_)) {
+      point = p1_, curve = p0_;
+      return true;
+    }
+    return false;
+  }
+
+  // The kinds between the first two picks.
+  Outcome pair(int kind) {
+    int point = -1, curve = -1;
+    switch (kind) {
+      case sketch::Coincident:
+        if (kinds_.point(p0_) && kinds_.point(p1_)) return apply(sketch::Coincident, p0_, p1_);
+        if (pointAndCurve(&PickKinds::curve, point, curve)) return apply(sketch::PointOnCurve, point, curve);
+        return Outcome::Refuse;
+      case sketch::PointOnCurve:
+        if (pointAndCurve(&PickKinds::curve, point, curve)) return apply(sketch::PointOnCurve, point, curve);
+        return Outcome::Refuse;
+      case sketch::Parallel:
+      case sketch::Perpendicular:
+      case sketch::Collinear:
+        return kinds_.line(p0_) && kinds_.line(p1_) ? apply(kind, p0_, p1_) : Outcome::Refuse;
+      case sketch::Tangent:
+        if (kinds_.curve(p0_) && kinds_.curve(p1_) && (kinds_.round(p0_) || kinds_.round(p1_)))
+          return apply(sketch::Tangent, p0_, p1_);
+        return Outcome::Refuse;
+      case sketch::Equal:
+        if ((kinds_.line(p0_) && kinds_.line(p1_)) || (kinds_.round(p0_) && kinds_.round(p1_)))
+          return apply(sketch::Equal, p0_, p1_);
+        return Outcome::Refuse;
+      case sketch::Midpoint:
+        if (pointAndCurve(&PickKinds::line, point, curve)) return apply(sketch::Midpoint, point, curve);
+        return Outcome::Refuse;
+      case sketch::Concentric:
+        return kinds_.round(p0_) && kinds_.round(p1_) ? apply(sketch::Concentric, p0_, p1_) : Outcome::Refuse;
+      default:
+        return Outcome::Refuse;
+    }
+  }
+
+  Outcome symmetric() {
+    if (kinds_.line(p0_) && kinds_.line(p1_) && kinds_.line(p2_)) {
+      // Start points and end points of the first two lines mirror each other about the third.
+      const bool starts =
+          editor_.addConstraintChecked(sketch::Symmetric, s_.startPoint(p0_), s_.startPoint(p1_), p2_, 0);
+      const bool ends =
+          editor_.addConstraintChecked(sketch::Symmetric, s_.endPoint(p0_), s_.endPoint(p1_), p2_, 0);
+      return starts || ends ? Outcome::Done : Outcome::Refuse;
+    }
+    if (kinds_.point(p0_) && kinds_.point(p1_) && kinds_.line(p2_))
+      return apply(sketch::Symmetric, p0_, p1_, p2_);
+    return Outcome::Refuse;
+  }
+
+  Outcome fixed() {
+    bool added = false;
+    for (const int id : s_.pointIds(p0_))
+      added = editor_.addConstraintChecked(sketch::Fixed, id, -1, -1, 0) || added;
+    return added ? Outcome::Done : Outcome::Refuse;
+  }
+
+  SketchEditor& editor_;
+  const sketch::Sketch& s_;
+  PickKinds kinds_;
+  std::size_t n_;
+  int p0_ = -1, p1_ = -1, p2_ = -1;
+};
+
+}  // namespace
+
 void SketchEditor::applyConstraint(const HitResult& hit) {
   sketch::Sketch* s = sketch();
   if (!s) return;
@@ -100,109 +221,7 @@ void SketchEditor::applyConstraint(const HitResult& hit) {
   }
 
   pushUndo();
-  const size_t n = picks.size();
-  const int p0 = n > 0 ? picks[0] : -1, p1 = n > 1 ? picks[1] : -1, p2 = n > 2 ? picks[2] : -1;
-  const auto apply = [&](int kind, int a, int b = -1, int c = -1) {
-    return addConstraintChecked(kind, a, b, c, 0) ? Outcome::Done : Outcome::Refuse;
-  };
-  // The point and the curve of a pair picked in either order; false when the pair is no such mix.
-  const auto pointAndCurve = [&](bool (PickKinds::*curveTest)(int) const, int& point, int& curve) {
-    if (kinds.point(p0) && (kinds.*curveTest)(p1)) {
-      point = p0, curve = p1;
-      return true;
-    }
-    if ((kinds.*curveTest)(p0) && kinds.point(p1)) {
-      point = p1, curve = p0;
-      return true;
-    }
-    return false;
-  };
-
-  Outcome outcome = Outcome::Refuse;
-  int point = -1, curve = -1;
-  switch (constraintKind) {
-    case sketch::Coincident:
-      if (n < 2)
-        outcome = Outcome::Wait;
-      else if (kinds.point(p0) && kinds.point(p1))
-        outcome = apply(sketch::Coincident, p0, p1);
-      else if (pointAndCurve(&PickKinds::curve, point, curve))
-        outcome = apply(sketch::PointOnCurve, point, curve);
-      break;
-    case sketch::PointOnCurve:
-      if (n < 2)
-        outcome = Outcome::Wait;
-      else if (pointAndCurve(&PickKinds::curve, point, curve))
-        outcome = apply(sketch::PointOnCurve, point, curve);
-      break;
-    case sketch::Horizontal:
-    case sketch::Vertical:
-      if (n == 0)
-        outcome = Outcome::Wait;
-      else if (kinds.line(p0))
-        outcome = apply(constraintKind, p0);
-      else if (kinds.point(p0))
-        outcome = kinds.point(p1) ? apply(constraintKind, p0, p1) : Outcome::Wait;
-      break;
-    case sketch::Parallel:
-    case sketch::Perpendicular:
-    case sketch::Collinear:
-      if (n < 2)
-        outcome = Outcome::Wait;
-      else if (kinds.line(p0) && kinds.line(p1))
-        outcome = apply(constraintKind, p0, p1);
-      break;
-    case sketch::Tangent:
-      if (n < 2)
-        outcome = Outcome::Wait;
-      else if (kinds.curve(p0) && kinds.curve(p1) && (kinds.round(p0) || kinds.round(p1)))
-        outcome = apply(sketch::Tangent, p0, p1);
-      break;
-    case sketch::Equal:
-      if (n < 2)
-        outcome = Outcome::Wait;
-      else if ((kinds.line(p0) && kinds.line(p1)) || (kinds.round(p0) && kinds.round(p1)))
-        outcome = apply(sketch::Equal, p0, p1);
-      break;
-    case sketch::Midpoint:
-      if (n < 2)
-        outcome = Outcome::Wait;
-      else if (pointAndCurve(&PickKinds::line, point, curve))
-        outcome = apply(sketch::Midpoint, point, curve);
-      break;
-    case sketch::Symmetric:
-      if (n < 3) {
-        outcome = Outcome::Wait;
-      } else if (kinds.line(p0) && kinds.line(p1) && kinds.line(p2)) {
-        // Start points and end points of the first two lines mirror each other about the third.
-        const bool starts =
-            addConstraintChecked(sketch::Symmetric, s->startPoint(p0), s->startPoint(p1), p2, 0);
-        const bool ends = addConstraintChecked(sketch::Symmetric, s->endPoint(p0), s->endPoint(p1), p2, 0);
-        outcome = starts || ends ? Outcome::Done : Outcome::Refuse;
-      } else if (kinds.point(p0) && kinds.point(p1) && kinds.line(p2)) {
-        outcome = apply(sketch::Symmetric, p0, p1, p2);
-      }
-      break;
-    case sketch::Concentric:
-      if (n < 2)
-        outcome = Outcome::Wait;
-      else if (kinds.round(p0) && kinds.round(p1))
-        outcome = apply(sketch::Concentric, p0, p1);
-      break;
-    case sketch::Fixed:
-      if (n == 0) {
-        outcome = Outcome::Wait;
-      } else {
-        bool added = false;
-        for (const int id : s->pointIds(p0))
-          added = addConstraintChecked(sketch::Fixed, id, -1, -1, 0) || added;
-        outcome = added ? Outcome::Done : Outcome::Refuse;
-      }
-      break;
-    default:  // dimensions come from the Dimension tool
-      break;
-  }
-
+  const Outcome outcome = ConstraintPicks(*this, *s, picks).outcome(constraintKind);
   if (outcome == Outcome::Done) {
     picks.clear();
     refresh();

@@ -4,6 +4,7 @@
 #include "app/theme/Theme.h"
 #include "model/ValueText.h"
 #include "model/expr/Expression.h"
+#include "sketch/Angles.h"
 #include "sketch/Equations.h"
 
 #include <QFontMetricsF>
@@ -30,7 +31,7 @@ QString number(double value, int decimals) {
 }
 
 double degrees(double radians) {
-  return std::abs(radians) * 180 / std::numbers::pi;
+  return toDegrees(std::abs(radians));
 }
 
 const QString kSettingKey = QStringLiteral("sketchDimDisplay");

@@ -51,21 +51,55 @@ Vec2 footOnLine(Vec2 q, Vec2 start, Vec2 end) {
   return squared > 0 ? start + d * (dot(q - start, d) / squared) : start;
 }
 
+int kindOf(const sketch::Sketch& s, int id) {
+  const sketch::Entity* e = findEntity(s, id);
+  return e ? e->kind : -1;
+}
+
+Vec2 pointPos(const sketch::Sketch& s, int id) {
+  return sketch::pointAt(s.params, findEntity(s, id));
+}
+
+std::pair<Vec2, Vec2> ends(const sketch::Sketch& s, int id) {
+  const sketch::Entity* e = findEntity(s, id);
+  return e ? std::pair{pointPos(s, e->point0), pointPos(s, e->point1)} : std::pair{Vec2{}, Vec2{}};
+}
+
+// The two points a distance dimension measures between: points, a line's
+// ends, a point and its foot on a line.
+void measuredPoints(const SketchEditor& editor, const sketch::Sketch& s, const sketch::Constraint& dimension,
+                    Vec2* t, Vec2* v) {
+  const int kindA = kindOf(s, dimension.a), kindB = kindOf(s, dimension.b);
+  if (kindA == sketch::Point && kindB == sketch::Point) {
+    *t = pointPos(s, dimension.a);
+    *v = pointPos(s, dimension.b);
+  } else if (kindA == sketch::Line && dimension.b < 0) {
+    std::tie(*t, *v) = ends(s, dimension.a);
+  } else if (kindA == sketch::Line && kindB == sketch::Line) {
+    const auto [start, end] = ends(s, dimension.a);
+    *t = ends(s, dimension.b).first;
+    *v = footOnLine(*t, start, end);
+  } else if (kindA == sketch::Point && kindB == sketch::Line) {
+    const auto [start, end] = ends(s, dimension.b);
+    *t = pointPos(s, dimension.a);
+    *v = footOnLine(*t, start, end);
+  } else if (kindA == sketch::Line && kindB == sketch::Point) {
+    const auto [start, end] = ends(s, dimension.a);
+    *t = pointPos(s, dimension.b);
+    *v = footOnLine(*t, start, end);
+  } else {
+    *t = editor.entityAnchor(dimension.a);
+    *v = editor.entityAnchor(dimension.b);
+  }
+}
+
 }  // namespace
 
 void SketchEditor::dimensionLines(const sketch::Constraint& dimension, sketch::Vec2 label,
                                   std::vector<QLineF>* segments, std::vector<QPolygonF>* paths) const {
   const sketch::Sketch* s = sketch();
   if (!s) return;
-  const auto kindOf = [s](int id) {
-    const sketch::Entity* e = findEntity(*s, id);
-    return e ? e->kind : -1;
-  };
-  const auto pointPos = [s](int id) { return sketch::pointAt(s->params, findEntity(*s, id)); };
-  const auto lineEnds = [&](int id) {
-    const sketch::Entity* e = findEntity(*s, id);
-    return e ? std::pair{pointPos(e->point0), pointPos(e->point1)} : std::pair{Vec2{}, Vec2{}};
-  };
+  const auto lineEnds = [s](int id) { return ends(*s, id); };
   // The camera is read once for all the points of this dimension.
   const ScreenProjector projector = ScreenProjector::of(*viewer, plane);
   const auto addSegment = [&](Vec2 from, Vec2 to) {
@@ -100,30 +134,8 @@ void SketchEditor::dimensionLines(const sketch::Constraint& dimension, sketch::V
     return;
   }
 
-  // The two measured points.
   Vec2 t, v;
-  const int kindA = kindOf(dimension.a), kindB = kindOf(dimension.b);
-  if (kindA == sketch::Point && kindB == sketch::Point) {
-    t = pointPos(dimension.a);
-    v = pointPos(dimension.b);
-  } else if (kindA == sketch::Line && dimension.b < 0) {
-    std::tie(t, v) = lineEnds(dimension.a);
-  } else if (kindA == sketch::Line && kindB == sketch::Line) {
-    const auto [start, end] = lineEnds(dimension.a);
-    t = lineEnds(dimension.b).first;
-    v = footOnLine(t, start, end);
-  } else if (kindA == sketch::Point && kindB == sketch::Line) {
-    const auto [start, end] = lineEnds(dimension.b);
-    t = pointPos(dimension.a);
-    v = footOnLine(t, start, end);
-  } else if (kindA == sketch::Line && kindB == sketch::Point) {
-    const auto [start, end] = lineEnds(dimension.a);
-    t = pointPos(dimension.b);
-    v = footOnLine(t, start, end);
-  } else {
-    t = entityAnchor(dimension.a);
-    v = entityAnchor(dimension.b);
-  }
+  measuredPoints(*this, *s, dimension, &t, &v);
 
   Vec2 e1, e2;
   if (dimension.type == sketch::HorizontalDistance) {

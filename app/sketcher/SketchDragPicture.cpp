@@ -274,20 +274,48 @@ void makePicture(SketchEditor& editor, SketchDragPicture& held, const QPainter& 
       held.dimensionBounds[i] = dimensionBounds(editor, screen, *dimensions[i], screen.labels[i]);
 }
 
+// On a fractional pixel ratio the picture's pieces would not meet on whole
+// device pixels; a painter that scales or fades would show the picture
+// resampled, or faded as one.
+bool takesPicture(const QPainter& painter) {
+  const QPaintDevice* device = painter.device();
+  return device && painter.worldTransform().isIdentity() && !painter.viewTransformEnabled() &&
+         device->devicePixelRatioF() == std::round(device->devicePixelRatioF()) &&
+         painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1;
+}
+
+// The bounds of entities, dimensions and glyphs on screen now.
+struct ItemBounds {
+  const std::vector<QRect>& entities;
+  const std::vector<QRect>& dimensions;
+  const std::vector<QRect>& glyphs;
+};
+
+// Everything that reaches into the moved box, painted anew there in the
+// usual order.
+void paintMoved(SketchEditor& editor, QPainter* painter, const QRect& moved, const ItemBounds& bounds) {
+  const auto reaching = [&moved](const std::vector<QRect>& rects) {
+    std::vector<bool> out(rects.size());
+    for (size_t i = 0; i < rects.size(); ++i) out[i] = moved.intersects(rects[i]);
+    return out;
+  };
+  const PaintItems near{reaching(bounds.entities), reaching(bounds.dimensions), reaching(bounds.glyphs)};
+  painter->save();
+  painter->setClipRect(moved, Qt::IntersectClip);
+  editor.paintImage(painter);
+  editor.paintSketchItems(painter, &near);
+  editor.paintDimensionItems(painter, &near);
+  editor.paintGlyphItems(painter, &near);
+  painter->restore();
+}
+
 }  // namespace
 
 bool paintFromDragPicture(SketchEditor& editor, QPainter* painter) {
   std::shared_ptr<SketchDragPicture>& held = editor.dragPicture;
   if (held) held->used = false;
   const sketch::Sketch* s = editor.sketch();
-  // On a fractional pixel ratio the picture's pieces would not meet on whole
-  // device pixels; a painter that scales or fades would show the picture
-  // resampled, or faded as one.
-  const QPaintDevice* device = painter->device();
-  if (!editor.drag || editor.rubberBand || !s || !device || !painter->worldTransform().isIdentity() ||
-      painter->viewTransformEnabled() ||
-      device->devicePixelRatioF() != std::round(device->devicePixelRatioF()) ||
-      painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1) {
+  if (!editor.drag || editor.rubberBand || !s || !takesPicture(*painter)) {
     held.reset();
     return false;
   }
@@ -347,21 +375,7 @@ bool paintFromDragPicture(SketchEditor& editor, QPainter* painter) {
   for (const QRect& part : QRegion(whole).subtracted(moved))
     painter->drawImage(part, held->image,
                        QRectF(part.topLeft() * held->setting.ratio, part.size() * held->setting.ratio));
-  if (!moved.isEmpty()) {
-    const auto reaching = [&moved](const std::vector<QRect>& bounds) {
-      std::vector<bool> out(bounds.size());
-      for (size_t i = 0; i < bounds.size(); ++i) out[i] = moved.intersects(bounds[i]);
-      return out;
-    };
-    const PaintItems near{reaching(entities), reaching(dimensionRects), reaching(glyphs)};
-    painter->save();
-    painter->setClipRect(moved, Qt::IntersectClip);
-    editor.paintImage(painter);
-    editor.paintSketchItems(painter, &near);
-    editor.paintDimensionItems(painter, &near);
-    editor.paintGlyphItems(painter, &near);
-    painter->restore();
-  }
+  if (!moved.isEmpty()) paintMoved(editor, painter, moved, {entities, dimensionRects, glyphs});
   held->used = true;
   return true;
 }

@@ -48,6 +48,7 @@ class WindowContext;
 class SketchOverlay;
 class Viewer;
 struct SketchScreenCache;
+struct ScreenProjector;
 struct SketchRegionOutlines;
 struct PaintItems;
 struct SketchDragPicture;
@@ -239,9 +240,13 @@ class SketchEditor : public QObject, public InputHandler {
   // As the three above; with `only` (SketchPaintItems.h), of the curves, points, dimensions or
   // glyphs just the ones it names.
   void paintSketchItems(QPainter* painter, const PaintItems* only);
+  // The filled profile regions, their outlines kept while they stay the same.
+  void paintRegions(QPainter* painter, model::Feature& feature, const ScreenProjector& projector);
   void paintDimensionItems(QPainter* painter, const PaintItems* only);
   void paintGlyphItems(QPainter* painter, const PaintItems* only);
   void paintToolPreview(QPainter* painter);
+  // The shape the tool draws from its clicks to the cursor g.
+  void paintShapePreview(QPainter* painter, sketch::Vec2 g);
   void drawPlaneLine(QPainter* painter, sketch::Vec2 a, sketch::Vec2 b) const;
   void drawPlaneArc(QPainter* painter, sketch::Vec2 centre, double radius, double startAngle,
                     double sweep) const;

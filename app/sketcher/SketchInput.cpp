@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tvk::app {
 
@@ -314,6 +315,19 @@ bool SketchEditor::mouseDoubleClick(QMouseEvent* event) {
   return tool != Project;
 }
 
+namespace {
+
+// The tools a plain letter chooses.
+const std::pair<int, SketchEditor::Tool> kToolKeys[] = {
+    {Qt::Key_A, SketchEditor::Arc3},      {Qt::Key_C, SketchEditor::Circle},
+    {Qt::Key_D, SketchEditor::Dimension}, {Qt::Key_E, SketchEditor::Ellipse},
+    {Qt::Key_F, SketchEditor::Fillet},    {Qt::Key_L, SketchEditor::Line},
+    {Qt::Key_P, SketchEditor::Point},     {Qt::Key_R, SketchEditor::Rect},
+    {Qt::Key_S, SketchEditor::Spline},    {Qt::Key_T, SketchEditor::Trim},
+};
+
+}  // namespace
+
 bool SketchEditor::keyPress(QKeyEvent* event) {
   if (valueEditor) return false;
   const int key = event->key();
@@ -358,42 +372,17 @@ bool SketchEditor::keyPress(QKeyEvent* event) {
     return true;
   }
   if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return false;
+  for (const auto& [letter, letterTool] : kToolKeys)
+    if (key == letter) {
+      setTool(letterTool);
+      return true;
+    }
   switch (key) {
-    case Qt::Key_A:
-      setTool(Arc3);
-      return true;
-    case Qt::Key_C:
-      setTool(Circle);
-      return true;
-    case Qt::Key_D:
-      setTool(Dimension);
-      return true;
-    case Qt::Key_E:
-      setTool(Ellipse);
-      return true;
-    case Qt::Key_F:
-      setTool(Fillet);
-      return true;
     case Qt::Key_H:
       startConstraintTool(sketch::Horizontal);
       return true;
-    case Qt::Key_L:
-      setTool(Line);
-      return true;
     case Qt::Key_O:
       offsetSelection();
-      return true;
-    case Qt::Key_P:
-      setTool(Point);
-      return true;
-    case Qt::Key_R:
-      setTool(Rect);
-      return true;
-    case Qt::Key_S:
-      setTool(Spline);
-      return true;
-    case Qt::Key_T:
-      setTool(Trim);
       return true;
     case Qt::Key_V:
       startConstraintTool(sketch::Vertical);

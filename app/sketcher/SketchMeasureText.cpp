@@ -2,6 +2,7 @@
 
 #include "model/ValueText.h"
 #include "model/expr/Expression.h"
+#include "sketch/Angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,8 +39,8 @@ QString toolMeasureText(SketchEditor::Tool tool, const std::vector<Vec2>& clicks
   switch (tool) {
     case SketchEditor::Line: {
       const Vec2 d = live - last;
-      return number(d.length(), 2) + QStringLiteral(" mm  ·  ") +
-             number(std::atan2(d.y, d.x) * 180 / std::numbers::pi, 1) + QStringLiteral("°");
+      return number(d.length(), 2) + QStringLiteral(" mm  ·  ") + number(toDegrees(std::atan2(d.y, d.x)), 1) +
+             QStringLiteral("°");
     }
     case SketchEditor::Rect:
       return sizeText(live.x - first.x, live.y - first.y);

@@ -7,6 +7,7 @@
 #include "app/sketcher/SketchOverlay.h"
 #include "app/sketcher/SketchPaintItems.h"
 #include "app/sketcher/SketchScreen.h"
+#include "app/theme/FixedColours.h"
 #include "app/theme/Theme.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
@@ -51,7 +52,6 @@ constexpr int kMeasureFontPx = 11;
 constexpr double kArrowLength = 8;
 constexpr double kArrowHalfWidth = 3;
 constexpr double kCullMargin = 2;  // pen and antialiasing around a part's geometry
-constexpr char kDetermined[] = "#F2F6FF";
 
 QColor withAlpha(QColor c, double alpha) {
   c.setAlphaF(float(alpha));
@@ -226,21 +226,13 @@ void SketchEditor::paintGlyphs(QPainter* painter) {
   paintGlyphItems(painter, nullptr);
 }
 
-void SketchEditor::paintSketchItems(QPainter* painter, const PaintItems* only) {
-  const sketch::Sketch* s = sketch();
-  model::Feature* feature = sketchFeature();
-  if (!s || !feature) return;
-  SketchScreenCache* screen = currentScreen(*this);
-  if (!screen) return;
-  const ScreenProjector& projector = screen->projector;
-  const Theme& theme = Theme::instance();
-  const QColor determinedColour(kDetermined);
-
+void SketchEditor::paintRegions(QPainter* painter, model::Feature& feature,
+                                const ScreenProjector& projector) {
   // 1. Profile regions. A label drag changes the sketch on every move as well
   // (the region cache reads the label offsets), but never a region.
   if (!drag || !paintedRegions) {
     const std::vector<sketch::ProfileRegion>& regions =
-        context->document()->document().sketchRegions(*feature, plane);
+        context->document()->document().sketchRegions(feature, plane);
     if (!paintedRegions || !sameRegions(paintedRegions->regions, regions)) {
       auto made = std::make_shared<SketchRegionOutlines>();
       made->regions = regions;
@@ -264,7 +256,19 @@ void SketchEditor::paintSketchItems(QPainter* painter, const PaintItems* only) {
     filled.addPolygon(onScreen);
     filled.closeSubpath();
   }
-  if (!filled.isEmpty()) painter->fillPath(filled, withAlpha(theme.accent, 0.07));
+  if (!filled.isEmpty()) painter->fillPath(filled, withAlpha(Theme::instance().accent, 0.07));
+}
+
+void SketchEditor::paintSketchItems(QPainter* painter, const PaintItems* only) {
+  const sketch::Sketch* s = sketch();
+  model::Feature* feature = sketchFeature();
+  if (!s || !feature) return;
+  SketchScreenCache* screen = currentScreen(*this);
+  if (!screen) return;
+  const Theme& theme = Theme::instance();
+  const QColor determinedColour = kSketchDetermined;
+
+  paintRegions(painter, *feature, screen->projector);
 
   // Entities that take part in a constraint the last solve left unsatisfied.
   std::set<int> conflicted;
@@ -459,13 +463,82 @@ void SketchEditor::paintGlyphItems(QPainter* painter, const PaintItems* only) {
   }
 }
 
-void SketchEditor::paintToolPreview(QPainter* painter) {
-  const Theme& theme = Theme::instance();
-  painter->setPen(dashedPen(theme.accent, 1.4, {4, 3}));
-  painter->setBrush(Qt::NoBrush);
-  const Vec2 g = currentSnap.kind != SnapNone ? currentSnap.position : cursor;
-  const QString measure = toolMeasureText(tool, clickPoints, g);
+namespace {
 
+// The mark of the snap at k; a horizontal or vertical snap also shows its
+// dotted line from the last click.
+void paintSnapMark(QPainter* painter, const SnapResult& snap, QPointF k, bool hasClicks, QPointF lastClick) {
+  const Theme& theme = Theme::instance();
+  painter->setPen(pen(theme.accent3, 1.6));
+  painter->setBrush(Qt::NoBrush);
+  switch (snap.kind) {
+    case SnapPoint:
+    case SnapOrigin:
+      painter->drawRect(QRectF(k - QPointF(5, 5), QSizeF(10, 10)));
+      break;
+    case SnapMidpoint:
+      painter->drawPolygon(QPolygonF{k + QPointF(0, -6), k + QPointF(6, 4), k + QPointF(-6, 4)});
+      break;
+    case SnapCentre:
+      painter->drawEllipse(k, 6, 6);
+      break;
+    case SnapOnCurve:
+      painter->drawLine(k - QPointF(5, 5), k + QPointF(5, 5));
+      painter->drawLine(k + QPointF(-5, 5), k + QPointF(5, -5));
+      break;
+    case SnapHorizontal:
+    case SnapVertical:
+      if (hasClicks) {
+        painter->setPen(pen(theme.accent3, 1, Qt::DotLine));
+        painter->drawLine(lastClick, k);
+      }
+      painter->drawPixmap(k + QPointF(10, -22),
+                          theme.iconPixmap(snap.kind == SnapHorizontal ? QStringLiteral("c_horizontal")
+                                                                       : QStringLiteral("c_vertical"),
+                                           14, theme.accent3));
+      break;
+    default:
+      break;
+  }
+}
+
+// The sweep of an arc about c from its start point s (at angle start) to the
+// cursor g, on the side the cursor is.
+double arcSweep(Vec2 c, Vec2 s, Vec2 g, double start) {
+  double sweep = std::atan2(g.y - c.y, g.x - c.x) - start;
+  sweep = std::fmod(std::fmod(sweep, kTwoPi) + kTwoPi, kTwoPi);
+  if (sketch::cross(s - c, g - c) < 0) sweep -= kTwoPi;
+  return sweep;
+}
+
+// A regular polygon about c with its first corner at g, closed.
+std::vector<Vec2> polygonOutline(Vec2 c, Vec2 g, int corners) {
+  const Vec2 r = g - c;
+  std::vector<Vec2> outline;
+  for (int i = 0; i <= corners; ++i) {
+    const double a = kTwoPi * i / corners;
+    outline.push_back(c + Vec2{r.x * std::cos(a) - r.y * std::sin(a), r.x * std::sin(a) + r.y * std::cos(a)});
+  }
+  return outline;
+}
+
+// The length or angle of the shape being drawn, in a box beside the cursor.
+void paintMeasureBox(QPainter* painter, const QString& measure, QPoint mouse) {
+  const Theme& theme = Theme::instance();
+  const QFont font = theme.monoFont(kMeasureFontPx);
+  const QFontMetricsF metrics(font);
+  const QRectF box(QPointF(mouse) + QPointF(16, 18),
+                   QSizeF(metrics.horizontalAdvance(measure) + 12, metrics.height() + 6));
+  painter->setFont(font);
+  painter->setPen(pen(theme.accent, 1));
+  painter->setBrush(withAlpha(theme.bg1, 0.9));
+  painter->drawRoundedRect(box, 4, 4);
+  painter->drawText(box, Qt::AlignCenter, measure);
+}
+
+}  // namespace
+
+void SketchEditor::paintShapePreview(QPainter* painter, Vec2 g) {
   const auto drawPolyline = [&](const std::vector<Vec2>& points) {
     QPolygonF line;
     line.reserve(int(points.size()));
@@ -480,81 +553,77 @@ void SketchEditor::paintToolPreview(QPainter* painter) {
   };
 
   const size_t clicks = clickPoints.size();
-  if (clicks > 0) {
-    const Vec2 c1 = clickPoints.front(), cn = clickPoints.back();
-    const Vec2 c2 = clicks > 1 ? clickPoints[1] : g;
-    switch (tool) {
-      case Line:
-        drawPlaneLine(painter, cn, g);
-        break;
-      case Rect:
-        drawRectangle(c1, g);
-        break;
-      case RectCenter:
-        drawRectangle(c1 * 2 - g, g);
-        break;
-      case Circle:
-        drawPlaneArc(painter, c1, (g - c1).length(), 0, kTwoPi);
-        break;
-      case Circle3:
-        for (const Vec2& p : clickPoints) drawPlaneLine(painter, p, g);
-        break;
-      case Arc3:
-      case Slot:
-        drawPlaneLine(painter, c1, c2);
-        break;
-      case ArcCenter:
-        if (clicks == 1) {
-          drawPlaneLine(painter, c1, g);
-        } else {
-          const double start = std::atan2(c2.y - c1.y, c2.x - c1.x);
-          double sweep = std::atan2(g.y - c1.y, g.x - c1.x) - start;
-          sweep = std::fmod(std::fmod(sweep, kTwoPi) + kTwoPi, kTwoPi);
-          if (sketch::cross(c2 - c1, g - c1) < 0) sweep -= kTwoPi;
-          drawPlaneArc(painter, c1, (c2 - c1).length(), start, sweep);
-        }
-        break;
-      case Polygon: {
-        const int corners = std::max(3, polygonCorners);
-        const Vec2 r = g - c1;
-        std::vector<Vec2> outline;
-        for (int i = 0; i <= corners; ++i) {
-          const double a = kTwoPi * i / corners;
-          outline.push_back(
-              c1 + Vec2{r.x * std::cos(a) - r.y * std::sin(a), r.x * std::sin(a) + r.y * std::cos(a)});
-        }
-        drawPolyline(outline);
-        break;
-      }
-      case Ellipse:
-        if (clicks == 1) {
-          drawPlaneLine(painter, c1, g);
-          drawPlaneArc(painter, c1, (g - c1).length(), 0, kTwoPi);
-        } else {
-          const double b = ellipseMinorRadius(c1, c2, g);
-          if (b > 0) {
-            sketch::Sketch preview;
-            drawPolyline(preview.tessellate(preview.addEllipse(c1, c2, b), pixelsToModel(0.5)));
-          }
-        }
-        break;
-      case Spline: {
-        std::vector<Vec2> through = clickPoints;
-        through.push_back(g);
-        sketch::Sketch preview;
-        drawPolyline(preview.tessellate(preview.addSpline(through, false), pixelsToModel(0.5)));
-        for (const Vec2& p : clickPoints) painter->drawEllipse(toScreen(p), 3, 3);
-        break;
-      }
-      case ImageCalibrate:
-      case ImageMove:
+  if (clicks == 0) return;
+  const Vec2 c1 = clickPoints.front(), cn = clickPoints.back();
+  const Vec2 c2 = clicks > 1 ? clickPoints[1] : g;
+  switch (tool) {
+    case Line:
+      drawPlaneLine(painter, cn, g);
+      break;
+    case Rect:
+      drawRectangle(c1, g);
+      break;
+    case RectCenter:
+      drawRectangle(c1 * 2 - g, g);
+      break;
+    case Circle:
+      drawPlaneArc(painter, c1, (g - c1).length(), 0, kTwoPi);
+      break;
+    case Circle3:
+      for (const Vec2& p : clickPoints) drawPlaneLine(painter, p, g);
+      break;
+    case Arc3:
+    case Slot:
+      drawPlaneLine(painter, c1, c2);
+      break;
+    case ArcCenter:
+      if (clicks == 1) {
         drawPlaneLine(painter, c1, g);
-        break;
-      default:
-        break;
+      } else {
+        const double start = std::atan2(c2.y - c1.y, c2.x - c1.x);
+        drawPlaneArc(painter, c1, (c2 - c1).length(), start, arcSweep(c1, c2, g, start));
+      }
+      break;
+    case Polygon:
+      drawPolyline(polygonOutline(c1, g, std::max(3, polygonCorners)));
+      break;
+    case Ellipse:
+      if (clicks == 1) {
+        drawPlaneLine(painter, c1, g);
+        drawPlaneArc(painter, c1, (g - c1).length(), 0, kTwoPi);
+      } else {
+        const double b = ellipseMinorRadius(c1, c2, g);
+        if (b > 0) {
+          sketch::Sketch preview;
+          drawPolyline(preview.tessellate(preview.addEllipse(c1, c2, b), pixelsToModel(0.5)));
+        }
+      }
+      break;
+    case Spline: {
+      std::vector<Vec2> through = clickPoints;
+      through.push_back(g);
+      sketch::Sketch preview;
+      drawPolyline(preview.tessellate(preview.addSpline(through, false), pixelsToModel(0.5)));
+      for (const Vec2& p : clickPoints) painter->drawEllipse(toScreen(p), 3, 3);
+      break;
     }
+    case ImageCalibrate:
+    case ImageMove:
+      drawPlaneLine(painter, c1, g);
+      break;
+    default:
+      break;
   }
+}
 
+void SketchEditor::paintToolPreview(QPainter* painter) {
+  const Theme& theme = Theme::instance();
+  painter->setPen(dashedPen(theme.accent, 1.4, {4, 3}));
+  painter->setBrush(Qt::NoBrush);
+  const Vec2 g = currentSnap.kind != SnapNone ? currentSnap.position : cursor;
+  const QString measure = toolMeasureText(tool, clickPoints, g);
+
+  paintShapePreview(painter, g);
   if (tool == TextPlace && !text.isEmpty()) {
     painter->setPen(pen(theme.accent, 1.2));
     painter->setBrush(Qt::NoBrush);
@@ -566,52 +635,10 @@ void SketchEditor::paintToolPreview(QPainter* painter) {
     }
   }
 
-  if (currentSnap.kind != SnapNone) {
-    const QPointF k = toScreen(currentSnap.position);
-    painter->setPen(pen(theme.accent3, 1.6));
-    painter->setBrush(Qt::NoBrush);
-    switch (currentSnap.kind) {
-      case SnapPoint:
-      case SnapOrigin:
-        painter->drawRect(QRectF(k - QPointF(5, 5), QSizeF(10, 10)));
-        break;
-      case SnapMidpoint:
-        painter->drawPolygon(QPolygonF{k + QPointF(0, -6), k + QPointF(6, 4), k + QPointF(-6, 4)});
-        break;
-      case SnapCentre:
-        painter->drawEllipse(k, 6, 6);
-        break;
-      case SnapOnCurve:
-        painter->drawLine(k - QPointF(5, 5), k + QPointF(5, 5));
-        painter->drawLine(k + QPointF(-5, 5), k + QPointF(5, -5));
-        break;
-      case SnapHorizontal:
-      case SnapVertical:
-        if (!clickPoints.empty()) {
-          painter->setPen(pen(theme.accent3, 1, Qt::DotLine));
-          painter->drawLine(toScreen(clickPoints.back()), k);
-        }
-        painter->drawPixmap(k + QPointF(10, -22), theme.iconPixmap(currentSnap.kind == SnapHorizontal
-                                                                       ? QStringLiteral("c_horizontal")
-                                                                       : QStringLiteral("c_vertical"),
-                                                                   14, theme.accent3));
-        break;
-      default:
-        break;
-    }
-  }
-
-  if (!measure.isEmpty()) {
-    const QFont font = theme.monoFont(kMeasureFontPx);
-    const QFontMetricsF metrics(font);
-    const QRectF box(QPointF(mouse) + QPointF(16, 18),
-                     QSizeF(metrics.horizontalAdvance(measure) + 12, metrics.height() + 6));
-    painter->setFont(font);
-    painter->setPen(pen(theme.accent, 1));
-    painter->setBrush(withAlpha(theme.bg1, 0.9));
-    painter->drawRoundedRect(box, 4, 4);
-    painter->drawText(box, Qt::AlignCenter, measure);
-  }
+  if (currentSnap.kind != SnapNone)
+    paintSnapMark(painter, currentSnap, toScreen(currentSnap.position), !clickPoints.empty(),
+                  clickPoints.empty() ? QPointF() : toScreen(clickPoints.back()));
+  if (!measure.isEmpty()) paintMeasureBox(painter, measure, mouse);
 }
 
 void SketchEditor::drawPlaneLine(QPainter* painter, sketch::Vec2 a, sketch::Vec2 b) const {

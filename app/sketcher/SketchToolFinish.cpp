@@ -257,6 +257,28 @@ void splineClick(SketchEditor& editor, Vec2 position, const SnapResult& snap) {
 
 // Runs the completing click of a fixed-length tool; false when the input is
 // degenerate and nothing was created.
+// A circle or an arc through the two clicks and q; refused (with the clicks
+// dropped) when the three lie on a line.
+bool completeThroughThree(SketchEditor& editor, Builder& build, Vec2 q, const SnapResult& snap) {
+  const std::vector<Vec2>& c = editor.clickPoints;
+  const double det = determinant(c[0], c[1], q);
+  if (std::abs(det) < kCollinear) {
+    discardClicks(editor);
+    if (editor.tool == SketchEditor::Circle3)
+      editor.context->showToast(QStringLiteral("Die drei Punkte liegen auf einer Geraden"), true);
+    return false;
+  }
+  const Vec2 centre = circumcentre(c[0], c[1], q, det);
+  editor.pushUndo();
+  if (editor.tool == SketchEditor::Circle3) {
+    const std::vector<SnapResult> snaps{editor.clickSnaps[0], editor.clickSnaps[1], snap};
+    build.circle3(snaps, centre, (c[0] - centre).length());
+  } else {
+    build.arc3(q, centre);
+  }
+  return true;
+}
+
 bool completeShape(SketchEditor& editor, sketch::Sketch& s, Vec2 q, const SnapResult& snap) {
   const std::vector<Vec2>& c = editor.clickPoints;
   Builder build(editor, s);
@@ -281,24 +303,8 @@ bool completeShape(SketchEditor& editor, sketch::Sketch& s, Vec2 q, const SnapRe
       build.polygon(q, editor.polygonCorners);
       return true;
     case SketchEditor::Circle3:
-    case SketchEditor::Arc3: {
-      const double det = determinant(c[0], c[1], q);
-      if (std::abs(det) < kCollinear) {
-        discardClicks(editor);
-        if (editor.tool == SketchEditor::Circle3)
-          editor.context->showToast(QStringLiteral("Die drei Punkte liegen auf einer Geraden"), true);
-        return false;
-      }
-      const Vec2 centre = circumcentre(c[0], c[1], q, det);
-      editor.pushUndo();
-      if (editor.tool == SketchEditor::Circle3) {
-        const std::vector<SnapResult> snaps{editor.clickSnaps[0], editor.clickSnaps[1], snap};
-        build.circle3(snaps, centre, (c[0] - centre).length());
-      } else {
-        build.arc3(q, centre);
-      }
-      return true;
-    }
+    case SketchEditor::Arc3:
+      return completeThroughThree(editor, build, q, snap);
     case SketchEditor::ArcCenter: {
       const double r = (c[1] - c[0]).length();
       if (r < kTiny) {

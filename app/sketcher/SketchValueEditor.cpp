@@ -72,8 +72,8 @@ void SketchEditor::openValueEditor(int dimensionId) {
 
   auto* edit = new QLineEdit(viewer);
   edit->setObjectName(QStringLiteral("ValueEdit"));
-  const double shown = dimension->type == sketch::Angle ? std::abs(dimension->value) * 180 / std::numbers::pi
-                                                        : dimension->value;
+  const double shown =
+      dimension->type == sketch::Angle ? toDegrees(std::abs(dimension->value)) : dimension->value;
   edit->setText(dimension->expression.empty()
                     ? model::formatValueComma(shown, 4)
                     : model::displayExpression(QString::fromStdString(dimension->expression)));

@@ -17,8 +17,6 @@ namespace tvk::app {
 
 namespace {
 
-constexpr int kExportDelayMs = 1500;
-
 void endDrawingExport(bool ok, const QString& reason = {}) {
   printError(ok ? QStringLiteral("Zeichnung: ok") : QStringLiteral("Zeichnung: FEHLER"));
   if (!reason.isEmpty()) printError(reason);
@@ -72,7 +70,9 @@ DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
   result.window = drawing;
   if (!exporting) return result;
   const QString pdf = cli.value(QStringLiteral("drawing-export"));
-  afterStepDelay(kExportDelayMs, drawing, [drawing, pdf] {
+  // Once the window is up; no fixed wait: the writers wait for the exact
+  // projections of the views they write themselves.
+  QTimer::singleShot(0, drawing, [drawing, pdf] {
     // A drawing of empty views is no drawing of the part.
     if (const QString refusal = drawing->viewRefusal(); !refusal.isEmpty())
       return endDrawingExport(false, refusal);

@@ -38,6 +38,10 @@ void Theme::initPalette() {
   success = QColor::fromString(u"#2BFFA3");
   warning = QColor::fromString(u"#FFC24D");
   danger = QColor::fromString(u"#FF4D6D");
+  textError = QColor::fromString(u"#FF6B6B");
+  textWarning = QColor::fromString(u"#FFB84D");
+  textOk = QColor::fromString(u"#3CBE64");
+  textLabel = QColor::fromString(u"#8A97AD");
 }
 
 QColor Theme::mix(const QColor& a, const QColor& b, double t) {

@@ -35,6 +35,12 @@ class Theme {
   QColor success;
   QColor warning;
   QColor danger;
+  // Rich text in panels and dialogs (messages, results, the label column of
+  // result tables): softer than the status colours above, for text on bg1.
+  QColor textError;
+  QColor textWarning;
+  QColor textOk;
+  QColor textLabel;
   QString uiFamily;
   QString monoFamily;
   // The drawing title block's fallback company; stays empty in this build.

@@ -14,14 +14,11 @@ namespace {
 std::optional<gp_Pln> facePlane(const QList<Pick>& picks) {
   for (const Pick& pick : picks) {
     if (pick.kind != Pick::Face) continue;
-    try {
-      gp_Ax3 plane = model::planeOfFace(pick.shape);
-      // Looking into the material: the cut keeps what lies behind the face.
-      plane.ZReverse();
-      return gp_Pln(plane);
-    } catch (...) {
-      return std::nullopt;
-    }
+    std::optional<gp_Ax3> plane = model::planeOfPlanarFace(pick.shape);
+    if (!plane) return std::nullopt;
+    // Looking into the material: the cut keeps what lies behind the face.
+    plane->ZReverse();
+    return gp_Pln(*plane);
   }
   return std::nullopt;
 }

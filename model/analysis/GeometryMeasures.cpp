@@ -17,11 +17,10 @@
 #include <cmath>
 
 #include "model/analysis/FieldSampling.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 double volumeOf(const TopoDS_Shape& shape) {
   GProp_GProps props;
@@ -101,7 +100,7 @@ SectionResult sectionProperties(const TopoDS_Shape& shape, const gp_Pln& plane) 
   const double r = std::hypot((result.ix - result.iy) / 2, result.ixy);
   result.i1 = (result.ix + result.iy) / 2 + r;
   result.i2 = (result.ix + result.iy) / 2 - r;
-  result.principalAngle = 0.5 * std::atan2(-2 * result.ixy, result.ix - result.iy) * 180.0 / kPi;
+  result.principalAngle = toDegrees(0.5 * std::atan2(-2 * result.ixy, result.ix - result.iy));
 
   // The outer fibres come from the mesh nodes, the outline's among them.
   { BRepMesh_IncrementalMesh(result.section, std::max(f * 1e-4, 0.01), false, 0.2, true); }

@@ -19,11 +19,10 @@
 
 #include "model/LongWork.h"
 #include "model/analysis/FieldSampling.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 double height(const gp_Pnt& p, const gp_Dir& d) {
   return p.XYZ().Dot(d.XYZ());
@@ -41,7 +40,7 @@ void supportArea(const MeshField& field, const std::vector<gp_Dir>& normals, con
                  double limit, double base, double tolerance, double& support, double& bed) {
   support = 0;
   bed = 0;
-  const double steep = std::cos((90.0 - limit) * kPi / 180.0);
+  const double steep = std::cos(toRadians(90.0 - limit));
   for (std::size_t t = 0; t < field.triangles.size() && t < normals.size(); ++t) {
     const auto& tri = field.triangles[t];
     const gp_Pnt& a = field.nodes[tri[0]];
@@ -118,7 +117,7 @@ PrintCheckResult printCheck(const TopoDS_Shape& shape, const gp_Dir& direction, 
   field.values.reserve(field.nodes.size());
   for (std::size_t t = 0; t < field.triangles.size(); ++t) {
     const double y = normals[t].Dot(direction);
-    const double angle = std::asin(std::clamp(-y, -1.0, 1.0)) * 180.0 / kPi;
+    const double angle = toDegrees(std::asin(std::clamp(-y, -1.0, 1.0)));
     const bool onBed = y < -0.999 && height(field.nodes[field.triangles[t][0]], direction) - low < tolerance;
     field.values.insert(field.values.end(), 3, onBed ? -100.0 : angle);
   }

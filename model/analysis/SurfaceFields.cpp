@@ -44,11 +44,10 @@
 
 #include "model/LongWork.h"
 #include "model/analysis/FieldSampling.h"
+#include "sketch/Angles.h"
 
 namespace tvk::model {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 thread_local std::vector<gp_Lin>* rayRecord = nullptr;
 
@@ -301,7 +300,7 @@ MeshField draftAnalysis(const TopoDS_Shape& shape, const gp_Dir& pull, double de
                      [&pull](RayCaster& caster, const gp_Pnt& p, const gp_Dir& n) {
                        const double c = std::clamp(n.Dot(pull), -1.0, 1.0);
                        if (std::abs(c) < 1e-6) return 0.0;
-                       const double angle = std::asin(std::abs(c)) * 180.0 / kPi;
+                       const double angle = toDegrees(std::asin(std::abs(c)));
                        const double r = caster.reach;
                        const gp_Lin ray(p.Translated(gp_Vec(n) * (1e-4 * r)), c > 0 ? pull : pull.Reversed());
                        IntCurvesFace_ShapeIntersector& rays = caster.rays;

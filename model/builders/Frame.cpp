@@ -118,7 +118,7 @@ class FrameBuilder {
       if (w.Magnitude() < 1e-12) return r;
       planes.push_back({p, gp_Dir(w)});
       r.extension = 2 * m_;
-      r.cutAngle = 90 - theta * 90 / M_PI;
+      r.cutAngle = 90 - toDegrees(theta) / 2;
       return r;
     }
     if (node->ends.size() == 1) {

@@ -28,6 +28,7 @@
 #include "model/builders/SketchParam.h"
 #include "model/builders/SketchPoints.h"
 #include "model/builders/ThreadSolid.h"
+#include "sketch/Angles.h"
 #include "sketch/ProfileRegions.h"
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
@@ -70,7 +71,7 @@ std::vector<std::pair<double, double>> halfSection(const Section& s) {
                {{s.cboreDiameter / 2, -kLead}, {s.cboreDiameter / 2, s.cboreDepth}, {r, s.cboreDepth}});
   } else if (s.kind == QLatin1String("csink")) {
     // The cone keeps its slope up to the start of the section.
-    const double t = std::tan(s.csinkAngle * M_PI / 360);
+    const double t = std::tan(toRadians(s.csinkAngle / 2));
     pts.insert(pts.end(), {{s.csinkDiameter / 2 + kLead * t, -kLead}, {r, (s.csinkDiameter / 2 - r) / t}});
   } else {
     pts.push_back({r, -kLead});

@@ -15,11 +15,11 @@ double evaluateExpression(const std::string& text, const VariableResolver& resol
 }
 
 std::optional<double> tryEvaluateExpression(const std::string& text, const VariableResolver& resolver,
-                                            std::string* error) {
+                                            std::string* message) {
   try {
     return evaluateExpression(text, resolver);
   } catch (const std::exception& e) {
-    if (error) *error = e.what();
+    if (message) *message = e.what();
     return std::nullopt;
   }
 }
@@ -30,7 +30,7 @@ std::vector<std::string> expressionNames(const std::string& text) {
   try {
     ExprParser parser{text, none, &names};
     parser.parse();
-  } catch (...) {
+  } catch (const std::exception&) {
     // A syntax error ends the list; the names before it are still used.
   }
   return names;

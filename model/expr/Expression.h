@@ -27,11 +27,11 @@ using VariableResolver = std::function<std::optional<double>(const std::string&)
 // passes through unchanged.
 double evaluateExpression(const std::string& text, const VariableResolver& resolver);
 
-// On failure returns nothing and, when error is given, replaces it by the
-// message of the standard exception that ended the evaluation. On success the
-// error text stays as it was.
+// On failure returns nothing and, when message is given, replaces it by the
+// text of the standard exception that ended the evaluation. On success the
+// message stays as it was.
 std::optional<double> tryEvaluateExpression(const std::string& text, const VariableResolver& resolver,
-                                            std::string* error = nullptr);
+                                            std::string* message = nullptr);
 
 // The names the text uses as values, in order of appearance with repeats
 // ("pi", function names and unit words are none). Only a syntax error ends the

@@ -16,11 +16,11 @@ struct Feature;
 // Callbacks of the caller; every member may be empty.
 struct MacroHost {
   // Writes the document's bodies in the format given by the path's suffix.
-  std::function<bool(const QString& path, QString* error)> exportFile;
+  std::function<bool(const QString& path, QString* message)> exportFile;
   // Writes the document as a native part file.
-  std::function<bool(const QString& path, QString* error)> save;
+  std::function<bool(const QString& path, QString* message)> save;
   // Opens or loads a file; the following statements act on what it opened.
-  std::function<bool(const QString& path, QString* error)> open;
+  std::function<bool(const QString& path, QString* message)> open;
   std::function<void(const QString& line)> log;
   QString folder;  // base of relative file names (the macro file's folder); may be empty
   // The document the statements after a successful open act on, for hosts
@@ -49,7 +49,7 @@ struct MacroRun {
 // Runs the text line by line. On failure writes the message and the 1-based
 // line to the pointers that are given; on success writes neither. The
 // document keeps every change made before a failing statement.
-bool runMacro(Document& doc, const QString& text, MacroHost* host, QString* error, int* line);
+bool runMacro(Document& doc, const QString& text, MacroHost* host, QString* message, int* line);
 
 // Runs lines [from, to) (0-based) of the run; false at the first failing
 // statement, with its message and line stored in the run.

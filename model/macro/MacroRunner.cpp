@@ -156,14 +156,14 @@ bool executeMacroLines(MacroRun& run, int from, int to) {
   return true;
 }
 
-bool runMacro(Document& doc, const QString& text, MacroHost* host, QString* error, int* line) {
+bool runMacro(Document& doc, const QString& text, MacroHost* host, QString* message, int* line) {
   MacroHost none;
   MacroRun run;
   run.document = &doc;
   run.host = host ? host : &none;
   if (text.size() <= macrolimits::kMaxTextLength) run.lines = text.split(QLatin1Char('\n'));
   if (macro::checkText(run, text.size()) && executeMacroLines(run, 0, int(run.lines.size()))) return true;
-  if (error) *error = run.error;
+  if (message) *message = run.error;
   if (line) *line = run.errorLine;
   return false;
 }

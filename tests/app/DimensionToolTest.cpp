@@ -5,6 +5,7 @@
 // Most cases run on hand-made projections of a document without bodies, so
 // every view point lies on the sheet at the view's position + the point.
 #include "app/drawings/DimensionPaint.h"
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/shell/DocumentController.h"
@@ -124,29 +125,35 @@ TEST_F(DimWindow, Picks) {
   struct Case {
     P2 click;
     bool ctrl;
-    int kind;
+    DimPick::Kind kind;
     P2 a, b;
     double r;
     const char* what;
   };
   const double d45 = 10 * std::sqrt(0.5);
   const Case cases[] = {
-      {{100.5, 100.5}, false, 1, {0, 0}, {0, 0}, 0, "end point"},
-      {{101.5, 100}, true, 1, {0, 0}, {0, 0}, 0, "an end point within t beats a midpoint"},
-      {{100.5, 116}, false, 2, {0, 0}, {0, 30}, 0, "without Ctrl the edge"},
-      {{100.5, 116}, true, 1, {0, 15}, {0, 15}, 0, "with Ctrl its midpoint"},
-      {{102.9, 115}, true, 1, {0, 15}, {0, 15}, 0, "midpoint within 1.5 t"},
-      {{117, 100.5}, false, 2, {0, 0}, {40, 0}, 0, "three pieces, not the hidden one"},
-      {{60.7, 115}, false, 2, {-40, 0}, {-40, 30}, 0, "hidden within 0.4 t"},
-      {{59.1, 115}, false, 0, {}, {}, 0, "hidden beyond 0.4 t"},
-      {{38.8, 115}, false, 2, {-60, 0}, {-60, 30}, 0, "silhouette beats a nearer hidden edge"},
-      {{38.5, 115}, false, 2, {-61.5, 0}, {-61.5, 30}, 0, "hidden when the visible one is 0.6 t farther"},
-      {{20, 115}, false, 0, {}, {}, 0, "centre lines are not picked"},
-      {{180.5, 130}, false, 3, {70, 30}, {70, 30}, 10, "full circle"},
-      {{120 + d45, 160 + d45}, false, 4, {20, 60}, {20, 60}, 10, "arc inside its span"},
-      {{110, 160.5}, false, 0, {}, {}, 0, "arc's circle outside its span"},
-      {{120 + d45, 160 - d45}, false, 0, {}, {}, 0, "below the start angle"},
-      {{150, 150}, false, 0, {}, {}, 0, "nothing"},
+      {{100.5, 100.5}, false, DimPick::Point, {0, 0}, {0, 0}, 0, "end point"},
+      {{101.5, 100}, true, DimPick::Point, {0, 0}, {0, 0}, 0, "an end point within t beats a midpoint"},
+      {{100.5, 116}, false, DimPick::Edge, {0, 0}, {0, 30}, 0, "without Ctrl the edge"},
+      {{100.5, 116}, true, DimPick::Point, {0, 15}, {0, 15}, 0, "with Ctrl its midpoint"},
+      {{102.9, 115}, true, DimPick::Point, {0, 15}, {0, 15}, 0, "midpoint within 1.5 t"},
+      {{117, 100.5}, false, DimPick::Edge, {0, 0}, {40, 0}, 0, "three pieces, not the hidden one"},
+      {{60.7, 115}, false, DimPick::Edge, {-40, 0}, {-40, 30}, 0, "hidden within 0.4 t"},
+      {{59.1, 115}, false, DimPick::None, {}, {}, 0, "hidden beyond 0.4 t"},
+      {{38.8, 115}, false, DimPick::Edge, {-60, 0}, {-60, 30}, 0, "silhouette beats a nearer hidden edge"},
+      {{38.5, 115},
+       false,
+       DimPick::Edge,
+       {-61.5, 0},
+       {-61.5, 30},
+       0,
+       "hidden when the visible one is 0.6 t farther"},
+      {{20, 115}, false, DimPick::None, {}, {}, 0, "centre lines are not picked"},
+      {{180.5, 130}, false, DimPick::Circle, {70, 30}, {70, 30}, 10, "full circle"},
+      {{120 + d45, 160 + d45}, false, DimPick::Arc, {20, 60}, {20, 60}, 10, "arc inside its span"},
+      {{110, 160.5}, false, DimPick::None, {}, {}, 0, "arc's circle outside its span"},
+      {{120 + d45, 160 - d45}, false, DimPick::None, {}, {}, 0, "below the start angle"},
+      {{150, 150}, false, DimPick::None, {}, {}, 0, "nothing"},
   };
   for (const Case& c : cases) {
     if (c.ctrl)
@@ -156,7 +163,7 @@ TEST_F(DimWindow, Picks) {
     ASSERT_EQ(bool(QGuiApplication::keyboardModifiers() & Qt::ControlModifier), c.ctrl);
     const DimPick p = w->pickGeometry(v, c.click, t);
     EXPECT_EQ(p.kind, c.kind) << c.what;
-    if (p.kind != c.kind || !c.kind) continue;
+    if (p.kind != c.kind || c.kind == DimPick::None) continue;
     expectNear(p.a, c.a, c.what);
     expectNear(p.b, c.b, c.what);
     EXPECT_DOUBLE_EQ(p.r, c.r) << c.what;
@@ -177,12 +184,12 @@ TEST_F(DimWindow, CollinearPiecesAtMostTwentySweeps) {
 
 TEST_F(DimWindow, DimensionsFromPicks) {
   const double c30 = 20 * std::cos(kPi / 6), s30 = 10;
-  const DimPick edge30{2, {0, 0}, {c30, s30}, 0};
-  const DimPick flat{2, {0, 0}, {30, 0}, 0};
-  const DimPick upright{2, {0, 0}, {0, 30}, 0};
-  const DimPick circle{3, {70, 30}, {70, 30}, 10};
-  const DimPick arcPick{4, {20, 60}, {20, 60}, 10};
-  const auto point = [](P2 p) { return DimPick{1, p, p, 0}; };
+  const DimPick edge30{DimPick::Edge, {0, 0}, {c30, s30}, 0};
+  const DimPick flat{DimPick::Edge, {0, 0}, {30, 0}, 0};
+  const DimPick upright{DimPick::Edge, {0, 0}, {0, 30}, 0};
+  const DimPick circle{DimPick::Circle, {70, 30}, {70, 30}, 10};
+  const DimPick arcPick{DimPick::Arc, {20, 60}, {20, 60}, 10};
+  const auto point = [](P2 p) { return DimPick{DimPick::Point, p, p, 0}; };
   struct Case {
     std::vector<DimPick> picks;
     P2 at;
@@ -212,8 +219,14 @@ TEST_F(DimWindow, DimensionsFromPicks) {
       {{point({1, 2})}, {150, 150}, -1, {}, {}, 0, "one point"},
       {{point({0, 20}), edge30}, {0, 0}, 2, foot30, {0, 20}, 0, "point and 30° edge"},
       {{flat, point({10, 20})}, {130, 110}, 1, {10, 0}, {10, 20}, 30 - 10, "horizontal edge and point"},
-      {{flat, {2, {5, 10}, {25, 10}, 0}}, {90, 0}, 1, {15, 0}, {15, 10}, 90 - 115, "parallel edges"},
-      {{upright, {2, {20, 30}, {20, 5}, 0}},
+      {{flat, {DimPick::Edge, {5, 10}, {25, 10}, 0}},
+       {90, 0},
+       1,
+       {15, 0},
+       {15, 10},
+       90 - 115,
+       "parallel edges"},
+      {{upright, {DimPick::Edge, {20, 30}, {20, 5}, 0}},
        {0, 80},
        0,
        {0, 15},
@@ -224,8 +237,8 @@ TEST_F(DimWindow, DimensionsFromPicks) {
       {{circle, point({40, 0})}, {200, 120}, 1, {70, 30}, {40, 0}, 200 - 155, "circle and point, beside"},
   };
   for (const Case& c : cases) {
-    w->dimPickView = 1;
-    w->dimPicks = c.picks;
+    w->clickTool<app::DimensionTool>().pickView = 1;
+    w->clickTool<app::DimensionTool>().picks = c.picks;
     const std::optional<Dim> d = w->dimensionFromPicks(c.at);
     ASSERT_EQ(d.has_value(), c.kind >= 0) << c.what;
     if (!d) continue;
@@ -240,7 +253,7 @@ TEST_F(DimWindow, DimensionsFromPicks) {
   }
 
   // Two crossing edges: an angle whose position is the placing point.
-  w->dimPicks = {flat, upright};
+  w->clickTool<app::DimensionTool>().picks = {flat, upright};
   const std::optional<Dim> angle = w->dimensionFromPicks({110, 112});
   ASSERT_TRUE(angle);
   EXPECT_EQ(angle->kind, drawing::DimAngle);
@@ -249,10 +262,10 @@ TEST_F(DimWindow, DimensionsFromPicks) {
   expectNear(angle->at, {10, 12}, "at in view coordinates");
 
   // No picks, or the picks' view gone.
-  w->dimPicks.clear();
+  w->clickTool<app::DimensionTool>().picks.clear();
   EXPECT_FALSE(w->dimensionFromPicks({110, 110}));
-  w->dimPicks = {flat};
-  w->dimPickView = 9;
+  w->clickTool<app::DimensionTool>().picks = {flat};
+  w->clickTool<app::DimensionTool>().pickView = 9;
   EXPECT_FALSE(w->dimensionFromPicks({110, 110}));
 }
 
@@ -560,7 +573,7 @@ TEST_F(DimTool, SingleDimensions) {
   EXPECT_EQ(sheet().next, 3);
   EXPECT_EQ(controller.entryCount(), entries + 1);
   EXPECT_EQ(controller.undoLabel(), QStringLiteral("Bemaßung"));
-  EXPECT_TRUE(w->dimPicks.empty());
+  EXPECT_TRUE(w->clickTool<app::DimensionTool>().picks.empty());
 
   // A lone edge placed by a click outside every view too.
   click({100.1, 120});
@@ -570,7 +583,7 @@ TEST_F(DimTool, SingleDimensions) {
 
   click({165, 120});  // the bore's rim
   EXPECT_EQ(hint(), QStringLiteral("Maß platzieren (Durchmesser bzw. Radius)"));
-  EXPECT_TRUE(w->dimPlacing);
+  EXPECT_TRUE(w->clickTool<app::DimensionTool>().placing);
   click({180, 130});
   ASSERT_EQ(sheet().dims.size(), 3u);
   EXPECT_EQ(sheet().dims[2].kind, drawing::DimDiameter);
@@ -580,7 +593,7 @@ TEST_F(DimTool, SingleDimensions) {
   EXPECT_EQ(hint(), QStringLiteral("Punkt gewählt: zweiten Punkt oder eine Kante wählen"));
   click({25, 25});  // outside every view: ignored
   click({300, 300});
-  EXPECT_EQ(w->dimPicks.size(), 1u);
+  EXPECT_EQ(w->clickTool<app::DimensionTool>().picks.size(), 1u);
   click({180, 140});
   EXPECT_EQ(hint(), QStringLiteral("Maß platzieren · Esc bricht ab"));
   click({140, 160});
@@ -591,7 +604,7 @@ TEST_F(DimTool, SingleDimensions) {
   // Escape with picks pending drops them and keeps the tool.
   click({100.2, 100.2});
   QTest::keyClick(w->canvas, Qt::Key_Escape);
-  EXPECT_TRUE(w->dimPicks.empty());
+  EXPECT_TRUE(w->clickTool<app::DimensionTool>().picks.empty());
   EXPECT_EQ(w->tool, DrawingWindow::ToolDimension);
 }
 
@@ -620,7 +633,7 @@ TEST_F(DimTool, BaselineAndChain) {
     click({165, 120});
     click({180, 130});
     ASSERT_EQ(sheet().dims.size(), 2u);
-    EXPECT_TRUE(w->chainActive);
+    EXPECT_TRUE(w->clickTool<app::DimensionTool>().chain.active);
     for (const double x : {130.0, 150.0, 180.0}) click({x + 0.2, 100.2});
     ASSERT_EQ(sheet().dims.size(), 5u);
     const drawing::View& v = sheet().views.front();
@@ -641,7 +654,7 @@ TEST_F(DimTool, BaselineAndChain) {
     }
     // Another tool ends the sequence.
     w->setTool(DrawingWindow::ToolNote);
-    EXPECT_FALSE(w->chainActive);
+    EXPECT_FALSE(w->clickTool<app::DimensionTool>().chain.active);
     w->setTool(DrawingWindow::ToolDimension);
   }
 }
@@ -727,8 +740,8 @@ TEST(DimensionToolFinal, PickWaitsForTheFinalProjection) {
   w->runCommand([&] { w->dimensionTool({100 + 10 * std::cos(1.0), 100 + 10 * std::sin(1.0)}, 1); });
   release.join();
   drawing::detail::setStageHook(nullptr);
-  ASSERT_EQ(w->dimPicks.size(), 1u);
-  EXPECT_EQ(w->dimPicks[0].kind, 3);
+  ASSERT_EQ(w->clickTool<app::DimensionTool>().picks.size(), 1u);
+  EXPECT_EQ(w->clickTool<app::DimensionTool>().picks[0].kind, DimPick::Circle);
   w->dimensionTool({125, 115}, 1);
   ASSERT_EQ(sheet.dims.size(), 1u);
   EXPECT_EQ(sheet.dims[0].kind, drawing::DimDiameter);

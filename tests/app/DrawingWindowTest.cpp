@@ -1,6 +1,7 @@
 // The drawing window on a document controller: its frame, ribbon, tools and
 // menus, and the projections of its views with their cache, their mapping
 // onto the sheet and their computation on worker threads.
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/shell/CommandSearch.h"
@@ -13,6 +14,7 @@
 #include "tests/app/DrawingFixtures.h"
 #include "tests/support/HeldProjections.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/TestSupport.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -28,6 +30,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QSettings>
 #include <QTabBar>
 #include <QTest>
 #include <QThread>
@@ -75,6 +78,32 @@ QAction* menuEntry(DrawingWindow& w, const QString& button, const QString& text)
   for (QAction* a : ribbonButton(w, button)->menu()->actions())
     if (a->text() == text) return a;
   return nullptr;
+}
+
+// Every click tool with a click taken, as if each had been used.
+void givePendingClicks(DrawingWindow& w) {
+  app::DimensionTool& dimension = w.clickTool<app::DimensionTool>();
+  dimension.picks = {app::DimPick{app::DimPick::Point, {1, 1}, {1, 1}, 0}};
+  dimension.pickView = 2;
+  dimension.placing = true;
+  dimension.chain.active = true;
+  w.clickTool<app::NoteTool>().points = {{3, 4}};
+  w.clickTool<app::SurfaceTool>().pick = app::DimPick{app::DimPick::Edge, {0, 0}, {1, 0}, 0};
+  w.clickTool<app::DetailTool>().points = {{1, 2}};
+  w.clickTool<app::BreakoutTool>().points = {{1, 2}};
+  w.clickTool<app::GdtTool>().points = {{1, 2}};
+  w.clickTool<app::DatumTool>().points = {{1, 2}};
+  w.clickTool<app::BalloonTool>().points = {{1, 2}};
+}
+
+bool anyClicksPending(DrawingWindow& w) {
+  const app::DimensionTool& dimension = w.clickTool<app::DimensionTool>();
+  return !dimension.picks.empty() || dimension.pickView != 0 || dimension.placing || dimension.chain.active ||
+         !w.clickTool<app::NoteTool>().points.empty() ||
+         w.clickTool<app::SurfaceTool>().pick.kind != app::DimPick::None ||
+         !w.clickTool<app::DetailTool>().points.empty() || !w.clickTool<app::BreakoutTool>().points.empty() ||
+         !w.clickTool<app::GdtTool>().points.empty() || !w.clickTool<app::DatumTool>().points.empty() ||
+         !w.clickTool<app::BalloonTool>().points.empty();
 }
 
 TEST(DrawingWindow, FrameRibbonAndStatusRow) {
@@ -206,13 +235,7 @@ TEST(DrawingWindow, ToolsShowTheirPromptsAndDropPendingClicks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
     w->selectedDim = 3;
-    w->placePoints = {{1, 2}};
-    w->dimPicks = {app::DimPick{1, {1, 1}, {1, 1}, 0}};
-    w->dimPickView = 2;
-    w->dimPlacing = true;
-    w->notePoints = {{3, 4}};
-    w->surfacePick = app::DimPick{2, {0, 0}, {1, 0}, 0};
-    w->chainActive = true;
+    givePendingClicks(*w);
     w->setTool(c.tool);
     EXPECT_EQ(w->tool, c.tool);
     EXPECT_EQ(hint(*w), QString::fromUtf8(c.prompt));
@@ -221,10 +244,7 @@ TEST(DrawingWindow, ToolsShowTheirPromptsAndDropPendingClicks) {
     for (QToolButton* b : w->findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
       if (b->isChecked()) checked << b->text();
     EXPECT_EQ(checked, c.button ? QStringList{QString::fromUtf8(c.button)} : QStringList{});
-    EXPECT_TRUE(w->placePoints.empty() && w->dimPicks.empty() && w->notePoints.empty());
-    EXPECT_FALSE(w->dimPlacing || w->chainActive);
-    EXPECT_EQ(w->dimPickView, 0);
-    EXPECT_EQ(w->surfacePick.kind, 0);
+    EXPECT_FALSE(anyClicksPending(*w));
     EXPECT_EQ(w->selectedDim, 3) << "the selection stays";
   }
 
@@ -240,6 +260,59 @@ TEST(DrawingWindow, ToolsShowTheirPromptsAndDropPendingClicks) {
 
 // Every button of the window is a command of its own registry: the command
 // search over the window finds it and runs it as a click does.
+TEST(DrawingWindow, ToolsEnterAndLeaveThroughTheToolStack) {
+  // Each click tool: chosen, it is entered on the stack alone; Escape drops
+  // its pending click first and then leaves it; a second tool chosen while
+  // one is in use replaces it, its clicks dropped.
+  BoxDocument doc;
+  WindowGuard w(doc.controller);
+  struct Case {
+    int tool;
+    int second;
+    bool escapeKeepsTool;  // a pending click: the first Escape drops only that
+  };
+  const Case cases[] = {
+      {DrawingWindow::ToolDimension, DrawingWindow::ToolNote, true},
+      {DrawingWindow::ToolNote, DrawingWindow::ToolSurface, false},
+      {DrawingWindow::ToolSurface, DrawingWindow::ToolDetail, false},
+      {DrawingWindow::ToolDetail, DrawingWindow::ToolBreakout, true},
+      {DrawingWindow::ToolBreakout, DrawingWindow::ToolGdt, true},
+      {DrawingWindow::ToolGdt, DrawingWindow::ToolDatum, true},
+      {DrawingWindow::ToolDatum, DrawingWindow::ToolBalloon, true},
+      {DrawingWindow::ToolBalloon, DrawingWindow::ToolDimension, true},
+  };
+  const auto entered = [&w] {
+    std::vector<int> tools;
+    for (int t = DrawingWindow::ToolDimension; t <= DrawingWindow::ToolBalloon; ++t)
+      if (w->toolEntered(t)) tools.push_back(t);
+    return tools;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    w->setTool(c.tool);
+    EXPECT_EQ(entered(), std::vector<int>{c.tool});
+    givePendingClicks(*w);
+    QTest::keyClick(w->canvas, Qt::Key_Escape);
+    if (c.escapeKeepsTool) {
+      EXPECT_EQ(w->tool, c.tool);
+      EXPECT_EQ(entered(), std::vector<int>{c.tool});
+      QTest::keyClick(w->canvas, Qt::Key_Escape);
+    }
+    EXPECT_EQ(w->tool, DrawingWindow::ToolSelect);
+    EXPECT_TRUE(entered().empty());
+    EXPECT_FALSE(anyClicksPending(*w));
+
+    w->setTool(c.tool);
+    givePendingClicks(*w);
+    w->setTool(c.second);
+    EXPECT_EQ(w->tool, c.second);
+    EXPECT_EQ(entered(), std::vector<int>{c.second});
+    EXPECT_FALSE(anyClicksPending(*w));
+    w->setTool(DrawingWindow::ToolSelect);
+    EXPECT_TRUE(entered().empty());
+  }
+}
+
 TEST(DrawingWindow, CommandSearchFindsAndRunsTheRibbonsCommands) {
   BoxDocument doc;
   WindowGuard w(doc.controller);
@@ -785,6 +858,61 @@ TEST(DrawingWindow, BadInputKeepsTheDrawing) {
   doc.controller.commit(QStringLiteral("Komponente"));
   EXPECT_FALSE(w->geometry(front).lines.empty());
   EXPECT_EQ(hint(*w), QStringLiteral("Ansichten unvollständig – Datei nicht gefunden: deckel.tvpart"));
+}
+
+TEST(DrawingWindow, WhatCannotBeDrawnIsNamedAndStaysOnTheSheet) {
+  BoxDocument doc;
+  WindowGuard w(doc.controller);
+  TempDir dir;
+  w->currentSheet().views = {view(1, drawing::ViewFront)};
+  const auto dimOn = [](int id, int viewId) {
+    drawing::Dim dim;
+    dim.id = id;
+    dim.view = viewId;
+    dim.b = {50, 0};
+    return dim;
+  };
+  // A dimension whose view was deleted (a file from elsewhere, say) is not
+  // drawn but kept, and the hint says so; a logo setting the title block
+  // cannot use is named with its file.
+  struct Case {
+    std::vector<int> dimViews;
+    QString logo;
+    QString hint;  // empty: the tool prompt stays
+  };
+  const QString broken = dir.write(QStringLiteral("kaputt.png"), "kein Bild");
+  const QString missing = dir.file(QStringLiteral("fehlt.png"));
+  const QString select = QStringLiteral(
+      "Ziehen verschiebt Ansichten und Maße · Doppelklick bearbeitet ein Maß · Rechtsklick: Menü · Entf "
+      "löscht");
+  const Case cases[] = {
+      {{1}, QString(), select},
+      {{1, 42}, QString(), QStringLiteral("Ein Maß gehört zu keiner Ansicht mehr und wird nicht gezeigt")},
+      {{42, 1, 43},
+       QString(),
+       QStringLiteral("2 Maße gehören zu keiner Ansicht mehr und werden nicht gezeigt")},
+      {{1},
+       broken,
+       QStringLiteral("Firmenlogo „kaputt.png“ lässt sich nicht lesen – das Schriftfeld bleibt ohne Logo")},
+      {{42},
+       missing,
+       QStringLiteral(
+           "Ein Maß gehört zu keiner Ansicht mehr und wird nicht gezeigt; Firmenlogo „fehlt.png“ nicht "
+           "gefunden – das Schriftfeld bleibt ohne Logo")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hint.toStdString());
+    QSettings().setValue(QStringLiteral("titleBlock/logo"), c.logo);
+    std::vector<drawing::Dim> dims;
+    for (int viewId : c.dimViews) dims.push_back(dimOn(int(dims.size()) + 10, viewId));
+    w->currentSheet().dims = dims;
+    w->setTool(DrawingWindow::ToolSelect);
+    w->showSheetValues();  // as opening the window, a sheet tab or undo does
+    EXPECT_EQ(hint(*w), c.hint);
+    EXPECT_EQ(w->currentSheet().dims.size(), dims.size()) << "nothing is dropped";
+    w->canvas->grab();  // painting skips what it cannot draw
+  }
+  QSettings().remove(QStringLiteral("titleBlock/logo"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The note and surface-symbol tools driven by canvas clicks, the hit test of
 // notes and the painting of notes and surface symbols.
 #include "app/drawings/DimensionPaint.h"
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/shell/DocumentController.h"
@@ -127,7 +128,7 @@ TEST_F(NoteTools, NoteAnchoredOnTheSnappedVertexOrOnTheSheet) {
     EXPECT_EQ(notes().size(), 2u);
     EXPECT_EQ(doc.controller.entryCount(), before);
     EXPECT_EQ(hint(), QStringLiteral("Hinweis: Bezugspunkt anklicken"));
-    EXPECT_TRUE(w->notePoints.empty());
+    EXPECT_TRUE(w->clickTool<app::NoteTool>().points.empty());
   }
 }
 
@@ -200,7 +201,7 @@ TEST_F(NoteTools, SurfaceSymbolOnTheSideOfTheSecondClick) {
     EXPECT_EQ(seen->size(), std::size_t(cancelAt + 1));
     EXPECT_EQ(notes().size(), 2u);
     EXPECT_EQ(doc.controller.entryCount(), before);
-    EXPECT_EQ(w->surfacePick.kind, 0) << "the pick is used up";
+    EXPECT_EQ(w->clickTool<app::SurfaceTool>().pick.kind, app::DimPick::None) << "the pick is used up";
   }
 }
 
@@ -208,9 +209,10 @@ TEST_F(NoteTools, SurfaceSymbolOnTheSideOfTheSecondClick) {
 struct PendingPick : NoteTools {
   Note place(const app::DimPick& pick, P2 firstInView, P2 secondInView) {
     w->setTool(DrawingWindow::ToolSurface);
-    w->surfacePick = pick;
-    w->surfaceView = front->id;
-    w->surfaceClick = firstInView;
+    app::SurfaceTool& surface = w->clickTool<app::SurfaceTool>();
+    surface.pick = pick;
+    surface.view = front->id;
+    surface.pickPoint = firstInView;
     const std::size_t before = notes().size();
     auto seen = answerPrompts({"Ra 3,2", "beliebig"});
     w->surfaceNoteTool(w->toSheet(*front, secondInView), 1);
@@ -223,37 +225,38 @@ TEST_F(PendingPick, NormalsOfLinesAndCircles) {
   // On the line itself the computed normal stays: (−d.y, d.x)/|d| of a → b.
   // The line runs through the second click as the tool reads it back.
   const double y = w->fromSheet(*front, w->toSheet(*front, {7, 0})).y;
-  Note onLine = place({2, {0, y}, {10, y}, 0}, {4, y}, {7, 0});
+  Note onLine = place({app::DimPick::Edge, {0, y}, {10, y}, 0}, {4, y}, {7, 0});
   EXPECT_NEAR(onLine.pos.x, 0, 1e-12);
   EXPECT_NEAR(onLine.pos.y, 1, 1e-12);
   // The foot is the projection of the first click onto the infinite line.
-  Note beyond = place({2, {0, 0}, {10, 10}, 0}, {14, 12}, {0, 20});
+  Note beyond = place({app::DimPick::Edge, {0, 0}, {10, 10}, 0}, {14, 12}, {0, 20});
   EXPECT_NEAR(beyond.anchor.x, 13, 1e-12);
   EXPECT_NEAR(beyond.anchor.y, 13, 1e-12);
   EXPECT_NEAR(beyond.pos.x, -std::sqrt(0.5), 1e-12);
   EXPECT_NEAR(beyond.pos.y, std::sqrt(0.5), 1e-12);
   // A circle: the normal runs from the centre through the first click.
-  Note arc = place({4, {0, 0}, {}, 5}, {3, -4}, {6, -8});
+  Note arc = place({app::DimPick::Arc, {0, 0}, {}, 5}, {3, -4}, {6, -8});
   EXPECT_NEAR(arc.anchor.x, 3, 1e-12);
   EXPECT_NEAR(arc.pos.x, 0.6, 1e-12);
   EXPECT_NEAR(arc.pos.y, -0.8, 1e-12);
   // Clicked at the centre of a circle: straight up.
-  Note centre = place({3, {2, 2}, {}, 0.1}, {2, 2}, {2, 5});
+  Note centre = place({app::DimPick::Circle, {2, 2}, {}, 0.1}, {2, 2}, {2, 5});
   EXPECT_EQ(centre.pos.x, 0);
   EXPECT_EQ(centre.pos.y, 1);
 }
 
 TEST_F(PendingPick, ZeroLengthEdgeIsRefused) {
   w->setTool(DrawingWindow::ToolSurface);
-  w->surfacePick = {2, {3, 3}, {3, 3}, 0};
-  w->surfaceView = front->id;
-  w->surfaceClick = {3, 4};
+  app::SurfaceTool& surface = w->clickTool<app::SurfaceTool>();
+  surface.pick = {app::DimPick::Edge, {3, 3}, {3, 3}, 0};
+  surface.view = front->id;
+  surface.pickPoint = {3, 4};
   const int entries = doc.controller.entryCount();
   w->surfaceNoteTool(w->toSheet(*front, {3, 8}), 1);  // no prompt may open
   EXPECT_TRUE(notes().empty());
   EXPECT_EQ(doc.controller.entryCount(), entries);
   EXPECT_EQ(hint(), QStringLiteral("Oberflächenangabe: eine Kante anklicken"));
-  EXPECT_EQ(w->surfacePick.kind, 0);
+  EXPECT_EQ(w->clickTool<app::SurfaceTool>().pick.kind, app::DimPick::None);
 }
 
 TEST_F(NoteTools, NoteAtFindsTheFirstHitInSheetOrder) {

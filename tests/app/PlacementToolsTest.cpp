@@ -1,6 +1,7 @@
 // The placement tools driven by canvas clicks: datums, balloons and GD&T
 // frames with their anchors, the dialog "Form- und Lagetoleranz", breakouts,
 // details with their free-space search, and editing annotations.
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/shell/DocumentController.h"
@@ -117,9 +118,16 @@ TEST_F(Placement, AnchorsSnapToWhatThePickFinds) {
   };
   const Case cases[] = {
       {"vertex", {bottomLeft.x + 0.4, bottomLeft.y - 0.3}, front->id, [&](P2) { return p.min; }},
-      {"edge", {bottomMid.x, bottomMid.y - 0.8}, front->id,
-       [&](P2 q) { return P2{w->fromSheet(*front, q).x, p.min.y}; }},
-      {"nothing picked", {front->x + 2, front->y + 1}, front->id, [&](P2 q) { return w->fromSheet(*front, q); }},
+      {"edge",
+       {bottomMid.x, bottomMid.y - 0.8},
+       front->id,
+       [&](P2 q) {
+         return P2{w->fromSheet(*front, q).x, p.min.y};
+       }},
+      {"nothing picked",
+       {front->x + 2, front->y + 1},
+       front->id,
+       [&](P2 q) { return w->fromSheet(*front, q); }},
       {"no view", {40, 250}, 0, [](P2 q) { return q; }},
   };
   for (const Case& c : cases) {
@@ -166,7 +174,10 @@ TEST(PlacementCircle, AnchorOnTheCircleTowardsTheClick) {
   QTest::mouseClick(w->canvas, Qt::LeftButton, Qt::NoModifier, first + QPoint(80, -60));
   ASSERT_EQ(sheet.notes.size(), 1u);
   const Note& note = sheet.notes[0];
-  const P2 f = w->fromSheet(top, [&] { const QPointF q = w->canvas->sheetTransform().inverted().map(QPointF(first)); return P2{q.x(), q.y()}; }());
+  const P2 f = w->fromSheet(top, [&] {
+    const QPointF q = w->canvas->sheetTransform().inverted().map(QPointF(first));
+    return P2{q.x(), q.y()};
+  }());
   const double r = std::hypot(f.x - c.x, f.y - c.y);
   EXPECT_NEAR(std::hypot(note.anchor.x - c.x, note.anchor.y - c.y), 15, 0.05) << "on the circle";
   EXPECT_NEAR(note.anchor.x, c.x + (f.x - c.x) * 15 / r, 0.05);
@@ -255,7 +266,8 @@ TEST_F(Placement, GdtDialogAndFrames) {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Form- und Lagetoleranz"));
     EXPECT_TRUE(qobject_cast<app::TvkDialog*>(dialog));
     GdtWidgets d(dialog);
-    ASSERT_TRUE(d.characteristic && d.modifier && d.value && d.datums && d.dia && d.hint && d.apply && d.cancel);
+    ASSERT_TRUE(d.characteristic && d.modifier && d.value && d.datums && d.dia && d.hint && d.apply &&
+                d.cancel);
     EXPECT_EQ(d.characteristic->currentText(), QStringLiteral("Ebenheit"));
     EXPECT_EQ(d.value->text(), QStringLiteral("0,05"));
     ASSERT_EQ(d.characteristic->count(), 14);
@@ -269,9 +281,9 @@ TEST_F(Placement, GdtDialogAndFrames) {
     EXPECT_EQ(d.characteristic->iconSize(), QSize(28, 28));
     QStringList modifiers;
     for (int i = 0; i < d.modifier->count(); ++i) modifiers << d.modifier->itemText(i);
-    EXPECT_EQ(modifiers, QStringList({"–", "Ⓜ Maximum-Material-Bedingung", "Ⓛ Minimum-Material-Bedingung",
-                                      "Ⓔ Hüllbedingung", "Ⓟ projizierte Toleranzzone",
-                                      "CZ gemeinsame Toleranzzone"}));
+    EXPECT_EQ(modifiers,
+              QStringList({"–", "Ⓜ Maximum-Material-Bedingung", "Ⓛ Minimum-Material-Bedingung",
+                           "Ⓔ Hüllbedingung", "Ⓟ projizierte Toleranzzone", "CZ gemeinsame Toleranzzone"}));
     EXPECT_EQ(d.modifier->itemData(5).toString(), QStringLiteral("CZ"));
     EXPECT_EQ(d.datums->placeholderText(), QStringLiteral("z. B. A, B, C"));
     EXPECT_EQ(d.dia->text(), QStringLiteral("⌀ zylindrische Toleranzzone"));
@@ -340,7 +352,7 @@ TEST_F(Placement, GdtDialogAndFrames) {
   EXPECT_EQ(sheet().notes.size(), 2u);
   EXPECT_EQ(doc.controller.entryCount(), before);
   EXPECT_EQ(hint(), firstPrompt);
-  EXPECT_TRUE(w->placePoints.empty());
+  EXPECT_TRUE(w->clickTool<app::GdtTool>().points.empty());
 }
 
 TEST_F(Placement, Breakouts) {
@@ -358,7 +370,7 @@ TEST_F(Placement, Breakouts) {
     w->hintLabel->clear();
     click(p);
     EXPECT_EQ(hint(), QStringLiteral("Ausbruch: in eine Normalansicht klicken")) << p.x << ", " << p.y;
-    EXPECT_TRUE(w->placePoints.empty());
+    EXPECT_TRUE(w->clickTool<app::BreakoutTool>().points.empty());
   }
 
   // Too narrow in y: nothing.
@@ -366,7 +378,7 @@ TEST_F(Placement, Breakouts) {
   EXPECT_EQ(hint(), QStringLiteral("Ausbruch: gegenüberliegende Ecke anklicken"));
   click({150, 145.2});
   EXPECT_FALSE(front->hasBreakout);
-  EXPECT_TRUE(w->placePoints.empty());
+  EXPECT_TRUE(w->clickTool<app::BreakoutTool>().points.empty());
 
   front->section = true;
   click({160, 155});
@@ -471,7 +483,7 @@ TEST_F(Placement, DetailViews) {
   click(centre);
   click(centre);
   EXPECT_EQ(sheet().views.size(), count);
-  EXPECT_TRUE(w->placePoints.empty());
+  EXPECT_TRUE(w->clickTool<app::DetailTool>().points.empty());
 }
 
 TEST_F(Placement, DetailWithoutFreePlaceTakesTheLeastOverlap) {
@@ -507,7 +519,8 @@ TEST_F(Placement, DetailWithoutFreePlaceTakesTheLeastOverlap) {
 TEST_F(Placement, DetailSearchOnA0IsQuick) {
   sheet().format = QStringLiteral("A0");
   sheet().bom = true;
-  for (int i = 0; i < 12; ++i) sheet().views.push_back(view(sheet().next++, drawing::ViewFront, 100 + 80 * i, 420));
+  for (int i = 0; i < 12; ++i)
+    sheet().views.push_back(view(sheet().next++, drawing::ViewFront, 100 + 80 * i, 420));
   for (const View& v : sheet().views) w->geometry(v);
   front = &sheet().views.front();
   w->setTool(DrawingWindow::ToolDetail);

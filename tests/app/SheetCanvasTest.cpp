@@ -1,5 +1,6 @@
 // The sheet canvas under mouse, wheel and key events: its transform and fit,
 // the select tool's picking and dragging, panning, deleting and Escape.
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/shell/DocumentController.h"
@@ -261,20 +262,22 @@ TEST_F(Canvas, DeleteAndEscape) {
 
   // Escape: pending clicks first, then the tool.
   w->setTool(DrawingWindow::ToolDetail);
-  w->placePoints = {{10, 10}};
+  w->clickTool<app::DetailTool>().points = {{10, 10}};
   QTest::keyClick(&canvas(), Qt::Key_Escape);
-  EXPECT_TRUE(w->placePoints.empty());
+  EXPECT_TRUE(w->clickTool<app::DetailTool>().points.empty());
   EXPECT_EQ(w->tool, DrawingWindow::ToolDetail);
   QTest::keyClick(&canvas(), Qt::Key_Escape);
   EXPECT_EQ(w->tool, DrawingWindow::ToolSelect);
   w->setTool(DrawingWindow::ToolDimension);
-  w->dimPicks = {app::DimPick{1, {0, 0}, {0, 0}, 0}, app::DimPick{1, {1, 0}, {1, 0}, 0}};
-  w->dimPickView = 52;
-  w->dimPlacing = true;
+  app::DimensionTool& dimension = w->clickTool<app::DimensionTool>();
+  dimension.picks = {app::DimPick{app::DimPick::Point, {0, 0}, {0, 0}, 0},
+                     app::DimPick{app::DimPick::Point, {1, 0}, {1, 0}, 0}};
+  dimension.pickView = 52;
+  dimension.placing = true;
   QTest::keyClick(&canvas(), Qt::Key_Escape);
-  EXPECT_TRUE(w->dimPicks.empty());
-  EXPECT_EQ(w->dimPickView, 0);
-  EXPECT_FALSE(w->dimPlacing);
+  EXPECT_TRUE(dimension.picks.empty());
+  EXPECT_EQ(dimension.pickView, 0);
+  EXPECT_FALSE(dimension.placing);
   EXPECT_EQ(w->tool, DrawingWindow::ToolDimension);
 }
 

@@ -1,5 +1,6 @@
 // Painting a whole sheet: into an SVG that the test reads back element by
 // element (widths, dashes, colours, texts) and into images.
+#include "app/drawings/DrawingTools.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/theme/Theme.h"
 #include "tests/app/DrawingFixtures.h"
@@ -375,7 +376,7 @@ TEST_F(SheetPainting, SelectionAndPreviewsOnlyOnScreen) {
   for (const PreviewCase& c : std::vector<PreviewCase>{{5, "rect"}, {4, "circle"}, {6, "polyline"}}) {
     SCOPED_TRACE(c.tool);
     w->tool = c.tool;
-    w->placePoints = {{200, 200}};
+    static_cast<app::PlacementTool*>(w->activeTool())->points = {{200, 200}};
     w->sheetCursor = {230, 220};
     std::vector<SvgItem> previews;
     for (const SvgItem& item : paintSvg(*w, true))
@@ -392,8 +393,8 @@ TEST_F(SheetPainting, SelectionAndPreviewsOnlyOnScreen) {
     }
     for (const SvgItem& item : paintSvg(*w, false)) EXPECT_NE(item.stroke(), accent);
   }
-  w->placePoints.clear();
-  w->notePoints = {{10, 10}};
+  w->tool = app::DrawingWindow::ToolNote;
+  w->clickTool<app::NoteTool>().points = {{10, 10}};
   bool note = false;
   for (const SvgItem& item : paintSvg(*w, true))
     if (item.stroke() == accent && item.width() == 0.3) note = true;

@@ -172,6 +172,29 @@ TEST_F(TitleBlockDialog, FormAndWhatItWrites) {
   EXPECT_EQ(w->currentSheet().title.at(QStringLiteral("Firma")), QStringLiteral("Andere AG"));
 }
 
+TEST_F(TitleBlockDialog, UnreadableLogoIsNamed) {
+  // Chosen, it is named as unreadable in the dialog; accepted, the window's
+  // hint says the title block goes without it. The setting is kept: the file
+  // may be mended.
+  BoxDocument doc;
+  WindowGuard w(doc.controller);
+  TempDir dir;
+  const QString broken = dir.write(QStringLiteral("kaputt.png"), "kein Bild");
+  app::platform::setFileDialogOverride([&](const FileDialogRequest&) { return QStringList{broken}; });
+  runDialog(
+      *w,
+      [](QDialog* dialog) {
+        buttonNamed(dialog, QStringLiteral("Bild wählen …"))->click();
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("Hint"))->text(),
+                  QStringLiteral("kaputt.png (lässt sich nicht lesen)"));
+      },
+      QStringLiteral("Übernehmen"));
+  EXPECT_EQ(QSettings().value(QStringLiteral("titleBlock/logo")).toString(), broken);
+  EXPECT_EQ(
+      w->hintLabel->text(),
+      QStringLiteral("Firmenlogo „kaputt.png“ lässt sich nicht lesen – das Schriftfeld bleibt ohne Logo"));
+}
+
 TEST_F(TitleBlockDialog, OtherSheetsTakeOnlyWhatWasChanged) {
   BoxDocument doc;
   WindowGuard w(doc.controller);

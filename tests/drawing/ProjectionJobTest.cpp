@@ -7,6 +7,7 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <Standard_DivideByZero.hxx>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -95,7 +96,8 @@ std::atomic<bool> released{false};
 
 void holdStage(detail::Stage stage) {
   if (stage != heldStage.load()) return;
-  for (int i = 0; i < 2000 && !released.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 2000 && !released.load(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 struct HeldStage {
@@ -150,6 +152,28 @@ TEST(ProjectionJob, APolygonalJobDeliversTheFinalOnly) {
   EXPECT_TRUE(same(r.results[0].first, projectView(shape, ViewFront, true, false)));
   ASSERT_FALSE(r.progress.empty());
   EXPECT_EQ(r.progress.back(), 100);
+}
+
+void failingHiddenLines(detail::Stage stage) {
+  if (stage == detail::Stage::HiddenLines) throw Standard_DivideByZero("injected");
+}
+
+TEST(ProjectionJob, AKernelFailureReachesTheViewWithItsText) {
+  const TopoDS_Shape shape = holedBlock();
+  detail::setStageHook(failingHiddenLines);
+  Received r;
+  ProjectionJob job(shape, ViewFront, true, false);
+  listen(job, r);
+  job.start();
+  const bool delivered = pump([&] { return !r.results.empty() || r.failures > 0; });
+  EXPECT_TRUE(threadsEnded());
+  detail::setStageHook(nullptr);
+  ASSERT_TRUE(delivered);
+  ASSERT_EQ(r.results.size(), 1u);
+  // The bore's axis survives; the view says what it lacks, in German.
+  EXPECT_FALSE(r.results[0].first.lines.empty());
+  EXPECT_EQ(r.results[0].first.failures,
+            QStringList{QStringLiteral("Kanten der Ansicht fehlen: Geometriefehler: Division durch null")});
 }
 
 TEST(ProjectionJob, APreviewLaterThanTheFinalIsDropped) {

@@ -28,6 +28,7 @@
 #include <HLRBRep_PolyHLRToShape.hxx>
 #include <Poly_PolygonOnTriangulation.hxx>
 #include <Poly_Triangulation.hxx>
+#include <Standard_DivideByZero.hxx>
 #include <Standard_Failure.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -418,6 +419,51 @@ TEST(Projection, KernelFailuresStayInside) {
   const std::size_t before = p.lines.size();
   hatchSection(p, cube, ViewFront, 3);
   EXPECT_EQ(p.lines.size(), before);
+}
+
+void divideByZeroAt(detail::Stage stage) {
+  if (stage == failingStage) throw Standard_DivideByZero("injected");
+}
+
+TEST(Projection, KernelFailuresAreToldWithTheirGermanText) {
+  // The kernel's own cause in German ("Division durch null" for its
+  // Standard_DivideByZero), behind what the view lacks; the passes that ran
+  // keep their lines.
+  const HookGuard guard(divideByZeroAt);
+  const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(4, 10).Shape();
+  const TopoDS_Shape cube = box(-10, -10, -10, 10, 10, 10);
+  const QString cause = QStringLiteral("Geometriefehler: Division durch null");
+  failingStage = detail::Stage::Preview;  // a stage plain projections never reach
+  for (bool exact : {true, false})
+    EXPECT_TRUE(projectView(cylinder, ViewTop, true, exact).failures.isEmpty());
+
+  struct Case {
+    detail::Stage stage;
+    bool exact;
+    int view;  // one where the other passes leave lines
+    const char* told;
+  };
+  for (const Case& c : {Case{detail::Stage::HiddenLines, true, ViewFront, "Kanten der Ansicht fehlen: "},
+                        Case{detail::Stage::HiddenLines, false, ViewFront, "Kanten der Ansicht fehlen: "},
+                        Case{detail::Stage::CentreLines, true, ViewTop, "Mittellinien fehlen: "}}) {
+    failingStage = c.stage;
+    const ViewProjection p = projectView(cylinder, c.view, true, c.exact);
+    EXPECT_EQ(p.failures, QStringList{QString::fromUtf8(c.told) + cause}) << int(c.stage) << c.exact;
+    EXPECT_GT(p.lines.size(), 0u);
+  }
+
+  failingStage = detail::Stage::Cut;
+  QString message;
+  EXPECT_TRUE(sectionCut(cube, ViewFront, &message).IsSame(cube));
+  EXPECT_EQ(message, QStringLiteral("Schnitt nicht möglich, die Ansicht zeigt den ganzen Körper: ") + cause);
+
+  failingStage = detail::Stage::Hatch;
+  ViewProjection p = projectView(cube, ViewFront, false, true);
+  ASSERT_TRUE(p.failures.isEmpty());
+  const std::size_t before = p.lines.size();
+  hatchSection(p, cube, ViewFront, 3);
+  EXPECT_EQ(p.lines.size(), before);
+  EXPECT_EQ(p.failures, QStringList{QStringLiteral("Schraffur fehlt: ") + cause});
 }
 
 TEST(Projection, MeshDeflectionFollowsTheBoxAtEveryScale) {

@@ -19,6 +19,7 @@
 #include "model/Document.h"
 #include "model/FeatureType.h"
 #include "model/Origin.h"
+#include "model/Recompute.h"
 #include "model/ResultStore.h"
 #include "model/StableHash.h"
 #include "tests/model/ColdRecompute.h"
@@ -314,7 +315,7 @@ TEST(ResultStore, AChangedPartOrProgramDoesNotUseKeptResults) {
   Document third;
   EXPECT_GT(reopen(third, store.part()), 0);
   EXPECT_EQ(store.files().size(), 1);
-  EXPECT_EQ(store.files().value(0), QFileInfo(storedResultsFile(third)).fileName());
+  EXPECT_EQ(store.files().value(0), QFileInfo(storedResultsFile(third, walkKeys(third))).fileName());
 }
 
 // Nothing is kept without a folder, and a document with text, whose fonts
@@ -325,14 +326,14 @@ TEST(ResultStore, KeepsNothingWithoutFolderOrForTextOfSystemFonts) {
   m.add("box");
   m.build();
   ASSERT_TRUE(m.doc.saveDocument(dir.filePath("part.tvk")));
-  EXPECT_TRUE(storedResultsFile(m.doc).isEmpty());
+  EXPECT_TRUE(storedResultsFile(m.doc, walkKeys(m.doc)).isEmpty());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 
   TempStore store;
-  EXPECT_FALSE(storedResultsFile(m.doc).isEmpty());
+  EXPECT_FALSE(storedResultsFile(m.doc, walkKeys(m.doc)).isEmpty());
   m.add("text", {{"text", "A"}, {"height", "5"}, {"depth", "1"}});
   m.build();
-  EXPECT_TRUE(storedResultsFile(m.doc).isEmpty());
+  EXPECT_TRUE(storedResultsFile(m.doc, walkKeys(m.doc)).isEmpty());
   ASSERT_TRUE(m.doc.saveDocument(store.part()));
   EXPECT_TRUE(store.files().isEmpty());
 }

@@ -1,6 +1,7 @@
 // Closed regions of sketches, their fill flags, fusing and point containment.
 #include <gtest/gtest.h>
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
@@ -8,7 +9,9 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
+#include <algorithm>
 #include <chrono>
 #include <gp_Ax3.hxx>
 #include <numbers>
@@ -354,4 +357,120 @@ TEST(ProfileRegions, FusingWhatTheKernelCannotFuseGivesTheFacesAsTheyAre) {
   EXPECT_EQ(fused.ShapeType(), TopAbs_COMPOUND);
   EXPECT_EQ(countOf(fused, TopAbs_FACE), 1);
   EXPECT_NEAR(areaOf(fused), 25 * kPi, 1e-6);
+}
+
+namespace {
+
+gp_Dir faceNormal(const TopoDS_Shape& shape) {
+  const TopoDS_Face& face = TopoDS::Face(shape);
+  const BRepAdaptor_Surface surface(face);
+  gp_Pnt p;
+  gp_Vec du, dv;
+  surface.D1(surface.FirstUParameter(), surface.FirstVParameter(), p, du, dv);
+  const gp_Dir n(du.Crossed(dv));
+  return face.Orientation() == TopAbs_REVERSED ? n.Reversed() : n;
+}
+
+// Regions of one sketch, ordered so that two ways of finding them compare.
+std::vector<ProfileRegion> sortedRegions(const Sketch& s, const gp_Ax3& plane, RegionSearch search) {
+  std::vector<ProfileRegion> regions = profileRegions(s, plane, search);
+  std::sort(regions.begin(), regions.end(), [](const ProfileRegion& a, const ProfileRegion& b) {
+    return std::pair(a.area, a.filled) < std::pair(b.area, b.filled);
+  });
+  return regions;
+}
+
+}  // namespace
+
+// Loops that stay apart skip the split of the curves: they must give what the
+// split gives, and everything else must still be split.
+TEST(ProfileRegions, DisjointLoopsGiveTheSameRegionsAsTheSplit) {
+  struct Case {
+    const char* name;
+    void (*build)(Sketch&);
+    bool disjoint;
+  };
+  const Case cases[] = {
+      {"one rectangle",
+       [](Sketch& s) {
+         addRectangle(s, {0, 0}, {20, 10});
+       },
+       true},
+      {"two disjoint circles",
+       [](Sketch& s) {
+         s.addCircle({0, 0}, 5);
+         s.addCircle({11, 0}, 5);
+       },
+       true},
+      {"rectangle with a circle inside",
+       [](Sketch& s) {
+         addRectangle(s, {0, 0}, {20, 10});
+         s.addCircle({10, 5}, 3);
+       },
+       true},
+      {"three nested loops and an island beside",
+       [](Sketch& s) {
+         addRectangle(s, {0, 0}, {40, 20});
+         s.addCircle({10, 10}, 8);
+         s.addArc({10, 10}, {13, 10}, {7, 10});
+         s.addLine({7, 10}, {13, 10});
+         s.addEllipse({30, 10}, {35, 10}, 3);
+       },
+       true},
+      {"two overlapping rectangles",
+       [](Sketch& s) {
+         addRectangle(s, {0, 0}, {10, 10});
+         addRectangle(s, {5, 5}, {15, 15});
+       },
+       false},
+      {"self-touching outline",
+       [](Sketch& s) {
+         // Two triangles meeting at one corner, drawn as one chain.
+         const std::int32_t m = s.addPoint({5, 5}), a = s.addPoint({0, 0}), b = s.addPoint({10, 0});
+         const std::int32_t c = s.addPoint({10, 10}), d = s.addPoint({0, 10});
+         s.addLine(m, a);
+         s.addLine(a, b);
+         s.addLine(b, m);
+         s.addLine(m, c);
+         s.addLine(c, d);
+         s.addLine(d, m);
+       },
+       false},
+      {"circle touching the outline from inside",
+       [](Sketch& s) {
+         addRectangle(s, {0, 0}, {20, 10});
+         s.addCircle({10, 5}, 5);
+       },
+       false},
+      {"line running back over itself",
+       [](Sketch& s) {
+         addRectangle(s, {0, 0}, {10, 10});
+         s.addLine({20, 0}, {30, 0});
+         s.addLine({30, 0}, {25, 0});
+       },
+       false},
+  };
+  const gp_Ax3 tilted(gp_Pnt(5, -3, 7), gp_Dir(1, 1, 1), gp_Dir(1, -1, 0));
+  for (const Case& c : cases) {
+    for (const gp_Ax3& plane : {gp_Ax3(), tilted, flipped(tilted)}) {
+      SCOPED_TRACE(c.name);
+      Sketch s;
+      c.build(s);
+      const std::vector<ProfileRegion> general = sortedRegions(s, plane, RegionSearch::General);
+      const std::vector<ProfileRegion> direct = sortedRegions(s, plane, RegionSearch::DisjointLoopsOnly);
+      const std::vector<ProfileRegion> any = sortedRegions(s, plane, RegionSearch::Any);
+      ASSERT_FALSE(general.empty());
+      EXPECT_EQ(direct.empty(), !c.disjoint);
+      ASSERT_EQ(any.size(), general.size());
+      summarise(any, plane);
+      for (std::size_t i = 0; i < general.size(); ++i) {
+        EXPECT_NEAR(any[i].area, general[i].area, 1e-7 * (1 + general[i].area));
+        EXPECT_EQ(any[i].filled, general[i].filled);
+        EXPECT_EQ(countOf(any[i].face, TopAbs_WIRE), countOf(general[i].face, TopAbs_WIRE));
+        EXPECT_EQ(countOf(any[i].face, TopAbs_EDGE), countOf(general[i].face, TopAbs_EDGE));
+        // Both faces look the same way.
+        EXPECT_GT(faceNormal(any[i].face).Dot(faceNormal(general[i].face)), 0.999);
+      }
+    }
+  }
 }
