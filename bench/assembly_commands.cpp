@@ -61,7 +61,7 @@ std::unique_ptr<MainWindow> shownWindow() {
   window->show();
   QElapsedTimer clock;
   clock.start();
-  while (!window->viewer->firstFrameDone && clock.elapsed() < 10000)
+  while (!window->context().viewer()->firstFrameDone && clock.elapsed() < 10000)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   return window;
 }
@@ -84,8 +84,8 @@ void fillAssembly(Document& document, int n) {
 MainWindow& assemblyWindow() {
   static MainWindow* const window = [] {
     auto shown = shownWindow();
-    fillAssembly(shown->documentController->document(), 200);
-    shown->documentController->commit(QStringLiteral("Baugruppe"));
+    fillAssembly(shown->context().document()->document(), 200);
+    shown->context().document()->commit(QStringLiteral("Baugruppe"));
     return shown.release();
   }();
   return *window;
@@ -96,14 +96,14 @@ void BM_InsertComponent201(benchmark::State& state) {
   for (auto _ : state) {
     window.insertComponent(partFiles()[2]);
     state.PauseTiming();
-    window.documentController->undo();
+    window.context().document()->undo();
     state.ResumeTiming();
   }
 }
 
 void BM_BareCommitComponent201(benchmark::State& state) {
   MainWindow& window = assemblyWindow();
-  Document& document = window.documentController->document();
+  Document& document = window.context().document()->document();
   Component c;
   c.name = QStringLiteral("Teil2:41");
   c.path = partFiles()[2];
@@ -112,9 +112,9 @@ void BM_BareCommitComponent201(benchmark::State& state) {
     c.id = document.nextId + 1;
     document.nextId = c.id;
     document.components.push_back(c);
-    window.documentController->commit(QStringLiteral("Komponente einfügen"));
+    window.context().document()->commit(QStringLiteral("Komponente einfügen"));
     state.PauseTiming();
-    window.documentController->undo();
+    window.context().document()->undo();
     state.ResumeTiming();
   }
 }

@@ -76,10 +76,10 @@ MainWindow& assemblyWindow() {
     shown->show();
     QElapsedTimer clock;
     clock.start();
-    while (!shown->viewer->firstFrameDone && clock.elapsed() < 10000)
+    while (!shown->context().viewer()->firstFrameDone && clock.elapsed() < 10000)
       QApplication::processEvents(QEventLoop::AllEvents, 50);
-    fillAssembly(shown->documentController->document(), 20, 20);
-    shown->documentController->commit(QStringLiteral("Baugruppe"));
+    fillAssembly(shown->context().document()->document(), 20, 20);
+    shown->context().document()->commit(QStringLiteral("Baugruppe"));
     return shown.release();
   }();
   return *window;
@@ -119,17 +119,17 @@ void BM_BareBomRows2000(benchmark::State& state) {
 // The same steps drawn and written without the instructions: show the
 // components placed so far, render, then one DOCX of the pictures.
 void bareRendersAndDocx(MainWindow& window, const QString& path) {
-  Document& document = window.documentController->document();
+  Document& document = window.context().document()->document();
   const std::map<int, bool> hidden = document.hidden;
   std::vector<tvk::io::DocxBlock> blocks;
   for (std::size_t n = 0; n < document.components.size(); ++n) {
     for (const auto& [id, body] : document.finalState.bodies)
       document.hidden[id] = (id - tvk::model::kComponentBodyBase) / 1000 > document.components[n].id;
-    window.scene->markDirty(tvk::app::SceneLayer::Visibility);
-    window.scene->flush();
-    window.viewer->setStandardView(V3d_XposYnegZpos, false);
-    window.viewer->fitAll(false);
-    const QImage image = window.viewer->renderImage(1200, 860);
+    window.context().scene()->markDirty(tvk::app::SceneLayer::Visibility);
+    window.context().scene()->flush();
+    window.context().viewer()->setStandardView(V3d_XposYnegZpos, false);
+    window.context().viewer()->fitAll(false);
+    const QImage image = window.context().viewer()->renderImage(1200, 860);
     tvk::io::DocxBlock block;
     block.kind = tvk::io::DocxBlock::Image;
     QBuffer png(&block.image);
@@ -140,8 +140,8 @@ void bareRendersAndDocx(MainWindow& window, const QString& path) {
     blocks.push_back(block);
   }
   document.hidden = hidden;
-  window.scene->markDirty(tvk::app::SceneLayer::Visibility);
-  window.scene->flush();
+  window.context().scene()->markDirty(tvk::app::SceneLayer::Visibility);
+  window.context().scene()->flush();
   if (!tvk::io::saveDocx(path, QStringLiteral("Montageanleitung"), blocks)) std::abort();
 }
 
@@ -152,7 +152,7 @@ void BM_InstructionsDocx20(benchmark::State& state) {
   MainWindow& window = assemblyWindow();
   const QString ours = QDir(folder().path()).filePath(QStringLiteral("montage.docx"));
   const QString bare = QDir(folder().path()).filePath(QStringLiteral("bare.docx"));
-  const quint64 framesBefore = window.viewer->framesDrawn;
+  const quint64 framesBefore = window.context().viewer()->framesDrawn;
   int runs = 0;
   tvk::bench::paired(
       state,
@@ -161,7 +161,7 @@ void BM_InstructionsDocx20(benchmark::State& state) {
         if (!tvk::app::writeAssemblyInstructions(&window, ours).isEmpty()) std::abort();
       },
       [&] { bareRendersAndDocx(window, bare); });
-  state.counters["frames_per_run"] = double(window.viewer->framesDrawn - framesBefore) / runs;
+  state.counters["frames_per_run"] = double(window.context().viewer()->framesDrawn - framesBefore) / runs;
 }
 
 BENCHMARK(BM_BomDialog2000)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -108,7 +108,7 @@ void BM_BareBoxCommonVolume200(benchmark::State& state) {
 
 std::unique_ptr<MainWindow> shownWindow() {
   auto window = std::make_unique<MainWindow>();
-  tvk::bench::showWindowWithViewer(*window, *window->viewer);
+  tvk::bench::showWindowWithViewer(*window, *window->context().viewer());
   return window;
 }
 
@@ -124,7 +124,7 @@ Component embedded(int id, const QString& name, const TopoDS_Shape& shape) {
 MainWindow& explodeWindow() {
   static MainWindow* const window = [] {
     auto shown = shownWindow();
-    Document& document = shown->documentController->document();
+    Document& document = shown->context().document()->document();
     const TopoDS_Shape box = BRepPrimAPI_MakeBox(20, 20, 20).Shape();
     for (int i = 0; i < 200; ++i) {
       Component c = embedded(++document.nextId, QStringLiteral("Block:%1").arg(i + 1), box);
@@ -133,8 +133,8 @@ MainWindow& explodeWindow() {
       c.grounded = true;
       document.components.push_back(c);
     }
-    shown->documentController->commit(QStringLiteral("Baugruppe"));
-    shown->viewer->fitAll(false);
+    shown->context().document()->commit(QStringLiteral("Baugruppe"));
+    shown->context().viewer()->fitAll(false);
     return shown.release();
   }();
   return *window;
@@ -142,33 +142,34 @@ MainWindow& explodeWindow() {
 
 void BM_ExplodeStep200(benchmark::State& state) {
   MainWindow& window = explodeWindow();
-  tvk::app::ExplodeDialog dialog(window.scene, &window);
+  tvk::app::ExplodeDialog dialog(window.context().scene(), &window);
   const bool draw = state.range(0) != 0;
   int v = 0;
   for (auto _ : state) {
     v = v == 100 ? 0 : v + 1;
     dialog.slider()->setValue(v);
     // The scene catches up as at the next turn of the event loop.
-    window.scene->flush();
-    if (draw) window.viewer->view->Redraw();
+    window.context().scene()->flush();
+    if (draw) window.context().viewer()->view->Redraw();
   }
-  window.scene->setExplodeFactor(0);
+  window.context().scene()->setExplodeFactor(0);
 }
 
 void BM_BareSetLocationRedraw200(benchmark::State& state) {
   MainWindow& window = explodeWindow();
-  const Handle(AIS_InteractiveContext)& context = window.viewer->context;
+  const Handle(AIS_InteractiveContext)& context = window.context().viewer()->context;
   int v = 0;
   for (auto _ : state) {
     v = v == 100 ? 0 : v + 1;
-    for (const auto& [id, object] : window.scene->bodyObjects) {
+    for (const auto& [id, object] : window.context().scene()->bodyObjects) {
       gp_Trsf move;
       move.SetTranslation(gp_Vec(0.01 * v * (id % 1000), 0.01 * v, 0));
       context->SetLocation(object, TopLoc_Location(move));
     }
-    window.viewer->view->Redraw();
+    window.context().viewer()->view->Redraw();
   }
-  for (const auto& [id, object] : window.scene->bodyObjects) context->SetLocation(object, TopLoc_Location());
+  for (const auto& [id, object] : window.context().scene()->bodyObjects)
+    context->SetLocation(object, TopLoc_Location());
 }
 
 tvk::model::GeomSignature face(const TopoDS_Shape& shape, double z) {
@@ -184,7 +185,7 @@ tvk::model::GeomSignature face(const TopoDS_Shape& shape, double z) {
 MainWindow& linkageWindow() {
   static MainWindow* const window = [] {
     auto shown = shownWindow();
-    Document& document = shown->documentController->document();
+    Document& document = shown->context().document()->document();
     const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
     for (int i = 1; i <= 20; ++i) {
       Component c = embedded(i, QStringLiteral("Glied:%1").arg(i), box);
@@ -204,8 +205,8 @@ MainWindow& linkageWindow() {
       document.mates.push_back(mate);
     }
     document.nextId = 200;
-    shown->documentController->commit(QStringLiteral("Gestänge"));
-    shown->viewer->fitAll(false);
+    shown->context().document()->commit(QStringLiteral("Gestänge"));
+    shown->context().viewer()->fitAll(false);
     return shown.release();
   }();
   return *window;
@@ -215,40 +216,41 @@ void BM_MotionStep20(benchmark::State& state) {
   MainWindow& window = linkageWindow();
   auto* dialog = new tvk::app::MotionDialog(&window.context(), &window);
   dialog->checkBox()->setChecked(state.range(0) != 0);
-  window.scene->flush();
-  const std::map<int, Handle(AIS_Shape)> before = window.scene->bodyObjects;
+  window.context().scene()->flush();
+  const std::map<int, Handle(AIS_Shape)> before = window.context().scene()->bodyObjects;
   int v = 0;
   double recompute = 0;
   for (auto _ : state) {
     v = v == 1000 ? 0 : v + 25;
     dialog->applyPosition(v / 1000.0);
-    recompute += window.documentController->rebuildMs();
+    recompute += window.context().document()->rebuildMs();
     // The scene catches up as at the next turn of the event loop; the frame
     // itself is drawn later.
-    window.scene->flush();
+    window.context().scene()->flush();
   }
   // The document's own share (mate solve and placement) of each step.
   state.counters["recompute_ms"] = benchmark::Counter(recompute, benchmark::Counter::kAvgIterations);
-  if (window.scene->bodyObjects != before) state.SkipWithError("a step made the presentations anew");
+  if (window.context().scene()->bodyObjects != before)
+    state.SkipWithError("a step made the presentations anew");
   delete dialog;
 }
 
 void BM_BareSolvePlusSetLocation20(benchmark::State& state) {
   MainWindow& window = linkageWindow();
-  Document& document = window.documentController->document();
-  const Handle(AIS_InteractiveContext)& context = window.viewer->context;
+  Document& document = window.context().document()->document();
+  const Handle(AIS_InteractiveContext)& context = window.context().viewer()->context;
   const QString saved = document.mates[0].value;
   int v = 0;
   for (auto _ : state) {
     v = v == 1000 ? 0 : v + 25;
     document.mates[0].value = QString::number(2 + 20.0 * v / 1000, 'g', 10);
     document.solveMates(nullptr);
-    for (const auto& [id, object] : window.scene->bodyObjects)
+    for (const auto& [id, object] : window.context().scene()->bodyObjects)
       if (const Component* c = document.findComponent(tvk::model::componentOfBody(id)))
         context->SetLocation(object, TopLoc_Location(c->trsf()));
   }
   document.mates[0].value = saved;
-  window.documentController->rebuild();
+  window.context().document()->rebuild();
 }
 
 BENCHMARK(BM_FindCollisions200)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -46,7 +46,7 @@ std::unique_ptr<MainWindow> windowWithModel() {
   window->show();
   settle();
   tvk::app::buildExample(window->context(), QStringLiteral("bracket"));
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   settle();
   return window;
 }
@@ -54,8 +54,8 @@ std::unique_ptr<MainWindow> windowWithModel() {
 // Mode 0 is the dialog's closed state; the dialog switches to 1 or 2 itself.
 void setMode(RenderDialog& dialog, MainWindow& window, int mode) {
   if (mode == 0) {
-    window.viewer->setRenderMode(0, true, false);
-    window.scene->rebuild();
+    window.context().viewer()->setRenderMode(0, true, false);
+    window.context().scene()->rebuild();
   } else {
     dialog.quality->setCurrentIndex(mode - 1);
   }
@@ -85,9 +85,9 @@ BENCHMARK(BM_SaveImageFromDialog)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(b
 void BM_BareToPixMapAndSave(benchmark::State& state) {
   const int mode = int(state.range(0));
   auto window = windowWithModel();
-  tvk::app::Viewer& viewer = *window->viewer;
+  tvk::app::Viewer& viewer = *window->context().viewer();
   viewer.setRenderMode(mode, true, false);
-  window->scene->rebuild();
+  window->context().scene()->rebuild();
   settle();
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("bild.png"));
@@ -115,15 +115,15 @@ void BM_ChoiceChange1000Bodies(benchmark::State& state) {
   window->resize(1600, 980);
   window->show();
   settle();
-  tvk::model::BuildState& built = window->documentController->document().finalState;
+  tvk::model::BuildState& built = window->context().document()->document().finalState;
   for (int i = 0; i < 1000; ++i) {
     const int id = (i + 1) * 100 + 1;
     built.bodies[id].id = id;
     built.bodies[id].shape =
         BRepPrimAPI_MakeBox(gp_Pnt(15.0 * (i % 32), 15.0 * (i / 32), 0), 10, 10, 10).Shape();
   }
-  window->scene->rebuild();
-  window->viewer->fitAll(false);
+  window->context().scene()->rebuild();
+  window->context().viewer()->fitAll(false);
   auto* dialog = new RenderDialog(&window->context());
   dialog->show();
   settle();

@@ -89,19 +89,19 @@ class DragScene {
     window = std::make_unique<app::MainWindow>();
     window->resize(1900, 1200);
     window->show();
-    bench::showViewer(*window->viewer);
+    bench::showViewer(*window->context().viewer());
     window->startSketch(model::datumRef(model::OriginXY));
     // Entering the sketch turns the view onto its plane: let that come to
     // rest, so that every run paints from the same camera.
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < kSettleMilliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    editor = window->sketchEditor;
+    editor = window->context().sketchEditor();
     Grid grid = rectangleGrid(constraints);
     dragged = grid.dragged;
     *editor->sketch() = std::move(grid.sketch);
     editor->refresh();
-    window->viewer->fitAll(false);
+    window->context().viewer()->fitAll(false);
     start = editor->sketch()->pointPos(dragged);
     image = QImage(kImageWidth, kImageHeight, QImage::Format_ARGB32_Premultiplied);
     paint();  // the regions of the drag's start

@@ -87,10 +87,10 @@ class EditorScene {
     window = std::make_unique<app::MainWindow>();
     window->resize(1900, 1200);
     window->show();
-    bench::showViewer(*window->viewer);
+    bench::showViewer(*window->context().viewer());
     window->startSketch(model::datumRef(model::OriginXY));
     settle();
-    editor = window->sketchEditor;
+    editor = window->context().sketchEditor();
   }
   static void settle() {
     QElapsedTimer clock;
@@ -204,7 +204,7 @@ struct PaintScene {
     for (int i = 0; i < 20; ++i)
       s.editor->sketch()->addLine(Vec2{-90.0 + 9 * i, -60}, Vec2{-90.0 + 9 * i, 60});
     s.editor->refresh();
-    s.window->viewer->fitAll(false);
+    s.window->context().viewer()->fitAll(false);
     EditorScene::settle();
     block = s.editor->imageBlock();
   }

@@ -78,16 +78,16 @@ EditedSketch editedSketch(int count) {
   e.window = std::make_unique<tvk::app::MainWindow>();
   e.window->resize(1500, 920);
   e.window->show();
-  tvk::bench::showViewer(*e.window->viewer);
-  tvk::model::Document& document = e.window->documentController->document();
+  tvk::bench::showViewer(*e.window->context().viewer());
+  tvk::model::Document& document = e.window->context().document()->document();
   tvk::model::Feature* feature = document.addSketch(tvk::model::datumRef(tvk::model::OriginXY), -1);
   fillSketch(*feature->sketch, count);
-  e.window->documentController->commit(QStringLiteral("Skizze"));
+  e.window->context().document()->commit(QStringLiteral("Skizze"));
   e.window->editSketch(feature->id);
-  e.editor = e.window->sketchEditor;
+  e.editor = e.window->context().sketchEditor();
   e.side = static_cast<int>(std::ceil(std::sqrt(count)));
   // The whole sketch from above.
-  tvk::app::Viewer& viewer = *e.window->viewer;
+  tvk::app::Viewer& viewer = *e.window->context().viewer();
   viewer.ViewAnimation()->Stop();
   const double half = kCell * e.side / 2;
   viewer.cameraFromJson(QJsonObject{{"eye", QJsonArray{half, half, 1000}},
@@ -137,7 +137,7 @@ BENCHMARK(BM_HitTestAndSnapEdited)->Arg(1000)->Arg(10000)->Unit(benchmark::kMill
 // ellipse and spline, one per line end.
 void BM_KernelProjectLayoutPoints(benchmark::State& state) {
   const EditedSketch e = editedSketch(static_cast<int>(state.range(0)));
-  const Handle(Graphic3d_Camera)& camera = e.window->viewer->view->Camera();
+  const Handle(Graphic3d_Camera)& camera = e.window->context().viewer()->view->Camera();
   const tvk::sketch::Sketch& s = *e.editor->sketch();
   size_t points = 0;
   for (const tvk::sketch::Entity& entity : s.entities)

@@ -46,8 +46,8 @@ constexpr double kForceY = -1000;
 MainWindow& cubeWindow() {
   static MainWindow* const window = [] {
     auto* w = new MainWindow;
-    tvk::bench::showWindowWithViewer(*w, *w->viewer);
-    tvk::app::DocumentController& controller = *w->documentController;
+    tvk::bench::showWindowWithViewer(*w, *w->context().viewer());
+    tvk::app::DocumentController& controller = *w->context().document();
     controller.document().addFeature(
         QStringLiteral("import"),
         QJsonObject{
@@ -63,7 +63,7 @@ MainWindow& cubeWindow() {
 
 void BM_DialogRun(benchmark::State& state) {
   MainWindow& window = cubeWindow();
-  tvk::app::DocumentController& controller = *window.documentController;
+  tvk::app::DocumentController& controller = *window.context().document();
   const auto& bodies = controller.document().finalState.bodies;
   if (bodies.empty()) {
     state.SkipWithError("no cube");

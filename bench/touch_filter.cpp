@@ -49,7 +49,7 @@ void runSession(const Session& s) {
     QCoreApplication::sendEvent(button, &leave);
   }
   // The timeline scrolled back and forth.
-  QWidget* timeline = s.window->timeline;
+  QWidget* timeline = s.window->context().timeline();
   for (int i = 0; i < 40; ++i) {
     const QPoint at = timeline->rect().center();
     QWheelEvent wheel(at, timeline->mapToGlobal(at), QPoint(), QPoint(0, i % 2 ? 120 : -120), Qt::NoButton,
@@ -67,7 +67,7 @@ void runSession(const Session& s) {
   }
   QCoreApplication::processEvents();
   // Synthetic events, as a busy window gets them.
-  QWidget* targets[] = {s.window->ribbon, timeline, s.field, s.window};
+  QWidget* targets[] = {s.window->context().ribbon(), timeline, s.field, s.window};
   for (int i = 0; i < kSyntheticEvents; ++i) {
     QWidget* target = targets[i % 4];
     const QPointF at(10 + i % 50, 10);
@@ -104,8 +104,9 @@ void BM_WindowSessionTouchOnBesideOff(benchmark::State& state) {
   window->show();
   QCoreApplication::processEvents();
   window->createFeature(QStringLiteral("box"), {});
-  Session session{window.get(), {}, window->commandPanel->findChild<QLineEdit*>(QStringLiteral("ValueEdit"))};
-  for (QToolButton* button : window->ribbon->findChildren<QToolButton*>())
+  Session session{
+      window.get(), {}, window->context().commandPanel()->findChild<QLineEdit*>(QStringLiteral("ValueEdit"))};
+  for (QToolButton* button : window->context().ribbon()->findChildren<QToolButton*>())
     if (button->isVisible()) session.ribbonButtons.push_back(button);
   if (!session.field) {
     state.SkipWithError("no value field in the command panel");
@@ -122,7 +123,7 @@ void BM_WindowSessionTouchOnBesideOff(benchmark::State& state) {
       },
       [&session] { runSession(session); });
   state.counters["ribbon_buttons"] = double(session.ribbonButtons.size());
-  window->commandPanel->cancel();
+  window->context().commandPanel()->cancel();
 }
 BENCHMARK(BM_WindowSessionTouchOnBesideOff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -37,9 +37,9 @@ std::unique_ptr<MainWindow> windowWithPart(int features) {
   window->show();
   QElapsedTimer clock;
   clock.start();
-  while (!window->viewer->firstFrameDone && clock.elapsed() < 10000)
+  while (!window->context().viewer()->firstFrameDone && clock.elapsed() < 10000)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
-  tvk::app::DocumentController& controller = *window->documentController;
+  tvk::app::DocumentController& controller = *window->context().document();
   Document& document = controller.document();
   tvk::app::fillExample(document, QStringLiteral("bracket"), [] {});
   for (int i = kBracketFeatures; i < features; ++i)
@@ -61,7 +61,7 @@ void setDepth(Document& document, double mm) {
 
 void BM_UndoRedoParameterEdit(benchmark::State& state) {
   auto window = windowWithPart(int(state.range(0)));
-  tvk::app::DocumentController& controller = *window->documentController;
+  tvk::app::DocumentController& controller = *window->context().document();
   setDepth(controller.document(), 5);
   controller.commit(QStringLiteral("Bohrung bearbeiten"));
   for (auto _ : state) {
@@ -74,7 +74,7 @@ void BM_UndoRedoParameterEdit(benchmark::State& state) {
 
 void BM_RecomputeOfTheEdit(benchmark::State& state) {
   auto window = windowWithPart(int(state.range(0)));
-  Document& document = window->documentController->document();
+  Document& document = window->context().document()->document();
   int round = 0;
   for (auto _ : state) {
     setDepth(document, 4 + 0.001 * ++round);
@@ -84,14 +84,14 @@ void BM_RecomputeOfTheEdit(benchmark::State& state) {
 
 void BM_SceneRebuildAfterTheEdit(benchmark::State& state) {
   auto window = windowWithPart(int(state.range(0)));
-  Document& document = window->documentController->document();
+  Document& document = window->context().document()->document();
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
     setDepth(document, ++round % 2 ? 5 : 4);
     document.recompute();
     state.ResumeTiming();
-    window->scene->rebuild();
+    window->context().scene()->rebuild();
   }
 }
 

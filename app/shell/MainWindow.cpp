@@ -68,7 +68,7 @@ QToolButton* titleButton(QWidget* bar, const QString& icon, const QString& tip) 
 // A click on the error badge opens the first feature that failed, where its
 // message stands.
 void showFirstFailingFeature(MainWindow& window) {
-  for (const auto& feature : window.documentController->document().features) {
+  for (const auto& feature : window.context().document()->document().features) {
     if (feature->error.isEmpty()) continue;
     window.editFeature(feature->id);
     return;

@@ -134,39 +134,6 @@ class MainWindow : public QMainWindow {
   // asking (Examples.h).
   void buildExample(const QString& key);
 
-  DocumentController* documentController = nullptr;
-  Viewer* viewer = nullptr;
-  Scene* scene = nullptr;
-  Ribbon* ribbon = nullptr;
-  Browser* browser = nullptr;
-  Timeline* timeline = nullptr;
-  CommandPanel* commandPanel = nullptr;
-  // Null until the panel is opened, and again once it closed.
-  SimulationPanel* simulationPanel = nullptr;
-  AnalysisPanel* analysisPanel = nullptr;
-  CamPanel* camPanel = nullptr;
-  // The sketch editor lives in a folder above this one; outside sketch mode
-  // the pointer stays null.
-  SketchEditor* sketchEditor = nullptr;
-  QWidget* viewerContainer = nullptr;
-  QToolButton* orbitButton = nullptr;
-  // Its check mark shows whether the section view is on, whoever switched it.
-  QToolButton* sectionButton = nullptr;
-  QFrame* floatingBar = nullptr;
-  QFrame* hud = nullptr;
-  QLabel* hudLabel = nullptr;
-  QFrame* toast = nullptr;
-  QLabel* docTitle = nullptr;
-  QLabel* statusLabel = nullptr;
-  QLabel* selectionLabel = nullptr;
-  QLabel* badge = nullptr;
-  QMap<QString, QAction*> actions;
-  RibbonPages ribbonPages;
-  bool sectionActive = false;
-  AnnotationOverlay* annotationOverlay = nullptr;
-  // Created on the first toast and shared by all later ones.
-  QTimer* toastTimer = nullptr;
-
   // View bar and context menus (MainWindowOverlay.cpp, MainWindowMenus.cpp).
   // The camera onto the sketch plane in sketch mode, else onto the plane of
   // the first selected face; a curved face or none changes nothing.
@@ -254,6 +221,44 @@ class MainWindow : public QMainWindow {
   // What the window's modules and the code driving the window reach of it.
   WindowContext& context() const { return *context_; }
 
+ private:
+  // Modules, tests and the command-line steps reach these through the
+  // context, which is the one friend.
+  friend class WindowContext;
+
+  DocumentController* documentController = nullptr;
+  Viewer* viewer = nullptr;
+  Scene* scene = nullptr;
+  Ribbon* ribbon = nullptr;
+  Browser* browser = nullptr;
+  Timeline* timeline = nullptr;
+  CommandPanel* commandPanel = nullptr;
+  // Null until the panel is opened, and again once it closed.
+  SimulationPanel* simulationPanel = nullptr;
+  AnalysisPanel* analysisPanel = nullptr;
+  CamPanel* camPanel = nullptr;
+  // The sketch editor lives in a folder above this one; outside sketch mode
+  // the pointer stays null.
+  SketchEditor* sketchEditor = nullptr;
+  QWidget* viewerContainer = nullptr;
+  QToolButton* orbitButton = nullptr;
+  // Its check mark shows whether the section view is on, whoever switched it.
+  QToolButton* sectionButton = nullptr;
+  QFrame* floatingBar = nullptr;
+  QFrame* hud = nullptr;
+  QLabel* hudLabel = nullptr;
+  QFrame* toast = nullptr;
+  QLabel* docTitle = nullptr;
+  QLabel* statusLabel = nullptr;
+  QLabel* selectionLabel = nullptr;
+  QLabel* badge = nullptr;
+  QMap<QString, QAction*> actions;
+  RibbonPages ribbonPages;
+  bool sectionActive = false;
+  AnnotationOverlay* annotationOverlay = nullptr;
+  // Created on the first toast and shared by all later ones.
+  QTimer* toastTimer = nullptr;
+
   // The window's modules, made when it is built; panels over the view
   // register their spot with the placement.
   std::unique_ptr<WindowModules> modules;
@@ -263,9 +268,6 @@ class MainWindow : public QMainWindow {
   // Every command's row: its action in `actions`, its handler and when it
   // may run (CommandRegistry.h).
   std::unique_ptr<CommandRegistry> commands;
-
- private:
-  friend class WindowContext;
   std::unique_ptr<WindowContext> context_;
 
  protected:

@@ -18,7 +18,7 @@ namespace tvk::app {
 namespace {
 
 DocumentFiles* filesOf(const MainWindow& window) {
-  return window.modules ? window.modules->find<DocumentFiles>() : nullptr;
+  return window.context().find<DocumentFiles>();
 }
 
 }  // namespace

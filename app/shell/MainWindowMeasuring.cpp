@@ -9,7 +9,7 @@ namespace tvk::app {
 namespace {
 
 ModelInspection* inspectionOf(const MainWindow& window) {
-  return window.modules ? window.modules->find<ModelInspection>() : nullptr;
+  return window.context().find<ModelInspection>();
 }
 
 }  // namespace

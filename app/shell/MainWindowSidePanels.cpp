@@ -13,7 +13,7 @@ namespace {
 
 template <class Service>
 Service* serviceOf(const MainWindow& window) {
-  return window.modules ? window.modules->find<Service>() : nullptr;
+  return window.context().find<Service>();
 }
 
 // The member empties when the panel closes.

@@ -35,7 +35,7 @@ void fillSavedViewsMenu(MainWindow& window, QMenu* menu) {
   QObject::connect(
       menu->addAction(theme.icon(QStringLiteral("save")), QStringLiteral("Aktuelle Ansicht speichern …")),
       &QAction::triggered, &window, [&window] { window.saveNamedView(); });
-  const QList<QJsonObject> views = listedViews(window.documentController->document().views);
+  const QList<QJsonObject> views = listedViews(window.context().document()->document().views);
   if (views.isEmpty()) {
     menu->addAction(QStringLiteral("Noch keine gespeicherten Ansichten"))->setEnabled(false);
     return;
@@ -44,7 +44,7 @@ void fillSavedViewsMenu(MainWindow& window, QMenu* menu) {
   const QIcon viewIcon = theme.icon(QStringLiteral("views"));
   for (const QJsonObject& view : views)
     QObject::connect(menu->addAction(viewIcon, view.value(kName).toString()), &QAction::triggered, &window,
-                     [&window, view] { window.viewer->cameraFromJson(view, true); });
+                     [&window, view] { window.context().viewer()->cameraFromJson(view, true); });
   menu->addSeparator();
   QMenu* remove = menu->addMenu(theme.icon(QStringLiteral("delete")), QStringLiteral("Löschen"));
   for (const QJsonObject& view : views) {
@@ -55,7 +55,7 @@ void fillSavedViewsMenu(MainWindow& window, QMenu* menu) {
 }
 
 void saveNamedView(MainWindow& window) {
-  QJsonArray& views = window.documentController->document().views;
+  QJsonArray& views = window.context().document()->document().views;
   QInputDialog prompt(&window);
   prompt.setWindowTitle(QStringLiteral("Ansicht speichern"));
   prompt.setLabelText(QStringLiteral("Name der Ansicht:"));
@@ -75,7 +75,7 @@ void saveNamedView(MainWindow& window) {
     return;
   }
 
-  QJsonObject view = window.viewer->cameraToJson();
+  QJsonObject view = window.context().viewer()->cameraToJson();
   view.insert(kName, name);
   for (qsizetype i = 0; i < views.size(); ++i)
     if (nameOf(views.at(i)) == name) {
@@ -83,18 +83,18 @@ void saveNamedView(MainWindow& window) {
       break;
     }
   views.append(view);
-  window.documentController->apply({Edit::NamedViews, QStringLiteral("Ansicht speichern"), {}});
+  window.context().document()->apply({Edit::NamedViews, QStringLiteral("Ansicht speichern"), {}});
   window.showToast(QStringLiteral("Ansicht „") + name + QStringLiteral("“ gespeichert"), false);
 }
 
 void deleteNamedView(MainWindow& window, const QString& name) {
-  QJsonArray& views = window.documentController->document().views;
+  QJsonArray& views = window.context().document()->document().views;
   const qsizetype before = views.size();
   for (qsizetype i = views.size() - 1; i >= 0; --i)
     if (nameOf(views.at(i)) == name) views.removeAt(i);
   // A name deleted meanwhile leaves nothing to record or to rebuild.
   if (views.size() == before) return;
-  window.documentController->apply({Edit::NamedViews, QStringLiteral("Ansicht löschen"), {}});
+  window.context().document()->apply({Edit::NamedViews, QStringLiteral("Ansicht löschen"), {}});
 }
 
 }  // namespace tvk::app

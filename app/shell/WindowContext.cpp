@@ -204,4 +204,60 @@ void WindowContext::setSectionActive(bool on) const {
   if (window_.sectionButton) window_.sectionButton->setChecked(on);
 }
 
+SimulationPanel* WindowContext::simulationPanel() const {
+  return window_.simulationPanel;
+}
+
+AnalysisPanel* WindowContext::analysisPanel() const {
+  return window_.analysisPanel;
+}
+
+CamPanel* WindowContext::camPanel() const {
+  return window_.camPanel;
+}
+
+QFrame* WindowContext::floatingBar() const {
+  return window_.floatingBar;
+}
+
+QToolButton* WindowContext::orbitButton() const {
+  return window_.orbitButton;
+}
+
+QToolButton* WindowContext::sectionButton() const {
+  return window_.sectionButton;
+}
+
+QFrame* WindowContext::hud() const {
+  return window_.hud;
+}
+
+QFrame* WindowContext::toast() const {
+  return window_.toast;
+}
+
+QTimer* WindowContext::toastTimer() const {
+  return window_.toastTimer;
+}
+
+QLabel* WindowContext::docTitle() const {
+  return window_.docTitle;
+}
+
+QLabel* WindowContext::badge() const {
+  return window_.badge;
+}
+
+QLabel* WindowContext::statusLabel() const {
+  return window_.statusLabel;
+}
+
+QLabel* WindowContext::selectionLabel() const {
+  return window_.selectionLabel;
+}
+
+AnnotationOverlay* WindowContext::annotationOverlay() const {
+  return window_.annotationOverlay;
+}
+
 }  // namespace tvk::app

@@ -13,14 +13,20 @@
 #include <memory>
 #include <vector>
 
+class QFrame;
 class QLabel;
 class QSettings;
+class QTimer;
+class QToolButton;
 class QWidget;
 
 namespace tvk::app {
 
 class ActiveTools;
+class AnalysisPanel;
+class AnnotationOverlay;
 class Browser;
+class CamPanel;
 class CommandPanel;
 class CommandRegistry;
 class DocumentController;
@@ -141,6 +147,29 @@ class WindowContext {
   // button shows it.
   bool sectionActive() const;
   void setSectionActive(bool on) const;
+
+  // The side panels the areas opened; null until one is built, and again
+  // once it closed.
+  SimulationPanel* simulationPanel() const;
+  AnalysisPanel* analysisPanel() const;
+  CamPanel* camPanel() const;
+
+  // The window's own frames and labels, which the command-line steps and the
+  // window's tests read: the view bar and two of its buttons, the sketch-mode
+  // bar, the toast and its timer (made with the first toast), the title
+  // bar's document title and badge, the status bar's two texts and the 3D
+  // annotations over the view.
+  QFrame* floatingBar() const;
+  QToolButton* orbitButton() const;
+  QToolButton* sectionButton() const;
+  QFrame* hud() const;
+  QFrame* toast() const;
+  QTimer* toastTimer() const;
+  QLabel* docTitle() const;
+  QLabel* badge() const;
+  QLabel* statusLabel() const;
+  QLabel* selectionLabel() const;
+  AnnotationOverlay* annotationOverlay() const;
 
  private:
   std::vector<WindowModule*> moduleList() const;

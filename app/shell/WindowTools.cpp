@@ -19,49 +19,50 @@ const QString kMatePanel = QStringLiteral("matePanel");
 }  // namespace
 
 void openFeaturePanelTool(MainWindow& window) {
-  CommandPanel* panel = window.commandPanel;
-  window.tools->open({.name = QStringLiteral("featurePanel"),
-                      .kind = ActiveTool::Panel,
-                      .owner = panel,
-                      .takeSelection =
-                          [panel] {
-                            panel->acceptSelection();
-                            return true;
-                          },
-                      .takeKey =
-                          [panel](QKeyEvent* event) {
-                            if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
-                            panel->apply();
-                            return true;
-                          },
-                      .close = [panel] { panel->cancel(); },
-                      .state = {},
-                      .holdsCommands = true});
+  CommandPanel* panel = window.context().commandPanel();
+  window.context().tools().open({.name = QStringLiteral("featurePanel"),
+                                 .kind = ActiveTool::Panel,
+                                 .owner = panel,
+                                 .takeSelection =
+                                     [panel] {
+                                       panel->acceptSelection();
+                                       return true;
+                                     },
+                                 .takeKey =
+                                     [panel](QKeyEvent* event) {
+                                       if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+                                         return false;
+                                       panel->apply();
+                                       return true;
+                                     },
+                                 .close = [panel] { panel->cancel(); },
+                                 .state = {},
+                                 .holdsCommands = true});
 }
 
 void openPickPlanePrompt(MainWindow& window) {
   MainWindow* const self = &window;
-  window.tools->open({.name = kPickPlane,
-                      .kind = ActiveTool::Prompt,
-                      .owner = self,
-                      .takeSelection =
-                          [self] {
-                            const QList<Pick> picks = self->scene->selection();
-                            if (!picks.isEmpty()) self->takePlanePick(picks.front());
-                            return true;
-                          },
-                      .takeKey = {},
-                      .close = [self] { leavePickPlane(*self); }});
+  window.context().tools().open({.name = kPickPlane,
+                                 .kind = ActiveTool::Prompt,
+                                 .owner = self,
+                                 .takeSelection =
+                                     [self] {
+                                       const QList<Pick> picks = self->context().scene()->selection();
+                                       if (!picks.isEmpty()) self->takePlanePick(picks.front());
+                                       return true;
+                                     },
+                                 .takeKey = {},
+                                 .close = [self] { leavePickPlane(*self); }});
 }
 
 bool pickingPlane(const MainWindow& window) {
-  return window.tools->isOpen(kPickPlane);
+  return window.context().tools().isOpen(kPickPlane);
 }
 
 void leavePickPlane(MainWindow& window) {
-  window.tools->remove(kPickPlane);
-  window.scene->setSelectionFilter(Scene::kDefaultFilter);
-  window.scene->setOriginVisible(false);
+  window.context().tools().remove(kPickPlane);
+  window.context().scene()->setSelectionFilter(Scene::kDefaultFilter);
+  window.context().scene()->setOriginVisible(false);
   window.setStatusText(QStringLiteral("Bereit"));
 }
 

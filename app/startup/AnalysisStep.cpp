@@ -68,7 +68,7 @@ bool runAnalysisStep(const CommandLineActions& cli) {
     if (panel) panel->evaluate();
   });
   afterStepDelay(kPictureDelayMs, window, [window, image = spec.image] {
-    window->scene->flush();
+    window->context().scene()->flush();
     if (grabWidgetImage(window).save(image)) {
       endCommandLineRun(0);
       return;

@@ -20,7 +20,7 @@ QString runCommandStep(const CommandLineActions& cli) {
   }
   const int wanted = commandLineNumber(value.mid(editPrefix.size()));
   int count = 0;
-  for (const auto& feature : window->documentController->document().features) {
+  for (const auto& feature : window->context().document()->document().features) {
     if (feature->type == QLatin1String("sketch")) continue;
     if (++count == wanted) {
       window->editFeature(feature->id);

@@ -23,7 +23,7 @@ QJsonArray point(double x, double y, double z) {
 
 void runDocExtrasStep(const CommandLineActions& cli) {
   if (!cli.isSet(QStringLiteral("doc-extras"))) return;
-  DocumentController& controller = *cli.window()->documentController;
+  DocumentController& controller = *cli.window()->context().document();
   model::Document& document = controller.document();
   if (document.finalState.bodies.empty()) return;
   Bnd_Box box;

@@ -65,7 +65,7 @@ int runInteractive(QApplication& app, const QCommandLineParser& parser) {
   // A run that ends by itself has nobody to click a message away.
   if (runEndsByItself(parser)) answerModalDialogsOnStandardError(app);
   MainWindow window;
-  QObject::connect(window.scene, &Scene::displayCoarsened, &window,
+  QObject::connect(window.context().scene(), &Scene::displayCoarsened, &window,
                    [&window](const QString& text) { window.showToast(text, true); });
   const bool screenshot = parser.isSet(QStringLiteral("screenshot"));
   if (screenshot) applyScreenshotSize(window, parser);

@@ -43,14 +43,14 @@ bool runRenderStep(const CommandLineActions& cli) {
   const RenderSpec spec = parseRenderSpec(cli.value(QStringLiteral("render")));
   MainWindow* window = cli.window();
   afterStepDelay(kModeDelayMs, window, [window, mode = spec.mode] {
-    window->viewer->setRenderMode(mode, true, reflectionsWanted());
-    window->scene->markDirty(SceneLayer::Colours);
+    window->context().viewer()->setRenderMode(mode, true, reflectionsWanted());
+    window->context().scene()->markDirty(SceneLayer::Colours);
   });
   const int pictureDelay = spec.mode == kPathTracing ? kPathTracedPictureDelayMs : kPictureDelayMs;
   afterStepDelay(pictureDelay, window, [window, spec] {
     // The size written is the picture's own: the view gives its shown frame
     // for a size it cannot render.
-    const QImage image = window->viewer->renderImage(spec.width, spec.height);
+    const QImage image = window->context().viewer()->renderImage(spec.width, spec.height);
     const bool saved = !image.isNull() && image.save(spec.file);
     printError(QStringLiteral("Render: %1x%2 %3")
                    .arg(image.width())

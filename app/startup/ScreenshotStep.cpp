@@ -27,19 +27,19 @@ constexpr int kFramePollMs = 50;
 constexpr qint64 kFrameWaitMs = 30000;
 
 void grabWhenDrawn(MainWindow* window, const QString& path, const QElapsedTimer& waiting) {
-  if (!window->viewer->firstFrameDone && waiting.elapsed() < kFrameWaitMs) {
+  if (!window->context().viewer()->firstFrameDone && waiting.elapsed() < kFrameWaitMs) {
     QTimer::singleShot(kFramePollMs, window,
                        [window, path, waiting] { grabWhenDrawn(window, path, waiting); });
     return;
   }
   // The picture shows the scene as it is now.
-  window->scene->flush();
+  window->context().scene()->flush();
   const bool saved = grabWidgetImage(window).save(path);
   if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER"));
   // No window closes and no setting is written back: the run only made a
   // picture. A view that never drew keeps its start mark: the next start
   // renders in software.
-  if (!window->viewer->firstFrameDone) {
+  if (!window->context().viewer()->firstFrameDone) {
     std::fflush(stderr);
     ::_exit(saved ? 0 : kOutputFailed);
   }

@@ -119,7 +119,7 @@ bool runSimulationStep(const CommandLineActions& cli) {
   if (!cli.isSet(QStringLiteral("simulate"))) return false;
   const SimulationSpec spec = parseSimulationSpec(cli.value(QStringLiteral("simulate")));
   MainWindow* window = cli.window();
-  const model::Document& document = window->documentController->document();
+  const model::Document& document = window->context().document()->document();
   if (document.finalState.bodies.empty()) {
     endCommandLineRun(kMissingPrecondition);
     return true;
@@ -137,7 +137,7 @@ bool runSimulationStep(const CommandLineActions& cli) {
       panel, &SimulationPanel::finishedRun, window,
       [window, file = spec.file](bool ok) {
         afterStepDelay(kPictureDelayMs, window, [window, file, ok] {
-          window->scene->flush();
+          window->context().scene()->flush();
           const bool saved = grabWidgetImage(window).save(file);
           endSimulation(ok && saved);
         });

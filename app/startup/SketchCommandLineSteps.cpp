@@ -25,11 +25,11 @@ void runSketchExtrasStep(const QCommandLineParser& parser, MainWindow* window) {
   const QString option = QStringLiteral("sketch-extras");
   if (!parser.isSet(option)) return;
   window->startSketch(model::datumRef(model::OriginXY));
-  if (!window->sketchEditor) return;
+  if (!window->context().sketchEditor()) return;
   const QString value = parser.value(option);
   const qsizetype colon = value.indexOf(QLatin1Char(':'));
-  window->sketchEditor->demoExtras(colon < 0 ? value : value.left(colon),
-                                   colon < 0 ? QString() : value.mid(colon + 1));
+  window->context().sketchEditor()->demoExtras(colon < 0 ? value : value.left(colon),
+                                               colon < 0 ? QString() : value.mid(colon + 1));
 }
 
 QString runSketchCommandLineSteps(const QCommandLineParser& parser, MainWindow* window) {
@@ -38,7 +38,7 @@ QString runSketchCommandLineSteps(const QCommandLineParser& parser, MainWindow* 
   const int wanted = optionNumber(parser, editSketch);
   int count = 0;
   int found = 0;
-  for (const auto& feature : window->documentController->document().features) {
+  for (const auto& feature : window->context().document()->document().features) {
     if (feature->type != QLatin1String("sketch")) continue;
     if (++count == wanted) found = feature->id;
   }
@@ -48,8 +48,9 @@ QString runSketchCommandLineSteps(const QCommandLineParser& parser, MainWindow* 
         .arg(count);
   window->editSketch(found);
   const QString sketchTool = QStringLiteral("sketch-tool");
-  if (parser.isSet(sketchTool) && window->sketchEditor)
-    window->sketchEditor->setTool(static_cast<SketchEditor::Tool>(optionNumber(parser, sketchTool)));
+  if (parser.isSet(sketchTool) && window->context().sketchEditor())
+    window->context().sketchEditor()->setTool(
+        static_cast<SketchEditor::Tool>(optionNumber(parser, sketchTool)));
   return {};
 }
 

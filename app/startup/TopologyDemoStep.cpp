@@ -54,7 +54,7 @@ void fillCantilever(TopOptDialog& dialog, int designBody, const TopoDS_Shape& de
 void runTopologyDemoStep(const CommandLineActions& cli) {
   if (!cli.isSet(QStringLiteral("topopt-demo"))) return;
   MainWindow* window = cli.window();
-  DocumentController& controller = *window->documentController;
+  DocumentController& controller = *window->context().document();
   model::Document& document = controller.document();
   document.addFeature(QStringLiteral("box"),
                       {{QStringLiteral("length"), QStringLiteral("160")},
@@ -87,9 +87,9 @@ void runTopologyDemoStep(const CommandLineActions& cli) {
   if (!result.ok) return;
   document.hidden[designBody] = true;
   controller.commit(QStringLiteral("Bauraum ausblenden"));
-  window->scene->flush();
-  window->viewer->setStandardView(V3d_Yneg, false);
-  window->viewer->fitAll(false);
+  window->context().scene()->flush();
+  window->context().viewer()->setStandardView(V3d_Yneg, false);
+  window->context().viewer()->fitAll(false);
 }
 
 }  // namespace tvk::app

@@ -192,8 +192,8 @@ QStringList documentParameterNames() {
   QStringList names;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     auto* window = qobject_cast<MainWindow*>(top);
-    if (!window || !window->documentController) continue;
-    for (const model::Parameter& parameter : window->documentController->document().parameters)
+    if (!window || !window->context().document()) continue;
+    for (const model::Parameter& parameter : window->context().document()->document().parameters)
       if (!parameter.name.isEmpty()) names << parameter.name;
     break;
   }

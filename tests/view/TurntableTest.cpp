@@ -53,7 +53,7 @@ class Turntable : public ::testing::Test {
   }
   void TearDown() override { app::platform::setFileDialogOverride({}); }
 
-  app::Viewer& viewer() { return *window.viewer; }
+  app::Viewer& viewer() { return *window.context().viewer(); }
 
   // A box seen from the usual isometric corner.
   void showBox(const gp_Pnt& corner = gp::Origin(), double size = 10) {
@@ -132,7 +132,7 @@ TEST_F(Turntable, CameraAndRenderModeAreGivenBack) {
     SCOPED_TRACE(n);
     viewer().setRenderMode(c.mode, c.shadows, c.reflections);
     std::vector<int> modesAtRebuild;
-    const auto connection = QObject::connect(window.scene, &app::Scene::rebuilt,
+    const auto connection = QObject::connect(window.context().scene(), &app::Scene::rebuilt,
                                              [&] { modesAtRebuild.push_back(viewer().renderMode); });
     const QString path = dir.file(QStringLiteral("bilder%1").arg(n++));
     ASSERT_EQ(render(path, 2, c.raytraced), QString());
@@ -281,7 +281,7 @@ class TurntableStart : public Turntable {
     Turntable::SetUp();
     showBox();
     QSettings().setValue(QStringLiteral("lastDir"), dir.path());
-    window.documentController->document().name = QStringLiteral("teil");
+    window.context().document()->document().name = QStringLiteral("teil");
     dialog.findChild<QSpinBox*>()->setValue(2);
     offerSmallFrames(dialog);
   }
@@ -365,9 +365,9 @@ TEST_F(TurntableStart, SuccessClosesWithAToast) {
   EXPECT_EQ(requests[0].filter, QStringLiteral("GIF (*.gif)"));
   EXPECT_EQ(enabledDuringRender, (QList<bool>{true, false}));
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(window.toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text(),
+  EXPECT_EQ(window.context().toast()->findChild<QLabel*>(QStringLiteral("ToastText"))->text(),
             QStringLiteral("Video gespeichert: teil.gif"));
-  EXPECT_TRUE(window.toast->isVisible());
+  EXPECT_TRUE(window.context().toast()->isVisible());
   EXPECT_EQ(readGif(readAll(dir.file(QStringLiteral("teil.gif")))).images.size(), 40u);
   for (QPushButton* button : dialog.findChildren<QPushButton*>()) EXPECT_TRUE(button->isEnabled());
 }
@@ -379,7 +379,7 @@ TEST_F(TurntableStart, FailureStaysInTheProgressBar) {
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_NE(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(progress()->text(), QStringLiteral("GIF konnte nicht geschrieben werden"));
-  EXPECT_FALSE(window.toast->isVisible());
+  EXPECT_FALSE(window.context().toast()->isVisible());
 
   // A second try starts with the progress as a percentage again.
   answer(dir.file(QStringLiteral("teil.gif")));
@@ -423,7 +423,7 @@ TEST_F(TurntableStart, CancelHalfWayLeavesNoFileAndClosesTheDialog) {
     EXPECT_EQ(bar->value(), stoppedAt) << "no frame after the one in hand";
     EXPECT_FALSE(cancelled.isVisible());
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
-    EXPECT_FALSE(window.toast->isVisible());
+    EXPECT_FALSE(window.context().toast()->isVisible());
     EXPECT_EQ(viewer().cameraToJson(), camera);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
   }

@@ -4,6 +4,7 @@
 #include "app/analysis/MassDialog.h"
 #include "app/analysis/MeasurePanel.h"
 #include "app/analysis/SectionDialog.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/view/GrabWidgetImage.h"
 #include "model/Document.h"
@@ -111,7 +112,7 @@ TEST(SectionDialog, TurnedRectangleAndItsPlanes) {
   // YZ moved by 10 cuts at x = 10: the preview lies in that plane.
   dialog->planeBox->setCurrentIndex(2);
   dialog->offsetSpin->setValue(10);
-  const Handle(AIS_InteractiveObject) preview = window->scene->booleanPreview;
+  const Handle(AIS_InteractiveObject) preview = window->context().scene()->booleanPreview;
   ASSERT_FALSE(preview.IsNull());
   const auto shape = Handle(AIS_Shape)::DownCast(preview);
   ASSERT_FALSE(shape.IsNull());
@@ -124,16 +125,16 @@ TEST(SectionDialog, TurnedRectangleAndItsPlanes) {
   selectFaces(*window, roller, holeFaces(bodyShape(*window, roller), 10));
   dialog->planeBox->setCurrentIndex(3);
   EXPECT_EQ(dialog->resultLabel->text(), QStringLiteral("Bitte zuerst eine ebene Fläche auswählen."));
-  EXPECT_EQ(window->scene->booleanPreview, preview);
+  EXPECT_EQ(window->context().scene()->booleanPreview, preview);
 
   dialog->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(window->scene->booleanPreview.IsNull());
+  EXPECT_TRUE(window->context().scene()->booleanPreview.IsNull());
 }
 
 TEST(SectionDialog, CommandOpensItWithoutBlocking) {
   auto window = shownWindow();
-  window->actions.value(QStringLiteral("section_props"))->trigger();
+  window->context().commands().action(QStringLiteral("section_props"))->trigger();
   auto* dialog = window->findChild<app::SectionDialog*>();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
@@ -246,7 +247,7 @@ TEST(MassDialog, PlacementsOfOnePartKeepTheirOwnCentreAndExtents) {
 
 TEST(MassDialog, CommandRefusesWithoutBodies) {
   auto window = shownWindow();
-  window->actions.value(QStringLiteral("mass"))->trigger();
+  window->context().commands().action(QStringLiteral("mass"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Es gibt noch keine Körper"));
 }
 
@@ -324,9 +325,9 @@ TEST(MeasurePanel, LinesForOneAndTwoElements) {
 TEST(MeasurePanel, ShowsTheHintAndThePickedFace) {
   auto window = shownWindow();
   const int id = addImportedBody(*window, BRepPrimAPI_MakeBox(40, 40, 40).Shape(), QStringLiteral("Würfel"));
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   window->showMeasurePanel();
-  auto* panel = window->viewerContainer->findChild<app::MeasurePanel*>();
+  auto* panel = window->context().viewerArea()->findChild<app::MeasurePanel*>();
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->objectName(), QStringLiteral("Hud"));
   EXPECT_EQ(panel->width(), 300);
@@ -334,7 +335,7 @@ TEST(MeasurePanel, ShowsTheHintAndThePickedFace) {
   EXPECT_NE(panel->findChild<QLabel*>(QStringLiteral("GroupLabel")), nullptr);
   EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("GroupLabel"))->text(), QStringLiteral("MESSEN"));
   selectFaces(*window, id, {TopoDS::Face(faceNormalTo(bodyShape(*window, id), gp::DZ()))});
-  Q_EMIT window->viewer->selectionChanged();
+  Q_EMIT window->context().viewer()->selectionChanged();
   EXPECT_EQ(panel->resultLabel->text(), QStringLiteral("Fläche: <b>1.600,00 mm²</b>"));
   QTest::qWait(300);
   EXPECT_TRUE(grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("measure-panel.png"))));

@@ -3,6 +3,7 @@
 // how it fails, and the command-line run that photographs the print check.
 #include "app/analysis/AnalysisPanelWidget.h"
 #include "app/shell/ActiveTools.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/SimLegend.h"
 #include "model/ComponentLoader.h"
@@ -81,8 +82,8 @@ TEST(AnalysisPanel, RowsFollowTheModeAndTheSelection) {
       addImportedBody(*window, tvk::test::boxFromTo(30, 0, 0, 40, 10, 10), QStringLiteral("Zweiter"));
   selectFaces(*window, second,
               facesWhere(bodyShape(*window, second), [](const BRepAdaptor_Surface&) { return true; }));
-  window->actions.value(QStringLiteral("printcheck"))->trigger();
-  auto* panel = qobject_cast<AnalysisPanelWidget*>(window->analysisPanel);
+  window->context().commands().action(QStringLiteral("printcheck"))->trigger();
+  auto* panel = qobject_cast<AnalysisPanelWidget*>(window->context().analysisPanel());
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->objectName(), QStringLiteral("CommandPanel"));
   EXPECT_EQ(panel->width(), 340);
@@ -119,7 +120,7 @@ TEST(AnalysisPanel, RowsFollowTheModeAndTheSelection) {
   QPointer<AnalysisPanelWidget> gone = panel;
   window->openCamPanel();
   EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
-  EXPECT_EQ(window->analysisPanel, nullptr);
+  EXPECT_EQ(window->context().analysisPanel(), nullptr);
   QPointer<AnalysisPanelWidget> next = openAnalysis(*window, 0);
   ASSERT_FALSE(next.isNull());
   QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -166,7 +167,7 @@ TEST(AnalysisPanel, WallThicknessOfATube) {
   }
   EXPECT_NEAR(numberAfter(text, QStringLiteral("<b>Unter 2,50 mm:</b>")), 100 * cylinders / all, 0.5);
   EXPECT_TRUE(panel->legend->isVisible());
-  EXPECT_TRUE(window->scene->modelHidden);
+  EXPECT_TRUE(window->context().scene()->modelHidden);
   ASSERT_EQ(panel->overlay.objects().size(), 1u);
 
   // The legend runs from 7,5 mm (blue, top) down to 0 (red, bottom).
@@ -188,7 +189,7 @@ TEST(AnalysisPanel, WallThicknessOfATube) {
   EXPECT_FALSE(hasColour(0, h / 3, red));
   EXPECT_TRUE(hasColour(0, h / 2, blue));
 
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   window->layoutOverlays();
   QTest::qWait(300);
   EXPECT_TRUE(grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("analysis-wall.png"))));
@@ -215,7 +216,7 @@ TEST(AnalysisPanel, DraftAndPrintCheckOfTheCShape) {
 
   panel->setMode(4);
   EXPECT_TRUE(panel->overlay.objects().empty()) << "a mode change clears the view";
-  EXPECT_FALSE(window->scene->modelHidden);
+  EXPECT_FALSE(window->context().scene()->modelHidden);
   panel->evaluate();
   const QString print = panel->resultLabel->text();
   for (const char* part :
@@ -232,7 +233,7 @@ TEST(AnalysisPanel, DraftAndPrintCheckOfTheCShape) {
   };
   panel->evaluate();
   EXPECT_EQ(panel->resultLabel->text(), QStringLiteral("Auswertung abgebrochen."));
-  EXPECT_FALSE(window->scene->modelHidden);
+  EXPECT_FALSE(window->context().scene()->modelHidden);
 
   // An empty field, a kernel failure: the panel says so and the cursor is back.
   panel->engines.print = [](const TopoDS_Shape&, const gp_Dir&, double, double) {
@@ -249,7 +250,7 @@ TEST(AnalysisPanel, DraftAndPrintCheckOfTheCShape) {
       QStringLiteral("<span style='color:#ff6b6b'>Auswertung fehlgeschlagen: Netz &lt;kaputt&gt;</span>"));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(panel->overlay.objects().empty());
-  EXPECT_FALSE(window->scene->modelHidden);
+  EXPECT_FALSE(window->context().scene()->modelHidden);
 }
 
 TEST(AnalysisPanel, DistanceBetweenBoxes) {
@@ -277,7 +278,7 @@ TEST(AnalysisPanel, DistanceBetweenBoxes) {
     EXPECT_TRUE(panel->resultLabel->text().startsWith(QString::fromUtf8(c.text)))
         << panel->resultLabel->text().toStdString();
     EXPECT_EQ(panel->overlay.objects().size(), c.lines);
-    EXPECT_FALSE(window->scene->modelHidden);
+    EXPECT_FALSE(window->context().scene()->modelHidden);
   }
   panel->secondBodyBox->setCurrentIndex(panel->secondBodyBox->findData(apart));
   panel->evaluate();
@@ -319,19 +320,19 @@ TEST(AnalysisPanel, ComparisonWithTheFileOfAnOlderVersion) {
   for (const char* part : {"hinzugekommen: <b>0,0 mm³</b>", "weggefallen: <b>1570,8 mm³</b>",
                            "Volumen jetzt 98429,2 mm³, vorher 100000,0 mm³ (−1,57 %)"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
-  EXPECT_TRUE(window->scene->modelHidden);
+  EXPECT_TRUE(window->context().scene()->modelHidden);
   const std::vector<Handle(AIS_InteractiveObject)> shown = panel->overlay.objects();
   EXPECT_GE(shown.size(), 2u);
-  for (const auto& object : shown) EXPECT_TRUE(window->viewer->context->IsDisplayed(object));
-  window->viewer->fitAll(false);
+  for (const auto& object : shown) EXPECT_TRUE(window->context().viewer()->context->IsDisplayed(object));
+  window->context().viewer()->fitAll(false);
   QTest::qWait(300);
   EXPECT_TRUE(grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("analysis-compare.png"))));
 
   // Closing brings the model back and takes the solids away.
   window->context().tools().remove(QStringLiteral("analysis"));
   Q_EMIT panel->closed();
-  EXPECT_FALSE(window->scene->modelHidden);
-  for (const auto& object : shown) EXPECT_FALSE(window->viewer->context->IsDisplayed(object));
+  EXPECT_FALSE(window->context().scene()->modelHidden);
+  for (const auto& object : shown) EXPECT_FALSE(window->context().viewer()->context->IsDisplayed(object));
 }
 
 // The program run from outside: the print check photographed, the compare

@@ -5,6 +5,7 @@
 // Edge assemblies opened through a replaceable reader.
 #include "app/assembly/AssemblyModule.h"
 #include "app/drawings/DrawingWindow.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/ComponentSelection.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Ribbon.h"
@@ -64,11 +65,11 @@ QString writePart(const TempDir& dir, const QString& name, double x0, double len
 }
 
 void run(MainWindow& window, const char* id) {
-  window.actions.value(QString::fromLatin1(id))->trigger();
+  window.context().commands().action(QString::fromLatin1(id))->trigger();
 }
 
 void clearToast(MainWindow& window) {
-  window.toast->findChild<QLabel*>(QStringLiteral("ToastText"))->clear();
+  window.context().toast()->findChild<QLabel*>(QStringLiteral("ToastText"))->clear();
 }
 
 // Inserts the file as if chosen in the dialog of "asm_insert".
@@ -78,8 +79,8 @@ void insert(MainWindow& window, const QString& path) {
 }
 
 QTreeWidgetItem* componentRow(MainWindow& window, int componentId) {
-  window.browser->refresh();
-  for (QTreeWidgetItemIterator it(window.browser); *it; ++it)
+  window.context().browser()->refresh();
+  for (QTreeWidgetItemIterator it(window.context().browser()); *it; ++it)
     if ((*it)->data(0, app::Browser::kKindRole).toInt() == app::Browser::ComponentRow &&
         (*it)->data(0, app::Browser::kIdRole).toInt() == componentId)
       return *it;
@@ -87,7 +88,7 @@ QTreeWidgetItem* componentRow(MainWindow& window, int componentId) {
 }
 
 void selectRow(MainWindow& window, int componentId) {
-  window.browser->clearSelection();
+  window.context().browser()->clearSelection();
   QTreeWidgetItem* row = componentRow(window, componentId);
   ASSERT_NE(row, nullptr);
   row->setSelected(true);
@@ -169,9 +170,9 @@ TEST(AssemblyInsert, AsksPlacesBesideTheAssemblyAndReports) {
   const QString welle = writePart(dir, QStringLiteral("Welle.tvpart"), 0, 100);
   const QString kurz = writePart(dir, QStringLiteral("Kurz.tvpart"), -20, 50);
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   model::Document& document = controller.document();
-  EXPECT_EQ(window->actions.value(QStringLiteral("asm_insert"))->shortcut(),
+  EXPECT_EQ(window->context().commands().action(QStringLiteral("asm_insert"))->shortcut(),
             QKeySequence(QStringLiteral("Ctrl+Shift+I")));
   QSettings().setValue(QStringLiteral("lastDir"), QStringLiteral("/ordner/vorher"));
   {
@@ -193,7 +194,7 @@ TEST(AssemblyInsert, AsksPlacesBesideTheAssemblyAndReports) {
   EXPECT_TRUE(first.grounded);
   EXPECT_EQ(first.path, welle) << "an unsaved document keeps the absolute path";
   EXPECT_EQ(controller.undoLabel(), QStringLiteral("Komponente einfügen"));
-  EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.assemblyPage);
+  EXPECT_EQ(window->context().ribbon()->currentPage(), window->context().ribbonPages().assemblyPage);
   EXPECT_EQ(toastText(*window), QStringLiteral("„Welle:1“ eingefügt und fixiert"));
   EXPECT_FALSE(toastWarns(*window));
   EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), dir.path());
@@ -216,7 +217,7 @@ TEST(AssemblyInsert, AsksPlacesBesideTheAssemblyAndReports) {
   EXPECT_GT(document.components[2].m[3], second.m[3] + 30);
   EXPECT_EQ(controller.entryCount(), 4);
   EXPECT_NE(componentRow(*window, document.components[2].id), nullptr);
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   QTest::qWait(200);
   EXPECT_TRUE(savedScreen(*window, QStringLiteral("assembly-insert.png")));
 
@@ -231,7 +232,7 @@ TEST(AssemblyInsert, AsksPlacesBesideTheAssemblyAndReports) {
   ASSERT_TRUE(controller.saveFile(assembly));
   auto reopened = shownWindow();
   ASSERT_TRUE(reopened->openFile(assembly));
-  const model::Document& again = reopened->documentController->document();
+  const model::Document& again = reopened->context().document()->document();
   ASSERT_EQ(again.components.size(), 4u);
   for (const model::Component& c : again.components) EXPECT_TRUE(c.error.isEmpty()) << c.name.toStdString();
   int componentBodies = 0;
@@ -243,7 +244,7 @@ TEST(AssemblyInsert, AsksPlacesBesideTheAssemblyAndReports) {
 TEST(AssemblyInsert, FilesWithoutGeometryAndTheOwnFileAreRefusedInABox) {
   TempDir dir;
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   const QString own = dir.file(QStringLiteral("selbst.tvpart"));
   commitBox(controller);
   ASSERT_TRUE(controller.saveFileAs(own));
@@ -288,10 +289,10 @@ TEST(AssemblyInsert, InsertAndMatesWaitForEditsInProgress) {
   auto window = shownWindow();
   insert(*window, welle);
   insert(*window, welle);
-  ASSERT_EQ(window->documentController->document().components.size(), 2u);
+  ASSERT_EQ(window->context().document()->document().components.size(), 2u);
   const auto expectIgnored = [&](const char* what) {
     SCOPED_TRACE(what);
-    const int entries = window->documentController->entryCount();
+    const int entries = window->context().document()->entryCount();
     clearToast(*window);
     {
       FileDialogAnswers files(welle);
@@ -302,11 +303,11 @@ TEST(AssemblyInsert, InsertAndMatesWaitForEditsInProgress) {
     run(*window, "mate_planar");
     window->startMate(QStringLiteral("flush"));
     EXPECT_EQ(toastText(*window), QString());
-    EXPECT_EQ(window->documentController->entryCount(), entries);
+    EXPECT_EQ(window->context().document()->entryCount(), entries);
   };
 
   window->startSketch(model::datumRef(model::OriginXY));
-  ASSERT_NE(window->sketchEditor, nullptr);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
   expectIgnored("sketch edited");
   window->finishSketch(false);
 
@@ -316,16 +317,16 @@ TEST(AssemblyInsert, InsertAndMatesWaitForEditsInProgress) {
   window->cancelEditing();
   ASSERT_FALSE(window->busy());
 
-  QPointer<QWidget> held = new QWidget(window->viewerContainer);
+  QPointer<QWidget> held = new QWidget(window->context().viewerArea());
   int picks = 0;
   app::openMatePanelTool(window->context(), held, [&picks] { ++picks; });
   EXPECT_EQ(window->matePanel(), held);
   expectIgnored("mate panel open");
   // The open mate panel takes the picks before anyone else.
-  window->selectionLabel->setText(QStringLiteral("unverändert"));
-  Q_EMIT window->viewer->selectionChanged();
+  window->context().selectionLabel()->setText(QStringLiteral("unverändert"));
+  Q_EMIT window->context().viewer()->selectionChanged();
   EXPECT_EQ(picks, 1);
-  EXPECT_EQ(window->selectionLabel->text(), QStringLiteral("unverändert"));
+  EXPECT_EQ(window->context().selectionLabel()->text(), QStringLiteral("unverändert"));
   delete held;
   EXPECT_EQ(window->matePanel(), nullptr);
   EXPECT_FALSE(window->busy());
@@ -335,7 +336,7 @@ TEST(AssemblyFixAndMove, TogglesWithUndoLabelsAndMovesOnlyFreeComponents) {
   TempDir dir;
   const QString welle = writePart(dir, QStringLiteral("Welle.tvpart"), 0, 100);
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   insert(*window, welle);
   insert(*window, welle);
   const int grounded = controller.document().components[0].id;
@@ -351,7 +352,7 @@ TEST(AssemblyFixAndMove, TogglesWithUndoLabelsAndMovesOnlyFreeComponents) {
   // a second click loosens it again.
   ASSERT_NE(componentRow(*window, free), nullptr);
   EXPECT_TRUE(componentRow(*window, free)->isSelected());
-  EXPECT_EQ(window->browser->selectedItems().size(), 1);
+  EXPECT_EQ(window->context().browser()->selectedItems().size(), 1);
   run(*window, "asm_ground");
   EXPECT_EQ(controller.undoLabel(), QStringLiteral("Fixierung lösen"));
   EXPECT_EQ(controller.entry(controller.index() - 1).label, QStringLiteral("Komponente fixieren"));
@@ -366,7 +367,7 @@ TEST(AssemblyFixAndMove, TogglesWithUndoLabelsAndMovesOnlyFreeComponents) {
   window->toggleComponentFixed(4711);
   EXPECT_EQ(controller.entryCount(), entries);
 
-  window->browser->clearSelection();
+  window->context().browser()->clearSelection();
   clearToast(*window);
   run(*window, "asm_move");
   EXPECT_EQ(toastText(*window), kChoose);
@@ -425,23 +426,24 @@ TEST(AssemblyTools, MatesPartsListAndExplosionNeedAnAssembly) {
   }
   insert(*window, welle);
 
-  window->viewer->setStandardView(V3d_Zpos, false);
-  window->viewer->fitAll(false);
+  window->context().viewer()->setStandardView(V3d_Zpos, false);
+  window->context().viewer()->fitAll(false);
   QTest::qWait(50);
   for (const auto& mate : mates) {
-    const QPoint at = window->viewer->projectToWidget(gp_Pnt(50, 0, 20));
-    window->viewer->context->MoveTo(at.x(), at.y(), window->viewer->view, false);
-    window->viewer->context->SelectDetected(AIS_SelectionScheme_Replace);
-    ASSERT_FALSE(window->scene->selection().isEmpty());
-    EXPECT_EQ(window->selectedComponent(), window->documentController->document().components[0].id);
+    const QPoint at = window->context().viewer()->projectToWidget(gp_Pnt(50, 0, 20));
+    window->context().viewer()->context->MoveTo(at.x(), at.y(), window->context().viewer()->view, false);
+    window->context().viewer()->context->SelectDetected(AIS_SelectionScheme_Replace);
+    ASSERT_FALSE(window->context().scene()->selection().isEmpty());
+    EXPECT_EQ(window->selectedComponent(), window->context().document()->document().components[0].id);
     clearToast(*window);
     run(*window, mate.id);
-    EXPECT_TRUE(window->scene->selection().isEmpty()) << mate.id;
+    EXPECT_TRUE(window->context().scene()->selection().isEmpty()) << mate.id;
     ASSERT_NE(window->matePanel(), nullptr);
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_EQ(toastText(*window), QString());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, 2000));
-    EXPECT_TRUE(window->actions.value(QStringLiteral("f_box"))->isEnabled()) << "held back no longer";
+    EXPECT_TRUE(window->context().commands().action(QStringLiteral("f_box"))->isEnabled())
+        << "held back no longer";
   }
   {
     ModalAnswer bom(QStringLiteral("Schließen"));
@@ -458,13 +460,13 @@ TEST(AssemblyTools, MatesPartsListAndExplosionNeedAnAssembly) {
 TEST(AssemblyDrawing, TheDrawingCommandFinishesTheSketchAlsoWithoutBodies) {
   auto window = shownWindow();
   window->startSketch(model::datumRef(model::OriginXY));
-  ASSERT_NE(window->sketchEditor, nullptr);
-  sketch::Sketch& sketch = *window->sketchEditor->sketch();
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
+  sketch::Sketch& sketch = *window->context().sketchEditor()->sketch();
   sketch.addLine(sketch.addPoint({0, 0}), sketch.addPoint({10, 0}));
   run(*window, "drawing");
-  EXPECT_EQ(window->sketchEditor, nullptr);
-  EXPECT_TRUE(window->documentController->undoLabel().endsWith(QStringLiteral(" bearbeiten")))
-      << window->documentController->undoLabel().toStdString();
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
+  EXPECT_TRUE(window->context().document()->undoLabel().endsWith(QStringLiteral(" bearbeiten")))
+      << window->context().document()->undoLabel().toStdString();
   EXPECT_EQ(toastText(*window), QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"));
   EXPECT_TRUE(window->findChildren<app::DrawingWindow*>().isEmpty());
 }
@@ -510,7 +512,7 @@ TEST_F(SolidEdgeAssembly, OccurrencesBecomeGroundedComponentsAndMissingFilesAreN
   ASSERT_TRUE(window->openFile(assembly));
   EXPECT_EQ(readPaths, QStringList{assembly});
 
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   const model::Document& document = controller.document();
   ASSERT_EQ(document.components.size(), 4u);
   const char* names[] = {"A:1", "B:1", "B:2", "C.PAR:1"};
@@ -526,7 +528,7 @@ TEST_F(SolidEdgeAssembly, OccurrencesBecomeGroundedComponentsAndMissingFilesAreN
   EXPECT_EQ(controller.entryCount(), 2);
   EXPECT_EQ(controller.undoLabel(), QStringLiteral("Solid-Edge-Baugruppe öffnen"));
   EXPECT_EQ(recentFiles(*window).value(0), assembly);
-  EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.assemblyPage);
+  EXPECT_EQ(window->context().ribbon()->currentPage(), window->context().ribbonPages().assemblyPage);
   int placed = 0;
   for (const auto& entry : document.finalState.bodies) placed += entry.first >= model::kComponentBodyBase;
   EXPECT_EQ(placed, 2);
@@ -549,7 +551,7 @@ TEST_F(SolidEdgeAssembly, EveryFilePresentGivesAToastAndBadPlacementsSitAtTheIde
   EXPECT_FALSE(noBox.seen().shown);
   EXPECT_EQ(toastText(*window), QStringLiteral("4 Komponenten aus Solid Edge geladen"));
   EXPECT_FALSE(toastWarns(*window));
-  const model::Document& document = window->documentController->document();
+  const model::Document& document = window->context().document()->document();
   ASSERT_EQ(document.components.size(), 4u);
   EXPECT_EQ(document.components[0].m, occurrences[0].placement);
   for (size_t i : {1u, 2u, 3u}) EXPECT_EQ(document.components[i].m, model::Component().m) << i;
@@ -557,8 +559,8 @@ TEST_F(SolidEdgeAssembly, EveryFilePresentGivesAToastAndBadPlacementsSitAtTheIde
 }
 
 TEST_F(SolidEdgeAssembly, AReaderFailureLeavesTheOpenDocument) {
-  commitBox(*window->documentController);
-  const int entries = window->documentController->entryCount();
+  commitBox(*window->context().document());
+  const int entries = window->context().document()->entryCount();
   failure = QStringLiteral("Kein OLE-Verbunddokument");
   ModalAnswer box(QStringLiteral("OK"));
   EXPECT_FALSE(window->openFile(assembly));
@@ -566,8 +568,8 @@ TEST_F(SolidEdgeAssembly, AReaderFailureLeavesTheOpenDocument) {
   EXPECT_EQ(box.seen().title, QStringLiteral("Solid-Edge-Baugruppe"));
   EXPECT_EQ(box.seen().text,
             QStringLiteral("Die Baugruppe konnte nicht gelesen werden:\nKein OLE-Verbunddokument"));
-  EXPECT_EQ(window->documentController->entryCount(), entries);
-  EXPECT_TRUE(window->documentController->document().components.empty());
+  EXPECT_EQ(window->context().document()->entryCount(), entries);
+  EXPECT_TRUE(window->context().document()->document().components.empty());
   EXPECT_TRUE(recentFiles(*window).isEmpty());
 }
 
@@ -582,7 +584,7 @@ TEST(SolidEdgeAssemblyFile, GeneratedAssemblyOpensWithItsParts) {
   const std::unique_ptr<MainWindow> window = shownWindow();
   ASSERT_TRUE(window->openFile(dir.file(QStringLiteral("baugruppe/Getriebe.asm"))));
   EXPECT_EQ(toastText(*window), QStringLiteral("3 Komponenten aus Solid Edge geladen"));
-  const model::Document& document = window->documentController->document();
+  const model::Document& document = window->context().document()->document();
   ASSERT_EQ(document.components.size(), 3u);
   EXPECT_EQ(document.components[0].name, QStringLiteral("Kasten:1"));
   EXPECT_EQ(document.components[1].name, QStringLiteral("Kasten:2"));

@@ -36,7 +36,7 @@ namespace {
 // (component indices from 0).
 void buildAssembly(app::MainWindow& window, const QStringList& names,
                    std::initializer_list<std::tuple<int, int, const char*>> mates) {
-  model::Document& doc = window.documentController->document();
+  model::Document& doc = window.context().document()->document();
   int id = 0;
   for (const QString& name : names) {
     model::Component c;
@@ -53,7 +53,7 @@ void buildAssembly(app::MainWindow& window, const QStringList& names,
     m.type = QString::fromLatin1(type);
     doc.mates.push_back(m);
   }
-  window.documentController->commit(QStringLiteral("Baugruppe"));
+  window.context().document()->commit(QStringLiteral("Baugruppe"));
 }
 
 int bodyOf(int componentId) {
@@ -72,11 +72,11 @@ TEST(AssemblyInstructions, DocxAndPdfOfFourSteps) {
   EXPECT_FALSE(QFile::exists(early));
 
   buildAssembly(*window, {"A", "B", "C", "D"}, {{0, 2, "concentric"}, {2, 1, "angle"}, {1, 3, "flush"}});
-  model::Document& doc = window->documentController->document();
+  model::Document& doc = window->context().document()->document();
   ASSERT_EQ(doc.finalState.bodies.size(), 4u);
   doc.hidden[bodyOf(1)] = true;  // the user hid A's body
   const std::map<int, bool> hidden = doc.hidden;
-  const int undoDepth = window->documentController->undoLabel().size();
+  const int undoDepth = window->context().document()->undoLabel().size();
 
   const QString docx = dir.file(QStringLiteral("montage.DOCX"));
   ASSERT_EQ(app::writeAssemblyInstructions(window.get(), docx), QString());
@@ -103,9 +103,9 @@ TEST(AssemblyInstructions, DocxAndPdfOfFourSteps) {
 
   // Document, hidden bodies and view afterwards.
   EXPECT_EQ(doc.hidden, hidden);
-  EXPECT_EQ(window->documentController->undoLabel().size(), undoDepth);
+  EXPECT_EQ(window->context().document()->undoLabel().size(), undoDepth);
   double x = 0, y = 0, z = 0;
-  window->viewer->view->Proj(x, y, z);
+  window->context().viewer()->view->Proj(x, y, z);
   EXPECT_NEAR(x, 1 / std::sqrt(3.0), 1e-6);
   EXPECT_NEAR(y, -1 / std::sqrt(3.0), 1e-6);
   EXPECT_NEAR(z, 1 / std::sqrt(3.0), 1e-6);
@@ -182,11 +182,11 @@ TEST(AssemblyInstructions, CancelRestoresEverythingAndWritesNothing) {
   QStringList names;
   for (int i = 0; i < 12; ++i) names << QStringLiteral("T%1").arg(i);
   buildAssembly(*window, names, {});
-  model::Document& doc = window->documentController->document();
+  model::Document& doc = window->context().document()->document();
   doc.hidden[bodyOf(3)] = true;
   const std::map<int, bool> hidden = doc.hidden;
-  window->viewer->setStandardView(V3d_Zpos, false);
-  const QJsonObject camera = window->viewer->cameraToJson();
+  window->context().viewer()->setStandardView(V3d_Zpos, false);
+  const QJsonObject camera = window->context().viewer()->cameraToJson();
   // The progress dialog comes after a moment; the user cancels it at once.
   // While it shows, the window's timers wait: the look comes as a call from
   // another thread, which the dialog lets through.
@@ -218,7 +218,7 @@ TEST(AssemblyInstructions, CancelRestoresEverythingAndWritesNothing) {
   EXPECT_GE(cancelled, 1);
   EXPECT_FALSE(QFile::exists(pdf));
   EXPECT_EQ(doc.hidden, hidden);
-  EXPECT_EQ(window->viewer->cameraToJson(), camera);
+  EXPECT_EQ(window->context().viewer()->cameraToJson(), camera);
 }
 
 }  // namespace

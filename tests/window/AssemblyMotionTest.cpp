@@ -6,6 +6,7 @@
 #include "app/assembly/MotionDialog.h"
 #include "app/assembly/MoveComponentDialog.h"
 #include "app/shell/ActiveTools.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/view/Scene.h"
@@ -102,30 +103,30 @@ void plateAndPin(model::Document& doc, bool pinGrounded) {
 
 // Puts the document into the window as one undo step, seen from above.
 void load(MainWindow& window, const std::function<void(model::Document&)>& fill) {
-  window.documentController->newDocument();
-  fill(window.documentController->document());
-  window.documentController->commit(QStringLiteral("Aufbau"));
-  window.viewer->setStandardView(V3d_Zpos, false);
-  window.viewer->fitAll(false);
+  window.context().document()->newDocument();
+  fill(window.context().document()->document());
+  window.context().document()->commit(QStringLiteral("Aufbau"));
+  window.context().viewer()->setStandardView(V3d_Zpos, false);
+  window.context().viewer()->fitAll(false);
   QTest::qWait(50);
 }
 
 // Clicks the top of the body in the 3D view, as the user does.
 void clickTopOf(MainWindow& window, int bodyId) {
-  const model::Body& body = window.documentController->document().finalState.bodies.at(bodyId);
+  const model::Body& body = window.context().document()->document().finalState.bodies.at(bodyId);
   Bnd_Box box;
   BRepBndLib::Add(body.shape, box, true);
   const gp_Pnt min = box.CornerMin(), max = box.CornerMax();
   // Off the centre, so that no edge of the picked face is nearer.
   const gp_Pnt top(min.X() + 0.3 * (max.X() - min.X()), min.Y() + 0.4 * (max.Y() - min.Y()), max.Z());
-  const QPoint at = window.viewer->projectToWidget(top);
-  window.viewer->context->MoveTo(at.x(), at.y(), window.viewer->view, false);
-  window.viewer->context->SelectDetected(AIS_SelectionScheme_Replace);
-  Q_EMIT window.viewer->selectionChanged();
+  const QPoint at = window.context().viewer()->projectToWidget(top);
+  window.context().viewer()->context->MoveTo(at.x(), at.y(), window.context().viewer()->view, false);
+  window.context().viewer()->context->SelectDetected(AIS_SelectionScheme_Replace);
+  Q_EMIT window.context().viewer()->selectionChanged();
 }
 
 int featureBody(const MainWindow& window) {
-  for (const auto& [id, body] : window.documentController->document().finalState.bodies)
+  for (const auto& [id, body] : window.context().document()->document().finalState.bodies)
     if (id < model::kComponentBodyBase) return id;
   return 0;
 }
@@ -172,10 +173,10 @@ TEST(MatePanel, TypesAndFilterOpenAndClosed) {
     app::MatePanel* panel = openPanel(*window, QString::fromLatin1(c.key));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->findChild<QComboBox*>()->currentText(), QString::fromUtf8(c.text));
-    EXPECT_EQ(window->scene->selectionFilter, kMateFilter);
+    EXPECT_EQ(window->context().scene()->selectionFilter, kMateFilter);
     EXPECT_EQ(panel->pos(), QPoint(14, 14));
     panel->cancel();
-    EXPECT_EQ(window->scene->selectionFilter, kDefaultFilter);
+    EXPECT_EQ(window->context().scene()->selectionFilter, kDefaultFilter);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, 2000));
   }
 }
@@ -183,7 +184,7 @@ TEST(MatePanel, TypesAndFilterOpenAndClosed) {
 TEST(MatePanel, RefusedPicksLeaveTheStateAndClearTheSelection) {
   auto window = shownWindow();
   load(*window, [](model::Document& doc) { plateAndPin(doc, false); });
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   const int plate = model::componentBodyId(1, 0), pin = model::componentBodyId(2, 0);
   app::MatePanel* panel = openPanel(*window, QStringLiteral("flush"));
   ASSERT_NE(panel, nullptr);
@@ -195,7 +196,7 @@ TEST(MatePanel, RefusedPicksLeaveTheStateAndClearTheSelection) {
     clickTopOf(*window, body);
     EXPECT_EQ(toastText(*window), QString::fromUtf8(toast));
     EXPECT_TRUE(toastWarns(*window));
-    EXPECT_TRUE(window->scene->selection().isEmpty());
+    EXPECT_TRUE(window->context().scene()->selection().isEmpty());
     EXPECT_EQ(controller.document().mates.size(), mates);
   };
   expectRefused(featureBody(*window), "Bitte ein Element einer Komponente wählen");
@@ -222,7 +223,7 @@ TEST(MatePanel, RefusedPicksLeaveTheStateAndClearTheSelection) {
 TEST(MatePanel, BothGroundedWarnsAndWritesNothing) {
   auto window = shownWindow();
   load(*window, [](model::Document& doc) { plateAndPin(doc, true); });
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   const int entries = controller.entryCount();
   app::MatePanel* panel = openPanel(*window, QStringLiteral("flush"));
   clickTopOf(*window, model::componentBodyId(1, 0));
@@ -238,13 +239,13 @@ TEST(MatePanel, BothGroundedWarnsAndWritesNothing) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, 2000));
   EXPECT_TRUE(controller.document().mates.empty());
   EXPECT_EQ(controller.entryCount(), entries);
-  EXPECT_EQ(window->scene->selectionFilter, kDefaultFilter);
+  EXPECT_EQ(window->context().scene()->selectionFilter, kDefaultFilter);
 }
 
 TEST(MatePanel, PreviewValuesTypeChangeOkAndEscape) {
   auto window = shownWindow();
   load(*window, [](model::Document& doc) { plateAndPin(doc, false); });
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   const int entries = controller.entryCount();
   const std::array<double, 12> pinBefore = controller.document().components[1].m;
 
@@ -282,7 +283,7 @@ TEST(MatePanel, PreviewValuesTypeChangeOkAndEscape) {
 
     QTest::keyClick(window.get(), keep ? Qt::Key_Return : Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, 2000));
-    EXPECT_EQ(window->scene->selectionFilter, kDefaultFilter);
+    EXPECT_EQ(window->context().scene()->selectionFilter, kDefaultFilter);
     if (keep) {
       ASSERT_EQ(controller.document().mates.size(), 1u);
       EXPECT_EQ(controller.entryCount(), entries + 1);
@@ -321,7 +322,7 @@ void expectSameTrsf(const gp_Trsf& a, const gp_Trsf& b) {
 
 TEST(MoveComponentDialog, OffsetsAndTurnsAboutTheOldCentre) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   const gp_Pnt centre(0, 50, 0);
   const gp_Trsf turnedZ = rotation(gp::Origin(), gp::DZ(), 90);
   struct Case {
@@ -373,7 +374,7 @@ TEST(MoveComponentDialog, OffsetsAndTurnsAboutTheOldCentre) {
 
 TEST(MoveComponentDialog, AFieldWithoutValueMovesNothing) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   load(*window, shaftAlone);
   const int entries = controller.entryCount();
   const std::array<double, 12> before = controller.document().components[0].m;
@@ -405,8 +406,8 @@ TEST(MoveComponentDialog, AFieldWithoutValueMovesNothing) {
 TEST(ExplodeDialog, SliderLabelFactorAndReset) {
   auto window = shownWindow();
   load(*window, [](model::Document& doc) { plateAndPin(doc, false); });
-  app::DocumentController& controller = *window->documentController;
-  app::Scene& scene = *window->scene;
+  app::DocumentController& controller = *window->context().document();
+  app::Scene& scene = *window->context().scene();
   const int entries = controller.entryCount();
   {
     app::ExplodeDialog dialog(&scene, window.get());
@@ -498,7 +499,7 @@ TEST(MotionDialog, OffersDrivableMatesWithTheirRanges) {
 
 TEST(MotionDialog, PlaybackScanAndGif) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   load(*window, [](model::Document& doc) { mechanism(doc, false); });
   const QStringList before = mateValues(controller.document());
   const int entries = controller.entryCount();
@@ -568,7 +569,7 @@ TEST(MotionDialog, PlaybackScanAndGif) {
 
 TEST(MotionDialog, TemporaryValuesNeverReachAnEntryAndAnotherDocumentEndsIt) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   load(*window, [](model::Document& doc) { mechanism(doc, false); });
   QPointer<app::MotionDialog> dialog = new app::MotionDialog(&window->context(), window.get());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -636,12 +637,12 @@ TEST(AssemblyMotionRun, MateFromTheCommandThenMotionGifAndASave) {
   }
   auto window = shownWindow();
   ASSERT_TRUE(window->openFile(path));
-  app::DocumentController& controller = *window->documentController;
-  window->viewer->setStandardView(V3d_Zpos, false);
-  window->viewer->fitAll(false);
+  app::DocumentController& controller = *window->context().document();
+  window->context().viewer()->setStandardView(V3d_Zpos, false);
+  window->context().viewer()->fitAll(false);
   QTest::qWait(50);
   const int entries = controller.entryCount();
-  window->actions.value(QStringLiteral("mate_flush"))->trigger();
+  window->context().commands().action(QStringLiteral("mate_flush"))->trigger();
   ASSERT_NE(qobject_cast<app::MatePanel*>(window->matePanel()), nullptr);
   clickTopOf(*window, model::componentBodyId(1, 0));
   clickTopOf(*window, model::componentBodyId(2, 0));
@@ -650,7 +651,7 @@ TEST(AssemblyMotionRun, MateFromTheCommandThenMotionGifAndASave) {
   ASSERT_EQ(controller.document().mates.size(), 1u);
   EXPECT_EQ(controller.entryCount(), entries + 1);
 
-  window->actions.value(QStringLiteral("motion"))->trigger();
+  window->context().commands().action(QStringLiteral("motion"))->trigger();
   QPointer<app::MotionDialog> dialog = window->findChild<app::MotionDialog*>();
   ASSERT_FALSE(dialog.isNull());
   EXPECT_TRUE(dialog->isVisible());

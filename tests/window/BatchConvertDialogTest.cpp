@@ -3,6 +3,7 @@
 #include "app/macros/BatchConvertDialog.h"
 #include "app/macros/MacroDialog.h"
 #include "app/macros/VariantDialog.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/MainWindow.h"
 #include "io/Export.h"
 #include "io/Import.h"
@@ -171,7 +172,7 @@ TEST(BatchConvertDialog, ClosingMidRunLeavesNoPartialFile) {
 // The ribbon's three commands open their dialogs, none says "noch nicht verfügbar".
 TEST(AutomationCommands, OpenTheirDialogs) {
   auto window = shownWindow();
-  window->actions.value(QStringLiteral("macro"))->trigger();
+  window->context().commands().action(QStringLiteral("macro"))->trigger();
   auto* macros = window->findChild<app::MacroDialog*>();
   ASSERT_TRUE(macros);
   EXPECT_TRUE(macros->isVisible());
@@ -180,7 +181,7 @@ TEST(AutomationCommands, OpenTheirDialogs) {
                                                          {"batch", "Stapelumwandlung"}};
   for (const auto& [id, title] : dialogs) {
     ModalAnswer close(QStringLiteral("Schließen"));
-    window->actions.value(QString::fromLatin1(id))->trigger();
+    window->context().commands().action(QString::fromLatin1(id))->trigger();
     EXPECT_TRUE(close.seen().shown) << id;
     EXPECT_EQ(close.seen().title, QString::fromUtf8(title));
   }

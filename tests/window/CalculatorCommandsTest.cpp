@@ -4,6 +4,7 @@
 #include "app/calculators/FitCalcDialog.h"
 #include "app/calculators/SpringCalcDialog.h"
 #include "app/calculators/ToleranceChainDialog.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/window/WindowFixtures.h"
@@ -44,7 +45,7 @@ TEST(CalculatorCommands, EachOpensItsDialogModally) {
       for (QPushButton* button : dialog->findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("Schließen")) button->click();
     });
-    window->actions.value(QString::fromLatin1(command.id))->trigger();
+    window->context().commands().action(QString::fromLatin1(command.id))->trigger();
     EXPECT_EQ(title, QString::fromUtf8(command.title));
     EXPECT_TRUE(modal);
     EXPECT_TRUE(rightClass);
@@ -52,8 +53,8 @@ TEST(CalculatorCommands, EachOpensItsDialogModally) {
     // Destroyed when the command returns.
     EXPECT_TRUE(window->findChildren<app::TvkDialog*>().isEmpty());
   }
-  EXPECT_FALSE(window->documentController->modified());
-  EXPECT_FALSE(window->documentController->canUndo());
+  EXPECT_FALSE(window->context().document()->modified());
+  EXPECT_FALSE(window->context().document()->canUndo());
 }
 
 }  // namespace

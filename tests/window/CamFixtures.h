@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/manufacturing/CamPanelWidget.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/view/Scene.h"
@@ -51,7 +52,7 @@ inline TopoDS_Shape drilledPlate(double length, double width, double height,
 
 // The shape as an imported body of the window's document; its body id.
 inline int addImportedBody(app::MainWindow& window, const TopoDS_Shape& shape, const QString& name) {
-  app::DocumentController* controller = window.documentController;
+  app::DocumentController* controller = window.context().document();
   const int feature =
       controller->document()
           .addFeature(
@@ -65,7 +66,7 @@ inline int addImportedBody(app::MainWindow& window, const TopoDS_Shape& shape, c
 }
 
 inline const TopoDS_Shape& bodyShape(const app::MainWindow& window, int bodyId) {
-  return window.documentController->document().finalState.bodies.at(bodyId).shape;
+  return window.context().document()->document().finalState.bodies.at(bodyId).shape;
 }
 
 // The faces of the body that pass the test, in the body's face order.
@@ -90,10 +91,10 @@ inline std::vector<TopoDS_Face> holeFaces(const TopoDS_Shape& body, double d) {
 // view's picks would make it; `add` keeps what was selected before.
 inline void selectFaces(app::MainWindow& window, int bodyId, const std::vector<TopoDS_Face>& faces,
                         bool add = false) {
-  const Handle(AIS_InteractiveContext)& context = window.viewer->context;
+  const Handle(AIS_InteractiveContext)& context = window.context().viewer()->context;
   if (!add) context->ClearSelected(false);
-  window.scene->flush();
-  const Handle(AIS_InteractiveObject) object = window.scene->bodyObject(bodyId);
+  window.context().scene()->flush();
+  const Handle(AIS_InteractiveObject) object = window.context().scene()->bodyObject(bodyId);
   ASSERT_FALSE(object.IsNull());
   const Handle(SelectMgr_Selection) selection = object->Selection(AIS_Shape::SelectionMode(TopAbs_FACE));
   ASSERT_FALSE(selection.IsNull());
@@ -113,8 +114,8 @@ inline void selectFaces(app::MainWindow& window, int bodyId, const std::vector<T
 
 // The milling panel through the window's command "cam".
 inline app::CamPanelWidget* camPanel(app::MainWindow& window) {
-  window.actions.value(QStringLiteral("cam"))->trigger();
-  return qobject_cast<app::CamPanelWidget*>(window.camPanel);
+  window.context().commands().action(QStringLiteral("cam"))->trigger();
+  return qobject_cast<app::CamPanelWidget*>(window.context().camPanel());
 }
 
 }  // namespace tvk::test

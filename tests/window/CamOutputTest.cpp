@@ -58,7 +58,7 @@ CamPanelWidget* threeOperations(app::MainWindow& window, int plate) {
   panel->addOperation(2, true);
   selectFaces(window, plate, holeFaces(bodyShape(window, plate), 6));
   panel->addOperation(3, true);
-  window.viewer->context->ClearSelected(false);
+  window.context().viewer()->context->ClearSelected(false);
   return panel;
 }
 
@@ -102,7 +102,7 @@ TEST(CamOutput, PathsAreDrawnOverTheModelAndSummed) {
   ASSERT_NE(panel, nullptr);
   ASSERT_EQ(panel->operationList->count(), 3);
   EXPECT_TRUE(panel->computePaths());
-  const Handle(AIS_InteractiveContext)& context = window->viewer->context;
+  const Handle(AIS_InteractiveContext)& context = window->context().viewer()->context;
   ASSERT_EQ(panel->previewObjects().size(), 2u);
   const Handle(AIS_Shape) cuts = Handle(AIS_Shape)::DownCast(panel->previewObjects()[0]);
   const Handle(AIS_Shape) rapids = Handle(AIS_Shape)::DownCast(panel->previewObjects()[1]);
@@ -153,7 +153,7 @@ TEST(CamOutput, PathsAreDrawnOverTheModelAndSummed) {
 
   // Without operations the reason is shown in red, and nothing is drawn.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  window->documentController->document().cam = {};
+  window->context().document()->document().cam = {};
   panel = camPanel(*window);
   ASSERT_NE(panel, nullptr);
   EXPECT_FALSE(panel->computePaths());
@@ -180,12 +180,12 @@ TEST(CamOutput, SavingProposesTheTitleAndWritesAtomically) {
     int dialect;
     const char* suffix;
   };
-  const QString title = window->documentController->title();
+  const QString title = window->context().document()->title();
   for (const Case& c : {Case{2, "nc"}, Case{1, "gcode"}, Case{0, "ngc"}}) {
     SCOPED_TRACE(c.suffix);
     panel->dialectChoice->setCurrentIndex(c.dialect);
     answer = QDir(dir.path()).filePath(QStringLiteral("out/teil.") + QString::fromLatin1(c.suffix));
-    window->toast->hide();
+    window->context().toast()->hide();
     panel->saveGcode();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().caption, QStringLiteral("G-Code speichern"));
@@ -202,11 +202,11 @@ TEST(CamOutput, SavingProposesTheTitleAndWritesAtomically) {
   EXPECT_EQ(app::platform::lastDir(), dir.file(QStringLiteral("out")));
 
   // A folder that does not exist: no file, no toast.
-  window->toast->hide();
+  window->context().toast()->hide();
   answer = dir.file(QStringLiteral("fehlt/teil.ngc"));
   panel->saveGcode();
   EXPECT_FALSE(QFileInfo::exists(answer));
-  EXPECT_FALSE(window->toast->isVisible());
+  EXPECT_FALSE(window->context().toast()->isVisible());
   app::platform::setFileDialogOverride({});
 
   // A disk that fills up leaves the earlier file as it was.
@@ -254,7 +254,7 @@ TEST(CamOutput, EditsAfterComputingNeverReachTheProgramWithOldPaths) {
   const QString program = QString::fromUtf8(readAll(path));
   EXPECT_FALSE(program.contains(QStringLiteral("Planfräsen")));
   const std::map<int, QStringList> written = blocks(program);
-  const QJsonArray ops = window->documentController->document().cam.value("ops").toArray();
+  const QJsonArray ops = window->context().document()->document().cam.value("ops").toArray();
   ASSERT_EQ(written.size(), 2u);
   for (const auto& [n, lines] : written) {
     SCOPED_TRACE(n);
@@ -283,7 +283,7 @@ TEST(CamOutput, EditsAfterComputingNeverReachTheProgramWithOldPaths) {
 
 TEST(CamOutput, TheExampleMillsTheTopTheOutlineAndTheSmallestVerticalHoles) {
   auto window = shownWindow();
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   // Holes ⌀5 and two ⌀6,6; a ⌀4 boss on top and a tilted ⌀5 hole, which
   // must not be drilled.
   TopoDS_Shape part = drilledPlate(120, 80, 20, {{20, 20, 5}, {50, 20, 6.6}, {80, 20, 6.6}});

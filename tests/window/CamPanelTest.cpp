@@ -2,6 +2,7 @@
 // in the part file, the faces it finds again after model changes, its edits
 // with their undo labels, and its place among the side panels.
 #include "app/shell/ActiveTools.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Examples.h"
 #include "model/Document.h"
@@ -26,7 +27,7 @@ namespace {
 using app::CamPanelWidget;
 
 QJsonArray opsOf(const app::MainWindow& window) {
-  return window.documentController->document().cam.value(QStringLiteral("ops")).toArray();
+  return window.context().document()->document().cam.value(QStringLiteral("ops")).toArray();
 }
 
 QJsonObject toolOf(const app::MainWindow& window, int row) {
@@ -87,13 +88,13 @@ TEST(CamPanel, ToolsAndListTextsReadMissingOrMistypedKeysAsDefaults) {
 TEST(CamPanel, FieldsShowTheBlockAndTheEditorFollowsTheKind) {
   auto window = shownWindow();
   addBox(*window, 0, 0, 40);
-  window->documentController->document().cam = QJsonDocument::fromJson(R"({
+  window->context().document()->document().cam = QJsonDocument::fromJson(R"({
     "origin": 1, "margin": 4.5, "dialect": "fanuc", "ops": [
       {"kind": 0, "tool": {"no": 1, "d": 40, "stepover": 0.7}, "depth": 1},
       {"kind": 1, "outside": true, "tool": {"no": 2, "d": 8}, "allowance": 0.3},
       {"kind": 2, "tool": {"no": 2, "d": 8}},
       {"kind": 3, "tool": {"no": 3, "type": 1, "d": 5}, "peck": 4}]})")
-                                                   .object();
+                                                     .object();
   CamPanelWidget* panel = camPanel(*window);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->dialectChoice->currentText(), QStringLiteral("Fanuc / Haas"));
@@ -127,12 +128,12 @@ TEST(CamPanel, FieldsShowTheBlockAndTheEditorFollowsTheKind) {
   Q_EMIT panel->valueFields[CamPanelWidget::Stepover]->editingFinished();
   EXPECT_EQ(toolOf(*window, 3).value("type").toInt(), 1);
   EXPECT_DOUBLE_EQ(toolOf(*window, 3).value("stepover").toDouble(), 0.6);
-  EXPECT_EQ(window->documentController->undoLabel(), QStringLiteral("CAM-Operation ändern"));
+  EXPECT_EQ(window->context().document()->undoLabel(), QStringLiteral("CAM-Operation ändern"));
 
   // A dialect the panel does not know shows the first entry.
   panel->closed();
   settle();
-  window->documentController->document().cam.insert(QStringLiteral("dialect"), QStringLiteral("Fanuc"));
+  window->context().document()->document().cam.insert(QStringLiteral("dialect"), QStringLiteral("Fanuc"));
   panel = camPanel(*window);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->dialectChoice->currentText(), QStringLiteral("LinuxCNC"));
@@ -140,7 +141,7 @@ TEST(CamPanel, FieldsShowTheBlockAndTheEditorFollowsTheKind) {
 
 TEST(CamPanel, EditsCommitUnderTheirLabelsAndUndoBringsTheBlockBack) {
   auto window = shownWindow();
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   const int plate = addImportedBody(*window, drilledPlate(100, 60, 10, {{20, 20, 5}, {50, 30, 8}}), "Platte");
   CamPanelWidget* panel = camPanel(*window);
   ASSERT_NE(panel, nullptr);
@@ -155,7 +156,7 @@ TEST(CamPanel, EditsCommitUnderTheirLabelsAndUndoBringsTheBlockBack) {
   for (const Refusal& r : {Refusal{1, "Zuerst eine ebene Fläche wählen, deren Umriss abgefahren wird"},
                            Refusal{2, "Zuerst den Boden der Tasche im 3D-Fenster wählen"},
                            Refusal{3, "Zuerst die Bohrungen (Zylinderflächen) im 3D-Fenster wählen"}}) {
-    window->toast->hide();
+    window->context().toast()->hide();
     panel->addOperation(r.kind, true);
     EXPECT_EQ(toastText(*window), QString::fromUtf8(r.toast));
     EXPECT_TRUE(toastWarns(*window));
@@ -249,7 +250,7 @@ TEST(CamPanel, EditsCommitUnderTheirLabelsAndUndoBringsTheBlockBack) {
 // nobody uses, and an edit cannot put two tools under one number.
 TEST(CamPanel, ToolNumbersNeverNameTwoTools) {
   auto window = shownWindow();
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   const int plate = addImportedBody(*window, drilledPlate(100, 60, 10, {{20, 20, 5}}), "Platte");
   const int block = addBox(*window, 200, 0, 20);
   CamPanelWidget* panel = camPanel(*window);
@@ -284,7 +285,7 @@ TEST(CamPanel, ToolNumbersNeverNameTwoTools) {
   panel->operationList->setCurrentRow(0);
   const int count = controller->entryCount();
   const QJsonObject cam = controller->document().cam;
-  window->toast->hide();
+  window->context().toast()->hide();
   panel->toolNumberField->setValue(3);
   Q_EMIT panel->toolNumberField->editingFinished();
   EXPECT_EQ(toastText(*window), QStringLiteral("Werkzeug Nr. 3 ist schon ein anderes Werkzeug (Bohrer ⌀5)"));
@@ -302,7 +303,7 @@ TEST(CamPanel, ToolNumbersNeverNameTwoTools) {
 // gone is reported, and so are an empty list and a body that is gone.
 TEST(CamPanel, RefreshFindsTheFacesAgainOrSaysWhy) {
   auto window = shownWindow();
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   model::Document& doc = controller->document();
   doc.parameters.push_back({QStringLiteral("lochX"), QStringLiteral("20 mm"), QStringLiteral("mm"), {}});
   const int plate = addPrimitive(
@@ -357,7 +358,7 @@ TEST(CamPanel, RefreshFindsTheFacesAgainOrSaysWhy) {
 
 TEST(CamPanel, AMalformedBlockOpensAsNoOperationsAndIsKeptOnSaving) {
   auto window = shownWindow();
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   addBox(*window, 0, 0, 20);
   const TempDir dir;
   const QString path = dir.file(QStringLiteral("cam.tvpart"));
@@ -369,7 +370,7 @@ TEST(CamPanel, AMalformedBlockOpensAsNoOperationsAndIsKeptOnSaving) {
   // Opening the panel on a part without CAM writes nothing into it.
   ASSERT_NE(camPanel(*window), nullptr);
   EXPECT_FALSE(savedCam());
-  window->camPanel->closed();
+  window->context().camPanel()->closed();
   settle();
 
   const QJsonObject hostile =
@@ -402,11 +403,11 @@ TEST(CamPanel, OpensInItsSpotAndClosesLikeTheOtherSidePanels) {
     QTest::qWait(50);
     QPointer<CamPanelWidget> panel = camPanel(*window);
     ASSERT_FALSE(panel.isNull());
-    EXPECT_EQ(window->camPanel, panel.data());
+    EXPECT_EQ(window->context().camPanel(), panel.data());
     EXPECT_EQ(window->openCamPanel(), panel.data());
-    EXPECT_EQ(window->viewerContainer->findChildren<CamPanelWidget*>().size(), 1);
+    EXPECT_EQ(window->context().viewerArea()->findChildren<CamPanelWidget*>().size(), 1);
     EXPECT_EQ(panel->pos(), QPoint(14, 14));
-    EXPECT_EQ(panel->height(), std::clamp(window->viewerContainer->height(), 348, 848) - 28);
+    EXPECT_EQ(panel->height(), std::clamp(window->context().viewerArea()->height(), 348, 848) - 28);
     EXPECT_EQ(panel->width(), 360);
     if (size.height() == 820) {
       QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -417,21 +418,21 @@ TEST(CamPanel, OpensInItsSpotAndClosesLikeTheOtherSidePanels) {
     }
     settle();
     EXPECT_TRUE(panel.isNull());
-    EXPECT_EQ(window->camPanel, nullptr);
+    EXPECT_EQ(window->context().camPanel(), nullptr);
   }
   // A feature panel takes its place.
   QPointer<CamPanelWidget> panel = camPanel(*window);
-  window->actions.value(QStringLiteral("f_box"))->trigger();
+  window->context().commands().action(QStringLiteral("f_box"))->trigger();
   settle();
   EXPECT_TRUE(panel.isNull());
-  EXPECT_EQ(window->camPanel, nullptr);
+  EXPECT_EQ(window->context().camPanel(), nullptr);
 }
 
 TEST(CamPanel, ScreenshotWithFourOperations) {
   auto window = shownWindow();
   window->resize(1300, 900);
   window->buildExample(QStringLiteral("bracket"));
-  const int body = window->documentController->document().finalState.bodies.begin()->first;
+  const int body = window->context().document()->document().finalState.bodies.begin()->first;
   CamPanelWidget* panel = camPanel(*window);
   ASSERT_NE(panel, nullptr);
   panel->createExample();
@@ -442,7 +443,7 @@ TEST(CamPanel, ScreenshotWithFourOperations) {
   ASSERT_FALSE(flat.empty());
   selectFaces(*window, body, {flat.front()});
   panel->addOperation(1, false);
-  window->viewer->context->ClearSelected(false);
+  window->context().viewer()->context->ClearSelected(false);
   ASSERT_EQ(panel->operationList->count(), 4);
   panel->operationList->setCurrentRow(0);
   QTest::qWait(100);

@@ -3,6 +3,7 @@
 // second process on the same X server reading and writing the format.
 #include "app/automation/ClipboardBodies.h"
 #include "app/panel/CommandPanel.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/tree/Browser.h"
 #include "app/view/GrabWidgetImage.h"
@@ -56,16 +57,16 @@ const QString kFormat = QString::fromLatin1(app::kBodiesMimeType);
 struct ClipboardWindow {
   ClipboardHeld held;
   std::unique_ptr<MainWindow> window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
 
   ClipboardWindow(int boxes = 2) {
     for (int i = 0; i < boxes; ++i) {
       controller->document().addFeature(QStringLiteral("box"), {{"x", 100 * i}}, -1);
       controller->commit(QStringLiteral("Quader erstellen"));
     }
-    window->scene->flush();
-    window->viewer->setStandardView(V3d_Zpos, false);
-    window->viewer->fitAll(false);
+    window->context().scene()->flush();
+    window->context().viewer()->setStandardView(V3d_Zpos, false);
+    window->context().viewer()->fitAll(false);
     QTest::qWait(50);
   }
   model::Document& doc() { return controller->document(); }
@@ -76,13 +77,15 @@ struct ClipboardWindow {
   }
   // Adds what lies at the point to the selection, as a Shift click does.
   app::Pick select(const gp_Pnt& point) {
-    const QPoint at = window->viewer->projectToWidget(point);
-    window->viewer->context->MoveTo(at.x(), at.y(), window->viewer->view, false);
-    const app::Pick detected = window->scene->detected();
-    window->viewer->context->SelectDetected(AIS_SelectionScheme_XOR);
+    const QPoint at = window->context().viewer()->projectToWidget(point);
+    window->context().viewer()->context->MoveTo(at.x(), at.y(), window->context().viewer()->view, false);
+    const app::Pick detected = window->context().scene()->detected();
+    window->context().viewer()->context->SelectDetected(AIS_SelectionScheme_XOR);
     return detected;
   }
-  void run(const char* command) { window->actions.value(QString::fromLatin1(command))->trigger(); }
+  void run(const char* command) {
+    window->context().commands().action(QString::fromLatin1(command))->trigger();
+  }
   QString toast() { return toastText(*window); }
 };
 
@@ -137,7 +140,7 @@ TEST(ClipboardBodies, CopyTakesEachPickedBodyOnceInIdOrderWithNameAndColour) {
   EXPECT_EQ(single.value("colors").toArray(), (QJsonArray{QJsonArray{0.72, 0.76, 0.82}}));
 
   // Picked right to left, stored in id order with the shapes where they were.
-  w.window->scene->clearSelection();
+  w.window->context().scene()->clearSelection();
   w.select(gp_Pnt(100, 0, 20));
   w.select(gp_Pnt(0, 0, 20));
   w.run("copy");
@@ -168,7 +171,7 @@ TEST(ClipboardBodies, CopyRefusesWithoutABodyAndSkipsBodiesBehindTheRollbackBar)
   // Both picked; the second box's feature then lies behind the bar.
   w.select(gp_Pnt(0, 0, 20));
   w.select(gp_Pnt(100, 0, 20));
-  ASSERT_EQ(w.window->scene->selection().size(), 2);
+  ASSERT_EQ(w.window->context().scene()->selection().size(), 2);
   w.doc().rollback = 1;
   w.doc().recompute();
   w.run("copy");
@@ -178,7 +181,7 @@ TEST(ClipboardBodies, CopyRefusesWithoutABodyAndSkipsBodiesBehindTheRollbackBar)
   QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
   w.window->showToast(QStringLiteral("Marke"), false);
   w.window->startSketch(model::datumRef(model::OriginXY));
-  ASSERT_TRUE(w.window->sketchEditor);
+  ASSERT_TRUE(w.window->context().sketchEditor());
   w.run("copy");
   EXPECT_EQ(w.toast(), QStringLiteral("Marke"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("vorher"));
@@ -220,8 +223,10 @@ TEST(ClipboardBodies, PasteAddsOneImportFeatureAtTheCopiedPlacesEachTime) {
     EXPECT_LT(now.CornerMin().Distance(box->CornerMin()), 1e-6);
     EXPECT_LT(now.CornerMax().Distance(box->CornerMax()), 1e-6);
     ++box;
-    EXPECT_FALSE(
-        w.window->browser->findItems(w.doc().bodyName(id), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    EXPECT_FALSE(w.window->context()
+                     .browser()
+                     ->findItems(w.doc().bodyName(id), Qt::MatchExactly | Qt::MatchRecursive)
+                     .isEmpty());
   }
   EXPECT_EQ(w.doc().bodyName(w.doc().finalState.bodies.begin()->first), QStringLiteral("Links"));
 
@@ -294,9 +299,9 @@ TEST(ClipboardBodies, PasteWaitsForEditsAndSaysWhenTheClipboardHoldsNoBodies) {
   w.run("paste");
   EXPECT_EQ(w.doc().features.size(), features);
   EXPECT_EQ(w.toast(), QStringLiteral("Marke"));
-  w.window->commandPanel->cancel();
+  w.window->context().commandPanel()->cancel();
   w.window->startSketch(model::datumRef(model::OriginXY));
-  ASSERT_TRUE(w.window->sketchEditor);
+  ASSERT_TRUE(w.window->context().sketchEditor());
   w.window->showToast(QStringLiteral("Marke"), false);
   w.run("paste");
   EXPECT_EQ(w.toast(), QStringLiteral("Marke"));

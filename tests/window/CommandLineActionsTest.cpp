@@ -22,7 +22,7 @@ using test::shownWindow;
 
 QString panelTitle(const MainWindow& window) {
   const model::Feature* feature =
-      window.documentController->document().findFeature(window.commandPanel->featureId);
+      window.context().document()->document().findFeature(window.context().commandPanel()->featureId);
   return feature ? feature->name : QString();
 }
 
@@ -31,8 +31,8 @@ TEST(CommandLineActions, CommandOpensANewFeatureInThePanel) {
   const auto parser = parsed({QStringLiteral("--command"), QStringLiteral("box")});
   runCommandLineActions(*parser, window.get());
   EXPECT_EQ(panelTitle(*window), QStringLiteral("Quader1"));
-  EXPECT_TRUE(window->commandPanel->isVisible());
-  EXPECT_EQ(window->documentController->document().features.size(), 1u);
+  EXPECT_TRUE(window->context().commandPanel()->isVisible());
+  EXPECT_EQ(window->context().document()->document().features.size(), 1u);
 }
 
 TEST(CommandLineActions, UnknownTypeOpensNothingAndSaysWhy) {
@@ -40,9 +40,9 @@ TEST(CommandLineActions, UnknownTypeOpensNothingAndSaysWhy) {
   const auto parser = parsed({QStringLiteral("--command"), QStringLiteral("f_extrude")});
   EXPECT_EQ(runCommandLineActions(*parser, window.get()),
             QStringLiteral("--command: Unbekannter Feature-Typ „f_extrude“"));
-  EXPECT_TRUE(window->documentController->document().features.empty());
-  EXPECT_EQ(window->commandPanel->featureId, 0);
-  EXPECT_EQ(window->documentController->entryCount(), 1);
+  EXPECT_TRUE(window->context().document()->document().features.empty());
+  EXPECT_EQ(window->context().commandPanel()->featureId, 0);
+  EXPECT_EQ(window->context().document()->entryCount(), 1);
 }
 
 TEST(CommandLineActions, UnknownExampleOpensNothingAndNamesTheExamples) {
@@ -51,8 +51,8 @@ TEST(CommandLineActions, UnknownExampleOpensNothingAndNamesTheExamples) {
   EXPECT_EQ(runCommandLineActions(*parser, window.get()),
             QStringLiteral("Beispielmodell „nosuchname“ gibt es nicht (bracket, flange, housing, sheet, "
                            "frame, cabinet, enclosure)"));
-  EXPECT_TRUE(window->documentController->document().features.empty());
-  EXPECT_EQ(window->documentController->entryCount(), 1);
+  EXPECT_TRUE(window->context().document()->document().features.empty());
+  EXPECT_EQ(window->context().document()->entryCount(), 1);
 }
 
 TEST(CommandLineActions, EditCountsTheFeaturesThatAreNoSketches) {
@@ -62,13 +62,13 @@ TEST(CommandLineActions, EditCountsTheFeaturesThatAreNoSketches) {
   };
   // One window for all cases: a cancelled edit leaves the document as it was.
   auto window = shownWindow();
-  model::Document& document = window->documentController->document();
+  model::Document& document = window->context().document()->document();
   document.addSketch(model::datumRef(-1), -1);
   document.addFeature(QStringLiteral("box"), {}, -1);
   document.addSketch(model::datumRef(-2), -1);
   document.addFeature(QStringLiteral("cylinder"), {}, -1);
-  window->documentController->commit(QStringLiteral("Vorlage"));
-  const int steps = window->documentController->index();
+  window->context().document()->commit(QStringLiteral("Vorlage"));
+  const int steps = window->context().document()->index();
   for (const Case& c : {Case{"edit:1", 1}, Case{"edit:2", 3}, Case{"edit:3", -1}, Case{"edit:0", -1},
                         Case{"edit:x", -1}, Case{"edit:99999999999", -1}}) {
     SCOPED_TRACE(c.value);
@@ -78,12 +78,12 @@ TEST(CommandLineActions, EditCountsTheFeaturesThatAreNoSketches) {
     if (c.opened < 0) {
       EXPECT_TRUE(error.endsWith(QStringLiteral("(das Bauteil hat 2 Features außer Skizzen)")));
     }
-    EXPECT_EQ(window->commandPanel->featureId,
+    EXPECT_EQ(window->context().commandPanel()->featureId,
               c.opened < 0 ? 0 : document.features[std::size_t(c.opened)]->id);
     EXPECT_EQ(document.features.size(), 4u);
-    if (window->commandPanel->featureId != 0) window->commandPanel->cancel();
-    ASSERT_EQ(window->commandPanel->featureId, 0);
-    ASSERT_EQ(window->documentController->index(), steps);
+    if (window->context().commandPanel()->featureId != 0) window->context().commandPanel()->cancel();
+    ASSERT_EQ(window->context().commandPanel()->featureId, 0);
+    ASSERT_EQ(window->context().document()->index(), steps);
   }
 }
 
@@ -93,22 +93,22 @@ TEST(CommandLineActions, EditOnAnEmptyDocumentOpensNothingAndSaysWhy) {
       runCommandLineActions(*parsed({QStringLiteral("--command"), QStringLiteral("edit:1")}), window.get()),
       QStringLiteral(
           "--command edit:1: Feature Nr. 1 gibt es nicht (das Bauteil hat 0 Features außer Skizzen)"));
-  EXPECT_EQ(window->commandPanel->featureId, 0);
-  EXPECT_TRUE(window->documentController->document().features.empty());
-  EXPECT_EQ(window->documentController->entryCount(), 1);
+  EXPECT_EQ(window->context().commandPanel()->featureId, 0);
+  EXPECT_TRUE(window->context().document()->document().features.empty());
+  EXPECT_EQ(window->context().document()->entryCount(), 1);
 }
 
 TEST(CommandLineActions, RunOnceFiftyMillisecondsAfterTheStart) {
   auto window = shownWindow();
   const auto parser = parsed({QStringLiteral("--command"), QStringLiteral("box")});
   scheduleCommandLineActions(*parser, *window);
-  EXPECT_EQ(window->commandPanel->featureId, 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->commandPanel->featureId != 0; }, 2000));
+  EXPECT_EQ(window->context().commandPanel()->featureId, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->context().commandPanel()->featureId != 0; }, 2000));
   // Once cancelled, the box stays gone: nothing runs the actions a second time.
-  window->commandPanel->cancel();
+  window->context().commandPanel()->cancel();
   QTest::qWait(300);
-  EXPECT_TRUE(window->documentController->document().features.empty());
-  EXPECT_EQ(window->commandPanel->featureId, 0);
+  EXPECT_TRUE(window->context().document()->document().features.empty());
+  EXPECT_EQ(window->context().commandPanel()->featureId, 0);
 }
 
 TEST(CommandLineActions, StepsSeeOnlyTheOptionsHandedToThem) {

@@ -171,7 +171,7 @@ struct FakePanels {
 
 // The shape as the one body of an "import" feature; returns its body id.
 int importBody(app::MainWindow& window, const TopoDS_Shape& shape) {
-  app::DocumentController& controller = *window.documentController;
+  app::DocumentController& controller = *window.context().document();
   controller.document().addFeature(QStringLiteral("import"),
                                    {{QStringLiteral("file"), QStringLiteral("Probe")},
                                     {QStringLiteral("brep"), io::shapeToBlob(shape)},
@@ -393,7 +393,7 @@ TEST(CommandLineSteps, SimulationPictureFollowsTheEndOfTheRun) {
     QTest::qWait(scaled(1500) * 3);
     EXPECT_TRUE(ends.statuses.empty());
     const qint64 reported = ends.clock.elapsed();
-    Q_EMIT window->simulationPanel->finishedRun(c.runSucceeds);
+    Q_EMIT window->context().simulationPanel()->finishedRun(c.runSucceeds);
     ends.settle(1);
     EXPECT_EQ(ends.statuses, std::vector<int>{c.status});
     if (!ends.at.empty()) {
@@ -515,7 +515,7 @@ TEST(CommandLineSteps, InstructionsAreWrittenLaterAndReported) {
     EXPECT_FALSE(QFileInfo::exists(file));
   }
 
-  model::Document& document = window->documentController->document();
+  model::Document& document = window->context().document()->document();
   document.features.clear();
   for (int id : {1, 2}) {
     model::Component component;
@@ -524,7 +524,7 @@ TEST(CommandLineSteps, InstructionsAreWrittenLaterAndReported) {
     component.embedded = io::shapeToBlob(BRepPrimAPI_MakeBox(gp_Pnt(30.0 * id, 0, 0), 20, 20, 10).Shape());
     document.components.push_back(component);
   }
-  window->documentController->commit(QStringLiteral("Baugruppe"));
+  window->context().document()->commit(QStringLiteral("Baugruppe"));
   RunEnds ends;
   EXPECT_TRUE(app::runInstructionsStep(cli));
   EXPECT_FALSE(QFileInfo::exists(file)) << "written 1.5 s later";
@@ -561,7 +561,7 @@ TEST(CommandLineSteps, TopologyDemoOptimisesTheCantileverAndShowsIt) {
   EXPECT_EQ(line.captured(1).toInt(), 40);
   EXPECT_NEAR(line.captured(2).toDouble(), 0.25, 0.02);
 
-  const app::DocumentController& controller = *window->documentController;
+  const app::DocumentController& controller = *window->context().document();
   const model::Document& document = controller.document();
   ASSERT_EQ(document.features.size(), 2u);
   EXPECT_EQ(document.features[0]->type, QStringLiteral("box"));
@@ -595,7 +595,7 @@ TEST(CommandLineSteps, TopologyDemoOptimisesTheCantileverAndShowsIt) {
 
   // Seen along +y, from the front (V3d_Yneg).
   double px, py, pz;
-  window->viewer->view->Proj(px, py, pz);
+  window->context().viewer()->view->Proj(px, py, pz);
   EXPECT_NEAR(py, -1, 1e-6);
   EXPECT_FALSE(QImage(picture).isNull());
 }
@@ -611,17 +611,17 @@ TEST(CommandLineSteps, TopologyDemoThatFailsKeepsOnlyTheBox) {
   EXPECT_EQ(ends.lines(),
             QStringList{QStringLiteral(
                 "Topologie: Mindestens eine Einspannung festlegen 0 Iterationen, Volumen 0.000")});
-  const model::Document& document = window->documentController->document();
+  const model::Document& document = window->context().document()->document();
   ASSERT_EQ(document.features.size(), 2u);
   EXPECT_EQ(document.features[1]->type, QStringLiteral("box"));
-  EXPECT_EQ(window->documentController->undoLabel(), QStringLiteral("Bauraum"));
+  EXPECT_EQ(window->context().document()->undoLabel(), QStringLiteral("Bauraum"));
   for (const auto& [id, hidden] : document.hidden) EXPECT_FALSE(hidden) << id;
   EXPECT_TRUE(ends.statuses.empty());
 }
 
 TEST(CommandLineSteps, DocExtrasAddReviewDataToTheFirstBody) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   const auto parser = parsed({QStringLiteral("--doc-extras")});
   const app::CommandLineActions cli(*parser, window.get());
 
@@ -690,7 +690,7 @@ TEST(CommandLineSteps, DocExtrasAddReviewDataToTheFirstBody) {
                                                 {"by", "Prüfer"},
                                                 {"note", "Erstfreigabe"}}));
   window->refreshAll();
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   EXPECT_TRUE(
       app::grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("doc-extras-window.png"))));
 }
@@ -704,7 +704,7 @@ TEST(CommandLineSteps, RenderWritesThePictureItCouldMake) {
   window->resize(640, 480);
   addBox(*window, 0, 0, 20);
   QTest::qWait(200);
-  const QSize frame = window->viewer->grabImage().size();
+  const QSize frame = window->context().viewer()->grabImage().size();
   QTemporaryDir dir;
   struct Case {
     const char* reflections;  // nullptr: unset
@@ -721,11 +721,11 @@ TEST(CommandLineSteps, RenderWritesThePictureItCouldMake) {
     const auto parser =
         parsed({QStringLiteral("--render"), QStringLiteral("1:%1:%2").arg(QString::fromUtf8(c.size), file)});
     EXPECT_TRUE(app::runRenderStep(app::CommandLineActions(*parser, window.get())));
-    EXPECT_EQ(window->viewer->renderMode, 0) << "the mode changes 1.5 s later";
+    EXPECT_EQ(window->context().viewer()->renderMode, 0) << "the mode changes 1.5 s later";
     ends.settle(1);
-    EXPECT_EQ(window->viewer->renderMode, 1);
-    EXPECT_EQ(window->viewer->view->RenderingParams().IsReflectionEnabled, c.reflected);
-    EXPECT_TRUE(window->viewer->view->RenderingParams().IsShadowEnabled);
+    EXPECT_EQ(window->context().viewer()->renderMode, 1);
+    EXPECT_EQ(window->context().viewer()->view->RenderingParams().IsReflectionEnabled, c.reflected);
+    EXPECT_TRUE(window->context().viewer()->view->RenderingParams().IsShadowEnabled);
     EXPECT_EQ(ends.statuses, std::vector<int>{0});
     ASSERT_EQ(ends.at.size(), 1u);
     EXPECT_GE(ends.at.front(), scaled(4000));
@@ -734,7 +734,7 @@ TEST(CommandLineSteps, RenderWritesThePictureItCouldMake) {
         QStringList{
             QStringLiteral("Render: %1x%2 gespeichert").arg(c.written.width()).arg(c.written.height())});
     EXPECT_EQ(QImage(file).size(), c.written);
-    window->viewer->setRenderMode(0, false, false);
+    window->context().viewer()->setRenderMode(0, false, false);
   }
 }
 
@@ -825,7 +825,7 @@ TEST(CommandLineSteps, StepsStopOneAnotherInTheirOrder) {
     app::appupdate::setCheckHandler({});
 
     const QString last = QString::fromUtf8(c.ranLast);
-    const model::Document& document = window->documentController->document();
+    const model::Document& document = window->context().document()->document();
     EXPECT_EQ(document.features.size(), 1u) << "the part opened; the topology demo never ran";
     EXPECT_EQ(QFileInfo::exists(file("d.pdf")), last == QLatin1String("drawing"));
     EXPECT_EQ(fakes.simulation.studies.size(), last == QLatin1String("simulate") ? 1u : 0u);

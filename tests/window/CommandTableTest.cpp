@@ -4,6 +4,7 @@
 // the camera.
 #include "app/commands/TitleBarWiring.h"
 #include "app/panel/CommandPanel.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/WindowTools.h"
@@ -157,13 +158,13 @@ TEST(CommandTable, HoldsEveryCommandOnceInRegistrationOrder) {
   auto window = shownWindow();
   const QStringList expected = expectedOrder();
   ASSERT_EQ(expected.size(), 168);
-  ASSERT_EQ(window->actions.size(), 168);
+  ASSERT_EQ(window->context().commands().actions().size(), 168);
   EXPECT_EQ(expected.value(14), QStringLiteral("f_extrude"));
   EXPECT_EQ(expected.value(59), QStringLiteral("f_import"));
 
   QStringList registered;
   for (QAction* action : window->QWidget::actions()) {
-    const QString id = window->actions.key(action);
+    const QString id = window->context().commands().actions().key(action);
     if (id.isEmpty()) continue;
     registered << id;
     SCOPED_TRACE(id.toStdString());
@@ -211,7 +212,7 @@ TEST(CommandTable, LooksOfTheCommands) {
   };
   for (const Look& look : looks) {
     SCOPED_TRACE(look.id);
-    const QAction* action = window->actions.value(QString::fromLatin1(look.id));
+    const QAction* action = window->context().commands().action(QString::fromLatin1(look.id));
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), QString::fromUtf8(look.text));
     EXPECT_EQ(action->shortcut().toString(QKeySequence::NativeText), QString::fromUtf8(look.shortcut));
@@ -226,7 +227,8 @@ TEST(CommandTable, EveryCommandFindsItsIcon) {
   auto window = shownWindow();
   const auto pixels = [](const QIcon& icon) { return icon.pixmap(24, 24).toImage(); };
   const QImage fallback = pixels(Theme::instance().icon(QStringLiteral("info")));
-  for (auto it = window->actions.cbegin(); it != window->actions.cend(); ++it)
+  for (auto it = window->context().commands().actions().cbegin();
+       it != window->context().commands().actions().cend(); ++it)
     EXPECT_NE(pixels(it.value()->icon()), fallback) << it.key().toStdString();
   const QMenu* menu = nullptr;
   for (QToolButton* button : window->findChildren<QToolButton*>())
@@ -254,7 +256,7 @@ QStringList entries(const MainWindow& window, const QMenu* menu) {
       list << QStringLiteral("|");
     else if (action->menu())
       list << action->text() + QStringLiteral(" >");
-    else if (const QString id = window.actions.key(action); !id.isEmpty())
+    else if (const QString id = window.context().commands().actions().key(action); !id.isEmpty())
       list << id;
     else
       list << action->text();
@@ -294,17 +296,17 @@ TEST(CommandTable, ButtonsWithActTriggerTheirCommand) {
   for (QToolButton* button : window->findChildren<QToolButton*>())
     if (button->property("act").toString() == QLatin1String("undo")) undoButton = button;
   ASSERT_NE(undoButton, nullptr);
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   controller->document().addFeature(QStringLiteral("box"), {}, -1);
   controller->commit(QStringLiteral("Quader erstellen"));
 
   // Disabled while the panel edits: the click reaches a command that ignores it.
-  window->commandPanel->edit(controller->document().features.front()->id, false);
+  window->context().commandPanel()->edit(controller->document().features.front()->id, false);
   window->refreshStatus();
   undoButton->click();
   EXPECT_EQ(controller->document().features.size(), 1u);
-  window->commandPanel->cancel();
-  ASSERT_TRUE(window->actions.value(QStringLiteral("undo"))->isEnabled());
+  window->context().commandPanel()->cancel();
+  ASSERT_TRUE(window->context().commands().action(QStringLiteral("undo"))->isEnabled());
   undoButton->click();
   EXPECT_EQ(controller->document().features.size(), 0u);
 }
@@ -317,7 +319,8 @@ TEST(CommandTable, ActNamingNoCommandStaysUnconnected) {
   known->setProperty("act", QStringLiteral("fit"));
   wireTitleBarAndFileMenu(window->context());
   int fits = 0;
-  QObject::connect(window->actions.value(QStringLiteral("fit")), &QAction::triggered, [&] { ++fits; });
+  QObject::connect(window->context().commands().action(QStringLiteral("fit")), &QAction::triggered,
+                   [&] { ++fits; });
   // A command registered after the wiring does not reach a button wired before it.
   int later = 0;
   window->makeAction(QStringLiteral("t_later"), QStringLiteral("Später"), QStringLiteral("info"),
@@ -330,55 +333,55 @@ TEST(CommandTable, ActNamingNoCommandStaysUnconnected) {
 
 TEST(CommandTable, FeatureCommandOpensThePanelAndLocksTheOthers) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
-  QAction* undo = window->actions.value(QStringLiteral("undo"));
+  DocumentController* controller = window->context().document();
+  QAction* undo = window->context().commands().action(QStringLiteral("undo"));
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_EQ(undo->toolTip(), QStringLiteral("Rückgängig"));
 
-  window->actions.value(QStringLiteral("f_box"))->trigger();
-  ASSERT_NE(window->commandPanel->featureId, 0);
+  window->context().commands().action(QStringLiteral("f_box"))->trigger();
+  ASSERT_NE(window->context().commandPanel()->featureId, 0);
   EXPECT_EQ(controller->document().features.size(), 1u);
-  EXPECT_FALSE(window->actions.value(QStringLiteral("sketch"))->isEnabled());
+  EXPECT_FALSE(window->context().commands().action(QStringLiteral("sketch"))->isEnabled());
   for (const model::FeatureType& type : model::featureRegistry()) {
     if (type.key == QLatin1String("sketch")) continue;
-    EXPECT_FALSE(window->actions.value(QStringLiteral("f_") + type.key)->isEnabled())
+    EXPECT_FALSE(window->context().commands().action(QStringLiteral("f_") + type.key)->isEnabled())
         << type.key.toStdString();
   }
   for (const char* id : {"sk_line", "sk_trim", "c_parallel", "sk_finish", "fit", "measure"})
-    EXPECT_TRUE(window->actions.value(QString::fromLatin1(id))->isEnabled()) << id;
+    EXPECT_TRUE(window->context().commands().action(QString::fromLatin1(id))->isEnabled()) << id;
   // Undo neither reverts the new box nor closes its panel.
   undo->setEnabled(true);
   undo->trigger();
   EXPECT_EQ(controller->document().features.size(), 1u);
-  EXPECT_NE(window->commandPanel->featureId, 0);
+  EXPECT_NE(window->context().commandPanel()->featureId, 0);
   // A second feature command waits for the first edit to end.
-  window->actions.value(QStringLiteral("f_cylinder"))->setEnabled(true);
-  window->actions.value(QStringLiteral("f_cylinder"))->trigger();
+  window->context().commands().action(QStringLiteral("f_cylinder"))->setEnabled(true);
+  window->context().commands().action(QStringLiteral("f_cylinder"))->trigger();
   EXPECT_EQ(controller->document().features.size(), 1u);
 
   QTest::keyClick(window.get(), Qt::Key_Return);
-  EXPECT_EQ(window->commandPanel->featureId, 0);
+  EXPECT_EQ(window->context().commandPanel()->featureId, 0);
   EXPECT_TRUE(undo->isEnabled());
   EXPECT_EQ(undo->toolTip(), QStringLiteral("Rückgängig: Quader1 erstellen"));
-  EXPECT_TRUE(window->actions.value(QStringLiteral("f_box"))->isEnabled());
+  EXPECT_TRUE(window->context().commands().action(QStringLiteral("f_box"))->isEnabled());
 }
 
 TEST(CommandTable, DeleteOutsideASketchRemovesNothing) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   controller->document().addFeature(QStringLiteral("box"), {}, -1);
   controller->commit(QStringLiteral("Quader erstellen"));
-  window->scene->flush();
+  window->context().scene()->flush();
   ASSERT_EQ(controller->document().finalState.bodies.size(), 1u);
   // With the box's top face picked, as a user would have it before pressing the key.
-  window->viewer->setStandardView(V3d_XposYnegZpos, false);
-  window->viewer->fitAll(false);
-  window->viewer->grabImage();
-  const QPoint top = window->viewer->projectToWidget(gp_Pnt(0, 0, 20));
-  window->viewer->context->MoveTo(top.x(), top.y(), window->viewer->view, false);
-  window->viewer->context->SelectDetected();
-  ASSERT_EQ(window->viewer->context->NbSelected(), 1);
-  window->actions.value(QStringLiteral("delete"))->trigger();
+  window->context().viewer()->setStandardView(V3d_XposYnegZpos, false);
+  window->context().viewer()->fitAll(false);
+  window->context().viewer()->grabImage();
+  const QPoint top = window->context().viewer()->projectToWidget(gp_Pnt(0, 0, 20));
+  window->context().viewer()->context->MoveTo(top.x(), top.y(), window->context().viewer()->view, false);
+  window->context().viewer()->context->SelectDetected();
+  ASSERT_EQ(window->context().viewer()->context->NbSelected(), 1);
+  window->context().commands().action(QStringLiteral("delete"))->trigger();
   QTest::keyClick(window.get(), Qt::Key_Delete);
   EXPECT_EQ(controller->document().features.size(), 1u);
   EXPECT_EQ(controller->document().finalState.bodies.size(), 1u);
@@ -387,13 +390,13 @@ TEST(CommandTable, DeleteOutsideASketchRemovesNothing) {
 
 TEST(CommandTable, SearchCommandOpensThePopupOverTheTable) {
   auto window = shownWindow();
-  window->actions.value(QStringLiteral("cmd_search"))->trigger();
+  window->context().commands().action(QStringLiteral("cmd_search"))->trigger();
   auto* search = window->findChild<CommandSearch*>(QStringLiteral("CommandSearch"));
   ASSERT_NE(search, nullptr);
   EXPECT_TRUE(search->isVisible());
   // Every command with a text is offered, the search itself included.
   int withText = 0;
-  for (const QAction* action : std::as_const(window->actions))
+  for (const QAction* action : std::as_const(window->context().commands().actions()))
     if (!action->text().isEmpty()) ++withText;
   EXPECT_EQ(search->resultList->count(), withText);
   search->close();
@@ -404,51 +407,52 @@ TEST(CommandTable, SearchCommandOpensThePopupOverTheTable) {
 TEST(CommandTable, QuitClosesTheWindow) {
   auto window = shownWindow();
   ASSERT_TRUE(window->isVisible());
-  window->actions.value(QStringLiteral("quit"))->trigger();
+  window->context().commands().action(QStringLiteral("quit"))->trigger();
   EXPECT_FALSE(window->isVisible());
 }
 
 TEST(CommandTable, SketchCommandsActOnTheSketchOnly) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
-  window->actions.value(QStringLiteral("sketch"))->trigger();
+  DocumentController* controller = window->context().document();
+  window->context().commands().action(QStringLiteral("sketch"))->trigger();
   EXPECT_TRUE(app::pickingPlane(*window));
   app::leavePickPlane(*window);
 
   // Without an edited sketch, finishing and cancelling do nothing.
-  window->actions.value(QStringLiteral("sk_finish"))->trigger();
-  window->actions.value(QStringLiteral("sk_cancel"))->trigger();
+  window->context().commands().action(QStringLiteral("sk_finish"))->trigger();
+  window->context().commands().action(QStringLiteral("sk_cancel"))->trigger();
   EXPECT_EQ(controller->entryCount(), 1);
 
   controller->document().addFeature(QStringLiteral("box"), {}, -1);
   controller->commit(QStringLiteral("Quader erstellen"));
   window->startSketch(model::datumRef(-1));
-  ASSERT_NE(window->sketchEditor, nullptr);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
   // Undo and redo follow the editor's history, not the document's.
-  QAction* undo = window->actions.value(QStringLiteral("undo"));
-  QAction* redo = window->actions.value(QStringLiteral("redo"));
+  QAction* undo = window->context().commands().action(QStringLiteral("undo"));
+  QAction* redo = window->context().commands().action(QStringLiteral("redo"));
   EXPECT_FALSE(undo->isEnabled());
-  window->sketchEditor->undoStack.push_back(QJsonObject{});
+  window->context().sketchEditor()->undoStack.push_back(QJsonObject{});
   window->refreshStatus();
   EXPECT_TRUE(undo->isEnabled());
   EXPECT_FALSE(redo->isEnabled());
-  window->sketchEditor->redoStack.push_back(QJsonObject{});
+  window->context().sketchEditor()->redoStack.push_back(QJsonObject{});
   window->refreshStatus();
   EXPECT_TRUE(redo->isEnabled());
   // They and delete act on the editor: the document's history stays.
-  for (QAction* action : {undo, redo, window->actions.value(QStringLiteral("delete"))}) action->trigger();
+  for (QAction* action : {undo, redo, window->context().commands().action(QStringLiteral("delete"))})
+    action->trigger();
   EXPECT_EQ(controller->index(), 1);
   EXPECT_EQ(controller->document().features.size(), 2u);
-  window->actions.value(QStringLiteral("sk_cancel"))->trigger();
-  EXPECT_EQ(window->sketchEditor, nullptr);
+  window->context().commands().action(QStringLiteral("sk_cancel"))->trigger();
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
   EXPECT_TRUE(undo->isEnabled());
   EXPECT_EQ(controller->document().features.size(), 1u);
 }
 
 TEST(CommandTable, ViewCommandsTurnTheCamera) {
   auto window = shownWindow();
-  window->documentController->document().addFeature(QStringLiteral("box"), {}, -1);
-  window->documentController->commit(QStringLiteral("Quader erstellen"));
+  window->context().document()->document().addFeature(QStringLiteral("box"), {}, -1);
+  window->context().document()->commit(QStringLiteral("Quader erstellen"));
   struct Case {
     const char* id;
     gp_Dir direction;  // of the camera's view
@@ -456,14 +460,16 @@ TEST(CommandTable, ViewCommandsTurnTheCamera) {
   for (const Case& c : {Case{"view_front", gp_Dir(0, 1, 0)}, Case{"view_top", gp_Dir(0, 0, -1)},
                         Case{"view_right", gp_Dir(-1, 0, 0)}, Case{"view_iso", gp_Dir(-1, 1, -1)}}) {
     SCOPED_TRACE(c.id);
-    window->actions.value(QString::fromLatin1(c.id))->trigger();
+    window->context().commands().action(QString::fromLatin1(c.id))->trigger();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return window->viewer->view->Camera()->Direction().IsEqual(c.direction, 1e-6); }, 5000));
+        [&] { return window->context().viewer()->view->Camera()->Direction().IsEqual(c.direction, 1e-6); },
+        5000));
   }
   // Fit: a camera far off comes back to the box.
-  window->viewer->view->Camera()->SetScale(1e5);
-  window->actions.value(QStringLiteral("fit"))->trigger();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->viewer->view->Camera()->Scale() < 1e3; }, 5000));
+  window->context().viewer()->view->Camera()->SetScale(1e5);
+  window->context().commands().action(QStringLiteral("fit"))->trigger();
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return window->context().viewer()->view->Camera()->Scale() < 1e3; }, 5000));
 }
 
 }  // namespace

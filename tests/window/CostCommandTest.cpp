@@ -2,6 +2,7 @@
 // body except the flat pattern, plastics printed, sheet metal lasered, and
 // the table copied as CSV.
 #include "app/manufacturing/CostDialog.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Examples.h"
 #include "model/Document.h"
@@ -24,7 +25,7 @@ TEST(CostCommand, OpensOnTheExamples) {
   for (const char* key : {"enclosure", "sheet"}) {
     SCOPED_TRACE(key);
     app::buildExample(window->context(), QString::fromLatin1(key));
-    const model::Document& doc = window->documentController->document();
+    const model::Document& doc = window->context().document()->document();
     QStringList expected;  // body name and preselected process, from the document
     for (const auto& [id, body] : doc.finalState.bodies) {
       if (body.info.value(QStringLiteral("kind")).toString() == QLatin1String("flat")) continue;
@@ -51,7 +52,7 @@ TEST(CostCommand, OpensOnTheExamples) {
       csv = QApplication::clipboard()->text();
       dialog->accept();
     });
-    window->actions.value(QStringLiteral("cost"))->trigger();
+    window->context().commands().action(QStringLiteral("cost"))->trigger();
     EXPECT_TRUE(modal);
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown, expected);

@@ -3,6 +3,7 @@
 // against the bars, the sheet's flat pattern saved as DXF and read back.
 #include "app/manufacturing/CutList.h"
 #include "app/platform/FileDialogs.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Examples.h"
 #include "io/DxfDrawing.h"
@@ -28,12 +29,12 @@ namespace {
 TEST(CutListCommand, ExampleFrameSavedAsCsv) {
   auto window = shownWindow();
   window->buildExample(QStringLiteral("frame"));
-  const model::Document& doc = window->documentController->document();
+  const model::Document& doc = window->context().document()->document();
   TempDir dir;
   const QString path = dir.file(QStringLiteral("liste.csv"));
   app::platform::setFileDialogOverride(
       [&](const app::platform::FileDialogRequest&) { return QStringList{path}; });
-  window->toast->hide();
+  window->context().toast()->hide();
   QString tab;
   answerNextDialog([&](QDialog* dialog) {
     auto* tabs = dialog->findChild<QTabWidget*>();
@@ -41,9 +42,9 @@ TEST(CutListCommand, ExampleFrameSavedAsCsv) {
     buttonNamed(dialog, QStringLiteral("CSV speichern …"))->click();
     dialog->accept();
   });
-  window->actions.value(QStringLiteral("cutlist"))->trigger();
+  window->context().commands().action(QStringLiteral("cutlist"))->trigger();
   app::platform::setFileDialogOverride({});
-  EXPECT_FALSE(window->toast->isVisible()) << toastText(*window).toStdString();
+  EXPECT_FALSE(window->context().toast()->isVisible()) << toastText(*window).toStdString();
   EXPECT_TRUE(tab.startsWith(QStringLiteral("Profile ("))) << tab.toStdString();
 
   // Each bar's extent along its member and its steel mass in a row of the file.
@@ -77,7 +78,7 @@ TEST(CutListCommand, ExampleSheetFlatPatternAsDxf) {
   const QString path = dir.file(QStringLiteral("blech.dxf"));
   app::platform::setFileDialogOverride(
       [&](const app::platform::FileDialogRequest&) { return QStringList{path}; });
-  window->actions.value(QStringLiteral("flat_dxf"))->trigger();
+  window->context().commands().action(QStringLiteral("flat_dxf"))->trigger();
   app::platform::setFileDialogOverride({});
   EXPECT_EQ(toastText(*window), QStringLiteral("Abwicklung gespeichert: blech.dxf"));
 
@@ -92,7 +93,7 @@ TEST(CutListCommand, ExampleSheetFlatPatternAsDxf) {
   for (const sketch::ProfileRegion& region : sketch::profileRegions(sketch, gp_Ax3()))
     if (region.filled) area += region.area;
   double kernel = 0;
-  for (const auto& [id, body] : window->documentController->document().finalState.bodies)
+  for (const auto& [id, body] : window->context().document()->document().finalState.bodies)
     if (body.info.value(QStringLiteral("kind")).toString() == QLatin1String("flat"))
       kernel = largestPlanarFaceArea(body.shape);
   ASSERT_GT(kernel, 120 * 60 - 2 * M_PI * 16);

@@ -4,6 +4,7 @@
 // platform.
 #include "app/panel/CommandPanel.h"
 #include "app/platform/ContentUri.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/startup/PendingFile.h"
 #include "app/tree/Browser.h"
 #include "app/view/Scene.h"
@@ -86,12 +87,12 @@ TEST(UnsavedChanges, ClosingAModifiedDocumentAsksAndFollowsTheAnswer) {
   };
   // One window: a cancelled quit leaves it as it was for the next answer.
   auto window = shownWindow();
-  commitBox(*window->documentController);
+  commitBox(*window->context().document());
   for (const Case& c : {Case{"Abbrechen", false}, Case{"Nicht speichern", true}}) {
     SCOPED_TRACE(c.answer);
     FileDialogAnswers files(QString{});
     ModalAnswer answer(QString::fromUtf8(c.answer));
-    window->actions.value(QStringLiteral("quit"))->trigger();
+    window->context().commands().action(QStringLiteral("quit"))->trigger();
     EXPECT_EQ(answer.seen().title, QStringLiteral("Tarvik"));
     EXPECT_EQ(answer.seen().text, kAskText);
     EXPECT_EQ(answer.seen().buttons.size(), 3);
@@ -106,7 +107,7 @@ TEST(UnsavedChanges, ClosingAModifiedDocumentAsksAndFollowsTheAnswer) {
 
 TEST(UnsavedChanges, SaveAnsweredByACancelledSaveAsKeepsTheWindow) {
   auto window = shownWindow();
-  commitBox(*window->documentController);
+  commitBox(*window->context().document());
   FileDialogAnswers files(QString{});
   ModalAnswer answer(QStringLiteral("Speichern"));
   answer.screenshot(QStringLiteral("unsaved-changes.png"));
@@ -115,25 +116,25 @@ TEST(UnsavedChanges, SaveAnsweredByACancelledSaveAsKeepsTheWindow) {
   ASSERT_EQ(files.requests.size(), 1);
   EXPECT_EQ(files.requests[0].caption, QStringLiteral("Speichern unter"));
   EXPECT_TRUE(window->isVisible());
-  EXPECT_TRUE(window->documentController->modified());
+  EXPECT_TRUE(window->context().document()->modified());
 }
 
 TEST(UnsavedChanges, ASketchBeingEditedIsCommittedBeforeTheQuestion) {
   TempDir dir;
   auto window = shownWindow();
-  DocumentController& controller = *window->documentController;
+  DocumentController& controller = *window->context().document();
   model::Feature* sketch = controller.document().addSketch(model::datumRef(model::OriginXY), -1);
   addRectangle(*sketch->sketch, {0, 0}, {40, 25});
   const int id = sketch->id;
   controller.commit(QStringLiteral("Skizze"));
   ASSERT_TRUE(controller.saveFile(dir.file(QStringLiteral("s.tvpart"))));
   window->editSketch(id);
-  ASSERT_NE(window->sketchEditor, nullptr);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
   addRectangle(*controller.document().findFeature(id)->sketch, {50, 0}, {60, 10});
 
   ModalAnswer answer(QStringLiteral("Abbrechen"));
   EXPECT_FALSE(window->confirmDiscard());
-  EXPECT_EQ(window->sketchEditor, nullptr);
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
   EXPECT_EQ(controller.undoLabel(),
             controller.document().findFeature(id)->name + QStringLiteral(" bearbeiten"));
   EXPECT_EQ(answer.seen().text, QStringLiteral("Änderungen an „s“ speichern?"));
@@ -141,25 +142,25 @@ TEST(UnsavedChanges, ASketchBeingEditedIsCommittedBeforeTheQuestion) {
 
 TEST(UnsavedChanges, NewAnsweredWithCancelLeavesDocumentSceneAndCamera) {
   auto window = shownWindow();
-  commitBox(*window->documentController);
-  window->viewer->setStandardView(V3d_Zpos, false);
-  const QJsonObject camera = window->viewer->cameraToJson();
-  const QJsonObject before = window->documentController->document().toJson();
+  commitBox(*window->context().document());
+  window->context().viewer()->setStandardView(V3d_Zpos, false);
+  const QJsonObject camera = window->context().viewer()->cameraToJson();
+  const QJsonObject before = window->context().document()->document().toJson();
   {
     ModalAnswer answer(QStringLiteral("Abbrechen"));
-    window->actions.value(QStringLiteral("new"))->trigger();
+    window->context().commands().action(QStringLiteral("new"))->trigger();
     EXPECT_EQ(answer.seen().text, kAskText);
   }
-  EXPECT_EQ(window->documentController->document().toJson(), before);
-  EXPECT_EQ(window->viewer->cameraToJson(), camera);
-  EXPECT_EQ(window->documentController->document().finalState.bodies.size(), 1u);
+  EXPECT_EQ(window->context().document()->document().toJson(), before);
+  EXPECT_EQ(window->context().viewer()->cameraToJson(), camera);
+  EXPECT_EQ(window->context().document()->document().finalState.bodies.size(), 1u);
 
   // Answered "Nicht speichern", new starts over in the isometric view.
   ModalAnswer discard(QStringLiteral("Nicht speichern"));
-  window->actions.value(QStringLiteral("new"))->trigger();
-  EXPECT_TRUE(window->documentController->document().features.empty());
-  EXPECT_FALSE(window->documentController->modified());
-  EXPECT_NE(window->viewer->cameraToJson(), camera);
+  window->context().commands().action(QStringLiteral("new"))->trigger();
+  EXPECT_TRUE(window->context().document()->document().features.empty());
+  EXPECT_FALSE(window->context().document()->modified());
+  EXPECT_NE(window->context().viewer()->cameraToJson(), camera);
 }
 
 TEST(Saving, NeverSavedDocumentProposesTitleAndNativeFilterInLastDir) {
@@ -181,7 +182,7 @@ TEST(Saving, NeverSavedDocumentProposesTitleAndNativeFilterInLastDir) {
       component.id = 77;
       component.name = QStringLiteral("Teil");
       component.path = QStringLiteral("teil.tvpart");
-      window->documentController->document().components.push_back(component);
+      window->context().document()->document().components.push_back(component);
     }
     FileDialogAnswers files(QString{});
     EXPECT_FALSE(window->save());
@@ -196,21 +197,22 @@ TEST(Saving, NeverSavedDocumentProposesTitleAndNativeFilterInLastDir) {
 TEST(Saving, SaveAsAddsTheSuffixAndRemembersFileAndFolder) {
   TempDir dir;
   auto window = shownWindow();
-  commitBox(*window->documentController);
+  commitBox(*window->context().document());
   const QString path = dir.file(QStringLiteral("teil.tvpart"));
   FileDialogAnswers files(dir.file(QStringLiteral("teil")));
   ASSERT_TRUE(window->save());
   EXPECT_TRUE(QFile::exists(path));
-  EXPECT_EQ(window->documentController->path(), path);
-  EXPECT_EQ(window->browser->topLevelItem(0)->text(0), QStringLiteral("teil")) << "the tree's root, at once";
-  EXPECT_FALSE(window->documentController->modified());
+  EXPECT_EQ(window->context().document()->path(), path);
+  EXPECT_EQ(window->context().browser()->topLevelItem(0)->text(0), QStringLiteral("teil"))
+      << "the tree's root, at once";
+  EXPECT_FALSE(window->context().document()->modified());
   EXPECT_EQ(toastText(*window), QStringLiteral("Gespeichert"));
   EXPECT_EQ(recentFiles(*window).value(0), path);
   EXPECT_EQ(QSettings().value(QStringLiteral("recent")).toStringList().value(0), path);
   EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), dir.path());
 
   // Saving again writes the same file without a dialog.
-  commitBox(*window->documentController, QStringLiteral("30"));
+  commitBox(*window->context().document(), QStringLiteral("30"));
   ASSERT_TRUE(window->save());
   EXPECT_EQ(files.requests.size(), 1);
   model::Document reread;
@@ -229,7 +231,7 @@ TEST(Saving, CapitalSuffixOpensNativelyButSavesThroughSaveAs) {
   const QString path = writePart(dir, QStringLiteral("TEIL.TVPART"));
   auto window = shownWindow();
   ASSERT_TRUE(window->openFile(path));
-  EXPECT_EQ(window->documentController->path(), path);
+  EXPECT_EQ(window->context().document()->path(), path);
   FileDialogAnswers files(QString{});
   EXPECT_FALSE(window->save());
   ASSERT_EQ(files.requests.size(), 1);
@@ -262,7 +264,7 @@ TEST(Saving, AssemblySavedElsewhereKeepsItsComponentsFound) {
   AssemblyFixture fixture;
   auto window = shownWindow();
   ASSERT_TRUE(window->openFile(fixture.assembly));
-  model::Document& document = window->documentController->document();
+  model::Document& document = window->context().document()->document();
   ASSERT_EQ(document.finalState.bodies.size(), 1u);
 
   const QString moved = fixture.dir.file(QStringLiteral("b/c/gruppe.tvasm"));
@@ -283,7 +285,7 @@ TEST(Saving, UndoAcrossASaveAsIntoAnotherFolderKeepsTheComponentsFound) {
   AssemblyFixture fixture;
   auto window = shownWindow();
   ASSERT_TRUE(window->openFile(fixture.assembly));
-  DocumentController& controller = *window->documentController;
+  DocumentController& controller = *window->context().document();
   model::Document& document = controller.document();
   document.components[0].m[3] = 25;  // moved along X, still in the old folder
   controller.commit(QStringLiteral("Komponente bewegen"));
@@ -326,7 +328,7 @@ TEST(Saving, FailedSaveAsChangesNothingButShowsTheReason) {
   AssemblyFixture fixture;
   auto window = shownWindow();
   ASSERT_TRUE(window->openFile(fixture.assembly));
-  DocumentController& controller = *window->documentController;
+  DocumentController& controller = *window->context().document();
   commitBox(controller);
   const QString folder = controller.document().folder;
 
@@ -376,18 +378,18 @@ TEST(OpenFile, OpensBySuffixAndKeepsTheDocumentOnFailure) {
       {part, true, nullptr, {}},
   };
   auto window = shownWindow();
-  commitBox(*window->documentController);
-  const QJsonObject before = window->documentController->document().toJson();
+  commitBox(*window->context().document());
+  const QJsonObject before = window->context().document()->document().toJson();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
     ModalAnswer answer(c.button ? QString::fromUtf8(c.button) : QStringLiteral("-"));
     EXPECT_EQ(window->openFile(c.path), c.opened);
     EXPECT_EQ(answer.seen().shown, c.button != nullptr);
     if (c.opened) {
-      EXPECT_EQ(window->documentController->path(), c.path);
+      EXPECT_EQ(window->context().document()->path(), c.path);
       EXPECT_EQ(recentFiles(*window), QStringList{c.path});
-      EXPECT_EQ(window->browser->topLevelItem(0)->text(0), QStringLiteral("platte"));
-      EXPECT_FALSE(window->documentController->modified());
+      EXPECT_EQ(window->context().browser()->topLevelItem(0)->text(0), QStringLiteral("platte"));
+      EXPECT_FALSE(window->context().document()->modified());
       continue;
     }
     if (c.button == QLatin1String("OK")) {
@@ -396,8 +398,8 @@ TEST(OpenFile, OpensBySuffixAndKeepsTheDocumentOnFailure) {
     } else {
       EXPECT_EQ(answer.seen().title, QStringLiteral("STEP"));
     }
-    EXPECT_EQ(window->documentController->document().toJson(), before);
-    EXPECT_TRUE(window->documentController->path().isEmpty());
+    EXPECT_EQ(window->context().document()->document().toJson(), before);
+    EXPECT_TRUE(window->context().document()->path().isEmpty());
     EXPECT_TRUE(recentFiles(*window).isEmpty());
   }
 }
@@ -407,9 +409,9 @@ TEST(OpenFile, ForeignFileBecomesANewUnsavedDocumentNamedAfterIt) {
   const QString step = dir.file(QStringLiteral("model.step"));
   ASSERT_TRUE(writeBoxes(step, {QStringLiteral("Klotz")}));
   auto window = shownWindow();
-  commitBox(*window->documentController);
+  commitBox(*window->context().document());
   ASSERT_TRUE(window->openFile(step));
-  DocumentController& controller = *window->documentController;
+  DocumentController& controller = *window->context().document();
   EXPECT_EQ(controller.title(), QStringLiteral("model"));
   EXPECT_TRUE(controller.path().isEmpty());
   ASSERT_EQ(controller.document().features.size(), 1u);
@@ -430,12 +432,12 @@ TEST(OpenFile, OpenDialogAsksFirstThenRemembersTheFolder) {
   const QString part = writePart(dir, QStringLiteral("platte.tvpart"));
   auto window = shownWindow();
   FileDialogAnswers files(part);
-  window->actions.value(QStringLiteral("open"))->trigger();
+  window->context().commands().action(QStringLiteral("open"))->trigger();
   ASSERT_EQ(files.requests.size(), 1);
   EXPECT_EQ(files.requests[0].caption, QStringLiteral("Öffnen"));
   EXPECT_TRUE(files.requests[0].dir.isEmpty());  // no folder chosen yet
   EXPECT_TRUE(files.requests[0].filter.contains(QStringLiteral("*.tvpart")));
-  EXPECT_EQ(window->documentController->path(), part);
+  EXPECT_EQ(window->context().document()->path(), part);
   EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), dir.path());
 }
 
@@ -503,7 +505,7 @@ TEST(RecentFiles, EntryWhoseFileIsGoneAsksThenFailsAndStays) {
   const QString gone = dir.file(QStringLiteral("weg.tvpart"));
   auto window = shownWindow();
   window->addRecentFile(gone);
-  commitBox(*window->documentController);
+  commitBox(*window->context().document());
   const QList<QAction*> entries = openRecentMenu(*window);
   ASSERT_EQ(entries.size(), 1);
 
@@ -514,7 +516,7 @@ TEST(RecentFiles, EntryWhoseFileIsGoneAsksThenFailsAndStays) {
   EXPECT_EQ(ask.seen().text, kAskText);
   EXPECT_TRUE(failure.seen().text.startsWith(QStringLiteral("Datei konnte nicht geöffnet werden:\n")));
   EXPECT_EQ(recentFiles(*window), QStringList{gone});
-  EXPECT_EQ(window->documentController->document().features.size(), 1u);
+  EXPECT_EQ(window->context().document()->document().features.size(), 1u);
 }
 
 TEST(DroppedFiles, NativeFilesAskForeignFilesAreImportedOthersIgnored) {
@@ -525,7 +527,7 @@ TEST(DroppedFiles, NativeFilesAskForeignFilesAreImportedOthersIgnored) {
   const QString asmUpper = dir.write(QStringLiteral("A.ASM"), "keine Baugruppe");
   const QString text = dir.write(QStringLiteral("liesmich.txt"), "Text");
   auto window = shownWindow();
-  DocumentController& controller = *window->documentController;
+  DocumentController& controller = *window->context().document();
 
   {  // A text file and a drag without files change nothing and ask nothing.
     commitBox(controller);
@@ -578,7 +580,7 @@ TEST(PendingFile, HandedOverFileOpensAfterTheQuestionAndAFailedCopyWarns) {
   TempDir dir;
   const QString part = writePart(dir, QStringLiteral("platte.tvpart"));
   auto window = shownWindow();
-  DocumentController& controller = *window->documentController;
+  DocumentController& controller = *window->context().document();
   commitBox(controller);
 
   {  // Nothing handed over: nothing happens.

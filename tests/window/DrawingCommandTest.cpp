@@ -3,6 +3,7 @@
 // edited is finished; with pictures of the ribbon's view menu and of the wait
 // for an exact projection.
 #include "app/drawings/DrawingWindow.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/sketcher/SketchEditor.h"
 #include "drawing/ProjectionDetail.h"
@@ -50,7 +51,7 @@ bool savedScreen(QWidget& shown, const QString& fileName) {
 
 TEST(WindowDrawing, RefusedWithoutBodiesThenAFurtherWindowEachTimeWithPictures) {
   auto window = shownWindow();
-  EXPECT_EQ(window->actions.value(QStringLiteral("drawing"))->shortcut(),
+  EXPECT_EQ(window->context().commands().action(QStringLiteral("drawing"))->shortcut(),
             QKeySequence(QStringLiteral("Ctrl+D")));
   ASSERT_TRUE(pressCtrlD(*window, [&] { return toastText(*window).contains(QStringLiteral("Zeichnung")); }));
   EXPECT_EQ(toastText(*window), QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"));
@@ -59,18 +60,18 @@ TEST(WindowDrawing, RefusedWithoutBodiesThenAFurtherWindowEachTimeWithPictures) 
 
   addBox(*window, 0, 0, 20);
   window->startSketch(model::datumRef(model::OriginXY));
-  ASSERT_NE(window->sketchEditor, nullptr);
-  sketch::Sketch& sketch = *window->sketchEditor->sketch();
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
+  sketch::Sketch& sketch = *window->context().sketchEditor()->sketch();
   sketch.addLine(sketch.addPoint({0, 0}), sketch.addPoint({10, 0}));
-  const int features = int(window->documentController->document().features.size());
+  const int features = int(window->context().document()->document().features.size());
   ASSERT_TRUE(pressCtrlD(*window, [&] { return drawingWindows(*window).size() == 1; }));
-  EXPECT_EQ(window->sketchEditor, nullptr) << "the sketch was finished";
-  EXPECT_EQ(int(window->documentController->document().features.size()), features) << "and kept";
+  EXPECT_EQ(window->context().sketchEditor(), nullptr) << "the sketch was finished";
+  EXPECT_EQ(int(window->context().document()->document().features.size()), features) << "and kept";
   app::DrawingWindow* first = drawingWindows(*window).front();
   EXPECT_TRUE(first->isWindow());
   EXPECT_TRUE(first->isVisible());
   EXPECT_FALSE(first->isModal());
-  EXPECT_EQ(first->controller, window->documentController);
+  EXPECT_EQ(first->controller, window->context().document());
   EXPECT_EQ(first->sheetIndex, 0);
   // It fits the screen it opens on, and a narrow one too: the ribbon scrolls.
   EXPECT_LE(first->width(), first->screen()->availableGeometry().width());

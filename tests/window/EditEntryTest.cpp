@@ -35,8 +35,8 @@ using app::MainWindow;
 // Lets what an action set off run out (the panel's preview waits for the
 // typing to pause): no recompute and no refresh for 500 ms.
 void settle(MainWindow& window) {
-  QSignalSpy changes(window.documentController, &app::DocumentController::changed);
-  QSignalSpy refreshes(window.scene, &app::Scene::rebuilt);
+  QSignalSpy changes(window.context().document(), &app::DocumentController::changed);
+  QSignalSpy refreshes(window.context().scene(), &app::Scene::rebuilt);
   int seen = -1;
   for (int i = 0; i < 40 && seen != int(changes.count() + refreshes.count()); ++i) {
     seen = int(changes.count() + refreshes.count());
@@ -45,12 +45,15 @@ void settle(MainWindow& window) {
 }
 
 QLineEdit* firstValueEdit(MainWindow& window) {
-  return window.commandPanel->form->findChildren<QLineEdit*>(QStringLiteral("ValueEdit")).value(0);
+  return window.context()
+      .commandPanel()
+      ->form->findChildren<QLineEdit*>(QStringLiteral("ValueEdit"))
+      .value(0);
 }
 
 TEST(EditEntry, EachUserActionRecomputesAndRefreshesAtMostOnce) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   QStringList heard;
   const int listener = controller.addListener([&heard](const app::Edit& edit) { heard << edit.text(); });
   addBox(*window, 0, 0, 20);
@@ -88,8 +91,8 @@ TEST(EditEntry, EachUserActionRecomputesAndRefreshesAtMostOnce) {
        {},
        {},
        1},
-      {"panel OK", [](MainWindow& w) { w.commandPanel->okButton->click(); }, boxName + " bearbeiten",
-       boxName + " bearbeiten (Merkmale)", 1},
+      {"panel OK", [](MainWindow& w) { w.context().commandPanel()->okButton->click(); },
+       boxName + " bearbeiten", boxName + " bearbeiten (Merkmale)", 1},
       {"rollback dragged", [](MainWindow& w) { w.rollbackTo(0); }, "Zeitachse verschieben",
        "Zeitachse verschieben (Zeitachse)", 1},
       {"rollback back", [](MainWindow& w) { w.rollbackTo(-1); }, "Zeitachse verschieben",
@@ -102,7 +105,7 @@ TEST(EditEntry, EachUserActionRecomputesAndRefreshesAtMostOnce) {
            for (QPushButton* button : dialog->findChildren<QPushButton*>())
              if (button->text() == QStringLiteral("Übernehmen")) button->click();
          });
-         w.showAppearanceDialog(w.documentController->document().finalState.bodies.begin()->first);
+         w.showAppearanceDialog(w.context().document()->document().finalState.bodies.begin()->first);
        },
        "Material ändern", "Material ändern (Aussehen)", 1},
       {"named view saved",
@@ -132,7 +135,7 @@ TEST(EditEntry, EachUserActionRecomputesAndRefreshesAtMostOnce) {
                if (button->text() == text) button->click();
          });
          w.showParametersDialog();
-         EXPECT_EQ(w.documentController->document().parameters.size(), 1u);
+         EXPECT_EQ(w.context().document()->document().parameters.size(), 1u);
        },
        "Parameter ändern", "Parameter ändern (Parameter)", 1},
       {"parameters dialog cancelled",
@@ -145,8 +148,8 @@ TEST(EditEntry, EachUserActionRecomputesAndRefreshesAtMostOnce) {
        0},
       {"file opened",
        [file](MainWindow& w) {
-         ASSERT_TRUE(w.documentController->saveFile(file));
-         ASSERT_TRUE(w.documentController->openFile(file));
+         ASSERT_TRUE(w.context().document()->saveFile(file));
+         ASSERT_TRUE(w.context().document()->openFile(file));
        },
        {},
        "Öffnen (alles)",
@@ -154,7 +157,7 @@ TEST(EditEntry, EachUserActionRecomputesAndRefreshesAtMostOnce) {
       {"feature deleted", [box](MainWindow& w) { w.deleteFeature(box); }, boxName + " löschen",
        boxName + " löschen (Merkmale)", 1},
       {"undone",
-       [](MainWindow& w) { w.documentController->undo(); },
+       [](MainWindow& w) { w.context().document()->undo(); },
        {},
        "Rückgängig: " + boxName + " löschen (alles)",
        1},
@@ -164,7 +167,7 @@ TEST(EditEntry, EachUserActionRecomputesAndRefreshesAtMostOnce) {
     settle(*window);
     heard.clear();
     const QString labelBefore = controller.undoLabel();
-    QSignalSpy refreshes(window->scene, &app::Scene::rebuilt);
+    QSignalSpy refreshes(window->context().scene(), &app::Scene::rebuilt);
     const std::uint64_t before = model::recomputations();
     c.act(*window);
     settle(*window);
@@ -184,7 +187,7 @@ TEST(EditEntry, EachUserActionRecomputesAndRefreshesAtMostOnce) {
 // selection filter: one recompute and one refresh for all of it.
 TEST(EditEntry, OpeningAndClosingASketchRecomputeAndRefreshOnceEach) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   addBox(*window, 0, 0, 20);
   model::Feature* sketch = controller.document().addSketch(model::datumRef(model::OriginXY), -1);
   controller.commit(QStringLiteral("Skizze erstellen"));
@@ -195,7 +198,7 @@ TEST(EditEntry, OpeningAndClosingASketchRecomputeAndRefreshOnceEach) {
 
   for (const bool open : {true, false}) {
     SCOPED_TRACE(open ? "opened" : "closed");
-    QSignalSpy refreshes(window->scene, &app::Scene::rebuilt);
+    QSignalSpy refreshes(window->context().scene(), &app::Scene::rebuilt);
     const std::uint64_t before = model::recomputations();
     if (open)
       window->editSketch(id);
@@ -204,7 +207,7 @@ TEST(EditEntry, OpeningAndClosingASketchRecomputeAndRefreshOnceEach) {
     settle(*window);
     EXPECT_EQ(model::recomputations() - before, 1u);
     EXPECT_EQ(refreshes.count(), 1);
-    EXPECT_EQ(window->scene->editedSketch, open ? id : 0);
+    EXPECT_EQ(window->context().scene()->editedSketch, open ? id : 0);
   }
   // Closed unchanged, the sketch records nothing.
   EXPECT_EQ(controller.undoLabel(), QStringLiteral("Skizze erstellen"));
@@ -216,11 +219,11 @@ TEST(EditEntry, OpeningAndClosingASketchRecomputeAndRefreshOnceEach) {
 // document and the one undo step.
 TEST(EditEntry, AnExampleRefreshesTheSceneOnce) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   settle(*window);
   QStringList heard;
   controller.addListener([&heard](const app::Edit& edit) { heard << edit.text(); });
-  QSignalSpy refreshes(window->scene, &app::Scene::rebuilt);
+  QSignalSpy refreshes(window->context().scene(), &app::Scene::rebuilt);
   app::buildExample(window->context(), QStringLiteral("housing"));
   settle(*window);
   EXPECT_EQ(refreshes.count(), 1);

@@ -32,8 +32,8 @@ using app::MainWindow;
 // The corners of the box around the bodies that are drawn.
 std::vector<gp_Pnt> drawnCorners(const MainWindow& window) {
   Bnd_Box box;
-  for (const auto& [id, body] : window.documentController->document().finalState.bodies)
-    if (!window.scene->bodyObject(id).IsNull()) BRepBndLib::Add(body.shape, box);
+  for (const auto& [id, body] : window.context().document()->document().finalState.bodies)
+    if (!window.context().scene()->bodyObject(id).IsNull()) BRepBndLib::Add(body.shape, box);
   if (box.IsVoid()) return {};
   double x0, y0, z0, x1, y1, z1;
   box.Get(x0, y0, z0, x1, y1, z1);
@@ -46,14 +46,14 @@ std::vector<gp_Pnt> drawnCorners(const MainWindow& window) {
 
 // The camera looks from +X, −Y, +Z onto the model, every corner of it inside the view.
 void expectIsometricAndWhole(const MainWindow& window) {
-  const gp_Dir look = window.viewer->view->Camera()->Direction();
+  const gp_Dir look = window.context().viewer()->view->Camera()->Direction();
   EXPECT_TRUE(look.IsParallel(gp_Dir(-1, 1, -1), 1e-6) && look.Dot(gp_Dir(-1, 1, -1)) > 0)
       << look.X() << ", " << look.Y() << ", " << look.Z();
   const std::vector<gp_Pnt> corners = drawnCorners(window);
   ASSERT_FALSE(corners.empty());
-  const QRect view = window.viewer->rect();
+  const QRect view = window.context().viewer()->rect();
   for (const gp_Pnt& c : corners)
-    EXPECT_TRUE(view.contains(window.viewer->projectToWidget(c)))
+    EXPECT_TRUE(view.contains(window.context().viewer()->projectToWidget(c)))
         << c.X() << ", " << c.Y() << ", " << c.Z() << " is outside the view";
 }
 
@@ -70,7 +70,7 @@ QAction* menuRow(const MainWindow& window, const char* text) {
 TEST(ExamplesWindow, EachModelIsOneUndoStepShownWholeAndIsometric) {
   auto window = shownWindow();
   window->resize(1600, 980);
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
   for (const QString& key : app::exampleKeys()) {
     SCOPED_TRACE(key.toStdString());
@@ -84,7 +84,8 @@ TEST(ExamplesWindow, EachModelIsOneUndoStepShownWholeAndIsometric) {
   }
   // The enclosure's lid is hidden: no presentation of it.
   for (const auto& [id, body] : controller.document().finalState.bodies)
-    EXPECT_EQ(window->scene->bodyObject(id).IsNull(), body.name == QStringLiteral("Gehäusedeckel"))
+    EXPECT_EQ(window->context().scene()->bodyObject(id).IsNull(),
+              body.name == QStringLiteral("Gehäusedeckel"))
         << body.name.toStdString();
 
   controller.undo();
@@ -98,20 +99,20 @@ TEST(ExamplesWindow, AnUnknownKeyGivesAnEmptyDocument) {
   for (const char* key : {"Bracket", "nichts"}) {
     SCOPED_TRACE(key);
     app::buildExample(window->context(), QString::fromLatin1(key));
-    app::DocumentController& controller = *window->documentController;
+    app::DocumentController& controller = *window->context().document();
     EXPECT_TRUE(controller.document().features.empty());
     EXPECT_EQ(controller.entryCount(), 1);
     EXPECT_EQ(controller.title(), QStringLiteral("Unbenannt"));
-    EXPECT_TRUE(window->scene->bodyObject(100).IsNull());
+    EXPECT_TRUE(window->context().scene()->bodyObject(100).IsNull());
   }
 }
 
 TEST(ExamplesWindow, MenuRowsAskAboutUnsavedChangesFirst) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   controller.document().addFeature(QStringLiteral("box"), {}, -1);
   controller.commit(QStringLiteral("Quader erstellen"));
-  const QJsonObject camera = window->viewer->cameraToJson();
+  const QJsonObject camera = window->context().viewer()->cameraToJson();
   QAction* bracket = menuRow(*window, "Lagerbock");
   ASSERT_NE(bracket, nullptr);
   {
@@ -123,7 +124,7 @@ TEST(ExamplesWindow, MenuRowsAskAboutUnsavedChangesFirst) {
     EXPECT_EQ(controller.entryCount(), 2);
     EXPECT_EQ(controller.undoLabel(), QStringLiteral("Quader erstellen"));
     EXPECT_TRUE(controller.modified());
-    EXPECT_EQ(window->viewer->cameraToJson(), camera);
+    EXPECT_EQ(window->context().viewer()->cameraToJson(), camera);
   }
   {
     ModalAnswer answer(QStringLiteral("Nicht speichern"));

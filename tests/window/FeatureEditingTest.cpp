@@ -1,6 +1,7 @@
 // Creating, editing, deleting, hiding and rolling back features from the main
 // window, each as one undo step, and the feature panel over the 3D view.
 #include "app/panel/CommandPanel.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/theme/Theme.h"
 #include "app/tree/Timeline.h"
@@ -52,10 +53,10 @@ int committedRectangle(DocumentController& controller) {
 // Moves onto the point and adds what lies there to the selection, as a
 // Shift click does; what was detected.
 app::Pick addToSelection(app::MainWindow& window, const gp_Pnt& point) {
-  const QPoint at = window.viewer->projectToWidget(point);
-  window.viewer->context->MoveTo(at.x(), at.y(), window.viewer->view, false);
-  const app::Pick detected = window.scene->detected();
-  window.viewer->context->SelectDetected(AIS_SelectionScheme_XOR);
+  const QPoint at = window.context().viewer()->projectToWidget(point);
+  window.context().viewer()->context->MoveTo(at.x(), at.y(), window.context().viewer()->view, false);
+  const app::Pick detected = window.context().scene()->detected();
+  window.context().viewer()->context->SelectDetected(AIS_SelectionScheme_XOR);
   return detected;
 }
 
@@ -73,21 +74,21 @@ int unownedInColor(const app::Scene& scene, const QColor& color) {
 
 TEST(FeatureEditing, NewExtrudeTakesTheSketchProfileAndCommitsOnOk) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   const int sketch = committedRectangle(*controller);
-  window->viewer->setStandardView(V3d_Zpos, false);
+  window->context().viewer()->setStandardView(V3d_Zpos, false);
   window->createFeature(QStringLiteral("extrude"), {});
   ASSERT_EQ(controller->document().features.size(), 2u);
   const model::Feature& extrude = *controller->document().features.back();
   EXPECT_EQ(extrude.params.value("profile").toArray().first().toObject().value("sketch").toInt(), sketch);
-  EXPECT_EQ(window->commandPanel->featureId, extrude.id);
-  EXPECT_TRUE(window->commandPanel->isVisible());
-  EXPECT_EQ(window->timeline->activeFeatureId, extrude.id);
+  EXPECT_EQ(window->context().commandPanel()->featureId, extrude.id);
+  EXPECT_TRUE(window->context().commandPanel()->isVisible());
+  EXPECT_EQ(window->context().timeline()->activeFeatureId, extrude.id);
   // The top view looked at the profile edge-on; it turned isometric.
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
         double dx = 0, dy = 0, dz = 0;
-        window->viewer->view->Proj(dx, dy, dz);
+        window->context().viewer()->view->Proj(dx, dy, dz);
         return std::abs(dz) < 0.9;
       },
       3000));
@@ -100,22 +101,22 @@ TEST(FeatureEditing, NewExtrudeTakesTheSketchProfileAndCommitsOnOk) {
 
   QTest::keyClick(window.get(), Qt::Key_Return);
   EXPECT_EQ(controller->undoLabel(), extrude.name + QStringLiteral(" erstellen"));
-  EXPECT_EQ(window->commandPanel->featureId, 0);
-  EXPECT_EQ(window->timeline->activeFeatureId, 0);
+  EXPECT_EQ(window->context().commandPanel()->featureId, 0);
+  EXPECT_EQ(window->context().timeline()->activeFeatureId, 0);
   EXPECT_EQ(controller->document().finalState.bodies.size(), 1u);
 
   // A second extrude finds the sketch in use; the oblique view stays as it is.
   double before[3] = {};
   EXPECT_TRUE(QTest::qWaitFor(  // the turn to the isometric view has ended
       [&] {
-        window->viewer->view->Proj(before[0], before[1], before[2]);
+        window->context().viewer()->view->Proj(before[0], before[1], before[2]);
         return std::abs(before[2] - 1 / std::sqrt(3.0)) < 1e-6;
       },
       3000));
   window->createFeature(QStringLiteral("extrude"), {});
   QTest::qWait(400);
   double after[3] = {};
-  window->viewer->view->Proj(after[0], after[1], after[2]);
+  window->context().viewer()->view->Proj(after[0], after[1], after[2]);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[i], before[i], 1e-9);
   EXPECT_FALSE(controller->document().features.back()->params.contains("profile"));
   QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -126,7 +127,7 @@ TEST(FeatureEditing, AViewAlongAnAxisTurnsIsometricForExtrudeRevolveAndHoleOnly)
   auto window = shownWindow();
   const auto towardsEyeZ = [&] {
     double dx = 0, dy = 0, dz = 0;
-    window->viewer->view->Proj(dx, dy, dz);
+    window->context().viewer()->view->Proj(dx, dy, dz);
     return dz;
   };
   const struct {
@@ -135,26 +136,27 @@ TEST(FeatureEditing, AViewAlongAnAxisTurnsIsometricForExtrudeRevolveAndHoleOnly)
   } cases[] = {{"hole", true}, {"revolve", true}, {"box", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
-    window->viewer->setStandardView(V3d_Zpos, false);
+    window->context().viewer()->setStandardView(V3d_Zpos, false);
     window->createFeature(QString::fromLatin1(c.type), {});
-    ASSERT_NE(window->commandPanel->featureId, 0);
+    ASSERT_NE(window->context().commandPanel()->featureId, 0);
     if (c.turns) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return towardsEyeZ() < 0.9; }, 3000));
     } else {
       QTest::qWait(400);
       EXPECT_NEAR(towardsEyeZ(), 1, 1e-9);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->viewer->ViewAnimation()->IsStopped(); }, 5000));
-    window->commandPanel->cancel();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window->context().viewer()->ViewAnimation()->IsStopped(); }, 5000));
+    window->context().commandPanel()->cancel();
   }
 }
 
 TEST(FeatureEditing, DeletingWarnsAboutDependentsAndUndoRestoresBoth) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   const int sketch = committedRectangle(*controller);
   window->createFeature(QStringLiteral("extrude"), {});
-  window->commandPanel->apply();
+  window->context().commandPanel()->apply();
   const QString sketchName = controller->document().findFeature(sketch)->name;
 
   window->deleteFeature(sketch);
@@ -163,7 +165,7 @@ TEST(FeatureEditing, DeletingWarnsAboutDependentsAndUndoRestoresBoth) {
       toastText(*window),
       sketchName +
           QStringLiteral(" gelöscht – 1 abhängige(s) Feature(s) haben jetzt Fehler (Rückgängig mit Strg+Z)"));
-  window->actions.value(QStringLiteral("undo"))->trigger();
+  window->context().commands().action(QStringLiteral("undo"))->trigger();
   EXPECT_EQ(controller->document().features.size(), 2u);
   EXPECT_TRUE(controller->document().features.back()->error.isEmpty());
 
@@ -176,14 +178,14 @@ TEST(FeatureEditing, DeletingWarnsAboutDependentsAndUndoRestoresBoth) {
   window->editFeature(box);
   window->deleteFeature(box);  // refused while it is edited
   EXPECT_NE(controller->document().findFeature(box), nullptr);
-  window->commandPanel->cancel();
+  window->context().commandPanel()->cancel();
   window->deleteFeature(box);
   EXPECT_EQ(toastText(*window), boxName + QStringLiteral(" gelöscht"));
 }
 
 TEST(FeatureEditing, HidingShowingAndTheRollbackAreUndoSteps) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   const int sketch = committedRectangle(*controller);
   controller->document().addFeature(QStringLiteral("box"), {}, -1);
   controller->commit(QStringLiteral("Quader erstellen"));
@@ -209,9 +211,9 @@ TEST(FeatureEditing, HidingShowingAndTheRollbackAreUndoSteps) {
   window->toggleHidden(used);
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Einblenden"));
   EXPECT_FALSE(controller->document().hidden.at(used));
-  window->actions.value(QStringLiteral("undo"))->trigger();
+  window->context().commands().action(QStringLiteral("undo"))->trigger();
   EXPECT_FALSE(controller->document().hidden.contains(used));
-  window->actions.value(QStringLiteral("redo"))->trigger();
+  window->context().commands().action(QStringLiteral("redo"))->trigger();
   EXPECT_FALSE(controller->document().hidden.at(used)) << "the shown state survives the snapshot";
 
   window->rollbackTo(1);
@@ -221,11 +223,11 @@ TEST(FeatureEditing, HidingShowingAndTheRollbackAreUndoSteps) {
 
 TEST(FeatureEditing, PickedFacesAndEdgesFillTheNewFeatureAndTheSelectionIsCleared) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   controller->document().addFeature(QStringLiteral("box"), {}, -1);
   controller->commit(QStringLiteral("Quader erstellen"));
-  window->viewer->setStandardView(V3d_XposYnegZpos, false);
-  window->viewer->fitAll(false);
+  window->context().viewer()->setStandardView(V3d_XposYnegZpos, false);
+  window->context().viewer()->fitAll(false);
   QTest::qWait(100);
   const int bodyId = controller->document().finalState.bodies.begin()->first;
   Bnd_Box box;
@@ -236,37 +238,37 @@ TEST(FeatureEditing, PickedFacesAndEdgesFillTheNewFeatureAndTheSelectionIsCleare
   EXPECT_EQ(addToSelection(*window, gp_Pnt(hi.X(), cy, cz)).kind, 1);
   const app::Pick edge = addToSelection(*window, gp_Pnt(cx, lo.Y(), hi.Z()));
   ASSERT_EQ(edge.kind, 2);
-  ASSERT_EQ(window->scene->selection().size(), 3);
+  ASSERT_EQ(window->context().scene()->selection().size(), 3);
 
   window->createFeature(QStringLiteral("fillet"), {});
   const model::Feature& fillet = *controller->document().features.back();
   EXPECT_EQ(fillet.params.value("edges").toArray(),
             QJsonArray{model::Document::edgeRef(bodyId, TopoDS::Edge(edge.shape))});
-  EXPECT_TRUE(window->scene->selection().isEmpty());
-  EXPECT_EQ(window->viewer->context->NbSelected(), 0);
-  window->commandPanel->cancel();
+  EXPECT_TRUE(window->context().scene()->selection().isEmpty());
+  EXPECT_EQ(window->context().viewer()->context->NbSelected(), 0);
+  window->context().commandPanel()->cancel();
 }
 
 TEST(FeatureEditing, PickingShowsTheReferencesAndTheResultInTheScene) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   committedRectangle(*controller);
   window->createFeature(QStringLiteral("extrude"), {});
-  window->commandPanel->apply();
+  window->context().commandPanel()->apply();
   const int extrude = controller->document().features.back()->id;
-  app::Scene* scene = window->scene;
+  app::Scene* scene = window->context().scene();
   const QColor& highlight = app::Theme::instance().accent3;
 
   window->editFeature(extrude);
   EXPECT_EQ(unownedInColor(*scene, highlight), 0);
-  window->commandPanel->setPickKey(QStringLiteral("profile"));
+  window->context().commandPanel()->setPickKey(QStringLiteral("profile"));
   EXPECT_EQ(unownedInColor(*scene, highlight), 1) << "the profile region";
-  window->commandPanel->preview();
+  window->context().commandPanel()->preview();
   ASSERT_FALSE(scene->booleanPreview.IsNull());
-  EXPECT_TRUE(window->viewer->context->IsDisplayed(scene->booleanPreview));
+  EXPECT_TRUE(window->context().viewer()->context->IsDisplayed(scene->booleanPreview));
   EXPECT_EQ(unownedInColor(*scene, highlight), 1) << "highlighted again after the scene rebuild";
 
-  window->commandPanel->cancel();
+  window->context().commandPanel()->cancel();
   EXPECT_TRUE(scene->booleanPreview.IsNull());
   EXPECT_EQ(unownedInColor(*scene, highlight), 0);
 }
@@ -284,10 +286,10 @@ std::map<int, double> bodyVolumes(const model::Document& document) {
 
 TEST(FeatureEditing, PanelFieldsRefuseValuesThatDoNotEvaluateOrBuild) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   committedRectangle(*controller);
   window->createFeature(QStringLiteral("extrude"), {{"distance", "20 mm"}});
-  app::CommandPanel* panel = window->commandPanel;
+  app::CommandPanel* panel = window->context().commandPanel();
   panel->apply();
   const int extrude = controller->document().features.back()->id;
   const std::map<int, double> volumes = bodyVolumes(controller->document());
@@ -346,16 +348,16 @@ TEST(FeatureEditing, PanelFieldsRefuseValuesThatDoNotEvaluateOrBuild) {
 
 TEST(FeatureEditing, NewFilletAsksForEdgesAndPreviewsThePickedOnes) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   controller->document().addFeature(QStringLiteral("box"), {}, -1);
   controller->commit(QStringLiteral("Quader erstellen"));
   window->createFeature(QStringLiteral("fillet"), {});
-  app::CommandPanel* panel = window->commandPanel;
+  app::CommandPanel* panel = window->context().commandPanel();
   QTest::qWait(50);
-  EXPECT_NE(window->badge->text(), QStringLiteral("1 Fehler"));
+  EXPECT_NE(window->context().badge()->text(), QStringLiteral("1 Fehler"));
   EXPECT_TRUE(controller->document().features.back()->error.isEmpty());
   EXPECT_TRUE(panel->hintLabel->text().startsWith(QStringLiteral("Auswahl: Kanten")));
-  EXPECT_TRUE(window->scene->booleanPreview.IsNull());
+  EXPECT_TRUE(window->context().scene()->booleanPreview.IsNull());
 
   const model::Body& body = controller->document().finalState.bodies.begin()->second;
   TopExp_Explorer edges(body.shape, TopAbs_EDGE);
@@ -366,32 +368,37 @@ TEST(FeatureEditing, NewFilletAsksForEdgesAndPreviewsThePickedOnes) {
   panel->setParam(QStringLiteral("edges"), QJsonArray{panel->referenceForPick(
                                                *edgesParam, app::Pick{2, body.id, 0, edges.Current()})});
   panel->preview();
-  EXPECT_FALSE(window->scene->booleanPreview.IsNull()) << "the rounded faces are shown while picking";
+  EXPECT_FALSE(window->context().scene()->booleanPreview.IsNull())
+      << "the rounded faces are shown while picking";
   EXPECT_TRUE(panel->okButton->isEnabled());
   panel->apply();
   EXPECT_TRUE(controller->document().features.back()->error.isEmpty());
-  EXPECT_NE(window->badge->text(), QStringLiteral("1 Fehler"));
+  EXPECT_NE(window->context().badge()->text(), QStringLiteral("1 Fehler"));
 }
 
 TEST(FeatureEditing, PanelOnAnExtrudeScreenshot) {
   auto window = shownWindow();
   window->resize(1400, 860);
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   controller->document().addFeature(QStringLiteral("box"), {}, -1);
   controller->commit(QStringLiteral("Quader erstellen"));
   model::Feature* s = controller->document().addSketch(model::datumRef(model::OriginXZ), -1);
   addRectangle(*s->sketch, {-10, 5}, {10, 15});
   controller->commit(QStringLiteral("Skizze"));
   window->createFeature(QStringLiteral("extrude"), {{"distance", "45 mm"}});
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   QTest::qWait(300);
   const QImage image = grabWidgetImage(window.get());
   QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
   ASSERT_TRUE(image.save(QStringLiteral(TVK_SCREENS_DIR "/command-panel.png")));
-  EXPECT_EQ(window->commandPanel->titleLabel->text(), controller->document().features.back()->name);
-  EXPECT_EQ(
-      window->commandPanel->form->findChildren<QLineEdit*>(QStringLiteral("ValueEdit")).value(0)->text(),
-      QStringLiteral("45 mm"));
+  EXPECT_EQ(window->context().commandPanel()->titleLabel->text(),
+            controller->document().features.back()->name);
+  EXPECT_EQ(window->context()
+                .commandPanel()
+                ->form->findChildren<QLineEdit*>(QStringLiteral("ValueEdit"))
+                .value(0)
+                ->text(),
+            QStringLiteral("45 mm"));
 }
 
 }  // namespace

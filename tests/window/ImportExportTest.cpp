@@ -1,6 +1,7 @@
 // Importing foreign files as one feature with one undo step, exporting the
 // document's bodies with the remembered filter and mesh quality, and the file
 // named on the command line.
+#include "app/shell/CommandRegistry.h"
 #include "app/startup/CommandLine.h"
 #include "app/startup/CommandLineFiles.h"
 #include "io/Import.h"
@@ -47,7 +48,7 @@ TEST(ImportBodies, StepWithThreeColouredBodiesBecomesOneFeatureAndOneUndoStep) {
   const QString step = dir.file(QStringLiteral("drei.step"));
   ASSERT_TRUE(writeBoxes(step, {QStringLiteral("Rot"), QStringLiteral("Grün"), QStringLiteral("Blau")}));
   auto window = shownWindow();
-  DocumentController& controller = *window->documentController;
+  DocumentController& controller = *window->context().document();
   const int entries = controller.entryCount();
   window->importFile(step);
 
@@ -99,7 +100,7 @@ TEST(ImportBodies, MeshBodyHasNoColourAndTheToastSaysSo) {
   EXPECT_TRUE(toastText(*window).startsWith(QStringLiteral("STL: 1 Körper importiert")));
   EXPECT_TRUE(toastText(*window).endsWith(QStringLiteral(" (Netzkörper)")))
       << toastText(*window).toStdString();
-  const QJsonObject params = storedImport(window->documentController->document());
+  const QJsonObject params = storedImport(window->context().document()->document());
   EXPECT_EQ(params.value(QStringLiteral("colors")).toArray(), QJsonArray{QJsonArray{}});
 }
 
@@ -110,23 +111,23 @@ TEST(ImportBodies, ImportCommandAsksForTheFileAndACancelChangesNothing) {
   auto window = shownWindow();
   {
     FileDialogAnswers files(QString{});
-    window->actions.value(QStringLiteral("import"))->trigger();
+    window->context().commands().action(QStringLiteral("import"))->trigger();
     ASSERT_EQ(files.requests.size(), 1);
     EXPECT_EQ(files.requests[0].caption, QStringLiteral("Importieren"));
-    EXPECT_TRUE(window->documentController->document().features.empty());
-    EXPECT_EQ(window->documentController->entryCount(), 1);
+    EXPECT_TRUE(window->context().document()->document().features.empty());
+    EXPECT_EQ(window->context().document()->entryCount(), 1);
     EXPECT_FALSE(QSettings().contains(QStringLiteral("lastDir")));
   }
   FileDialogAnswers files(step);
-  window->actions.value(QStringLiteral("import"))->trigger();
-  EXPECT_EQ(window->documentController->document().features.size(), 1u);
+  window->context().commands().action(QStringLiteral("import"))->trigger();
+  EXPECT_EQ(window->context().document()->document().features.size(), 1u);
   EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), dir.path());
 }
 
 TEST(ExportBodies, WithoutBodiesOnlyAWarningToast) {
   auto window = shownWindow();
   FileDialogAnswers files(QString{});
-  window->actions.value(QStringLiteral("export"))->trigger();
+  window->context().commands().action(QStringLiteral("export"))->trigger();
   EXPECT_TRUE(files.requests.isEmpty());
   EXPECT_EQ(toastText(*window), QStringLiteral("Es gibt noch keine Körper zum Exportieren"));
 }
@@ -134,14 +135,14 @@ TEST(ExportBodies, WithoutBodiesOnlyAWarningToast) {
 TEST(ExportBodies, ChosenFilterGivesTheSuffixAndIsPreselectedNextTime) {
   TempDir dir;
   auto window = shownWindow();
-  commitBox(*window->documentController);
+  commitBox(*window->context().document());
   QSettings().setValue(QStringLiteral("lastDir"), dir.path());
   const QString stlFilter = QStringLiteral("STL binär (*.stl)");
   FileDialogAnswers files([&](const FileDialogRequest& request) {
     if (request.selectedFilter) *request.selectedFilter = stlFilter;
     return dir.file(QStringLiteral("teil"));
   });
-  window->actions.value(QStringLiteral("export"))->trigger();
+  window->context().commands().action(QStringLiteral("export"))->trigger();
   ASSERT_EQ(files.requests.size(), 1);
   EXPECT_EQ(files.requests[0].caption, QStringLiteral("Exportieren"));
   EXPECT_EQ(files.requests[0].dir, dir.file(QStringLiteral("Unbenannt.step")));
@@ -169,7 +170,7 @@ TEST(ExportBodies, SuffixFollowsTheFilterUnlessTheNameHasOne) {
                         {"STL binär (*.stl)", "d.step", "d.step"}};
   TempDir dir;
   auto window = shownWindow();
-  commitBox(*window->documentController);
+  commitBox(*window->context().document());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.filter);
     FileDialogAnswers files([&](const FileDialogRequest& request) {
@@ -184,7 +185,7 @@ TEST(ExportBodies, SuffixFollowsTheFilterUnlessTheNameHasOne) {
 TEST(ExportBodies, HiddenBodiesStayOutUnlessExportedAlone) {
   TempDir dir;
   auto window = shownWindow();
-  DocumentController& controller = *window->documentController;
+  DocumentController& controller = *window->context().document();
   commitBox(controller);
   commitBox(controller, QStringLiteral("30"));
   model::Document& document = controller.document();
@@ -216,9 +217,9 @@ TEST(ExportBodies, FinerMeshQualityGivesMoreTriangles) {
   TempDir dir;
   auto window = shownWindow();
   // A cylinder: its curved face is where the mesh quality shows.
-  window->documentController->document().addFeature(QStringLiteral("cylinder"), {}, -1);
-  window->documentController->commit(QStringLiteral("Zylinder"));
-  ASSERT_EQ(window->documentController->document().finalState.bodies.size(), 1u);
+  window->context().document()->document().addFeature(QStringLiteral("cylinder"), {}, -1);
+  window->context().document()->commit(QStringLiteral("Zylinder"));
+  ASSERT_EQ(window->context().document()->document().finalState.bodies.size(), 1u);
   qint64 triangles[2] = {};
   const double qualities[2] = {0.005, 0.1};
   for (int i = 0; i < 2; ++i) {
@@ -245,10 +246,10 @@ TEST(CommandLineFiles, FirstPositionalFileOpensAsAbsolutePath) {
       parser.parse({QStringLiteral("tarvik"), QStringLiteral("box.step"), QStringLiteral("zwei.step")}));
   app::openCommandLineFiles(parser, window.get());
   QDir::setCurrent(cwd);
-  EXPECT_EQ(window->documentController->title(), QStringLiteral("box"));
-  ASSERT_EQ(window->documentController->document().features.size(), 1u);
-  EXPECT_EQ(window->documentController->document().features[0]->type, QStringLiteral("import"));
-  EXPECT_EQ(window->documentController->document().finalState.bodies.size(), 1u);
+  EXPECT_EQ(window->context().document()->title(), QStringLiteral("box"));
+  ASSERT_EQ(window->context().document()->document().features.size(), 1u);
+  EXPECT_EQ(window->context().document()->document().features[0]->type, QStringLiteral("import"));
+  EXPECT_EQ(window->context().document()->document().finalState.bodies.size(), 1u);
 }
 
 TEST(CommandLineFiles, ProgramOpensTheStepFileAndTakesTheScreenshot) {

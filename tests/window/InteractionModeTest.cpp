@@ -3,6 +3,7 @@
 // reaches the view through one recompute and one redraw.
 #include "app/analysis/MeasurePanel.h"
 #include "app/panel/CommandPanel.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/WindowTools.h"
 #include "app/sketcher/SketchEditor.h"
@@ -36,7 +37,7 @@ struct Mode {
 };
 
 bool featurePanelOpen(MainWindow& window) {
-  return window.commandPanel->featureId != 0 && window.commandPanel->isVisible();
+  return window.context().commandPanel()->featureId != 0 && window.context().commandPanel()->isVisible();
 }
 
 TEST(InteractionMode, EscapeClosesTheToolOnTop) {
@@ -44,23 +45,28 @@ TEST(InteractionMode, EscapeClosesTheToolOnTop) {
       {"sketch tool",
        [](MainWindow& window) {
          window.startSketch(model::datumRef(model::OriginXY));
-         window.sketchEditor->setTool(app::SketchEditor::Line);
+         window.context().sketchEditor()->setTool(app::SketchEditor::Line);
        },
-       [](MainWindow& window) { return window.sketchEditor->tool == app::SketchEditor::Line; }, true},
+       [](MainWindow& window) { return window.context().sketchEditor()->tool == app::SketchEditor::Line; },
+       true},
       {"feature panel", [](MainWindow& window) { window.createFeature(QStringLiteral("box"), {}); },
        featurePanelOpen},
-      {"pick-plane", [](MainWindow& window) { window.actions.value(QStringLiteral("sketch"))->trigger(); },
+      {"pick-plane",
+       [](MainWindow& window) { window.context().commands().action(QStringLiteral("sketch"))->trigger(); },
        [](MainWindow& window) { return app::pickingPlane(window); }},
       {"side panel", [](MainWindow& window) { openScratchSidePanel(window); },
        [](MainWindow& window) { return sidePanelOpen(window); }},
       {"measure", [](MainWindow& window) { window.showMeasurePanel(); },
-       [](MainWindow& window) { return window.viewerContainer->findChild<app::MeasurePanel*>() != nullptr; }},
+       [](MainWindow& window) {
+         return window.context().viewerArea()->findChild<app::MeasurePanel*>() != nullptr;
+       }},
   };
   for (const Mode& mode : modes) {
     auto window = shownWindow();
     mode.open(*window);
     ASSERT_TRUE(mode.isOpen(*window)) << mode.name;
-    QTest::keyClick(mode.intoView ? static_cast<QWidget*>(window->viewer) : window.get(), Qt::Key_Escape);
+    QTest::keyClick(mode.intoView ? static_cast<QWidget*>(window->context().viewer()) : window.get(),
+                    Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(mode.isOpen(*window)) << mode.name;
   }
@@ -71,7 +77,7 @@ TEST(InteractionMode, EscapeUnwindsStackedToolsOneAtATime) {
   addBox(*window, 0, 0, 20);
   window->createFeature(QStringLiteral("fillet"), {});
   window->showMeasurePanel();
-  QPointer<app::MeasurePanel> measure = window->viewerContainer->findChild<app::MeasurePanel*>();
+  QPointer<app::MeasurePanel> measure = window->context().viewerArea()->findChild<app::MeasurePanel*>();
   ASSERT_NE(measure, nullptr);
   // Measuring opened last: it goes first, the panel stays.
   QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -80,7 +86,7 @@ TEST(InteractionMode, EscapeUnwindsStackedToolsOneAtATime) {
   EXPECT_TRUE(featurePanelOpen(*window));
   QTest::keyClick(window.get(), Qt::Key_Escape);
   EXPECT_FALSE(featurePanelOpen(*window));
-  EXPECT_EQ(window->documentController->document().features.size(), 1u) << "the new fillet is dropped";
+  EXPECT_EQ(window->context().document()->document().features.size(), 1u) << "the new fillet is dropped";
 }
 
 // "Statik" opens the simulation panel, which the next side panel replaces; a
@@ -90,16 +96,16 @@ TEST(InteractionMode, EscapeUnwindsStackedToolsOneAtATime) {
 TEST(InteractionMode, OnePanelIsOpenAtATime) {
   auto window = shownWindow();
   addBox(*window, 0, 0, 20);
-  const auto panels = [&] { return window->viewerContainer->findChildren<app::SidePanel*>().size(); };
-  window->actions.value(QStringLiteral("sim_new_static"))->trigger();
+  const auto panels = [&] { return window->context().viewerArea()->findChildren<app::SidePanel*>().size(); };
+  window->context().commands().action(QStringLiteral("sim_new_static"))->trigger();
   EXPECT_EQ(panels(), 1);
-  QPointer<QWidget> simulation = window->viewerContainer->findChild<app::SidePanel*>();
+  QPointer<QWidget> simulation = window->context().viewerArea()->findChild<app::SidePanel*>();
   ASSERT_FALSE(simulation.isNull());
   QPointer<app::SidePanel> side = openScratchSidePanel(*window);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(simulation.isNull());
-  EXPECT_EQ(window->simulationPanel, nullptr);
-  window->actions.value(QStringLiteral("f_sheet_base"))->trigger();
+  EXPECT_EQ(window->context().simulationPanel(), nullptr);
+  window->context().commands().action(QStringLiteral("f_sheet_base"))->trigger();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(featurePanelOpen(*window));
   EXPECT_TRUE(side.isNull());
@@ -107,11 +113,11 @@ TEST(InteractionMode, OnePanelIsOpenAtATime) {
   QPointer<QWidget> milling = window->openCamPanel();
   ASSERT_FALSE(milling.isNull());
   EXPECT_FALSE(featurePanelOpen(*window)) << "the milling panel replaces the feature panel";
-  EXPECT_EQ(window->documentController->document().features.size(), 1u);
+  EXPECT_EQ(window->context().document()->document().features.size(), 1u);
   QPointer<app::SidePanel> first = openScratchSidePanel(*window, QStringLiteral("first"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(milling.isNull());
-  EXPECT_EQ(window->camPanel, nullptr);
+  EXPECT_EQ(window->context().camPanel(), nullptr);
   QPointer<app::SidePanel> second = openScratchSidePanel(*window, QStringLiteral("second"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(first.isNull());
@@ -138,7 +144,7 @@ TEST(InteractionMode, OneParameterEditIsOneRecomputeAndOneRedraw) {
   const std::vector<Case> cases = {
       {"edited box",
        [](MainWindow& window) {
-         window.editFeature(window.documentController->document().features.front()->id);
+         window.editFeature(window.context().document()->document().features.front()->id);
        },
        "35 mm", false},
       {"new fillet waiting for its edges",
@@ -150,15 +156,17 @@ TEST(InteractionMode, OneParameterEditIsOneRecomputeAndOneRedraw) {
     addBox(*window, 0, 0, 20);
     c.open(*window);
     ASSERT_TRUE(featurePanelOpen(*window));
-    EXPECT_EQ(!window->commandPanel->pickKey.isEmpty(), c.pickPending);
-    QLineEdit* value =
-        window->commandPanel->form->findChildren<QLineEdit*>(QStringLiteral("ValueEdit")).value(0);
+    EXPECT_EQ(!window->context().commandPanel()->pickKey.isEmpty(), c.pickPending);
+    QLineEdit* value = window->context()
+                           .commandPanel()
+                           ->form->findChildren<QLineEdit*>(QStringLiteral("ValueEdit"))
+                           .value(0);
     ASSERT_NE(value, nullptr);
     // What opening the panel set off is done: on a busy machine that takes
     // longer than any fixed wait, so wait for 300 ms without a change or redraw.
     {
-      QSignalSpy opened(window->documentController, &app::DocumentController::changed);
-      QSignalSpy drawn(window->scene, &app::Scene::rebuilt);
+      QSignalSpy opened(window->context().document(), &app::DocumentController::changed);
+      QSignalSpy drawn(window->context().scene(), &app::Scene::rebuilt);
       QElapsedTimer settling;
       settling.start();
       int seen = -1;
@@ -167,8 +175,8 @@ TEST(InteractionMode, OneParameterEditIsOneRecomputeAndOneRedraw) {
         QTest::qWait(300);
       }
     }
-    QSignalSpy changes(window->documentController, &app::DocumentController::changed);
-    QSignalSpy redraws(window->scene, &app::Scene::rebuilt);
+    QSignalSpy changes(window->context().document(), &app::DocumentController::changed);
+    QSignalSpy redraws(window->context().scene(), &app::Scene::rebuilt);
     const std::uint64_t before = model::recomputations();
     value->selectAll();
     QTest::keyClicks(value, QString::fromLatin1(c.value));

@@ -107,7 +107,7 @@ TEST(InterfaceNames, ResolveSketchRefFindsTheSketchOrThrowsTheCallersMessage) {
 // one step that undo takes back.
 TEST(InterfaceNames, BuildExampleReplacesTheDocumentAndItsThreadsAreRecorded) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   window->buildExample(QStringLiteral("flange"));
   EXPECT_FALSE(controller.document().features.empty());
   const std::vector<model::CosmeticThread>& threads = controller.document().finalState.threads;
@@ -129,7 +129,7 @@ TEST(InterfaceNames, BuildExampleReplacesTheDocumentAndItsThreadsAreRecorded) {
 
 TEST(InterfaceNames, ViewerLeftDragOrbitAndForceRedraw) {
   auto window = shownWindow();
-  app::Viewer& viewer = *window->viewer;
+  app::Viewer& viewer = *window->context().viewer();
   viewer.setLeftDragOrbit(true);
   EXPECT_TRUE(viewer.panMode);
   EXPECT_EQ(viewer.cursor().shape(), Qt::OpenHandCursor);
@@ -152,11 +152,11 @@ TEST(InterfaceNames, ViewerLeftDragOrbitAndForceRedraw) {
 // it out again; the feature being edited is never its own source.
 TEST(InterfaceNames, CommandPanelTakeFeatureTogglesTheFeaturesList) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   const int box = controller.document().addFeature(QStringLiteral("box"), {}, -1)->id;
   controller.commit(QStringLiteral("Quader"));
   window->createFeature(QStringLiteral("pattern_rect"), {});
-  app::CommandPanel& panel = *window->commandPanel;
+  app::CommandPanel& panel = *window->context().commandPanel();
   const int pattern = panel.featureId;
   ASSERT_NE(pattern, 0);
   ASSERT_EQ(panel.pickKey, QStringLiteral("features"));
@@ -175,7 +175,7 @@ TEST(InterfaceNames, CommandPanelTakeFeatureTogglesTheFeaturesList) {
 
 TEST(InterfaceNames, ApprovalRecordOfAReleasedDocumentTurnsDraftOnAnEdit) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   model::ApprovalRecord& approval = controller.document().approval;
   approval = model::ApprovalRecord{{"status", "released"}, {"revision", "B"}};
   controller.commit(QStringLiteral("Freigabe: freigegeben"));

@@ -4,6 +4,7 @@
 #include "app/macros/MacroDialog.h"
 #include "app/macros/MacrosModule.h"
 #include "app/platform/FileDialogs.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/WindowContext.h"
@@ -60,10 +61,10 @@ void runText(MacroDialog& dialog, const QString& text) {
 
 TEST(MacroDialog, LooksAndRunsTheExampleAsOneUndoStep) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   controller.newDocument();
   const int entries = controller.entryCount();
-  window->actions.value(QStringLiteral("macro"))->trigger();
+  window->context().commands().action(QStringLiteral("macro"))->trigger();
   QPointer<MacroDialog> dialog = window->findChild<MacroDialog*>();
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(dialog->isVisible());
@@ -111,7 +112,7 @@ TEST(MacroDialog, LooksAndRunsTheExampleAsOneUndoStep) {
   EXPECT_EQ(controller.undoLabel(), QStringLiteral("Makro"));
   // The example's last line builds one box.
   EXPECT_EQ(controller.document().finalState.bodies.size(), 1u);
-  window->scene->flush();
+  window->context().scene()->flush();
   dialog->grab().save(screenshotPath(QStringLiteral("macro-dialog.png")));
 
   dialog->close();
@@ -121,7 +122,7 @@ TEST(MacroDialog, LooksAndRunsTheExampleAsOneUndoStep) {
 
 TEST(MacroDialog, AFailingRunKeepsWhatChangedInOneStep) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   MacroDialog dialog(&window->context(), window.get());
   struct Case {
     const char* text;
@@ -150,7 +151,7 @@ TEST(MacroDialog, AFailingRunKeepsWhatChangedInOneStep) {
 
 TEST(MacroDialog, RelativeNamesFollowTheLastFolderThenTheMacroFile) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   boxPart(controller);
   TempDir home, last, macros;
   const QByteArray realHome = qgetenv("HOME");
@@ -187,7 +188,7 @@ TEST(MacroDialog, RelativeNamesFollowTheLastFolderThenTheMacroFile) {
 
 TEST(MacroDialog, AWriteOutsideTheMacroFolderAsksOncePerRun) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   boxPart(controller);
   TempDir root;
   QDir(root.path()).mkpath(QStringLiteral("makros"));
@@ -224,7 +225,7 @@ TEST(MacroDialog, AWriteOutsideTheMacroFolderAsksOncePerRun) {
 // touched again (the address sanitizer build watches that).
 TEST(MacroDialog, AFileOpenedMidRunTakesTheRestOfTheRun) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   TempDir dir;
   QSettings().setValue(QStringLiteral("lastDir"), dir.path());
   boxPart(controller);
@@ -269,7 +270,7 @@ TEST(MacroDialog, AFileOpenedMidRunTakesTheRestOfTheRun) {
 
 TEST(MacroDialog, TheRecorderWritesLinesThatReadBack) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   controller.newDocument();
   model::Document& doc = controller.document();
   doc.parameters.push_back({QStringLiteral("Breite"), QStringLiteral("30"), QStringLiteral("mm")});

@@ -2,6 +2,7 @@
 // state, where the floating widgets sit, the toast, the compact layout, the
 // action factory and the ribbon's content.
 #include "app/panel/CommandPanel.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonGroup.h"
@@ -57,10 +58,10 @@ TEST(MainWindowLayout, CentralWidgetHoldsTitleBarRibbonSplitterAndTimeline) {
   QWidget* bar = column->itemAt(0)->widget();
   EXPECT_EQ(bar->objectName(), QStringLiteral("TitleBar"));
   EXPECT_EQ(bar->height(), 42);
-  EXPECT_EQ(column->itemAt(1)->widget(), window->ribbon);
+  EXPECT_EQ(column->itemAt(1)->widget(), window->context().ribbon());
   auto* splitter = qobject_cast<QSplitter*>(column->itemAt(2)->widget());
   ASSERT_NE(splitter, nullptr);
-  EXPECT_EQ(column->itemAt(3)->widget(), window->timeline);
+  EXPECT_EQ(column->itemAt(3)->widget(), window->context().timeline());
 
   ASSERT_EQ(splitter->count(), 2);
   QWidget* side = splitter->widget(0);
@@ -69,18 +70,18 @@ TEST(MainWindowLayout, CentralWidgetHoldsTitleBarRibbonSplitterAndTimeline) {
   EXPECT_TRUE(side->isVisible());
   EXPECT_EQ(side->layout()->itemAt(0)->widget(), label(side, "PanelTitle"));
   EXPECT_EQ(label(side, "PanelTitle")->text(), QStringLiteral("BROWSER"));
-  EXPECT_EQ(side->layout()->itemAt(1)->widget(), window->browser);
-  EXPECT_EQ(splitter->widget(1), window->viewerContainer);
-  EXPECT_EQ(window->viewer->parentWidget(), window->viewerContainer);
-  EXPECT_GT(window->viewer->width(), splitter->widget(0)->width());
+  EXPECT_EQ(side->layout()->itemAt(1)->widget(), window->context().browser());
+  EXPECT_EQ(splitter->widget(1), window->context().viewerArea());
+  EXPECT_EQ(window->context().viewer()->parentWidget(), window->context().viewerArea());
+  EXPECT_GT(window->context().viewer()->width(), splitter->widget(0)->width());
 
   EXPECT_EQ(label(bar, "Brand")->text(), QStringLiteral("TVK"));
   EXPECT_EQ(label(bar, "BrandAccent")->text(), QStringLiteral("/CAD"));
 
-  EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Bereit"));
-  EXPECT_TRUE(window->selectionLabel->text().isEmpty());
-  EXPECT_EQ(window->badge->objectName(), QStringLiteral("Badge"));
-  EXPECT_EQ(window->badge->text(), QStringLiteral("mm · g"));
+  EXPECT_EQ(window->context().statusLabel()->text(), QStringLiteral("Bereit"));
+  EXPECT_TRUE(window->context().selectionLabel()->text().isEmpty());
+  EXPECT_EQ(window->context().badge()->objectName(), QStringLiteral("Badge"));
+  EXPECT_EQ(window->context().badge()->text(), QStringLiteral("mm · g"));
 }
 
 TEST(MainWindowLayout, TitleButtonsCarryTheirToolTipsAndCommands) {
@@ -109,19 +110,19 @@ TEST(MainWindowLayout, TitleButtonsCarryTheirToolTipsAndCommands) {
     EXPECT_EQ(buttons[qsizetype(i)]->iconSize(), QSize(18, 18));
   }
   // Left of the title the file, save, undo and redo buttons; right of it the rest.
-  EXPECT_LT(buttons[3]->x(), window->docTitle->x());
-  EXPECT_GT(buttons[4]->x(), window->docTitle->x());
+  EXPECT_LT(buttons[3]->x(), window->context().docTitle()->x());
+  EXPECT_GT(buttons[4]->x(), window->context().docTitle()->x());
 
   QToolButton* file = buttons[0];
   EXPECT_TRUE(file->property("fileMenu").toBool());
   EXPECT_EQ(file->popupMode(), QToolButton::InstantPopup);
   ASSERT_NE(file->menu(), nullptr);
-  EXPECT_TRUE(file->menu()->actions().contains(window->actions.value(QStringLiteral("save"))));
-  EXPECT_TRUE(file->menu()->actions().contains(window->actions.value(QStringLiteral("quit"))));
+  EXPECT_TRUE(file->menu()->actions().contains(window->context().commands().action(QStringLiteral("save"))));
+  EXPECT_TRUE(file->menu()->actions().contains(window->context().commands().action(QStringLiteral("quit"))));
 
   // A button with "act" triggers the action of that id.
   int triggered = 0;
-  QObject::connect(window->actions.value(QStringLiteral("settings")), &QAction::triggered,
+  QObject::connect(window->context().commands().action(QStringLiteral("settings")), &QAction::triggered,
                    [&] { ++triggered; });
   test::ModalAnswer settings(QStringLiteral("Abbrechen"));
   buttons[5]->click();
@@ -133,19 +134,19 @@ TEST(MainWindowLayout, TitleButtonsCarryTheirToolTipsAndCommands) {
 // opening a file, nothing of the one before is left in it.
 TEST(MainWindowLayout, StatusLineStartsAfreshWithAnotherDocument) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   controller.document().addFeature(QStringLiteral("box"), {}, -1);
   controller.commit(QStringLiteral("Quader"));
-  window->actions.value(QStringLiteral("undo"))->trigger();
-  EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Rückgängig: Quader"));
-  window->selectionLabel->setText(QStringLiteral("Fläche von Körper 1"));
+  window->context().commands().action(QStringLiteral("undo"))->trigger();
+  EXPECT_EQ(window->context().statusLabel()->text(), QStringLiteral("Rückgängig: Quader"));
+  window->context().selectionLabel()->setText(QStringLiteral("Fläche von Körper 1"));
   const std::function<void()> replacements[] = {[&] { controller.newDocument(); },
                                                 [&] { window->buildExample(QStringLiteral("bracket")); }};
   for (const auto& replace : replacements) {
     window->setStatusText(QStringLiteral("Rückgängig: Quader"));
     replace();
-    EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Bereit"));
-    EXPECT_TRUE(window->selectionLabel->text().isEmpty());
+    EXPECT_EQ(window->context().statusLabel()->text(), QStringLiteral("Bereit"));
+    EXPECT_TRUE(window->context().selectionLabel()->text().isEmpty());
   }
 }
 
@@ -176,8 +177,8 @@ TEST(MainWindowLayout, SettingsAreRestoredAndTheGeometryStoredOnClose) {
     settings.setValue(QStringLiteral("touchpad"), QString::fromLatin1(c.touchpad));
     settings.sync();
     MainWindow window;
-    EXPECT_EQ(window.viewer->navigationStyle, c.style);
-    EXPECT_EQ(window.viewer->touchpadOrbit, c.orbit);
+    EXPECT_EQ(window.context().viewer()->navigationStyle, c.style);
+    EXPECT_EQ(window.context().viewer()->touchpadOrbit, c.orbit);
     EXPECT_EQ(tvk::test::recentFiles(window), QStringList{QStringLiteral("/tmp/a.tvpart")});
     EXPECT_EQ(window.size(), QSize(1300, 800));
   }
@@ -185,7 +186,7 @@ TEST(MainWindowLayout, SettingsAreRestoredAndTheGeometryStoredOnClose) {
 
 TEST(MainWindowRibbon, NinePagesOfGroupsAndButtons) {
   auto window = shownWindow();
-  Ribbon* ribbon = window->ribbon;
+  Ribbon* ribbon = window->context().ribbon();
   EXPECT_EQ(ribbon->findChildren<RibbonGroup*>().size(), 47);
   const QList<QToolButton*> buttons = ribbon->findChildren<QToolButton*>(QStringLiteral("RibbonButton"));
   EXPECT_EQ(buttons.size(), 144);
@@ -198,7 +199,7 @@ TEST(MainWindowRibbon, NinePagesOfGroupsAndButtons) {
       for (QAction* action : button->menu()->actions()) EXPECT_NE(action, nullptr);
     } else if (button->defaultAction()) {
       ++bound;
-      EXPECT_EQ(window->actions.key(button->defaultAction()).isEmpty(), false);
+      EXPECT_EQ(window->context().commands().actions().key(button->defaultAction()).isEmpty(), false);
     }
   }
   EXPECT_EQ(bound, 140);
@@ -216,19 +217,19 @@ TEST(MainWindowRibbon, NinePagesOfGroupsAndButtons) {
   for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
   EXPECT_EQ(titles, QStringList({"VOLUMENKÖRPER", "BAUGRUPPE", "PRÜFEN", "SIMULATION", "WERKZEUGE",
                                  "INDUSTRIE", "FERTIGUNG", "AUSGABE"}));
-  EXPECT_EQ(ribbon->currentPage(), window->ribbonPages.solidPage);
-  EXPECT_EQ(window->ribbonPages.solidPage, 0);
-  EXPECT_EQ(window->ribbonPages.sketchPage, 1);
-  EXPECT_EQ(window->ribbonPages.assemblyPage, 2);
-  EXPECT_EQ(window->ribbonPages.checkPage, 3);
-  EXPECT_EQ(window->ribbonPages.outputPage, 8);
+  EXPECT_EQ(ribbon->currentPage(), window->context().ribbonPages().solidPage);
+  EXPECT_EQ(window->context().ribbonPages().solidPage, 0);
+  EXPECT_EQ(window->context().ribbonPages().sketchPage, 1);
+  EXPECT_EQ(window->context().ribbonPages().assemblyPage, 2);
+  EXPECT_EQ(window->context().ribbonPages().checkPage, 3);
+  EXPECT_EQ(window->context().ribbonPages().outputPage, 8);
 }
 
 TEST(MainWindowRibbon, ButtonsShowTheCommandTableActions) {
   auto window = shownWindow();
   const QList<QToolButton*> buttons =
-      window->ribbon->findChildren<QToolButton*>(QStringLiteral("RibbonButton"));
-  QAction* extrude = window->actions.value(QStringLiteral("f_extrude"));
+      window->context().ribbon()->findChildren<QToolButton*>(QStringLiteral("RibbonButton"));
+  QAction* extrude = window->context().commands().action(QStringLiteral("f_extrude"));
   auto extrudeButton = std::find_if(buttons.begin(), buttons.end(),
                                     [&](QToolButton* b) { return b->defaultAction() == extrude; });
   ASSERT_NE(extrudeButton, buttons.end());
@@ -240,7 +241,8 @@ TEST(MainWindowRibbon, ButtonsShowTheCommandTableActions) {
                                  [](QToolButton* b) { return b->text() == QStringLiteral("Grundkörper"); });
   ASSERT_NE(primitives, buttons.end());
   ASSERT_NE((*primitives)->menu(), nullptr);
-  EXPECT_EQ((*primitives)->menu()->actions().value(0), window->actions.value(QStringLiteral("f_box")));
+  EXPECT_EQ((*primitives)->menu()->actions().value(0),
+            window->context().commands().action(QStringLiteral("f_box")));
 }
 
 // At each common width every button of every page can be brought into view
@@ -248,8 +250,8 @@ TEST(MainWindowRibbon, ButtonsShowTheCommandTableActions) {
 // says what it does in its tool tip.
 TEST(MainWindowRibbon, EveryButtonReachableAndWholeAtEachWidth) {
   auto window = shownWindow();
-  Ribbon* ribbon = window->ribbon;
-  ribbon->setPageVisible(window->ribbonPages.sketchPage, true);
+  Ribbon* ribbon = window->context().ribbon();
+  ribbon->setPageVisible(window->context().ribbonPages().sketchPage, true);
   auto* stack = ribbon->findChild<QStackedWidget*>();
   ASSERT_NE(stack, nullptr);
   for (const int width : {1280, 1500, 1920}) {
@@ -283,7 +285,7 @@ TEST(MainWindowRibbon, EveryButtonReachableAndWholeAtEachWidth) {
           seen.insert(button);
         }
         if (width == 1500 || step == 0) {
-          EXPECT_TRUE(window->ribbon->grab().save(
+          EXPECT_TRUE(window->context().ribbon()->grab().save(
               test::screenshotPath(QStringLiteral("ribbon-%1-%2%3.png")
                                        .arg(page)
                                        .arg(width)
@@ -315,15 +317,17 @@ TEST(MainWindowTitle, ShowsTheFileNameAndTheModifiedMark) {
   auto window = shownWindow();
   QTemporaryDir dir;
   const QString path = QDir(dir.path()).filePath(QStringLiteral("Nabe.alt.tvpart"));
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   ASSERT_TRUE(controller->saveFile(path));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Nabe.alt – Tarvik"));
-  EXPECT_EQ(window->docTitle->text(), QStringLiteral("<span style='color:#e6edf7'>Nabe.alt</span>"));
+  EXPECT_EQ(window->context().docTitle()->text(),
+            QStringLiteral("<span style='color:#e6edf7'>Nabe.alt</span>"));
 
   controller->document().addFeature(QStringLiteral("box"), {}, -1);
   controller->commit(QStringLiteral("Quader erstellen"));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Nabe.alt * – Tarvik"));
-  EXPECT_EQ(window->docTitle->text(), QStringLiteral("<span style='color:#e6edf7'>Nabe.alt</span> •"));
+  EXPECT_EQ(window->context().docTitle()->text(),
+            QStringLiteral("<span style='color:#e6edf7'>Nabe.alt</span> •"));
 
   ASSERT_TRUE(controller->saveFile(path));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Nabe.alt – Tarvik"));
@@ -331,62 +335,63 @@ TEST(MainWindowTitle, ShowsTheFileNameAndTheModifiedMark) {
 
 TEST(MainWindowTitle, EscapesMarkupInTheDocumentName) {
   auto window = shownWindow();
-  window->documentController->document().name = QStringLiteral("a<b>&c");
+  window->context().document()->document().name = QStringLiteral("a<b>&c");
   window->updateTitle();
-  EXPECT_EQ(window->docTitle->text(), QStringLiteral("<span style='color:#e6edf7'>a&lt;b&gt;&amp;c</span>"));
+  EXPECT_EQ(window->context().docTitle()->text(),
+            QStringLiteral("<span style='color:#e6edf7'>a&lt;b&gt;&amp;c</span>"));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("a<b>&c – Tarvik"));
 }
 
 TEST(MainWindowStatus, BadgeCountsFailingFeatures) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   model::Document& doc = controller->document();
   for (int i = 0; i < 3; ++i)
     doc.addFeature(QStringLiteral("box"), {{QStringLiteral("length"), QStringLiteral("3 *")}}, -1);
   doc.addFeature(QStringLiteral("box"), {}, -1);
   controller->commit(QStringLiteral("Quader erstellen"));
-  EXPECT_EQ(window->badge->objectName(), QStringLiteral("BadgeDanger"));
-  EXPECT_EQ(window->badge->text(), QStringLiteral("3 Fehler"));
+  EXPECT_EQ(window->context().badge()->objectName(), QStringLiteral("BadgeDanger"));
+  EXPECT_EQ(window->context().badge()->text(), QStringLiteral("3 Fehler"));
 
   // A click on the badge opens the first failing feature in the panel.
-  QTest::mouseClick(window->badge, Qt::LeftButton);
-  EXPECT_EQ(window->commandPanel->featureId, doc.features.front()->id);
-  window->commandPanel->cancel();
-  ASSERT_EQ(window->commandPanel->featureId, 0);
+  QTest::mouseClick(window->context().badge(), Qt::LeftButton);
+  EXPECT_EQ(window->context().commandPanel()->featureId, doc.features.front()->id);
+  window->context().commandPanel()->cancel();
+  ASSERT_EQ(window->context().commandPanel()->featureId, 0);
 
   for (auto& feature : doc.features) feature->params[QStringLiteral("length")] = QStringLiteral("30 mm");
   controller->commit(QStringLiteral("Quader ändern"));
-  EXPECT_EQ(window->badge->objectName(), QStringLiteral("Badge"));
-  EXPECT_EQ(window->badge->text(), QStringLiteral("mm · g"));
+  EXPECT_EQ(window->context().badge()->objectName(), QStringLiteral("Badge"));
+  EXPECT_EQ(window->context().badge()->text(), QStringLiteral("mm · g"));
 }
 
 // A commit whose feature did less than asked says so in a warning toast, once:
 // a later edit that leaves the warning as it was shows nothing new.
 TEST(MainWindowStatus, ANewWarningIsToldOnceInAToast) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   model::Document& doc = controller->document();
   doc.addFeature(QStringLiteral("box"), {}, -1);
   controller->commit(QStringLiteral("Quader erstellen"));
-  EXPECT_FALSE(window->toast->isVisible());
+  EXPECT_FALSE(window->context().toast()->isVisible());
   {
     test::ExecutorOverride idle(QStringLiteral("cylinder"), [](model::ExecContext&) {});
     doc.addFeature(QStringLiteral("cylinder"), {}, -1);
     controller->commit(QStringLiteral("Zylinder erstellen"));
   }
-  EXPECT_TRUE(window->toast->isVisible());
+  EXPECT_TRUE(window->context().toast()->isVisible());
   EXPECT_EQ(test::toastText(*window), QStringLiteral("Zylinder1: Das Feature verändert keinen Körper"));
-  window->toast->hide();
+  window->context().toast()->hide();
   doc.bodyNames[doc.finalState.bodies.begin()->first] = QStringLiteral("Platte");
   controller->commit(QStringLiteral("Umbenennen"));
-  EXPECT_FALSE(window->toast->isVisible());
+  EXPECT_FALSE(window->context().toast()->isVisible());
 }
 
 TEST(MainWindowStatus, UndoFollowsTheHistoryAndThePanel) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
-  QAction* undo = window->actions.value(QStringLiteral("undo"));
-  QAction* redo = window->actions.value(QStringLiteral("redo"));
+  DocumentController* controller = window->context().document();
+  QAction* undo = window->context().commands().action(QStringLiteral("undo"));
+  QAction* redo = window->context().commands().action(QStringLiteral("redo"));
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_EQ(undo->toolTip(), QStringLiteral("Rückgängig"));
 
@@ -400,20 +405,20 @@ TEST(MainWindowStatus, UndoFollowsTheHistoryAndThePanel) {
   EXPECT_EQ(controller->document().features.size(), 0u);
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_TRUE(redo->isEnabled());
-  EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Rückgängig: Quader erstellen"));
+  EXPECT_EQ(window->context().statusLabel()->text(), QStringLiteral("Rückgängig: Quader erstellen"));
   redo->trigger();
   EXPECT_EQ(controller->document().features.size(), 1u);
-  EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Wiederholt: Quader erstellen"));
+  EXPECT_EQ(window->context().statusLabel()->text(), QStringLiteral("Wiederholt: Quader erstellen"));
 
   // While the panel edits a feature nothing may start another edit.
-  window->commandPanel->edit(controller->document().features.front()->id, false);
+  window->context().commandPanel()->edit(controller->document().features.front()->id, false);
   window->refreshStatus();
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_FALSE(redo->isEnabled());
-  EXPECT_FALSE(window->actions.value(QStringLiteral("sketch"))->isEnabled());
+  EXPECT_FALSE(window->context().commands().action(QStringLiteral("sketch"))->isEnabled());
   int featureActions = 0;
   for (const model::FeatureType& type : model::featureRegistry()) {
-    QAction* action = window->actions.value(QStringLiteral("f_") + type.key);
+    QAction* action = window->context().commands().action(QStringLiteral("f_") + type.key);
     if (!action) continue;
     ++featureActions;
     EXPECT_FALSE(action->isEnabled()) << type.key.toStdString();
@@ -422,10 +427,10 @@ TEST(MainWindowStatus, UndoFollowsTheHistoryAndThePanel) {
   undo->trigger();
   EXPECT_EQ(controller->document().features.size(), 1u);
 
-  window->commandPanel->apply();
+  window->context().commandPanel()->apply();
   EXPECT_TRUE(undo->isEnabled());
-  EXPECT_TRUE(window->actions.value(QStringLiteral("f_extrude"))->isEnabled());
-  EXPECT_TRUE(window->commandPanel->isHidden());
+  EXPECT_TRUE(window->context().commands().action(QStringLiteral("f_extrude"))->isEnabled());
+  EXPECT_TRUE(window->context().commandPanel()->isHidden());
 }
 
 TEST(MainWindowOverlays, PanelsBarAndToastArePlacedOverTheView) {
@@ -437,29 +442,29 @@ TEST(MainWindowOverlays, PanelsBarAndToastArePlacedOverTheView) {
   };
   for (const Case c : {Case{700, 640}, Case{600, 572}, Case{250, 260}, Case{200, 260}}) {
     SCOPED_TRACE(c.height);
-    window->viewerContainer->resize(900, c.height);
-    EXPECT_EQ(window->commandPanel->height(), c.panel);
-    EXPECT_EQ(window->commandPanel->pos(), QPoint(14, 14));
-    QFrame* bar = window->floatingBar;
+    window->context().viewerArea()->resize(900, c.height);
+    EXPECT_EQ(window->context().commandPanel()->height(), c.panel);
+    EXPECT_EQ(window->context().commandPanel()->pos(), QPoint(14, 14));
+    QFrame* bar = window->context().floatingBar();
     EXPECT_EQ(bar->x(), (900 - bar->width()) / 2);
     EXPECT_EQ(bar->y(), c.height - bar->height() - 14);
-    EXPECT_EQ(window->toast->x(), (900 - window->toast->width()) / 2);
-    EXPECT_EQ(window->toast->y(), 18);
+    EXPECT_EQ(window->context().toast()->x(), (900 - window->context().toast()->width()) / 2);
+    EXPECT_EQ(window->context().toast()->y(), 18);
   }
   // Below a visible sketch-mode bar the panel moves down.
-  window->hud->show();
+  window->context().hud()->show();
   window->layoutOverlays();
-  EXPECT_EQ(window->commandPanel->y(), window->hud->height() + 24);
+  EXPECT_EQ(window->context().commandPanel()->y(), window->context().hud()->height() + 24);
   // A toast that would cover the bar (and its finish button) goes below it;
   // beside the bar in a wide view it keeps its place.
-  window->hudLabel->setText(
+  window->context().modeLabel()->setText(
       QStringLiteral("Skizze1 48 Freiheitsgrade offen<br>Klicken zum Auswählen · Ziehen verschiebt"));
   for (const int width : {900, 3000}) {
     SCOPED_TRACE(width);
-    window->viewerContainer->resize(width, 700);
+    window->context().viewerArea()->resize(width, 700);
     window->showToast(QStringLiteral("3 Kopien erzeugt"), false);
-    const QRect hud = window->hud->geometry();
-    const QRect toast = window->toast->geometry();
+    const QRect hud = window->context().hud()->geometry();
+    const QRect toast = window->context().toast()->geometry();
     EXPECT_FALSE(toast.intersects(hud));
     EXPECT_EQ(toast.x(), (width - toast.width()) / 2);
     EXPECT_EQ(toast.y(), width == 900 ? hud.bottom() + 9 : 18);
@@ -468,20 +473,20 @@ TEST(MainWindowOverlays, PanelsBarAndToastArePlacedOverTheView) {
 
 TEST(MainWindowToast, WarningAndNormalToastShareOneTimer) {
   auto window = shownWindow();
-  auto* text = window->toast->findChild<QLabel*>(QStringLiteral("ToastText"));
+  auto* text = window->context().toast()->findChild<QLabel*>(QStringLiteral("ToastText"));
   window->showToast(QStringLiteral("a"), true);
-  EXPECT_TRUE(window->toast->isVisible());
+  EXPECT_TRUE(window->context().toast()->isVisible());
   EXPECT_EQ(text->text(), QStringLiteral("a"));
-  EXPECT_TRUE(window->toast->styleSheet().contains(QStringLiteral("#ff4d6d")));
-  ASSERT_NE(window->toastTimer, nullptr);
-  EXPECT_EQ(window->toastTimer->interval(), 4200);
-  QTimer* timer = window->toastTimer;
+  EXPECT_TRUE(window->context().toast()->styleSheet().contains(QStringLiteral("#ff4d6d")));
+  ASSERT_NE(window->context().toastTimer(), nullptr);
+  EXPECT_EQ(window->context().toastTimer()->interval(), 4200);
+  QTimer* timer = window->context().toastTimer();
 
   QTest::qWait(300);
   window->showToast(QStringLiteral("b"), false);
   EXPECT_EQ(text->text(), QStringLiteral("b"));
-  EXPECT_TRUE(window->toast->styleSheet().contains(QStringLiteral("#00e5ff")));
-  EXPECT_EQ(window->toastTimer, timer);
+  EXPECT_TRUE(window->context().toast()->styleSheet().contains(QStringLiteral("#00e5ff")));
+  EXPECT_EQ(window->context().toastTimer(), timer);
   EXPECT_EQ(timer->interval(), 2800);
   EXPECT_GT(timer->remainingTime(), 2600);
   EXPECT_TRUE(timer->isSingleShot());
@@ -489,28 +494,28 @@ TEST(MainWindowToast, WarningAndNormalToastShareOneTimer) {
   // The timer hides the toast.
   timer->setInterval(1);
   timer->start();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->toast->isHidden(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->context().toast()->isHidden(); }, 1000));
 }
 
 TEST(MainWindowToast, LongTextWrapsWithin560Pixels) {
   auto window = shownWindow();
-  auto* text = window->toast->findChild<QLabel*>(QStringLiteral("ToastText"));
+  auto* text = window->context().toast()->findChild<QLabel*>(QStringLiteral("ToastText"));
   window->showToast(QStringLiteral("Ein sehr langer Hinweis ").repeated(12), false);
   window->showToast(QStringLiteral("Kurz"), false);
-  const int oneLine = window->toast->height();
+  const int oneLine = window->context().toast()->height();
   window->showToast(QStringLiteral("Ein sehr langer Hinweis ").repeated(12), false);
   EXPECT_LE(text->width(), 560);
-  EXPECT_GT(window->toast->height(), oneLine * 2);
-  EXPECT_LE(window->toast->width(), 560 + 28 + 2);
+  EXPECT_GT(window->context().toast()->height(), oneLine * 2);
+  EXPECT_LE(window->context().toast()->width(), 560 + 28 + 2);
 }
 
 TEST(MainWindowToast, RevokedReleaseWarns) {
   auto window = shownWindow();
-  Q_EMIT window->documentController->releaseRevoked(QStringLiteral("D"));
-  auto* text = window->toast->findChild<QLabel*>(QStringLiteral("ToastText"));
+  Q_EMIT window->context().document()->releaseRevoked(QStringLiteral("D"));
+  auto* text = window->context().toast()->findChild<QLabel*>(QStringLiteral("ToastText"));
   EXPECT_EQ(text->text(),
             QStringLiteral("Freigegebener Stand (Rev. D) wurde geändert – Freigabe zurückgenommen"));
-  EXPECT_EQ(window->toastTimer->interval(), 4200);
+  EXPECT_EQ(window->context().toastTimer()->interval(), 4200);
 }
 
 TEST(MainWindowCompact, SetVariableFollowsTheWindowHeight) {
@@ -519,17 +524,17 @@ TEST(MainWindowCompact, SetVariableFollowsTheWindowHeight) {
   // "0" is no compact mode while building.
   EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("SidePanel"))->isVisible());
   const auto compactRibbon = [&] {
-    auto* button = window->ribbon->findChild<QToolButton*>(QStringLiteral("RibbonButton"));
+    auto* button = window->context().ribbon()->findChild<QToolButton*>(QStringLiteral("RibbonButton"));
     return button->toolButtonStyle() == Qt::ToolButtonIconOnly;
   };
   window->resize(1200, 500);
-  EXPECT_FALSE(window->timeline->isVisible());
+  EXPECT_FALSE(window->context().timeline()->isVisible());
   EXPECT_FALSE(window->statusBar()->isVisible());
   EXPECT_TRUE(compactRibbon());
   QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
   EXPECT_TRUE(grabWidgetImage(window.get()).save(QStringLiteral(TVK_SCREENS_DIR "/main-window-compact.png")));
   window->resize(1200, 700);
-  EXPECT_TRUE(window->timeline->isVisible());
+  EXPECT_TRUE(window->context().timeline()->isVisible());
   EXPECT_TRUE(window->statusBar()->isVisible());
   EXPECT_FALSE(compactRibbon());
 }
@@ -538,9 +543,9 @@ TEST(MainWindowCompact, WithoutVariableResizingChangesNothing) {
   test::EnvGuard compact("TARVIK_COMPACT", nullptr);
   auto window = shownWindow();
   window->resize(1200, 500);
-  EXPECT_TRUE(window->timeline->isVisible());
+  EXPECT_TRUE(window->context().timeline()->isVisible());
   EXPECT_TRUE(window->statusBar()->isVisible());
-  auto* button = window->ribbon->findChild<QToolButton*>(QStringLiteral("RibbonButton"));
+  auto* button = window->context().ribbon()->findChild<QToolButton*>(QStringLiteral("RibbonButton"));
   EXPECT_NE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
 
@@ -586,7 +591,7 @@ TEST(MainWindowActions, SecondActionUnderOneIdReplacesTheEntry) {
       window->makeAction(QStringLiteral("t_twice"), QStringLiteral("Eins"), QStringLiteral("info"), {});
   QAction* second =
       window->makeAction(QStringLiteral("t_twice"), QStringLiteral("Zwei"), QStringLiteral("info"), {});
-  EXPECT_EQ(window->actions.value(QStringLiteral("t_twice")), second);
+  EXPECT_EQ(window->context().commands().action(QStringLiteral("t_twice")), second);
   EXPECT_TRUE(window->QWidget::actions().contains(first));
   EXPECT_TRUE(window->QWidget::actions().contains(second));
 }
@@ -594,44 +599,44 @@ TEST(MainWindowActions, SecondActionUnderOneIdReplacesTheEntry) {
 TEST(MainWindowWiring, KeysEndPickPlaneModeAndThePanel) {
   auto window = shownWindow();
   app::openPickPlanePrompt(*window);
-  window->statusLabel->setText(QStringLiteral("Ebene oder Fläche für die Skizze wählen"));
+  window->context().statusLabel()->setText(QStringLiteral("Ebene oder Fläche für die Skizze wählen"));
   QTest::keyClick(window.get(), Qt::Key_Escape);
   EXPECT_FALSE(app::pickingPlane(*window));
-  EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Bereit"));
-  EXPECT_EQ(window->scene->selectionFilter, 51);
-  EXPECT_FALSE(window->scene->originVisible);
+  EXPECT_EQ(window->context().statusLabel()->text(), QStringLiteral("Bereit"));
+  EXPECT_EQ(window->context().scene()->selectionFilter, 51);
+  EXPECT_FALSE(window->context().scene()->originVisible);
 
-  const int box = window->documentController->document().addFeature(QStringLiteral("box"), {}, -1)->id;
-  window->documentController->commit(QStringLiteral("Quader erstellen"));
+  const int box = window->context().document()->document().addFeature(QStringLiteral("box"), {}, -1)->id;
+  window->context().document()->commit(QStringLiteral("Quader erstellen"));
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-    window->commandPanel->edit(box, false);
-    window->timeline->activeFeatureId = box;
+    window->context().commandPanel()->edit(box, false);
+    window->context().timeline()->activeFeatureId = box;
     window->layoutOverlays();
     QTest::keyClick(window.get(), key);
-    EXPECT_EQ(window->commandPanel->featureId, 0);
-    EXPECT_TRUE(window->commandPanel->isHidden());
-    EXPECT_EQ(window->timeline->activeFeatureId, 0);
+    EXPECT_EQ(window->context().commandPanel()->featureId, 0);
+    EXPECT_TRUE(window->context().commandPanel()->isHidden());
+    EXPECT_EQ(window->context().timeline()->activeFeatureId, 0);
   }
 }
 
 TEST(MainWindowWiring, ModelTreeOriginSwitchReachesSceneAndTree) {
   auto window = shownWindow();
-  Q_EMIT window->browser->originToggled(true);
-  EXPECT_TRUE(window->scene->originVisible);
+  Q_EMIT window->context().browser()->originToggled(true);
+  EXPECT_TRUE(window->context().scene()->originVisible);
   const auto originTip = [&] {
-    for (QTreeWidgetItemIterator it(window->browser); *it; ++it)
+    for (QTreeWidgetItemIterator it(window->context().browser()); *it; ++it)
       if ((*it)->data(0, Browser::kKindRole).toInt() == Browser::OriginFolder) return (*it)->toolTip(1);
     return QString();
   };
   EXPECT_EQ(originTip(), QStringLiteral("Ausblenden"));
-  Q_EMIT window->browser->originToggled(false);
-  EXPECT_FALSE(window->scene->originVisible);
+  Q_EMIT window->context().browser()->originToggled(false);
+  EXPECT_FALSE(window->context().scene()->originVisible);
   EXPECT_EQ(originTip(), QStringLiteral("Einblenden"));
 }
 
 TEST(MainWindowWiring, ComponentEyeFlipsItsHiddenFlagInOneStep) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   model::Component component;
   component.id = 5;
   component.name = QStringLiteral("Welle");
@@ -639,12 +644,12 @@ TEST(MainWindowWiring, ComponentEyeFlipsItsHiddenFlagInOneStep) {
   controller->commit(QStringLiteral("Komponente einfügen"));
   const int steps = controller->index();
 
-  Q_EMIT window->browser->toggleVisible(Browser::ComponentRow, 5);
+  Q_EMIT window->context().browser()->toggleVisible(Browser::ComponentRow, 5);
   EXPECT_TRUE(controller->document().findComponent(5)->hidden);
   EXPECT_EQ(controller->index(), steps + 1);
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Komponente ein-/ausblenden"));
   // An unknown component changes nothing.
-  Q_EMIT window->browser->toggleVisible(Browser::ComponentRow, 6);
+  Q_EMIT window->context().browser()->toggleVisible(Browser::ComponentRow, 6);
   EXPECT_EQ(controller->index(), steps + 1);
 }
 
@@ -653,10 +658,10 @@ TEST(MainWindowWiring, ComponentEyeFlipsItsHiddenFlagInOneStep) {
 // every composition kept an idle window drawing at full speed.
 TEST(MainWindowIdle, AWindowLeftAloneStopsDrawing) {
   auto window = shownWindow();
-  window->documentController->document().addFeature(QStringLiteral("box"), {}, -1);
-  window->documentController->commit(QStringLiteral("Quader erstellen"));
-  window->viewer->fitAll(false);
-  EXPECT_TRUE(test::viewFallsQuiet(*window->viewer));
+  window->context().document()->document().addFeature(QStringLiteral("box"), {}, -1);
+  window->context().document()->commit(QStringLiteral("Quader erstellen"));
+  window->context().viewer()->fitAll(false);
+  EXPECT_TRUE(test::viewFallsQuiet(*window->context().viewer()));
   // A new frame of the view still repaints the overlay.
   struct PaintCount : QObject {
     int paints = 0;
@@ -665,23 +670,23 @@ TEST(MainWindowIdle, AWindowLeftAloneStopsDrawing) {
       return false;
     }
   } counter;
-  window->annotationOverlay->installEventFilter(&counter);
-  window->viewer->update();
+  window->context().annotationOverlay()->installEventFilter(&counter);
+  window->context().viewer()->update();
   EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
-  EXPECT_TRUE(test::viewFallsQuiet(*window->viewer));
-  window->annotationOverlay->removeEventFilter(&counter);
+  EXPECT_TRUE(test::viewFallsQuiet(*window->context().viewer()));
+  window->context().annotationOverlay()->removeEventFilter(&counter);
 }
 
 TEST(MainWindowScreens, WindowWithTwoBoxesAndAToast) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   controller->document().addFeature(QStringLiteral("box"), {}, -1);
   controller->document().addFeature(
       QStringLiteral("box"),
       {{QStringLiteral("x"), QStringLiteral("80 mm")}, {QStringLiteral("height"), QStringLiteral("45 mm")}},
       -1);
   controller->commit(QStringLiteral("Quader erstellen"));
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   window->showToast(QStringLiteral("Zwei Quader erstellt"), false);
   const QImage image = grabWidgetImage(window.get());
   ASSERT_EQ(image.size(), window->size() * window->devicePixelRatio());
@@ -689,7 +694,8 @@ TEST(MainWindowScreens, WindowWithTwoBoxesAndAToast) {
   ASSERT_TRUE(image.save(QStringLiteral(TVK_SCREENS_DIR "/main-window.png")));
 
   // The boxes are lighter than the view's dark background around them.
-  const QRect view(window->viewer->mapTo(window.get(), QPoint(0, 0)), window->viewer->size());
+  const QRect view(window->context().viewer()->mapTo(window.get(), QPoint(0, 0)),
+                   window->context().viewer()->size());
   const int background = qGray(image.pixel(view.left() + 20, view.bottom() - 80));
   int lighter = 0;
   for (int y = view.top(); y <= view.bottom(); y += 4)
@@ -697,7 +703,7 @@ TEST(MainWindowScreens, WindowWithTwoBoxesAndAToast) {
       lighter += qGray(image.pixel(x, y)) > background + 30;
   // Fitted to the view, two boxes cover well over a tenth of it.
   EXPECT_GT(lighter, view.width() * view.height() / 16 / 10);
-  EXPECT_EQ(window->browser->topLevelItemCount(), 1);
+  EXPECT_EQ(window->context().browser()->topLevelItemCount(), 1);
 }
 
 }  // namespace

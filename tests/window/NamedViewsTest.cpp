@@ -148,7 +148,7 @@ QStringList names(const QJsonArray& views) {
 
 TEST(NamedViews, SavingAsksForANameTrimsItReplacesByNameAndUndoes) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   QMenu menu;
   EXPECT_EQ(menuLines(*window, menu),
             (QStringList{QStringLiteral("Aktuelle Ansicht speichern … [save]"),
@@ -156,9 +156,9 @@ TEST(NamedViews, SavingAsksForANameTrimsItReplacesByNameAndUndoes) {
 
   // Cancel and a blank name change nothing; cancel says nothing, a blank name says why.
   const int steps = controller.entryCount();
-  window->toast->hide();
+  window->context().toast()->hide();
   saveAs(*window, QStringLiteral("Oben"), QStringLiteral("Abbrechen"));
-  EXPECT_FALSE(window->toast->isVisible());
+  EXPECT_FALSE(window->context().toast()->isVisible());
   saveAs(*window, QStringLiteral("   "));
   EXPECT_EQ(controller.entryCount(), steps);
   EXPECT_TRUE(controller.document().views.isEmpty());
@@ -187,7 +187,7 @@ TEST(NamedViews, SavingAsksForANameTrimsItReplacesByNameAndUndoes) {
   keys.sort();
   EXPECT_EQ(keys, (QStringList{"center", "eye", "name", "perspective", "scale", "up"}));
   EXPECT_EQ(saved[0]["name"].toString(), QStringLiteral("Werkbank oben"));
-  expectCamera(saved[0].toObject(), window->viewer->cameraToJson());
+  expectCamera(saved[0].toObject(), window->context().viewer()->cameraToJson());
 
   // Undo takes it out of the next menu, redo brings it back.
   controller.undo();
@@ -202,17 +202,17 @@ TEST(NamedViews, SavingAsksForANameTrimsItReplacesByNameAndUndoes) {
                      view("Ansicht 4", {0, 0, 500}, {0, 0, 0}, {0, 1, 0}, 80),
                      view("C", {500, 0, 0}, {0, 0, 0}, {0, 0, 1}, 90)};
   controller.commit(QStringLiteral("Ansichten"));
-  window->viewer->setStandardView(V3d_XposYnegZpos, false);
+  window->context().viewer()->setStandardView(V3d_XposYnegZpos, false);
   const PromptSeen replacing = saveAs(*window, QStringLiteral("A"));
   EXPECT_EQ(replacing.preset, QStringLiteral("Ansicht 4"));
   EXPECT_EQ(names(views), (QStringList{"Ansicht 4", "C", "A"}));
-  expectCamera(views.last().toObject(), window->viewer->cameraToJson());
+  expectCamera(views.last().toObject(), window->context().viewer()->cameraToJson());
   EXPECT_FALSE(close(views.last()["eye"][1].toDouble(), -500));
 }
 
 TEST(NamedViews, MenuListsTheViewsAndDeletesEveryEntryOfAName) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   controller.document().views = QJsonArray{view("A", {0, -500, 0}, {0, 0, 0}, {0, 0, 1}, 100),
                                            view("B", {0, 0, 500}, {0, 0, 0}, {0, 1, 0}, 80),
                                            view("A", {500, 0, 0}, {0, 0, 0}, {0, 0, 1}, 90)};
@@ -225,7 +225,7 @@ TEST(NamedViews, MenuListsTheViewsAndDeletesEveryEntryOfAName) {
                    QStringLiteral("---"), QStringLiteral("Löschen [delete]: A | B | A")}));
 
   const int steps = controller.entryCount();
-  window->toast->hide();
+  window->context().toast()->hide();
   entry(*window, menu, QStringLiteral("A"), true)->trigger();
   EXPECT_EQ(names(controller.document().views), QStringList{"B"});
   EXPECT_EQ(controller.undoLabel(), QStringLiteral("Ansicht löschen"));
@@ -234,16 +234,16 @@ TEST(NamedViews, MenuListsTheViewsAndDeletesEveryEntryOfAName) {
   EXPECT_EQ(controller.entryCount(), steps + 1) << "nothing left to delete: no undo step";
   controller.undo();
   EXPECT_EQ(names(controller.document().views), (QStringList{"A", "B", "A"}));
-  EXPECT_FALSE(window->toast->isVisible());
+  EXPECT_FALSE(window->context().toast()->isVisible());
 }
 
 TEST(NamedViews, RestoringMovesTheCameraWithoutTouchingTheDocument) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   commitBox(controller);
   const QJsonObject ortho = view("Seite", {300, -400, 120}, {10, 20, 30}, {0, 0, 1}, 240);
   // A perspective camera's scale follows from its distance and field of view.
-  const double fov = window->viewer->view->Camera()->FOVy() * M_PI / 180;
+  const double fov = window->context().viewer()->view->Camera()->FOVy() * M_PI / 180;
   const double distance = gp_Pnt(-200, -300, 400).Distance(gp_Pnt(5, 5, 5));
   const QJsonObject persp =
       view("Tief", {-200, -300, 400}, {5, 5, 5}, {0, 395 / std::hypot(395, 305), 305 / std::hypot(395, 305)},
@@ -265,18 +265,18 @@ TEST(NamedViews, RestoringMovesTheCameraWithoutTouchingTheDocument) {
   for (const QJsonObject& stored : {ortho, persp}) {
     SCOPED_TRACE(stored["name"].toString().toStdString());
     entry(*window, menu, stored["name"].toString())->trigger();
-    ASSERT_TRUE(cameraAnimationEnded(*window->viewer));
-    expectCamera(window->viewer->cameraToJson(), stored);
+    ASSERT_TRUE(cameraAnimationEnded(*window->context().viewer()));
+    expectCamera(window->context().viewer()->cameraToJson(), stored);
   }
-  EXPECT_TRUE(window->viewer->isPerspective());
+  EXPECT_TRUE(window->context().viewer()->isPerspective());
   for (const QJsonObject& d : degenerate) {
     SCOPED_TRACE(d["name"].toString().toStdString());
-    const QJsonObject before = window->viewer->cameraToJson();
-    window->toast->hide();
+    const QJsonObject before = window->context().viewer()->cameraToJson();
+    window->context().toast()->hide();
     entry(*window, menu, d["name"].toString())->trigger();
-    ASSERT_TRUE(cameraAnimationEnded(*window->viewer));
-    EXPECT_EQ(window->viewer->cameraToJson(), before);
-    EXPECT_FALSE(window->toast->isVisible());
+    ASSERT_TRUE(cameraAnimationEnded(*window->context().viewer()));
+    EXPECT_EQ(window->context().viewer()->cameraToJson(), before);
+    EXPECT_FALSE(window->context().toast()->isVisible());
   }
   EXPECT_EQ(controller.entryCount(), steps);
   EXPECT_FALSE(controller.modified());
@@ -309,10 +309,10 @@ TEST(NamedViews, ForeignEntriesAreNotListedNotRestoredAndKept) {
             (QStringList{QStringLiteral("Aktuelle Ansicht speichern … [save]"), QStringLiteral("---"),
                          QStringLiteral("Fern [views]"), QStringLiteral("Gut [views]"), QStringLiteral("---"),
                          QStringLiteral("Löschen [delete]: Fern | Gut")}));
-  const QJsonObject before = window->viewer->cameraToJson();
+  const QJsonObject before = window->context().viewer()->cameraToJson();
   entry(*window, menu, QStringLiteral("Fern"))->trigger();
-  ASSERT_TRUE(cameraAnimationEnded(*window->viewer));
-  EXPECT_EQ(window->viewer->cameraToJson(), before);
+  ASSERT_TRUE(cameraAnimationEnded(*window->context().viewer()));
+  EXPECT_EQ(window->context().viewer()->cameraToJson(), before);
 
   // Saving a view keeps every entry it cannot show, in place.
   EXPECT_EQ(saveAs(*window, QStringLiteral("Neu")).preset, QStringLiteral("Ansicht 3"));
@@ -332,16 +332,16 @@ TEST(NamedViews, ForeignEntriesAreNotListedNotRestoredAndKept) {
 TEST(NamedViewsScreens, MenuAndPrompt) {
   auto window = shownWindow();
   window->resize(1400, 860);
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   commitBox(controller);
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   controller.document().views = QJsonArray{view("Werkbank oben", {0, 0, 500}, {0, 0, 0}, {0, 1, 0}, 80),
                                            view("Vorderseite", {0, -500, 0}, {0, 0, 0}, {0, 0, 1}, 100)};
   controller.commit(QStringLiteral("Ansichten"));
   QTest::qWait(200);
 
   QToolButton* viewsButton = nullptr;
-  for (QToolButton* b : window->floatingBar->findChildren<QToolButton*>())
+  for (QToolButton* b : window->context().floatingBar()->findChildren<QToolButton*>())
     if (b->toolTip() == QStringLiteral("Gespeicherte Ansichten")) viewsButton = b;
   ASSERT_NE(viewsButton, nullptr);
   bool saved = false;

@@ -3,6 +3,7 @@
 // pattern saved as DXF through the file dialog and read back.
 #include "app/manufacturing/NestingDialog.h"
 #include "app/platform/FileDialogs.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Examples.h"
 #include "model/Document.h"
@@ -26,7 +27,7 @@ TEST(NestingCommand, ExampleSheetNestedAndSavedAsDxf) {
   const QString path = dir.file(QStringLiteral("tafeln.dxf"));
   app::platform::setFileDialogOverride(
       [&](const app::platform::FileDialogRequest&) { return QStringList{path}; });
-  window->toast->hide();
+  window->context().toast()->hide();
   QStringList rows;
   app::NestResult result;
   bool modal = false;
@@ -39,10 +40,10 @@ TEST(NestingCommand, ExampleSheetNestedAndSavedAsDxf) {
     result = dialog->findChild<app::NestPreview*>()->result;
     dialog->accept();
   });
-  window->actions.value(QStringLiteral("nesting"))->trigger();
+  window->context().commands().action(QStringLiteral("nesting"))->trigger();
   app::platform::setFileDialogOverride({});
   EXPECT_TRUE(modal);
-  EXPECT_FALSE(window->toast->isVisible()) << toastText(*window).toStdString();
+  EXPECT_FALSE(window->context().toast()->isVisible()) << toastText(*window).toStdString();
   ASSERT_EQ(rows.size(), 1);
   EXPECT_TRUE(rows[0].startsWith(QStringLiteral("Abwicklung "))) << rows[0].toStdString();
   ASSERT_EQ(result.placements.size(), 20u);

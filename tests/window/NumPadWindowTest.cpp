@@ -78,7 +78,7 @@ bool tap(QWidget* pad, const QString& text) {
 // these tests look at the keypad, the offscreen ones at the focus.
 QLineEdit* focusFirstValueField(app::MainWindow& window) {
   window.createFeature(QStringLiteral("box"), {});
-  QLineEdit* field = window.commandPanel->findChild<QLineEdit*>(QStringLiteral("ValueEdit"));
+  QLineEdit* field = window.context().commandPanel()->findChild<QLineEdit*>(QStringLiteral("ValueEdit"));
   EXPECT_TRUE(field);
   if (!field) return nullptr;
   EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == field; }, 10000));
@@ -103,7 +103,7 @@ TEST(NumPadWindow, ParametersMenuListsTheDocumentsNamesInOrder) {
   TouchWindow touch;
   auto window = shownWindow();
   window->resize(1600, 900);
-  auto& parameters = window->documentController->document().parameters;
+  auto& parameters = window->context().document()->document().parameters;
   parameters.push_back({QStringLiteral("Breite"), QStringLiteral("40")});
   parameters.push_back({QString(), QStringLiteral("1")});
   parameters.push_back({QStringLiteral("Höhe"), QStringLiteral("Breite/2")});
@@ -126,7 +126,7 @@ TEST(NumPadWindow, ParametersMenuListsTheDocumentsNamesInOrder) {
   ASSERT_TRUE(tap(pad, QStringLiteral("Höhe")));
   EXPECT_EQ(field->text(), QStringLiteral("Höhe"));
   EXPECT_EQ(pages->currentIndex(), 0);
-  window->commandPanel->cancel();
+  window->context().commandPanel()->cancel();
 }
 
 TEST(NumPadWindow, PicturesOfTheKeypadOverTheCommandPanel) {
@@ -149,7 +149,7 @@ TEST(NumPadWindow, PicturesOfTheKeypadOverTheCommandPanel) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return pad->size() == QSize(560, 276); }, 2000));
   EXPECT_EQ(window->focusWidget(), field);
   EXPECT_TRUE(savePicture(window.get(), QStringLiteral("numpad-narrow.png")));
-  window->commandPanel->cancel();
+  window->context().commandPanel()->cancel();
 }
 
 TEST(NumPadWindow, PictureOfAFlattenedExportMenu) {

@@ -2,6 +2,7 @@
 // while it is open and after it closes, and the pictures it saves.
 #include "app/dialogs/RenderDialog.h"
 #include "app/platform/FileDialogs.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/theme/Theme.h"
@@ -46,7 +47,7 @@ QList<RenderDialog*> openDialogs(MainWindow& window) {
 
 // The dialog once it has turned the view to its mode (after its first paint).
 RenderDialog* openDialog(MainWindow& window) {
-  window.actions.value(QStringLiteral("render"))->trigger();
+  window.context().commands().action(QStringLiteral("render"))->trigger();
   const QList<RenderDialog*> dialogs = openDialogs(window);
   if (dialogs.isEmpty()) return nullptr;
   EXPECT_TRUE(QTest::qWaitFor([&window] { return window.viewer->renderMode != 0; }, 5000));
@@ -99,14 +100,14 @@ Mode modeOf(const app::Viewer& viewer) {
 
 // Edges are drawn only in the normal display: the scene was rebuilt for the mode.
 bool edgesShown(const MainWindow& window) {
-  window.scene->flush();
-  if (window.scene->bodyObjects.empty()) return false;
-  return window.scene->bodyObjects.begin()->second->Attributes()->FaceBoundaryDraw();
+  window.context().scene()->flush();
+  if (window.context().scene()->bodyObjects.empty()) return false;
+  return window.context().scene()->bodyObjects.begin()->second->Attributes()->FaceBoundaryDraw();
 }
 
 TEST(RenderDialog, RowsModesAndClosing) {
   auto window = shownWindow();
-  commitBox(*window->documentController);
+  commitBox(*window->context().document());
   ASSERT_TRUE(edgesShown(*window));
 
   RenderDialog* dialog = openDialog(*window);
@@ -151,14 +152,14 @@ TEST(RenderDialog, RowsModesAndClosing) {
 
   // Opening ray-traces with shadows, without reflections; every change applies at once.
   const auto expectMode = [&](Mode expected) {
-    const Mode now = modeOf(*window->viewer);
+    const Mode now = modeOf(*window->context().viewer());
     EXPECT_EQ(now.mode, expected.mode);
     EXPECT_EQ(now.shadows, expected.shadows);
     EXPECT_EQ(now.reflections, expected.reflections);
     EXPECT_FALSE(edgesShown(*window));
   };
   expectMode({1, true, false});
-  EXPECT_FALSE(window->viewer->groundPlane.IsNull());
+  EXPECT_FALSE(window->context().viewer()->groundPlane.IsNull());
   dialog->quality->setCurrentIndex(1);
   dialog->shadows->setChecked(false);
   expectMode({2, false, false});
@@ -166,7 +167,7 @@ TEST(RenderDialog, RowsModesAndClosing) {
   expectMode({2, false, true});
 
   // The view still turns while the dialog is open.
-  app::Viewer& viewer = *window->viewer;
+  app::Viewer& viewer = *window->context().viewer();
   const gp_Dir before = viewer.view->Camera()->Direction();
   const auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons held) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::RightButton;
@@ -197,11 +198,11 @@ TEST(RenderDialog, RowsModesAndClosing) {
     c.close(open);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(gone.isNull());
-    EXPECT_EQ(window->viewer->renderMode, 0);
+    EXPECT_EQ(window->context().viewer()->renderMode, 0);
     EXPECT_TRUE(edgesShown(*window));
   }
   RenderDialog* first = openDialog(*window);
-  QAction* render = window->actions.value(QStringLiteral("render"));
+  QAction* render = window->context().commands().action(QStringLiteral("render"));
   EXPECT_EQ(render->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
   render->trigger();
   ASSERT_EQ(openDialogs(*window).size(), 2) << "the command again opens a second dialog on the same view";
@@ -210,15 +211,15 @@ TEST(RenderDialog, RowsModesAndClosing) {
   EXPECT_TRUE(second->shadows->isChecked());
   EXPECT_FALSE(second->reflections->isChecked());
   first->reject();
-  EXPECT_EQ(window->viewer->renderMode, 0);
+  EXPECT_EQ(window->context().viewer()->renderMode, 0);
   second->reject();
   EXPECT_TRUE(openDialogs(*window).isEmpty());
-  EXPECT_EQ(window->viewer->renderMode, 0);
+  EXPECT_EQ(window->context().viewer()->renderMode, 0);
 }
 
 TEST(RenderDialog, SavesPicturesInTheChosenSizeAndFormat) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   commitBox(controller);
   const int steps = controller.entryCount();
   const bool modified = controller.modified();
@@ -242,7 +243,7 @@ TEST(RenderDialog, SavesPicturesInTheChosenSizeAndFormat) {
 
   // The view's own frame, under a bare name: the PNG filter's suffix, the device pixels named.
   dialog->imageSize->setCurrentIndex(3);
-  const QSize frame = window->viewer->grabImage().size();
+  const QSize frame = window->context().viewer()->grabImage().size();
   {
     FileDialogAnswers answer(dir.file(QStringLiteral("fenster")));
     dialog->saveImage();
@@ -283,7 +284,7 @@ TEST(RenderDialog, SavesPicturesInTheChosenSizeAndFormat) {
 
 TEST(RenderDialog, FailedWritesWarnAndKeepTheOldFile) {
   auto window = shownWindow();
-  commitBox(*window->documentController);
+  commitBox(*window->context().document());
   RenderDialog* dialog = openDialog(*window);
   ASSERT_NE(dialog, nullptr);
   dialog->imageSize->setCurrentIndex(3);
@@ -302,7 +303,7 @@ TEST(RenderDialog, FailedWritesWarnAndKeepTheOldFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     QSettings().remove(QStringLiteral("lastDir"));
-    window->toast->hide();
+    window->context().toast()->hide();
     FileDialogAnswers answer(c.path);
     if (c.fullDisk)
       withFullDisk([&] {
@@ -326,7 +327,7 @@ TEST(RenderDialog, FailedWritesWarnAndKeepTheOldFile) {
   // A size the view cannot render offscreen: the shown frame is saved and named.
   dialog->imageSize->setItemData(0, QSize(100000, 100000));
   dialog->imageSize->setCurrentIndex(0);
-  const QSize frame = window->viewer->grabImage().size();
+  const QSize frame = window->context().viewer()->grabImage().size();
   {
     FileDialogAnswers answer(dir.file(QStringLiteral("riesig.png")));
     dialog->saveImage();
@@ -469,8 +470,8 @@ TEST(RenderDialog, PathTracingShowsAPictureOrFallsBackToRayTracing) {
 TEST(RenderDialogScreens, DialogOverTheRayTracedView) {
   auto window = shownWindow();
   window->resize(1400, 860);
-  commitBox(*window->documentController);
-  window->viewer->fitAll(false);
+  commitBox(*window->context().document());
+  window->context().viewer()->fitAll(false);
   RenderDialog* dialog = openDialog(*window);
   ASSERT_NE(dialog, nullptr);
   dialog->move(window->mapToGlobal(QPoint(window->width() - dialog->width() - 40, 160)));

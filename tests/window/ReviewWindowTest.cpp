@@ -4,6 +4,7 @@
 #include "app/review/ApprovalDialog.h"
 #include "app/review/CommentsDialog.h"
 #include "app/review/PmiDialog.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/view/AnnotationOverlay.h"
@@ -36,7 +37,7 @@ namespace tvk::test {
 namespace {
 
 void run(app::MainWindow& window, const char* id) {
-  window.actions.value(QString::fromLatin1(id))->trigger();
+  window.context().commands().action(QString::fromLatin1(id))->trigger();
 }
 
 template <class Dialog>
@@ -83,9 +84,9 @@ TEST(ReviewWindow, CommandsOpenTheDialogs) {
     EXPECT_TRUE(review.seen().shown);
     EXPECT_EQ(review.seen().title, QStringLiteral("Prüfung und Freigabe"));
   }
-  EXPECT_EQ(window->documentController->document().approval.value("status").toString(),
+  EXPECT_EQ(window->context().document()->document().approval.value("status").toString(),
             QStringLiteral("review"));
-  EXPECT_EQ(window->documentController->undoLabel(), QStringLiteral("Freigabe: review"));
+  EXPECT_EQ(window->context().document()->undoLabel(), QStringLiteral("Freigabe: review"));
   for (QDialog* dialog : window->findChildren<QDialog*>()) dialog->close();
 }
 
@@ -95,7 +96,7 @@ TEST(ReviewWindow, DimensionBetweenPickedFacesShowsOverTheView) {
   auto window = shownWindow();
   const int body =
       addImportedBody(*window, BRepPrimAPI_MakeBox(40, 25, 10).Shape(), QStringLiteral("Platte"));
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   const std::vector<TopoDS_Face> ends =
       facesWhere(bodyShape(*window, body), [](const BRepAdaptor_Surface& s) {
         return s.GetType() == GeomAbs_Plane && std::abs(s.Plane().Axis().Direction().Y()) > 0.5;
@@ -107,15 +108,15 @@ TEST(ReviewWindow, DimensionBetweenPickedFacesShowsOverTheView) {
   ASSERT_NE(dialog, nullptr);
   dialog->kind->setCurrentIndex(dialog->kind->findData(QStringLiteral("dim")));
   dialog->addFromSelection();
-  const QJsonArray pmi = window->documentController->document().pmi;
+  const QJsonArray pmi = window->context().document()->document().pmi;
   ASSERT_EQ(pmi.size(), 1);
   EXPECT_EQ(pmi[0].toObject().value("text").toString(), QStringLiteral("25,00 mm"));
   EXPECT_NEAR(app::pointFromJson(pmi[0].toObject().value("p"))
                   .Distance(app::pointFromJson(pmi[0].toObject().value("q"))),
               25, 1e-6);
   dialog->close();
-  window->scene->flush();
-  EXPECT_TRUE(viewFallsQuiet(*window->viewer));
+  window->context().scene()->flush();
+  EXPECT_TRUE(viewFallsQuiet(*window->context().viewer()));
   const QImage shown = app::grabWidgetImage(window.get());
   EXPECT_TRUE(shown.save(screenshotPath(QStringLiteral("overlay-window.png"))));
   EXPECT_GT(countColour(shown, QColor(255, 210, 90)), 40);
@@ -126,8 +127,8 @@ TEST(ReviewWindow, DimensionBetweenPickedFacesShowsOverTheView) {
   ASSERT_NE(dialog, nullptr);
   dialog->showInView->setChecked(false);
   dialog->close();
-  EXPECT_TRUE(viewFallsQuiet(*window->viewer));
-  window->annotationOverlay->repaint();
+  EXPECT_TRUE(viewFallsQuiet(*window->context().viewer()));
+  window->context().annotationOverlay()->repaint();
   EXPECT_LT(countColour(app::grabWidgetImage(window.get()), QColor(255, 210, 90)), 5);
 }
 

@@ -3,6 +3,7 @@
 // Gmsh and the solver, and a gate that holds a run until the test lets it end.
 #pragma once
 
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/WindowModule.h"
 #include "app/simulation/SimulationModule.h"
@@ -86,11 +87,11 @@ struct FakeRuns {
 // Installs the fake runner into the window's simulation module and opens the
 // panel through its command.
 inline app::SimulationPanelWidget* simulationPanel(app::MainWindow& window, FakeRuns* runs) {
-  auto* module = window.modules->find<app::SimulationModule>();
+  auto* module = window.context().find<app::SimulationModule>();
   if (!module) return nullptr;
   if (runs) module->setRunner(runs->runner());
-  window.actions.value(QStringLiteral("sim_panel"))->trigger();
-  return qobject_cast<app::SimulationPanelWidget*>(window.simulationPanel);
+  window.context().commands().action(QStringLiteral("sim_panel"))->trigger();
+  return qobject_cast<app::SimulationPanelWidget*>(window.context().simulationPanel());
 }
 
 // Waits until the panel is idle again.

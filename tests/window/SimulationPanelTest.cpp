@@ -2,6 +2,7 @@
 // the part file with their undo steps, the supports and loads it asks for,
 // the engine's study it builds from the model as it is now, and its runs on
 // a worker (synthetic results through the injected runner).
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/simulation/StudyRecords.h"
 #include "model/Document.h"
@@ -35,7 +36,7 @@ namespace {
 using app::SimulationPanelWidget;
 
 QJsonArray studiesOf(const app::MainWindow& window) {
-  return window.documentController->document().simulations;
+  return window.context().document()->document().simulations;
 }
 
 QJsonObject study(const app::MainWindow& window, int i) {
@@ -155,7 +156,7 @@ TEST(SimulationPanel, StudiesFollowTheDocumentWithTheirUndoSteps) {
   auto window = shownWindow();
   const int first = addBox(*window, 0, 0, 40);
   const int second = addBox(*window, 100, 0, 20);
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   SimulationPanelWidget* panel = simulationPanel(*window, nullptr);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Neue Studie"));
@@ -229,23 +230,23 @@ TEST(SimulationPanel, StudiesFollowTheDocumentWithTheirUndoSteps) {
 // warning); a report waits for a computed result.
 TEST(SimulationPanel, CommandsOpenThePanelAndReportWaitsForAResult) {
   auto window = shownWindow();
-  window->actions.value(QStringLiteral("sim_report"))->trigger();
+  window->context().commands().action(QStringLiteral("sim_report"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Erst berechnen"));
-  EXPECT_EQ(window->simulationPanel, nullptr);
-  window->actions.value(QStringLiteral("sim_new_thermal"))->trigger();
+  EXPECT_EQ(window->context().simulationPanel(), nullptr);
+  window->context().commands().action(QStringLiteral("sim_new_thermal"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Für eine Simulation wird ein Körper benötigt"));
   EXPECT_TRUE(toastWarns(*window));
-  auto* panel = qobject_cast<SimulationPanelWidget*>(window->simulationPanel);
+  auto* panel = qobject_cast<SimulationPanelWidget*>(window->context().simulationPanel());
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
   // The opening made the first study, the command the second.
   EXPECT_EQ(panel->studyCombo->count(), 2);
   EXPECT_EQ(panel->studyCombo->currentText(), QStringLiteral("Wärme 2"));
   EXPECT_EQ(study(*window, 1).value("body").toInt(), 0);
-  window->toast->hide();
-  window->actions.value(QStringLiteral("sim_report"))->trigger();
+  window->context().toast()->hide();
+  window->context().commands().action(QStringLiteral("sim_report"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Erst berechnen"));
-  window->actions.value(QStringLiteral("sim_gravity"))->trigger();
+  window->context().commands().action(QStringLiteral("sim_gravity"))->trigger();
   EXPECT_EQ(listTexts(*panel->loadList), QStringList{"Eigengewicht"});
 }
 
@@ -292,13 +293,13 @@ TEST(SimulationPanel, LoadsAskForTheirValuesAndTakeTheStudysFaces) {
   EXPECT_NEAR(dir.at(2).toDouble(), 0, 1e-12);
 
   // A heat source needs no face.
-  window->viewer->context->ClearSelected(false);
+  window->context().viewer()->context->ClearSelected(false);
   answers.numbers = {12.5};
   panel->addLoad(sim::Load::HeatSource);
   EXPECT_EQ(listTexts(*panel->loadList).last(), QStringLiteral("Wärmequelle: 12,5 W"));
 
   // Cancelled dialogs and faces of another body add nothing and record nothing.
-  const int steps = window->documentController->entryCount();
+  const int steps = window->context().document()->entryCount();
   selectFaces(*window, body, {faces[0]});
   answers.numbers = {15, std::nullopt};
   panel->addLoad(sim::Load::Convection);
@@ -310,7 +311,7 @@ TEST(SimulationPanel, LoadsAskForTheirValuesAndTakeTheStudysFaces) {
   EXPECT_EQ(toastText(*window),
             QStringLiteral("Zuerst Flächen des gewählten Körpers im Modell anklicken (Strg für mehrere)"));
   EXPECT_TRUE(toastWarns(*window));
-  EXPECT_EQ(window->documentController->entryCount(), steps);
+  EXPECT_EQ(window->context().document()->entryCount(), steps);
   EXPECT_EQ(loadsOf(*window, 0).size(), 4);
 
   // The add menu offers what the type uses; the list greys out the rest.
@@ -360,7 +361,7 @@ TEST(SimulationPanel, BuildsTheEnginesStudyFromTheModelAsItIsNow) {
 
   // Material from the body's appearance; the study runs on copies that
   // share no kernel data with the document.
-  window->documentController->document().appearances[body].material = QStringLiteral("Aluminium");
+  window->context().document()->document().appearances[body].material = QStringLiteral("Aluminium");
   sim::Study study;
   QString error;
   ASSERT_TRUE(panel->buildStudy(study, error));
@@ -386,9 +387,9 @@ TEST(SimulationPanel, BuildsTheEnginesStudyFromTheModelAsItIsNow) {
 
   // The box moved away: the support's face is not found again, also in a
   // thermal study, which does not use it.
-  model::Feature* box = window->documentController->document().features.back().get();
+  model::Feature* box = window->context().document()->document().features.back().get();
   box->params.insert("x", mm(500));
-  window->documentController->commit(QStringLiteral("Verschieben"));
+  window->context().document()->commit(QStringLiteral("Verschieben"));
   EXPECT_FALSE(panel->buildStudy(study, error));
   EXPECT_EQ(
       error,

@@ -144,10 +144,10 @@ TEST(SimulationRun, FailuresCancelAndClosingDuringARun) {
       QTest::qWaitFor([&] { return app::studyRunsActive() == 1 && runs.started == runs.ended + 1; }, 5000));
   Q_EMIT panel->closed();
   settle();
-  EXPECT_EQ(window->simulationPanel, nullptr);
+  EXPECT_EQ(window->context().simulationPanel(), nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return app::studyRunsActive() == 0; }, 5000));
   QTest::qWait(50);
-  EXPECT_FALSE(window->scene->modelHidden);
+  EXPECT_FALSE(window->context().scene()->modelHidden);
 }
 
 TEST(SimulationRun, BuildErrorsLeaveAShownResult) {
@@ -188,7 +188,7 @@ TEST(SimulationResult, FieldsSummaryAndColouredMesh) {
             (QStringList{"Vergleichsspannung (von Mises)", "Verschiebung", "Sicherheitsfaktor"}));
   EXPECT_TRUE(panel->resultBox->isVisible());
   EXPECT_TRUE(panel->legend->isVisible());
-  EXPECT_TRUE(window->scene->modelHidden);
+  EXPECT_TRUE(window->context().scene()->modelHidden);
 
   // The mesh: four triangles per facet, one vertex per facet node, coloured
   // by the ramp; the stress grows along x, so the vertex at x = 40 is red.
@@ -271,7 +271,7 @@ TEST(SimulationResult, FieldsSummaryAndColouredMesh) {
   // Closing the panel brings the model back.
   panel->closePanel();
   settle();
-  EXPECT_FALSE(window->scene->modelHidden);
+  EXPECT_FALSE(window->context().scene()->modelHidden);
 }
 
 TEST(SimulationResult, SafetyTextAndLegendPlace) {
@@ -293,9 +293,9 @@ TEST(SimulationResult, SafetyTextAndLegendPlace) {
   auto window = shownWindow();
   QWidget area;
   area.resize(800, 600);
-  SimulationPanelWidget panel({.controller = window->documentController,
-                               .scene = window->scene,
-                               .viewer = window->viewer,
+  SimulationPanelWidget panel({.controller = window->context().document(),
+                               .scene = window->context().scene(),
+                               .viewer = window->context().viewer(),
                                .toast = {},
                                .notAvailable = {},
                                .runner = {}},
@@ -321,7 +321,7 @@ TEST(SimulationResult, PanelAndResultPictures) {
   FakeRuns runs;
   SimulationPanelWidget* panel = readyPanel(*window, runs);
   ASSERT_NE(panel, nullptr);
-  const int body = window->documentController->document().finalState.bodies.begin()->first;
+  const int body = window->context().document()->document().finalState.bodies.begin()->first;
   const std::vector<TopoDS_Face> faces =
       facesWhere(bodyShape(*window, body), [](const BRepAdaptor_Surface&) { return true; });
   panel->addLoadJson(QJsonObject{{"kind", 1},
@@ -342,8 +342,8 @@ TEST(SimulationResult, PanelAndResultPictures) {
   ASSERT_NE(scroll, nullptr);
   QCoreApplication::processEvents();
   scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-  window->viewer->fitAll(false);
-  ASSERT_TRUE(viewFallsQuiet(*window->viewer));
+  window->context().viewer()->fitAll(false);
+  ASSERT_TRUE(viewFallsQuiet(*window->context().viewer()));
   ASSERT_TRUE(app::grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("sim-result.png"))));
 }
 

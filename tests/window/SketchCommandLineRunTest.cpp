@@ -83,9 +83,9 @@ std::unique_ptr<MainWindow> windowFor(const QStringList& options) {
   QTest::qWait(900);
   // On a busy machine the turn may still run after that wait: the picture to
   // compare with is the one where it has ended and been drawn.
-  const Handle(AIS_AnimationCamera)& turn = window->viewer->ViewAnimation();
+  const Handle(AIS_AnimationCamera)& turn = window->context().viewer()->ViewAnimation();
   EXPECT_TRUE(QTest::qWaitFor([&] { return turn.IsNull() || turn->IsStopped(); }, 20000));
-  window->viewer->update();
+  window->context().viewer()->update();
   QTest::qWait(200);
   return window;
 }
@@ -163,28 +163,29 @@ TEST(SketchCommandLineRun, ProgramEditsTheFirstSketchWithThePolygonTool) {
   ASSERT_FALSE(shot.isNull());
 
   auto window = windowFor(options);
-  ASSERT_NE(window->sketchEditor, nullptr);
-  EXPECT_EQ(window->sketchEditor->tool, SketchEditor::Polygon);
-  EXPECT_TRUE(window->hudLabel->text().contains(QStringLiteral("Mittelpunkt klicken (6 Ecken)")));
-  const auto* finish = window->hud->findChild<QToolButton*>(QStringLiteral("FinishSketch"));
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
+  EXPECT_EQ(window->context().sketchEditor()->tool, SketchEditor::Polygon);
+  EXPECT_TRUE(
+      window->context().modeLabel()->text().contains(QStringLiteral("Mittelpunkt klicken (6 Ecken)")));
+  const auto* finish = window->context().hud()->findChild<QToolButton*>(QStringLiteral("FinishSketch"));
   ASSERT_NE(finish, nullptr);
   EXPECT_TRUE(finish->isVisible());
   EXPECT_EQ(finish->text(), QStringLiteral("SKIZZE BEENDEN"));
-  EXPECT_TRUE(window->viewer->v3dViewer->IsGridActive());
-  EXPECT_TRUE(window->viewer->view->Camera()->Direction().IsParallel(gp::DZ(), 1e-6));
+  EXPECT_TRUE(window->context().viewer()->v3dViewer->IsGridActive());
+  EXPECT_TRUE(window->context().viewer()->view->Camera()->Direction().IsParallel(gp::DZ(), 1e-6));
   const QImage same = grabWidgetImage(window.get());
-  const QRect strip = inWindow(*window->hud, *window);
-  const QRect view = inWindow(*window->viewer, *window);
+  const QRect strip = inWindow(*window->context().hud(), *window);
+  const QRect view = inWindow(*window->context().viewer(), *window);
   EXPECT_EQ(differingPixels(shot, same, strip), 0);
   EXPECT_LT(differingPixels(shot, same, view), view.width() * view.height() / 1000)
       << "the view on the plane, with its grid";
 
   // The comparison sees the hint and the grid: another tool's hint, or the
   // view without its grid, is told apart.
-  window->sketchEditor->setTool(SketchEditor::Select);
+  window->context().sketchEditor()->setTool(SketchEditor::Select);
   EXPECT_GT(differingPixels(shot, grabWidgetImage(window.get()), strip), 100);
-  window->viewer->v3dViewer->DeactivateGrid();
-  window->viewer->view->Redraw();
+  window->context().viewer()->v3dViewer->DeactivateGrid();
+  window->context().viewer()->view->Redraw();
   EXPECT_GT(differingPixels(shot, grabWidgetImage(window.get()), view), view.width() * view.height() / 1000);
 }
 
@@ -216,8 +217,8 @@ TEST(SketchCommandLineRun, MissingSketchOrCommandEndsTheRunAToolAloneIsIgnored) 
   }
 
   auto editing = windowFor({file, QStringLiteral("--edit-sketch"), QStringLiteral("1")});
-  ASSERT_NE(editing->sketchEditor, nullptr);
-  const QRect strip = inWindow(*editing->hud, *editing);
+  ASSERT_NE(editing->context().sketchEditor(), nullptr);
+  const QRect strip = inWindow(*editing->context().hud(), *editing);
   const QImage edited = grabWidgetImage(editing.get());
   editing.reset();
 
@@ -225,10 +226,10 @@ TEST(SketchCommandLineRun, MissingSketchOrCommandEndsTheRunAToolAloneIsIgnored) 
   const QImage shot = screenshotOfRun(home, options, png);
   ASSERT_FALSE(shot.isNull());
   auto window = windowFor(options);
-  EXPECT_EQ(window->sketchEditor, nullptr);
-  EXPECT_FALSE(window->hud->isVisible());
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
+  EXPECT_FALSE(window->context().hud()->isVisible());
   const QImage opened = grabWidgetImage(window.get());
-  const QRect view = inWindow(*window->viewer, *window);
+  const QRect view = inWindow(*window->context().viewer(), *window);
   EXPECT_EQ(differingPixels(shot, opened, strip), 0);
   EXPECT_LT(differingPixels(shot, opened, view), view.width() * view.height() / 1000);
   EXPECT_GT(differingPixels(shot, edited, strip), 100) << "no sketch strip";
@@ -242,14 +243,14 @@ TEST(SketchCommandLineRun, ProgramPaintsTheSketchWithItsDimensions) {
   ASSERT_FALSE(shot.isNull());
 
   auto window = windowFor(options);
-  SketchEditor* editor = window->sketchEditor;
+  SketchEditor* editor = window->context().sketchEditor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->statusText(), QStringLiteral("Vollständig bestimmt"));
   QStringList labels;
   for (const sketch::Constraint& c : editor->sketch()->constraints)
     if (c.type == sketch::Distance) labels << editor->dimensionText(c);
   EXPECT_EQ(labels, (QStringList{QStringLiteral("60"), QStringLiteral("40"), QStringLiteral("(72,111)")}));
-  const QRect view = inWindow(*window->viewer, *window);
+  const QRect view = inWindow(*window->context().viewer(), *window);
   EXPECT_LT(differingPixels(shot, grabWidgetImage(window.get()), view), view.width() * view.height() / 1000)
       << "the painted sketch as this window paints it";
 
@@ -268,13 +269,13 @@ TEST(SketchCommandLineRun, ProgramOpensTheSketchOnATopFaceWithTheProjectTool) {
   ASSERT_FALSE(shot.isNull());
 
   auto window = windowFor(options);
-  ASSERT_NE(window->sketchEditor, nullptr);
-  EXPECT_EQ(window->sketchEditor->tool, SketchEditor::Project);
-  EXPECT_TRUE(window->hudLabel->text().contains(
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
+  EXPECT_EQ(window->context().sketchEditor()->tool, SketchEditor::Project);
+  EXPECT_TRUE(window->context().modeLabel()->text().contains(
       QStringLiteral("Kanten oder Flächen des Modells wählen, um sie in die Skizze zu übernehmen")));
-  const QRect strip = inWindow(*window->hud, *window);
+  const QRect strip = inWindow(*window->context().hud(), *window);
   EXPECT_EQ(differingPixels(shot, grabWidgetImage(window.get()), strip), 0);
-  window->sketchEditor->setTool(SketchEditor::Select);
+  window->context().sketchEditor()->setTool(SketchEditor::Select);
   EXPECT_GT(differingPixels(shot, grabWidgetImage(window.get()), strip), 100);
 }
 

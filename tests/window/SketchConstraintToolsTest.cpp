@@ -412,7 +412,7 @@ class ValueEditor : public SketchConstraintTools {
   void SetUp() override {
     SketchConstraintTools::SetUp();
     if (HasFatalFailure()) return;
-    model::Document& document = window->documentController->document();
+    model::Document& document = window->context().document()->document();
     document.parameters.push_back(model::Parameter{QStringLiteral("Breite"), QStringLiteral("40")});
     document.updateParameters();
     line = sketch().addLine(Vec2{0, 0}, Vec2{10, 0});
@@ -443,7 +443,7 @@ TEST_F(ValueEditor, OpensOnTheLabelWithItsValue) {
   EXPECT_TRUE(edit->property("tvkEnter").toBool());
   EXPECT_EQ(edit->text(), QStringLiteral("10"));
   EXPECT_EQ(edit->selectedText(), QStringLiteral("10"));
-  EXPECT_EQ(edit->parentWidget(), window->viewer);
+  EXPECT_EQ(edit->parentWidget(), window->context().viewer());
   const QRectF label = editor->dimensionLayout(dim());
   EXPECT_EQ(edit->pos(), QPoint(int(label.center().x() - 75), int(label.center().y() - 16)));
   // A second editor replaces the first.
@@ -458,8 +458,8 @@ TEST_F(ValueEditor, FollowsItsLabelWhenTheViewMoves) {
   QLineEdit* edit = open();
   ASSERT_NE(edit, nullptr);
   const QPoint before = edit->pos();
-  QSignalSpy frames(window->viewer, &QOpenGLWidget::frameSwapped);
-  window->viewer->panBy(40, 25);
+  QSignalSpy frames(window->context().viewer(), &QOpenGLWidget::frameSwapped);
+  window->context().viewer()->panBy(40, 25);
   ASSERT_TRUE(frames.wait(3000));
   const QRectF label = editor->dimensionLayout(dim());
   EXPECT_EQ(edit->pos(), QPoint(int(label.center().x() - 75), int(label.center().y() - 16)));
@@ -500,7 +500,7 @@ TEST_F(ValueEditor, StoresNumbersAndExpressionsAndMarksBadInput) {
     ASSERT_EQ(editor->valueEditor.data(), edit.data());
     EXPECT_TRUE(edit->property("invalid").toBool());
     QString error;
-    const bool evaluates = window->documentController->document().tryEval(c.text, &error).has_value();
+    const bool evaluates = window->context().document()->document().tryEval(c.text, &error).has_value();
     EXPECT_EQ(edit->toolTip(), evaluates ? QStringLiteral("Der Wert muss größer als 0 sein") : error);
     EXPECT_NE(edit->toolTip(), tip);
     QTest::keyClick(edit, Qt::Key_Escape);
@@ -525,7 +525,7 @@ TEST_F(ValueEditor, ToolTipAndBorderFollowTheTypedTextWithTheDecimalComma) {
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, QString::fromUtf8(step.text));
     QString error;
-    window->documentController->document().tryEval(QString::fromUtf8(step.text), &error);
+    window->context().document()->document().tryEval(QString::fromUtf8(step.text), &error);
     EXPECT_EQ(edit->toolTip(), step.tip ? QString::fromUtf8(step.tip) : error);
     EXPECT_EQ(edit->property("invalid").toBool(), step.text[0] == 'a' || step.text[0] == '-');
   }

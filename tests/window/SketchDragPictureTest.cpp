@@ -45,7 +45,7 @@ class SketchDragPicture : public SketchPaintFixture {
 
   // A transparent image of the view at the pixel ratio under test.
   QImage blank() const {
-    QImage image(window->viewer->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage image(window->context().viewer()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     return image;
@@ -139,7 +139,7 @@ TEST_F(SketchDragPicture, AnythingElseThatChangesDropsThePicture) {
        [&] {
          editor->hover = {app::HitLabel, width, 0};
        }},
-      {"camera", [&] { sketchTopView(*window->viewer, kMmPerPixel * 1.25); }},
+      {"camera", [&] { sketchTopView(*window->context().viewer(), kMmPerPixel * 1.25); }},
       {"display mode", [&] { editor->setDimDisplayMode(1); }},
       {"a staying dimension left unsatisfied", [&] { editor->unsatisfied.insert(width); }},
       {"a staying point no longer determined",
@@ -150,7 +150,8 @@ TEST_F(SketchDragPicture, AnythingElseThatChangesDropsThePicture) {
       {"a staying line made construction", [&] { sketch().entities[4].construction = true; }},
       {"the staying width made a reference", [&] { sketch().findConstraint(width)->driven = true; }},
       {"theme colours", [&] { theme.warning = QColor(Qt::green); }},
-      {"view size", [&] { window->viewer->resize(window->viewer->size() - QSize(40, 30)); }},
+      {"view size",
+       [&] { window->context().viewer()->resize(window->context().viewer()->size() - QSize(40, 30)); }},
   };
   double x = 16;
   for (const Case& c : cases) {
@@ -240,7 +241,7 @@ TEST_F(SketchDragPicture, PaintersThatScaleOrFadeGetAFullPaint) {
     const char* what;
     std::function<void(QPainter&)> setup;
   };
-  const QSize size = window->viewer->size();
+  const QSize size = window->context().viewer()->size();
   const Case cases[] = {
       {"opacity", [](QPainter& p) { p.setOpacity(0.5); }},
       {"viewport", [size](QPainter& p) { p.setViewport(0, 0, size.width() / 2, size.height() / 2); }},
@@ -260,7 +261,7 @@ TEST_F(SketchDragPicture, PaintersThatScaleOrFadeGetAFullPaint) {
 
 TEST_F(SketchDragPicture, TheOverlayPaintsFromThePictureWhileTheMouseDrags) {
   paint();
-  app::Viewer* viewer = window->viewer;
+  app::Viewer* viewer = window->context().viewer();
   const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(at), viewer->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(viewer, &event);

@@ -60,11 +60,11 @@ class SketchEditOps : public testing::Test {
   // Features added before the sketch (a box, a cut cylinder) give the edges to take over.
   void open(const std::vector<std::pair<QString, QJsonObject>>& features) {
     window = shownWindow();
-    model::Document& document = window->documentController->document();
+    model::Document& document = window->context().document()->document();
     for (const auto& [type, params] : features) document.addFeature(type, params, -1);
-    if (!features.empty()) window->documentController->commit(QStringLiteral("Körper"));
+    if (!features.empty()) window->context().document()->commit(QStringLiteral("Körper"));
     window->startSketch(model::datumRef(model::OriginXY));
-    editor = window->sketchEditor;
+    editor = window->context().sketchEditor();
     ASSERT_NE(editor, nullptr);
   }
   sketch::Sketch& s() { return *editor->sketch(); }
@@ -74,11 +74,12 @@ class SketchEditOps : public testing::Test {
     editor->redoStack.clear();
     editor->selectedEntities.clear();
     window->showToast({}, false);
-    window->toast->hide();
+    window->context().toast()->hide();
   }
   QString toast() const {
-    return window->toast->isVisible() ? window->toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text()
-                                      : QString();
+    return window->context().toast()->isVisible()
+               ? window->context().toast()->findChild<QLabel*>(QStringLiteral("ToastText"))->text()
+               : QString();
   }
   bool warned() const { return toastWarns(*window); }
   int count(int type) const {
@@ -217,7 +218,7 @@ TEST_F(SketchEditOps, TrimShortensALineOrArcAtTheNearestCutAndSplitsAnArc) {
 }
 
 TEST_F(SketchEditOps, TrimOpensACircleAwayFromTheClickAndKeepsItsDiameterAsRadius) {
-  model::Document& document = window->documentController->document();
+  model::Document& document = window->context().document()->document();
   document.parameters.push_back({QStringLiteral("e"), QStringLiteral("20")});
   document.updateParameters();
   const int circle = s().addCircle(Vec2{0, 0}, 10);
@@ -258,7 +259,7 @@ TEST_F(SketchEditOps, TrimRefusesEllipsesAndSplines) {
                      s().addSpline({Vec2{0, 0}, Vec2{5, 5}, Vec2{10, 0}}, false)};
   s().addLine(Vec2{-20, 1}, Vec2{20, 1});
   for (const int id : ids) {
-    window->toast->hide();
+    window->context().toast()->hide();
     const QJsonObject before = snapshot();
     app::trimCurve(*editor, id, {5, 3});
     EXPECT_EQ(
@@ -271,7 +272,7 @@ TEST_F(SketchEditOps, TrimRefusesEllipsesAndSplines) {
 }
 
 TEST_F(SketchEditOps, TrimAndFilletFollowClicksAtTheTopCamera) {
-  app::Viewer& viewer = *window->viewer;
+  app::Viewer& viewer = *window->context().viewer();
   ASSERT_TRUE(cameraAnimationEnded(viewer));  // the animated turn to the plane
   viewer.setCamera(editor->plane, false);
   viewer.grabImage();
@@ -311,7 +312,7 @@ TEST_F(SketchEditOps, FilletRoundsARightAngleCornerWithTangentsAndARadius) {
   s().addConstraint(sketch::Fixed, corner);
   s().addConstraint(sketch::Distance, a, b, -1, std::sqrt(200.0));
   ASSERT_EQ(editor->filletRadius, 3);
-  const std::string nextName = window->documentController->document().nextDimensionName();
+  const std::string nextName = window->context().document()->document().nextDimensionName();
   app::filletCorner(*editor, corner);
 
   EXPECT_EQ(s().findEntity(corner), nullptr);
@@ -492,20 +493,20 @@ TEST_F(SketchEditOps, ProjectToolTakesOverAPickedFaceAndAHoleEdge) {
           {QStringLiteral("x"), QStringLiteral("15")},
           {QStringLiteral("op"), QStringLiteral("cut")}}}});
   editor->setTool(app::SketchEditor::Project);
-  EXPECT_EQ(window->scene->selectionFilter, app::Scene::PickFaces | app::Scene::PickEdges);
+  EXPECT_EQ(window->context().scene()->selectionFilter, app::Scene::PickFaces | app::Scene::PickEdges);
   EXPECT_EQ(editor->hintText(),
             QStringLiteral("Kanten oder Flächen des Modells wählen, um sie in die Skizze zu übernehmen"));
   // A fixed top camera, once the sketch's own animated turn to its plane has ended.
-  ASSERT_TRUE(cameraAnimationEnded(*window->viewer));
-  window->viewer->setCamera(editor->plane, false);
-  window->viewer->fitAll(false);
-  window->viewer->grabImage();
+  ASSERT_TRUE(cameraAnimationEnded(*window->context().viewer()));
+  window->context().viewer()->setCamera(editor->plane, false);
+  window->context().viewer()->fitAll(false);
+  window->context().viewer()->grabImage();
   // The main window hands every selection change to the editor; where it does
   // not yet, the test hands it over itself.
   const auto pick = [&](const gp_Pnt& at) {
-    clickPoint(*window->viewer, at);
-    if (!window->scene->selection().isEmpty()) editor->takeOverEdges();
-    EXPECT_TRUE(window->scene->selection().isEmpty()) << "the next pick starts afresh";
+    clickPoint(*window->context().viewer(), at);
+    if (!window->context().scene()->selection().isEmpty()) editor->takeOverEdges();
+    EXPECT_TRUE(window->context().scene()->selection().isEmpty()) << "the next pick starts afresh";
   };
 
   // The box's top face, left of the hole: four lines around it, the hole's circle.
@@ -611,10 +612,11 @@ TEST_F(SketchEditOps, MirrorAsksForASelectionAndALine) {
   editor->selectedEntities = {line};
   editor->startMirror();
   ASSERT_EQ(editor->tool, app::SketchEditor::MirrorAxis);
-  window->toast->hide();
+  window->context().toast()->hide();
   const QPoint beside(5, 5);
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(beside), QPointF(window->viewer->mapToGlobal(beside)),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(beside),
+                    QPointF(window->context().viewer()->mapToGlobal(beside)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
   ASSERT_TRUE(editor->mousePress(&press));
   EXPECT_EQ(toast(), QStringLiteral("Eine Linie als Spiegelachse anklicken"));
   EXPECT_FALSE(warned());
@@ -670,7 +672,7 @@ TEST_F(SketchEditOps, OffsetGrowsAClockwiseContourAndLeavesNoStepWhenNothingIsMa
     SCOPED_TRACE(k.text);
     editor->selectedEntities = contour;
     editor->undoStack.clear();
-    window->toast->hide();
+    window->context().toast()->hide();
     const QJsonObject before = snapshot();
     ModalAnswer answer(QStringLiteral("OK"), QString::fromUtf8(k.text));
     editor->offsetSelection();
@@ -797,7 +799,7 @@ TEST_F(SketchEditOps, ScreenshotAfterAMirrorAndACircularPattern) {
   editor->selectedEntities.insert(hole);
   answerCircular(4, 360);
   editor->patternSelection();
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   QTest::qWait(300);
   const QImage image = grabWidgetImage(window.get());
   ASSERT_TRUE(image.save(screenshotPath(QStringLiteral("sketch-edit.png"))));

@@ -1,6 +1,7 @@
 // The sketch editor in the shown main window: its status and hint texts, its
 // own undo history, grid and overlay, and hit testing and snapping at a fixed
 // top view where one pixel is 0.1 mm.
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/sketcher/SketchOverlay.h"
@@ -45,7 +46,7 @@ class SketchEditorTest : public SketchWindowFixture {
 // The sketch overlay repaints after each frame of the view, not after each
 // composition of the window its own repaint causes.
 TEST_F(SketchEditorTest, AnIdleSketchStopsDrawing) {
-  EXPECT_TRUE(viewFallsQuiet(*window->viewer));
+  EXPECT_TRUE(viewFallsQuiet(*window->context().viewer()));
 }
 
 TEST_F(SketchEditorTest, StatusTextsFollowTheSolveAndTheDegreesOfFreedom) {
@@ -99,8 +100,8 @@ TEST_F(SketchEditorTest, StatusTextsFollowTheSolveAndTheDegreesOfFreedom) {
   }
   // The sketch strip shows status and hint after every change.
   editor->refresh();
-  EXPECT_TRUE(window->hudLabel->text().contains(QString::fromUtf8(cases[5].text)));
-  EXPECT_TRUE(window->hudLabel->text().contains(editor->hintText().toHtmlEscaped()));
+  EXPECT_TRUE(window->context().modeLabel()->text().contains(QString::fromUtf8(cases[5].text)));
+  EXPECT_TRUE(window->context().modeLabel()->text().contains(editor->hintText().toHtmlEscaped()));
 }
 
 TEST_F(SketchEditorTest, HintsFollowToolAndStep) {
@@ -132,12 +133,12 @@ TEST_F(SketchEditorTest, HintsFollowToolAndStep) {
   editor->startConstraintTool(sketch::Parallel);
   EXPECT_EQ(editor->tool, SketchEditor::Constraint);
   EXPECT_EQ(editor->hintText(), QStringLiteral("Parallel: Elemente wählen"));
-  EXPECT_EQ(window->viewer->cursor().shape(), Qt::CrossCursor);
+  EXPECT_EQ(window->context().viewer()->cursor().shape(), Qt::CrossCursor);
   editor->setTool(SketchEditor::Project);
-  EXPECT_EQ(window->scene->selectionFilter, app::Scene::PickFaces | app::Scene::PickEdges);
+  EXPECT_EQ(window->context().scene()->selectionFilter, app::Scene::PickFaces | app::Scene::PickEdges);
   editor->setTool(SketchEditor::Select);
-  EXPECT_EQ(window->scene->selectionFilter, 0);
-  EXPECT_EQ(window->viewer->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(window->context().scene()->selectionFilter, 0);
+  EXPECT_EQ(window->context().viewer()->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(SketchEditorTest, SettingAToolStartsItAtStepZero) {
@@ -194,11 +195,11 @@ TEST_F(SketchEditorTest, UndoHistoryKeepsThreeHundredSnapshotsAndRestores) {
 }
 
 TEST_F(SketchEditorTest, UndoCommandRevertsTheSketchStepNotTheDocument) {
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   const int entries = controller->entryCount();
   const QString label = controller->undoLabel();
-  QAction* undo = window->actions.value(QStringLiteral("undo"));
-  QAction* redo = window->actions.value(QStringLiteral("redo"));
+  QAction* undo = window->context().commands().action(QStringLiteral("undo"));
+  QAction* redo = window->context().commands().action(QStringLiteral("redo"));
   EXPECT_FALSE(undo->isEnabled());
   editor->pushUndo();
   sketch().addPoint({5, 5});
@@ -213,7 +214,7 @@ TEST_F(SketchEditorTest, UndoCommandRevertsTheSketchStepNotTheDocument) {
   redo->trigger();
   EXPECT_EQ(sketch().entities.size(), 1u);
   EXPECT_EQ(controller->entryCount(), entries);
-  EXPECT_EQ(window->sketchEditor, editor);
+  EXPECT_EQ(window->context().sketchEditor(), editor);
 }
 
 TEST_F(SketchEditorTest, GridOverlayAndInputLiveAndDieWithTheEditor) {
@@ -224,7 +225,7 @@ TEST_F(SketchEditorTest, GridOverlayAndInputLiveAndDieWithTheEditor) {
   for (const Case& c : {Case{1, 50}, Case{0.5, 10}, Case{0.1, 2}, Case{0.01, 0.4}})
     EXPECT_NEAR(SketchEditor::gridStep(c.pixel), c.step, 1e-12) << c.pixel;
 
-  app::Viewer& viewer = *window->viewer;
+  app::Viewer& viewer = *window->context().viewer();
   EXPECT_TRUE(viewer.v3dViewer->IsGridActive());
   double x0 = 0, y0 = 0, xStep = 0, yStep = 0, angle = 0, xSize = 0, ySize = 0, offset = 0;
   viewer.v3dViewer->RectangularGridValues(x0, y0, xStep, yStep, angle);
@@ -250,7 +251,7 @@ TEST_F(SketchEditorTest, GridOverlayAndInputLiveAndDieWithTheEditor) {
 
 TEST_F(SketchEditorTest, ASketchWithoutAComputedPlaneIsEditedOnXY) {
   window->finishSketch(false);
-  model::Document& document = window->documentController->document();
+  model::Document& document = window->context().document()->document();
   // Added after the last recompute, so that the recompute knows no plane for it.
   const model::Feature* added = document.addSketch(model::datumRef(model::OriginYZ), -1);
   ASSERT_EQ(document.finalState.sketches.find(added->id), document.finalState.sketches.end());
@@ -502,7 +503,7 @@ TEST_F(SketchEditorTest, DimensionLabelsInTheThreeDisplayModes) {
 
 TEST_F(SketchEditorTest, CommandLineEditsTheNthSketchWithTheGivenTool) {
   window->finishSketch(false);
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   model::Feature* rect = controller->document().addSketch(model::datumRef(model::OriginXY), -1);
   const int rectId = rect->id;
   addRectangle(*rect->sketch, {-30, -20}, {30, 20});
@@ -516,24 +517,25 @@ TEST_F(SketchEditorTest, CommandLineEditsTheNthSketchWithTheGivenTool) {
   };
 
   EXPECT_EQ(run({"--sketch-tool", "9"}), QString());
-  EXPECT_EQ(window->sketchEditor, nullptr);
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
   EXPECT_EQ(run({"--edit-sketch", "2", "--sketch-tool", "9"}),
             QStringLiteral("--edit-sketch: Skizze Nr. 2 gibt es nicht (das Bauteil hat 1 Skizzen)"));
-  EXPECT_EQ(window->sketchEditor, nullptr);
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
   EXPECT_EQ(run({"--edit-sketch", "1", "--sketch-tool", "9"}), QString());
-  ASSERT_NE(window->sketchEditor, nullptr);
-  EXPECT_EQ(window->sketchEditor->featureId, rectId);
-  EXPECT_EQ(window->sketchEditor->tool, SketchEditor::Polygon);
-  EXPECT_TRUE(window->hudLabel->text().contains(QStringLiteral("Mittelpunkt klicken (6 Ecken)")));
-  EXPECT_TRUE(window->hudLabel->text().contains(QStringLiteral("Freiheitsgrade offen")));
-  EXPECT_TRUE(window->viewer->v3dViewer->IsGridActive());
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
+  EXPECT_EQ(window->context().sketchEditor()->featureId, rectId);
+  EXPECT_EQ(window->context().sketchEditor()->tool, SketchEditor::Polygon);
+  EXPECT_TRUE(
+      window->context().modeLabel()->text().contains(QStringLiteral("Mittelpunkt klicken (6 Ecken)")));
+  EXPECT_TRUE(window->context().modeLabel()->text().contains(QStringLiteral("Freiheitsgrade offen")));
+  EXPECT_TRUE(window->context().viewer()->v3dViewer->IsGridActive());
 
   // A tool without editing a sketch is ignored, also while one is edited.
   run({"--sketch-tool", "4"});
-  EXPECT_EQ(window->sketchEditor->tool, SketchEditor::Polygon);
+  EXPECT_EQ(window->context().sketchEditor()->tool, SketchEditor::Polygon);
 
-  ASSERT_TRUE(cameraAnimationEnded(*window->viewer));  // the turn onto the plane
-  EXPECT_TRUE(window->viewer->view->Camera()->Direction().IsParallel(gp::DZ(), 1e-6));
+  ASSERT_TRUE(cameraAnimationEnded(*window->context().viewer()));  // the turn onto the plane
+  EXPECT_TRUE(window->context().viewer()->view->Camera()->Direction().IsParallel(gp::DZ(), 1e-6));
   QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
   ASSERT_TRUE(grabWidgetImage(window.get()).save(QStringLiteral(TVK_SCREENS_DIR "/sketch-core-window.png")));
 }

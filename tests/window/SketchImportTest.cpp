@@ -223,9 +223,9 @@ TEST_F(SketchImport, DxfEntitiesKeepTheirCoordinatesWithOneUndoStep) {
   EXPECT_EQ(editor->undoStack.size(), 1u);
   EXPECT_EQ(editor->selectedEntities.size(), 1u);
   // The view fits the drawing, which lies far from the origin.
-  EXPECT_TRUE(cameraAnimationEnded(*window->viewer));
+  EXPECT_TRUE(cameraAnimationEnded(*window->context().viewer()));
   for (const Vec2 corner : {Vec2{100, 200}, Vec2{178, 312}})
-    EXPECT_TRUE(window->viewer->rect().contains(pixel(corner))) << corner.x << ", " << corner.y;
+    EXPECT_TRUE(window->context().viewer()->rect().contains(pixel(corner))) << corner.x << ", " << corner.y;
 
   int lines = 0, construction = 0, circles = 0, arcs = 0;
   for (const sketch::Entity& e : sketch().entities) {
@@ -346,7 +346,7 @@ TEST_F(SketchImport, WidthAnswersAndLargePictures) {
   EXPECT_EQ(decodedData(block()).size(), QSize(2048, 1024));
   EXPECT_DOUBLE_EQ(number("h"), number("w") / 2);
 
-  model::Document& document = window->documentController->document();
+  model::Document& document = window->context().document()->document();
   model::Parameter breite;
   breite.name = QStringLiteral("Breite");
   breite.expr = QStringLiteral("80");
@@ -570,7 +570,7 @@ TEST_F(SketchImport, MovingOpacityAndRemovingMakeNoUndoStep) {
   editor->removeImage();
   EXPECT_TRUE(block().isEmpty());
   EXPECT_FALSE(
-      window->documentController->document().findFeature(editor->featureId)->params.contains("image"));
+      window->context().document()->document().findFeature(editor->featureId)->params.contains("image"));
   EXPECT_TRUE(editor->undoStack.empty());
 }
 
@@ -609,7 +609,7 @@ TEST_F(SketchImport, ThePictureLiesUprightUnderTheSketch) {
   EXPECT_FALSE(near(paint(), pixel({-3, -3}), QColor(30, 60, 200), 100, 60));
 
   // The 3D view does not show it: the view's own picture has none of the red.
-  const QImage view = window->viewer->grabFramebuffer();
+  const QImage view = window->context().viewer()->grabFramebuffer();
   const QPoint top = pixel({0, 4.5});
   EXPECT_GT(std::abs(view.pixelColor(top).red() - 230) + view.pixelColor(top).blue(), 60);
 }
@@ -617,7 +617,7 @@ TEST_F(SketchImport, ThePictureLiesUprightUnderTheSketch) {
 TEST_F(SketchImport, TheBlockIsCommittedSavedAndDrawnAgain) {
   const QString png = file(QStringLiteral("bild.png"));
   ASSERT_TRUE(save(picture(200, 100, QImage::Format_RGB32, Qt::darkCyan), png, "png"));
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   const int id = editor->featureId;
   // A new sketch that ends empty is dropped.
   sketch().addLine(Vec2{0, 0}, Vec2{10, 0});
@@ -625,7 +625,7 @@ TEST_F(SketchImport, TheBlockIsCommittedSavedAndDrawnAgain) {
   window->finishSketch(true);
   // Cancelling reverts it.
   window->editSketch(id);
-  editor = window->sketchEditor;
+  editor = window->context().sketchEditor();
   ASSERT_NE(editor, nullptr);
   editor->insertImage(png, 100);
   window->finishSketch(false);
@@ -633,7 +633,7 @@ TEST_F(SketchImport, TheBlockIsCommittedSavedAndDrawnAgain) {
   EXPECT_FALSE(controller.document().findFeature(id)->params.contains("image"));
 
   window->editSketch(id);
-  editor = window->sketchEditor;
+  editor = window->context().sketchEditor();
   ASSERT_NE(editor, nullptr);
   editor->insertImage(png, 100);
   window->finishSketch(true);
@@ -656,7 +656,7 @@ TEST_F(SketchImport, TheBlockIsCommittedSavedAndDrawnAgain) {
   controller.newDocument();
   ASSERT_TRUE(controller.openFile(part));
   window->editSketch(id);
-  editor = window->sketchEditor;
+  editor = window->context().sketchEditor();
   ASSERT_NE(editor, nullptr);
   topView();
   const QImage shown = paint();
@@ -665,7 +665,7 @@ TEST_F(SketchImport, TheBlockIsCommittedSavedAndDrawnAgain) {
 }
 
 TEST_F(SketchImport, ABrokenBlockDrawsNothingAndIsSavedBackUnchanged) {
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   const int id = editor->featureId;
   const QJsonObject broken{{"data", "###"}, {"x", 0}, {"y", 0}, {"w", -5}, {"h", 10}, {"opacity", "hoch"}};
   sketch().addLine(Vec2{30, 30}, Vec2{40, 30});  // a new sketch that ends empty is dropped
@@ -679,7 +679,7 @@ TEST_F(SketchImport, ABrokenBlockDrawsNothingAndIsSavedBackUnchanged) {
   ASSERT_TRUE(controller.openFile(part));
 
   window->editSketch(id);
-  editor = window->sketchEditor;
+  editor = window->context().sketchEditor();
   ASSERT_NE(editor, nullptr);
   topView();
   const QImage shown = paint();
@@ -725,14 +725,14 @@ TEST_F(SketchImport, ScreenshotsOfATracedPhotoAndADxf) {
   for (size_t i = 0; i < corners.size(); ++i) sketch().addLine(corners[i], corners[(i + 1) % corners.size()]);
   sketch().addCircle(at(285, 260), 5.5);
   editor->refresh();
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   QTest::qWait(300);
   ASSERT_TRUE(app::grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("sketch-image.png"))));
 
   editor->removeImage();
   sketch().clear();
   editor->importDxf(writeFile(QStringLiteral("plan.dxf"), mixedDxf()));
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   QTest::qWait(300);
   ASSERT_TRUE(app::grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("sketch-dxf.png"))));
 }
@@ -764,9 +764,9 @@ TEST_F(SketchImport, UndoSnapshotsShareThePictureText) {
   ASSERT_GT(text, 500'000);
   sketch().addLine(Vec2{0, 0}, Vec2{10, 0});
   window->finishSketch(true);
-  ASSERT_TRUE(window->documentController->document().findFeature(id)->params.contains("image"));
+  ASSERT_TRUE(window->context().document()->document().findFeature(id)->params.contains("image"));
 
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   model::Document& document = controller.document();
   model::Parameter p;
   p.name = QStringLiteral("Zaehler");

@@ -3,6 +3,7 @@
 // the sketch commands, driven through the real 3D view at a fixed top view
 // where one pixel is 0.1 mm.
 #include "app/panel/CommandPanel.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Ribbon.h"
@@ -59,7 +60,8 @@ class SketchInputTest : public SketchWindowFixture {
   // click reaches the plane and a test through the view means nothing.
   bool coreMissing() const {
     Vec2 at;
-    return !editor->planePoint(QPoint(window->viewer->width() / 2, window->viewer->height() / 2), at);
+    return !editor->planePoint(
+        QPoint(window->context().viewer()->width() / 2, window->context().viewer()->height() / 2), at);
   }
 
   // Where a click at p lands on the plane: p within one pixel.
@@ -71,7 +73,7 @@ class SketchInputTest : public SketchWindowFixture {
 
   void send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    app::Viewer* viewer = window->viewer;
+    app::Viewer* viewer = window->context().viewer();
     QMouseEvent event(type, QPointF(at), viewer->mapToGlobal(QPointF(at)), button, buttons, modifiers);
     QApplication::sendEvent(viewer, &event);
   }
@@ -84,7 +86,8 @@ class SketchInputTest : public SketchWindowFixture {
   void doubleClick(Vec2 p) {
     click(p);
     send(QEvent::MouseButtonDblClick, pixel(p), Qt::LeftButton, Qt::LeftButton);
-    if (window->sketchEditor) send(QEvent::MouseButtonRelease, pixel(p), Qt::LeftButton, Qt::NoButton);
+    if (window->context().sketchEditor())
+      send(QEvent::MouseButtonRelease, pixel(p), Qt::LeftButton, Qt::NoButton);
   }
   // Press at a, moves in steps to b, release there.
   void dragFromTo(QPoint a, QPoint b, int steps = 4) {
@@ -171,20 +174,20 @@ TEST_F(SketchInputTest, KeysChooseToolsAndConstraintsAndPassOnWhatTheyLeave) {
   // Through the window: F stays with "fit", the letters of the disabled
   // feature and sketch commands reach the editor.
   activate();
-  QSignalSpy fit(window->actions.value(QStringLiteral("fit")), &QAction::triggered);
+  QSignalSpy fit(window->context().commands().action(QStringLiteral("fit")), &QAction::triggered);
   editor->setTool(SketchEditor::Select);
-  QTest::keyClick(window->viewer, Qt::Key_F);
+  QTest::keyClick(window->context().viewer(), Qt::Key_F);
   EXPECT_EQ(fit.count(), 1);
   EXPECT_EQ(editor->tool, SketchEditor::Select);
-  QTest::keyClick(window->viewer, Qt::Key_F, Qt::ShiftModifier);
+  QTest::keyClick(window->context().viewer(), Qt::Key_F, Qt::ShiftModifier);
   EXPECT_EQ(editor->tool, SketchEditor::Fillet);
-  QTest::keyClick(window->viewer, Qt::Key_E);
+  QTest::keyClick(window->context().viewer(), Qt::Key_E);
   EXPECT_EQ(editor->tool, SketchEditor::Ellipse);
-  QTest::keyClick(window->viewer, Qt::Key_S);
+  QTest::keyClick(window->context().viewer(), Qt::Key_S);
   EXPECT_EQ(editor->tool, SketchEditor::Spline);
-  QTest::keyClick(window->viewer, Qt::Key_H);
+  QTest::keyClick(window->context().viewer(), Qt::Key_H);
   EXPECT_EQ(editor->tool, SketchEditor::Constraint);
-  EXPECT_EQ(window->sketchEditor, editor);
+  EXPECT_EQ(window->context().sketchEditor(), editor);
   EXPECT_TRUE(app::pickingPlane(*window) == false);
 }
 
@@ -222,11 +225,11 @@ TEST_F(SketchInputTest, ReturnOrADoubleClickOnEmptySpaceFinishesTheSketchAsOneUn
   for (const bool byKey : {true, false}) {
     if (!byKey) {
       window->startSketch(model::datumRef(model::OriginXY));
-      editor = window->sketchEditor;
+      editor = window->context().sketchEditor();
       topView();
       ASSERT_FALSE(coreMissing()) << "the double click needs hit testing";
     }
-    app::DocumentController* controller = window->documentController;
+    app::DocumentController* controller = window->context().document();
     const int entries = controller->entryCount();
     addRectangle(sketch(), {10, 10}, {30, 20});
     const QString name = controller->document().features.back()->name;
@@ -235,12 +238,12 @@ TEST_F(SketchInputTest, ReturnOrADoubleClickOnEmptySpaceFinishesTheSketchAsOneUn
     }
     editor->setTool(SketchEditor::Line);
     if (byKey)
-      QTest::keyClick(window->viewer, Qt::Key_Return);
+      QTest::keyClick(window->context().viewer(), Qt::Key_Return);
     else {
       editor->setTool(SketchEditor::Select);
       doubleClick({-40, -30});
     }
-    EXPECT_EQ(window->sketchEditor, nullptr) << byKey;
+    EXPECT_EQ(window->context().sketchEditor(), nullptr) << byKey;
     EXPECT_EQ(controller->entryCount(), entries + 1) << byKey;
     EXPECT_EQ(controller->undoLabel(), name + QStringLiteral(" bearbeiten")) << byKey;
   }
@@ -448,8 +451,8 @@ TEST_F(SketchInputTest, PolylinesAlignAndEndOnExistingPoints) {
   EXPECT_EQ(count(sketch::Point), 3);
   EXPECT_TRUE(editor->clickPoints.empty());
   // The strip follows: the next click starts a new chain.
-  EXPECT_TRUE(window->hudLabel->text().contains(QStringLiteral("Startpunkt klicken")))
-      << window->hudLabel->text().toStdString();
+  EXPECT_TRUE(window->context().modeLabel()->text().contains(QStringLiteral("Startpunkt klicken")))
+      << window->context().modeLabel()->text().toStdString();
   click({50, 50});
   EXPECT_EQ(count(sketch::Line), 3);
   EXPECT_EQ(editor->clickPoints.size(), 1u);
@@ -523,7 +526,7 @@ TEST_F(SketchInputTest, SplinesCloseOnTheirFirstPointOnlyAfterThreePoints) {
   click({10.5, 40.3});
   EXPECT_EQ(editor->clickPoints.size(), 3u);
   EXPECT_TRUE(sketch().entities.empty());
-  QTest::keyClick(window->viewer, Qt::Key_Return);
+  QTest::keyClick(window->context().viewer(), Qt::Key_Return);
   ASSERT_NE(first(sketch::Spline), nullptr);
   EXPECT_FALSE(first(sketch::Spline)->closed);
 
@@ -534,7 +537,7 @@ TEST_F(SketchInputTest, SplinesCloseOnTheirFirstPointOnlyAfterThreePoints) {
   EXPECT_TRUE(key(Qt::Key_Return));
   EXPECT_TRUE(sketch().entities.empty());
   EXPECT_TRUE(editor->undoStack.empty());
-  EXPECT_EQ(window->sketchEditor, editor);
+  EXPECT_EQ(window->context().sketchEditor(), editor);
 }
 
 TEST_F(SketchInputTest, SelectingAndDraggingMoveOnlyWhatThePressHeld) {
@@ -557,7 +560,7 @@ TEST_F(SketchInputTest, SelectingAndDraggingMoveOnlyWhatThePressHeld) {
   EXPECT_TRUE(editor->undoStack.empty());
 
   // The circle's rim: only the radius follows; the document is rebuilt once, at the release.
-  QSignalSpy rebuilt(window->documentController, &app::DocumentController::changed);
+  QSignalSpy rebuilt(window->context().document(), &app::DocumentController::changed);
   const int centreId = sketch().findEntity(circle)->point0;
   send(QEvent::MouseMove, pixel({25, 20}), Qt::NoButton, Qt::NoButton);
   send(QEvent::MouseButtonPress, pixel({25, 20}), Qt::LeftButton, Qt::LeftButton);
@@ -722,7 +725,7 @@ TEST_F(SketchInputTest, SketchCommandsDriveTheEditorAndNothingElse) {
   editor->setImageBlock(QJsonObject{{"x", 0}, {"y", 0}, {"w", 10}, {"h", 10}});
   for (const auto& [id, tool] : tools) {
     editor->setTool(SketchEditor::Point);
-    window->actions.value(QString::fromLatin1(id))->trigger();
+    window->context().commands().action(QString::fromLatin1(id))->trigger();
     EXPECT_EQ(editor->tool, tool) << id;
   }
   const std::pair<const char*, int> kinds[] = {
@@ -732,11 +735,11 @@ TEST_F(SketchInputTest, SketchCommandsDriveTheEditorAndNothingElse) {
       {"c_symmetric", sketch::Symmetric},
   };
   for (const auto& [id, kind] : kinds) {
-    window->actions.value(QString::fromLatin1(id))->trigger();
+    window->context().commands().action(QString::fromLatin1(id))->trigger();
     EXPECT_EQ(editor->tool, SketchEditor::Constraint) << id;
     EXPECT_EQ(editor->constraintKind, kind) << id;
   }
-  window->actions.value(QStringLiteral("sk_construction"))->trigger();
+  window->context().commands().action(QStringLiteral("sk_construction"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Zuerst Elemente auswählen, dann X drücken"));
 
   // sk_fillet asks for the radius; expressions count, 0 keeps it, Cancel changes nothing.
@@ -766,7 +769,7 @@ TEST_F(SketchInputTest, SketchCommandsDriveTheEditorAndNothingElse) {
       for (QPushButton* b : dialog->findChildren<QPushButton*>())
         if (b->text() == (a.accept ? QStringLiteral("OK") : QStringLiteral("Abbrechen"))) b->click();
     });
-    window->actions.value(QStringLiteral("sk_fillet"))->trigger();
+    window->context().commands().action(QStringLiteral("sk_fillet"))->trigger();
     EXPECT_EQ(title, QStringLiteral("Skizzenverrundung"));
     EXPECT_EQ(label, QStringLiteral("Radius"));
     if (first) {
@@ -780,16 +783,16 @@ TEST_F(SketchInputTest, SketchCommandsDriveTheEditorAndNothingElse) {
   EXPECT_EQ(editor->hintText(), QStringLiteral("Ecke zweier Linien anklicken (Radius 6 mm)"));
 
   // sk_cancel discards, sk_finish commits.
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   addRectangle(sketch(), {0, 0}, {10, 10});
-  window->actions.value(QStringLiteral("sk_cancel"))->trigger();
-  EXPECT_EQ(window->sketchEditor, nullptr);
+  window->context().commands().action(QStringLiteral("sk_cancel"))->trigger();
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
   EXPECT_TRUE(controller->document().features.empty());
   window->startSketch(model::datumRef(model::OriginXY));
-  addRectangle(*window->sketchEditor->sketch(), {0, 0}, {10, 10});
+  addRectangle(*window->context().sketchEditor()->sketch(), {0, 0}, {10, 10});
   const int entries = controller->entryCount();
-  window->actions.value(QStringLiteral("sk_finish"))->trigger();
-  EXPECT_EQ(window->sketchEditor, nullptr);
+  window->context().commands().action(QStringLiteral("sk_finish"))->trigger();
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
   EXPECT_EQ(controller->entryCount(), entries + 1);
   EXPECT_EQ(controller->document().features.size(), 1u);
 
@@ -797,29 +800,29 @@ TEST_F(SketchInputTest, SketchCommandsDriveTheEditorAndNothingElse) {
   const int after = controller->entryCount();
   for (const char* id :
        {"sk_line", "c_parallel", "sk_fillet", "sk_construction", "sk_offset", "sk_finish", "sk_cancel"})
-    window->actions.value(QString::fromLatin1(id))->trigger();
-  EXPECT_EQ(window->sketchEditor, nullptr);
+    window->context().commands().action(QString::fromLatin1(id))->trigger();
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
   EXPECT_EQ(controller->entryCount(), after);
   EXPECT_FALSE(QApplication::activeModalWidget());
 
   // `sketch` (S) enters pick-plane mode; `f_box` opens the panel on a new box.
   activate();
-  QTest::keyClick(window->viewer, Qt::Key_S);
+  QTest::keyClick(window->context().viewer(), Qt::Key_S);
   EXPECT_TRUE(app::pickingPlane(*window));
   EXPECT_EQ(toastText(*window), QStringLiteral("Ebene oder ebene Fläche für die Skizze wählen"));
   QTest::keyClick(window.get(), Qt::Key_Escape);
-  window->actions.value(QStringLiteral("f_box"))->trigger();
+  window->context().commands().action(QStringLiteral("f_box"))->trigger();
   ASSERT_EQ(controller->document().features.size(), 2u);
   EXPECT_EQ(controller->document().features.back()->type, QStringLiteral("box"));
-  EXPECT_EQ(window->commandPanel->featureId, controller->document().features.back()->id);
+  EXPECT_EQ(window->context().commandPanel()->featureId, controller->document().features.back()->id);
 }
 
 TEST_F(SketchInputTest, SketchCommandsFromTheCommandSearchActOnlyWhileASketchIsEdited) {
   // Chosen in the command palette as a user would: the entry of that command, then Return.
   const auto runFromSearch = [this](const char* id) {
-    QAction* wanted = window->actions.value(QString::fromLatin1(id));
+    QAction* wanted = window->context().commands().action(QString::fromLatin1(id));
     ASSERT_NE(wanted, nullptr) << id;
-    window->actions.value(QStringLiteral("cmd_search"))->trigger();
+    window->context().commands().action(QStringLiteral("cmd_search"))->trigger();
     auto* search = window->findChild<app::CommandSearch*>(QStringLiteral("CommandSearch"));
     ASSERT_NE(search, nullptr);
     search->refilter(wanted->text());
@@ -843,12 +846,12 @@ TEST_F(SketchInputTest, SketchCommandsFromTheCommandSearchActOnlyWhileASketchIsE
   EXPECT_EQ(editor->constraintKind, sketch::Parallel);
 
   window->finishSketch(false);
-  ASSERT_EQ(window->sketchEditor, nullptr);
-  app::DocumentController* controller = window->documentController;
+  ASSERT_EQ(window->context().sketchEditor(), nullptr);
+  app::DocumentController* controller = window->context().document();
   const int entries = controller->entryCount();
   const size_t features = controller->document().features.size();
   for (const char* id : {"sk_line", "c_parallel", "sk_fillet", "sk_construction"}) runFromSearch(id);
-  EXPECT_EQ(window->sketchEditor, nullptr);
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
   EXPECT_EQ(controller->entryCount(), entries);
   EXPECT_EQ(controller->document().features.size(), features);
   EXPECT_FALSE(QApplication::activeModalWidget());
@@ -882,24 +885,26 @@ TEST_F(SketchInputTest, CommandLineEditsTheSketchWithTheLineTool) {
     ASSERT_TRUE(document.saveDocument(path));
   }
   window->finishSketch(false);
-  ASSERT_TRUE(window->documentController->openFile(path));
+  ASSERT_TRUE(window->context().document()->openFile(path));
   QCommandLineParser parser;
   app::setupCommandLine(parser);
   parser.process(QStringList{QStringLiteral("tarvik"), path, QStringLiteral("--edit-sketch"),
                              QStringLiteral("1"), QStringLiteral("--sketch-tool"), QStringLiteral("1")});
   EXPECT_EQ(app::runCommandLineActions(parser, window.get()), QString());
-  ASSERT_NE(window->sketchEditor, nullptr) << "--edit-sketch opens the editor";
-  editor = window->sketchEditor;
+  ASSERT_NE(window->context().sketchEditor(), nullptr) << "--edit-sketch opens the editor";
+  editor = window->context().sketchEditor();
   EXPECT_EQ(editor->tool, SketchEditor::Line);
   // The ribbon marks the tool in use, and only it.
   QStringList marked;
-  for (const QToolButton* button : window->ribbon->findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
-    if (button->property("current").toBool()) marked << window->actions.key(button->defaultAction());
+  for (const QToolButton* button :
+       window->context().ribbon()->findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
+    if (button->property("current").toBool())
+      marked << window->context().commands().actions().key(button->defaultAction());
   EXPECT_EQ(marked, QStringList{QStringLiteral("sk_line")});
   topView();
   click({40, 40});
   EXPECT_EQ(editor->hintText(), QStringLiteral("Nächsten Punkt klicken · Doppelklick/Esc beendet"));
-  EXPECT_TRUE(window->hudLabel->text().contains(editor->hintText()));
+  EXPECT_TRUE(window->context().modeLabel()->text().contains(editor->hintText()));
 }
 
 }  // namespace

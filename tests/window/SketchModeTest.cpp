@@ -1,5 +1,6 @@
 // Sketch mode in the main window: picking a plane, editing with the sketch
 // pages and the HUD, and finishing as one undo step or none.
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/WindowTools.h"
@@ -34,18 +35,18 @@ using app::DocumentController;
 
 TEST(SketchMode, PickPlaneModeStartsASketchOnThePickedPlaneOrLeavesOnEsc) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   const int entries = controller->entryCount();
-  window->actions.value(QStringLiteral("sketch"))->trigger();
+  window->context().commands().action(QStringLiteral("sketch"))->trigger();
   EXPECT_TRUE(app::pickingPlane(*window));
-  EXPECT_EQ(window->scene->selectionFilter, 17);
-  EXPECT_TRUE(window->scene->originVisible);
+  EXPECT_EQ(window->context().scene()->selectionFilter, 17);
+  EXPECT_TRUE(window->context().scene()->originVisible);
   EXPECT_EQ(toastText(*window), QStringLiteral("Ebene oder ebene Fläche für die Skizze wählen"));
   QTest::qWait(100);
   EXPECT_TRUE(grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("plane-picker.png"))));
   QTest::keyClick(window.get(), Qt::Key_Escape);
   EXPECT_FALSE(app::pickingPlane(*window));
-  EXPECT_EQ(window->scene->selectionFilter, 51);
+  EXPECT_EQ(window->context().scene()->selectionFilter, 51);
   EXPECT_EQ(controller->entryCount(), entries);
   EXPECT_TRUE(controller->document().features.empty());
 
@@ -57,7 +58,7 @@ TEST(SketchMode, PickPlaneModeStartsASketchOnThePickedPlaneOrLeavesOnEsc) {
   ASSERT_EQ(controller->document().features.size(), 1u);
   const model::Feature& sketch = *controller->document().features.front();
   EXPECT_EQ(sketch.params.value("plane").toObject(), model::datumRef(-2));
-  ASSERT_NE(window->sketchEditor, nullptr);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
   // The sketch this start made goes away again when it ends empty.
   window->finishSketch(true);
   EXPECT_TRUE(controller->document().features.empty());
@@ -69,8 +70,8 @@ TEST(SketchMode, PickPlaneModeStartsASketchOnThePickedPlaneOrLeavesOnEsc) {
 // where the plane was clicked, since the editor takes every later move.
 TEST(SketchMode, ClickingThePlaneLeavesNoMarkerAtTheClickPoint) {
   auto window = shownWindow();
-  app::Viewer& viewer = *window->viewer;
-  window->actions.value(QStringLiteral("sketch"))->trigger();
+  app::Viewer& viewer = *window->context().viewer();
+  window->context().commands().action(QStringLiteral("sketch"))->trigger();
   ASSERT_TRUE(cameraAnimationEnded(viewer));
   QTest::qWait(100);
 
@@ -82,8 +83,8 @@ TEST(SketchMode, ClickingThePlaneLeavesNoMarkerAtTheClickPoint) {
   viewer.sendMouseEvent(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
   viewer.sendMouseEvent(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
   viewer.sendMouseEvent(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sketchEditor != nullptr; }, 3000));
-  const model::Feature& sketch = *window->documentController->document().features.front();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().sketchEditor() != nullptr; }, 3000));
+  const model::Feature& sketch = *window->context().document()->document().features.front();
   EXPECT_EQ(sketch.params.value("plane").toObject(), model::datumRef(model::OriginXY));
   ASSERT_TRUE(cameraAnimationEnded(viewer));
   QTest::qWait(200);
@@ -108,29 +109,31 @@ TEST(SketchMode, ClickingThePlaneLeavesNoMarkerAtTheClickPoint) {
 
 TEST(SketchMode, EditingShowsTheSketchPagesAndFinishingCommitsOnlyWhatIsKept) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   const int entries = controller->entryCount();
 
   // An empty new sketch vanishes without a trace.
   window->startSketch(model::datumRef(model::OriginXY));
-  ASSERT_NE(window->sketchEditor, nullptr);
-  EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.sketchPage);
-  for (const int hidden : {window->ribbonPages.solidPage, window->ribbonPages.assemblyPage}) {
-    window->ribbon->setCurrentPage(hidden);  // ignored for hidden pages
-    EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.sketchPage);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
+  EXPECT_EQ(window->context().ribbon()->currentPage(), window->context().ribbonPages().sketchPage);
+  for (const int hidden :
+       {window->context().ribbonPages().solidPage, window->context().ribbonPages().assemblyPage}) {
+    window->context().ribbon()->setCurrentPage(hidden);  // ignored for hidden pages
+    EXPECT_EQ(window->context().ribbon()->currentPage(), window->context().ribbonPages().sketchPage);
   }
-  EXPECT_TRUE(window->hud->isVisible());
-  EXPECT_EQ(window->scene->selectionFilter, 0);
-  EXPECT_EQ(window->viewer->inputHandler, window->sketchEditor);
-  EXPECT_EQ(window->timeline->activeFeatureId, controller->document().features.front()->id);
-  EXPECT_EQ(window->sketchEditor->statusText(), QStringLiteral("Leer – Werkzeug wählen und zeichnen"));
-  window->actions.value(QStringLiteral("sk_finish"))->trigger();
-  EXPECT_EQ(window->sketchEditor, nullptr);
-  EXPECT_EQ(window->viewer->inputHandler, nullptr);
+  EXPECT_TRUE(window->context().hud()->isVisible());
+  EXPECT_EQ(window->context().scene()->selectionFilter, 0);
+  EXPECT_EQ(window->context().viewer()->inputHandler, window->context().sketchEditor());
+  EXPECT_EQ(window->context().timeline()->activeFeatureId, controller->document().features.front()->id);
+  EXPECT_EQ(window->context().sketchEditor()->statusText(),
+            QStringLiteral("Leer – Werkzeug wählen und zeichnen"));
+  window->context().commands().action(QStringLiteral("sk_finish"))->trigger();
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
+  EXPECT_EQ(window->context().viewer()->inputHandler, nullptr);
   EXPECT_TRUE(controller->document().features.empty());
   EXPECT_EQ(controller->entryCount(), entries);
-  EXPECT_EQ(window->ribbon->currentPage(), window->ribbonPages.solidPage);
-  EXPECT_FALSE(window->hud->isVisible());
+  EXPECT_EQ(window->context().ribbon()->currentPage(), window->context().ribbonPages().solidPage);
+  EXPECT_FALSE(window->context().hud()->isVisible());
 
   // A new sketch with a rectangle is committed with a hint what comes next.
   window->startSketch(model::datumRef(model::OriginXY));
@@ -143,7 +146,7 @@ TEST(SketchMode, EditingShowsTheSketchPagesAndFinishingCommitsOnlyWhatIsKept) {
   // Editing it again commits without the hint; an existing sketch emptied is kept.
   window->showToast(QStringLiteral("anders"), false);
   window->editSketch(sketch.id);
-  EXPECT_EQ(window->sketchEditor->statusText(), QStringLiteral("8 Freiheitsgrade offen"));
+  EXPECT_EQ(window->context().sketchEditor()->statusText(), QStringLiteral("8 Freiheitsgrade offen"));
   controller->document().features.front()->sketch->entities.clear();
   controller->document().features.front()->sketch->constraints.clear();
   window->finishSketch(true);
@@ -154,20 +157,20 @@ TEST(SketchMode, EditingShowsTheSketchPagesAndFinishingCommitsOnlyWhatIsKept) {
 
 TEST(SketchMode, CancelDiscardsTheEditsAndTheScreenshotShowsTheMode) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   controller->document().addFeature(QStringLiteral("box"), {}, -1);
   controller->commit(QStringLiteral("Quader erstellen"));
   window->startSketch(model::datumRef(model::OriginXY));
   addRectangle(*controller->document().features.back()->sketch, {10, 10}, {40, 25});
-  window->sketchEditor->refresh();
-  window->viewer->fitAll(false);
+  window->context().sketchEditor()->refresh();
+  window->context().viewer()->fitAll(false);
   QTest::qWait(300);
   QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
   ASSERT_TRUE(grabWidgetImage(window.get()).save(QStringLiteral(TVK_SCREENS_DIR "/sketch-mode.png")));
 
-  window->actions.value(QStringLiteral("sk_cancel"))->trigger();
+  window->context().commands().action(QStringLiteral("sk_cancel"))->trigger();
   EXPECT_EQ(controller->document().features.size(), 1u);
-  EXPECT_EQ(window->sketchEditor, nullptr);
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class SketchPaintFixture : public SketchWindowFixture {
 
   QImage paint() {
     editor->solveAndAnalyse();
-    QImage image(window->viewer->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(window->context().viewer()->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -64,7 +64,7 @@ class SketchPaintFixture : public SketchWindowFixture {
   }
 
   QString toastText() const { return test::toastText(*window); }
-  bool toastWarns() const { return window->toast->styleSheet().contains(theme().danger.name()); }
+  bool toastWarns() const { return window->context().toast()->styleSheet().contains(theme().danger.name()); }
   void clearToast() { window->showToast(QStringLiteral("–"), false); }
 };
 

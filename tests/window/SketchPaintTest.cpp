@@ -245,7 +245,7 @@ TEST_F(SketchPaint, ScreenshotOfADimensionedRectangle) {
   reference.driven = true;
   reference.labelOffset = {-6, 6};
   editor->refresh();
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   QTest::qWait(300);
   const QImage shot = app::grabWidgetImage(window.get());
   QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));

@@ -405,8 +405,8 @@ TEST(SketchExtrasOption, RunsTheShowcaseInANewSketch) {
     SCOPED_TRACE(k.value.toStdString());
     auto window = shownWindow();
     runCommandLineActions(*parsed({QStringLiteral("--sketch-extras"), k.value}), window.get());
-    ASSERT_NE(window->sketchEditor, nullptr);
-    SketchEditor& editor = *window->sketchEditor;
+    ASSERT_NE(window->context().sketchEditor(), nullptr);
+    SketchEditor& editor = *window->context().sketchEditor();
     const QJsonObject block = editor.imageBlock();
     EXPECT_EQ(!block.isEmpty(), k.image);
     if (k.image) {

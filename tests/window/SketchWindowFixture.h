@@ -24,13 +24,13 @@ class SketchWindowFixture : public ::testing::Test {
   void SetUp() override {
     window = shownWindow();
     window->startSketch(model::datumRef(model::OriginXY));
-    editor = window->sketchEditor;
+    editor = window->context().sketchEditor();
     ASSERT_NE(editor, nullptr);
     topView();
   }
 
   // The fixed top view, again after a test has turned the camera.
-  void topView() { sketchTopView(*window->viewer, kMmPerPixel); }
+  void topView() { sketchTopView(*window->context().viewer(), kMmPerPixel); }
 
   sketch::Sketch& sketch() { return *editor->sketch(); }
 

@@ -3,6 +3,7 @@
 // moving to the second page when it does not fit, and a folder that cannot
 // be written.
 #include "app/platform/FileDialogs.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/simulation/StudyReport.h"
 #include "model/Document.h"
@@ -58,12 +59,12 @@ TEST(StudyReport, ThermalResultOfThePanel) {
   window->resize(1400, 900);
   FakeRuns runs;
   const int body = addBox(*window, 0, 0, 40);
-  window->documentController->document().name = QStringLiteral("Kühlkörper");
+  window->context().document()->document().name = QStringLiteral("Kühlkörper");
   SimulationPanelWidget* panel = simulationPanel(*window, &runs);
   ASSERT_NE(panel, nullptr);
 
   // Before any run there is nothing to report.
-  window->actions.value(QStringLiteral("sim_report"))->trigger();
+  window->context().commands().action(QStringLiteral("sim_report"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Erst berechnen"));
 
   panel->newStudy(sim::Study::Thermal);
@@ -83,19 +84,19 @@ TEST(StudyReport, ThermalResultOfThePanel) {
   SaveAnswers answers;
   QSettings().remove(QStringLiteral("lastDir"));
   answers.answer = QString();  // cancelled: nothing at all
-  window->toast->hide();
+  window->context().toast()->hide();
   panel->exportReport();
   ASSERT_EQ(answers.asked.size(), 1u);
   EXPECT_EQ(answers.asked[0].dir, QDir(QDir::homePath()).filePath(QStringLiteral("Kühlkörper_Wärme_2.pdf")));
   EXPECT_EQ(answers.asked[0].caption, QStringLiteral("Simulationsbericht"));
   EXPECT_EQ(answers.asked[0].filter, QStringLiteral("PDF (*.pdf)"));
-  EXPECT_FALSE(window->toast->isVisible());
+  EXPECT_FALSE(window->context().toast()->isVisible());
 
   QSettings().setValue(QStringLiteral("lastDir"), dir.path());
   QDir(dir.path()).mkdir(QStringLiteral("out"));
   const QString pdf = dir.file(QStringLiteral("out/Kühlkörper_Wärme_2.pdf"));
   answers.answer = pdf;
-  window->actions.value(QStringLiteral("sim_report"))->trigger();
+  window->context().commands().action(QStringLiteral("sim_report"))->trigger();
   ASSERT_EQ(answers.asked.size(), 2u);
   EXPECT_EQ(answers.asked[1].dir, QDir(dir.path()).filePath(QStringLiteral("Kühlkörper_Wärme_2.pdf")));
   EXPECT_EQ(app::platform::lastDir(), dir.file(QStringLiteral("out")));

@@ -2,6 +2,7 @@
 // replaced by one that records what it is handed and answers what the test
 // says: the faces it takes from the 3D selection, the parameters it hands
 // over, its progress and the feature a good result becomes.
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/simulation/SimulationModule.h"
 #include "app/simulation/TopOptDialog.h"
@@ -91,10 +92,10 @@ struct TopOptWindow {
   TopOptWindow() {
     first = addBox(*window, 0, 0, 20);
     body = addBox(*window, 100, 0, 40);
-    app::DocumentController& controller = *window->documentController;
+    app::DocumentController& controller = *window->context().document();
     controller.document().bodyNames[body] = QStringLiteral("Träger");
     controller.commit(QStringLiteral("Umbenennen"));
-    window->modules->find<app::SimulationModule>()->setTopOptimizer(optimizer.optimizer());
+    window->context().find<app::SimulationModule>()->setTopOptimizer(optimizer.optimizer());
     optimizer.answer.ok = true;
     optimizer.answer.fraction = 0.4449;
     optimizer.answer.compliance = {8, 4, 2};
@@ -102,7 +103,7 @@ struct TopOptWindow {
   }
 
   TopOptDialog* open() {
-    window->actions.value(QStringLiteral("topopt"))->trigger();
+    window->context().commands().action(QStringLiteral("topopt"))->trigger();
     return window->findChild<TopOptDialog*>();
   }
 
@@ -110,7 +111,7 @@ struct TopOptWindow {
     return facesWhere(bodyShape(*window, body), [](auto&) { return true; });
   }
 
-  const model::Document& document() const { return window->documentController->document(); }
+  const model::Document& document() const { return window->context().document()->document(); }
 };
 
 bool runEnds(const TopOptDialog& dialog) {
@@ -149,7 +150,7 @@ TEST(TopOptDialog, TakesTheSelectedFacesOfTheirBody) {
   EXPECT_TRUE(dialog->loadFaces[0].IsSame(faces[4]));
 
   // No face: a warning, and what was taken before stays.
-  t.window->viewer->context->ClearSelected(false);
+  t.window->context().viewer()->context->ClearSelected(false);
   dialog->takeFaces(false);
   EXPECT_EQ(toastText(*t.window), QStringLiteral("Zuerst Flächen im 3D-Fenster wählen"));
   EXPECT_TRUE(toastWarns(*t.window));
@@ -161,9 +162,9 @@ TEST(TopOptDialog, TakesTheSelectedFacesOfTheirBody) {
 // Adds the body's first owner of that kind (the whole body, an edge) to the
 // 3D selection, as a pick in that selection mode would.
 void addOwnerOfKind(app::MainWindow& window, int bodyId, TopAbs_ShapeEnum kind) {
-  const Handle(AIS_InteractiveContext)& context = window.viewer->context;
-  window.scene->flush();
-  const Handle(AIS_InteractiveObject) object = window.scene->bodyObject(bodyId);
+  const Handle(AIS_InteractiveContext)& context = window.context().viewer()->context;
+  window.context().scene()->flush();
+  const Handle(AIS_InteractiveObject) object = window.context().scene()->bodyObject(bodyId);
   ASSERT_FALSE(object.IsNull());
   const int mode = AIS_Shape::SelectionMode(kind);
   context->Activate(object, mode);
@@ -189,7 +190,7 @@ TEST(TopOptDialog, IgnoresEdgesAndWholeBodiesInTheSelection) {
   addOwnerOfKind(*t.window, t.body, TopAbs_EDGE);
   addOwnerOfKind(*t.window, t.first, TopAbs_SHAPE);
   std::set<int> kinds;
-  for (const app::Pick& pick : t.window->scene->selection()) kinds.insert(pick.kind);
+  for (const app::Pick& pick : t.window->context().scene()->selection()) kinds.insert(pick.kind);
   ASSERT_EQ(kinds, (std::set<int>{app::Pick::Face, app::Pick::Edge, app::Pick::Body}));
 
   dialog->takeFaces(false);
@@ -199,7 +200,7 @@ TEST(TopOptDialog, IgnoresEdgesAndWholeBodiesInTheSelection) {
   for (const TopoDS_Shape& face : dialog->fixedFaces) EXPECT_EQ(face.ShapeType(), TopAbs_FACE);
 
   // An edge and a body alone are no faces at all.
-  t.window->viewer->context->ClearSelected(false);
+  t.window->context().viewer()->context->ClearSelected(false);
   addOwnerOfKind(*t.window, t.body, TopAbs_EDGE);
   addOwnerOfKind(*t.window, t.first, TopAbs_SHAPE);
   dialog->takeFaces(true);
@@ -226,7 +227,7 @@ TEST(TopOptDialog, CopiesFacesOfAnEarlierShapeOfTheBodyAlone) {
   selectFaces(*t.window, t.body, {side});
   dialog->takeFaces(true);
 
-  app::DocumentController& controller = *t.window->documentController;
+  app::DocumentController& controller = *t.window->context().document();
   model::Feature* box = controller.document().features.back().get();
   ASSERT_EQ(box->type, QStringLiteral("box"));
   box->params[QStringLiteral("height")] = mm(60);
@@ -305,7 +306,7 @@ TEST(TopOptDialog, ShowsProgressAndInsertsTheResult) {
   dialog->designCombo->setCurrentIndex(dialog->designCombo->findData(t.body));
   t.optimizer.reports = {{3, 1234.567, 0.452}};
   t.optimizer.hold = true;
-  const int entries = t.window->documentController->entryCount();
+  const int entries = t.window->context().document()->entryCount();
   dialog->optimizeButton->click();
   EXPECT_TRUE(dialog->isOptimizing());
   EXPECT_FALSE(dialog->optimizeButton->isEnabled());
@@ -328,8 +329,8 @@ TEST(TopOptDialog, ShowsProgressAndInsertsTheResult) {
   EXPECT_EQ(feature.params.value(QStringLiteral("file")).toString(), QStringLiteral("Topologieoptimierung"));
   EXPECT_EQ(feature.params.value(QStringLiteral("names")).toArray(),
             QJsonArray({QStringLiteral("Träger (optimiert)")}));
-  EXPECT_EQ(t.window->documentController->entryCount(), entries + 1);
-  EXPECT_EQ(t.window->documentController->undoLabel(), QStringLiteral("Topologieoptimierung"));
+  EXPECT_EQ(t.window->context().document()->entryCount(), entries + 1);
+  EXPECT_EQ(t.window->context().document()->undoLabel(), QStringLiteral("Topologieoptimierung"));
   // The blob comes back as the answered body, under its name.
   int found = 0;
   for (const auto& [id, b] : document.finalState.bodies)
@@ -398,7 +399,7 @@ TEST(TopOptDialog, ClosingDuringARunStopsItAndInsertsNothing) {
   ASSERT_NE(dialog, nullptr);
   t.optimizer.hold = true;
   const std::size_t features = t.document().features.size();
-  const int entries = t.window->documentController->entryCount();
+  const int entries = t.window->context().document()->entryCount();
   dialog->optimizeButton->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !t.optimizer.seen.empty(); }, 5000));
   dialog->close();
@@ -406,12 +407,12 @@ TEST(TopOptDialog, ClosingDuringARunStopsItAndInsertsNothing) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return t.optimizer.ended == 1; }, 5000)) << "closing cancels the run";
   QTest::qWait(50);  // the worker's last posts arrive and find no dialog
   EXPECT_EQ(t.document().features.size(), features);
-  EXPECT_EQ(t.window->documentController->entryCount(), entries);
+  EXPECT_EQ(t.window->context().document()->entryCount(), entries);
 }
 
 TEST(TopOptDialog, NeedsABody) {
   auto window = shownWindow();
-  window->actions.value(QStringLiteral("topopt"))->trigger();
+  window->context().commands().action(QStringLiteral("topopt"))->trigger();
   EXPECT_EQ(window->findChild<TopOptDialog*>(), nullptr);
   EXPECT_EQ(toastText(*window), QStringLiteral("Zuerst einen Bauraum-Körper anlegen"));
   EXPECT_TRUE(toastWarns(*window));

@@ -3,6 +3,7 @@
 // list and its signature from a local server, with lists signed by a key made
 // here, boxes answered by ModalAnswer and the browser caught by DesktopUrls.
 #include "app/platform/AppUpdate.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/updates/UpdateCheckModule.h"
 #include "tests/app/UpdateSigning.h"
@@ -88,7 +89,7 @@ class UpdateCheck : public ::testing::Test {
     EXPECT_TRUE(waitUntil([this] { return checkEnded(); }));
   }
 
-  void clearToast() { window->toast->findChild<QLabel*>(QStringLiteral("ToastText"))->clear(); }
+  void clearToast() { window->context().toast()->findChild<QLabel*>(QStringLiteral("ToastText"))->clear(); }
 
   TestSigner signer;
   LServer server;
@@ -104,7 +105,7 @@ TEST_F(UpdateCheck, CommandFetchesTheListThenItsSignatureAndTouchesNoSetting) {
   publish(listOffering(QStringLiteral("2.3.4")));
   const QByteArray before = settingsBytes();
 
-  window->actions.value(QStringLiteral("updates"))->trigger();
+  window->context().commands().action(QStringLiteral("updates"))->trigger();
   ASSERT_TRUE(waitUntil([this] { return checkEnded(); }));
 
   EXPECT_EQ(server.paths(), (QStringList{kListPath, kListPath + QStringLiteral(".sig")}));
@@ -271,7 +272,7 @@ TEST_F(UpdateCheck, WithTheUpdaterTheCheckIsHandedOverWithToastAndQuitGuard) {
       });
   publish(listOffering(QStringLiteral("3.0")));
 
-  window->actions.value(QStringLiteral("updates"))->trigger();
+  window->context().commands().action(QStringLiteral("updates"))->trigger();
   ASSERT_TRUE(handed);
   EXPECT_EQ(handed->parent, window.get());
   EXPECT_TRUE(handed->manual);
@@ -291,7 +292,7 @@ TEST_F(UpdateCheck, WithTheUpdaterTheCheckIsHandedOverWithToastAndQuitGuard) {
     EXPECT_FALSE(handed->mayQuit());
     EXPECT_TRUE(cancel.seen().shown);
   }
-  EXPECT_TRUE(window->documentController->modified());
+  EXPECT_TRUE(window->context().document()->modified());
 
   window->checkForUpdates(false);
   EXPECT_FALSE(handed->manual);

@@ -57,7 +57,7 @@ QStringList headers(const QTableWidget& table) {
 
 TEST(VariantDialog, EditsTheVariantsOneUndoStepEach) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   plate(controller);
   VariantDialog dialog(&window->context(), window.get());
   dialog.show();
@@ -126,7 +126,7 @@ TEST(VariantDialog, EditsTheVariantsOneUndoStepEach) {
 
 TEST(VariantDialog, ExportsEveryVariantUnderItsOwnName) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   plate(controller);
   model::Document& doc = controller.document();
   doc.variants = {variant(QStringLiteral("Größe 10/20"), {{"Breite", "10"}}),
@@ -181,7 +181,7 @@ TEST(VariantDialog, ExportsEveryVariantUnderItsOwnName) {
 
 TEST(VariantDialog, WritesTheTableAsAWorkbook) {
   auto window = shownWindow();
-  app::DocumentController& controller = *window->documentController;
+  app::DocumentController& controller = *window->context().document();
   plate(controller);
   VariantDialog dialog(&window->context(), window.get());
   dialog.table()->item(0, 0)->setText(QStringLiteral("12"));

@@ -69,7 +69,7 @@ QString describe(const MainWindow& window, QAction* action) {
     for (QAction* entry : sub->actions()) inner.append(describe(window, entry));
     return sub->title() + QStringLiteral(": ") + inner.join(QStringLiteral(" | "));
   }
-  const QString id = window.actions.key(action);
+  const QString id = window.context().commands().actions().key(action);
   if (!id.isEmpty()) return QLatin1Char('@') + id;
   return action->text() + (action->isChecked() ? QStringLiteral(" ✓") : QString());
 }
@@ -114,7 +114,8 @@ MenuSeen probeMenu(MainWindow& window, const std::function<void()>& open, const 
 
 MenuSeen viewerMenu(MainWindow& window, const QString& choose = {}) {
   return probeMenu(
-      window, [&] { window.showViewerContextMenu(window.viewer->mapToGlobal(QPoint(40, 40))); }, choose);
+      window, [&] { window.showViewerContextMenu(window.context().viewer()->mapToGlobal(QPoint(40, 40))); },
+      choose);
 }
 
 MenuSeen browserMenu(MainWindow& window, int kind, int id, const QString& choose = {}) {
@@ -150,12 +151,12 @@ Bnd_Box boundsOf(const TopoDS_Shape& shape) {
 // Moves the mouse onto the model point as the view does; the detected pick's kind.
 int hoverAt(MainWindow& window, const gp_Pnt& point) {
   // What the user hovers is the scene after the event loop refreshed it.
-  window.scene->flush();
-  window.viewer->setStandardView(V3d_XposYnegZpos, false);
-  window.viewer->fitAll(false);
-  const QPoint at = window.viewer->projectToWidget(point);
-  window.viewer->context->MoveTo(at.x(), at.y(), window.viewer->view, false);
-  return window.scene->detected().kind;
+  window.context().scene()->flush();
+  window.context().viewer()->setStandardView(V3d_XposYnegZpos, false);
+  window.context().viewer()->fitAll(false);
+  const QPoint at = window.context().viewer()->projectToWidget(point);
+  window.context().viewer()->context->MoveTo(at.x(), at.y(), window.context().viewer()->view, false);
+  return window.context().scene()->detected().kind;
 }
 
 // A point on the side of a Z cylinder with these bounds, facing the isometric
@@ -170,14 +171,14 @@ gp_Pnt sidePoint(const Bnd_Box& bounds) {
 // The camera's viewing direction, normalised.
 gp_Dir viewDirection(const MainWindow& window) {
   double dx = 0, dy = 0, dz = 0;
-  window.viewer->view->Proj(dx, dy, dz);
+  window.context().viewer()->view->Proj(dx, dy, dz);
   return gp_Dir(dx, dy, dz);
 }
 
 TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
   auto window = shownWindow();
   QStringList items;
-  QLayout* row = window->floatingBar->layout();
+  QLayout* row = window->context().floatingBar()->layout();
   for (int i = 0; i < row->count(); ++i) {
     QWidget* item = row->itemAt(i)->widget();
     if (item->objectName() == QLatin1String("BarSep"))
@@ -203,7 +204,7 @@ TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
                                "ziehen, Zwei-Finger-Wischen, Pfeiltasten"),
                 QStringLiteral("Gespeicherte Ansichten"),
             }));
-  EXPECT_TRUE(window->floatingBar->isVisible());
+  EXPECT_TRUE(window->context().floatingBar()->isVisible());
   for (int i = 0; i < row->count(); ++i)
     if (auto* button = qobject_cast<QToolButton*>(row->itemAt(i)->widget())) {
       EXPECT_EQ(button->iconSize(), QSize(20, 20));
@@ -213,29 +214,29 @@ TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
   // Section, measuring and saved views are reached from their buttons.
   const auto button = [&](int index) { return qobject_cast<QToolButton*>(row->itemAt(index)->widget()); };
   EXPECT_TRUE(button(9)->isCheckable());
-  EXPECT_EQ(window->sectionButton, button(9));
+  EXPECT_EQ(window->context().sectionButton(), button(9));
   button(9)->click();
-  EXPECT_TRUE(window->sectionActive);
+  EXPECT_TRUE(window->context().sectionActive());
   button(10)->click();
-  EXPECT_EQ(window->scene->selectionFilter, 7);
+  EXPECT_EQ(window->context().scene()->selectionFilter, 7);
   button(10)->click();
-  EXPECT_EQ(window->scene->selectionFilter, app::Scene::kDefaultFilter);
+  EXPECT_EQ(window->context().scene()->selectionFilter, app::Scene::kDefaultFilter);
   QMenu* views = button(13)->menu();
   ASSERT_NE(views, nullptr);
   Q_EMIT views->aboutToShow();
   EXPECT_EQ(views->actions().size(), 2) << "saving and the note that there are no views yet";
 
   // The orbit button holds the view's left-button orbit mode.
-  EXPECT_EQ(window->orbitButton, button(12));
-  window->orbitButton->click();
-  EXPECT_TRUE(window->viewer->panMode);
-  EXPECT_EQ(window->viewer->cursor().shape(), Qt::OpenHandCursor);
-  window->orbitButton->click();
-  EXPECT_FALSE(window->viewer->panMode);
-  EXPECT_EQ(window->viewer->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(window->context().orbitButton(), button(12));
+  window->context().orbitButton()->click();
+  EXPECT_TRUE(window->context().viewer()->panMode);
+  EXPECT_EQ(window->context().viewer()->cursor().shape(), Qt::OpenHandCursor);
+  window->context().orbitButton()->click();
+  EXPECT_FALSE(window->context().viewer()->panMode);
+  EXPECT_EQ(window->context().viewer()->cursor().shape(), Qt::ArrowCursor);
 
   // The display menu sets the scene's mode and the projection; the body is drawn anew in it.
-  committed(*window->documentController, QStringLiteral("box"));
+  committed(*window->context().document(), QStringLiteral("box"));
   QMenu* display = button(8)->menu();
   ASSERT_NE(display, nullptr);
   EXPECT_EQ(button(8)->popupMode(), QToolButton::InstantPopup);
@@ -250,34 +251,34 @@ TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
   for (const auto& m : modes) {
     SCOPED_TRACE(m.text);
     findEntry(*display, QString::fromUtf8(m.text))->trigger();
-    window->scene->flush();
-    EXPECT_EQ(window->scene->displayMode, m.mode);
-    ASSERT_EQ(window->scene->bodyObjects.size(), 1u);
-    const Handle(AIS_Shape)& body = window->scene->bodyObjects.begin()->second;
+    window->context().scene()->flush();
+    EXPECT_EQ(window->context().scene()->displayMode, m.mode);
+    ASSERT_EQ(window->context().scene()->bodyObjects.size(), 1u);
+    const Handle(AIS_Shape)& body = window->context().scene()->bodyObjects.begin()->second;
     EXPECT_EQ(body->DisplayMode(), m.drawn);
     EXPECT_EQ(body->Attributes()->FaceBoundaryDraw(), m.edges);
   }
   // The modes are plain entries: the last one chosen holds, none is ticked.
   findEntry(*display, QStringLiteral("Schattiert"))->trigger();
   findEntry(*display, QStringLiteral("Drahtmodell"))->trigger();
-  EXPECT_EQ(window->scene->displayMode, 2);
+  EXPECT_EQ(window->context().scene()->displayMode, 2);
   for (const char* text : {"Schattiert mit Kanten", "Schattiert", "Drahtmodell"})
     EXPECT_FALSE(findEntry(*display, QString::fromUtf8(text))->isCheckable()) << text;
   QAction* perspective = findEntry(*display, QStringLiteral("Perspektive"));
   EXPECT_FALSE(perspective->isChecked());
   perspective->trigger();
-  EXPECT_TRUE(window->viewer->isPerspective());
+  EXPECT_TRUE(window->context().viewer()->isPerspective());
   perspective->trigger();
-  EXPECT_FALSE(window->viewer->isPerspective());
+  EXPECT_FALSE(window->context().viewer()->isPerspective());
 }
 
 TEST(ViewBar, StandardViewButtonsTurnTheCameraAndFitShowsEverything) {
   auto window = shownWindow();
-  committed(*window->documentController, QStringLiteral("box"));
-  QLayout* row = window->floatingBar->layout();
+  committed(*window->context().document(), QStringLiteral("box"));
+  QLayout* row = window->context().floatingBar()->layout();
   const auto button = [&](int index) { return qobject_cast<QToolButton*>(row->itemAt(index)->widget()); };
   const auto settled = [&] {
-    return QTest::qWaitFor([&] { return window->viewer->ViewAnimation()->IsStopped(); }, 5000);
+    return QTest::qWaitFor([&] { return window->context().viewer()->ViewAnimation()->IsStopped(); }, 5000);
   };
   const struct {
     int index;
@@ -298,71 +299,72 @@ TEST(ViewBar, StandardViewButtonsTurnTheCameraAndFitShowsEverything) {
   }
 
   // Zoomed far out, "fit" brings the box back to fill the view.
-  window->viewer->view->SetScale(window->viewer->view->Scale() / 50);
-  const double far = window->viewer->view->Scale();
+  window->context().viewer()->view->SetScale(window->context().viewer()->view->Scale() / 50);
+  const double far = window->context().viewer()->view->Scale();
   button(0)->click();
   ASSERT_TRUE(settled());
-  EXPECT_GT(window->viewer->view->Scale(), far * 10);
+  EXPECT_GT(window->context().viewer()->view->Scale(), far * 10);
 }
 
 TEST(ViewBar, CompactModeHidesThreeStandardViews) {
   EnvGuard compact("TARVIK_COMPACT", "1");
   auto window = shownWindow();
   QStringList hidden;
-  QLayout* row = window->floatingBar->layout();
+  QLayout* row = window->context().floatingBar()->layout();
   for (int i = 0; i < row->count(); ++i)
     if (row->itemAt(i)->widget()->isHidden()) hidden.append(row->itemAt(i)->widget()->toolTip());
   EXPECT_EQ(hidden, (QStringList{QStringLiteral("Vorne (1)"), QStringLiteral("Oben (7)"),
                                  QStringLiteral("Rechts (3)")}));
-  EXPECT_TRUE(window->orbitButton->isVisible());
+  EXPECT_TRUE(window->context().orbitButton()->isVisible());
 }
 
 TEST(ViewBar, LookAtTurnsToTheSketchOrAPlanarFaceOnly) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   committed(*controller, QStringLiteral("box"));
   const int cylinder = committed(*controller, QStringLiteral("cylinder"), {{"x", "200 mm"}});
   const model::BuildState& built = controller->document().finalState;
   const auto lookAt = [&] {
     window->lookAtSelection();
     // The turn is animated; it must be over before the next view is set.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->viewer->ViewAnimation()->IsStopped(); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window->context().viewer()->ViewAnimation()->IsStopped(); }, 5000));
   };
 
   // The box's front face (normal −Y) picked in the isometric view.
   const Bnd_Box box = boundsOf(built.bodies.begin()->second.shape);
   const gp_Pnt lo = box.CornerMin(), hi = box.CornerMax();
   ASSERT_EQ(hoverAt(*window, gp_Pnt((lo.X() + hi.X()) / 2, lo.Y(), (lo.Z() + hi.Z()) / 2)), 1);
-  window->viewer->context->SelectDetected();
-  ASSERT_EQ(window->scene->selection().size(), 1);
+  window->context().viewer()->context->SelectDetected();
+  ASSERT_EQ(window->context().scene()->selection().size(), 1);
   lookAt();
   EXPECT_TRUE(viewDirection(*window).IsParallel(gp_Dir(0, 1, 0), 1e-3))
       << viewDirection(*window).X() << " " << viewDirection(*window).Y() << " " << viewDirection(*window).Z();
 
   // A cylinder's side changes nothing.
-  window->scene->clearSelection();
+  window->context().scene()->clearSelection();
   const int cylinderBody = std::prev(built.bodies.end())->first;
   ASSERT_EQ(cylinderBody / 100, cylinder);
   const Bnd_Box round = boundsOf(built.bodies.at(cylinderBody).shape);
   ASSERT_EQ(hoverAt(*window, sidePoint(round)), 1);
-  window->viewer->context->SelectDetected();
+  window->context().viewer()->context->SelectDetected();
   const gp_Dir before = viewDirection(*window);
   lookAt();
   EXPECT_TRUE(viewDirection(*window).IsEqual(before, 1e-9));
 
   // Nor does it when a planar face follows it in the selection: only the first face counts.
   ASSERT_EQ(hoverAt(*window, gp_Pnt((lo.X() + hi.X()) / 2, lo.Y(), (lo.Z() + hi.Z()) / 2)), 1);
-  window->viewer->context->SelectDetected(AIS_SelectionScheme_Add);
-  ASSERT_EQ(window->scene->selection().size(), 2);
-  ASSERT_EQ(window->scene->selection().front().id, cylinderBody);
+  window->context().viewer()->context->SelectDetected(AIS_SelectionScheme_Add);
+  ASSERT_EQ(window->context().scene()->selection().size(), 2);
+  ASSERT_EQ(window->context().scene()->selection().front().id, cylinderBody);
   const gp_Dir beforeBoth = viewDirection(*window);
   lookAt();
   EXPECT_TRUE(viewDirection(*window).IsEqual(beforeBoth, 1e-9));
 
   // In sketch mode the sketch plane (XZ) decides, whatever was selected.
   window->startSketch(model::datumRef(model::OriginXZ));
-  ASSERT_NE(window->sketchEditor, nullptr);
-  window->viewer->setStandardView(V3d_XposYnegZpos, false);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
+  window->context().viewer()->setStandardView(V3d_XposYnegZpos, false);
   lookAt();
   EXPECT_TRUE(viewDirection(*window).IsParallel(gp_Dir(0, 1, 0), 1e-3));
   window->finishSketch(false);
@@ -370,41 +372,41 @@ TEST(ViewBar, LookAtTurnsToTheSketchOrAPlanarFaceOnly) {
 
 TEST(ViewBar, SectionButtonShowsTheSectionStateWhoeverSwitchesIt) {
   auto window = shownWindow();
-  committed(*window->documentController, QStringLiteral("box"));
-  QAction* command = window->actions.value(QStringLiteral("section"));
+  committed(*window->context().document(), QStringLiteral("box"));
+  QAction* command = window->context().commands().action(QStringLiteral("section"));
   ASSERT_NE(command, nullptr);
-  QToolButton* button = window->sectionButton;
+  QToolButton* button = window->context().sectionButton();
   ASSERT_NE(button, nullptr);
 
   // The command, then the button: the button switches the section off.
   command->trigger();
-  EXPECT_TRUE(window->sectionActive);
+  EXPECT_TRUE(window->context().sectionActive());
   EXPECT_TRUE(button->isChecked());
   button->click();
-  EXPECT_FALSE(window->sectionActive);
+  EXPECT_FALSE(window->context().sectionActive());
   EXPECT_FALSE(button->isChecked());
-  EXPECT_TRUE(window->viewer->clipPlane.IsNull());
+  EXPECT_TRUE(window->context().viewer()->clipPlane.IsNull());
 
   // The button, then the command: the mark follows each change.
   button->click();
-  EXPECT_TRUE(window->sectionActive);
+  EXPECT_TRUE(window->context().sectionActive());
   EXPECT_TRUE(button->isChecked());
   command->trigger();
-  EXPECT_FALSE(window->sectionActive);
+  EXPECT_FALSE(window->context().sectionActive());
   EXPECT_FALSE(button->isChecked());
 }
 
 TEST(ViewBar, OrbitButtonTwiceGivesTheLeftButtonBackToSelecting) {
   auto window = shownWindow();
-  committed(*window->documentController, QStringLiteral("box"));
-  window->viewer->setStandardView(V3d_XposYnegZpos, false);
-  window->viewer->fitAll(false);
+  committed(*window->context().document(), QStringLiteral("box"));
+  window->context().viewer()->setStandardView(V3d_XposYnegZpos, false);
+  window->context().viewer()->fitAll(false);
   QTest::qWait(100);
-  window->orbitButton->click();
-  window->orbitButton->click();
-  EXPECT_EQ(window->viewer->cursor().shape(), Qt::ArrowCursor);
+  window->context().orbitButton()->click();
+  window->context().orbitButton()->click();
+  EXPECT_EQ(window->context().viewer()->cursor().shape(), Qt::ArrowCursor);
 
-  app::Viewer& viewer = *window->viewer;
+  app::Viewer& viewer = *window->context().viewer();
   const gp_Dir before = viewDirection(*window);
   const auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
     QMouseEvent event(type, QPointF(pos), QPointF(viewer.mapToGlobal(pos)), button, held, Qt::NoModifier);
@@ -418,41 +420,41 @@ TEST(ViewBar, OrbitButtonTwiceGivesTheLeftButtonBackToSelecting) {
   QTest::qWait(50);
   send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
   QTest::qWait(50);
-  EXPECT_FALSE(window->scene->selection().isEmpty()) << "the rectangle selects again";
+  EXPECT_FALSE(window->context().scene()->selection().isEmpty()) << "the rectangle selects again";
   EXPECT_TRUE(viewDirection(*window).IsEqual(before, 1e-9)) << "and turns nothing";
 }
 
 TEST(SketchModeBar, FinishesTheSketchAndShowsOnlyInSketchMode) {
   auto window = shownWindow();
-  QFrame* hud = window->hud;
+  QFrame* hud = window->context().hud();
   EXPECT_EQ(hud->objectName(), QStringLiteral("Hud"));
   EXPECT_TRUE(hud->isHidden());
   auto* finish = hud->findChild<QToolButton*>(QStringLiteral("FinishSketch"));
   ASSERT_NE(finish, nullptr);
   EXPECT_EQ(finish->text(), QStringLiteral("SKIZZE BEENDEN"));
   EXPECT_EQ(finish->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
-  EXPECT_EQ(window->hudLabel->textFormat(), Qt::RichText);
+  EXPECT_EQ(window->context().modeLabel()->textFormat(), Qt::RichText);
   EXPECT_FALSE(hud->findChildren<QLabel*>().first()->pixmap().isNull()) << "the sketch icon";
 
   window->startSketch(model::datumRef(model::OriginXY));
   EXPECT_TRUE(hud->isVisible());
   const app::Theme& theme = app::Theme::instance();
-  const QString name = window->documentController->document().features.back()->name;
+  const QString name = window->context().document()->document().features.back()->name;
   const QString text = QStringLiteral(
       "<b>%1</b> &nbsp;<span style='color:%2'>%3</span><br><span style='color:%4;font-size:11px'>%5</span>");
-  EXPECT_EQ(window->hudLabel->text(),
+  EXPECT_EQ(window->context().modeLabel()->text(),
             text.arg(name, theme.success.name(), QStringLiteral("Leer – Werkzeug wählen und zeichnen"),
-                     theme.textMute.name(), window->sketchEditor->hintText().toHtmlEscaped()));
+                     theme.textMute.name(), window->context().sketchEditor()->hintText().toHtmlEscaped()));
   // Open degrees of freedom turn the state to the accent colour.
-  window->sketchEditor->freeDegrees = 3;
-  QAction* undo = window->actions.value(QStringLiteral("undo"));
+  window->context().sketchEditor()->freeDegrees = 3;
+  QAction* undo = window->context().commands().action(QStringLiteral("undo"));
   EXPECT_FALSE(undo->isEnabled());
-  window->sketchEditor->undoStack.push_back(QJsonObject());  // the editor's own history decides
-  Q_EMIT window->sketchEditor->changed();
+  window->context().sketchEditor()->undoStack.push_back(QJsonObject());  // the editor's own history decides
+  Q_EMIT window->context().sketchEditor()->changed();
   EXPECT_TRUE(undo->isEnabled());
-  EXPECT_TRUE(window->hudLabel->text().contains(QStringLiteral("color:") + theme.accent.name()));
+  EXPECT_TRUE(window->context().modeLabel()->text().contains(QStringLiteral("color:") + theme.accent.name()));
   finish->click();
-  EXPECT_EQ(window->sketchEditor, nullptr);
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
   EXPECT_TRUE(hud->isHidden());
 }
 
@@ -461,7 +463,7 @@ TEST(SketchModeBar, FinishesTheSketchAndShowsOnlyInSketchMode) {
 TEST(SketchModeBar, LabelMeasuresAndPaintsAsAQLabelWould) {
   auto window = shownWindow();
   window->startSketch(model::datumRef(model::OriginXY));
-  QFrame* hud = window->hud;
+  QFrame* hud = window->context().hud();
   ASSERT_TRUE(hud->isVisible());
   auto* reference = new QLabel(hud);
   reference->setTextFormat(Qt::RichText);
@@ -507,21 +509,21 @@ TEST(SketchModeBar, LabelMeasuresAndPaintsAsAQLabelWould) {
 
 TEST(ViewerMenu, EntriesFollowWhatLiesUnderTheCursor) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   EXPECT_EQ(viewerMenu(*window).entries, withStandard({}));
 
   // The origin's XY plane, in front of the other two at this point.
-  window->scene->setOriginVisible(true);
-  window->scene->flush();
+  window->context().scene()->setOriginVisible(true);
+  window->context().scene()->flush();
   ASSERT_EQ(hoverAt(*window, gp_Pnt(20, -20, 0)), 5);
   EXPECT_EQ(viewerMenu(*window, QStringLiteral("Skizze auf XY-Ebene")).entries,
             withStandard({QStringLiteral("Skizze auf XY-Ebene")}));
-  ASSERT_NE(window->sketchEditor, nullptr);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
   EXPECT_EQ(controller->document().features.back()->params.value("plane").toObject(),
             model::datumRef(model::OriginXY));
   window->finishSketch(false);
-  window->scene->setOriginVisible(false);
-  window->scene->flush();
+  window->context().scene()->setOriginVisible(false);
+  window->context().scene()->flush();
 
   const int box = committed(*controller, QStringLiteral("box"));
   committed(*controller, QStringLiteral("cylinder"), {{"x", "200 mm"}});
@@ -537,12 +539,12 @@ TEST(ViewerMenu, EntriesFollowWhatLiesUnderTheCursor) {
             withStandard(QStringList{QStringLiteral("Skizze auf Fläche")} + onFace));
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Ausblenden"));
   EXPECT_TRUE(controller->document().hidden.at(boxBody));
-  window->actions.value(QStringLiteral("undo"))->trigger();
+  window->context().commands().action(QStringLiteral("undo"))->trigger();
 
   // A planar face starts a sketch on itself.
   ASSERT_EQ(hoverAt(*window, top), 1);
   viewerMenu(*window, QStringLiteral("Skizze auf Fläche"));
-  ASSERT_NE(window->sketchEditor, nullptr);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
   const QJsonObject plane = controller->document().features.back()->params.value("plane").toObject();
   EXPECT_EQ(plane.value("kind").toString(), QStringLiteral("face"));
   EXPECT_EQ(plane.value("body").toInt(), boxBody);
@@ -557,7 +559,7 @@ TEST(ViewerMenu, EntriesFollowWhatLiesUnderTheCursor) {
   window->editFeature(box);
   EXPECT_EQ(viewerMenu(*window, QStringLiteral("Abbrechen")).entries,
             (QStringList{QStringLiteral("OK"), QStringLiteral("Abbrechen")}));
-  EXPECT_EQ(window->commandPanel->featureId, 0);
+  EXPECT_EQ(window->context().commandPanel()->featureId, 0);
   window->createFeature(QStringLiteral("sphere"), {});
   const QString sphere = controller->document().features.back()->name;
   viewerMenu(*window, QStringLiteral("OK"));
@@ -566,9 +568,9 @@ TEST(ViewerMenu, EntriesFollowWhatLiesUnderTheCursor) {
 
 TEST(ViewerMenu, SketchModeOffersToolsSelectionEntriesAndTheDimensionDisplay) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   window->startSketch(model::datumRef(model::OriginXY));
-  ASSERT_NE(window->sketchEditor, nullptr);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
   const QStringList tools{QStringLiteral("@sk_line"),      QStringLiteral("@sk_rect"),
                           QStringLiteral("@sk_circle"),    QStringLiteral("@sk_arc3"),
                           QStringLiteral("@sk_dimension"), QStringLiteral("@sk_trim")};
@@ -577,30 +579,31 @@ TEST(ViewerMenu, SketchModeOffersToolsSelectionEntriesAndTheDimensionDisplay) {
   const QStringList head{QStringLiteral("Skizze beenden"), kSeparator};
   EXPECT_EQ(viewerMenu(*window, QStringLiteral("Name (d1, d2 …)")).entries,
             head + tools + (QStringList{kSeparator, display, QStringLiteral("Skizze verwerfen")}));
-  EXPECT_EQ(window->sketchEditor->dimDisplayMode(), 1);
+  EXPECT_EQ(window->context().sketchEditor()->dimDisplayMode(), 1);
 
-  window->sketchEditor->selectedEntities = {1};
+  window->context().sketchEditor()->selectedEntities = {1};
   const QStringList selected{
       kSeparator, QStringLiteral("@sk_construction"), QStringLiteral("Löschen"),
       QStringLiteral("Maße anzeigen als: Wert | Name (d1, d2 …) ✓ | Name = Wert / Formel"),
       QStringLiteral("Skizze verwerfen")};
   EXPECT_EQ(viewerMenu(*window).entries, head + tools + selected);
   // Selected constraints alone count as a selection too.
-  window->sketchEditor->selectedEntities.clear();
-  window->sketchEditor->selectedConstraints = {1};
+  window->context().sketchEditor()->selectedEntities.clear();
+  window->context().sketchEditor()->selectedConstraints = {1};
   EXPECT_EQ(viewerMenu(*window).entries, head + tools + selected);
   const std::size_t withSketch = controller->document().features.size();
   viewerMenu(*window, QStringLiteral("Skizze verwerfen"));
-  EXPECT_EQ(window->sketchEditor, nullptr);
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
   EXPECT_EQ(controller->document().features.size(), withSketch - 1);
 }
 
 TEST(ViewerMenu, ADimensionUnderTheCursorGetsNoSketchEntries) {
   auto window = shownWindow();
   window->startSketch(model::datumRef(model::OriginXY));
-  app::SketchEditor* editor = window->sketchEditor;
+  app::SketchEditor* editor = window->context().sketchEditor();
   ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->viewer->ViewAnimation()->IsStopped(); }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window->context().viewer()->ViewAnimation()->IsStopped(); }, 5000));
   sketch::Sketch& sketch = *editor->sketch();
   const int a = sketch.addPoint({0, 0});
   const int b = sketch.addPoint({40, 0});
@@ -608,8 +611,8 @@ TEST(ViewerMenu, ADimensionUnderTheCursorGetsNoSketchEntries) {
   const QPoint label = editor->dimensionLayout(*sketch.findConstraint(dimension)).center().toPoint();
   ASSERT_EQ(editor->dimensionAt(label), dimension);
   // The dimension's own entries come from the editor; the tools and ways out stay away.
-  const MenuSeen seen =
-      probeMenu(*window, [&] { window->showViewerContextMenu(window->viewer->mapToGlobal(label)); });
+  const MenuSeen seen = probeMenu(
+      *window, [&] { window->showViewerContextMenu(window->context().viewer()->mapToGlobal(label)); });
   for (const QString& entry :
        {QStringLiteral("Skizze beenden"), QStringLiteral("@sk_line"), QStringLiteral("Skizze verwerfen")})
     EXPECT_FALSE(seen.entries.contains(entry)) << entry.toStdString();
@@ -617,7 +620,7 @@ TEST(ViewerMenu, ADimensionUnderTheCursorGetsNoSketchEntries) {
   const QPoint away = label + QPoint(0, 60);
   ASSERT_EQ(editor->dimensionAt(away), 0);
   EXPECT_TRUE(probeMenu(*window, [&] {
-                window->showViewerContextMenu(window->viewer->mapToGlobal(away));
+                window->showViewerContextMenu(window->context().viewer()->mapToGlobal(away));
               }).entries.contains(QStringLiteral("Skizze beenden")));
   window->finishSketch(false);
 }
@@ -679,7 +682,7 @@ TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
   app::unregisterWindowModule(QStringLiteral("scratch"));
   ASSERT_NE(scratch, nullptr);
 
-  QAction* command = window->actions.value(QStringLiteral("scratch"));
+  QAction* command = window->context().commands().action(QStringLiteral("scratch"));
   ASSERT_NE(command, nullptr);
   command->trigger();
   EXPECT_EQ(scratch->runs, 1);
@@ -689,10 +692,11 @@ TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
   EXPECT_FALSE(sidePanelOpen(*window));
 
   // The ribbon, the command search and the shortcut all reach its action.
-  const auto buttons = window->ribbon->findChildren<QToolButton*>();
+  const auto buttons = window->context().ribbon()->findChildren<QToolButton*>();
   EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(),
                           [command](const QToolButton* b) { return b->defaultAction() == command; }));
-  QPointer<app::CommandSearch> search = new app::CommandSearch(&window->actions, window.get());
+  QPointer<app::CommandSearch> search =
+      new app::CommandSearch(&window->context().commands().actions(), window.get());
   search->searchField->setText(QStringLiteral("kratz"));
   ASSERT_EQ(search->resultList->count(), 1);
   EXPECT_TRUE(search->resultList->item(0)->text().startsWith(QStringLiteral("Kratzen")));
@@ -702,7 +706,7 @@ TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
 
   // Held back while a sketch is edited, without a guard of its own.
   window->startSketch(model::datumRef(model::OriginXY));
-  ASSERT_NE(window->sketchEditor, nullptr);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
   EXPECT_FALSE(command->isEnabled());
   command->trigger();
   EXPECT_EQ(scratch->runs, 1);
@@ -711,13 +715,13 @@ TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
 
   window->resize(1300, 820);
   window->layoutOverlays();
-  const QRect view = window->viewerContainer->rect();
+  const QRect view = window->context().viewerArea()->rect();
   EXPECT_EQ(scratch->panel->geometry().bottom(), view.bottom() - app::OverlayPlacement::kMargin);
   EXPECT_EQ(scratch->panel->x(), (view.width() - scratch->panel->width()) / 2);
   // Placed after the view bar and the command panel, it lies above both.
-  const QObjectList& children = window->viewerContainer->children();
-  EXPECT_GT(children.indexOf(scratch->panel), children.indexOf(window->floatingBar));
-  EXPECT_GT(children.indexOf(scratch->panel), children.indexOf(window->commandPanel));
+  const QObjectList& children = window->context().viewerArea()->children();
+  EXPECT_GT(children.indexOf(scratch->panel), children.indexOf(window->context().floatingBar()));
+  EXPECT_GT(children.indexOf(scratch->panel), children.indexOf(window->context().commandPanel()));
 
   // The module's entry comes first; the window's own entries stay.
   const MenuSeen seen = viewerMenu(*window, QStringLiteral("Kratzen hier"));
@@ -726,12 +730,12 @@ TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
 
   // Windows built later go without it.
   auto later = std::make_unique<MainWindow>();
-  EXPECT_EQ(later->actions.value(QStringLiteral("scratch")), nullptr);
+  EXPECT_EQ(later->context().commands().action(QStringLiteral("scratch")), nullptr);
 }
 
 TEST(BrowserMenu, BodyEntriesRenameAndExportOneBody) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   committed(*controller, QStringLiteral("box"));
   const int body = controller->document().finalState.bodies.begin()->first;
   const QString original = controller->document().bodyName(body);
@@ -780,7 +784,7 @@ TEST(BrowserMenu, BodyEntriesRenameAndExportOneBody) {
 
 TEST(BrowserMenu, RowsOfOtherKinds) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   EXPECT_EQ(browserMenu(*window, Browser::ParametersRow, 0).entries,
             QStringList{QStringLiteral("Parameter bearbeiten …")});
   for (const int kind : {Browser::DocumentRow, Browser::BodiesFolder, Browser::OriginAxisRow})
@@ -790,7 +794,7 @@ TEST(BrowserMenu, RowsOfOtherKinds) {
                         QStringLiteral("Skizze auf dieser Ebene"))
                 .entries,
             QStringList{QStringLiteral("Skizze auf dieser Ebene")});
-  ASSERT_NE(window->sketchEditor, nullptr);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
   const model::Feature& sketch = *controller->document().features.back();
   EXPECT_EQ(sketch.params.value("plane").toObject(), model::datumRef(model::OriginXZ));
   window->finishSketch(false);
@@ -805,7 +809,7 @@ TEST(BrowserMenu, RowsOfOtherKinds) {
 
 TEST(BrowserMenu, ComponentsAndMates) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   model::Document& document = controller->document();
   document.folder = QDir::tempPath();
   model::Component fixed;
@@ -869,7 +873,7 @@ TEST(BrowserMenu, ComponentsAndMates) {
   ASSERT_EQ(controller->document().components.size(), 1u);
   ASSERT_EQ(controller->document().mates.size(), 1u);
   EXPECT_EQ(controller->document().mates.front().id, 61);
-  window->actions.value(QStringLiteral("undo"))->trigger();
+  window->context().commands().action(QStringLiteral("undo"))->trigger();
   EXPECT_EQ(controller->document().components.size(), 2u);
   EXPECT_EQ(controller->document().mates.size(), 2u);
 
@@ -881,7 +885,7 @@ TEST(BrowserMenu, ComponentsAndMates) {
 
 TEST(TimelineMenu, EditRollbackSuppressRenameAndDelete) {
   auto window = shownWindow();
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   const int sketch = committed(*controller, QStringLiteral("sketch"));
   const int box = committed(*controller, QStringLiteral("box"));
   committed(*controller, QStringLiteral("cylinder"));
@@ -899,7 +903,7 @@ TEST(TimelineMenu, EditRollbackSuppressRenameAndDelete) {
   EXPECT_EQ(timelineMenu(*window, box, QStringLiteral("Unterdrückung aufheben")).entries.value(2),
             QStringLiteral("Unterdrückung aufheben"));
   EXPECT_FALSE(controller->document().findFeature(box)->suppressed);
-  EXPECT_EQ(window->actions.value(QStringLiteral("undo"))->toolTip(),
+  EXPECT_EQ(window->context().commands().action(QStringLiteral("undo"))->toolTip(),
             QStringLiteral("Rückgängig: Unterdrückung aufheben"));
 
   {
@@ -916,8 +920,8 @@ TEST(TimelineMenu, EditRollbackSuppressRenameAndDelete) {
   EXPECT_EQ(controller->document().findFeature(box)->name, QStringLiteral("Grundplatte"));
 
   timelineMenu(*window, box, QStringLiteral("Feature bearbeiten"));
-  EXPECT_EQ(window->commandPanel->featureId, box);
-  window->commandPanel->cancel();
+  EXPECT_EQ(window->context().commandPanel()->featureId, box);
+  window->context().commandPanel()->cancel();
   timelineMenu(*window, box, QStringLiteral("Löschen"));
   EXPECT_EQ(controller->document().findFeature(box), nullptr);
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Grundplatte löschen"));
@@ -934,9 +938,9 @@ QImage withPopup(MainWindow& window, QWidget& popup) {
 TEST(ViewBarAndMenusScreens, BarMenuAndCommandSearch) {
   auto window = shownWindow();
   window->resize(1400, 860);
-  DocumentController* controller = window->documentController;
+  DocumentController* controller = window->context().document();
   committed(*controller, QStringLiteral("box"));
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   QTest::qWait(300);
   QDir().mkpath(QStringLiteral(TVK_SCREENS_DIR));
   ASSERT_TRUE(grabWidgetImage(window.get()).save(QStringLiteral(TVK_SCREENS_DIR "/view-bar.png")));
@@ -946,20 +950,21 @@ TEST(ViewBarAndMenusScreens, BarMenuAndCommandSearch) {
   const gp_Pnt lo = bounds.CornerMin(), hi = bounds.CornerMax();
   const gp_Pnt top((lo.X() + hi.X()) / 2, (lo.Y() + hi.Y()) / 2, hi.Z());
   ASSERT_EQ(hoverAt(*window, top), 1);
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   QTest::qWait(200);
-  const QPoint at = window->viewer->projectToWidget(top);
-  window->viewer->context->MoveTo(at.x(), at.y(), window->viewer->view, true);
+  const QPoint at = window->context().viewer()->projectToWidget(top);
+  window->context().viewer()->context->MoveTo(at.x(), at.y(), window->context().viewer()->view, true);
   bool saved = false;
   probeMenu(
-      *window, [&] { window->showViewerContextMenu(window->viewer->mapToGlobal(at)); }, {},
+      *window, [&] { window->showViewerContextMenu(window->context().viewer()->mapToGlobal(at)); }, {},
       [&](QMenu& menu) {
         QTest::qWait(100);
         saved = withPopup(*window, menu).save(QStringLiteral(TVK_SCREENS_DIR "/context-menu.png"));
       });
   EXPECT_TRUE(saved);
 
-  QPointer<app::CommandSearch> search = new app::CommandSearch(&window->actions, window.get());
+  QPointer<app::CommandSearch> search =
+      new app::CommandSearch(&window->context().commands().actions(), window.get());
   search->show();
   QTest::keyClicks(search->searchField, QStringLiteral("skizze"));
   QTest::qWait(100);
@@ -981,7 +986,8 @@ TEST(CommandSearchLook, NothingOfThePopupShowsOutsideItsRoundedBorder) {
   white.setGeometry(window->geometry());
   white.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&white));
-  QPointer<app::CommandSearch> search = new app::CommandSearch(&window->actions, &white);
+  QPointer<app::CommandSearch> search =
+      new app::CommandSearch(&window->context().commands().actions(), &white);
   search->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(search.data()));
   QTest::qWait(200);

@@ -25,7 +25,7 @@ namespace tvk::test {
 
 // The text of the toast shown last.
 inline QString toastText(const app::MainWindow& window) {
-  return window.toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text();
+  return window.context().toast()->findChild<QLabel*>(QStringLiteral("ToastText"))->text();
 }
 
 // The recent files as the files module keeps them; none without it.
@@ -55,7 +55,7 @@ inline bool viewFallsQuiet(app::Viewer& viewer, int quietMs = 300, int timeoutMs
 
 // Warnings stay longer than other toasts: 4200 ms against 2800.
 inline bool toastWarns(const app::MainWindow& window) {
-  return window.toastTimer && window.toastTimer->interval() == 4200;
+  return window.context().toastTimer() && window.context().toastTimer()->interval() == 4200;
 }
 
 inline std::unique_ptr<app::MainWindow> shownWindow() {
@@ -69,7 +69,7 @@ inline std::unique_ptr<app::MainWindow> shownWindow() {
   auto window = std::make_unique<app::MainWindow>();
   window->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->viewer->firstFrameDone; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->context().viewer()->firstFrameDone; }, 10000));
   return window;
 }
 

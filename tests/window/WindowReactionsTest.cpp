@@ -5,6 +5,7 @@
 #include "app/panel/AreaPanels.h"
 #include "app/panel/CommandPanel.h"
 #include "app/panel/SidePanel.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/WindowModule.h"
 #include "app/shell/WindowTools.h"
 #include "app/simulation/SimulationModule.h"
@@ -40,9 +41,9 @@ std::unique_ptr<app::MainWindow> windowWithBoxAndCylinder(int* box = nullptr, in
   auto window = shownWindow();
   const int boxId = addBox(*window, 0, 0, 20);
   const int cylinderId = addCylinder(*window, 100, 0);
-  window->viewer->setStandardView(V3d_XposYnegZpos, false);
-  window->viewer->fitAll(false);
-  flush(*window->viewer);
+  window->context().viewer()->setStandardView(V3d_XposYnegZpos, false);
+  window->context().viewer()->fitAll(false);
+  flush(*window->context().viewer());
   if (box) *box = boxId;
   if (cylinder) *cylinder = cylinderId;
   return window;
@@ -56,22 +57,22 @@ const gp_Pnt kCylinderSide(100 + 15 * 0.7071, -15 * 0.7071, 20);
 TEST(WindowPickPlane, CurvedFacesAreRefusedAndAPlanarFaceStartsTheSketch) {
   int box = 0;
   auto window = windowWithBoxAndCylinder(&box);
-  model::Document& document = window->documentController->document();
+  model::Document& document = window->context().document()->document();
   const std::size_t features = document.features.size();
-  window->actions.value(QStringLiteral("sketch"))->trigger();
-  EXPECT_EQ(window->statusLabel->text(),
+  window->context().commands().action(QStringLiteral("sketch"))->trigger();
+  EXPECT_EQ(window->context().statusLabel()->text(),
             QStringLiteral("Skizze: Ebene oder ebene Fläche anklicken · Esc bricht ab"));
 
-  clickPoint(*window->viewer, kCylinderSide);
+  clickPoint(*window->context().viewer(), kCylinderSide);
   EXPECT_EQ(toastText(*window), QStringLiteral("Bitte eine ebene Fläche wählen"));
-  EXPECT_TRUE(window->scene->selection().isEmpty());
+  EXPECT_TRUE(window->context().scene()->selection().isEmpty());
   EXPECT_TRUE(app::pickingPlane(*window));
   EXPECT_EQ(document.features.size(), features);
 
-  clickPoint(*window->viewer, kBoxTop);
+  clickPoint(*window->context().viewer(), kBoxTop);
   EXPECT_FALSE(app::pickingPlane(*window));
   ASSERT_EQ(document.features.size(), features + 1);
-  ASSERT_NE(window->sketchEditor, nullptr);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
   const QJsonObject plane = document.features.back()->params.value("plane").toObject();
   EXPECT_EQ(plane.value("kind").toString(), QStringLiteral("face"));
   EXPECT_EQ(plane.value("body").toInt(), box);
@@ -80,7 +81,7 @@ TEST(WindowPickPlane, CurvedFacesAreRefusedAndAPlanarFaceStartsTheSketch) {
 TEST(WindowPickPlane, OriginPlanesGiveOriginReferencesAndEdgesNothing) {
   int box = 0;
   auto window = windowWithBoxAndCylinder(&box);
-  model::Document& document = window->documentController->document();
+  model::Document& document = window->context().document()->document();
   const std::size_t features = document.features.size();
   window->startSketch({});
   // An edge of the box, then a datum axis: the mode stays, nothing is added.
@@ -100,12 +101,12 @@ TEST(WindowPickPlane, OriginPlanesGiveOriginReferencesAndEdgesNothing) {
 
 TEST(WindowPickPlane, ADatumPlaneCarriesTheSketchAsAFeatureReference) {
   auto window = shownWindow();
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   const int datum = controller->document().addFeature(QStringLiteral("plane"), {}, -1)->id;
   controller->commit(QStringLiteral("Ebene erstellen"));
   window->startSketch({});
   window->takePlanePick(app::Pick{7, datum});
-  ASSERT_NE(window->sketchEditor, nullptr);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
   EXPECT_FALSE(app::pickingPlane(*window));
   EXPECT_EQ(controller->document().features.back()->params.value("plane").toObject(),
             (QJsonObject{{"kind", "feature"}, {"id", datum}}));
@@ -114,96 +115,99 @@ TEST(WindowPickPlane, ADatumPlaneCarriesTheSketchAsAFeatureReference) {
 TEST(WindowKeys, EscEndsPickPlaneModeFirstThenThePanelThenTheSelection) {
   int box = 0;
   auto window = windowWithBoxAndCylinder(&box);
-  const int feature = window->documentController->document().features.front()->id;
-  window->commandPanel->edit(feature, false);
+  const int feature = window->context().document()->document().features.front()->id;
+  window->context().commandPanel()->edit(feature, false);
   window->startSketch({});  // refused while the panel edits
   EXPECT_FALSE(app::pickingPlane(*window));
   app::openPickPlanePrompt(*window);
-  window->scene->setSelectionFilter(17);
-  window->scene->flush();
-  window->scene->setOriginVisible(true);
-  window->scene->flush();
+  window->context().scene()->setSelectionFilter(17);
+  window->context().scene()->flush();
+  window->context().scene()->setOriginVisible(true);
+  window->context().scene()->flush();
 
   QTest::keyClick(window.get(), Qt::Key_Escape);
   EXPECT_FALSE(app::pickingPlane(*window));
-  EXPECT_EQ(window->scene->selectionFilter, 51);
-  EXPECT_FALSE(window->scene->originVisible);
-  EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Bereit"));
-  EXPECT_EQ(window->commandPanel->featureId, feature) << "the panel stays open";
+  EXPECT_EQ(window->context().scene()->selectionFilter, 51);
+  EXPECT_FALSE(window->context().scene()->originVisible);
+  EXPECT_EQ(window->context().statusLabel()->text(), QStringLiteral("Bereit"));
+  EXPECT_EQ(window->context().commandPanel()->featureId, feature) << "the panel stays open";
 
   QTest::keyClick(window.get(), Qt::Key_Escape);
-  EXPECT_EQ(window->commandPanel->featureId, 0);
+  EXPECT_EQ(window->context().commandPanel()->featureId, 0);
 
   // Idle: Return does nothing, Esc clears the selection.
-  const int entries = window->documentController->entryCount();
-  clickPoint(*window->viewer, kBoxTop);
-  ASSERT_EQ(window->scene->selection().size(), 1);
+  const int entries = window->context().document()->entryCount();
+  clickPoint(*window->context().viewer(), kBoxTop);
+  ASSERT_EQ(window->context().scene()->selection().size(), 1);
   QTest::keyClick(window.get(), Qt::Key_Return);
-  EXPECT_EQ(window->documentController->entryCount(), entries);
-  EXPECT_EQ(window->scene->selection().size(), 1);
+  EXPECT_EQ(window->context().document()->entryCount(), entries);
+  EXPECT_EQ(window->context().scene()->selection().size(), 1);
   QTest::keyClick(window.get(), Qt::Key_Escape);
-  EXPECT_TRUE(window->scene->selection().isEmpty());
+  EXPECT_TRUE(window->context().scene()->selection().isEmpty());
 }
 
 TEST(WindowSelection, LabelNamesThePickAndTheProjectToolTakesItInstead) {
   int box = 0;
   auto window = windowWithBoxAndCylinder(&box);
-  const QString name = window->documentController->document().bodyName(box);
-  clickPoint(*window->viewer, kBoxTop);
-  EXPECT_EQ(window->selectionLabel->text(), QStringLiteral("Fläche · ") + name);
-  window->scene->clearSelection();
-  Q_EMIT window->viewer->selectionChanged();
-  EXPECT_EQ(window->selectionLabel->text(), QString());
+  const QString name = window->context().document()->document().bodyName(box);
+  clickPoint(*window->context().viewer(), kBoxTop);
+  EXPECT_EQ(window->context().selectionLabel()->text(), QStringLiteral("Fläche · ") + name);
+  window->context().scene()->clearSelection();
+  Q_EMIT window->context().viewer()->selectionChanged();
+  EXPECT_EQ(window->context().selectionLabel()->text(), QString());
 
   // While the panel edits a feature, picks go to the panel and the label stays.
-  window->commandPanel->edit(window->documentController->document().features.front()->id, false);
-  window->selectionLabel->setText(QStringLiteral("vorher"));
-  Q_EMIT window->viewer->selectionChanged();
-  EXPECT_EQ(window->selectionLabel->text(), QStringLiteral("vorher"));
-  window->commandPanel->cancel();
+  window->context().commandPanel()->edit(window->context().document()->document().features.front()->id,
+                                         false);
+  window->context().selectionLabel()->setText(QStringLiteral("vorher"));
+  Q_EMIT window->context().viewer()->selectionChanged();
+  EXPECT_EQ(window->context().selectionLabel()->text(), QStringLiteral("vorher"));
+  window->context().commandPanel()->cancel();
 
   window->startSketch(model::datumRef(model::OriginXY));
-  ASSERT_NE(window->sketchEditor, nullptr);
-  Q_EMIT window->viewer->selectionChanged();
-  EXPECT_EQ(window->selectionLabel->text(), QString());
-  EXPECT_TRUE(window->sketchEditor->sketch()->entities.empty()) << "only the projection tool takes picks";
-  window->sketchEditor->setTool(app::SketchEditor::Project);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
+  Q_EMIT window->context().viewer()->selectionChanged();
+  EXPECT_EQ(window->context().selectionLabel()->text(), QString());
+  EXPECT_TRUE(window->context().sketchEditor()->sketch()->entities.empty())
+      << "only the projection tool takes picks";
+  window->context().sketchEditor()->setTool(app::SketchEditor::Project);
   // The click lands on the top face only once the sketch's animated turn to
   // its plane has ended; a frame in between may put an edge under it.
-  ASSERT_TRUE(cameraAnimationEnded(*window->viewer));
-  window->viewer->fitAll(false);
-  flush(*window->viewer);
-  window->selectionLabel->setText(QStringLiteral("vorher"));
-  clickPoint(*window->viewer, kBoxTop);
-  EXPECT_EQ(window->selectionLabel->text(), QStringLiteral("vorher"));
+  ASSERT_TRUE(cameraAnimationEnded(*window->context().viewer()));
+  window->context().viewer()->fitAll(false);
+  flush(*window->context().viewer());
+  window->context().selectionLabel()->setText(QStringLiteral("vorher"));
+  clickPoint(*window->context().viewer(), kBoxTop);
+  EXPECT_EQ(window->context().selectionLabel()->text(), QStringLiteral("vorher"));
   // The picked face came over into the sketch as its four edges, each on
   // points of its own, and the pick is gone.
   int lines = 0, points = 0;
-  for (const sketch::Entity& entity : window->sketchEditor->sketch()->entities) {
+  for (const sketch::Entity& entity : window->context().sketchEditor()->sketch()->entities) {
     lines += entity.kind == sketch::Line;
     points += entity.kind == sketch::Point;
   }
   EXPECT_EQ(lines, 4);
   EXPECT_EQ(points, 8);
-  EXPECT_EQ(window->sketchEditor->sketch()->entities.size(), 12u);
-  EXPECT_TRUE(window->scene->selection().isEmpty());
+  EXPECT_EQ(window->context().sketchEditor()->sketch()->entities.size(), 12u);
+  EXPECT_TRUE(window->context().scene()->selection().isEmpty());
 }
 
 TEST(WindowTree, ABodyClickedInTheTreeIsHighlightedFor900Milliseconds) {
   int box = 0;
   auto window = windowWithBoxAndCylinder(&box);
-  Q_EMIT window->browser->bodySelected(box);
-  const Handle(AIS_InteractiveObject) object = window->scene->bodyObject(box);
-  EXPECT_TRUE(window->viewer->context->IsHilighted(object));
+  Q_EMIT window->context().browser()->bodySelected(box);
+  const Handle(AIS_InteractiveObject) object = window->context().scene()->bodyObject(box);
+  EXPECT_TRUE(window->context().viewer()->context->IsHilighted(object));
   QTest::qWait(600);
-  EXPECT_TRUE(window->viewer->context->IsHilighted(object));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->viewer->context->IsHilighted(object); }, 1000));
+  EXPECT_TRUE(window->context().viewer()->context->IsHilighted(object));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !window->context().viewer()->context->IsHilighted(object); }, 1000));
 }
 
 TEST(WindowTree, DoubleClickOpensWhatTheRowStandsFor) {
   int box = 0;
   auto window = windowWithBoxAndCylinder(&box);
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   model::Document& document = controller->document();
   const int sketch = document.addSketch(model::datumRef(model::OriginXY), -1)->id;
   const int plane = document.addFeature(QStringLiteral("plane"), {}, -1)->id;
@@ -213,7 +217,7 @@ TEST(WindowTree, DoubleClickOpensWhatTheRowStandsFor) {
   // Parameters and body rows open their dialogs.
   {
     ModalAnswer answer(QStringLiteral("Abbrechen"));
-    Q_EMIT window->browser->editRequested(app::Browser::ParametersRow, 0);
+    Q_EMIT window->context().browser()->editRequested(app::Browser::ParametersRow, 0);
     EXPECT_TRUE(answer.seen().shown);
   }
   QString preselected;
@@ -221,59 +225,60 @@ TEST(WindowTree, DoubleClickOpensWhatTheRowStandsFor) {
     preselected = dialog->findChild<QComboBox*>(QStringLiteral("bodyList"))->currentText();
     dialog->reject();
   });
-  Q_EMIT window->browser->editRequested(app::Browser::BodyRow, box);
+  Q_EMIT window->context().browser()->editRequested(app::Browser::BodyRow, box);
   EXPECT_EQ(preselected, document.bodyName(box));
 
-  Q_EMIT window->browser->editRequested(app::Browser::SketchRow, sketch);
-  ASSERT_NE(window->sketchEditor, nullptr);
+  Q_EMIT window->context().browser()->editRequested(app::Browser::SketchRow, sketch);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
   window->finishSketch(false);
   for (const int datum : {plane, axis}) {
     const int kind = datum == plane ? app::Browser::DatumPlaneRow : app::Browser::DatumAxisRow;
-    Q_EMIT window->browser->editRequested(kind, datum);
-    EXPECT_EQ(window->commandPanel->featureId, datum) << kind;
-    window->commandPanel->cancel();
+    Q_EMIT window->context().browser()->editRequested(kind, datum);
+    EXPECT_EQ(window->context().commandPanel()->featureId, datum) << kind;
+    window->context().commandPanel()->cancel();
   }
   // Any other row opens nothing.
-  Q_EMIT window->browser->editRequested(app::Browser::ComponentRow, 3);
-  EXPECT_EQ(window->sketchEditor, nullptr);
-  EXPECT_EQ(window->commandPanel->featureId, 0);
+  Q_EMIT window->context().browser()->editRequested(app::Browser::ComponentRow, 3);
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
+  EXPECT_EQ(window->context().commandPanel()->featureId, 0);
 }
 
 TEST(WindowTree, HidingAComponentIsOneStepEvenWhenTheComponentIsGone) {
   auto window = shownWindow();
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   model::Component component;
   component.id = 3;
   controller->document().components.push_back(component);
   controller->commit(QStringLiteral("Komponente einfügen"));
   const int steps = controller->index();
-  Q_EMIT window->browser->toggleVisible(app::Browser::ComponentRow, 3);
+  Q_EMIT window->context().browser()->toggleVisible(app::Browser::ComponentRow, 3);
   EXPECT_EQ(controller->index(), steps + 1);
   EXPECT_EQ(controller->undoLabel(), QStringLiteral("Komponente ein-/ausblenden"));
   // An unknown component still reaches the controller, which then only rebuilds.
   QSignalSpy rebuilt(controller, &app::DocumentController::changed);
-  Q_EMIT window->browser->toggleVisible(app::Browser::ComponentRow, 99);
+  Q_EMIT window->context().browser()->toggleVisible(app::Browser::ComponentRow, 99);
   EXPECT_EQ(controller->index(), steps + 1);
   EXPECT_EQ(rebuilt.count(), 1);
 }
 
 TEST(WindowTimeline, AFeatureClickedThereGoesToTheBusyPanelOnly) {
   auto window = shownWindow();
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   addBox(*window, 0, 0, 20);
   const int box = controller->document().features.front()->id;
   const int entries = controller->entryCount();
-  Q_EMIT window->timeline->selected(box);  // idle: nothing
+  Q_EMIT window->context().timeline()->selected(box);  // idle: nothing
   EXPECT_EQ(controller->entryCount(), entries);
 
   window->createFeature(QStringLiteral("pattern_rect"), {});
-  const model::Feature* pattern = controller->document().findFeature(window->commandPanel->featureId);
+  const model::Feature* pattern =
+      controller->document().findFeature(window->context().commandPanel()->featureId);
   ASSERT_NE(pattern, nullptr);
   const auto holdsBox = [&] { return pattern->params.value("features").toArray().contains(box); };
   const bool before = holdsBox();
-  Q_EMIT window->timeline->selected(box);
+  Q_EMIT window->context().timeline()->selected(box);
   EXPECT_NE(holdsBox(), before);
-  window->commandPanel->cancel();
+  window->context().commandPanel()->cancel();
 }
 
 TEST(WindowGuards, EmptyDocumentRefusesPanelsAndToolsThatNeedABody) {
@@ -293,13 +298,13 @@ TEST(WindowGuards, EmptyDocumentRefusesPanelsAndToolsThatNeedABody) {
         Case{"asm_ground", "Zuerst eine Komponente im Modell oder Browser wählen"},
         Case{"interference", "Für eine Kollisionsprüfung werden mindestens zwei Körper benötigt"}}) {
     SCOPED_TRACE(c.command);
-    window->toast->hide();
-    QAction* action = window->actions.value(QString::fromLatin1(c.command));
+    window->context().toast()->hide();
+    QAction* action = window->context().commands().action(QString::fromLatin1(c.command));
     ASSERT_NE(action, nullptr);
     action->trigger();
     EXPECT_EQ(toastText(*window), QString::fromUtf8(c.toast));
-    EXPECT_TRUE(window->toast->isVisible());
-    EXPECT_TRUE(window->viewerContainer->findChildren<app::SidePanel*>().isEmpty());
+    EXPECT_TRUE(window->context().toast()->isVisible());
+    EXPECT_TRUE(window->context().viewerArea()->findChildren<app::SidePanel*>().isEmpty());
   }
   EXPECT_EQ(window->openCamPanel(), nullptr);
   EXPECT_EQ(window->openAnalysisPanel(2), nullptr);
@@ -315,26 +320,26 @@ TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
   const auto check = [&](std::initializer_list<Case> cases) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.command);
-      window->toast->hide();
-      window->actions.value(QString::fromLatin1(c.command))->trigger();
-      EXPECT_TRUE(window->toast->isVisible());
+      window->context().toast()->hide();
+      window->context().commands().action(QString::fromLatin1(c.command))->trigger();
+      EXPECT_TRUE(window->context().toast()->isVisible());
       EXPECT_EQ(toastText(*window), c.toast);
-      EXPECT_TRUE(window->viewerContainer->findChildren<app::SidePanel*>().isEmpty());
-      EXPECT_EQ(window->simulationPanel, nullptr);
-      EXPECT_EQ(window->analysisPanel, nullptr);
-      EXPECT_EQ(window->camPanel, nullptr);
+      EXPECT_TRUE(window->context().viewerArea()->findChildren<app::SidePanel*>().isEmpty());
+      EXPECT_EQ(window->context().simulationPanel(), nullptr);
+      EXPECT_EQ(window->context().analysisPanel(), nullptr);
+      EXPECT_EQ(window->context().camPanel(), nullptr);
     }
   };
   check({{"an_wall", QStringLiteral("Für eine Analyse wird ein Körper benötigt")},
          {"cam", QStringLiteral("Für CAM wird ein Körper benötigt")}});
   // A report needs a successful run.
-  window->actions.value(QStringLiteral("sim_report"))->trigger();
+  window->context().commands().action(QStringLiteral("sim_report"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Erst berechnen"));
 
   addBox(*window, 0, 0, 20);
   // Milling is there: with a body its command opens the one panel.
-  window->actions.value(QStringLiteral("cam"))->trigger();
-  auto* milling = qobject_cast<app::CamPanel*>(window->camPanel);
+  window->context().commands().action(QStringLiteral("cam"))->trigger();
+  auto* milling = qobject_cast<app::CamPanel*>(window->context().camPanel());
   ASSERT_NE(milling, nullptr);
   EXPECT_TRUE(milling->isVisible());
   EXPECT_EQ(window->openCamPanel(), milling);
@@ -342,11 +347,11 @@ TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
   QPointer<app::CamPanel> replaced = milling;
   QWidget* analysis = window->openAnalysisPanel(2);
   ASSERT_NE(analysis, nullptr);
-  EXPECT_EQ(analysis, window->analysisPanel);
+  EXPECT_EQ(analysis, window->context().analysisPanel());
   EXPECT_TRUE(QTest::qWaitFor([&] { return replaced.isNull(); }, 2000));
   // A model that lost its bodies is refused first.
-  window->documentController->document().features.clear();
-  window->documentController->commit(QStringLiteral("Alles löschen"));
+  window->context().document()->document().features.clear();
+  window->context().document()->commit(QStringLiteral("Alles löschen"));
   EXPECT_EQ(window->openCamPanel(), nullptr);
   EXPECT_EQ(toastText(*window), QStringLiteral("Für CAM wird ein Körper benötigt"));
 }
@@ -440,16 +445,16 @@ TEST(WindowGuards, SidePanelOpenersKeepThePanelTheAreaMade) {
   app::SimulationPanel* opened = window->openSimulationPanel();
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(toastText(*window), QStringLiteral("Für eine Simulation wird ein Körper benötigt"));
-  EXPECT_EQ(window->simulationPanel, opened);
+  EXPECT_EQ(window->context().simulationPanel(), opened);
   EXPECT_TRUE(opened->isVisible());
-  window->toast->hide();
+  window->context().toast()->hide();
   EXPECT_EQ(window->openSimulationPanel(), opened);
-  EXPECT_FALSE(window->toast->isVisible()) << "an open panel is returned without a test";
+  EXPECT_FALSE(window->context().toast()->isVisible()) << "an open panel is returned without a test";
   EXPECT_EQ(simulation.probe->made, 1);
   const int legends = static_cast<ProbeSimulationPanel*>(opened)->legendPlacements;
   window->layoutOverlays();
   EXPECT_GT(static_cast<ProbeSimulationPanel*>(opened)->legendPlacements, legends);
-  const int height = window->viewerContainer->height();
+  const int height = window->context().viewerArea()->height();
   EXPECT_EQ(opened->height(), std::max(std::min(height, 788), 328) - 28);
   EXPECT_EQ(opened->pos(), QPoint(14, 14));
 
@@ -468,8 +473,8 @@ TEST(WindowGuards, SidePanelOpenersKeepThePanelTheAreaMade) {
   ASSERT_NE(panel, nullptr);
   settle();
   EXPECT_TRUE(closedSimulation.isNull());
-  EXPECT_EQ(window->simulationPanel, nullptr);
-  EXPECT_EQ(window->analysisPanel, panel);
+  EXPECT_EQ(window->context().simulationPanel(), nullptr);
+  EXPECT_EQ(window->context().analysisPanel(), panel);
   const int placements = panel->viewerPlacements;
   EXPECT_EQ(window->openAnalysisPanel(2), panel);
   EXPECT_EQ(panel->modes, (std::vector<int>{0, 2}));
@@ -482,17 +487,17 @@ TEST(WindowGuards, SidePanelOpenersKeepThePanelTheAreaMade) {
   QTest::keyClick(window.get(), Qt::Key_Escape);
   settle();
   EXPECT_TRUE(closedAnalysis.isNull());
-  EXPECT_EQ(window->analysisPanel, nullptr);
+  EXPECT_EQ(window->context().analysisPanel(), nullptr);
 
   QWidget* milling = window->openCamPanel();
   ASSERT_NE(milling, nullptr);
-  EXPECT_EQ(window->camPanel, milling);
+  EXPECT_EQ(window->context().camPanel(), milling);
   EXPECT_EQ(milling->height(), std::max(std::min(height, 848), 348) - 28);
   EXPECT_EQ(window->openCamPanel(), milling);
   EXPECT_EQ(cam.probe->made, 1);
   // An open milling panel is refused as well once the model lost its bodies.
-  window->documentController->document().features.clear();
-  window->documentController->commit(QStringLiteral("Alles löschen"));
+  window->context().document()->document().features.clear();
+  window->context().document()->commit(QStringLiteral("Alles löschen"));
   EXPECT_EQ(window->openCamPanel(), nullptr);
   EXPECT_EQ(toastText(*window), QStringLiteral("Für CAM wird ein Körper benötigt"));
 }
@@ -502,7 +507,10 @@ TEST(WindowOverlay, AnnotationsCoverTheWholeViewAfterEveryResize) {
   for (const QSize size : {QSize(1300, 820), QSize(1500, 900)}) {
     window->resize(size);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return window->annotationOverlay->geometry() == QRect(QPoint(0, 0), window->viewer->size()); },
+        [&] {
+          return window->context().annotationOverlay()->geometry() ==
+                 QRect(QPoint(0, 0), window->context().viewer()->size());
+        },
         2000))
         << size.width();
   }

@@ -25,12 +25,12 @@ inline QString mm(double value) {
 
 // A primitive standing on XY around (x, y); returns its body id after the commit.
 inline int addPrimitive(app::MainWindow& window, const QString& type, QJsonObject params) {
-  app::DocumentController* controller = window.documentController;
+  app::DocumentController* controller = window.context().document();
   params.insert(QStringLiteral("op"), QStringLiteral("new"));
   const int feature = controller->document().addFeature(type, params, -1)->id;
   controller->commit(QStringLiteral("Körper erstellen"));
   // As the user sees it once the event loop turned: the scene refreshed.
-  window.scene->flush();
+  window.context().scene()->flush();
   for (const auto& [id, body] : controller->document().finalState.bodies)
     if (body.owner == feature) return id;
   return 0;
@@ -50,7 +50,7 @@ inline int addCylinder(app::MainWindow& window, double x, double y) {
 // spot the simulation panel will take; found again by its name.
 inline app::SidePanel* openScratchSidePanel(app::MainWindow& window,
                                             const QString& name = QStringLiteral("scratch")) {
-  auto* panel = new app::SidePanel(QStringLiteral("PROBE"), true, window.viewerContainer,
+  auto* panel = new app::SidePanel(QStringLiteral("PROBE"), true, window.context().viewerArea(),
                                    {.rank = 40, .heightCap = 788, .heightFloor = 328});
   panel->setObjectName(name);
   app::openSidePanel(window.context(), panel, name);
@@ -58,7 +58,7 @@ inline app::SidePanel* openScratchSidePanel(app::MainWindow& window,
 }
 
 inline bool sidePanelOpen(const app::MainWindow& window, const QString& name = QStringLiteral("scratch")) {
-  return window.viewerContainer->findChild<app::SidePanel*>(name) != nullptr;
+  return window.context().viewerArea()->findChild<app::SidePanel*>(name) != nullptr;
 }
 
 }  // namespace tvk::test

@@ -3,6 +3,7 @@
 #include "app/analysis/MeasurePanel.h"
 #include "app/panel/CommandPanel.h"
 #include "app/platform/FileDialogs.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Examples.h"
 #include "app/view/GrabWidgetImage.h"
@@ -42,7 +43,7 @@ namespace tvk::test {
 namespace {
 
 gp_Pln clipPlane(app::MainWindow& window) {
-  return window.viewer->clipPlane->ToPlane();
+  return window.context().viewer()->clipPlane->ToPlane();
 }
 
 void expectPlane(const gp_Pln& plane, const gp_Pnt& location, const gp_Dir& normal) {
@@ -52,15 +53,15 @@ void expectPlane(const gp_Pln& plane, const gp_Pnt& location, const gp_Dir& norm
 
 TEST(WindowSection, ModelMiddleByDefaultAndTheSelectedFaceTurnedInwards) {
   auto window = shownWindow();
-  QAction* section = window->actions.value(QStringLiteral("section"));
+  QAction* section = window->context().commands().action(QStringLiteral("section"));
   section->trigger();
   EXPECT_EQ(toastText(*window),
             QStringLiteral("Schnitt durch die Modellmitte (XZ) – Fläche wählen für eigene Schnittebene"));
-  ASSERT_FALSE(window->viewer->clipPlane.IsNull());
+  ASSERT_FALSE(window->context().viewer()->clipPlane.IsNull());
   expectPlane(clipPlane(*window), gp::Origin(), -gp::DY());
   section->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Schnittansicht aus"));
-  EXPECT_TRUE(window->viewer->clipPlane.IsNull());
+  EXPECT_TRUE(window->context().viewer()->clipPlane.IsNull());
 
   // A hidden box counts for the middle.
   addBox(*window, 0, 0, 20);
@@ -70,11 +71,11 @@ TEST(WindowSection, ModelMiddleByDefaultAndTheSelectedFaceTurnedInwards) {
   expectPlane(clipPlane(*window), gp_Pnt(50, 20, 10), -gp::DY());
   section->trigger();
 
-  window->viewer->setStandardView(V3d_XposYnegZpos, false);
-  window->viewer->fitAll(false);
-  flush(*window->viewer);
-  clickPoint(*window->viewer, gp_Pnt(0, 0, 20));
-  ASSERT_EQ(window->scene->selection().size(), 1);
+  window->context().viewer()->setStandardView(V3d_XposYnegZpos, false);
+  window->context().viewer()->fitAll(false);
+  flush(*window->context().viewer());
+  clickPoint(*window->context().viewer(), gp_Pnt(0, 0, 20));
+  ASSERT_EQ(window->context().scene()->selection().size(), 1);
   section->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Schnitt an der gewählten Fläche"));
   EXPECT_TRUE(clipPlane(*window).Axis().Direction().IsEqual(-gp::DZ(), 1e-9));
@@ -84,35 +85,35 @@ TEST(WindowSection, ModelMiddleByDefaultAndTheSelectedFaceTurnedInwards) {
 TEST(WindowMeasure, PanelAtTheRightFedByEverySelectionUntilSwitchedOff) {
   auto window = shownWindow();
   addBox(*window, 0, 0, 20);
-  window->viewer->setStandardView(V3d_XposYnegZpos, false);
-  window->viewer->fitAll(false);
-  flush(*window->viewer);
-  QAction* measure = window->actions.value(QStringLiteral("measure"));
+  window->context().viewer()->setStandardView(V3d_XposYnegZpos, false);
+  window->context().viewer()->fitAll(false);
+  flush(*window->context().viewer());
+  QAction* measure = window->context().commands().action(QStringLiteral("measure"));
   measure->trigger();
-  auto* panel = window->viewerContainer->findChild<app::MeasurePanel*>();
+  auto* panel = window->context().viewerArea()->findChild<app::MeasurePanel*>();
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->width(), 300);
-  EXPECT_EQ(panel->pos(), QPoint(window->viewerContainer->width() - 314, 170));
-  EXPECT_EQ(window->scene->selectionFilter, 7);
+  EXPECT_EQ(panel->pos(), QPoint(window->context().viewerArea()->width() - 314, 170));
+  EXPECT_EQ(window->context().scene()->selectionFilter, 7);
   EXPECT_EQ(panel->resultLabel->text(), QStringLiteral("Ein oder zwei Elemente wählen"));
-  clickPoint(*window->viewer, gp_Pnt(0, 0, 20));
+  clickPoint(*window->context().viewer(), gp_Pnt(0, 0, 20));
   EXPECT_TRUE(panel->resultLabel->text().startsWith(QStringLiteral("Fläche: <b>")))
       << panel->resultLabel->text().toStdString();
 
   QPointer<app::MeasurePanel> gone = panel;
   measure->trigger();
-  EXPECT_EQ(window->scene->selectionFilter, 51);
+  EXPECT_EQ(window->context().scene()->selectionFilter, 51);
   EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
-  EXPECT_EQ(window->viewerContainer->findChild<app::MeasurePanel*>(), nullptr);
+  EXPECT_EQ(window->context().viewerArea()->findChild<app::MeasurePanel*>(), nullptr);
 }
 
 TEST(WindowDialogs, ParametersWaitWhileASketchIsEdited) {
   auto window = shownWindow();
   window->startSketch(model::datumRef(model::OriginXY));
-  ASSERT_NE(window->sketchEditor, nullptr);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
   ModalAnswer answer(QStringLiteral("Abbrechen"));
-  window->actions.value(QStringLiteral("parameters"))->trigger();
+  window->context().commands().action(QStringLiteral("parameters"))->trigger();
   QTest::qWait(300);
   EXPECT_FALSE(answer.seen().shown);
 }
@@ -120,10 +121,10 @@ TEST(WindowDialogs, ParametersWaitWhileASketchIsEdited) {
 TEST(WindowDialogs, MaterialPreselectsTheBodyOfAPickedFaceOrEdgeOnly) {
   auto window = shownWindow();
   const int box = addBox(*window, 0, 0, 20);
-  window->viewer->setStandardView(V3d_XposYnegZpos, false);
-  window->viewer->fitAll(false);
-  flush(*window->viewer);
-  const QString name = window->documentController->document().bodyName(box);
+  window->context().viewer()->setStandardView(V3d_XposYnegZpos, false);
+  window->context().viewer()->fitAll(false);
+  flush(*window->context().viewer());
+  const QString name = window->context().document()->document().bodyName(box);
   struct Case {
     int filter;  // what the click may pick
     QString preselected;
@@ -131,16 +132,17 @@ TEST(WindowDialogs, MaterialPreselectsTheBodyOfAPickedFaceOrEdgeOnly) {
   for (const Case& c :
        {Case{51, name}, Case{4, QStringLiteral("Alle Körper")}, Case{0, QStringLiteral("Alle Körper")}}) {
     SCOPED_TRACE(c.filter);
-    window->scene->setSelectionFilter(c.filter);
-    window->scene->flush();
-    if (c.filter != 0) clickPoint(*window->viewer, c.filter == 4 ? gp_Pnt(10, -10, 20) : gp_Pnt(0, -10, 10));
-    EXPECT_EQ(window->scene->selection().isEmpty(), c.filter == 0);
+    window->context().scene()->setSelectionFilter(c.filter);
+    window->context().scene()->flush();
+    if (c.filter != 0)
+      clickPoint(*window->context().viewer(), c.filter == 4 ? gp_Pnt(10, -10, 20) : gp_Pnt(0, -10, 10));
+    EXPECT_EQ(window->context().scene()->selection().isEmpty(), c.filter == 0);
     QString shown;
     answerNextDialog([&](QDialog* dialog) {
       shown = dialog->findChild<QComboBox*>(QStringLiteral("bodyList"))->currentText();
       dialog->reject();
     });
-    window->actions.value(QStringLiteral("appearance"))->trigger();
+    window->context().commands().action(QStringLiteral("appearance"))->trigger();
     EXPECT_EQ(shown, c.preselected);
   }
 }
@@ -150,19 +152,19 @@ TEST(WindowDialogs, AcceptedSettingsApplyAtOnce) {
   QSettings().setValue(QStringLiteral("recent"), QStringList{QStringLiteral("/tmp/a.tvpart")});
   {
     ModalAnswer cancel(QStringLiteral("Abbrechen"));
-    window->actions.value(QStringLiteral("settings"))->trigger();
+    window->context().commands().action(QStringLiteral("settings"))->trigger();
     ASSERT_TRUE(cancel.seen().shown);
   }
   EXPECT_TRUE(recentFiles(*window).isEmpty());
   ModalAnswer save(QStringLiteral("Speichern"));
-  window->actions.value(QStringLiteral("settings"))->trigger();
+  window->context().commands().action(QStringLiteral("settings"))->trigger();
   ASSERT_TRUE(save.seen().shown);
   EXPECT_EQ(recentFiles(*window), QStringList{QStringLiteral("/tmp/a.tvpart")});
 }
 
 TEST(WindowDialogs, EditingAReleasedDocumentWarnsThatTheReleaseIsWithdrawn) {
   auto window = shownWindow();
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   controller->document().approval = QJsonObject{{"status", "released"}, {"revision", "B"}};
   addBox(*window, 0, 0, 10);
   EXPECT_EQ(toastText(*window),
@@ -172,14 +174,14 @@ TEST(WindowDialogs, EditingAReleasedDocumentWarnsThatTheReleaseIsWithdrawn) {
 
 TEST(WindowInterference, OverlapsAreListedInIdOrderWithTheirCommonPartShown) {
   auto window = shownWindow();
-  app::DocumentController* controller = window->documentController;
+  app::DocumentController* controller = window->context().document();
   const int a = addBox(*window, 0, 0, 10);
   const int touching = addBox(*window, 10, 0, 10);
   // A check without collisions takes away what an earlier one showed.
-  window->scene->showBooleanPreview(BRepPrimAPI_MakeBox(1, 1, 1).Shape(), QStringLiteral("cut"));
-  window->actions.value(QStringLiteral("interference"))->trigger();
+  window->context().scene()->showBooleanPreview(BRepPrimAPI_MakeBox(1, 1, 1).Shape(), QStringLiteral("cut"));
+  window->context().commands().action(QStringLiteral("interference"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Keine Kollisionen gefunden"));
-  EXPECT_TRUE(window->scene->booleanPreview.IsNull());
+  EXPECT_TRUE(window->context().scene()->booleanPreview.IsNull());
 
   // A third box overlaps both; hidden, it still takes part.
   const int c = addBox(*window, 5, 0, 10);
@@ -188,12 +190,12 @@ TEST(WindowInterference, OverlapsAreListedInIdOrderWithTheirCommonPartShown) {
   controller->document().bodyNames[c] = QStringLiteral("C");
   window->toggleHidden(c);
   ModalAnswer answer(QStringLiteral("OK"));
-  window->actions.value(QStringLiteral("interference"))->trigger();
+  window->context().commands().action(QStringLiteral("interference"))->trigger();
   ASSERT_TRUE(answer.seen().shown);
   EXPECT_EQ(answer.seen().title, QStringLiteral("Kollisionen"));
   EXPECT_EQ(answer.seen().text, QStringLiteral("A ↔ C: 500,000 mm³\nB ↔ C: 500,000 mm³"));
   // Both common parts, in the danger colour of a cut.
-  const Handle(AIS_Shape) preview = Handle(AIS_Shape)::DownCast(window->scene->booleanPreview);
+  const Handle(AIS_Shape) preview = Handle(AIS_Shape)::DownCast(window->context().scene()->booleanPreview);
   ASSERT_FALSE(preview.IsNull());
   EXPECT_NEAR(model::shapeVolume(preview->Shape()), 1000, 1e-6);
   Quantity_Color color;
@@ -226,14 +228,15 @@ TEST(WindowViews, NumberKeysTurnToTheStandardViewsAlsoInSketchMode) {
     for (const Case& c : {Case{Qt::Key_1, gp_Dir(0, 1, 0)}, Case{Qt::Key_7, gp_Dir(0, 0, -1)},
                           Case{Qt::Key_3, gp_Dir(-1, 0, 0)}, Case{Qt::Key_0, gp_Dir(-s, s, -s)}}) {
       SCOPED_TRACE(c.key);
-      EXPECT_TRUE(pressUntil(*window, c.key,
-                             [&] { return viewDirection(*window->viewer).IsEqual(c.direction, 1e-6); }));
+      EXPECT_TRUE(pressUntil(*window, c.key, [&] {
+        return viewDirection(*window->context().viewer()).IsEqual(c.direction, 1e-6);
+      }));
     }
   }
   // M stays with the measure switch while the sketch is edited.
-  ASSERT_NE(window->sketchEditor, nullptr);
+  ASSERT_NE(window->context().sketchEditor(), nullptr);
   EXPECT_TRUE(pressUntil(*window, Qt::Key_M, [&] {
-    return window->viewerContainer->findChild<app::MeasurePanel*>() != nullptr;
+    return window->context().viewerArea()->findChild<app::MeasurePanel*>() != nullptr;
   }));
   window->showMeasurePanel();
 }
@@ -249,13 +252,13 @@ TEST(WindowViews, FittingKeepsTheModelClearOfTheCubeAndTheViewBar) {
                {{QStringLiteral("length"), mm(240)},
                 {QStringLiteral("width"), mm(60)},
                 {QStringLiteral("height"), mm(40)}});
-  app::Viewer& viewer = *window->viewer;
+  app::Viewer& viewer = *window->context().viewer();
   const Bnd_Box box = viewer.view->View()->MinMaxValues(false);
   ASSERT_FALSE(box.IsVoid());
   double x0, y0, z0, x1, y1, z1;
   box.Get(x0, y0, z0, x1, y1, z1);
-  const QRect bar(viewer.mapFromGlobal(window->floatingBar->mapToGlobal(QPoint(0, 0))),
-                  window->floatingBar->size());
+  const QRect bar(viewer.mapFromGlobal(window->context().floatingBar()->mapToGlobal(QPoint(0, 0))),
+                  window->context().floatingBar()->size());
   const QRect cube(viewer.width() - 180, 0, 180, 180);
   const auto expectClear = [&](const char* how) {
     SCOPED_TRACE(how);
@@ -299,39 +302,39 @@ TEST(WindowViews, FittingKeepsTheModelClearOfTheCubeAndTheViewBar) {
   viewer.view->Camera()->SetScale(viewer.view->Camera()->Scale() / 6);
   viewer.view->Redraw();
   ASSERT_FALSE(viewer.showsWhole());
-  model::Document& document = window->documentController->document();
+  model::Document& document = window->context().document()->document();
   document.features.back()->params.insert(QStringLiteral("height"), mm(50));
-  window->documentController->commit(QStringLiteral("Quader ändern"));
-  window->scene->flush();
+  window->context().document()->commit(QStringLiteral("Quader ändern"));
+  window->context().scene()->flush();
   ASSERT_TRUE(cameraAnimationEnded(viewer));
   EXPECT_TRUE(viewer.showsWhole());
   const QJsonObject camera = viewer.cameraToJson();
   document.features.back()->params.insert(QStringLiteral("height"), mm(45));
-  window->documentController->commit(QStringLiteral("Quader ändern"));
-  window->scene->flush();
+  window->context().document()->commit(QStringLiteral("Quader ändern"));
+  window->context().scene()->flush();
   EXPECT_EQ(viewer.cameraToJson(), camera);
 
   // A preview that grows the model out of the view fits it; cancelling the
   // panel brings back the camera the user had.
   window->editFeature(document.features.back()->id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->commandPanel->isVisible(); }, 2000));
-  QLineEdit* height = window->commandPanel->valueRows.at(QStringLiteral("height")).edit;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().commandPanel()->isVisible(); }, 2000));
+  QLineEdit* height = window->context().commandPanel()->valueRows.at(QStringLiteral("height")).edit;
   height->selectAll();
   QTest::keyClicks(height, QStringLiteral("5000 mm"));
-  window->commandPanel->preview();
-  window->scene->flush();
+  window->context().commandPanel()->preview();
+  window->context().scene()->flush();
   ASSERT_TRUE(cameraAnimationEnded(viewer));
   EXPECT_NE(viewer.cameraToJson(), camera);
-  window->commandPanel->cancel();
-  window->scene->flush();
+  window->context().commandPanel()->cancel();
+  window->context().scene()->flush();
   EXPECT_EQ(viewer.cameraToJson(), camera);
 
   // With the feature panel open along the left, fitting shows the model beside it.
   window->editFeature(document.features.back()->id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->commandPanel->isVisible(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().commandPanel()->isVisible(); }, 2000));
   QTest::qWait(50);
-  const QRect panel(viewer.mapFromGlobal(window->commandPanel->mapToGlobal(QPoint(0, 0))),
-                    window->commandPanel->size());
+  const QRect panel(viewer.mapFromGlobal(window->context().commandPanel()->mapToGlobal(QPoint(0, 0))),
+                    window->context().commandPanel()->size());
   viewer.setStandardView(V3d_Yneg, false);
   EXPECT_FALSE(expectClear("neben dem Panel").intersects(panel));
   window->cancelEditing();
@@ -349,7 +352,7 @@ TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
       asked = request;
       return answer.isEmpty() ? QStringList() : QStringList{answer};
     });
-    QAction* action = window->actions.value(QStringLiteral("flat_dxf"));
+    QAction* action = window->context().commands().action(QStringLiteral("flat_dxf"));
 
     action->trigger();  // cancelled
     EXPECT_EQ(asked.caption, QStringLiteral("Abwicklung als DXF"));
@@ -361,7 +364,7 @@ TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
     action->trigger();  // nothing unfolded yet
     EXPECT_EQ(toastText(*window),
               QStringLiteral("Keine Abwicklung vorhanden – zuerst „Abwicklung“ ausführen"));
-    EXPECT_EQ(window->toastTimer->interval(), 4200);
+    EXPECT_EQ(window->context().toastTimer()->interval(), 4200);
     EXPECT_FALSE(QFile::exists(answer));
 
     window->buildExample(QStringLiteral("sheet"));
@@ -369,7 +372,7 @@ TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
     EXPECT_TRUE(QFile::exists(answer));
     EXPECT_EQ(toastText(*window), QStringLiteral("Abwicklung gespeichert: teil.out"));
     EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), QDir(folder.path()).absolutePath());
-    window->documentController->newDocument();
+    window->context().document()->newDocument();
   }
 
   // The instructions of a part: the writer's own refusal, as a warning, and no file.
@@ -379,20 +382,20 @@ TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
     asked = request;
     return QStringList{target};
   });
-  window->actions.value(QStringLiteral("instructions"))->trigger();
+  window->context().commands().action(QStringLiteral("instructions"))->trigger();
   app::platform::setFileDialogOverride({});
   EXPECT_EQ(asked.caption, QStringLiteral("Montageanleitung"));
   EXPECT_TRUE(asked.dir.endsWith(QStringLiteral("/Unbenannt_Montage.pdf"))) << asked.dir.toStdString();
   EXPECT_EQ(asked.filter, QStringLiteral("PDF (*.pdf);;Word-Dokument (*.docx)"));
   EXPECT_EQ(toastText(*window), QStringLiteral("Montageanleitungen gibt es für Baugruppen"));
-  EXPECT_EQ(window->toastTimer->interval(), 4200);
+  EXPECT_EQ(window->context().toastTimer()->interval(), 4200);
   EXPECT_FALSE(QFileInfo::exists(target));
   QString costTitle;
   answerNextDialog([&](QDialog* dialog) {
     costTitle = dialog->windowTitle();
     dialog->accept();
   });
-  window->actions.value(QStringLiteral("cost"))->trigger();
+  window->context().commands().action(QStringLiteral("cost"))->trigger();
   EXPECT_EQ(costTitle, QStringLiteral("Kosten & CO₂"));
 }
 
@@ -401,8 +404,8 @@ TEST(WindowScreens, CollisionsShownCutBySectionPlane) {
   addBox(*window, 0, 0, 40);
   addBox(*window, 25, 10, 40);
   addBox(*window, 90, 0, 30);
-  window->viewer->setStandardView(V3d_XposYnegZpos, false);
-  window->viewer->fitAll(false);
+  window->context().viewer()->setStandardView(V3d_XposYnegZpos, false);
+  window->context().viewer()->fitAll(false);
   {
     ModalAnswer answer(QStringLiteral("OK"));
     answer.screenshot(QStringLiteral("interference-box.png"));
@@ -412,23 +415,23 @@ TEST(WindowScreens, CollisionsShownCutBySectionPlane) {
   }
   window->toggleSectionView();
   // The cut faces look away from the front: seen from behind, the caps show.
-  window->viewer->setStandardView(V3d_XnegYposZpos, false);
-  flush(*window->viewer);
+  window->context().viewer()->setStandardView(V3d_XnegYposZpos, false);
+  flush(*window->context().viewer());
   const QImage image = grabWidgetImage(window.get());
   ASSERT_TRUE(image.save(screenshotPath(QStringLiteral("interference.png"))));
-  EXPECT_FALSE(window->scene->booleanPreview.IsNull());
+  EXPECT_FALSE(window->context().scene()->booleanPreview.IsNull());
 }
 
 TEST(WindowScreens, SidePanelAndMeasurePanelBesideEachOther) {
   auto window = shownWindow();
   addBox(*window, 0, 0, 40);
-  window->viewer->fitAll(false);
+  window->context().viewer()->fitAll(false);
   app::SidePanel* side = openScratchSidePanel(*window);
   window->showMeasurePanel();
-  flush(*window->viewer);
+  flush(*window->context().viewer());
   const QImage image = grabWidgetImage(window.get());
   ASSERT_TRUE(image.save(screenshotPath(QStringLiteral("side-panels.png"))));
-  auto* measure = window->viewerContainer->findChild<app::MeasurePanel*>();
+  auto* measure = window->context().viewerArea()->findChild<app::MeasurePanel*>();
   ASSERT_NE(measure, nullptr);
   EXPECT_FALSE(measure->geometry().intersects(side->geometry()));
 }
