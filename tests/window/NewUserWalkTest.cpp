@@ -5,6 +5,7 @@
 #include "app/panel/CommandPanel.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Ribbon.h"
+#include "app/shell/WindowContext.h"
 #include "tests/window/WindowFixtures.h"
 
 #include <QCursor>
@@ -44,7 +45,7 @@ TEST(NewUserWalk, SpinBoxesShowAndReadGermanNumbers) {
 TEST(NewUserWalk, MenuButtonIsNotLitAfterItsPanelCloses) {
   auto window = shownWindow();
   const QList<QToolButton*> buttons =
-      window->ribbon->findChildren<QToolButton*>(QStringLiteral("RibbonButton"));
+      window->context().ribbon()->findChildren<QToolButton*>(QStringLiteral("RibbonButton"));
   const auto primitives = std::find_if(buttons.begin(), buttons.end(), [](QToolButton* b) {
     return b->text() == QStringLiteral("Grundkörper");
   });
@@ -55,10 +56,10 @@ TEST(NewUserWalk, MenuButtonIsNotLitAfterItsPanelCloses) {
     GTEST_SKIP() << "pointer over the button";
   button->setAttribute(Qt::WA_UnderMouse, true);
   button->menu()->actions().value(0)->trigger();
-  ASSERT_NE(window->commandPanel, nullptr);
-  ASSERT_TRUE(window->commandPanel->isVisible());
+  ASSERT_NE(window->context().commandPanel(), nullptr);
+  ASSERT_TRUE(window->context().commandPanel()->isVisible());
   EXPECT_FALSE(button->isEnabled()) << "its commands wait while the panel is open";
-  window->commandPanel->cancel();
+  window->context().commandPanel()->cancel();
   EXPECT_TRUE(button->isEnabled());
   EXPECT_FALSE(button->underMouse());
 }

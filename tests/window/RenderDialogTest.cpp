@@ -50,7 +50,7 @@ RenderDialog* openDialog(MainWindow& window) {
   window.context().commands().action(QStringLiteral("render"))->trigger();
   const QList<RenderDialog*> dialogs = openDialogs(window);
   if (dialogs.isEmpty()) return nullptr;
-  EXPECT_TRUE(QTest::qWaitFor([&window] { return window.viewer->renderMode != 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&window] { return window.context().viewer()->renderMode != 0; }, 5000));
   return dialogs.last();
 }
 
@@ -342,7 +342,7 @@ TEST(RenderDialog, FailedWritesWarnAndKeepTheOldFile) {
 // tracing (whose first frame takes seconds in software) only afterwards.
 TEST(RenderDialog, FirstPaintedOverTheViewAsItWas) {
   auto window = shownWindow();
-  commitBox(*window->documentController);
+  commitBox(*window->context().document());
   struct FirstPaint : QObject {
     const app::Viewer* viewer = nullptr;
     int modeAtFirstPaint = -1;
@@ -351,23 +351,23 @@ TEST(RenderDialog, FirstPaintedOverTheViewAsItWas) {
       return false;
     }
   } paint;
-  paint.viewer = window->viewer;
-  window->actions.value(QStringLiteral("render"))->trigger();
+  paint.viewer = window->context().viewer();
+  window->context().commands().action(QStringLiteral("render"))->trigger();
   ASSERT_EQ(openDialogs(*window).size(), 1);
   RenderDialog* dialog = openDialogs(*window).front();
   dialog->installEventFilter(&paint);
-  EXPECT_EQ(window->viewer->renderMode, 0) << "no traced frame before the dialog is on the screen";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->viewer->renderMode == 1; }, 5000));
+  EXPECT_EQ(window->context().viewer()->renderMode, 0) << "no traced frame before the dialog is on the screen";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().viewer()->renderMode == 1; }, 5000));
   EXPECT_EQ(paint.modeAtFirstPaint, 0);
 
   // Closed before it painted: the view never leaves its normal display.
-  window->actions.value(QStringLiteral("render"))->trigger();
+  window->context().commands().action(QStringLiteral("render"))->trigger();
   RenderDialog* second = openDialogs(*window).last();
   ASSERT_NE(second, dialog);
   dialog->reject();
   second->reject();
   QTest::qWait(600);
-  EXPECT_EQ(window->viewer->renderMode, 0);
+  EXPECT_EQ(window->context().viewer()->renderMode, 0);
 }
 
 // The picture a path tracer that cannot run delivers, and pictures that are none of that.
@@ -420,12 +420,12 @@ double meanGrey(const QImage& image) {
 TEST(RenderDialog, PathTracingShowsAPictureOrFallsBackToRayTracing) {
   auto window = shownWindow();
   window->resize(1400, 860);
-  commitBox(*window->documentController);
-  window->viewer->fitAll(false);
+  commitBox(*window->context().document());
+  window->context().viewer()->fitAll(false);
   RenderDialog* dialog = openDialog(*window);
   ASSERT_NE(dialog, nullptr);
   dialog->move(window->mapToGlobal(QPoint(window->width() - dialog->width() - 40, 160)));
-  app::Viewer& viewer = *window->viewer;
+  app::Viewer& viewer = *window->context().viewer();
   const double rayTraced = meanGrey(viewer.grabImage());
   dialog->quality->setCurrentIndex(1);
   // About ten seconds of accumulation in software, unless it gave up before.
