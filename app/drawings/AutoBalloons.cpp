@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <numbers>
 #include <optional>
 #include <set>
 
@@ -196,16 +195,7 @@ BalloonRoom balloonRoom(DrawingWindow& window, const View& own, int rows,
   for (const drawing::Dim& dim : dims) {
     const DimGeometry g = window.dimGeometry(dim);
     if (!g.valid) continue;
-    const double a = g.textAngle * std::numbers::pi / 180;
-    const QPointF along(std::cos(a), std::sin(a));
-    const QPointF up(-std::sin(a), std::cos(a));
-    const QPointF at(g.textPos.x, g.textPos.y);
-    const double half = dimTextWidth(g.text, text) / 2;
-    const double below = g.textCentred ? 0.6 * text : 0.2 * text;
-    const double above = g.textCentred ? 0.6 * text : 1.2 * text;
-    const QPolygonF corners{at - half * along - below * up, at + half * along - below * up,
-                            at + half * along + above * up, at - half * along + above * up};
-    room.texts.push_back(corners.boundingRect());
+    room.texts.push_back(dimTextCorners(g.textPos, g.textAngle, g.text, text, g.textCentred).boundingRect());
   }
   for (const drawing::Note& note : sheet.notes)
     if (note.kind == drawing::NoteBalloon) room.balloons.push_back(QPointF(note.pos.x, note.pos.y));

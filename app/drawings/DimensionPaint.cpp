@@ -1,5 +1,7 @@
 #include "app/drawings/DimensionPaint.h"
 
+#include "sketch/Angles.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygonF>
@@ -35,6 +37,19 @@ double dimTextWidth(const drawing::DimText& text, double textHeight) {
   if (text.reference) sum += main.horizontalAdvance(QStringLiteral("()"));
   if (text.inspection) sum += 80;
   return sum / 100 * textHeight;
+}
+
+QPolygonF dimTextCorners(drawing::P2 anchor, double angle, const drawing::DimText& text, double textHeight,
+                         bool centred) {
+  const double a = toRadians(angle);
+  const QPointF along(std::cos(a), std::sin(a));
+  const QPointF up(-std::sin(a), std::cos(a));
+  const QPointF at(anchor.x, anchor.y);
+  const double half = dimTextWidth(text, textHeight) / 2;
+  const double below = centred ? 0.6 * textHeight : 0.2 * textHeight;
+  const double above = centred ? 0.6 * textHeight : 1.2 * textHeight;
+  return {at - half * along - below * up, at + half * along - below * up, at + half * along + above * up,
+          at - half * along + above * up};
 }
 
 void drawArrowHead(QPainter& painter, drawing::P2 tip, drawing::P2 direction, double length) {

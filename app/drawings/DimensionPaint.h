@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPolygonF>
 #include <QTransform>
 
 #include "drawing/DimensionText.h"
@@ -20,6 +21,12 @@ QFont sheetFont(double size);
 // Width of the text block in sheet mm at the text height (mm), measured with
 // the font's metrics only.
 double dimTextWidth(const drawing::DimText& text, double textHeight);
+
+// The corners of the text block at the anchor (sheet mm) as drawDimText
+// places it: along the angle (degrees), centred on the anchor or standing
+// above it; what layouts keep other things off.
+QPolygonF dimTextCorners(drawing::P2 anchor, double angle, const drawing::DimText& text, double textHeight,
+                         bool centred);
 
 // One filled arrowhead in the painter's current coordinates, ending at the
 // tip, length long and a third of it wide; nothing for a null direction.

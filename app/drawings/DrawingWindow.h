@@ -347,7 +347,7 @@ class DrawingWindow : public QMainWindow {
   // The projection of a plain or section view, started on a worker when none runs.
   Pending& startProjection(const drawing::View& view, const QString& key);
   void deliver(const QString& key, drawing::ViewProjection projection, bool preview);
-  void failProjection(const QString& key);
+  void failProjection(const QString& key, const QString& message);
   // Runs the queued deliveries of that key's job, and no other event.
   void takeDeliveries(const QString& key);
   // Waits for the exact result; false when the user cancelled.

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <numbers>
 
 #include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
@@ -26,7 +25,6 @@
 #include "io/KernelGuard.h"
 #include "model/Document.h"
 #include "model/MaterialLibrary.h"
-#include "sketch/Angles.h"
 
 namespace tvk::app {
 
@@ -310,16 +308,7 @@ bool DrawingWindow::dimensionsFitTheFrame() {
     for (const DimGeometry::Segment& line : g.lines)
       outline << QPointF(line.from.x, line.from.y) << QPointF(line.to.x, line.to.y);
     for (const QPolygonF& arc : g.arcs) outline << arc;
-    // The text stands on its anchor, along its angle.
-    const double a = toRadians(g.textAngle);
-    const QPointF along(std::cos(a), std::sin(a));
-    const QPointF up(-std::sin(a), std::cos(a));
-    const QPointF at(g.textPos.x, g.textPos.y);
-    const double half = dimTextWidth(g.text, height) / 2;
-    const double below = g.textCentred ? 0.6 * height : 0.2 * height;
-    const double above = g.textCentred ? 0.6 * height : 1.2 * height;
-    for (const double side : {-half, half})
-      outline << at + side * along - below * up << at + side * along + above * up;
+    outline << dimTextCorners(g.textPos, g.textAngle, g.text, height, g.textCentred);
     const QRectF bounds = outline.boundingRect();
     if (!frame.contains(bounds) || bounds.intersects(titleBlock)) return false;
     for (const auto& [id, box] : boxes)

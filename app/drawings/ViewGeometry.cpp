@@ -324,20 +324,23 @@ DrawingWindow::Pending& DrawingWindow::startProjection(const View& view, const Q
   if (p.callouts) p.marks = threadMarks(controller->document().finalState);
   TopoDS_Shape shape = viewShape(view.explode);
   bool hidden = view.hidden;
+  QString cutFailure;
   if (kernelFailure(QStringLiteral("Schnitt"), [&] {
         if (!view.section) return;
-        p.cut = drawing::sectionCut(shape, view.type);
+        p.cut = drawing::sectionCut(shape, view.type, &cutFailure);
         p.spacing = 3 / viewFactor(view);
         shape = p.cut;
         hidden = false;
       }))
     shape = TopoDS_Shape();
+  if (!cutFailure.isEmpty()) setHint(cutFailure);
   const bool exact = exactFaces(shape);
   p.job = std::make_unique<drawing::ProjectionJob>(shape, view.type, hidden, exact);
   drawing::ProjectionJob* job = p.job.get();
   connect(job, &drawing::ProjectionJob::delivered, this,
           [this, key](const ViewProjection& projection, bool preview) { deliver(key, projection, preview); });
-  connect(job, &drawing::ProjectionJob::failed, this, [this, key] { failProjection(key); });
+  connect(job, &drawing::ProjectionJob::failed, this,
+          [this, key](const QString& message) { failProjection(key, message); });
   connect(job, &drawing::ProjectionJob::progress, this, [this, key](int percent) {
     if (const auto it = pending_.find(key); it != pending_.end()) it->second->percent = percent;
     updateProgress();
@@ -356,6 +359,10 @@ void DrawingWindow::deliver(const QString& key, ViewProjection projection, bool 
         if (p.callouts) drawing::viewCallouts(projection, p.marks, p.type, p.section);
       }))
     setHint(viewFailedHint(*failure));
+  else if (!preview && !projection.failures.isEmpty())
+    // What the kernel left out of the view, with its reason; the lines it
+    // could draw stay.
+    setHint(projection.failures.join(QStringLiteral("; ")));
   if (preview) {
     previews_[key] = std::move(projection);
     p.preview = true;
@@ -373,14 +380,14 @@ void DrawingWindow::deliver(const QString& key, ViewProjection projection, bool 
   if (repaint) canvas->update();
 }
 
-void DrawingWindow::failProjection(const QString& key) {
+void DrawingWindow::failProjection(const QString& key, const QString& message) {
   const auto it = pending_.find(key);
   if (it == pending_.end()) return;
   geometryCache[key] = ViewProjection{};
   it->second->job.release()->deleteLater();
   pending_.erase(it);
   previews_.erase(key);
-  setHint(kViewFailed);
+  setHint(viewFailedHint(message));
   updateProgress();
   canvas->update();
 }

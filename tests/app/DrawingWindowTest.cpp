@@ -36,6 +36,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <Standard_DivideByZero.hxx>
 
 #include <gtest/gtest.h>
 
@@ -858,6 +859,23 @@ TEST(DrawingWindow, BadInputKeepsTheDrawing) {
   doc.controller.commit(QStringLiteral("Komponente"));
   EXPECT_FALSE(w->geometry(front).lines.empty());
   EXPECT_EQ(hint(*w), QStringLiteral("Ansichten unvollständig – Datei nicht gefunden: deckel.tvpart"));
+}
+
+// The kernel failing inside a view's projection (a division by zero,
+// injected into the hidden-line pass of the exact projection) is told in the
+// hint with its German text; the view stays on the sheet.
+TEST(DrawingWindow, KernelFailureInAProjectionIsToldWithItsText) {
+  BoxDocument doc;
+  WindowGuard w(doc.controller);
+  w->currentSheet().views = {view(1, drawing::ViewFront)};
+  drawing::detail::setStageHook([](drawing::detail::Stage stage) {
+    if (stage == drawing::detail::Stage::HiddenLines) throw Standard_DivideByZero("injected");
+  });
+  w->geometry(w->currentSheet().views.front());
+  drawing::detail::setStageHook(nullptr);
+  EXPECT_TRUE(hint(*w).contains(QStringLiteral("Geometriefehler: Division durch null")))
+      << hint(*w).toStdString();
+  EXPECT_EQ(w->currentSheet().views.size(), 1u);
 }
 
 TEST(DrawingWindow, WhatCannotBeDrawnIsNamedAndStaysOnTheSheet) {

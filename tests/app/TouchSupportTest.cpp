@@ -63,9 +63,9 @@ TEST_F(TouchTest, ValueFieldGetsTheKeypadNotTheSystemKeyboard) {
   tap(w.field);
   ASSERT_TRUE(w.field->hasFocus());
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.padShown(); }, 1000));
-  QTest::qWait(100);
+  // On the tap and once more 60 ms after showing (later on a busy machine).
+  EXPECT_TRUE(QTest::qWaitFor([] { return calls().hidden >= 2; }, 3000)) << calls().hidden;
   EXPECT_EQ(calls().shown, 0);
-  EXPECT_GE(calls().hidden, 2);  // on the tap and once more 60 ms after showing
   EXPECT_FALSE(w.field->testAttribute(Qt::WA_InputMethodEnabled));
 
   // The keypad put away, a tap into the focused field brings it back.
@@ -98,7 +98,12 @@ TEST_F(TouchTest, ValueFieldDeniesTheInputMethod) {
   EXPECT_NE(free.value(Qt::ImEnabled), QVariant(false));
   EXPECT_TRUE(inner->testAttribute(Qt::WA_InputMethodEnabled));
   app::numpad::hide();
-  QTest::qWait(100);  // past the keypad's own second hide
+  // Past the keypad's own deferred hides: their timers fire late on a busy
+  // machine, so wait until no further hide comes in for a while.
+  for (int seen = -1, i = 0; i < 10 && seen != calls().hidden; ++i) {
+    seen = calls().hidden;
+    QTest::qWait(300);
+  }
   resetCalls();
   tap(inner);
   QTest::qWait(100);
