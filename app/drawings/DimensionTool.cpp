@@ -196,7 +196,12 @@ void DrawingWindow::dimensionTool(drawing::P2 p, double t) {
 }
 
 void DimensionTool::resetChain() {
-  chain = Chain{};
+  chainActive = false;
+  chainView = 0;
+  chainKind = 0;
+  chainPoint = {};
+  chainLine = 0;
+  chainStep = 0;
 }
 
 void DimensionTool::reset() {
@@ -205,10 +210,10 @@ void DimensionTool::reset() {
 }
 
 bool DimensionTool::dropPending() {
-  const bool pending = !picks.empty();
-  pickView = 0;
-  picks.clear();
-  placing = false;
+  const bool pending = !dimPicks.empty();
+  dimPickView = 0;
+  dimPicks.clear();
+  dimPlacing = false;
   return pending;
 }
 
@@ -221,14 +226,14 @@ QString DimensionTool::prompt() const {
 }
 
 std::optional<drawing::Dim> DimensionTool::fromPicks(drawing::P2 sheetPoint) {
-  const drawing::View* view = pickView ? window_.findView(pickView) : nullptr;
-  if (!view || picks.empty()) return std::nullopt;
+  const drawing::View* view = dimPickView ? window_.findView(dimPickView) : nullptr;
+  if (!view || dimPicks.empty()) return std::nullopt;
   drawing::Dim dim;
-  dim.view = pickView;
+  dim.view = dimPickView;
   bool linear = true;
   bool axisRule = false;
-  const DimPick& p = picks[0];
-  if (picks.size() == 1) {
+  const DimPick& p = dimPicks[0];
+  if (dimPicks.size() == 1) {
     if (p.kind == DimPick::Point || p.kind == DimPick::None) return std::nullopt;
     if (p.kind == DimPick::Edge) {
       dim.a = p.a;
@@ -240,7 +245,7 @@ std::optional<drawing::Dim> DimensionTool::fromPicks(drawing::P2 sheetPoint) {
       linear = false;
     }
   } else {
-    const DimPick& q = picks[1];
+    const DimPick& q = dimPicks[1];
     if (p.kind == DimPick::Edge && q.kind == DimPick::Edge) {
       const P2 v = sub(p.b, p.a), w = sub(q.b, q.a);
       if (std::abs(cross(v, w)) <= norm(v) * norm(w) * 1e-6) {
@@ -275,12 +280,12 @@ std::optional<drawing::Dim> DimensionTool::fromPicks(drawing::P2 sheetPoint) {
 
 void DimensionTool::click(drawing::P2 p, double t) {
   // A lone edge is placed by a click that finds nothing else to pick.
-  bool ready = placing;
+  bool ready = dimPlacing;
   std::optional<DimPick> pickedHere;
   drawing::View* view = nullptr;
-  if (!ready && picks.size() == 1 && picks.front().kind == DimPick::Edge) {
+  if (!ready && dimPicks.size() == 1 && dimPicks.front().kind == DimPick::Edge) {
     view = window_.viewAt(p);
-    if (view && view->id == pickView) {
+    if (view && view->id == dimPickView) {
       pickedHere = window_.pickGeometry(*view, p, t);
       ready = pickedHere->kind == DimPick::None;
     } else {
@@ -290,7 +295,7 @@ void DimensionTool::click(drawing::P2 p, double t) {
   if (ready) return place(p);
 
   if (!view) view = window_.viewAt(p);
-  if (!view || (!picks.empty() && view->id != pickView)) return;
+  if (!view || (!dimPicks.empty() && view->id != dimPickView)) return;
   const DimPick pick = pickedHere ? *pickedHere : window_.pickGeometry(*view, p, t);
   if (continueChain(*view, pick)) return;
   if (pick.kind == DimPick::None) return;
@@ -308,13 +313,13 @@ void DimensionTool::place(drawing::P2 p) {
   if (mode != 0 && axial) {
     const drawing::View* dimView = window_.findView(dim->view);
     const P2 A = window_.toSheet(*dimView, dim->a), B = window_.toSheet(*dimView, dim->b);
-    chain.active = true;
-    chain.view = dim->view;
-    chain.kind = dim->kind;
-    chain.line = (dim->kind == drawing::DimHorizontal ? (A.y + B.y) / 2 : (A.x + B.x) / 2) + dim->offset;
-    chain.point = mode == 1 ? dim->b : dim->a;
-    chain.step = dim->offset >= 0 ? sheet.autoSpacing : -sheet.autoSpacing;
-    if (mode == 2) chain.line += chain.step;
+    chainActive = true;
+    chainView = dim->view;
+    chainKind = dim->kind;
+    chainLine = (dim->kind == drawing::DimHorizontal ? (A.y + B.y) / 2 : (A.x + B.x) / 2) + dim->offset;
+    chainPoint = mode == 1 ? dim->b : dim->a;
+    chainStep = dim->offset >= 0 ? sheet.autoSpacing : -sheet.autoSpacing;
+    if (mode == 2) chainLine += chainStep;
     window_.setHint(mode == 1 ? QStringLiteral("Kettenmaß: nächsten Punkt anklicken · Esc beendet")
                               : QStringLiteral("Bezugsmaß: nächsten Punkt anklicken · Esc beendet"));
   }
@@ -323,54 +328,54 @@ void DimensionTool::place(drawing::P2 p) {
 }
 
 bool DimensionTool::continueChain(const drawing::View& view, const DimPick& pick) {
-  if (!chain.active || !picks.empty() || pick.kind != DimPick::Point || view.id != chain.view) return false;
+  if (!chainActive || !dimPicks.empty() || pick.kind != DimPick::Point || view.id != chainView) return false;
   drawing::Dim dim;
   dim.view = view.id;
-  dim.kind = chain.kind;
-  dim.a = chain.point;
+  dim.kind = chainKind;
+  dim.a = chainPoint;
   dim.b = pick.a;
   const P2 A = window_.toSheet(view, dim.a), B = window_.toSheet(view, dim.b);
-  dim.offset = chain.line - (chain.kind == drawing::DimHorizontal ? (A.y + B.y) / 2 : (A.x + B.x) / 2);
+  dim.offset = chainLine - (chainKind == drawing::DimHorizontal ? (A.y + B.y) / 2 : (A.x + B.x) / 2);
   if (dim.measured() < 1e-6) return true;
   drawing::Sheet& sheet = window_.currentSheet();
   dim.id = sheet.next++;
   sheet.dims.push_back(dim);
   if (window_.dimMode == 1)
-    chain.point = pick.a;
+    chainPoint = pick.a;
   else
-    chain.line += chain.step;
+    chainLine += chainStep;
   window_.recordChange(QStringLiteral("Bemaßung"));
   return true;
 }
 
 void DimensionTool::addPick(const drawing::View& view, const DimPick& pick) {
-  pickView = view.id;
-  picks.push_back(pick);
-  if (picks.size() == 1) {
+  dimPickView = view.id;
+  dimPicks.push_back(pick);
+  if (dimPicks.size() == 1) {
     if (pick.kind == DimPick::Point) {
       window_.setHint(QStringLiteral("Punkt gewählt: zweiten Punkt oder eine Kante wählen"));
     } else if (pick.kind == DimPick::Edge) {
       window_.setHint(QStringLiteral(
           "Kante gewählt: Maß platzieren (Länge) oder zweite Kante/Punkt wählen (Abstand, Winkel)"));
     } else {
-      placing = true;
+      dimPlacing = true;
       window_.setHint(QStringLiteral("Maß platzieren (Durchmesser bzw. Radius)"));
     }
   } else {
-    placing = true;
+    dimPlacing = true;
     window_.setHint(QStringLiteral("Maß platzieren · Esc bricht ab"));
   }
   window_.canvas->update();
 }
 
 void DimensionTool::paintPreview(QPainter& painter, const QTransform& transform, drawing::P2 cursor) {
-  const drawing::View* view = pickView ? window_.findView(pickView) : nullptr;
+  const drawing::View* view = dimPickView ? window_.findView(dimPickView) : nullptr;
   if (!view) return;
   const QColor accent = Theme::instance().accent3;
   painter.setPen(QPen(QBrush(accent.darker(105)), 0.6, Qt::SolidLine));
   painter.setBrush(Qt::NoBrush);
   const double factor = window_.currentSheet().scale * view->mul;
-  for (const DimPick& pick : picks) {
+  for (const DimPick& pick : dimPicks) {
     const QPointF a = pointF(window_.toSheet(*view, pick.a));
     if (pick.kind == DimPick::Point) {
       painter.drawEllipse(a, 1.2, 1.2);
@@ -381,7 +386,7 @@ void DimensionTool::paintPreview(QPainter& painter, const QTransform& transform,
       if (std::isfinite(r) && r < kLargestPreview) painter.drawEllipse(a, r, r);
     }
   }
-  if (placing || (picks.size() == 1 && picks.front().kind == DimPick::Edge))
+  if (dimPlacing || (dimPicks.size() == 1 && dimPicks.front().kind == DimPick::Edge))
     if (const std::optional<drawing::Dim> dim = fromPicks(cursor))
       window_.paintDimension(painter, transform, window_.dimGeometry(*dim), accent.darker(110));
 }

@@ -70,19 +70,17 @@ class DimensionTool : public DrawingTool {
   void resetChain();
 
   // The view of the picks, 0 before the first.
-  int pickView = 0;
-  std::vector<DimPick> picks;
+  int dimPickView = 0;
+  std::vector<DimPick> dimPicks;
   // The picks are complete: the next click places the dimension.
-  bool placing = false;
+  bool dimPlacing = false;
   // The run of chain or baseline dimensions after the first one.
-  struct Chain {
-    bool active = false;
-    int view = 0;
-    int kind = 0;       // horizontal or vertical
-    drawing::P2 point;  // where the next dimension starts (view)
-    double line = 0;    // the dimension line's place across (sheet)
-    double step = 0;    // baseline spacing, signed away from the part
-  } chain;
+  bool chainActive = false;
+  int chainView = 0;
+  int chainKind = 0;       // horizontal or vertical
+  drawing::P2 chainPoint;  // where the next dimension starts (view)
+  double chainLine = 0;    // the dimension line's place across (sheet)
+  double chainStep = 0;    // baseline spacing, signed away from the part
 
  private:
   void place(drawing::P2 at);

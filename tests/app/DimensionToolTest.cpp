@@ -237,8 +237,8 @@ TEST_F(DimWindow, DimensionsFromPicks) {
       {{circle, point({40, 0})}, {200, 120}, 1, {70, 30}, {40, 0}, 200 - 155, "circle and point, beside"},
   };
   for (const Case& c : cases) {
-    w->clickTool<app::DimensionTool>().pickView = 1;
-    w->clickTool<app::DimensionTool>().picks = c.picks;
+    w->clickTool<app::DimensionTool>().dimPickView = 1;
+    w->clickTool<app::DimensionTool>().dimPicks = c.picks;
     const std::optional<Dim> d = w->dimensionFromPicks(c.at);
     ASSERT_EQ(d.has_value(), c.kind >= 0) << c.what;
     if (!d) continue;
@@ -253,7 +253,7 @@ TEST_F(DimWindow, DimensionsFromPicks) {
   }
 
   // Two crossing edges: an angle whose position is the placing point.
-  w->clickTool<app::DimensionTool>().picks = {flat, upright};
+  w->clickTool<app::DimensionTool>().dimPicks = {flat, upright};
   const std::optional<Dim> angle = w->dimensionFromPicks({110, 112});
   ASSERT_TRUE(angle);
   EXPECT_EQ(angle->kind, drawing::DimAngle);
@@ -262,10 +262,10 @@ TEST_F(DimWindow, DimensionsFromPicks) {
   expectNear(angle->at, {10, 12}, "at in view coordinates");
 
   // No picks, or the picks' view gone.
-  w->clickTool<app::DimensionTool>().picks.clear();
+  w->clickTool<app::DimensionTool>().dimPicks.clear();
   EXPECT_FALSE(w->dimensionFromPicks({110, 110}));
-  w->clickTool<app::DimensionTool>().picks = {flat};
-  w->clickTool<app::DimensionTool>().pickView = 9;
+  w->clickTool<app::DimensionTool>().dimPicks = {flat};
+  w->clickTool<app::DimensionTool>().dimPickView = 9;
   EXPECT_FALSE(w->dimensionFromPicks({110, 110}));
 }
 
@@ -573,7 +573,7 @@ TEST_F(DimTool, SingleDimensions) {
   EXPECT_EQ(sheet().next, 3);
   EXPECT_EQ(controller.entryCount(), entries + 1);
   EXPECT_EQ(controller.undoLabel(), QStringLiteral("Bemaßung"));
-  EXPECT_TRUE(w->clickTool<app::DimensionTool>().picks.empty());
+  EXPECT_TRUE(w->clickTool<app::DimensionTool>().dimPicks.empty());
 
   // A lone edge placed by a click outside every view too.
   click({100.1, 120});
@@ -583,7 +583,7 @@ TEST_F(DimTool, SingleDimensions) {
 
   click({165, 120});  // the bore's rim
   EXPECT_EQ(hint(), QStringLiteral("Maß platzieren (Durchmesser bzw. Radius)"));
-  EXPECT_TRUE(w->clickTool<app::DimensionTool>().placing);
+  EXPECT_TRUE(w->clickTool<app::DimensionTool>().dimPlacing);
   click({180, 130});
   ASSERT_EQ(sheet().dims.size(), 3u);
   EXPECT_EQ(sheet().dims[2].kind, drawing::DimDiameter);
@@ -593,7 +593,7 @@ TEST_F(DimTool, SingleDimensions) {
   EXPECT_EQ(hint(), QStringLiteral("Punkt gewählt: zweiten Punkt oder eine Kante wählen"));
   click({25, 25});  // outside every view: ignored
   click({300, 300});
-  EXPECT_EQ(w->clickTool<app::DimensionTool>().picks.size(), 1u);
+  EXPECT_EQ(w->clickTool<app::DimensionTool>().dimPicks.size(), 1u);
   click({180, 140});
   EXPECT_EQ(hint(), QStringLiteral("Maß platzieren · Esc bricht ab"));
   click({140, 160});
@@ -604,7 +604,7 @@ TEST_F(DimTool, SingleDimensions) {
   // Escape with picks pending drops them and keeps the tool.
   click({100.2, 100.2});
   QTest::keyClick(w->canvas, Qt::Key_Escape);
-  EXPECT_TRUE(w->clickTool<app::DimensionTool>().picks.empty());
+  EXPECT_TRUE(w->clickTool<app::DimensionTool>().dimPicks.empty());
   EXPECT_EQ(w->tool, DrawingWindow::ToolDimension);
 }
 
@@ -633,7 +633,7 @@ TEST_F(DimTool, BaselineAndChain) {
     click({165, 120});
     click({180, 130});
     ASSERT_EQ(sheet().dims.size(), 2u);
-    EXPECT_TRUE(w->clickTool<app::DimensionTool>().chain.active);
+    EXPECT_TRUE(w->clickTool<app::DimensionTool>().chainActive);
     for (const double x : {130.0, 150.0, 180.0}) click({x + 0.2, 100.2});
     ASSERT_EQ(sheet().dims.size(), 5u);
     const drawing::View& v = sheet().views.front();
@@ -654,7 +654,7 @@ TEST_F(DimTool, BaselineAndChain) {
     }
     // Another tool ends the sequence.
     w->setTool(DrawingWindow::ToolNote);
-    EXPECT_FALSE(w->clickTool<app::DimensionTool>().chain.active);
+    EXPECT_FALSE(w->clickTool<app::DimensionTool>().chainActive);
     w->setTool(DrawingWindow::ToolDimension);
   }
 }
@@ -740,8 +740,8 @@ TEST(DimensionToolFinal, PickWaitsForTheFinalProjection) {
   w->runCommand([&] { w->dimensionTool({100 + 10 * std::cos(1.0), 100 + 10 * std::sin(1.0)}, 1); });
   release.join();
   drawing::detail::setStageHook(nullptr);
-  ASSERT_EQ(w->clickTool<app::DimensionTool>().picks.size(), 1u);
-  EXPECT_EQ(w->clickTool<app::DimensionTool>().picks[0].kind, DimPick::Circle);
+  ASSERT_EQ(w->clickTool<app::DimensionTool>().dimPicks.size(), 1u);
+  EXPECT_EQ(w->clickTool<app::DimensionTool>().dimPicks[0].kind, DimPick::Circle);
   w->dimensionTool({125, 115}, 1);
   ASSERT_EQ(sheet.dims.size(), 1u);
   EXPECT_EQ(sheet.dims[0].kind, drawing::DimDiameter);

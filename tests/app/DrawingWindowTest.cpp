@@ -84,10 +84,10 @@ QAction* menuEntry(DrawingWindow& w, const QString& button, const QString& text)
 // Every click tool with a click taken, as if each had been used.
 void givePendingClicks(DrawingWindow& w) {
   app::DimensionTool& dimension = w.clickTool<app::DimensionTool>();
-  dimension.picks = {app::DimPick{app::DimPick::Point, {1, 1}, {1, 1}, 0}};
-  dimension.pickView = 2;
-  dimension.placing = true;
-  dimension.chain.active = true;
+  dimension.dimPicks = {app::DimPick{app::DimPick::Point, {1, 1}, {1, 1}, 0}};
+  dimension.dimPickView = 2;
+  dimension.dimPlacing = true;
+  dimension.chainActive = true;
   w.clickTool<app::NoteTool>().points = {{3, 4}};
   w.clickTool<app::SurfaceTool>().pick = app::DimPick{app::DimPick::Edge, {0, 0}, {1, 0}, 0};
   w.clickTool<app::DetailTool>().points = {{1, 2}};
@@ -99,8 +99,8 @@ void givePendingClicks(DrawingWindow& w) {
 
 bool anyClicksPending(DrawingWindow& w) {
   const app::DimensionTool& dimension = w.clickTool<app::DimensionTool>();
-  return !dimension.picks.empty() || dimension.pickView != 0 || dimension.placing || dimension.chain.active ||
-         !w.clickTool<app::NoteTool>().points.empty() ||
+  return !dimension.dimPicks.empty() || dimension.dimPickView != 0 || dimension.dimPlacing ||
+         dimension.chainActive || !w.clickTool<app::NoteTool>().points.empty() ||
          w.clickTool<app::SurfaceTool>().pick.kind != app::DimPick::None ||
          !w.clickTool<app::DetailTool>().points.empty() || !w.clickTool<app::BreakoutTool>().points.empty() ||
          !w.clickTool<app::GdtTool>().points.empty() || !w.clickTool<app::DatumTool>().points.empty() ||

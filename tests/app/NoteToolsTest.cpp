@@ -118,8 +118,8 @@ TEST_F(NoteTools, NoteAnchoredOnTheSnappedVertexOrOnTheSheet) {
   EXPECT_NEAR(w->noteAnchor(notes()[0]).x, near.x + 20, 1e-9) << "a view's note follows its view";
 
   // Blanks or a cancel: nothing, and the tool starts over.
-  for (const std::optional<QString>& answer : {std::optional<QString>(QStringLiteral("   ")),
-                                               std::optional<QString>()}) {
+  for (const std::optional<QString>& answer :
+       {std::optional<QString>(QStringLiteral("   ")), std::optional<QString>()}) {
     const int before = doc.controller.entryCount();
     click({40, 200});
     auto seen = answerPrompts({PromptAnswer(answer)});
@@ -144,25 +144,29 @@ TEST_F(NoteTools, SurfaceSymbolOnTheSideOfTheSecondClick) {
   const P2 mid{(g().min.x + g().max.x) / 2, g().min.y};
   const P2 onEdge = w->toSheet(*front, {mid.x - 5, mid.y});
   click(onEdge);
-  EXPECT_EQ(hint(),
-            QStringLiteral(
-                "Oberflächenangabe: Seite anklicken, auf der das Symbol stehen soll (außerhalb des Materials)"));
+  EXPECT_EQ(
+      hint(),
+      QStringLiteral(
+          "Oberflächenangabe: Seite anklicken, auf der das Symbol stehen soll (außerhalb des Materials)"));
   const int entries = doc.controller.entryCount();
   {
-    auto seen = answerPrompts({PromptAnswer(QStringLiteral("Ra 3,2"), QStringLiteral("surface-roughness.png")),
-                               "materialabtrennend (spanend)"});
+    auto seen =
+        answerPrompts({PromptAnswer(QStringLiteral("Ra 3,2"), QStringLiteral("surface-roughness.png")),
+                       "materialabtrennend (spanend)"});
     click({onEdge.x, onEdge.y - 15});
     ASSERT_EQ(seen->size(), 2u);
     const SeenPrompt& roughness = (*seen)[0];
     EXPECT_EQ(roughness.title, QStringLiteral("Oberflächenangabe"));
     EXPECT_EQ(roughness.label, QStringLiteral("Rauheit (ISO 1302):"));
-    EXPECT_EQ(roughness.items, QStringList({"Ra 0,4", "Ra 0,8", "Ra 1,6", "Ra 3,2", "Ra 6,3", "Ra 12,5", "Rz 25"}));
+    EXPECT_EQ(roughness.items,
+              QStringList({"Ra 0,4", "Ra 0,8", "Ra 1,6", "Ra 3,2", "Ra 6,3", "Ra 12,5", "Rz 25"}));
     EXPECT_EQ(roughness.preset, QStringLiteral("Ra 3,2"));
     EXPECT_TRUE(roughness.editable);
     EXPECT_FALSE(roughness.picture.isNull());
     const SeenPrompt& process = (*seen)[1];
     EXPECT_EQ(process.label, QStringLiteral("Fertigungsverfahren:"));
-    EXPECT_EQ(process.items, QStringList({"beliebig", "materialabtrennend (spanend)", "ohne Materialabtrag"}));
+    EXPECT_EQ(process.items,
+              QStringList({"beliebig", "materialabtrennend (spanend)", "ohne Materialabtrag"}));
     EXPECT_EQ(process.preset, QStringLiteral("materialabtrennend (spanend)"));
     EXPECT_FALSE(process.editable);
   }
@@ -285,19 +289,18 @@ TEST_F(NoteTools, NoteAtFindsTheFirstHitInSheetOrder) {
     int expected;
   };
   const Case cases[] = {
-      {{300 + 5.9, 200}, datum},                     // tolerance 1 + 5 mm
-      {{300 + 6.1, 200}, overlapping},               // beyond the datum, within the later balloon
+      {{300 + 5.9, 200}, datum},        // tolerance 1 + 5 mm
+      {{300 + 6.1, 200}, overlapping},  // beyond the datum, within the later balloon
       {{300, 230 - 5.9}, balloon},
       {{300, 230 - 6.1}, 0},
-      {{frame.right() + 0.9, 100}, gdt},             // the frame grown by the tolerance
+      {{frame.right() + 0.9, 100}, gdt},  // the frame grown by the tolerance
       {{frame.right() + 1.1, 100}, 0},
-      {{320, 65.9}, text},                           // near the text position
-      {{250.9, 60}, text},                           // on the anchor
+      {{320, 65.9}, text},  // near the text position
+      {{250.9, 60}, text},  // on the anchor
       {{251.1, 60}, 0},
       {{surfaceAnchor.x, surfaceAnchor.y + 4 + 5.9}, surface},  // 4 mm above the anchor
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(w->noteAt(c.point, 1), c.expected) << c.point.x << ", " << c.point.y;
+  for (const Case& c : cases) EXPECT_EQ(w->noteAt(c.point, 1), c.expected) << c.point.x << ", " << c.point.y;
 }
 
 // Paints the current sheet's notes in sheet millimetres on a recording device.
@@ -349,7 +352,8 @@ TEST_F(NoteTools, PaintedSurfaceSymbolsAndNotes) {
     bool bar = false;
     for (const QPainterPath& path : paintedNotes(*w)) {
       const QRectF r = path.boundingRect();
-      bar |= std::abs(r.height()) < 1e-9 && std::abs(r.top() - 50 - b) < 1e-6 && std::abs(r.width() - 2 * b * t) < 1e-6;
+      bar |= std::abs(r.height()) < 1e-9 && std::abs(r.top() - 50 - b) < 1e-6 &&
+             std::abs(r.width() - 2 * b * t) < 1e-6;
     }
     EXPECT_TRUE(bar);
   }
@@ -371,10 +375,12 @@ TEST_F(NoteTools, PaintedSurfaceSymbolsAndNotes) {
     bool leader = false;
     for (const QPainterPath& path : shapes) {
       const QRectF r = path.boundingRect();
-      leader |= std::abs(r.width() - 2.2 * b) < 1e-6 && std::abs(r.height()) < 1e-9 && std::abs(r.top() - 50) < 1e-9;
+      leader |= std::abs(r.width() - 2.2 * b) < 1e-6 && std::abs(r.height()) < 1e-9 &&
+                std::abs(r.top() - 50) < 1e-9;
     }
     EXPECT_TRUE(leader) << nx;
-    EXPECT_TRUE(std::find(filled.begin(), filled.end(), true) != filled.end()) << "an arrowhead at the anchor";
+    EXPECT_TRUE(std::find(filled.begin(), filled.end(), true) != filled.end())
+        << "an arrowhead at the anchor";
     // The reference line runs from the leader's end away from the anchor.
     const double O = 100 + nx * 2.2 * b;
     const double length = 1.6 * b + app::dimTextWidth(drawing::DimText{QStringLiteral("Ra 3,2")}, 3.5) + 2;
@@ -401,8 +407,10 @@ TEST_F(NoteTools, PaintedSurfaceSymbolsAndNotes) {
   bool leader = false, shoulder = false;
   for (const QPainterPath& path : paintedNotes(*w, &filled)) {
     const QRectF r = path.boundingRect();
-    leader |= std::abs(r.left() - 100) < 1e-6 && std::abs(r.right() - 150) < 1e-6 && std::abs(r.height() - 30) < 1e-6;
-    shoulder |= std::abs(r.left() - 150) < 1e-6 && std::abs(r.width() - width - 2) < 1e-6 && r.height() < 1e-9;
+    leader |= std::abs(r.left() - 100) < 1e-6 && std::abs(r.right() - 150) < 1e-6 &&
+              std::abs(r.height() - 30) < 1e-6;
+    shoulder |=
+        std::abs(r.left() - 150) < 1e-6 && std::abs(r.width() - width - 2) < 1e-6 && r.height() < 1e-9;
   }
   EXPECT_TRUE(leader);
   EXPECT_TRUE(shoulder);

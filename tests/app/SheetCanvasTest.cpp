@@ -270,14 +270,14 @@ TEST_F(Canvas, DeleteAndEscape) {
   EXPECT_EQ(w->tool, DrawingWindow::ToolSelect);
   w->setTool(DrawingWindow::ToolDimension);
   app::DimensionTool& dimension = w->clickTool<app::DimensionTool>();
-  dimension.picks = {app::DimPick{app::DimPick::Point, {0, 0}, {0, 0}, 0},
-                     app::DimPick{app::DimPick::Point, {1, 0}, {1, 0}, 0}};
-  dimension.pickView = 52;
-  dimension.placing = true;
+  dimension.dimPicks = {app::DimPick{app::DimPick::Point, {0, 0}, {0, 0}, 0},
+                        app::DimPick{app::DimPick::Point, {1, 0}, {1, 0}, 0}};
+  dimension.dimPickView = 52;
+  dimension.dimPlacing = true;
   QTest::keyClick(&canvas(), Qt::Key_Escape);
-  EXPECT_TRUE(dimension.picks.empty());
-  EXPECT_EQ(dimension.pickView, 0);
-  EXPECT_FALSE(dimension.placing);
+  EXPECT_TRUE(dimension.dimPicks.empty());
+  EXPECT_EQ(dimension.dimPickView, 0);
+  EXPECT_FALSE(dimension.dimPlacing);
   EXPECT_EQ(w->tool, DrawingWindow::ToolDimension);
 }
 

@@ -3,9 +3,9 @@
 #include "tests/sim/SimTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -76,7 +76,8 @@ TEST(SimPrograms, RunProcessOutcomes) {
   };
   for (const Case& c : cases) {
     QString out = "vorher\n";
-    EXPECT_EQ(runProcess(shellScript(dir, c.name, c.script), {}, dir.path(), &out, c.timeoutMs), c.ok) << c.name;
+    EXPECT_EQ(runProcess(shellScript(dir, c.name, c.script), {}, dir.path(), &out, c.timeoutMs), c.ok)
+        << c.name;
     EXPECT_EQ(out, "vorher\n" + c.output) << c.name;
   }
   const QString missing = dir.file("gibt-es-nicht");

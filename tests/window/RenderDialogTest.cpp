@@ -356,7 +356,8 @@ TEST(RenderDialog, FirstPaintedOverTheViewAsItWas) {
   ASSERT_EQ(openDialogs(*window).size(), 1);
   RenderDialog* dialog = openDialogs(*window).front();
   dialog->installEventFilter(&paint);
-  EXPECT_EQ(window->context().viewer()->renderMode, 0) << "no traced frame before the dialog is on the screen";
+  EXPECT_EQ(window->context().viewer()->renderMode, 0)
+      << "no traced frame before the dialog is on the screen";
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().viewer()->renderMode == 1; }, 5000));
   EXPECT_EQ(paint.modeAtFirstPaint, 0);
 
