@@ -6,6 +6,7 @@
 
 #include "app/panel/CommandPanel.h"
 #include "app/platform/ProgramLauncher.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/FacePlane.h"
 #include "app/shell/TvkDialog.h"
@@ -85,7 +86,7 @@ void MainWindow::showViewerContextMenu(const QPoint& globalPos) {
   for (const char* id : {"sketch", "f_extrude", "f_fillet", "", "fit", "view_iso", "measure"}) {
     if (!*id)
       menu.addSeparator();
-    else if (QAction* action = actions.value(QString::fromLatin1(id)))
+    else if (QAction* action = commands->action(QString::fromLatin1(id)))
       menu.addAction(action);
   }
   run(menu, globalPos);
