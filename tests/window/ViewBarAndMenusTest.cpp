@@ -661,6 +661,7 @@ class ScratchModule : public app::WindowModule {
   bool fillViewerMenu(QMenu* menu, const QPoint&) override {
     QObject::connect(menu->addAction(QStringLiteral("Kratzen hier")), &QAction::triggered,
                      [this] { ++runs; });
+    menu->addAction(context_.commands().action(QStringLiteral("scratch")));
     return false;
   }
 
@@ -700,7 +701,13 @@ TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
   search->searchField->setText(QStringLiteral("kratz"));
   ASSERT_EQ(search->resultList->count(), 1);
   EXPECT_TRUE(search->resultList->item(0)->text().startsWith(QStringLiteral("Kratzen")));
-  search->close();
+  // Chosen there, it runs once the popup has gone.
+  search->activateCurrent();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return scratch->runs == 2; }, 5000));
+  EXPECT_TRUE(search.isNull() || !search->isVisible());
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(sidePanelOpen(*window));
   EXPECT_EQ(command->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
   EXPECT_TRUE(window->QWidget::actions().contains(command));
 
@@ -709,7 +716,7 @@ TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
   ASSERT_NE(window->context().sketchEditor(), nullptr);
   EXPECT_FALSE(command->isEnabled());
   command->trigger();
-  EXPECT_EQ(scratch->runs, 1);
+  EXPECT_EQ(scratch->runs, 2);
   window->finishSketch(false);
   EXPECT_TRUE(command->isEnabled());
 
@@ -723,10 +730,11 @@ TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
   EXPECT_GT(children.indexOf(scratch->panel), children.indexOf(window->context().floatingBar()));
   EXPECT_GT(children.indexOf(scratch->panel), children.indexOf(window->context().commandPanel()));
 
-  // The module's entry comes first; the window's own entries stay.
+  // The module's entries come first, its own and its command's; the window's
+  // own entries stay.
   const MenuSeen seen = viewerMenu(*window, QStringLiteral("Kratzen hier"));
-  EXPECT_EQ(seen.entries, withStandard({QStringLiteral("Kratzen hier")}));
-  EXPECT_EQ(scratch->runs, 2);
+  EXPECT_EQ(seen.entries, withStandard({QStringLiteral("Kratzen hier"), QStringLiteral("@scratch")}));
+  EXPECT_EQ(scratch->runs, 3);
 
   // Windows built later go without it.
   auto later = std::make_unique<MainWindow>();
