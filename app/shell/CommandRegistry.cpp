@@ -42,6 +42,7 @@ QAction* CommandRegistry::add(CommandRow row) {
     action->setToolTip(
         QStringLiteral("%1 (%2)").arg(row.text, row.shortcut.toString(QKeySequence::NativeText)));
   action->setCheckable(row.checkable);
+  if (row.isActive) action->setEnabled(row.isActive());
   handlers_.insert(action, {std::move(row.run), std::move(row.isActive)});
   QObject::connect(action, &QAction::triggered, window_, [this, action] { trigger(action); });
   // The window lists its commands in one order, whatever order the modules
@@ -54,7 +55,6 @@ QAction* CommandRegistry::add(CommandRow row) {
   }
   window_->insertAction(next, action);
   actions_->insert(row.id, action);
-  if (handlers_.value(action).isActive) action->setEnabled(handlers_.value(action).isActive());
   return action;
 }
 

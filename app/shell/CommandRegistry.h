@@ -1,8 +1,9 @@
 // The commands of one window (the main window, a drawing window), each one
 // row: its id and looks, what it does and when it may. The window's ribbon,
 // menus, context menus, command search and shortcuts all show the action a
-// row makes, so that a command looks and behaves alike wherever it shows,
-// and the module that owns a command registers its row or its handler.
+// row makes, so that a command looks and behaves alike wherever it shows.
+// The module that owns a command registers its row, by id with the looks of
+// the window's table.
 #pragma once
 
 #include <QHash>
@@ -33,8 +34,8 @@ struct CommandRow {
   std::function<bool()> isActive;
   // Its buttons show whether it is on (a tool in use).
   bool checkable = false;
-  // Its place in the window's list of commands, whichever module registers
-  // it first; -1: after those with a place.
+  // Its place in the window's list of commands (the table's order), whatever
+  // module registers it and when; -1: after those with a place.
   int place = -1;
 };
 

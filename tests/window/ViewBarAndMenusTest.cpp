@@ -1,6 +1,7 @@
 // The view bar, the sketch-mode bar and the context menus of the 3D view, the
 // model tree and the timeline, with the edits their entries make; menus are
 // read while they are open and closed again by a zero-delay timer.
+#include "app/dialogs/MeasuringModule.h"
 #include "app/panel/CommandPanel.h"
 #include "app/panel/SidePanel.h"
 #include "app/platform/ProgramLauncher.h"
@@ -739,6 +740,35 @@ TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
   // Windows built later go without it.
   auto later = std::make_unique<MainWindow>();
   EXPECT_EQ(later->context().commands().action(QStringLiteral("scratch")), nullptr);
+}
+
+// A window built without a module goes without its commands: no button, no
+// menu entry, no search hit, and the rest of the window stands as before.
+TEST(WindowModules, AWindowWithoutAModuleHasNoneOfItsCommands) {
+  const auto without = [](app::WindowContext&) -> std::unique_ptr<app::WindowModule> { return nullptr; };
+  app::registerWindowModule(QStringLiteral("measuring"), without);
+  auto window = shownWindow();
+  app::registerWindowModule(QStringLiteral("measuring"), [](app::WindowContext& context) {
+    return std::make_unique<app::MeasuringModule>(context);
+  });
+
+  const app::CommandRegistry& commands = window->context().commands();
+  for (const char* id : {"measure", "section", "interference"})
+    EXPECT_EQ(commands.action(QString::fromLatin1(id)), nullptr) << id;
+  ASSERT_NE(commands.action(QStringLiteral("mass")), nullptr);
+  QStringList texts;
+  for (const QToolButton* button : window->context().ribbon()->findChildren<QToolButton*>())
+    texts << button->text();
+  EXPECT_FALSE(texts.contains(QStringLiteral("Messen")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Masse")));
+
+  QStringList standard = withStandard({});
+  standard.removeAll(QStringLiteral("@measure"));
+  EXPECT_EQ(viewerMenu(*window).entries, standard);
+  QPointer<app::CommandSearch> search = new app::CommandSearch(&commands.actions(), window.get());
+  search->searchField->setText(QStringLiteral("Messen (M)"));
+  EXPECT_EQ(search->resultList->count(), 0);
+  search->close();
 }
 
 TEST(BrowserMenu, BodyEntriesRenameAndExportOneBody) {
