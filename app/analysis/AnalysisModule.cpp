@@ -4,10 +4,17 @@
 #include "app/analysis/SectionDialog.h"
 #include "app/shell/WindowContext.h"
 
+#include <iterator>
+
 namespace tvk::app {
 
 void AnalysisModule::addCommands() {
-  connectCommand(context_, QStringLiteral("section_props"), [this] {
+  // The panel's modes: wall thickness, draft, distance, comparison, print check.
+  const char* const analyses[] = {"an_wall", "an_draft", "an_dist", "an_compare", "printcheck"};
+  for (int mode = 0; mode < int(std::size(analyses)); ++mode)
+    addCommand(context_, QString::fromLatin1(analyses[mode]),
+               [this, mode] { context_.openAnalysisPanel(mode); });
+  addCommand(context_, QStringLiteral("section_props"), [this] {
     auto* dialog = new SectionDialog(context_, context_.parent());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();

@@ -1,4 +1,5 @@
 #include "app/assembly/AssemblyModule.h"
+#include "app/assembly/AssemblyInstructions.h"
 #include "app/assembly/BomDialog.h"
 #include "app/assembly/ExplodeDialog.h"
 #include "app/assembly/MatePanel.h"
@@ -115,7 +116,7 @@ void setSolidEdgeAssemblyReader(SolidEdgeAssemblyReader reader) {
 
 void AssemblyModule::addCommands() {
   const auto connect = [this](const QString& id, std::function<void()> run) {
-    connectCommand(context_, id, std::move(run));
+    addCommand(context_, id, std::move(run));
   };
   connect(QStringLiteral("asm_insert"), [this] { insertComponent({}); });
   connect(QStringLiteral("asm_move"), [this] { moveComponent(0); });
@@ -132,6 +133,23 @@ void AssemblyModule::addCommands() {
   connect(QStringLiteral("asm_bom"), [this] { showBom(); });
   connect(QStringLiteral("asm_explode"), [this] { showExplode(); });
   connect(QStringLiteral("motion"), [this] { showMotion(); });
+  connect(QStringLiteral("instructions"), [this] { saveInstructions(); });
+}
+
+void AssemblyModule::saveInstructions() {
+  const QString proposed =
+      QDir(platform::lastDir()).filePath(context_.document()->title() + QStringLiteral("_Montage.pdf"));
+  const QString path = platform::saveFileName(context_.parent(), QStringLiteral("Montageanleitung"), proposed,
+                                              QStringLiteral("PDF (*.pdf);;Word-Dokument (*.docx)"));
+  if (path.isEmpty()) return;
+  platform::rememberDir(path);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const QString error = writeAssemblyInstructions(context_, path);
+  QApplication::restoreOverrideCursor();
+  if (error.isEmpty())
+    context_.showToast(QStringLiteral("Montageanleitung gespeichert: ") + QFileInfo(path).fileName(), false);
+  else
+    context_.showToast(error, true);
 }
 
 bool AssemblyModule::editing() const {

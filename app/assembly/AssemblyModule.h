@@ -48,6 +48,9 @@ class AssemblyModule : public AssemblyEditing {
   bool openSolidEdgeAssembly(const QString& path) override;
   // The motion study, opened once and kept beside the window.
   void showMotion();
+  // Asks where, beside the last folder used, then writes the assembly
+  // instructions as PDF or Word and says how it went.
+  void saveInstructions();
 
  private:
   // A sketch, a feature in the panel or an open mate panel is under way.

@@ -25,7 +25,7 @@ void CalculatorsModule::addCommands() {
       {"calc_bolt", &runModally<BoltCalcDialog>},
       {"calc_spring", &runModally<SpringCalcDialog>}};
   for (const auto& [id, run] : commands)
-    connectCommand(context_, QString::fromLatin1(id), [this, run = run] { run(context_.parent()); });
+    addCommand(context_, QString::fromLatin1(id), [this, run = run] { run(context_.parent()); });
 }
 
 }  // namespace tvk::app

@@ -1,8 +1,9 @@
-// The command table: every command of the window as one action under its id,
-// registered in a fixed order with its text, icon, shortcut and tool tip. The
-// callbacks of undo, redo, delete, sketch and feature creation, finishing a
-// sketch, the command search and the camera are connected here; the other groups connect theirs in
-// files of their own once the table stands.
+// The command table: the looks of every command of the window (text, icon,
+// shortcut, tool tip) in the order the window lists them, which every module
+// takes when it registers its commands. The commands module's own rows are
+// registered here: undo, redo, delete, sketch and feature creation, finishing
+// a sketch, the command search and the camera; the sketch tools and the file
+// commands in files of their own.
 #include "app/commands/CommandWiring.h"
 #include "app/commands/TitleBarWiring.h"
 #include "app/shell/CommandRegistry.h"
@@ -15,6 +16,9 @@
 
 #include <QAction>
 #include <QHash>
+
+#include <functional>
+#include <utility>
 
 namespace tvk::app {
 
@@ -283,9 +287,47 @@ const std::vector<FeatureLook>& featureLooks() {
   return table;
 }
 
+// Every row of the table by id, with its place in the order above.
+QHash<QString, CommandRow> tableRows() {
+  QHash<QString, CommandRow> rows;
+  int place = 0;
+  const auto put = [&rows, &place](const Command& c) {
+    const QString id = QString::fromLatin1(c.id);
+    rows.insert(id, {.id = id,
+                     .text = text(c.text),
+                     .icon = c.icon ? QString::fromLatin1(c.icon) : id,
+                     .shortcut = c.shortcut,
+                     .tooltip = text(c.tooltip),
+                     .place = place++});
+  };
+  for (const Command& c : commandsBeforeFeatures()) put(c);
+  QHash<QString, const FeatureLook*> featureLook;
+  for (const FeatureLook& look : featureLooks()) featureLook.insert(QString::fromLatin1(look.id), &look);
+  for (const model::FeatureType& type : model::featureRegistry()) {
+    if (type.key == QLatin1String("sketch")) continue;
+    const QString id = QStringLiteral("f_") + type.key;
+    CommandRow row{.id = id, .text = type.label, .icon = type.icon, .tooltip = type.label, .place = place++};
+    if (const FeatureLook* look = featureLook.value(id)) {
+      if (look->text) row.text = text(look->text);
+      if (look->tooltip) row.tooltip = text(look->tooltip);
+      if (look->shortcut) row.shortcut = key(look->shortcut);
+    }
+    rows.insert(id, row);
+  }
+  for (const Command& c : commandsAfterFeatures()) put(c);
+  return rows;
+}
+
 }  // namespace
 
+CommandRow commandLooks(const QString& id) {
+  static const QHash<QString, CommandRow> rows = tableRows();
+  const auto found = rows.constFind(id);
+  return found != rows.cend() ? *found : CommandRow{.id = id};
+}
+
 void buildCommandTable(WindowContext& context) {
+  context.commands().setLooks(commandLooks);
   // The sketch editor has a history of its own while it lives; outside it, a
   // feature open in the panel is settled by its own Return and Esc. The
   // status line says which step went back or came again.
@@ -312,71 +354,43 @@ void buildCommandTable(WindowContext& context) {
   const auto view = [&context](V3d_TypeOfOrientation orientation) {
     return [&context, orientation] { context.viewer()->setStandardView(orientation, true); };
   };
-  const QHash<QString, std::function<void()>> callbacks = {
-      {QStringLiteral("undo"), undo},
-      {QStringLiteral("redo"), redo},
-      {QStringLiteral("sketch"), [&context] { context.startSketch({}); }},
-      {QStringLiteral("sk_finish"), [&context] { context.finishSketch(true); }},
-      {QStringLiteral("sk_cancel"), [&context] { context.finishSketch(false); }},
-      {QStringLiteral("fit"), [&context] { context.viewer()->fitAll(true); }},
+  const std::pair<const char*, std::function<void()>> own[] = {
+      {"undo", undo},
+      {"redo", redo},
+      {"sk_finish", [&context] { context.finishSketch(true); }},
+      {"sk_cancel", [&context] { context.finishSketch(false); }},
+      {"fit", [&context] { context.viewer()->fitAll(true); }},
       // The popup deletes itself when it closes.
-      {QStringLiteral("cmd_search"),
+      {"cmd_search",
        [&context] { (new CommandSearch(&context.commands().actions(), context.parent()))->show(); }},
-      {QStringLiteral("view_iso"), view(V3d_XposYnegZpos)},
-      {QStringLiteral("view_front"), view(V3d_Yneg)},
-      {QStringLiteral("view_top"), view(V3d_Zpos)},
-      {QStringLiteral("view_right"), view(V3d_Xpos)},
+      {"view_iso", view(V3d_XposYnegZpos)},
+      {"view_front", view(V3d_Yneg)},
+      {"view_top", view(V3d_Zpos)},
+      {"view_right", view(V3d_Xpos)},
       // Outside a sketch the key deletes nothing: features go through the
       // model tree and the timeline, bodies through their features.
-      {QStringLiteral("delete"),
+      {"delete",
        [&context] {
          if (context.sketchEditor()) context.sketchEditor()->deleteSelection();
        }},
   };
-  const auto add = [&context, &callbacks](const Command& c) {
-    const QString id = QString::fromLatin1(c.id);
-    context.commands().add({.id = id,
-                            .text = text(c.text),
-                            .icon = c.icon ? QString::fromLatin1(c.icon) : id,
-                            .shortcut = c.shortcut,
-                            .tooltip = text(c.tooltip),
-                            .run = callbacks.value(id),
-                            .isActive = {}});
-  };
+  for (const auto& [id, run] : own) addCommand(context, QString::fromLatin1(id), run);
 
-  for (const Command& c : commandsBeforeFeatures()) add(c);
-
+  // A new sketch or feature waits for the edit that is open to end.
+  const std::function<bool()> noEditOpen = whenNoEditIsOpen(context);
+  addCommand(
+      context, QStringLiteral("sketch"), [&context] { context.startSketch({}); }, noEditOpen);
   for (const model::FeatureType& type : model::featureRegistry()) {
     if (type.key == QLatin1String("sketch")) continue;
-    context.commands().add({.id = QStringLiteral("f_") + type.key,
-                            .text = type.label,
-                            .icon = type.icon,
-                            .shortcut = {},
-                            .tooltip = {},
-                            .run = [&context, key = type.key] { context.createFeature(key, {}); },
-                            .isActive = {}});
-  }
-  for (const FeatureLook& look : featureLooks()) {
-    QAction* action = context.commands().action(QString::fromLatin1(look.id));
-    if (look.text) action->setText(text(look.text));
-    if (look.tooltip) action->setToolTip(text(look.tooltip));
-    if (look.shortcut) action->setShortcut(key(look.shortcut));
+    addCommand(
+        context, QStringLiteral("f_") + type.key,
+        [&context, key = type.key] { context.createFeature(key, {}); }, noEditOpen);
   }
   // Foreign files come in through "import", which builds the same feature.
   context.commands().action(QStringLiteral("f_import"))->setVisible(false);
 
-  for (const Command& c : commandsAfterFeatures()) add(c);
-
-  // A new sketch or feature waits for the edit that is open to end.
-  const std::function<bool()> noEditOpen = whenNoEditIsOpen(context);
-  context.commands().handle(QStringLiteral("sketch"), {}, noEditOpen);
-  for (const model::FeatureType& type : model::featureRegistry())
-    context.commands().handle(QStringLiteral("f_") + type.key, {}, noEditOpen);
-
-  wireTitleBarAndFileMenu(context);
   wireFileCommands(context);
   wireSketchCommands(context);
-  wireWindowCommands(context);
 }
 
 }  // namespace tvk::app

@@ -1,5 +1,5 @@
-// The ribbon's content: nine pages of command groups on the actions of the
-// command table, so that a command looks and behaves alike wherever it shows.
+// The ribbon's content: nine pages of command groups on the registry's rows,
+// so that a command looks and behaves alike wherever it shows.
 #include "app/commands/CommandWiring.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/Ribbon.h"
@@ -155,12 +155,15 @@ void buildRibbonPages(WindowContext& context) {
     for (const Group& group : page.groups) {
       RibbonGroup* target = context.ribbon()->addGroup(index, QString::fromUtf8(group.title));
       for (const Entry& entry : group.entries) {
+        // A command of a module the window goes without has no button.
         if (entry.menu.empty()) {
-          Ribbon::makeButton(target, context.commands().action(QString::fromLatin1(entry.id)), !group.small);
+          if (QAction* action = context.commands().action(QString::fromLatin1(entry.id)))
+            Ribbon::makeButton(target, action, !group.small);
           continue;
         }
         auto* menu = new QMenu(context.parent());
-        for (const char* id : entry.menu) menu->addAction(context.commands().action(QString::fromLatin1(id)));
+        for (const char* id : entry.menu)
+          if (QAction* action = context.commands().action(QString::fromLatin1(id))) menu->addAction(action);
         Ribbon::makeMenuButton(target, QString::fromUtf8(entry.id),
                                Theme::instance().icon(QString::fromLatin1(entry.icon)), menu);
       }

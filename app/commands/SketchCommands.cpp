@@ -72,9 +72,8 @@ void promptFilletRadius(WindowContext& context) {
 }  // namespace
 
 void wireSketchCommands(WindowContext& context) {
-  // Ids the table does not hold are skipped.
   const auto wire = [&context](const char* id, std::function<void(SketchEditor&)> run) {
-    connectCommand(context, id, [&context, run = std::move(run)] {
+    addCommand(context, QString::fromLatin1(id), [&context, run = std::move(run)] {
       if (context.sketchEditor()) run(*context.sketchEditor());
     });
   };
@@ -86,7 +85,7 @@ void wireSketchCommands(WindowContext& context) {
     wire(c.id, [kind = c.kind](SketchEditor& editor) { editor.startConstraintTool(kind); });
   wire("sk_dxf", [](SketchEditor& editor) { editor.importDxf({}); });
   wire("sk_image", [](SketchEditor& editor) { editor.insertImage({}, 0); });
-  connectCommand(context, "sk_fillet", [&context] { promptFilletRadius(context); });
+  addCommand(context, QStringLiteral("sk_fillet"), [&context] { promptFilletRadius(context); });
 }
 
 }  // namespace tvk::app

@@ -3,6 +3,7 @@
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/Examples.h"
 #include "app/shell/WindowContext.h"
+#include "app/shell/WindowModule.h"
 #include "app/theme/Theme.h"
 
 #include <QAction>
@@ -37,8 +38,9 @@ void addExamples(WindowContext& context, QMenu* menu, const Example* begin, cons
 
 QMenu* buildFileMenu(WindowContext& context, QToolButton* owner) {
   auto* menu = new QMenu(owner);
+  // A command of a module the window goes without has no entry.
   const auto put = [&context, menu](const char* id) {
-    menu->addAction(context.commands().action(QString::fromLatin1(id)));
+    if (QAction* action = context.commands().action(QString::fromLatin1(id))) menu->addAction(action);
   };
   for (const char* id : {"new", "open", "save", "saveas"}) put(id);
   menu->addSeparator();
@@ -46,6 +48,9 @@ QMenu* buildFileMenu(WindowContext& context, QToolButton* owner) {
   QMenu* recent =
       menu->addMenu(Theme::instance().icon(QStringLiteral("open")), QStringLiteral("Zuletzt geöffnet"));
   recent->setObjectName(QLatin1String(kRecentMenuName));
+  QObject::connect(recent, &QMenu::aboutToShow, context.parent(), [&context, recent] {
+    if (auto* files = context.find<DocumentFiles>()) files->fillRecentMenu(recent);
+  });
   menu->addSeparator();
   put("import");
   put("export");

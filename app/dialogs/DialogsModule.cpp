@@ -10,6 +10,7 @@
 #include "app/dialogs/ParametersDialog.h"
 #include "app/dialogs/RenderDialog.h"
 #include "app/dialogs/SettingsDialog.h"
+#include "app/dialogs/TurntableDialog.h"
 #include "app/panel/CommandPanel.h"
 #include "app/shell/ActiveTools.h"
 #include "app/shell/DocumentController.h"
@@ -30,6 +31,19 @@ const QString& noBodiesText() {
 }
 
 }  // namespace
+
+void DialogsModule::addCommands() {
+  addCommand(context_, QStringLiteral("parameters"), [this] { showParameters(); });
+  addCommand(context_, QStringLiteral("settings"), [this] { showSettings(); });
+  addCommand(context_, QStringLiteral("about"), [this] { showAbout(); });
+  addCommand(context_, QStringLiteral("appearance"), [this] { showAppearance(0); });
+  addCommand(context_, QStringLiteral("mass"), [this] { showMass(); });
+  addCommand(context_, QStringLiteral("render"), [this] { showRender(); });
+  addCommand(context_, QStringLiteral("turntable"), [this] {
+    TurntableDialog dialog(&context_, context_.parent());
+    dialog.exec();
+  });
+}
 
 void DialogsModule::showParameters() {
   if (context_.tools().holdsCommands()) return;

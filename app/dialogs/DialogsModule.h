@@ -9,6 +9,8 @@ class DialogsModule : public DocumentDialogs {
  public:
   explicit DialogsModule(WindowContext& context) : context_(context) {}
 
+  void addCommands() override;
+
   // Parameters change the model a sketch or a feature is being edited on:
   // refused while one is.
   void showParameters() override;

@@ -39,6 +39,12 @@ std::vector<Pick> currentPicks(const Scene& scene) {
 
 }  // namespace
 
+void MeasuringModule::addCommands() {
+  addCommand(context_, QStringLiteral("measure"), [this] { toggleMeasurePanel(); });
+  addCommand(context_, QStringLiteral("section"), [this] { toggleSectionView(); });
+  addCommand(context_, QStringLiteral("interference"), [this] { checkInterference(); });
+}
+
 void MeasuringModule::toggleMeasurePanel() {
   if (QObject* open = context_.tools().owner(kMeasure)) {
     closeMeasuring(context_, open);

@@ -10,6 +10,8 @@ class MeasuringModule : public ModelInspection {
  public:
   explicit MeasuringModule(WindowContext& context) : context_(context) {}
 
+  void addCommands() override;
+
   // The panel lives from one switch to the next; Escape switches it off too.
   void toggleMeasurePanel() override;
   // On at the selected face or the model's middle, or off.

@@ -8,7 +8,7 @@
 namespace tvk::app {
 
 void DrawingsModule::addCommands() {
-  connectCommand(context_, QStringLiteral("drawing"), [this] { openDrawingWindow(); });
+  addCommand(context_, QStringLiteral("drawing"), [this] { openDrawingWindow(); });
 }
 
 QMainWindow* DrawingsModule::openDrawingWindow() {

@@ -70,6 +70,14 @@ QString filterSuffix(const QString& filter) {
 
 FilesModule::FilesModule(WindowContext& context) : context_(context) {}
 
+void FilesModule::addCommands() {
+  addCommand(context_, QStringLiteral("open"), [this] { openDialog(); });
+  addCommand(context_, QStringLiteral("save"), [this] { save(); });
+  addCommand(context_, QStringLiteral("saveas"), [this] { saveAs(); });
+  addCommand(context_, QStringLiteral("import"), [this] { importFile({}); });
+  addCommand(context_, QStringLiteral("export"), [this] { exportBodies(0); });
+}
+
 void FilesModule::loadSettings() {
   recentFiles_ = QSettings().value(kRecentKey).toStringList();
 }

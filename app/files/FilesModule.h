@@ -13,6 +13,7 @@ class FilesModule : public DocumentFiles {
  public:
   explicit FilesModule(WindowContext& context);
 
+  void addCommands() override;
   void loadSettings() override;
   bool confirmDiscard() override;
   bool save() override;

@@ -8,9 +8,9 @@
 namespace tvk::app {
 
 void MacrosModule::addCommands() {
-  connectCommand(context_, QStringLiteral("macro"), [this] { showMacros(); });
-  connectCommand(context_, QStringLiteral("variants"), [this] { showVariants(); });
-  connectCommand(context_, QStringLiteral("batch"), [this] { showBatch(); });
+  addCommand(context_, QStringLiteral("macro"), [this] { showMacros(); });
+  addCommand(context_, QStringLiteral("variants"), [this] { showVariants(); });
+  addCommand(context_, QStringLiteral("batch"), [this] { showBatch(); });
 }
 
 MacroDialog* MacrosModule::showMacros() {

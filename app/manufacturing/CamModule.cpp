@@ -5,6 +5,10 @@
 
 namespace tvk::app {
 
+void CamModule::addCommands() {
+  addCommand(context_, QStringLiteral("cam"), [this] { context_.openCamPanel(); });
+}
+
 CamPanel* CamModule::createCamPanel(QWidget* parent) {
   WindowContext* context = &context_;
   return new CamPanelWidget(

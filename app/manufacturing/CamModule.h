@@ -1,6 +1,6 @@
-// Milling as a module of the main window: it makes the CAM panel for the
-// window's opener (the command "cam" and the command-line run reach it
-// through MainWindow::openCamPanel).
+// Milling as a module of the main window: its command "cam" opens the CAM
+// panel through the window's opener, for which it makes the panel (the
+// command-line run reaches it through MainWindow::openCamPanel too).
 #pragma once
 
 #include "app/shell/WindowModule.h"
@@ -10,6 +10,8 @@ namespace tvk::app {
 class CamModule : public CamPanels {
  public:
   explicit CamModule(WindowContext& context) : context_(context) {}
+
+  void addCommands() override;
 
   CamPanel* createCamPanel(QWidget* parent) override;
 

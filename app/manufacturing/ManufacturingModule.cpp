@@ -14,19 +14,19 @@
 namespace tvk::app {
 
 void ManufacturingModule::addCommands() {
-  connectCommand(context_, QStringLiteral("cost"), [this] {
+  addCommand(context_, QStringLiteral("cost"), [this] {
     CostDialog dialog(context_.document(), context_.parent());
     dialog.exec();
   });
-  connectCommand(context_, QStringLiteral("nesting"), [this] {
+  addCommand(context_, QStringLiteral("nesting"), [this] {
     NestingDialog dialog(context_.document(), context_.parent());
     dialog.exec();
   });
-  connectCommand(context_, QStringLiteral("cutlist"), [this] {
+  addCommand(context_, QStringLiteral("cutlist"), [this] {
     CutListDialog dialog(context_.document(), context_.parent());
     dialog.exec();
   });
-  connectCommand(context_, QStringLiteral("flat_dxf"), [this] { writeFlatPattern(); });
+  addCommand(context_, QStringLiteral("flat_dxf"), [this] { writeFlatPattern(); });
 }
 
 // Asks beside the last folder under the document's title; the chosen file's

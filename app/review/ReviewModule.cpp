@@ -37,9 +37,9 @@ void showModeless(WindowContext& context) {
 }  // namespace
 
 void ReviewModule::addCommands() {
-  connectCommand(context_, QStringLiteral("comments"), [this] { showModeless<CommentsDialog>(context_); });
-  connectCommand(context_, QStringLiteral("pmi"), [this] { showModeless<PmiDialog>(context_); });
-  connectCommand(context_, QStringLiteral("approval"), [this] {
+  addCommand(context_, QStringLiteral("comments"), [this] { showModeless<CommentsDialog>(context_); });
+  addCommand(context_, QStringLiteral("pmi"), [this] { showModeless<PmiDialog>(context_); });
+  addCommand(context_, QStringLiteral("approval"), [this] {
     ApprovalDialog dialog(ReviewHost::of(context_), context_.parent());
     dialog.exec();
   });

@@ -12,6 +12,22 @@ namespace tvk::app {
 CommandRegistry::CommandRegistry(QWidget* window, QMap<QString, QAction*>* actions)
     : window_(window), actions_(actions) {}
 
+CommandRegistry::CommandRegistry(QWidget* window) : window_(window), actions_(&ownActions_) {}
+
+CommandRegistry::~CommandRegistry() = default;
+
+void CommandRegistry::setLooks(CommandLooks looks) {
+  looks_ = std::move(looks);
+}
+
+QAction* CommandRegistry::add(const QString& id, std::function<void()> run, std::function<bool()> isActive) {
+  CommandRow row = looks_ ? looks_(id) : CommandRow{.id = id};
+  row.id = id;
+  row.run = std::move(run);
+  row.isActive = std::move(isActive);
+  return add(std::move(row));
+}
+
 QAction* CommandRegistry::add(CommandRow row) {
   auto* action = new QAction(Theme::instance().icon(row.icon), row.text, window_);
   if (!row.shortcut.isEmpty()) {
@@ -26,9 +42,18 @@ QAction* CommandRegistry::add(CommandRow row) {
     action->setToolTip(
         QStringLiteral("%1 (%2)").arg(row.text, row.shortcut.toString(QKeySequence::NativeText)));
   action->setCheckable(row.checkable);
+  if (row.isActive) action->setEnabled(row.isActive());
   handlers_.insert(action, {std::move(row.run), std::move(row.isActive)});
   QObject::connect(action, &QAction::triggered, window_, [this, action] { trigger(action); });
-  window_->addAction(action);
+  // The window lists its commands in one order, whatever order the modules
+  // register them in.
+  QAction* next = nullptr;
+  if (row.place >= 0) {
+    const auto after = placed_.upper_bound(row.place);
+    if (after != placed_.end()) next = after->second;
+    placed_[row.place] = action;
+  }
+  window_->insertAction(next, action);
   actions_->insert(row.id, action);
   return action;
 }

@@ -81,7 +81,7 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       overlays(std::make_unique<OverlayPlacement>()),
       tools(std::make_unique<ActiveTools>()),
-      commands(std::make_unique<CommandRegistry>(this, &actions)),
+      commands(std::make_unique<CommandRegistry>(this)),
       context_(std::make_unique<WindowContext>(*this)) {
   documentController = new DocumentController(this);
   documentController->setLongWorkAnswers([this] { return longWorkProgress(this); });
@@ -351,12 +351,12 @@ void MainWindow::updateTitle() {
 void MainWindow::refreshStatus() {
   const bool blocked = busy();
   // In sketch mode the editor's own history takes over (its module's refreshStatus).
-  if (QAction* undo = actions.value(QStringLiteral("undo"))) {
+  if (QAction* undo = commands->action(QStringLiteral("undo"))) {
     undo->setEnabled(!blocked && documentController->canUndo());
     const QString label = documentController->undoLabel();
     undo->setToolTip(label.isEmpty() ? QStringLiteral("Rückgängig") : QStringLiteral("Rückgängig: ") + label);
   }
-  if (QAction* redo = actions.value(QStringLiteral("redo")))
+  if (QAction* redo = commands->action(QStringLiteral("redo")))
     redo->setEnabled(!blocked && documentController->canRedo());
 
   // Each command as its row says (the feature commands and "sketch" wait for
@@ -389,9 +389,9 @@ void MainWindow::refreshStatus() {
 
 void MainWindow::buildActions() {
   for (const auto& module : modules->all()) module->addCommands();
-  // The window's own operations on the commands of the table.
-  commands->handle(QStringLiteral("copy"), [this] { copyBodies(); });
-  commands->handle(QStringLiteral("paste"), [this] { pasteBodies(); });
+  // The window's own operations, with the looks of the table.
+  commands->add(QStringLiteral("copy"), [this] { copyBodies(); });
+  commands->add(QStringLiteral("paste"), [this] { pasteBodies(); });
 }
 
 void MainWindow::buildRibbon() {

@@ -64,10 +64,10 @@ class MainWindow : public QMainWindow {
   QWidget* buildTitleBar();
   // The floating view bar, the sketch-mode bar and the toast over the view.
   QFrame* buildViewOverlay(QWidget* container);
-  // The command table: one action per command id, the title-bar links and the
-  // file menu; every module adds its commands.
+  // Every module registers its commands, the window its own, each with the
+  // looks of the command table.
   void buildActions();
-  // The ribbon's pages, groups and buttons on the actions of the command table.
+  // Every module's ribbon pages, on the registry's actions.
   void buildRibbon();
   void loadSettings();
   void updateTitle();
@@ -252,7 +252,6 @@ class MainWindow : public QMainWindow {
   QLabel* statusLabel = nullptr;
   QLabel* selectionLabel = nullptr;
   QLabel* badge = nullptr;
-  QMap<QString, QAction*> actions;
   RibbonPages ribbonPages;
   bool sectionActive = false;
   AnnotationOverlay* annotationOverlay = nullptr;
@@ -265,8 +264,8 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<OverlayPlacement> overlays;
   // The tools that get picks and keys before the window (ActiveTools.h).
   std::unique_ptr<ActiveTools> tools;
-  // Every command's row: its action in `actions`, its handler and when it
-  // may run (CommandRegistry.h).
+  // Every command's row: its action, its handler and when it may run
+  // (CommandRegistry.h).
   std::unique_ptr<CommandRegistry> commands;
   std::unique_ptr<WindowContext> context_;
 

@@ -1,11 +1,13 @@
 // The context menus of the 3D view, the model tree and the timeline, and the
 // edits only they lead to: renaming a body, exporting one body and removing a
-// component. Menu entries that run commands are the command table's own
-// actions, so they show its texts, shortcuts and enabled states.
+// component. Menu entries that run commands are the registry's rows, so they
+// show their enabled states and run their handlers (the 3D view's menu shows
+// their texts and shortcuts too).
 #include "app/shell/MainWindow.h"
 
 #include "app/panel/CommandPanel.h"
 #include "app/platform/ProgramLauncher.h"
+#include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/FacePlane.h"
 #include "app/shell/TvkDialog.h"
@@ -39,6 +41,16 @@ QAction* addEntry(QMenu& menu, const QString& icon, const QColor& color, const Q
 
 QAction* addEntry(QMenu& menu, const QString& icon, const QString& text, std::function<void()> effect) {
   return addEntry(menu, icon, QColor(), text, std::move(effect));
+}
+
+// An entry under the menu's own words for a command of the registry: its
+// icon, its enabling and its handler, so that the menu runs what the ribbon runs.
+void addCommandEntry(QMenu& menu, const CommandRegistry& commands, const QString& id, const QString& text) {
+  QAction* command = commands.action(id);
+  if (!command) return;
+  QAction* entry = menu.addAction(command->icon(), text);
+  entry->setEnabled(command->isEnabled());
+  QObject::connect(entry, &QAction::triggered, command, &QAction::trigger);
 }
 
 // Shows the menu at the position and waits until it is closed; nothing when it is empty.
@@ -85,7 +97,7 @@ void MainWindow::showViewerContextMenu(const QPoint& globalPos) {
   for (const char* id : {"sketch", "f_extrude", "f_fillet", "", "fit", "view_iso", "measure"}) {
     if (!*id)
       menu.addSeparator();
-    else if (QAction* action = actions.value(QString::fromLatin1(id)))
+    else if (QAction* action = commands->action(QString::fromLatin1(id)))
       menu.addAction(action);
   }
   run(menu, globalPos);
@@ -97,8 +109,8 @@ void MainWindow::showBrowserContextMenu(int kind, int id, const QPoint& globalPo
   QMenu menu(this);
   switch (kind) {
     case Browser::ParametersRow:
-      addEntry(menu, QStringLiteral("parameters"), QStringLiteral("Parameter bearbeiten …"),
-               [this] { showParametersDialog(); });
+      addCommandEntry(menu, *commands, QStringLiteral("parameters"),
+                      QStringLiteral("Parameter bearbeiten …"));
       break;
     case Browser::BodyRow:
       addEntry(menu, QStringLiteral("appearance"), QStringLiteral("Material und Farbe …"),
@@ -106,8 +118,7 @@ void MainWindow::showBrowserContextMenu(int kind, int id, const QPoint& globalPo
       addEntry(menu, QStringLiteral("edit"), QStringLiteral("Umbenennen …"), [this, id] { renameBody(id); });
       addEntry(menu, QStringLiteral("export"), QStringLiteral("Als STEP/STL exportieren …"),
                [this, id] { exportBodies(id); });
-      addEntry(menu, QStringLiteral("mass"), QStringLiteral("Masseeigenschaften"),
-               [this] { showMassDialog(); });
+      addCommandEntry(menu, *commands, QStringLiteral("mass"), QStringLiteral("Masseeigenschaften"));
       break;
     case Browser::SketchRow:
     case Browser::DatumPlaneRow:

@@ -1,11 +1,13 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/shell/CommandRegistry.h"
+
 #include <QAction>
 
 namespace tvk::app {
 
 void MainWindow::showNotAvailable(const QString& command) {
-  const QAction* action = actions.value(command);
+  const QAction* action = commands->action(command);
   QString text = action ? action->text() : command;
   // Texts of the command table escape a literal ampersand as "&&".
   text.replace(QStringLiteral("&&"), QStringLiteral("&"));

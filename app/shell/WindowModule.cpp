@@ -29,8 +29,9 @@ std::function<bool()> whenNoEditIsOpen(const WindowContext& context) {
   return [tools] { return !tools->holdsCommands(); };
 }
 
-void connectCommand(WindowContext& context, const QString& id, std::function<void()> run) {
-  context.commands().handle(id, std::move(run));
+QAction* addCommand(WindowContext& context, const QString& id, std::function<void()> run,
+                    std::function<bool()> isActive) {
+  return context.commands().add(id, std::move(run), std::move(isActive));
 }
 
 void registerWindowModule(const QString& name, WindowModuleFactory factory) {

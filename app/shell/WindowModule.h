@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QMainWindow;
 class QMenu;
 class QNetworkAccessManager;
@@ -37,9 +38,10 @@ class WindowModule {
  public:
   virtual ~WindowModule();
 
-  // Its actions into the window's command table (the window's makeAction).
+  // Its commands into the window's registry, each with its handler.
   virtual void addCommands() {}
-  // Its ribbon pages, on the actions of the command table.
+  // Its ribbon pages, on the registry's actions; every module's commands
+  // stand by then.
   virtual void addRibbonPages() {}
   // True when it took the 3D selection; nobody else then sees it.
   virtual bool takeSelection() { return false; }
@@ -173,9 +175,10 @@ class UpdateChecking : public WindowModule {
   virtual void handleVersionList(QNetworkReply* reply, QNetworkAccessManager* manager, bool manual) = 0;
 };
 
-// The command's handler (CommandRegistry::handle); a command missing from
-// the table is left alone.
-void connectCommand(WindowContext& context, const QString& id, std::function<void()> run);
+// Registers the module's command: its row of the window's looks under the id,
+// with what it does and when it may (null: always).
+QAction* addCommand(WindowContext& context, const QString& id, std::function<void()> run,
+                    std::function<bool()> isActive = {});
 
 // When a command that starts new work may run: not while a sketch, a
 // feature or a mate is being edited (a tool that holds the commands is open).

@@ -9,7 +9,7 @@
 namespace tvk::app {
 
 void SimulationModule::addCommands() {
-  connectCommand(context_, QStringLiteral("sim_panel"), [this] { panel(); });
+  addCommand(context_, QStringLiteral("sim_panel"), [this] { panel(); });
   const struct {
     const char* id;
     int type;
@@ -18,7 +18,7 @@ void SimulationModule::addCommands() {
                  {"sim_new_thermomech", sim::Study::ThermalStress},
                  {"sim_new_modal", sim::Study::Modal}};
   for (const auto& s : studies)
-    connectCommand(context_, QString::fromLatin1(s.id), [this, type = s.type] {
+    addCommand(context_, QString::fromLatin1(s.id), [this, type = s.type] {
       if (SimulationPanelWidget* p = panel()) p->newStudy(type);
     });
   const struct {
@@ -29,21 +29,21 @@ void SimulationModule::addCommands() {
                {"sim_temp", sim::Load::Temperature},  {"sim_flux", sim::Load::HeatFlux},
                {"sim_conv", sim::Load::Convection},   {"sim_source", sim::Load::HeatSource}};
   for (const auto& l : loads)
-    connectCommand(context_, QString::fromLatin1(l.id), [this, kind = l.kind] {
+    addCommand(context_, QString::fromLatin1(l.id), [this, kind = l.kind] {
       if (SimulationPanelWidget* p = panel()) p->addLoad(kind);
     });
-  connectCommand(context_, QStringLiteral("sim_run"), [this] {
+  addCommand(context_, QStringLiteral("sim_run"), [this] {
     if (SimulationPanelWidget* p = panel()) p->runStudy();
   });
   // A report needs a computed result, which only an open panel holds.
-  connectCommand(context_, QStringLiteral("sim_report"), [this] {
+  addCommand(context_, QStringLiteral("sim_report"), [this] {
     auto* open = qobject_cast<SimulationPanelWidget*>(context_.tools().owner(QStringLiteral("simulation")));
     if (open)
       open->exportReport();
     else
       context_.showToast(QStringLiteral("Erst berechnen"), true);
   });
-  connectCommand(context_, QStringLiteral("topopt"), [this] {
+  addCommand(context_, QStringLiteral("topopt"), [this] {
     if (!context_.document()->modelHasBody()) {
       context_.showToast(QStringLiteral("Zuerst einen Bauraum-Körper anlegen"), true);
       return;

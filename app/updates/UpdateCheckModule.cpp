@@ -63,7 +63,7 @@ UpdateCheckModule::~UpdateCheckModule() {
 }
 
 void UpdateCheckModule::addCommands() {
-  connectCommand(context_, QStringLiteral("updates"), [this] { checkForUpdates(true); });
+  addCommand(context_, QStringLiteral("updates"), [this] { checkForUpdates(true); });
 }
 
 void UpdateCheckModule::checkForUpdates(bool manual) {

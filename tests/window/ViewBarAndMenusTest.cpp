@@ -1,6 +1,7 @@
 // The view bar, the sketch-mode bar and the context menus of the 3D view, the
 // model tree and the timeline, with the edits their entries make; menus are
 // read while they are open and closed again by a zero-delay timer.
+#include "app/dialogs/MeasuringModule.h"
 #include "app/panel/CommandPanel.h"
 #include "app/panel/SidePanel.h"
 #include "app/platform/ProgramLauncher.h"
@@ -661,6 +662,7 @@ class ScratchModule : public app::WindowModule {
   bool fillViewerMenu(QMenu* menu, const QPoint&) override {
     QObject::connect(menu->addAction(QStringLiteral("Kratzen hier")), &QAction::triggered,
                      [this] { ++runs; });
+    menu->addAction(context_.commands().action(QStringLiteral("scratch")));
     return false;
   }
 
@@ -700,7 +702,13 @@ TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
   search->searchField->setText(QStringLiteral("kratz"));
   ASSERT_EQ(search->resultList->count(), 1);
   EXPECT_TRUE(search->resultList->item(0)->text().startsWith(QStringLiteral("Kratzen")));
-  search->close();
+  // Chosen there, it runs once the popup has gone.
+  search->activateCurrent();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return scratch->runs == 2; }, 5000));
+  EXPECT_TRUE(search.isNull() || !search->isVisible());
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(sidePanelOpen(*window));
   EXPECT_EQ(command->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
   EXPECT_TRUE(window->QWidget::actions().contains(command));
 
@@ -709,7 +717,7 @@ TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
   ASSERT_NE(window->context().sketchEditor(), nullptr);
   EXPECT_FALSE(command->isEnabled());
   command->trigger();
-  EXPECT_EQ(scratch->runs, 1);
+  EXPECT_EQ(scratch->runs, 2);
   window->finishSketch(false);
   EXPECT_TRUE(command->isEnabled());
 
@@ -723,14 +731,44 @@ TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
   EXPECT_GT(children.indexOf(scratch->panel), children.indexOf(window->context().floatingBar()));
   EXPECT_GT(children.indexOf(scratch->panel), children.indexOf(window->context().commandPanel()));
 
-  // The module's entry comes first; the window's own entries stay.
+  // The module's entries come first, its own and its command's; the window's
+  // own entries stay.
   const MenuSeen seen = viewerMenu(*window, QStringLiteral("Kratzen hier"));
-  EXPECT_EQ(seen.entries, withStandard({QStringLiteral("Kratzen hier")}));
-  EXPECT_EQ(scratch->runs, 2);
+  EXPECT_EQ(seen.entries, withStandard({QStringLiteral("Kratzen hier"), QStringLiteral("@scratch")}));
+  EXPECT_EQ(scratch->runs, 3);
 
   // Windows built later go without it.
   auto later = std::make_unique<MainWindow>();
   EXPECT_EQ(later->context().commands().action(QStringLiteral("scratch")), nullptr);
+}
+
+// A window built without a module goes without its commands: no button, no
+// menu entry, no search hit, and the rest of the window stands as before.
+TEST(WindowModules, AWindowWithoutAModuleHasNoneOfItsCommands) {
+  const auto without = [](app::WindowContext&) -> std::unique_ptr<app::WindowModule> { return nullptr; };
+  app::registerWindowModule(QStringLiteral("measuring"), without);
+  auto window = shownWindow();
+  app::registerWindowModule(QStringLiteral("measuring"), [](app::WindowContext& context) {
+    return std::make_unique<app::MeasuringModule>(context);
+  });
+
+  const app::CommandRegistry& commands = window->context().commands();
+  for (const char* id : {"measure", "section", "interference"})
+    EXPECT_EQ(commands.action(QString::fromLatin1(id)), nullptr) << id;
+  ASSERT_NE(commands.action(QStringLiteral("mass")), nullptr);
+  QStringList texts;
+  for (const QToolButton* button : window->context().ribbon()->findChildren<QToolButton*>())
+    texts << button->text();
+  EXPECT_FALSE(texts.contains(QStringLiteral("Messen")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Masse")));
+
+  QStringList standard = withStandard({});
+  standard.removeAll(QStringLiteral("@measure"));
+  EXPECT_EQ(viewerMenu(*window).entries, standard);
+  QPointer<app::CommandSearch> search = new app::CommandSearch(&commands.actions(), window.get());
+  search->searchField->setText(QStringLiteral("Messen (M)"));
+  EXPECT_EQ(search->resultList->count(), 0);
+  search->close();
 }
 
 TEST(BrowserMenu, BodyEntriesRenameAndExportOneBody) {
