@@ -20,7 +20,8 @@ namespace {
 
 // The measuring panel's right edge keeps this distance from the view's.
 constexpr int kMeasureMargin = 14;
-constexpr int kMeasureTop = 170;
+// Below the view cube and its axis triad, whose "X" reaches about 200 px down.
+constexpr int kMeasureTop = 214;
 // Faces, edges and vertices: what can be measured.
 constexpr int kMeasureFilter = Scene::PickFaces | Scene::PickEdges | Scene::PickVertices;
 

@@ -1,5 +1,6 @@
 #include "app/dialogs/RenderDialog.h"
 
+#include "app/dialogs/DialogPlacement.h"
 #include "app/dialogs/InitialSize.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
@@ -82,6 +83,8 @@ RenderDialog::RenderDialog(WindowContext* context)
   connect(context->viewer(), &Viewer::pathTracingFailed, this, &RenderDialog::pathTracingFailed);
   setInitialSize(*this, kWidth, kHeight);
   if (context->viewer()->pathTracingUnavailable) pathTracingFailed();
+  // What it renders stays in sight.
+  placeBesideModel(*this, *context->viewer());
 }
 
 bool RenderDialog::event(QEvent* event) {

@@ -59,8 +59,26 @@ void OverlayPlacement::place(const QSize& container) {
     widget->move(place.topLeft());
     raised.push_back(widget);
   }
+  keepBottomBarsBesidePanels(container);
   if (!stackedInOrder(raised))
     for (QWidget* widget : raised) widget->raise();
+}
+
+// A bar along the bottom under a panel at the left would hide its buttons
+// (the view bar's "Alles zeigen" among them): it moves to the middle of the
+// part the panels leave free, or as far right as the view allows.
+void OverlayPlacement::keepBottomBarsBesidePanels(const QSize& container) {
+  const int cover = leftCover();
+  if (cover == 0) return;
+  for (const Entry& entry : entries_) {
+    QWidget* widget = entry.widget;
+    if (entry.spot.anchor != OverlaySpot::BottomCentre || widget->x() >= cover) continue;
+    const int free = container.width() - cover;
+    const int x = free >= widget->width() + kMargin
+                      ? cover + (free - kMargin - widget->width()) / 2
+                      : std::max(kMargin, container.width() - widget->width() - kMargin);
+    widget->move(x, widget->y());
+  }
 }
 
 int OverlayPlacement::leftCover() const {

@@ -44,6 +44,8 @@ class OverlayPlacement {
   int leftCover() const;
 
  private:
+  void keepBottomBarsBesidePanels(const QSize& container);
+
   struct Entry {
     QPointer<QWidget> widget;
     OverlaySpot spot;

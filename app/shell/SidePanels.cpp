@@ -11,9 +11,12 @@ void openSidePanel(WindowContext& context, SidePanel* panel, const QString& name
   context.overlays().add(
       panel,
       {.rank = panel->spot.rank, .heightCap = panel->spot.heightCap, .heightFloor = panel->spot.heightFloor});
-  QObject::connect(panel, &SidePanel::closed, context.parent(), [tools = &context.tools(), panel, name] {
-    tools->remove(name);
+  QObject::connect(panel, &SidePanel::closed, context.parent(), [context = &context, panel, name] {
+    context->tools().remove(name);
+    // Hidden at once, so that what moved aside for it takes its place again.
+    panel->hide();
     panel->deleteLater();
+    context->layoutOverlays();
   });
   context.tools().open({.name = name,
                         .kind = ActiveTool::Panel,

@@ -98,7 +98,7 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   bool showsWhole() const;
   // Logical pixels of the widget not covered by the view cube, nor by the
   // bottom strip of fitBottomInset pixels, the top strip of fitTopInset and
-  // the left strip of fitLeftInset.
+  // the left strip of fitLeftInset, nor by a colour legend at the right edge.
   QRect clearArea() const;
   QJsonObject cameraToJson() const;
   // A record with a degenerate up direction, eye equal to centre or numbers
@@ -218,6 +218,7 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   void failOpenGl();
 
  private:
+  int legendCover() const;
   void setUpScene();
   void setUpViewCube();
   void displayViewCube();

@@ -3,6 +3,7 @@
 #include "app/view/Viewer.h"
 
 #include "app/view/InputHandler.h"
+#include "app/view/SimLegend.h"
 
 #include <AIS_AnimationCamera.hxx>
 #include <AIS_ListOfInteractive.hxx>
@@ -136,8 +137,20 @@ bool Viewer::showsWhole() const {
   return true;
 }
 
+// A colour legend at the view's right edge (analysis and simulation results)
+// takes the strip it stands in.
+int Viewer::legendCover() const {
+  int cover = 0;
+  if (!parentWidget()) return cover;
+  for (const SimLegend* legend : parentWidget()->findChildren<SimLegend*>(Qt::FindDirectChildrenOnly)) {
+    const int left = mapFromParent(legend->pos()).x();
+    if (legend->isVisible() && left > width() / 2) cover = std::max(cover, width() - left + kClearEdge);
+  }
+  return cover;
+}
+
 QRect Viewer::clearArea() const {
-  const int cube = viewCubeVisible ? kCubeRoom : kClearEdge;
+  const int cube = std::max(viewCubeVisible ? kCubeRoom : kClearEdge, legendCover());
   const int top = std::max(kClearEdge, fitTopInset);
   // A panel wider than most of the view leaves the model the whole width
   // rather than a sliver.

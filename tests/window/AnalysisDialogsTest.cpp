@@ -7,6 +7,7 @@
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/view/GrabWidgetImage.h"
+#include "app/view/Viewer.h"
 #include "model/Document.h"
 #include "tests/support/AnalysisShapes.h"
 #include "tests/support/ModalAnswer.h"
@@ -320,6 +321,32 @@ TEST(MeasurePanel, LinesForOneAndTwoElements) {
       app::measureLines({pickOf(facesWhere(ball, [](const BRepAdaptor_Surface&) { return true; }).front())});
   ASSERT_EQ(sphere.size(), 2);
   EXPECT_EQ(sphere[1], QStringLiteral("Kugel ⌀ <b>8,000 mm</b>"));
+}
+
+// The panel sits at the view's right edge below what the view draws in its
+// top right corner (the view cube and its axis triad with their letters).
+TEST(MeasurePanel, LiesBelowTheViewCubeAndItsAxes) {
+  auto window = shownWindow();
+  app::Viewer* viewer = window->context().viewer();
+  const QImage view = viewer->grabFramebuffer();
+  ASSERT_FALSE(view.isNull());
+  // In an empty view each row is the background gradient, as in the middle.
+  const auto drawn = [&view](int x, int y) {
+    const QColor a = view.pixelColor(x, y), b = view.pixelColor(view.width() / 3, y);
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60;
+  };
+  const qreal ratio = view.devicePixelRatio();
+  int lowest = -1;
+  for (int y = 0; y < view.height() / 2; ++y)
+    for (int x = view.width() - int(240 * ratio); x < view.width(); ++x)
+      if (drawn(x, y)) lowest = y;
+  ASSERT_GT(lowest, 0) << "no view cube drawn";
+  window->showMeasurePanel();
+  auto* panel = window->context().viewerArea()->findChild<app::MeasurePanel*>();
+  ASSERT_NE(panel, nullptr);
+  const QRect place(viewer->mapFrom(panel->parentWidget(), panel->pos()), panel->size());
+  EXPECT_GT(place.top(), int(lowest / ratio)) << "over the cube or the triad";
+  EXPECT_LE(place.right(), viewer->width() - 1);
 }
 
 TEST(MeasurePanel, ShowsTheHintAndThePickedFace) {

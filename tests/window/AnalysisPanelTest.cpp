@@ -2,6 +2,7 @@
 // place, the results it writes for bodies whose figures are known by hand,
 // how it fails, and the command-line run that photographs the print check.
 #include "app/analysis/AnalysisPanelWidget.h"
+#include "app/dialogs/DialogPlacement.h"
 #include "app/shell/ActiveTools.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/view/GrabWidgetImage.h"
@@ -143,6 +144,43 @@ TEST(AnalysisPanel, LegendKeepsToTheRightEdgeOfTheView) {
     EXPECT_EQ(panel.legend->width(), 185);
     EXPECT_EQ(panel.legend->pos(), QPoint(800 - 185 - 16, c.y));
   }
+}
+
+// On a small window, with the result and its legend shown: fitting frames the
+// whole model between the panel, the legend and the view bar, and the view
+// bar (with "Alles zeigen") moves out from under the panel.
+TEST(AnalysisPanel, FitFramesTheModelInThePartOfTheViewLeftFree) {
+  auto window = shownWindow();
+  window->resize(1280, 720);
+  addImportedBody(*window, tvk::test::tube(20, 18, 10), QStringLiteral("Rohr"));
+  AnalysisPanelWidget* panel = openAnalysis(*window, 0);
+  ASSERT_NE(panel, nullptr);
+  panel->evaluate();
+  ASSERT_TRUE(panel->legend->isVisible());
+  app::Viewer* viewer = window->context().viewer();
+  QTRY_VERIFY_WITH_TIMEOUT(viewer->width() > 900 && viewer->height() > 400, 5000);
+  window->layoutOverlays();
+  viewer->fitAll(false);
+
+  const auto global = [](const QWidget* widget) {
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+  };
+  const QRect model = app::modelOnScreen(*viewer), beside = global(panel), legend = global(panel->legend),
+              bar = global(window->context().floatingBar());
+  ASSERT_FALSE(model.isEmpty());
+  EXPECT_GT(model.left(), beside.right()) << "under the panel";
+  EXPECT_LT(model.right(), legend.left()) << "under the legend";
+  EXPECT_LT(model.bottom(), bar.top()) << "under the view bar";
+  EXPECT_GT(model.width(), (legend.left() - beside.right()) / 2) << "fitted, not shrunk";
+  EXPECT_FALSE(bar.intersects(beside)) << "the view bar lies under the panel";
+
+  EXPECT_TRUE(grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("analysis-fit-small.png"))));
+
+  // Closed, the panel gives the bar its middle place back.
+  window->context().tools().remove(QStringLiteral("analysis"));
+  const QWidget* area = window->context().viewerArea();
+  QTRY_VERIFY_WITH_TIMEOUT(
+      std::abs(window->context().floatingBar()->geometry().center().x() - area->width() / 2) <= 1, 2000);
 }
 
 // Wall thickness of a tube of 2 mm wall: the share below 2,5 mm is the

@@ -1,5 +1,6 @@
 // The render dialog over the main window: its rows, the view's render mode
 // while it is open and after it closes, and the pictures it saves.
+#include "app/dialogs/DialogPlacement.h"
 #include "app/dialogs/RenderDialog.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/CommandRegistry.h"
@@ -28,6 +29,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -466,6 +468,90 @@ TEST(RenderDialog, PathTracingShowsAPictureOrFallsBackToRayTracing) {
   }
   EXPECT_FALSE(app::isBlackPicture(QImage(dir.file(QStringLiteral("bild.png")))));
   dialog->reject();
+}
+
+// Where the dialog goes, in screen pixels: a 560 × 330 dialog beside a
+// window with room on either side, else in the window's corner that covers
+// least of the model (over the browser and the ribbon, whose strips the view
+// leaves), never outside the screen.
+TEST(RenderDialogPlacement, BesideTheWindowElseOffTheModel) {
+  const QSize dialog(560, 330);
+  const QRect screen(0, 0, 1920, 1080);
+  struct Case {
+    const char* name;
+    QRect window, view, model, expected;
+  };
+  const Case cases[] = {
+      {"room at the right", QRect(100, 100, 1000, 700), QRect(350, 270, 750, 500), QRect(500, 300, 300, 300),
+       QRect(1108, 270, 560, 330)},
+      {"room only at the left", QRect(900, 100, 1000, 700), QRect(1150, 270, 750, 500),
+       QRect(1300, 300, 300, 300), QRect(332, 270, 560, 330)},
+      {"no room beside, model at the right", QRect(0, 0, 1920, 1080), QRect(240, 170, 1680, 840),
+       QRect(1300, 200, 500, 700), QRect(0, 0, 560, 330)},
+      {"no room beside, model at the top left", QRect(0, 0, 1920, 1080), QRect(240, 170, 1680, 840),
+       QRect(300, 180, 600, 300), QRect(0, 750, 560, 330)},
+      {"window reaching past the screen", QRect(-50, 900, 1000, 700), QRect(200, 1070, 750, 500),
+       QRect(300, 1075, 300, 5), QRect(958, 750, 560, 330)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect place(app::placeBesideModel(dialog, screen, c.window, c.view, c.model), dialog);
+    EXPECT_EQ(place, c.expected);
+    EXPECT_TRUE(screen.contains(place));
+  }
+  // The model filling the view: the corner over the browser (240 px) and the
+  // ribbon (170 px) covers only 320 × 160 of it.
+  const QRect view(240, 170, 1680, 840);
+  const QRect place(app::placeBesideModel(dialog, screen, screen, view, view.adjusted(12, 12, -12, -12)),
+                    dialog);
+  EXPECT_LE(place.intersected(view).width() * place.intersected(view).height(), 320 * 160);
+}
+
+// Opened from the window: beside it where the screen has room, else where it
+// hides none of a model that leaves room; the view stays whole for the picture.
+TEST(RenderDialog, OpensWhereItHidesNoneOfTheModel) {
+  auto window = shownWindow();
+  commitBox(*window->context().document());
+  window->context().scene()->flush();
+  app::Viewer* viewer = window->context().viewer();
+  const QRect screen = window->screen()->availableGeometry();
+  if (screen.width() < 1600 || screen.height() < 900) GTEST_SKIP() << "screen too small";
+  struct Case {
+    const char* name;
+    QRect frame;
+    double zoom;
+    bool besideTheView;
+  };
+  for (const Case& c : {Case{"room beside", QRect(screen.topLeft(), QSize(1000, 700)), 1, true},
+                        Case{"whole screen", screen, 0.3, false}}) {
+    SCOPED_TRACE(c.name);
+    window->setGeometry(c.frame);
+    QTRY_VERIFY_WITH_TIMEOUT(window->geometry() == c.frame, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->width() > c.frame.width() / 2, 5000);
+    viewer->fitAll(false);
+    viewer->zoomBy(c.zoom);
+    const QRect model = app::modelOnScreen(*viewer);
+    ASSERT_FALSE(model.isEmpty());
+    window->context().commands().action(QStringLiteral("render"))->trigger();
+    RenderDialog* dialog = openDialogs(*window).last();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 2000);
+    const QRect place = dialog->frameGeometry();
+    EXPECT_TRUE(screen.contains(place)) << place.x() << "," << place.y();
+    EXPECT_FALSE(place.intersects(model)) << "over the model";
+    if (c.besideTheView)
+      EXPECT_FALSE(place.intersects(QRect(viewer->mapToGlobal(QPoint(0, 0)), viewer->size())));
+    if (c.besideTheView) {
+      // The screen as a new user sees it: the window and the dialog beside it.
+      QImage image(screen.size(), QImage::Format_RGB32);
+      image.fill(Qt::black);
+      QPainter painter(&image);
+      painter.drawImage(window->geometry().topLeft() - screen.topLeft(), grabWidgetImage(window.get()));
+      painter.drawPixmap(place.topLeft() - screen.topLeft(), dialog->grab());
+      painter.end();
+      EXPECT_TRUE(image.save(screenshotPath(QStringLiteral("render-dialog-beside.png"))));
+    }
+    dialog->reject();
+  }
 }
 
 TEST(RenderDialogScreens, DialogOverTheRayTracedView) {

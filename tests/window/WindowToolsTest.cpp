@@ -94,7 +94,7 @@ TEST(WindowMeasure, PanelAtTheRightFedByEverySelectionUntilSwitchedOff) {
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->width(), 300);
-  EXPECT_EQ(panel->pos(), QPoint(window->context().viewerArea()->width() - 314, 170));
+  EXPECT_EQ(panel->pos(), QPoint(window->context().viewerArea()->width() - 314, 214));
   EXPECT_EQ(window->context().scene()->selectionFilter, 7);
   EXPECT_EQ(panel->resultLabel->text(), QStringLiteral("Ein oder zwei Elemente wählen"));
   clickPoint(*window->context().viewer(), gp_Pnt(0, 0, 20));
