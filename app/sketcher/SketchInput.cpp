@@ -43,7 +43,7 @@ void flip(std::set<int>& set, int id) {
 
 }  // namespace
 
-void SelectTool::press(QPoint pixel, sketch::Vec2 at, bool modifier) {
+void SketchSelectTool::press(QPoint pixel, sketch::Vec2 at, bool modifier) {
   const HitResult hit = editor_.hitTest(pixel, true);
   if (hit.kind == HitNone) {
     if (!modifier) {
@@ -86,7 +86,7 @@ void SelectTool::press(QPoint pixel, sketch::Vec2 at, bool modifier) {
   editor_.repaint();
 }
 
-void DimensionTool::press(QPoint pixel, sketch::Vec2, bool) {
+void SketchDimensionTool::press(QPoint pixel, sketch::Vec2, bool) {
   const HitResult hit = editor_.hitTest(pixel, true);
   if (hit.kind == HitPoint || hit.kind == HitCurve) {
     if (std::find(picks.begin(), picks.end(), hit.id) == picks.end()) {
@@ -101,7 +101,7 @@ void DimensionTool::press(QPoint pixel, sketch::Vec2, bool) {
   editor_.repaint();
 }
 
-void MirrorTool::press(QPoint pixel, sketch::Vec2, bool) {
+void SketchMirrorTool::press(QPoint pixel, sketch::Vec2, bool) {
   const HitResult hit = editor_.hitTest(pixel, false);
   const sketch::Sketch* s = editor_.sketch();
   const sketch::Entity* line = hit.kind == HitCurve && s ? s->findEntity(hit.id) : nullptr;

@@ -88,7 +88,7 @@ void SketchEditor::insertText() {
 }
 
 QPainterPath SketchEditor::textOutline(sketch::Vec2 baselineStart) const {
-  const TextTool& chosen = toolOf<TextTool>(TextPlace);
+  const SketchTextTool& chosen = toolOf<SketchTextTool>(TextPlace);
   QFont font(chosen.font);
   font.setPixelSize(kOutlinePixels);
   font.setWeight(chosen.bold ? QFont::Bold : QFont::Normal);

@@ -210,7 +210,7 @@ class Builder {
 
 }  // namespace
 
-void LineTool::click(Vec2 position, const SnapResult& snap) {
+void SketchLineTool::click(Vec2 position, const SnapResult& snap) {
   sketch::Sketch* s = editor_.sketch();
   if (!s) return;
   if (clickPoints.empty()) {
@@ -232,7 +232,7 @@ void LineTool::click(Vec2 position, const SnapResult& snap) {
   if (snap.pointId >= 0) editor_.endStep();
 }
 
-void PointTool::click(Vec2 position, const SnapResult& snap) {
+void SketchPointTool::click(Vec2 position, const SnapResult& snap) {
   sketch::Sketch* s = editor_.sketch();
   if (!s) return;
   editor_.pushUndo();
@@ -240,7 +240,7 @@ void PointTool::click(Vec2 position, const SnapResult& snap) {
   editor_.refresh();
 }
 
-void SplineTool::click(Vec2 position, const SnapResult& snap) {
+void SketchSplineTool::click(Vec2 position, const SnapResult& snap) {
   if (!clickPoints.empty() && (position - clickPoints.back()).length() < kTiny) return;
   if (clickPoints.size() >= 3) {
     const QPointF gap = editor_.toScreen(position) - editor_.toScreen(clickPoints.front());
@@ -256,7 +256,7 @@ void SplineTool::click(Vec2 position, const SnapResult& snap) {
   recordClick(editor_, *this, position, snap);
 }
 
-void ShapeTool::click(Vec2 position, const SnapResult& snap) {
+void SketchShapeTool::click(Vec2 position, const SnapResult& snap) {
   sketch::Sketch* s = editor_.sketch();
   if (!s) return;
   if (int(clickPoints.size()) + 1 < clicksToComplete(id())) {
@@ -270,7 +270,7 @@ void ShapeTool::click(Vec2 position, const SnapResult& snap) {
 
 // A circle or an arc through the two clicks and q; refused (with the clicks
 // dropped) when the three lie on a line.
-bool ShapeTool::completeThroughThree(sketch::Sketch& s, Vec2 q, const SnapResult& snap) {
+bool SketchShapeTool::completeThroughThree(sketch::Sketch& s, Vec2 q, const SnapResult& snap) {
   const std::vector<Vec2>& c = clickPoints;
   const double det = determinant(c[0], c[1], q);
   if (std::abs(det) < kCollinear) {
@@ -293,7 +293,7 @@ bool ShapeTool::completeThroughThree(sketch::Sketch& s, Vec2 q, const SnapResult
 
 // The shapes laid out from their first two clicks: centre arc, slot and
 // ellipse; refused (with the clicks dropped) when the two coincide.
-bool ShapeTool::completeAroundCentre(sketch::Sketch& s, Vec2 q) {
+bool SketchShapeTool::completeAroundCentre(sketch::Sketch& s, Vec2 q) {
   const std::vector<Vec2>& c = clickPoints;
   const double d = (c[1] - c[0]).length();
   if (d < kTiny) {
@@ -314,7 +314,7 @@ bool ShapeTool::completeAroundCentre(sketch::Sketch& s, Vec2 q) {
   return true;
 }
 
-bool ShapeTool::complete(sketch::Sketch& s, Vec2 q, const SnapResult& snap) {
+bool SketchShapeTool::complete(sketch::Sketch& s, Vec2 q, const SnapResult& snap) {
   const std::vector<Vec2>& c = clickPoints;
   Builder build(editor_, *this, s);
   switch (id()) {
@@ -357,7 +357,7 @@ void SketchEditor::toolClick(sketch::Vec2 position, const SnapResult& snap) {
 
 void SketchEditor::commitSpline() {
   if (const sketch::Sketch* s = sketch()) forgetRemovedReferences(*this, *s);
-  SplineTool& spline = toolOf<SplineTool>(Spline);
+  SketchSplineTool& spline = toolOf<SketchSplineTool>(Spline);
   std::vector<Vec2> clicks = spline.clickPoints;
   std::vector<SnapResult> snaps = spline.clickSnaps;
   resetToolState();

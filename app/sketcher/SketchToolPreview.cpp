@@ -72,11 +72,11 @@ void drawEllipse(const SketchEditor& editor, QPainter* painter, const std::vecto
 
 }  // namespace
 
-void LineTool::paintPreview(QPainter* painter, Vec2 g) {
+void SketchLineTool::paintPreview(QPainter* painter, Vec2 g) {
   if (!clickPoints.empty()) editor_.drawPlaneLine(painter, clickPoints.back(), g);
 }
 
-void ShapeTool::paintPreview(QPainter* painter, Vec2 g) {
+void SketchShapeTool::paintPreview(QPainter* painter, Vec2 g) {
   const size_t clicks = clickPoints.size();
   if (clicks == 0) return;
   const Vec2 c1 = clickPoints.front();
@@ -117,7 +117,7 @@ void ShapeTool::paintPreview(QPainter* painter, Vec2 g) {
   }
 }
 
-void SplineTool::paintPreview(QPainter* painter, Vec2 g) {
+void SketchSplineTool::paintPreview(QPainter* painter, Vec2 g) {
   if (clickPoints.empty()) return;
   std::vector<Vec2> through = clickPoints;
   through.push_back(g);
@@ -128,11 +128,11 @@ void SplineTool::paintPreview(QPainter* painter, Vec2 g) {
   for (const Vec2& p : clickPoints) painter->drawEllipse(editor_.toScreen(p), 3, 3);
 }
 
-void ImageTool::paintPreview(QPainter* painter, Vec2 g) {
+void SketchImageTool::paintPreview(QPainter* painter, Vec2 g) {
   if (!clickPoints.empty()) editor_.drawPlaneLine(painter, clickPoints.front(), g);
 }
 
-void TextTool::paintPreview(QPainter* painter, Vec2 g) {
+void SketchTextTool::paintPreview(QPainter* painter, Vec2 g) {
   if (text.isEmpty()) return;
   painter->setPen(QPen(Theme::instance().accent, 1.2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
   painter->setBrush(Qt::NoBrush);

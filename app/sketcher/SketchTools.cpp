@@ -39,22 +39,22 @@ const std::pair<SketchEditor::Tool, const char*> kToolNames[] = {
 
 void SketchEditor::makeTools() {
   const auto add = [this](std::unique_ptr<SketchTool> tool) { tools_[tool->id()] = std::move(tool); };
-  add(std::make_unique<SelectTool>(*this));
-  add(std::make_unique<LineTool>(*this));
+  add(std::make_unique<SketchSelectTool>(*this));
+  add(std::make_unique<SketchLineTool>(*this));
   for (Tool shape : {Rect, RectCenter, Circle, Circle3, Arc3, ArcCenter, Slot, Ellipse})
-    add(std::make_unique<ShapeTool>(*this, shape));
-  add(std::make_unique<PolygonTool>(*this));
-  add(std::make_unique<PointTool>(*this));
-  add(std::make_unique<SplineTool>(*this));
-  add(std::make_unique<TrimTool>(*this));
-  add(std::make_unique<FilletTool>(*this));
-  add(std::make_unique<DimensionTool>(*this));
-  add(std::make_unique<ConstraintTool>(*this));
-  add(std::make_unique<ProjectTool>(*this));
-  add(std::make_unique<MirrorTool>(*this));
-  add(std::make_unique<TextTool>(*this));
-  add(std::make_unique<ImageTool>(*this, ImageCalibrate));
-  add(std::make_unique<ImageTool>(*this, ImageMove));
+    add(std::make_unique<SketchShapeTool>(*this, shape));
+  add(std::make_unique<SketchPolygonTool>(*this));
+  add(std::make_unique<SketchPointTool>(*this));
+  add(std::make_unique<SketchSplineTool>(*this));
+  add(std::make_unique<SketchTrimTool>(*this));
+  add(std::make_unique<SketchFilletTool>(*this));
+  add(std::make_unique<SketchDimensionTool>(*this));
+  add(std::make_unique<SketchConstraintTool>(*this));
+  add(std::make_unique<SketchProjectTool>(*this));
+  add(std::make_unique<SketchMirrorTool>(*this));
+  add(std::make_unique<SketchTextTool>(*this));
+  add(std::make_unique<SketchImageTool>(*this, ImageCalibrate));
+  add(std::make_unique<SketchImageTool>(*this, ImageMove));
   toolStack_ = std::make_unique<ActiveTools>();
 }
 
@@ -101,59 +101,59 @@ const std::vector<int>& SketchEditor::picks() const {
 }
 
 int& SketchEditor::lastPolylinePoint() {
-  return toolOf<LineTool>(Line).lastPolylinePoint;
+  return toolOf<SketchLineTool>(Line).lastPolylinePoint;
 }
 
 int& SketchEditor::lastPolylineLine() {
-  return toolOf<LineTool>(Line).lastPolylineLine;
+  return toolOf<SketchLineTool>(Line).lastPolylineLine;
 }
 
 int& SketchEditor::polygonCorners() {
-  return toolOf<PolygonTool>(Polygon).corners;
+  return toolOf<SketchPolygonTool>(Polygon).corners;
 }
 
 int SketchEditor::polygonCorners() const {
-  return toolOf<PolygonTool>(Polygon).corners;
+  return toolOf<SketchPolygonTool>(Polygon).corners;
 }
 
 double& SketchEditor::filletRadius() {
-  return toolOf<FilletTool>(Fillet).radius;
+  return toolOf<SketchFilletTool>(Fillet).radius;
 }
 
 double SketchEditor::filletRadius() const {
-  return toolOf<FilletTool>(Fillet).radius;
+  return toolOf<SketchFilletTool>(Fillet).radius;
 }
 
 sketch::ConstraintType& SketchEditor::constraintKind() {
-  return toolOf<ConstraintTool>(Constraint).kind;
+  return toolOf<SketchConstraintTool>(Constraint).kind;
 }
 
 sketch::ConstraintType SketchEditor::constraintKind() const {
-  return toolOf<ConstraintTool>(Constraint).kind;
+  return toolOf<SketchConstraintTool>(Constraint).kind;
 }
 
 QString& SketchEditor::text() {
-  return toolOf<TextTool>(TextPlace).text;
+  return toolOf<SketchTextTool>(TextPlace).text;
 }
 
 const QString& SketchEditor::text() const {
-  return toolOf<TextTool>(TextPlace).text;
+  return toolOf<SketchTextTool>(TextPlace).text;
 }
 
 QString& SketchEditor::textFont() {
-  return toolOf<TextTool>(TextPlace).font;
+  return toolOf<SketchTextTool>(TextPlace).font;
 }
 
 double& SketchEditor::textHeight() {
-  return toolOf<TextTool>(TextPlace).height;
+  return toolOf<SketchTextTool>(TextPlace).height;
 }
 
 bool& SketchEditor::textBold() {
-  return toolOf<TextTool>(TextPlace).bold;
+  return toolOf<SketchTextTool>(TextPlace).bold;
 }
 
 std::vector<int>& SketchEditor::mirrorList() {
-  return toolOf<MirrorTool>(MirrorAxis).mirrorList;
+  return toolOf<SketchMirrorTool>(MirrorAxis).mirrorList;
 }
 
 // --- What all tools share ---
@@ -188,22 +188,22 @@ QString SketchTool::byStep(const char* none, const char* one, const char* more) 
 
 // --- Each tool's hint and presses ---
 
-QString SelectTool::hint() const {
+QString SketchSelectTool::hint() const {
   return QStringLiteral("Klicken zum Auswählen · Ziehen verschiebt · Doppelklick auf Maß bearbeitet");
 }
 
-QString LineTool::hint() const {
+QString SketchLineTool::hint() const {
   return byStep("Startpunkt klicken", "Nächsten Punkt klicken · Doppelklick/Esc beendet",
                 "Nächsten Punkt klicken · Doppelklick/Esc beendet");
 }
 
-void LineTool::reset() {
+void SketchLineTool::reset() {
   SketchTool::reset();
   lastPolylinePoint = -1;
   lastPolylineLine = -1;
 }
 
-QString ShapeTool::hint() const {
+QString SketchShapeTool::hint() const {
   switch (id()) {
     case SketchEditor::Rect:
       return byStep("Erste Ecke klicken", "Gegenüberliegende Ecke klicken", "Gegenüberliegende Ecke klicken");
@@ -227,75 +227,75 @@ QString ShapeTool::hint() const {
   }
 }
 
-QString PolygonTool::hint() const {
+QString SketchPolygonTool::hint() const {
   return clickPoints.empty() ? QStringLiteral("Mittelpunkt klicken (%1 Ecken)").arg(corners)
                              : QStringLiteral("Ecke klicken");
 }
 
-QString PointTool::hint() const {
+QString SketchPointTool::hint() const {
   return QStringLiteral("Punkt klicken");
 }
 
-QString SplineTool::hint() const {
+QString SketchSplineTool::hint() const {
   return byStep("Ersten Punkt klicken",
                 "Weitere Punkte klicken · Enter/Doppelklick beendet · Klick auf den ersten Punkt schließt",
                 "Weitere Punkte klicken · Enter/Doppelklick beendet · Klick auf den ersten Punkt schließt");
 }
 
-void SplineTool::endStep() {
+void SketchSplineTool::endStep() {
   if (clickPoints.size() >= 2)
     editor_.commitSpline();
   else
     abandonStep();
 }
 
-QString TrimTool::hint() const {
+QString SketchTrimTool::hint() const {
   return QStringLiteral("Kurvenstück anklicken, das entfernt werden soll");
 }
 
-void TrimTool::press(QPoint pixel, sketch::Vec2, bool) {
+void SketchTrimTool::press(QPoint pixel, sketch::Vec2, bool) {
   editor_.trimAt(pixel);
 }
 
-QString FilletTool::hint() const {
+QString SketchFilletTool::hint() const {
   return QStringLiteral("Ecke zweier Linien anklicken (Radius %1 mm)")
       .arg(QString::fromStdString(formatValue(radius, 4)));
 }
 
-void FilletTool::press(QPoint pixel, sketch::Vec2, bool) {
+void SketchFilletTool::press(QPoint pixel, sketch::Vec2, bool) {
   editor_.filletCornerAt(pixel);
 }
 
-QString DimensionTool::hint() const {
+QString SketchDimensionTool::hint() const {
   return picks.empty() ? QStringLiteral("Element(e) zum Bemaßen wählen")
                        : QStringLiteral("Maß platzieren (oder weiteres Element wählen)");
 }
 
-QString ConstraintTool::hint() const {
+QString SketchConstraintTool::hint() const {
   return QStringLiteral("%1: Elemente wählen").arg(QString::fromUtf8(sketch::constraintName(kind)));
 }
 
-void ConstraintTool::press(QPoint pixel, sketch::Vec2, bool) {
+void SketchConstraintTool::press(QPoint pixel, sketch::Vec2, bool) {
   editor_.applyConstraint(editor_.hitTest(pixel, true));
 }
 
-QString ProjectTool::hint() const {
+QString SketchProjectTool::hint() const {
   return QStringLiteral("Kanten oder Flächen des Modells wählen, um sie in die Skizze zu übernehmen");
 }
 
-QString MirrorTool::hint() const {
+QString SketchMirrorTool::hint() const {
   return QStringLiteral("Spiegelachse anklicken (Linie)");
 }
 
-QString TextTool::hint() const {
+QString SketchTextTool::hint() const {
   return QStringLiteral("Lage des Texts „%1“ klicken (linke untere Ecke)").arg(text);
 }
 
-void TextTool::click(sketch::Vec2 at, const SnapResult&) {
+void SketchTextTool::click(sketch::Vec2 at, const SnapResult&) {
   editor_.placeText(at);
 }
 
-QString ImageTool::hint() const {
+QString SketchImageTool::hint() const {
   if (id() == SketchEditor::ImageCalibrate)
     return byStep("Bild kalibrieren: ersten Punkt einer bekannten Strecke klicken",
                   "Zweiten Punkt klicken, dann wahre Länge eingeben",
@@ -303,7 +303,7 @@ QString ImageTool::hint() const {
   return byStep("Bild verschieben: Bezugspunkt im Bild klicken", "Zielpunkt klicken", "Zielpunkt klicken");
 }
 
-void ImageTool::click(sketch::Vec2 at, const SnapResult&) {
+void SketchImageTool::click(sketch::Vec2 at, const SnapResult&) {
   editor_.imageToolClick(at);
 }
 

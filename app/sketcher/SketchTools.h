@@ -62,18 +62,18 @@ class SketchTool {
 
 // Picks, drags points, curves and dimension labels, and spans a rubber band;
 // picks holds the dimension whose label is dragged.
-class SelectTool : public SketchTool {
+class SketchSelectTool : public SketchTool {
  public:
-  explicit SelectTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Select) {}
+  explicit SketchSelectTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Select) {}
   QString hint() const override;
   void press(QPoint pixel, sketch::Vec2 at, bool modifier) override;
   bool snaps() const override { return false; }
 };
 
 // A chain of lines, each starting where the one before ended.
-class LineTool : public SketchTool {
+class SketchLineTool : public SketchTool {
  public:
-  explicit LineTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Line) {}
+  explicit SketchLineTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Line) {}
   QString hint() const override;
   void click(sketch::Vec2 at, const SnapResult& snap) override;
   void reset() override;
@@ -87,7 +87,7 @@ class LineTool : public SketchTool {
 // The shapes made by a fixed number of clicks: rectangle from a corner or
 // its centre, circle by centre or three points, arc by three points or its
 // centre, slot, ellipse and polygon.
-class ShapeTool : public SketchTool {
+class SketchShapeTool : public SketchTool {
  public:
   using SketchTool::SketchTool;
   QString hint() const override;
@@ -103,27 +103,27 @@ class ShapeTool : public SketchTool {
 };
 
 // A regular polygon about its centre, its first corner clicked.
-class PolygonTool : public ShapeTool {
+class SketchPolygonTool : public SketchShapeTool {
  public:
-  explicit PolygonTool(SketchEditor& editor) : ShapeTool(editor, SketchEditor::Polygon) {}
+  explicit SketchPolygonTool(SketchEditor& editor) : SketchShapeTool(editor, SketchEditor::Polygon) {}
   QString hint() const override;
 
   int corners = 6;
 };
 
 // A free point.
-class PointTool : public SketchTool {
+class SketchPointTool : public SketchTool {
  public:
-  explicit PointTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Point) {}
+  explicit SketchPointTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Point) {}
   QString hint() const override;
   void click(sketch::Vec2 at, const SnapResult& snap) override;
 };
 
 // A spline through the clicked points; a click on the first one closes it,
 // and the step's end makes it of the points so far.
-class SplineTool : public SketchTool {
+class SketchSplineTool : public SketchTool {
  public:
-  explicit SplineTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Spline) {}
+  explicit SketchSplineTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Spline) {}
   QString hint() const override;
   void click(sketch::Vec2 at, const SnapResult& snap) override;
   void endStep() override;
@@ -131,18 +131,18 @@ class SplineTool : public SketchTool {
 };
 
 // Removes the piece of a curve clicked between its cuts.
-class TrimTool : public SketchTool {
+class SketchTrimTool : public SketchTool {
  public:
-  explicit TrimTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Trim) {}
+  explicit SketchTrimTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Trim) {}
   QString hint() const override;
   void press(QPoint pixel, sketch::Vec2 at, bool modifier) override;
   bool snaps() const override { return false; }
 };
 
 // Rounds the corner of two lines with its radius.
-class FilletTool : public SketchTool {
+class SketchFilletTool : public SketchTool {
  public:
-  explicit FilletTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Fillet) {}
+  explicit SketchFilletTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Fillet) {}
   QString hint() const override;
   void press(QPoint pixel, sketch::Vec2 at, bool modifier) override;
   bool snaps() const override { return false; }
@@ -151,18 +151,18 @@ class FilletTool : public SketchTool {
 };
 
 // One or two elements picked, then the dimension's place.
-class DimensionTool : public SketchTool {
+class SketchDimensionTool : public SketchTool {
  public:
-  explicit DimensionTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Dimension) {}
+  explicit SketchDimensionTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Dimension) {}
   QString hint() const override;
   void press(QPoint pixel, sketch::Vec2 at, bool modifier) override;
   bool snaps() const override { return false; }
 };
 
 // Its kind of constraint on the elements picked, applied once enough are.
-class ConstraintTool : public SketchTool {
+class SketchConstraintTool : public SketchTool {
  public:
-  explicit ConstraintTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Constraint) {}
+  explicit SketchConstraintTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Constraint) {}
   QString hint() const override;
   void press(QPoint pixel, sketch::Vec2 at, bool modifier) override;
   bool snaps() const override { return false; }
@@ -171,16 +171,16 @@ class ConstraintTool : public SketchTool {
 };
 
 // Takes model edges and faces over into the sketch; its presses pick in the 3D view.
-class ProjectTool : public SketchTool {
+class SketchProjectTool : public SketchTool {
  public:
-  explicit ProjectTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Project) {}
+  explicit SketchProjectTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::Project) {}
   QString hint() const override;
 };
 
 // The line about which the elements chosen before are mirrored.
-class MirrorTool : public SketchTool {
+class SketchMirrorTool : public SketchTool {
  public:
-  explicit MirrorTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::MirrorAxis) {}
+  explicit SketchMirrorTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::MirrorAxis) {}
   QString hint() const override;
   void press(QPoint pixel, sketch::Vec2 at, bool modifier) override;
 
@@ -188,9 +188,9 @@ class MirrorTool : public SketchTool {
 };
 
 // Places the text chosen in the dialog with the lower left corner clicked.
-class TextTool : public SketchTool {
+class SketchTextTool : public SketchTool {
  public:
-  explicit TextTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::TextPlace) {}
+  explicit SketchTextTool(SketchEditor& editor) : SketchTool(editor, SketchEditor::TextPlace) {}
   QString hint() const override;
   void click(sketch::Vec2 at, const SnapResult& snap) override;
   void paintPreview(QPainter* painter, sketch::Vec2 g) override;
@@ -202,7 +202,7 @@ class TextTool : public SketchTool {
 };
 
 // Calibrating or moving the reference image by two clicks.
-class ImageTool : public SketchTool {
+class SketchImageTool : public SketchTool {
  public:
   using SketchTool::SketchTool;
   QString hint() const override;
