@@ -127,14 +127,14 @@ void SheetCanvas::mousePressEvent(QMouseEvent* event) {
     const drawing::P2 p = sheetPoint(position);
     const double t = tolerance();
     window->runCommand([&] {
-      const int tool_ = window->tool();
-      if (tool_ >= DrawingWindow::ToolDetail && tool_ <= DrawingWindow::ToolBalloon) {
+      const int tool = window->tool();
+      if (tool >= DrawingWindow::ToolDetail && tool <= DrawingWindow::ToolBalloon) {
         window->placeAnnotation(p, t);
-      } else if (tool_ == DrawingWindow::ToolNote || tool_ == DrawingWindow::ToolSurface) {
+      } else if (tool == DrawingWindow::ToolNote || tool == DrawingWindow::ToolSurface) {
         window->surfaceNoteTool(p, t);
-      } else if (tool_ == DrawingWindow::ToolDimension) {
+      } else if (tool == DrawingWindow::ToolDimension) {
         window->dimensionTool(p, t);
-      } else if (tool_ == DrawingWindow::ToolSelect) {
+      } else if (tool == DrawingWindow::ToolSelect) {
         window->selectedDim() = window->dimensionAt(p, t);
         if (window->selectedDim()) {
           window->selectedView() = window->selectedNote() = 0;

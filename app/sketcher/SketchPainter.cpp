@@ -505,11 +505,11 @@ void paintSnapMark(QPainter* painter, const SnapResult& snap, QPointF k, bool ha
 }
 
 // The length or angle of the shape being drawn, in a box beside the cursor.
-void paintMeasureBox(QPainter* painter, const QString& measure, QPoint mouse_) {
+void paintMeasureBox(QPainter* painter, const QString& measure, QPoint mouse) {
   const Theme& theme = Theme::instance();
   const QFont font = theme.monoFont(kMeasureFontPx);
   const QFontMetricsF metrics(font);
-  const QRectF box(QPointF(mouse_) + QPointF(16, 18),
+  const QRectF box(QPointF(mouse) + QPointF(16, 18),
                    QSizeF(metrics.horizontalAdvance(measure) + 12, metrics.height() + 6));
   painter->setFont(font);
   painter->setPen(pen(theme.accent, 1));
