@@ -33,6 +33,9 @@ const std::pair<SketchEditor::Tool, const char*> kToolNames[] = {
     {SketchEditor::ImageMove, "sketch-image-move"},
 };
 
+// Kept with the tools for a tool number no tool has.
+constexpr SketchEditor::Tool kIdle = SketchEditor::Tool(-1);
+
 }  // namespace
 
 // --- The editor's side ---
@@ -55,6 +58,7 @@ void SketchEditor::makeTools() {
   add(std::make_unique<SketchTextTool>(*this));
   add(std::make_unique<SketchImageTool>(*this, ImageCalibrate));
   add(std::make_unique<SketchImageTool>(*this, ImageMove));
+  tools_[kIdle] = std::make_unique<SketchIdleTool>(*this, kIdle);
   toolStack_ = std::make_unique<ActiveTools>();
 }
 
@@ -73,7 +77,8 @@ bool SketchEditor::leaveTool() {
 }
 
 SketchTool& SketchEditor::activeTool() const {
-  return *tools_.at(tool_);
+  const auto it = tools_.find(tool_);
+  return it == tools_.end() ? *tools_.at(kIdle) : *it->second;
 }
 
 std::vector<sketch::Vec2>& SketchEditor::clickPoints() {

@@ -210,4 +210,12 @@ class SketchImageTool : public SketchTool {
   void paintPreview(QPainter* painter, sketch::Vec2 g) override;
 };
 
+// A tool number that names no tool (a command line's, say): it takes nothing
+// and names no next click.
+class SketchIdleTool : public SketchTool {
+ public:
+  using SketchTool::SketchTool;
+  QString hint() const override { return {}; }
+};
+
 }  // namespace tvk::app
