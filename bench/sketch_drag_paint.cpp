@@ -105,8 +105,8 @@ class DragScene {
     start = editor->sketch()->pointPos(dragged);
     image = QImage(kImageWidth, kImageHeight, QImage::Format_ARGB32_Premultiplied);
     paint();  // the regions of the drag's start
-    editor->drag = true;
-    editor->dragPoint = dragged;
+    editor->drag() = true;
+    editor->dragPoint() = dragged;
   }
 
   // The next mouse position: a small circle around the corner, so that every move solves anew.
@@ -169,7 +169,7 @@ void BM_DragFirstMoves(benchmark::State& state) {
   DragScene& s = scene(int(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    s.editor->dragPicture.reset();
+    s.editor->dragPicture().reset();
     state.ResumeTiming();
     for (int move = 0; move < 2; ++move) {
       s.drag();

@@ -99,7 +99,7 @@ class EditorScene {
   }
   void clear() {
     editor->sketch()->clear();
-    editor->undoStack.clear();
+    editor->undoStack().clear();
     editor->refresh();
   }
 
@@ -229,9 +229,9 @@ void BM_PaintWithImage(benchmark::State& state) {
   PaintScene& p = paintScene();
   scene().editor->setImageBlock(p.block);
   p.paint();  // decodes once
-  const qint64 decoded = scene().editor->imageCache.cacheKey();
+  const qint64 decoded = scene().editor->imageCache().cacheKey();
   for (auto _ : state) p.paint();
-  state.counters["decodes"] = scene().editor->imageCache.cacheKey() == decoded ? 0 : 1;
+  state.counters["decodes"] = scene().editor->imageCache().cacheKey() == decoded ? 0 : 1;
 }
 
 void BM_PaintWithoutImage(benchmark::State& state) {
@@ -274,10 +274,10 @@ const QString& hundredCharacters() {
 
 void BM_PlaceText(benchmark::State& state) {
   EditorScene& s = scene();
-  s.editor->text = hundredCharacters().left(100);
-  s.editor->textFont = QStringLiteral("DejaVu Sans");
-  s.editor->textHeight = 10;
-  s.editor->textBold = false;
+  s.editor->text() = hundredCharacters().left(100);
+  s.editor->textFont() = QStringLiteral("DejaVu Sans");
+  s.editor->textHeight() = 10;
+  s.editor->textBold() = false;
   for (auto _ : state) {
     state.PauseTiming();
     s.clear();

@@ -111,7 +111,7 @@ void BM_HitTestAndSnapMoved(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     const QPoint p = cursorAt(e, i++);
-    e.editor->mouse = p;
+    e.editor->mouse() = p;
     benchmark::DoNotOptimize(e.editor->hitTest(p, true));
     benchmark::DoNotOptimize(e.editor->snap(p, Vec2{1, 1}, true));
   }
@@ -125,7 +125,7 @@ void BM_HitTestAndSnapEdited(benchmark::State& state) {
   for (auto _ : state) {
     s.params[0] += (i % 2 ? 1e-6 : -1e-6);
     const QPoint p = cursorAt(e, i++);
-    e.editor->mouse = p;
+    e.editor->mouse() = p;
     benchmark::DoNotOptimize(e.editor->hitTest(p, true));
     benchmark::DoNotOptimize(e.editor->snap(p, Vec2{1, 1}, true));
   }

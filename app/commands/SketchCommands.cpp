@@ -59,13 +59,13 @@ void promptFilletRadius(WindowContext& context) {
   bool ok = false;
   const QString answer =
       promptText(context.parent(), QStringLiteral("Skizzenverrundung"), QStringLiteral("Radius"),
-                 model::formatSignificant(context.sketchEditor()->filletRadius, 6), &ok);
+                 model::formatSignificant(context.sketchEditor()->filletRadius(), 6), &ok);
   // The prompt ran its own event loop: the sketch may have ended meanwhile.
   SketchEditor* editor = context.sketchEditor();
   if (!ok || !editor) return;
   // Finite only: "1e999" would give a fillet no corner can hold.
   const std::optional<double> radius = context.document()->document().tryEvalFinite(answer);
-  if (radius && *radius > 0) editor->filletRadius = *radius;
+  if (radius && *radius > 0) editor->filletRadius() = *radius;
   editor->setTool(SketchEditor::Fillet);
 }
 

@@ -37,7 +37,7 @@ void DrawingWindow::drawAnnotations(SheetSink& sink, bool onScreen) {
   for (const Note& note : sheet.notes) {
     if (note.kind != drawing::NoteGdt && note.kind != drawing::NoteDatum && note.kind != drawing::NoteBalloon)
       continue;
-    sink.colour = onScreen && note.id == selectedNote ? Paper::selected : normal;
+    sink.colour = onScreen && note.id == selectedNote_ ? Paper::selected : normal;
     const P2 anchor = noteAnchor(note);
     if (note.kind == drawing::NoteGdt)
       drawing::drawGdtFrame(sink, note, anchor, sheet.style);

@@ -225,56 +225,42 @@ std::optional<QPointF> freePlace(const Ring& ring, double u, const BalloonRoom& 
   return std::nullopt;
 }
 
-}  // namespace
-
-void DrawingWindow::autoBalloons() {
-  const model::Document& document = controller->document();
-  const std::vector<model::BomRow> rows = document.bomRows();
-  if (rows.empty()) return;
-
-  const View* chosen = nullptr;
-  {
-    const std::vector<View>& views = currentSheet().views;
-    const auto last = [&views](auto test) -> const View* {
-      for (auto it = views.rbegin(); it != views.rend(); ++it)
-        if (!it->isDetail() && test(*it)) return &*it;
-      return nullptr;
-    };
-    chosen = last([](const View& v) { return v.explode > 0; });
-    if (!chosen) chosen = last([](const View& v) { return v.type == drawing::ViewIso; });
-    if (!chosen && selectedView != 0) chosen = last([this](const View& v) { return v.id == selectedView; });
-    if (!chosen) {
-      const auto first =
-          std::find_if(views.begin(), views.end(), [](const View& v) { return !v.isDetail(); });
-      if (first != views.end()) chosen = &*first;
-    }
-  }
+// The view that gets the balloons: the last exploded one, else the last
+// isometric one, else the selected one, else the first; never a detail.
+const View* balloonView(const std::vector<View>& views, int selectedView) {
+  const auto last = [&views](auto test) -> const View* {
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+      if (!it->isDetail() && test(*it)) return &*it;
+    return nullptr;
+  };
+  const View* chosen = last([](const View& v) { return v.explode > 0; });
+  if (!chosen) chosen = last([](const View& v) { return v.type == drawing::ViewIso; });
+  if (!chosen && selectedView != 0)
+    chosen = last([selectedView](const View& v) { return v.id == selectedView; });
   if (!chosen) {
-    setHint(QStringLiteral("Zuerst eine Ansicht einfügen"));
-    return;
+    const auto first = std::find_if(views.begin(), views.end(), [](const View& v) { return !v.isDetail(); });
+    if (first != views.end()) chosen = &*first;
   }
-  const View view = *chosen;
+  return chosen;
+}
 
-  const drawing::ViewProjection& g = geometry(view);
-  const double s = viewFactor(view);
-  Ring ring;
-  ring.c = {view.x, view.y};
-  ring.hx = s * (g.max.x - g.min.x) / 2 + kRingGap;
-  ring.hy = s * (g.max.y - g.min.y) / 2 + kRingGap;
-  const auto offsets = explodeOffsets(view.explode);
+// Where each row's body faces the viewer in the view, by its place along the
+// ring. Rows whose body is gone (a component file that is missing) are put
+// in *keep: they keep the balloon they had, so reopening with the file back
+// brings no surprises.
+std::vector<Candidate> balloonCandidates(DrawingWindow& window, const View& view, const Ring& ring,
+                                         const std::vector<model::BomRow>& rows, std::set<QString>* keep) {
+  const model::Document& document = window.controller()->document();
+  const auto offsets = window.explodeOffsets(view.explode);
   const gp_Ax2 frame = drawing::viewAxes(view.type);
   const gp_Pnt origin = frame.Location();
-
   std::vector<Candidate> candidates;
-  // Rows whose body is gone (a component file that is missing) keep the
-  // balloon they had, so reopening with the file back brings no surprises.
-  std::set<QString> keep;
   for (const model::BomRow& row : rows) {
     const QString number = QString::number(row.position);
     const auto body = row.bodyIds.empty() ? document.finalState.bodies.end()
                                           : document.finalState.bodies.find(row.bodyIds.front());
     if (body == document.finalState.bodies.end() || body->second.shape.IsNull()) {
-      keep.insert(number);
+      keep->insert(number);
       continue;
     }
     TopoDS_Shape shape = body->second.shape;
@@ -290,7 +276,7 @@ void DrawingWindow::autoBalloons() {
       box.SetVoid();
     }
     if (box.IsVoid()) {
-      keep.insert(number);
+      keep->insert(number);
       continue;
     }
     double x0, y0, z0, x1, y1, z1;
@@ -300,24 +286,50 @@ void DrawingWindow::autoBalloons() {
     const gp_Vec p(origin, facingPoint(shape, centre, diagonal, frame.Direction()));
     Candidate c;
     c.point = {p.Dot(gp_Vec(frame.XDirection())), p.Dot(gp_Vec(frame.YDirection()))};
-    const P2 onSheet = toSheet(view, c.point);
+    const P2 onSheet = window.toSheet(view, c.point);
     c.ring = ring.coordinate({onSheet.x - ring.c.x, onSheet.y - ring.c.y});
     c.number = number;
     candidates.push_back(c);
   }
+  return candidates;
+}
 
+// In order along the ring, at least the minimum spacing apart; evenly spread
+// when they would not fit around it.
+void spreadAlongRing(std::vector<Candidate>& candidates, double length) {
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.ring < b.ring; });
-  const double length = ring.length();
-  if (candidates.size() >= 2) {
-    for (size_t i = 1; i < candidates.size(); ++i)
-      candidates[i].ring = std::max(candidates[i].ring, candidates[i - 1].ring + kMinSpacing);
-    if (candidates.back().ring - candidates.front().ring > length - kMinSpacing) {
-      const double first = candidates.front().ring;
-      for (size_t i = 0; i < candidates.size(); ++i)
-        candidates[i].ring = first + double(i) * length / double(candidates.size());
-    }
+  if (candidates.size() < 2) return;
+  for (size_t i = 1; i < candidates.size(); ++i)
+    candidates[i].ring = std::max(candidates[i].ring, candidates[i - 1].ring + kMinSpacing);
+  if (candidates.back().ring - candidates.front().ring > length - kMinSpacing) {
+    const double first = candidates.front().ring;
+    for (size_t i = 0; i < candidates.size(); ++i)
+      candidates[i].ring = first + double(i) * length / double(candidates.size());
   }
+}
+
+}  // namespace
+
+void DrawingWindow::autoBalloons() {
+  const std::vector<model::BomRow> rows = controller_->document().bomRows();
+  if (rows.empty()) return;
+  const View* chosen = balloonView(currentSheet().views, selectedView_);
+  if (!chosen) {
+    setHint(QStringLiteral("Zuerst eine Ansicht einfügen"));
+    return;
+  }
+  const View view = *chosen;
+
+  const drawing::ViewProjection& g = geometry(view);
+  const double s = viewFactor(view);
+  Ring ring;
+  ring.c = {view.x, view.y};
+  ring.hx = s * (g.max.x - g.min.x) / 2 + kRingGap;
+  ring.hy = s * (g.max.y - g.min.y) / 2 + kRingGap;
+  std::set<QString> keep;
+  std::vector<Candidate> candidates = balloonCandidates(*this, view, ring, rows, &keep);
+  spreadAlongRing(candidates, ring.length());
 
   drawing::Sheet& sheet = currentSheet();
   std::erase_if(sheet.notes, [&](const drawing::Note& n) {

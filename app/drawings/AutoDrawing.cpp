@@ -124,7 +124,7 @@ void addSampleTolerances(DrawingWindow& window) {
 
 void DrawingWindow::autoDrawing() {
   if (currentSheet().views.empty()) return;
-  if (!controller->document().components.empty()) {
+  if (!controller_->document().components.empty()) {
     for (View& view : currentSheet().views) {
       if (view.type != drawing::ViewIso) continue;
       view.explode = 0.6;
@@ -150,7 +150,7 @@ void DrawingWindow::autoDrawing() {
   QString& tolerance = sheet.title[QStringLiteral("Allgemeintoleranz")];
   if (tolerance.trimmed().isEmpty()) tolerance = QStringLiteral("ISO 2768-m");
   sheet.inspection = true;
-  tool = ToolSelect;
+  tool_ = ToolSelect;
   recordChange(QStringLiteral("Vorschau"));
 
   newSheet();

@@ -282,8 +282,8 @@ void DrawingWindow::editDimension(int id) {
 void DrawingWindow::dimensionMenu(int id, QPoint globalPos) {
   const drawing::Dim* dim = findDim(currentSheet(), id);
   if (!dim) return;
-  selectedDim = id;
-  canvas->update();
+  selectedDim_ = id;
+  canvas_->update();
   const Theme& theme = Theme::instance();
 
   // The chosen entry runs once the menu has closed, so that the dialog it may
@@ -326,18 +326,16 @@ void DrawingWindow::dimensionMenu(int id, QPoint globalPos) {
       d.fit = fit;
     });
 
-  QAction* reference = menu.addAction(QStringLiteral("Hilfsmaß ( )"));
-  reference->setCheckable(true);
-  reference->setChecked(dim->reference);
-  connect(reference, &QAction::triggered, &menu, [&](bool on) {
-    chosen = change(QStringLiteral("Hilfsmaß"), [on](drawing::Dim& d) { d.reference = on; });
-  });
-  QAction* inspection = menu.addAction(QStringLiteral("Prüfmaß"));
-  inspection->setCheckable(true);
-  inspection->setChecked(dim->inspection);
-  connect(inspection, &QAction::triggered, &menu, [&](bool on) {
-    chosen = change(QStringLiteral("Prüfmaß"), [on](drawing::Dim& d) { d.inspection = on; });
-  });
+  const auto flag = [&](const QString& text, const QString& label, bool on, bool drawing::Dim::*member) {
+    QAction* action = menu.addAction(text);
+    action->setCheckable(true);
+    action->setChecked(on);
+    connect(action, &QAction::triggered, &menu, [&chosen, change, label, member](bool checked) {
+      chosen = change(label, [member, checked](drawing::Dim& d) { d.*member = checked; });
+    });
+  };
+  flag(QStringLiteral("Hilfsmaß ( )"), QStringLiteral("Hilfsmaß"), dim->reference, &drawing::Dim::reference);
+  flag(QStringLiteral("Prüfmaß"), QStringLiteral("Prüfmaß"), dim->inspection, &drawing::Dim::inspection);
   if (dim->kind == drawing::DimDiameter || dim->kind == drawing::DimRadius) {
     const bool diameter = dim->kind == drawing::DimDiameter;
     connect(menu.addAction(diameter ? QStringLiteral("Als Radius") : QStringLiteral("Als Durchmesser")),
@@ -351,11 +349,8 @@ void DrawingWindow::dimensionMenu(int id, QPoint globalPos) {
   connect(menu.addAction(theme.icon(QStringLiteral("delete")), QStringLiteral("Löschen")),
           &QAction::triggered, &menu, [&] {
             chosen = [this, id] {
-              std::vector<drawing::Dim>& dims = currentSheet().dims;
-              dims.erase(std::remove_if(dims.begin(), dims.end(),
-                                        [id](const drawing::Dim& d) { return d.id == id; }),
-                         dims.end());
-              selectedDim = 0;
+              std::erase_if(currentSheet().dims, [id](const drawing::Dim& d) { return d.id == id; });
+              selectedDim_ = 0;
               recordChange(QStringLiteral("Maß löschen"));
             };
           });

@@ -96,7 +96,7 @@ void DrawingWindow::resetDimensionChain() {
 DimPick DrawingWindow::pickGeometry(const drawing::View& view, drawing::P2 sheetPoint, double t) {
   // The canvas's hover highlight picks while it paints, where no wait (and no
   // progress dialog) may run: it makes do with what the view shows.
-  const bool painting = canvas && canvas->paintingActive();
+  const bool painting = canvas_ && canvas_->paintingActive();
   const drawing::ViewProjection& g = painting ? layoutGeometry(view) : geometry(view);
   const double s = viewFactor(view);
   const drawing::ViewProjection& box = layoutGeometry(view);
@@ -218,7 +218,7 @@ bool DimensionTool::dropPending() {
 }
 
 QString DimensionTool::prompt() const {
-  return window_.dimMode == 0
+  return window_.dimMode() == 0
              ? QStringLiteral(
                    "Bemaßen: Kante, Kreis, Bogen oder Eckpunkt anklicken (Strg: Kantenmitte) · Esc beendet")
              : QStringLiteral(
@@ -309,7 +309,7 @@ void DimensionTool::place(drawing::P2 p) {
   dim->id = sheet.next++;
   sheet.dims.push_back(*dim);
   const bool axial = dim->kind == drawing::DimHorizontal || dim->kind == drawing::DimVertical;
-  const int mode = window_.dimMode;
+  const int mode = window_.dimMode();
   if (mode != 0 && axial) {
     const drawing::View* dimView = window_.findView(dim->view);
     const P2 A = window_.toSheet(*dimView, dim->a), B = window_.toSheet(*dimView, dim->b);
@@ -340,7 +340,7 @@ bool DimensionTool::continueChain(const drawing::View& view, const DimPick& pick
   drawing::Sheet& sheet = window_.currentSheet();
   dim.id = sheet.next++;
   sheet.dims.push_back(dim);
-  if (window_.dimMode == 1)
+  if (window_.dimMode() == 1)
     chainPoint = pick.a;
   else
     chainLine += chainStep;
@@ -365,7 +365,7 @@ void DimensionTool::addPick(const drawing::View& view, const DimPick& pick) {
     dimPlacing = true;
     window_.setHint(QStringLiteral("Maß platzieren · Esc bricht ab"));
   }
-  window_.canvas->update();
+  window_.canvas()->update();
 }
 
 void DimensionTool::paintPreview(QPainter& painter, const QTransform& transform, drawing::P2 cursor) {

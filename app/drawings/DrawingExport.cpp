@@ -73,25 +73,25 @@ const char* layerOf(int lineClass) {
 }  // namespace
 
 void DrawingWindow::awaitExactViews(bool allSheets) {
-  const int remembered = sheetIndex;
-  const int count = int(controller->document().drawings.size());
+  const int remembered = sheetIndex_;
+  const int count = int(controller_->document().drawings.size());
   try {
-    for (int i = allSheets ? 0 : sheetIndex; i < (allSheets ? count : sheetIndex + 1); ++i) {
-      sheetIndex = i;
+    for (int i = allSheets ? 0 : sheetIndex_; i < (allSheets ? count : sheetIndex_ + 1); ++i) {
+      sheetIndex_ = i;
       // A copy: waiting runs events, and the views stay the same meanwhile.
       const std::vector<drawing::View> views = currentSheet().views;
       for (const drawing::View& view : views) geometry(view);
     }
   } catch (const WaitCancelled&) {
-    sheetIndex = remembered;
+    sheetIndex_ = remembered;
     throw;
   }
-  sheetIndex = remembered;
+  sheetIndex_ = remembered;
 }
 
 void DrawingWindow::exportDrawing() {
   const QString proposal =
-      QDir(platform::lastDir()).filePath(controller->title() + QStringLiteral("_Zeichnung.pdf"));
+      QDir(platform::lastDir()).filePath(controller_->title() + QStringLiteral("_Zeichnung.pdf"));
   QString selectedFilter;
   QString path = platform::saveFileName(
       this, QStringLiteral("Zeichnung exportieren"), proposal,
@@ -131,7 +131,7 @@ void DrawingWindow::exportDrawing() {
 
 bool DrawingWindow::writeSheetsPdf(const QString& path) {
   awaitExactViews(true);
-  const int remembered = sheetIndex;
+  const int remembered = sheetIndex_;
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   bool ok = true;
@@ -142,9 +142,9 @@ bool DrawingWindow::writeSheetsPdf(const QString& path) {
     writer.setCreator(QStringLiteral("Tarvik"));
     writer.setTitle(titleOf(currentSheet()));
     QPainter painter;
-    const int count = int(controller->document().drawings.size());
+    const int count = int(controller_->document().drawings.size());
     for (int i = 0; i < count; ++i) {
-      sheetIndex = i;
+      sheetIndex_ = i;
       if (currentSheet().views.empty() && count > 1) continue;
       titleBlockValues();
       const auto [W, H] = drawing::sheetSize(currentSheet());
@@ -166,7 +166,7 @@ bool DrawingWindow::writeSheetsPdf(const QString& path) {
     }
     if (painter.isActive() && !painter.end()) ok = false;
   }
-  sheetIndex = remembered;
+  sheetIndex_ = remembered;
   titleBlockValues();
   // Without a page there is no PDF to speak of: the writer would leave no file.
   if (!ok || pages == 0) return false;

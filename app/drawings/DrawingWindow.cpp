@@ -18,6 +18,7 @@
 #include "app/drawings/DrawingTools.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/shell/ActiveTools.h"
+#include "app/shell/ClickToolStack.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
@@ -70,10 +71,10 @@ int entryOf(const QComboBox* combo, const QVariant& value) {
 
 }  // namespace
 
-DrawingWindow::DrawingWindow(DocumentController* controller, int sheetIndex, QWidget* parent)
+DrawingWindow::DrawingWindow(DocumentController* documentController, int firstSheet, QWidget* parent)
     : QMainWindow(parent),
-      controller(controller),
-      sheetIndex(sheetIndex < 0 ? 0 : sheetIndex),
+      controller_(documentController),
+      sheetIndex_(firstSheet < 0 ? 0 : firstSheet),
       toolStack_(std::make_unique<ActiveTools>()) {
   addTool<DimensionTool>();
   addTool<NoteTool>();
@@ -84,11 +85,11 @@ DrawingWindow::DrawingWindow(DocumentController* controller, int sheetIndex, QWi
   addTool<DatumTool>();
   addTool<BalloonTool>();
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("Zeichnung – %1 – Tarvik").arg(controller->title()));
+  setWindowTitle(QStringLiteral("Zeichnung – %1 – Tarvik").arg(controller_->title()));
   setWindowIcon(Theme::instance().appIcon());
   buildUi();
   titleBlockValues();
-  connect(controller, &DocumentController::changed, this, [this] { commands->refresh(); });
+  connect(controller_, &DocumentController::changed, this, [this] { commands_->refresh(); });
   if (auto* area = findChild<QScrollArea*>(QStringLiteral("RibbonArea")))
     area->setFixedHeight(area->widget()->sizeHint().height());
   // Never wider or taller than the screen it opens on.
@@ -102,9 +103,9 @@ DrawingWindow::~DrawingWindow() {
 }
 
 drawing::Sheet& DrawingWindow::currentSheet() {
-  std::vector<drawing::Sheet>& sheets = controller->document().drawings;
-  if (std::size_t(sheetIndex) >= sheets.size()) sheets.resize(std::size_t(sheetIndex) + 1);
-  return sheets[std::size_t(sheetIndex)];
+  std::vector<drawing::Sheet>& sheets = controller_->document().drawings;
+  if (std::size_t(sheetIndex_) >= sheets.size()) sheets.resize(std::size_t(sheetIndex_) + 1);
+  return sheets[std::size_t(sheetIndex_)];
 }
 
 drawing::View* DrawingWindow::findView(int id) {
@@ -114,17 +115,17 @@ drawing::View* DrawingWindow::findView(int id) {
 }
 
 void DrawingWindow::registerCommands() {
-  commands = std::make_unique<CommandRegistry>(this, &actions);
+  commands_ = std::make_unique<CommandRegistry>(this, &actions_);
   const auto add = [this](const char* id, const char* text, const char* icon, const char* tooltip,
                           std::function<void()> run, bool checkable = false) {
-    commands->add({.id = QString::fromLatin1(id),
-                   .text = QString::fromUtf8(text),
-                   .icon = QString::fromLatin1(icon),
-                   .shortcut = {},
-                   .tooltip = QString::fromUtf8(tooltip),
-                   .run = std::move(run),
-                   .isActive = {},
-                   .checkable = checkable});
+    commands_->add({.id = QString::fromLatin1(id),
+                    .text = QString::fromUtf8(text),
+                    .icon = QString::fromLatin1(icon),
+                    .shortcut = {},
+                    .tooltip = QString::fromUtf8(tooltip),
+                    .run = std::move(run),
+                    .isActive = {},
+                    .checkable = checkable});
   };
   const auto tool = [this, &add](const char* id, const char* text, const char* icon, const char* tooltip,
                                  Tool t) {
@@ -180,7 +181,7 @@ void DrawingWindow::registerHistoryCommands() {
   // The main window's history: an edit made here is undone here too.
   const auto historyStep = [this](const char* id, const char* text, const char* icon, const char* key,
                                   const char* keyText, bool back) {
-    commands->add(
+    commands_->add(
         {.id = QString::fromLatin1(id),
          .text = QString::fromUtf8(text),
          .icon = QString::fromLatin1(icon),
@@ -189,28 +190,28 @@ void DrawingWindow::registerHistoryCommands() {
          .run = [this, back] { stepHistory(back); },
          .isActive =
              [this, back] {
-               return (back ? controller->canUndo() : controller->canRedo()) &&
-                      (!editsAllowed || editsAllowed());
+               return (back ? controller_->canUndo() : controller_->canRedo()) &&
+                      (!editsAllowed_ || editsAllowed_());
              },
          .checkable = false});
   };
   historyStep("dr_undo", "Rückgängig", "undo", "Ctrl+Z", "Strg+Z", true);
   historyStep("dr_redo", "Wiederholen", "redo", "Ctrl+Y", "Strg+Y", false);
-  commands->add({.id = QStringLiteral("cmd_search"),
-                 .text = QStringLiteral("Befehl suchen"),
-                 .icon = QStringLiteral("search"),
-                 .shortcut = QKeySequence(QStringLiteral("Ctrl+K")),
-                 .tooltip = QStringLiteral("Jeden Befehl über seinen Namen finden (Strg+K)"),
-                 // The popup deletes itself when it closes.
-                 .run = [this] { (new CommandSearch(&actions, this))->show(); },
-                 .isActive = {},
-                 .checkable = false});
+  commands_->add({.id = QStringLiteral("cmd_search"),
+                  .text = QStringLiteral("Befehl suchen"),
+                  .icon = QStringLiteral("search"),
+                  .shortcut = QKeySequence(QStringLiteral("Ctrl+K")),
+                  .tooltip = QStringLiteral("Jeden Befehl über seinen Namen finden (Strg+K)"),
+                  // The popup deletes itself when it closes.
+                  .run = [this] { (new CommandSearch(&actions_, this))->show(); },
+                  .isActive = {},
+                  .checkable = false});
 }
 
 QToolButton* DrawingWindow::addRibbonButton(const QString& id, bool opensMenu) {
   auto* button = new QToolButton;
   button->setObjectName(QStringLiteral("RibbonButton"));
-  QAction* action = actions.value(id);
+  QAction* action = actions_.value(id);
   if (opensMenu) {
     // The command's looks without the command: a click opens the menu only.
     button->setText(action->text());
@@ -254,33 +255,33 @@ QWidget* DrawingWindow::buildRibbon() {
   label(QStringLiteral("/ZEICHNUNG"), "BrandAccent");
   row->addSpacing(16);
   label(QStringLiteral("Blatt"), "Hint");
-  formatCombo = new QComboBox;
+  formatCombo_ = new QComboBox;
   for (const char* format : {"A4", "A3", "A2", "A1", "A0"})
-    formatCombo->addItem(QStringLiteral("%1 quer").arg(QLatin1String(format)), QString::fromLatin1(format));
-  row->addWidget(formatCombo);
+    formatCombo_->addItem(QStringLiteral("%1 quer").arg(QLatin1String(format)), QString::fromLatin1(format));
+  row->addWidget(formatCombo_);
   label(QStringLiteral("Maßstab"), "Hint");
-  scaleCombo = new QComboBox;
+  scaleCombo_ = new QComboBox;
   for (double scale : {5.0, 2.0, 1.0, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01})
-    scaleCombo->addItem(drawing::scaleText(scale), scale);
-  row->addWidget(scaleCombo);
+    scaleCombo_->addItem(drawing::scaleText(scale), scale);
+  row->addWidget(scaleCombo_);
   row->addSpacing(10);
 
-  dimModeCombo = new QComboBox;
-  dimModeCombo->addItem(QStringLiteral("Einzelmaß"), 0);
-  dimModeCombo->addItem(QStringLiteral("Kettenmaß"), 1);
-  dimModeCombo->addItem(QStringLiteral("Bezugsmaß"), 2);
-  dimModeCombo->setToolTip(QStringLiteral(
+  dimModeCombo_ = new QComboBox;
+  dimModeCombo_->addItem(QStringLiteral("Einzelmaß"), 0);
+  dimModeCombo_->addItem(QStringLiteral("Kettenmaß"), 1);
+  dimModeCombo_->addItem(QStringLiteral("Bezugsmaß"), 2);
+  dimModeCombo_->setToolTip(QStringLiteral(
       "Kettenmaß: jedes weitere Maß schließt an das vorige an.\nBezugsmaß: alle Maße von einer "
       "Bezugskante, gestaffelt im Abstand 7 mm (ISO 129)."));
-  connect(dimModeCombo, &QComboBox::currentIndexChanged, this, [this](int i) {
-    dimMode = dimModeCombo->itemData(i).toInt();
+  connect(dimModeCombo_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    dimMode_ = dimModeCombo_->itemData(i).toInt();
     setTool(ToolDimension);
   });
 
   registerCommands();
   for (const char* id : kRibbonCommands) {
     if (!id) {
-      row->addWidget(dimModeCombo);
+      row->addWidget(dimModeCombo_);
       continue;
     }
     const QLatin1String command(id);
@@ -301,36 +302,36 @@ QWidget* DrawingWindow::buildStatusRow() {
   status->setFixedHeight(30);
   auto* statusRow = new QHBoxLayout(status);
   statusRow->setContentsMargins(12, 0, 12, 0);
-  sheetTabs = new QTabBar;
-  sheetTabs->setObjectName(QStringLiteral("SheetTabs"));
-  sheetTabs->setDrawBase(false);
-  sheetTabs->setExpanding(false);
-  sheetTabs->setDocumentMode(true);
-  sheetTabs->setContextMenuPolicy(Qt::CustomContextMenu);
-  statusRow->addWidget(sheetTabs);
+  sheetTabs_ = new QTabBar;
+  sheetTabs_->setObjectName(QStringLiteral("SheetTabs"));
+  sheetTabs_->setDrawBase(false);
+  sheetTabs_->setExpanding(false);
+  sheetTabs_->setDocumentMode(true);
+  sheetTabs_->setContextMenuPolicy(Qt::CustomContextMenu);
+  statusRow->addWidget(sheetTabs_);
   auto* plus = new QToolButton;
-  plus->setDefaultAction(actions.value(QStringLiteral("dr_new_sheet")));
+  plus->setDefaultAction(actions_.value(QStringLiteral("dr_new_sheet")));
   plus->setAutoRaise(true);
   statusRow->addWidget(plus);
   statusRow->addSpacing(12);
-  hintLabel = new QLabel;
-  hintLabel->setObjectName(QStringLiteral("Hint"));
-  hintLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  statusRow->addWidget(hintLabel, 1);
+  hintLabel_ = new QLabel;
+  hintLabel_->setObjectName(QStringLiteral("Hint"));
+  hintLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  statusRow->addWidget(hintLabel_, 1);
   // While exact projections are computed: their progress and a way to stop them.
-  progressLabel = new QLabel;
-  progressLabel->setObjectName(QStringLiteral("Hint"));
-  progressLabel->hide();
-  statusRow->addWidget(progressLabel);
-  cancelButton = new QToolButton;
-  cancelButton->setText(QStringLiteral("Abbrechen"));
-  cancelButton->setAutoRaise(true);
-  cancelButton->hide();
-  connect(cancelButton, &QToolButton::clicked, this, [this] {
+  progressLabel_ = new QLabel;
+  progressLabel_->setObjectName(QStringLiteral("Hint"));
+  progressLabel_->hide();
+  statusRow->addWidget(progressLabel_);
+  cancelButton_ = new QToolButton;
+  cancelButton_->setText(QStringLiteral("Abbrechen"));
+  cancelButton_->setAutoRaise(true);
+  cancelButton_->hide();
+  connect(cancelButton_, &QToolButton::clicked, this, [this] {
     cancelBackground();
     setHint(QStringLiteral("Berechnung abgebrochen – die Ansichten zeigen die Vorschau"));
   });
-  statusRow->addWidget(cancelButton);
+  statusRow->addWidget(cancelButton_);
   return status;
 }
 
@@ -341,34 +342,34 @@ void DrawingWindow::buildUi() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(buildRibbon());
-  canvas = new SheetCanvas(this);
-  column->addWidget(canvas, 1);
+  canvas_ = new SheetCanvas(this);
+  column->addWidget(canvas_, 1);
   column->addWidget(buildStatusRow());
 
-  connect(sheetTabs, &QTabBar::currentChanged, this, [this](int i) {
-    if (i >= 0 && i != sheetIndex) runCommand([this, i] { showSheet(i); });
+  connect(sheetTabs_, &QTabBar::currentChanged, this, [this](int i) {
+    if (i >= 0 && i != sheetIndex_) runCommand([this, i] { showSheet(i); });
   });
-  connect(sheetTabs, &QTabBar::tabBarDoubleClicked, this,
+  connect(sheetTabs_, &QTabBar::tabBarDoubleClicked, this,
           [this](int i) { runCommand([this, i] { renameSheet(i); }); });
-  connect(sheetTabs, &QTabBar::customContextMenuRequested, this,
+  connect(sheetTabs_, &QTabBar::customContextMenuRequested, this,
           [this](const QPoint& pos) { runCommand([this, pos] { showSheetTabMenu(pos); }); });
 
   setCentralWidget(central);
   if (currentSheet().views.empty()) runCommand([this] { insertStandardViews(); });
 
-  formatCombo->setCurrentIndex(entryOf(formatCombo, currentSheet().format));
-  connect(formatCombo, &QComboBox::currentIndexChanged, this, [this](int i) {
+  formatCombo_->setCurrentIndex(entryOf(formatCombo_, currentSheet().format));
+  connect(formatCombo_, &QComboBox::currentIndexChanged, this, [this](int i) {
     runCommand([this, i] {
-      currentSheet().format = formatCombo->itemData(i).toString();
+      currentSheet().format = formatCombo_->itemData(i).toString();
       insertStandardViews();
       recordChange(QStringLiteral("Blattformat ändern"));
     });
   });
-  scaleCombo->setCurrentIndex(entryOf(scaleCombo, currentSheet().scale));
+  scaleCombo_->setCurrentIndex(entryOf(scaleCombo_, currentSheet().scale));
   // Only a user's choice acts; choosing the sheet's own scale again leaves it be.
-  connect(scaleCombo, &QComboBox::activated, this, [this](int i) {
+  connect(scaleCombo_, &QComboBox::activated, this, [this](int i) {
     runCommand([this, i] {
-      const double scale = scaleCombo->itemData(i).toDouble();
+      const double scale = scaleCombo_->itemData(i).toDouble();
       if (currentSheet().scale == scale) return;
       currentSheet().scale = scale;
       insertStandardViews();
@@ -396,7 +397,7 @@ void DrawingWindow::fillViewMenu(QToolButton* button) {
                     [this, type] { runCommand([this, type] { insertView(type, 0); }); });
   menu->addAction(theme.icon(QStringLiteral("explode")),
                   QStringLiteral("Explosionsansicht (Isometrie) einfügen"), this, [this] {
-                    if (controller->document().components.empty())
+                    if (controller_->document().components.empty())
                       setHint(QStringLiteral("Explosionsansichten gibt es für Baugruppen"));
                     else
                       runCommand([this] { insertView(drawing::ViewIso, 1.0); });
@@ -441,8 +442,8 @@ void DrawingWindow::toggleSection() {
   drawing::Sheet& sheet = currentSheet();
   drawing::View* target = nullptr;
   for (drawing::View& view : sheet.views)
-    if (selectedView != 0 && view.id == selectedView) target = &view;
-  if (selectedView == 0) {
+    if (selectedView_ != 0 && view.id == selectedView_) target = &view;
+  if (selectedView_ == 0) {
     for (drawing::View& view : sheet.views)
       if (view.type == drawing::ViewFront && !view.isDetail()) {
         target = &view;
@@ -465,7 +466,7 @@ void DrawingWindow::toggleHiddenEdges() {
 }
 
 void DrawingWindow::setHint(const QString& text) {
-  hintLabel->setText(text);
+  hintLabel_->setText(text);
 }
 
 void DrawingWindow::showWaitCancelled() {
@@ -473,42 +474,29 @@ void DrawingWindow::showWaitCancelled() {
 }
 
 DrawingTool* DrawingWindow::activeTool() {
-  const auto it = tools_.find(tool);
+  const auto it = tools_.find(tool_);
   return it == tools_.end() ? nullptr : it->second.get();
 }
 
 bool DrawingWindow::toolEntered(int t) const {
-  for (const auto& [id, name] : kToolNames)
-    if (id == t) return toolStack_->isOpen(QString::fromUtf8(name));
-  return false;
+  return clickToolEntered(*toolStack_, kToolNames, t);
 }
 
 void DrawingWindow::setTool(int t) {
-  tool = t;
+  tool_ = t;
   for (auto& [id, clickTool] : tools_) clickTool->reset();
-  for (const auto& [id, name] : kToolNames) {
-    if (id != t) {
-      toolStack_->remove(QString::fromUtf8(name));
-      continue;
-    }
-    ActiveTool entry;
-    entry.name = QString::fromUtf8(name);
-    entry.kind = ActiveTool::Tool;
-    entry.owner = this;
-    entry.close = [this] { setTool(ToolSelect); };
-    toolStack_->open(std::move(entry));
-  }
+  enterClickTool(*toolStack_, kToolNames, t, this, [this] { setTool(ToolSelect); });
   for (const auto& [id, commandTool] : kToolCommands)
-    if (QAction* action = actions.value(QString::fromLatin1(id))) action->setChecked(t == commandTool);
+    if (QAction* action = actions_.value(QString::fromLatin1(id))) action->setChecked(t == commandTool);
   const DrawingTool* entered = activeTool();
   setHint(entered ? entered->prompt() : kSelectPrompt);
-  canvas->setCursor(t == ToolSelect ? Qt::ArrowCursor : Qt::CrossCursor);
-  canvas->update();
+  canvas_->setCursor(t == ToolSelect ? Qt::ArrowCursor : Qt::CrossCursor);
+  canvas_->update();
 }
 
 void DrawingWindow::escape() {
   if (DrawingTool* active = activeTool(); active && active->dropPending()) {
-    canvas->update();
+    canvas_->update();
     return;
   }
   // A tool set without being entered (a test, the sample drawing) is left too.
@@ -516,44 +504,45 @@ void DrawingWindow::escape() {
 }
 
 void DrawingWindow::stepHistory(bool back) {
-  if ((back ? !controller->canUndo() : !controller->canRedo()) || (editsAllowed && !editsAllowed())) return;
+  if ((back ? !controller_->canUndo() : !controller_->canRedo()) || (editsAllowed_ && !editsAllowed_()))
+    return;
   if (back)
-    controller->undo();
+    controller_->undo();
   else
-    controller->redo();
+    controller_->redo();
   // The sheet on screen may be gone, and every picked id with it.
-  const int count = int(controller->document().drawings.size());
-  sheetIndex = std::clamp(sheetIndex, 0, std::max(0, count - 1));
-  selectedDim = selectedView = selectedNote = 0;
+  const int count = int(controller_->document().drawings.size());
+  sheetIndex_ = std::clamp(sheetIndex_, 0, std::max(0, count - 1));
+  selectedDim_ = selectedView_ = selectedNote_ = 0;
   setTool(ToolSelect);
   // Back before the first recorded edit of the drawing, which held its
   // first sheet: the window lays that out again as on opening, unrecorded.
   if (count == 0) runCommand([this] { insertStandardViews(); });
   showSheetValues();
-  canvas->update();
-  commands->refresh();
+  canvas_->update();
+  commands_->refresh();
 }
 
 void DrawingWindow::showSheetValues() {
   const drawing::Sheet& sheet = currentSheet();
-  const bool formatBlocked = formatCombo->blockSignals(true);
-  const bool scaleBlocked = scaleCombo->blockSignals(true);
-  formatCombo->setCurrentIndex(entryOf(formatCombo, sheet.format));
-  scaleCombo->setCurrentIndex(entryOf(scaleCombo, sheet.scale));
-  formatCombo->blockSignals(formatBlocked);
-  scaleCombo->blockSignals(scaleBlocked);
+  const bool formatBlocked = formatCombo_->blockSignals(true);
+  const bool scaleBlocked = scaleCombo_->blockSignals(true);
+  formatCombo_->setCurrentIndex(entryOf(formatCombo_, sheet.format));
+  scaleCombo_->setCurrentIndex(entryOf(scaleCombo_, sheet.scale));
+  formatCombo_->blockSignals(formatBlocked);
+  scaleCombo_->blockSignals(scaleBlocked);
   titleBlockValues();
   updateSheetTabs();
   if (const QString problems = sheetProblems(); !problems.isEmpty()) setHint(problems);
 }
 
 void DrawingWindow::showSheet(int index) {
-  if (index < 0 || std::size_t(index) >= controller->document().drawings.size()) return;
-  sheetIndex = index;
-  selectedDim = selectedView = selectedNote = 0;
+  if (index < 0 || std::size_t(index) >= controller_->document().drawings.size()) return;
+  sheetIndex_ = index;
+  selectedDim_ = selectedView_ = selectedNote_ = 0;
   setTool(ToolSelect);
   showSheetValues();
-  canvas->fitSheet();
+  canvas_->fitSheet();
 }
 
 }  // namespace tvk::app

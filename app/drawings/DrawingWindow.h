@@ -122,32 +122,36 @@ class DrawingWindow : public QMainWindow {
   DrawingWindow(DocumentController* controller, int sheetIndex, QWidget* parent);
   ~DrawingWindow() override;
 
-  drawing::P2 sheetCursor;
-  int selectedDim = 0;
-  int selectedView = 0;
-  int selectedNote = 0;
-  DocumentController* controller = nullptr;
-  int sheetIndex = 0;
-  SheetCanvas* canvas = nullptr;
-  QComboBox* formatCombo = nullptr;
-  QComboBox* scaleCombo = nullptr;
-  QLabel* hintLabel = nullptr;
+  // Where the cursor is on the sheet (mm), and the view, dimension and note
+  // selected (0: none).
+  drawing::P2& sheetCursor() { return sheetCursor_; }
+  int& selectedDim() { return selectedDim_; }
+  int& selectedView() { return selectedView_; }
+  int& selectedNote() { return selectedNote_; }
+  DocumentController* controller() const { return controller_; }
+  // The sheet shown.
+  int& sheetIndex() { return sheetIndex_; }
+  SheetCanvas* canvas() const { return canvas_; }
+  QComboBox* formatCombo() const { return formatCombo_; }
+  QComboBox* scaleCombo() const { return scaleCombo_; }
+  QLabel* hintLabel() const { return hintLabel_; }
   // The click tool in use (DrawingTools.h); ToolSelect: none.
-  int tool = ToolSelect;
-  int dimMode = 0;  // 0 single, 1 chain, 2 baseline dimensions
-  QComboBox* dimModeCombo = nullptr;
-  QTabBar* sheetTabs = nullptr;
+  int& tool() { return tool_; }
+  int tool() const { return tool_; }
+  // 0 single, 1 chain, 2 baseline dimensions.
+  int& dimMode() { return dimMode_; }
+  QComboBox* dimModeCombo() const { return dimModeCombo_; }
+  QTabBar* sheetTabs() const { return sheetTabs_; }
   // The window's commands by id: its ribbon, the new-sheet button, the
   // command search and the shortcuts show their actions (CommandRegistry.h).
-  QMap<QString, QAction*> actions;
-  std::unique_ptr<CommandRegistry> commands;
+  const QMap<QString, QAction*>& actions() const { return actions_; }
+  CommandRegistry* commands() const { return commands_.get(); }
   // Whether undo and redo may step the shared history now: not while the
   // main window edits a sketch or a feature on it. Unset: always.
-  std::function<bool()> editsAllowed;
-  // Exact projections by key. A std::map: references into it stay valid
-  // while other entries are added.
-  std::map<QString, drawing::ViewProjection> geometryCache;
-  quint64 bodyFingerprint = 0;
+  std::function<bool()>& editsAllowed() { return editsAllowed_; }
+  // Exact projections by key; one put here is taken as the view's exact projection.
+  std::map<QString, drawing::ViewProjection>& geometryCache() { return geometryCache_; }
+  const std::map<QString, drawing::ViewProjection>& geometryCache() const { return geometryCache_; }
 
   // Undo (back) or redo on the document's history, shared with the main
   // window, then the sheet shown again as the history left it.
@@ -213,11 +217,11 @@ class DrawingWindow : public QMainWindow {
   }
 
   // Waits for exact projections without the progress dialog (runs nobody watches).
-  bool quietWaits = false;
+  void setQuietWaits(bool quiet) { quietWaits_ = quiet; }
 
   // The status row's report of the exact projections being computed.
-  QLabel* progressLabel = nullptr;
-  QToolButton* cancelButton = nullptr;
+  QLabel* progressLabel() const { return progressLabel_; }
+  QToolButton* cancelButton() const { return cancelButton_; }
 
   // Sheets, views and title block; the dimension, annotation and output
   // commands (each filled in with its own part of the editor).
@@ -365,6 +369,31 @@ class DrawingWindow : public QMainWindow {
   // Bodies' load errors and visibility, shown once per change of the bodies.
   void reportBodies(bool anyVisible);
   double viewFactor(const drawing::View& view);
+
+  drawing::P2 sheetCursor_;
+  int selectedDim_ = 0;
+  int selectedView_ = 0;
+  int selectedNote_ = 0;
+  DocumentController* controller_ = nullptr;
+  int sheetIndex_ = 0;
+  SheetCanvas* canvas_ = nullptr;
+  QComboBox* formatCombo_ = nullptr;
+  QComboBox* scaleCombo_ = nullptr;
+  QLabel* hintLabel_ = nullptr;
+  int tool_ = ToolSelect;
+  int dimMode_ = 0;
+  QComboBox* dimModeCombo_ = nullptr;
+  QTabBar* sheetTabs_ = nullptr;
+  QMap<QString, QAction*> actions_;
+  std::unique_ptr<CommandRegistry> commands_;
+  std::function<bool()> editsAllowed_;
+  // Exact projections by key. A std::map: references into it stay valid
+  // while other entries are added.
+  std::map<QString, drawing::ViewProjection> geometryCache_;
+  quint64 bodyFingerprint_ = 0;
+  bool quietWaits_ = false;
+  QLabel* progressLabel_ = nullptr;
+  QToolButton* cancelButton_ = nullptr;
 
   QHBoxLayout* ribbonRow_ = nullptr;
   template <class Tool>

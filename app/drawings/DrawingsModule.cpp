@@ -18,7 +18,7 @@ QMainWindow* DrawingsModule::openDrawingWindow() {
     return nullptr;
   }
   auto* drawing = new DrawingWindow(context_.document(), 0, context_.parent());
-  drawing->editsAllowed = whenNoEditIsOpen(context_);
+  drawing->editsAllowed() = whenNoEditIsOpen(context_);
   drawing->setWindowFlag(Qt::Window);
   drawing->show();
   return drawing;

@@ -301,8 +301,8 @@ bool DrawingWindow::writeInspectionPlan(const QString& path) {
 
 void DrawingWindow::showInspectionPlan() {
   // Looking at the plan of a released drawing must not revoke its release.
-  const bool released =
-      controller->document().approval.value(QStringLiteral("status")).toString() == QLatin1String("released");
+  const bool released = controller_->document().approval.value(QStringLiteral("status")).toString() ==
+                        QLatin1String("released");
   if (!currentSheet().inspection && !released) {
     currentSheet().inspection = true;
     recordChange(QStringLiteral("Prüfmerkmale nummerieren"));
@@ -342,12 +342,12 @@ void DrawingWindow::showInspectionPlan() {
   };
   connect(keepOpen(dialog->addButton(QStringLiteral("Als Excel …"), false)), &QPushButton::clicked, dialog,
           [this, dialog, excel, excelTitle] {
-            exportTableToExcel(dialog, controller->title() + QStringLiteral("_Pruefplan"),
+            exportTableToExcel(dialog, controller_->title() + QStringLiteral("_Pruefplan"),
                                QStringLiteral("Prüfplan"), excelTitle, excel);
           });
   const auto save = [this, dialog, hint](const QString& suffix, const QString& filter) {
     const QString proposal =
-        QDir(platform::lastDir()).filePath(controller->title() + QStringLiteral("_Pruefplan.") + suffix);
+        QDir(platform::lastDir()).filePath(controller_->title() + QStringLiteral("_Pruefplan.") + suffix);
     QString path = platform::saveFileName(dialog, QStringLiteral("Prüfplan speichern"), proposal, filter);
     if (path.isEmpty()) return;
     // A typed suffix decides the format; a name without one takes the button's.

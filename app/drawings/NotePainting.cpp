@@ -29,7 +29,7 @@ void DrawingWindow::paintNotes(QPainter& painter, const QTransform& sheetToDevic
   const double t = std::tan(toRadians(30));
   for (const Note& note : sheet.notes) {
     if (note.kind != drawing::NoteText && note.kind != drawing::NoteSurface) continue;
-    const QColor colour = onScreen && note.id == selectedNote ? Paper::selected : Paper::ink;
+    const QColor colour = onScreen && note.id == selectedNote_ ? Paper::selected : Paper::ink;
     painter.setPen(QPen(QBrush(colour), 0.25, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.setBrush(QBrush(colour, Qt::SolidPattern));
     const P2 A = noteAnchor(note);

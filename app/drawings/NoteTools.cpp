@@ -48,7 +48,7 @@ bool surfaceFrame(const DimPick& pick, P2 F, P2* foot, P2* normal) {
 }  // namespace
 
 void DrawingWindow::surfaceNoteTool(P2 click, double tolerance) {
-  if (tool == ToolSurface)
+  if (tool_ == ToolSurface)
     clickTool<SurfaceTool>().click(click, tolerance);
   else
     clickTool<NoteTool>().click(click, tolerance);
@@ -62,7 +62,7 @@ void NoteTool::click(P2 click, double tolerance) {
   if (points.empty()) {
     points.push_back(click);
     window_.setHint(QStringLiteral("Hinweis: Lage des Textes anklicken"));
-    window_.canvas->update();
+    window_.canvas()->update();
     return;
   }
   // The anchor comes from the view's final projection: wait for it before
@@ -126,7 +126,7 @@ void SurfaceTool::pickEdge(P2 click, double tolerance) {
     pickPoint = window_.fromSheet(*at, click);
     window_.setHint(QStringLiteral(
         "Oberflächenangabe: Seite anklicken, auf der das Symbol stehen soll (außerhalb des Materials)"));
-    window_.canvas->update();
+    window_.canvas()->update();
   } else {
     window_.setHint(kEdgePrompt);
   }
@@ -142,7 +142,7 @@ void SurfaceTool::placeSymbol(P2 click) {
   P2 normal;
   if (!surfaceFrame(edge, pickPoint, &foot, &normal)) {
     window_.setHint(kEdgePrompt);
-    window_.canvas->update();
+    window_.canvas()->update();
     return;
   }
   bool ok = false;

@@ -116,7 +116,7 @@ void setPreviewPen(QPainter& painter) {
 }  // namespace
 
 void DrawingWindow::placeAnnotation(P2 click, double tolerance) {
-  if (tool >= ToolDetail && tool <= ToolBalloon)
+  if (tool_ >= ToolDetail && tool_ <= ToolBalloon)
     if (DrawingTool* active = activeTool()) active->click(click, tolerance);
 }
 
@@ -189,7 +189,7 @@ P2 DetailTool::freePlace(const drawing::Sheet& sheet, double k, double r, double
 
   const auto [W, H] = drawing::sheetSize(sheet);
   double titleHeight = 45;
-  if (sheet.bom) titleHeight += double(window_.controller->document().bomRows().size() + 1) * 7;
+  if (sheet.bom) titleHeight += double(window_.controller()->document().bomRows().size() + 1) * 7;
   std::vector<Box> obstacles{{W - 190, 10, W - 10, 10 + titleHeight}};
   for (const View& view : sheet.views) {
     const drawing::ViewProjection& g = window_.layoutGeometry(view);
@@ -263,7 +263,7 @@ void DetailTool::click(P2 click, double) {
   detail.y = best.y;
   detail.id = sheet.next++;
   sheet.views.push_back(detail);
-  window_.selectedView = detail.id;
+  window_.selectedView() = detail.id;
   window_.setTool(DrawingWindow::ToolSelect);
   window_.recordChange(QStringLiteral("Einzelheit ") + detail.letter);
 }

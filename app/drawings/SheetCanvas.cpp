@@ -71,7 +71,7 @@ void SheetCanvas::paintEvent(QPaintEvent*) {
   painter.fillRect(transform.mapRect(QRectF(0, 0, w, h)).translated(6, 8), Paper::shadow);
 
   window->paintSheet(&painter, transform, true);
-  if (window->tool == DrawingWindow::ToolDimension || window->tool == DrawingWindow::ToolSurface)
+  if (window->tool() == DrawingWindow::ToolDimension || window->tool() == DrawingWindow::ToolSurface)
     paintPickHighlight(painter);
 }
 
@@ -127,7 +127,7 @@ void SheetCanvas::mousePressEvent(QMouseEvent* event) {
     const drawing::P2 p = sheetPoint(position);
     const double t = tolerance();
     window->runCommand([&] {
-      const int tool = window->tool;
+      const int tool = window->tool();
       if (tool >= DrawingWindow::ToolDetail && tool <= DrawingWindow::ToolBalloon) {
         window->placeAnnotation(p, t);
       } else if (tool == DrawingWindow::ToolNote || tool == DrawingWindow::ToolSurface) {
@@ -135,17 +135,17 @@ void SheetCanvas::mousePressEvent(QMouseEvent* event) {
       } else if (tool == DrawingWindow::ToolDimension) {
         window->dimensionTool(p, t);
       } else if (tool == DrawingWindow::ToolSelect) {
-        window->selectedDim = window->dimensionAt(p, t);
-        if (window->selectedDim) {
-          window->selectedView = window->selectedNote = 0;
-          dragDim = window->selectedDim;
+        window->selectedDim() = window->dimensionAt(p, t);
+        if (window->selectedDim()) {
+          window->selectedView() = window->selectedNote() = 0;
+          dragDim = window->selectedDim();
         } else {
-          window->selectedNote = window->noteAt(p, t);
-          window->selectedView = 0;
-          if (window->selectedNote) {
-            dragNote = window->selectedNote;
+          window->selectedNote() = window->noteAt(p, t);
+          window->selectedView() = 0;
+          if (window->selectedNote()) {
+            dragNote = window->selectedNote();
           } else if (const drawing::View* view = window->viewAt(p)) {
-            window->selectedView = dragView = view->id;
+            window->selectedView() = dragView = view->id;
             dragAnchor = p;
           }
         }
@@ -161,7 +161,7 @@ void SheetCanvas::mouseMoveEvent(QMouseEvent* event) {
   const QPoint position = rounded(event->position());
   const drawing::P2 p = sheetPoint(position);
   hover = p;
-  window->sheetCursor = p;
+  window->sheetCursor() = p;
   if ((position - pressPos).manhattanLength() >= 4) moved = true;
   const bool left = event->buttons() & Qt::LeftButton;
   if (panning) {
@@ -184,7 +184,7 @@ void SheetCanvas::mouseMoveEvent(QMouseEvent* event) {
       }
     dragAnchor = p;
     update();
-  } else if (window->tool != DrawingWindow::ToolSelect) {
+  } else if (window->tool() != DrawingWindow::ToolSelect) {
     update();
   }
 }
@@ -207,7 +207,7 @@ void SheetCanvas::mouseReleaseEvent(QMouseEvent* event) {
     const drawing::P2 p = sheetPoint(rounded(event->position()));
     if (const int dim = window->dimensionAt(p, tolerance()))
       window->dimensionMenu(dim, event->globalPosition().toPoint());
-    else if (window->tool != DrawingWindow::ToolSelect)
+    else if (window->tool() != DrawingWindow::ToolSelect)
       window->setTool(DrawingWindow::ToolSelect);
   }
 }
@@ -230,15 +230,15 @@ void SheetCanvas::deleteSelection() {
   const auto removeIf = [](auto& records, auto condition) {
     records.erase(std::remove_if(records.begin(), records.end(), condition), records.end());
   };
-  if (const int id = window->selectedNote) {
+  if (const int id = window->selectedNote()) {
     removeIf(sheet.notes, [id](const drawing::Note& n) { return n.id == id; });
-    window->selectedNote = 0;
+    window->selectedNote() = 0;
     window->recordChange(QStringLiteral("Hinweis löschen"));
-  } else if (const int id = window->selectedDim) {
+  } else if (const int id = window->selectedDim()) {
     removeIf(sheet.dims, [id](const drawing::Dim& d) { return d.id == id; });
-    window->selectedDim = 0;
+    window->selectedDim() = 0;
     window->recordChange(QStringLiteral("Maß löschen"));
-  } else if (const int id = window->selectedView) {
+  } else if (const int id = window->selectedView()) {
     // The detail views go with their view, and so do their dimensions and
     // notes: with the view gone their points would be read as sheet points.
     std::set<int> gone{id};
@@ -247,7 +247,7 @@ void SheetCanvas::deleteSelection() {
     removeIf(sheet.views, [&](const drawing::View& v) { return gone.count(v.id) > 0; });
     removeIf(sheet.dims, [&](const drawing::Dim& d) { return gone.count(d.view) > 0; });
     removeIf(sheet.notes, [&](const drawing::Note& n) { return gone.count(n.view) > 0; });
-    window->selectedView = 0;
+    window->selectedView() = 0;
     window->recordChange(QStringLiteral("Ansicht löschen"));
   }
 }

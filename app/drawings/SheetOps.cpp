@@ -169,11 +169,32 @@ QString massText(double grams) {
   return QStringLiteral("%1 g").arg(drawing::formatNumber(grams, 1));
 }
 
+// The automatic dimensions stand below and left of their views, a spacing
+// apart: the layout leaves each stack its room.
+LayoutMargins dimensionMargins(const drawing::Sheet& sheet, const View* front, const View* top,
+                               const View* left) {
+  const double text = sheet.style.textHeight;
+  const auto room = [&sheet, text](const View* view, int kind) {
+    double needed = 0;
+    if (view)
+      for (const drawing::Dim& dim : sheet.dims)
+        if (dim.view == view->id && dim.kind == kind && dim.offset < 0)
+          needed = std::max(needed, -dim.offset + text + 2);
+    return needed;
+  };
+  LayoutMargins margins;
+  margins.left = std::max(margins.left,
+                          23 + std::max(room(front, drawing::DimVertical), room(top, drawing::DimVertical)));
+  margins.below = std::max(margins.below, room(front, drawing::DimHorizontal) + 3);
+  margins.beside = std::max(margins.beside, room(left, drawing::DimVertical) + 3);
+  return margins;
+}
+
 }  // namespace
 
 void DrawingWindow::titleBlockValues() {
   drawing::Sheet& sheet = currentSheet();
-  const model::Document& document = controller->document();
+  const model::Document& document = controller_->document();
   std::map<QString, QString>& title = sheet.title;
   const QSettings settings;
   const auto empty = [&title](const QString& key) {
@@ -201,7 +222,7 @@ void DrawingWindow::titleBlockValues() {
     return settings.value(QStringLiteral("titleBlock/") + QString::fromUtf8(key)).toString();
   };
 
-  follow(QStringLiteral("Benennung"), controller->title(), true);
+  follow(QStringLiteral("Benennung"), controller_->title(), true);
   follow(QStringLiteral("Zeichnungsnummer"), document.meta.value(QStringLiteral("number")).toString(), true);
   const auto& bodies = document.finalState.bodies;
   follow(QStringLiteral("Werkstoff"),
@@ -282,8 +303,8 @@ void DrawingWindow::insertStandardViews() {
   sheet.views.insert(sheet.views.end(), added.begin(), added.end());
   if (fresh) sheet.dims.clear();
 
-  geometryCache.clear();
-  canvas->fitSheet();
+  geometryCache_.clear();
+  canvas_->fitSheet();
 }
 
 bool DrawingWindow::dimensionsFitTheFrame() {
@@ -348,22 +369,7 @@ void DrawingWindow::makeRoomForDimensions() {
     return;
   }
 
-  // The automatic dimensions stand below and left of their views, a
-  // spacing apart: the layout leaves each stack its room.
-  const double text = sheet.style.textHeight;
-  const auto room = [&sheet, text](const View* view, int kind) {
-    double needed = 0;
-    if (view)
-      for (const drawing::Dim& dim : sheet.dims)
-        if (dim.view == view->id && dim.kind == kind && dim.offset < 0)
-          needed = std::max(needed, -dim.offset + text + 2);
-    return needed;
-  };
-  LayoutMargins margins;
-  margins.left = std::max(margins.left,
-                          23 + std::max(room(front, drawing::DimVertical), room(top, drawing::DimVertical)));
-  margins.below = std::max(margins.below, room(front, drawing::DimHorizontal) + 3);
-  margins.beside = std::max(margins.beside, room(left, drawing::DimVertical) + 3);
+  const LayoutMargins margins = dimensionMargins(sheet, front, top, left);
   const double scaleBefore = sheet.scale;
   const QRectF frame(QPointF(20, 10), QPointF(w - 10, h - 10));
   for (int step = 0; step < 8; ++step) {
@@ -422,24 +428,24 @@ void DrawingWindow::insertView(int type, double explode) {
   view.y = at.y;
   view.id = sheet.next++;
   sheet.views.push_back(view);
-  selectedView = view.id;
+  selectedView_ = view.id;
   recordChange(QStringLiteral("Ansicht einfügen"));
 }
 
 void DrawingWindow::updateSheetTabs() {
-  const std::vector<drawing::Sheet>& sheets = controller->document().drawings;
-  const bool blocked = sheetTabs->blockSignals(true);
-  while (sheetTabs->count() > int(sheets.size())) sheetTabs->removeTab(sheetTabs->count() - 1);
+  const std::vector<drawing::Sheet>& sheets = controller_->document().drawings;
+  const bool blocked = sheetTabs_->blockSignals(true);
+  while (sheetTabs_->count() > int(sheets.size())) sheetTabs_->removeTab(sheetTabs_->count() - 1);
   for (int i = 0; i < int(sheets.size()); ++i) {
     const QString& name = sheets[std::size_t(i)].name;
     const QString text = name.isEmpty() ? QStringLiteral("Blatt %1").arg(i + 1) : name;
-    if (i < sheetTabs->count())
-      sheetTabs->setTabText(i, text);
+    if (i < sheetTabs_->count())
+      sheetTabs_->setTabText(i, text);
     else
-      sheetTabs->addTab(text);
+      sheetTabs_->addTab(text);
   }
-  sheetTabs->setCurrentIndex(sheetIndex);
-  sheetTabs->blockSignals(blocked);
+  sheetTabs_->setCurrentIndex(sheetIndex_);
+  sheetTabs_->blockSignals(blocked);
 }
 
 void DrawingWindow::newSheet() {
@@ -451,32 +457,33 @@ void DrawingWindow::newSheet() {
   sheet.autoOffset = current.autoOffset;
   sheet.autoSpacing = current.autoSpacing;
   sheet.title = current.title;
-  std::vector<drawing::Sheet>& sheets = controller->document().drawings;
+  std::vector<drawing::Sheet>& sheets = controller_->document().drawings;
   sheets.push_back(std::move(sheet));
-  controller->apply({Edit::Drawings, QStringLiteral("Neues Blatt"), {}});
-  showSheet(int(controller->document().drawings.size()) - 1);
+  controller_->apply({Edit::Drawings, QStringLiteral("Neues Blatt"), {}});
+  showSheet(int(controller_->document().drawings.size()) - 1);
   setHint(QStringLiteral("Neues Blatt: Ansichten über „Ansicht“ einfügen"));
 }
 
 void DrawingWindow::deleteSheet(int index) {
-  const auto count = [this] { return int(controller->document().drawings.size()); };
+  const auto count = [this] { return int(controller_->document().drawings.size()); };
   if (index < 0 || count() <= 1 || index >= count()) return;
-  if (!askYesNo(this, QStringLiteral("Blatt löschen"),
-                QStringLiteral("„%1“ mit allen Ansichten und Maßen löschen?").arg(sheetTabs->tabText(index))))
+  if (!askYesNo(
+          this, QStringLiteral("Blatt löschen"),
+          QStringLiteral("„%1“ mit allen Ansichten und Maßen löschen?").arg(sheetTabs_->tabText(index))))
     return;
   // The box may have outlived a change of the document.
   if (count() <= 1 || index >= count()) return;
-  std::vector<drawing::Sheet>& sheets = controller->document().drawings;
+  std::vector<drawing::Sheet>& sheets = controller_->document().drawings;
   sheets.erase(sheets.begin() + index);
   // The sheet on screen stays on screen when one before it goes.
-  if (index < sheetIndex) --sheetIndex;
-  sheetIndex = std::min(sheetIndex, count() - 1);
-  controller->apply({Edit::Drawings, QStringLiteral("Blatt löschen"), {}});
-  showSheet(sheetIndex);
+  if (index < sheetIndex_) --sheetIndex_;
+  sheetIndex_ = std::min(sheetIndex_, count() - 1);
+  controller_->apply({Edit::Drawings, QStringLiteral("Blatt löschen"), {}});
+  showSheet(sheetIndex_);
 }
 
 void DrawingWindow::renameSheet(int index) {
-  if (index < 0 || index >= int(controller->document().drawings.size())) return;
+  if (index < 0 || index >= int(controller_->document().drawings.size())) return;
   showSheet(index);
   QInputDialog dialog(this);
   dialog.setWindowTitle(QStringLiteral("Blatt umbenennen"));
@@ -491,16 +498,16 @@ void DrawingWindow::renameSheet(int index) {
 }
 
 void DrawingWindow::showSheetTabMenu(const QPoint& pos) {
-  const int index = sheetTabs->tabAt(pos);
+  const int index = sheetTabs_->tabAt(pos);
   if (index < 0) return;
   QMenu menu(this);
   connect(menu.addAction(QStringLiteral("Umbenennen …")), &QAction::triggered, this,
           [this, index] { runCommand([this, index] { renameSheet(index); }); });
   QAction* remove = menu.addAction(QStringLiteral("Blatt löschen"));
-  remove->setEnabled(controller->document().drawings.size() > 1);
+  remove->setEnabled(controller_->document().drawings.size() > 1);
   connect(remove, &QAction::triggered, this,
           [this, index] { runCommand([this, index] { deleteSheet(index); }); });
-  menu.exec(sheetTabs->mapToGlobal(pos));
+  menu.exec(sheetTabs_->mapToGlobal(pos));
 }
 
 }  // namespace tvk::app

@@ -21,7 +21,7 @@ namespace tvk::app {
 void DrawingWindow::drawTitleBlock(SheetSink& sink) {
   const QString logoPath = QSettings().value(QStringLiteral("titleBlock/logo")).toString();
   const drawing::Sheet& sheet = currentSheet();
-  drawing::drawTitleBlock(sink, sheet, sheetIndex + 1, int(controller->document().drawings.size()),
+  drawing::drawTitleBlock(sink, sheet, sheetIndex_ + 1, int(controller_->document().drawings.size()),
                           drawing::titleBlockLogo(logoPath));
 }
 
@@ -51,7 +51,7 @@ QString DrawingWindow::sheetProblems() {
 
 void DrawingWindow::drawPartsList(SheetSink& sink) {
   std::vector<drawing::PartsListRow> rows;
-  for (const model::BomRow& row : controller->document().bomRows())
+  for (const model::BomRow& row : controller_->document().bomRows())
     rows.push_back({row.position, row.name, row.material, row.file, row.quantity});
   drawing::drawPartsList(sink, drawing::sheetSize(currentSheet()).first, rows);
 }
@@ -155,14 +155,14 @@ void DrawingWindow::paintSheet(QPainter* painter, const QTransform& transform, b
       undrawn.insert(view.id);
       continue;
     }
-    paintViewLines(painter, view, g, a4, onScreen && view.id == selectedView);
+    paintViewLines(painter, view, g, a4, onScreen && view.id == selectedView_);
     paintCallouts(painter, transform, view, g);
     paintViewLabel(painter, transform, view, g, f);
   }
 
   for (const drawing::Dim& dim : sheet.dims) {
     if (undrawn.count(dim.view)) continue;
-    const QColor colour = onScreen && dim.id == selectedDim ? Paper::selected : Paper::ink;
+    const QColor colour = onScreen && dim.id == selectedDim_ ? Paper::selected : Paper::ink;
     paintDimension(*painter, transform, dimGeometry(dim), colour);
   }
   paintNotes(*painter, transform, onScreen);
@@ -245,7 +245,7 @@ void DrawingWindow::paintViewLabel(QPainter* painter, const QTransform& transfor
 }
 
 void DrawingWindow::paintPreviews(QPainter* painter, const QTransform& transform) {
-  if (DrawingTool* active = activeTool()) active->paintPreview(*painter, transform, sheetCursor);
+  if (DrawingTool* active = activeTool()) active->paintPreview(*painter, transform, sheetCursor_);
 }
 
 }  // namespace tvk::app

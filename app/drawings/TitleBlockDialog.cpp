@@ -113,9 +113,9 @@ void DrawingWindow::editTitleBlock() {
   // The current sheet takes every value; the others only what the user
   // changed here, so that one sheet's name, number or weight does not
   // overwrite every other sheet's.
-  std::vector<drawing::Sheet>& sheets = controller->document().drawings;
+  std::vector<drawing::Sheet>& sheets = controller_->document().drawings;
   for (std::size_t i = 0; i < sheets.size(); ++i) {
-    const bool current = int(i) == sheetIndex;
+    const bool current = int(i) == sheetIndex_;
     if (!current && !allSheets->isChecked()) continue;
     for (const auto& [key, value] : values)
       if (current || value != shown[key].trimmed()) sheets[i].title[key] = value;

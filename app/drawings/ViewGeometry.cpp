@@ -195,7 +195,7 @@ double DrawingWindow::viewFactor(const View& view) {
 
 std::map<int, std::array<double, 3>> DrawingWindow::explodeOffsets(double factor) {
   std::map<int, std::array<double, 3>> offsets;
-  const model::BuildState& state = controller->document().finalState;
+  const model::BuildState& state = controller_->document().finalState;
   std::map<int, Bnd_Box> components;
   Bnd_Box overall;
   for (const auto& [id, body] : state.bodies) {
@@ -226,7 +226,7 @@ std::map<int, std::array<double, 3>> DrawingWindow::explodeOffsets(double factor
 }
 
 TopoDS_Shape DrawingWindow::viewShape(double explode) {
-  const model::Document& document = controller->document();
+  const model::Document& document = controller_->document();
   const auto offsets = explodeOffsets(explode);
   BRep_Builder builder;
   TopoDS_Compound compound;
@@ -249,9 +249,9 @@ TopoDS_Shape DrawingWindow::viewShape(double explode) {
     shapes.push_back(body.shape);
   }
   const bool anyVisible = !shapes.empty();
-  if (fp != bodyFingerprint) {
+  if (fp != bodyFingerprint_) {
     dropProjections();
-    bodyFingerprint = fp;
+    bodyFingerprint_ = fp;
     fingerprintShapes_ = std::move(shapes);
   }
   reportBodies(anyVisible);
@@ -264,7 +264,7 @@ void DrawingWindow::reportBodies(bool anyVisible) {
     report = QStringLiteral("Das Modell hat keine sichtbaren Körper – die Ansichten bleiben leer");
   } else {
     QStringList errors;
-    for (const model::Component& component : controller->document().components)
+    for (const model::Component& component : controller_->document().components)
       if (!component.hidden && !component.error.isEmpty()) errors << component.error;
     if (!errors.isEmpty())
       report = QStringLiteral("Ansichten unvollständig – ") + errors.join(QStringLiteral("; "));
@@ -278,7 +278,7 @@ void DrawingWindow::reportBodies(bool anyVisible) {
 void DrawingWindow::dropProjections() {
   cancelBackground();
   viewRefusal_.reset();
-  geometryCache.clear();
+  geometryCache_.clear();
   previews_.clear();
   cancelled_.clear();
 }
@@ -287,7 +287,7 @@ QString DrawingWindow::viewRefusal() {
   viewShape(0);
   if (viewRefusal_) return *viewRefusal_;
   viewRefusal_ = QString();
-  const model::Document& document = controller->document();
+  const model::Document& document = controller_->document();
   for (const auto& [id, body] : document.finalState.bodies) {
     if (body.shape.IsNull()) continue;
     if (const auto h = document.hidden.find(id); h != document.hidden.end() && h->second) continue;
@@ -321,7 +321,7 @@ DrawingWindow::Pending& DrawingWindow::startProjection(const View& view, const Q
   p.type = view.type;
   p.section = view.section;
   p.callouts = !(view.explode > 0);
-  if (p.callouts) p.marks = threadMarks(controller->document().finalState);
+  if (p.callouts) p.marks = threadMarks(controller_->document().finalState);
   TopoDS_Shape shape = viewShape(view.explode);
   bool hidden = view.hidden;
   QString cutFailure;
@@ -368,7 +368,7 @@ void DrawingWindow::deliver(const QString& key, ViewProjection projection, bool 
     p.preview = true;
     return;
   }
-  geometryCache[key] = std::move(projection);
+  geometryCache_[key] = std::move(projection);
   const bool repaint = p.background;
   p.job.release()->deleteLater();
   pending_.erase(it);
@@ -377,19 +377,19 @@ void DrawingWindow::deliver(const QString& key, ViewProjection projection, bool 
   compositePreviews_.clear();
   previews_.erase(key);
   updateProgress();
-  if (repaint) canvas->update();
+  if (repaint) canvas_->update();
 }
 
 void DrawingWindow::failProjection(const QString& key, const QString& message) {
   const auto it = pending_.find(key);
   if (it == pending_.end()) return;
-  geometryCache[key] = ViewProjection{};
+  geometryCache_[key] = ViewProjection{};
   it->second->job.release()->deleteLater();
   pending_.erase(it);
   previews_.erase(key);
   setHint(viewFailedHint(message));
   updateProgress();
-  canvas->update();
+  canvas_->update();
 }
 
 void DrawingWindow::updateProgress() {
@@ -402,9 +402,9 @@ void DrawingWindow::updateProgress() {
     }
   QString text = QStringLiteral("Genaue Ansichten werden berechnet …");
   if (percent >= 0) text += QStringLiteral(" %1 %").arg(percent);
-  progressLabel->setText(text);
-  progressLabel->setVisible(busy);
-  cancelButton->setVisible(busy);
+  progressLabel_->setText(text);
+  progressLabel_->setVisible(busy);
+  cancelButton_->setVisible(busy);
 }
 
 void DrawingWindow::takeDeliveries(const QString& key) {
@@ -426,13 +426,13 @@ struct WaitCursor {
 
 bool DrawingWindow::waitForFinal(const QString& key) {
   const WaitCursor cursor;
-  const bool shown = isVisible() && !quietWaits;
+  const bool shown = isVisible() && !quietWaits_;
   QElapsedTimer timer;
   timer.start();
   std::unique_ptr<QProgressDialog> dialog;
   bool cancelled = false;
   const QPointer<DrawingWindow> self(this);
-  while (self && !geometryCache.count(key) && pending_.count(key)) {
+  while (self && !geometryCache_.count(key) && pending_.count(key)) {
     if (shown && !dialog && timer.elapsed() > 300) {
       dialog = std::make_unique<QProgressDialog>(QStringLiteral("Ansichten werden genau berechnet …"),
                                                  QStringLiteral("Abbrechen"), 0, 0, this);
@@ -478,16 +478,15 @@ const ViewProjection& DrawingWindow::layoutGeometry(const View& view) {
 const ViewProjection& DrawingWindow::projection(const View& view, bool exact) {
   QString key;
   bool composite = false;
-  const View* parent = nullptr;
+  // A detail's parent view without its cut-out.
+  const View* parent = view.isDetail() ? findView(view.detailOf) : nullptr;
+  View parentCopy = parent ? *parent : view;
+  parentCopy.detailOf = 0;
+  parentCopy.detailR = 0;
   if (view.isDetail()) {
-    parent = findView(view.detailOf);
-    if (!parent) parent = &view;
-    View copy = *parent;
-    copy.detailOf = 0;
-    copy.detailR = 0;
-    key = QStringLiteral("D") + viewGeometryKey(copy) +
+    key = QStringLiteral("D") + viewGeometryKey(parentCopy) +
           QStringLiteral("|%1,%2,%3").arg(real(view.detailC.x), real(view.detailC.y), real(view.detailR));
-    viewShape(copy.explode);
+    viewShape(parentCopy.explode);
     composite = true;
   } else {
     const TopoDS_Shape shape = viewShape(view.explode);
@@ -495,9 +494,9 @@ const ViewProjection& DrawingWindow::projection(const View& view, bool exact) {
     if (view.section || view.hasBreakout)
       key += QStringLiteral("|S%1").arg(real(currentSheet().scale * view.mul));
     composite = view.hasBreakout && !view.section;
-    if (!composite && !geometryCache.count(key) && emptyShape(shape)) geometryCache[key] = ViewProjection{};
+    if (!composite && !geometryCache_.count(key) && emptyShape(shape)) geometryCache_[key] = ViewProjection{};
   }
-  if (const auto it = geometryCache.find(key); it != geometryCache.end()) return it->second;
+  if (const auto it = geometryCache_.find(key); it != geometryCache_.end()) return it->second;
 
   if (composite) {
     if (!exact)
@@ -506,17 +505,12 @@ const ViewProjection& DrawingWindow::projection(const View& view, bool exact) {
     bool final = true;
     ViewProjection result = composeGuarded(
         [&] {
-          if (view.isDetail()) {
-            View copy = *parent;
-            copy.detailOf = 0;
-            copy.detailR = 0;
-            return composeDetail(view, copy, exact, &final);
-          }
-          return composeBreakout(view, exact, &final);
+          return view.isDetail() ? composeDetail(view, parentCopy, exact, &final)
+                                 : composeBreakout(view, exact, &final);
         },
         &failure);
     if (failure) setHint(viewFailedHint(*failure));
-    if (final || failure) return geometryCache[key] = std::move(result);
+    if (final || failure) return geometryCache_[key] = std::move(result);
     compositePreviews_.insert(key);
     return previews_[key] = std::move(result);
   }
@@ -524,14 +518,14 @@ const ViewProjection& DrawingWindow::projection(const View& view, bool exact) {
   // No worker is started on a body it would keep busy for minutes.
   if (const QString refusal = viewRefusal(); !refusal.isEmpty()) {
     setHint(refusal);
-    return geometryCache[key] = ViewProjection{};
+    return geometryCache_[key] = ViewProjection{};
   }
 
   if (exact) {
     cancelled_.erase(key);
     startProjection(view, key);
     if (!waitForFinal(key)) throw WaitCancelled{};
-    if (const auto it = geometryCache.find(key); it != geometryCache.end()) return it->second;
+    if (const auto it = geometryCache_.find(key); it != geometryCache_.end()) return it->second;
     return kEmpty;
   }
 
@@ -539,16 +533,16 @@ const ViewProjection& DrawingWindow::projection(const View& view, bool exact) {
     startProjection(view, key);
     QElapsedTimer timer;
     timer.start();
-    while (!geometryCache.count(key) && pending_.count(key) && timer.elapsed() < 150) {
+    while (!geometryCache_.count(key) && pending_.count(key) && timer.elapsed() < 150) {
       takeDeliveries(key);
       QThread::msleep(2);
     }
-    if (const auto it = geometryCache.find(key); it != geometryCache.end()) return it->second;
+    if (const auto it = geometryCache_.find(key); it != geometryCache_.end()) return it->second;
     while (pending_.count(key) && !pending_.at(key)->preview) {
       takeDeliveries(key);
       QThread::msleep(2);
     }
-    if (const auto it = geometryCache.find(key); it != geometryCache.end()) return it->second;
+    if (const auto it = geometryCache_.find(key); it != geometryCache_.end()) return it->second;
     if (const auto it = pending_.find(key); it != pending_.end()) {
       it->second->background = true;
       updateProgress();
@@ -619,7 +613,7 @@ bool DrawingWindow::isFinal(const View& view) {
   QString key = viewGeometryKey(view);
   if (view.section || view.hasBreakout)
     key += QStringLiteral("|S%1").arg(real(currentSheet().scale * view.mul));
-  return geometryCache.count(key) > 0;
+  return geometryCache_.count(key) > 0;
 }
 
 P2 DrawingWindow::toSheet(const View& view, P2 p) {
@@ -665,13 +659,13 @@ P2 DrawingWindow::leaderEnd(const View& view, const ViewProjection& projection, 
 }
 
 void DrawingWindow::recordChange(const QString& label) {
-  controller->apply({Edit::Drawings, label, {}});
-  const int i = scaleCombo->findData(currentSheet().scale);
-  const bool blocked = scaleCombo->blockSignals(true);
-  scaleCombo->setCurrentIndex(i);
-  scaleCombo->blockSignals(blocked);
+  controller_->apply({Edit::Drawings, label, {}});
+  const int i = scaleCombo_->findData(currentSheet().scale);
+  const bool blocked = scaleCombo_->blockSignals(true);
+  scaleCombo_->setCurrentIndex(i);
+  scaleCombo_->blockSignals(blocked);
   titleBlockValues();
-  canvas->update();
+  canvas_->update();
 }
 
 }  // namespace tvk::app

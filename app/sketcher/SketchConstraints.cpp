@@ -62,8 +62,8 @@ bool SketchEditor::addConstraintChecked(int kind, int a, int b, int c, double va
     const PickKinds kinds{*s};
     for (const int id : {a, b, c}) {
       if (id >= 0 && kinds.freeform(id)) {
-        context->showToast(QStringLiteral("Für Ellipsen und Splines Bedingungen an ihren Punkten setzen"),
-                           true);
+        context_->showToast(QStringLiteral("Für Ellipsen und Splines Bedingungen an ihren Punkten setzen"),
+                            true);
         return false;
       }
     }
@@ -75,9 +75,9 @@ bool SketchEditor::addConstraintChecked(int kind, int a, int b, int c, double va
   candidate.c = c;
   candidate.value = value;
   if (sketch::wouldOverconstrain(*s, candidate)) {
-    context->showToast(QStringLiteral("„%1“ würde die Skizze überbestimmen")
-                           .arg(QString::fromUtf8(sketch::constraintName(kind))),
-                       true);
+    context_->showToast(QStringLiteral("„%1“ würde die Skizze überbestimmen")
+                            .arg(QString::fromUtf8(sketch::constraintName(kind))),
+                        true);
     return false;
   }
   s->addConstraint(kind, a, b, c, value);
@@ -209,35 +209,35 @@ void SketchEditor::applyConstraint(const HitResult& hit) {
   sketch::Sketch* s = sketch();
   if (!s) return;
   if ((hit.kind == HitPoint || hit.kind == HitCurve) &&
-      std::find(picks.begin(), picks.end(), hit.id) == picks.end())
-    picks.push_back(hit.id);
+      std::find(picks().begin(), picks().end(), hit.id) == picks().end())
+    picks().push_back(hit.id);
   const PickKinds kinds{*s};
-  if (constraintKind != sketch::Fixed &&
-      std::any_of(picks.begin(), picks.end(), [&](int id) { return kinds.freeform(id); })) {
-    context->showToast(QStringLiteral("Für Ellipsen und Splines Bedingungen an ihren Punkten setzen"), true);
-    picks.clear();
+  if (constraintKind() != sketch::Fixed &&
+      std::any_of(picks().begin(), picks().end(), [&](int id) { return kinds.freeform(id); })) {
+    context_->showToast(QStringLiteral("Für Ellipsen und Splines Bedingungen an ihren Punkten setzen"), true);
+    picks().clear();
     repaint();
     return;
   }
 
   pushUndo();
-  const Outcome outcome = ConstraintPicks(*this, *s, picks).outcome(constraintKind);
+  const Outcome outcome = ConstraintPicks(*this, *s, picks()).outcome(constraintKind());
   if (outcome == Outcome::Done) {
-    picks.clear();
+    picks().clear();
     refresh();
     return;
   }
-  if (!undoStack.empty()) undoStack.pop_back();
-  if (outcome == Outcome::Refuse) picks.clear();
+  if (!undoStack_.empty()) undoStack_.pop_back();
+  if (outcome == Outcome::Refuse) picks().clear();
   repaint();
 }
 
 void SketchEditor::applyConstraintToSelection() {
-  if (tool != Constraint || selectedEntities.empty()) return;
-  picks.assign(selectedEntities.begin(), selectedEntities.end());
+  if (tool_ != Constraint || selectedEntities_.empty()) return;
+  picks().assign(selectedEntities_.begin(), selectedEntities_.end());
   if (const sketch::Sketch* s = sketch()) {
     const PickKinds kinds{*s};
-    std::stable_partition(picks.begin(), picks.end(), [&](int id) { return kinds.point(id); });
+    std::stable_partition(picks().begin(), picks().end(), [&](int id) { return kinds.point(id); });
   }
   applyConstraint(HitResult{});
 }
@@ -245,11 +245,11 @@ void SketchEditor::applyConstraintToSelection() {
 void SketchEditor::placeDimension(QPoint widgetPoint) {
   sketch::Sketch* s = sketch();
   Vec2 q;
-  if (!s || picks.empty() || !planePoint(widgetPoint, q)) return;
+  if (!s || picks().empty() || !planePoint(widgetPoint, q)) return;
   const PickKinds kinds{*s};
-  int kind = -1, a = picks[0], b = -1;
-  if (picks.size() >= 2) {
-    b = picks[1];
+  int kind = -1, a = picks()[0], b = -1;
+  if (picks().size() >= 2) {
+    b = picks()[1];
     if (kinds.line(a) && kinds.line(b)) {
       const Vec2 d1 = s->pointPos(s->endPoint(a)) - s->pointPos(s->startPoint(a));
       const Vec2 d2 = s->pointPos(s->endPoint(b)) - s->pointPos(s->startPoint(b));
@@ -265,8 +265,8 @@ void SketchEditor::placeDimension(QPoint widgetPoint) {
     } else if ((kinds.point(a) && kinds.round(b)) || (kinds.round(a) && (kinds.point(b) || kinds.round(b)))) {
       kind = sketch::Distance;
     } else {
-      context->showToast(QStringLiteral("Diese Kombination lässt sich nicht bemaßen"), true);
-      picks.clear();
+      context_->showToast(QStringLiteral("Diese Kombination lässt sich nicht bemaßen"), true);
+      picks().clear();
       repaint();
       return;
     }
@@ -289,7 +289,7 @@ void SketchEditor::placeDimension(QPoint widgetPoint) {
     }
   }
   createDimension(kind, a, b, q);
-  picks.clear();
+  picks().clear();
   repaint();
 }
 
@@ -313,7 +313,7 @@ void SketchEditor::createDimension(int kind, int a, int b, sketch::Vec2 click) {
   added.labelOffset = click - dimensionAnchor(added);
 
   if (over)
-    context->showToast(QStringLiteral("Referenzmaß angelegt – die Skizze wäre sonst überbestimmt"), false);
+    context_->showToast(QStringLiteral("Referenzmaß angelegt – die Skizze wäre sonst überbestimmt"), false);
   refresh();
   if (!over) openValueEditor(id);
 }

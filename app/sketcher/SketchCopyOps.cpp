@@ -178,9 +178,9 @@ std::map<int, int> SketchEditor::copyEntities(const std::vector<int>& ids, const
 }
 
 void SketchEditor::startMirror() {
-  mirrorList.assign(selectedEntities.begin(), selectedEntities.end());
-  if (mirrorList.empty()) {
-    context->showToast(QStringLiteral("Zuerst die Elemente wählen, die gespiegelt werden sollen"), true);
+  mirrorList().assign(selectedEntities_.begin(), selectedEntities_.end());
+  if (mirrorList().empty()) {
+    context_->showToast(QStringLiteral("Zuerst die Elemente wählen, die gespiegelt werden sollen"), true);
     return;
   }
   setTool(MirrorAxis);
@@ -189,14 +189,14 @@ void SketchEditor::startMirror() {
 void SketchEditor::mirrorAbout(int axisLineId) {
   sketch::Sketch* s = sketch();
   const sketch::Entity* axis = s ? s->findEntity(axisLineId) : nullptr;
-  if (!axis || axis->kind != sketch::Line || mirrorList.empty()) return;
+  if (!axis || axis->kind != sketch::Line || mirrorList().empty()) return;
   const Vec2 a = s->pointPos(axis->point0);
   const Vec2 b = s->pointPos(axis->point1);
   const double length = (b - a).length();
   if (length < kShortAxis) return;
   const Vec2 u = (b - a) / length;
   std::vector<int> ids;
-  for (const int id : mirrorList)
+  for (const int id : mirrorList())
     if (id != axisLineId && s->findEntity(id)) ids.push_back(id);
 
   pushUndo();
@@ -217,12 +217,12 @@ void SketchEditor::mirrorAbout(int axisLineId) {
   for (const auto& [source, copy] : copies)
     if (s->findEntity(source)->kind == sketch::Circle) s->addConstraint(sketch::Equal, source, copy);
 
-  selectedEntities.clear();
-  for (const auto& entry : copies) selectedEntities.insert(entry.second);
-  mirrorList.clear();
+  selectedEntities_.clear();
+  for (const auto& entry : copies) selectedEntities_.insert(entry.second);
+  mirrorList().clear();
   setTool(Select);
   refresh();
-  context->showToast(
+  context_->showToast(
       QStringLiteral("%1 Element(e) gespiegelt – Kopien bleiben symmetrisch").arg(copies.size()), false);
 }
 
@@ -230,36 +230,36 @@ void SketchEditor::offsetSelection() {
   sketch::Sketch* s = sketch();
   if (!s) return;
   std::vector<std::int32_t> curves;
-  for (const int id : selectedEntities) {
+  for (const int id : selectedEntities_) {
     const sketch::Entity* e = s->findEntity(id);
     if (e && e->kind != sketch::Point) curves.push_back(id);
   }
   if (curves.empty()) {
-    context->showToast(QStringLiteral("Zuerst Kurven wählen (z. B. eine geschlossene Kontur)"), true);
+    context_->showToast(QStringLiteral("Zuerst Kurven wählen (z. B. eine geschlossene Kontur)"), true);
     return;
   }
   bool ok = false;
   const QString text = promptText(
-      context->parent(), QStringLiteral("Versatz"),
+      context_->parent(), QStringLiteral("Versatz"),
       QStringLiteral("Abstand in mm (positiv = nach außen, negativ = nach innen)"), QStringLiteral("2"), &ok);
   if (!ok) return;
   // An infinite or undefined distance is no distance either.
-  const std::optional<double> distance = context->document()->document().tryEvalFinite(text);
+  const std::optional<double> distance = context_->document()->document().tryEvalFinite(text);
   if (!distance || std::abs(*distance) < kNoDistance) return;
   s = sketch();  // the prompt ran an event loop
   if (!s) return;
 
-  const std::vector<QJsonObject> redo = redoStack;
+  const std::vector<QJsonObject> redo = redoStack_;
   pushUndo();
   std::string error;
   const std::vector<std::int32_t> made = sketch::offsetCurves(*s, curves, *distance, &error);
   if (made.empty()) {
-    undoStack.pop_back();
-    redoStack = redo;
-    context->showToast(QString::fromStdString(error), true);
+    undoStack_.pop_back();
+    redoStack_ = redo;
+    context_->showToast(QString::fromStdString(error), true);
     return;
   }
-  selectedEntities = std::set<int>(made.begin(), made.end());
+  selectedEntities_ = std::set<int>(made.begin(), made.end());
   refresh();
 }
 
@@ -268,19 +268,19 @@ void SketchEditor::patternSelection() {
   if (!s) return;
   int centre = -1;
   std::vector<int> ids;
-  for (const int id : selectedEntities) {
+  for (const int id : selectedEntities_) {
     const sketch::Entity* e = s->findEntity(id);
     if (!e) continue;
-    if (centre < 0 && selectedEntities.size() >= 2 && e->kind == sketch::Point && !e->owned)
+    if (centre < 0 && selectedEntities_.size() >= 2 && e->kind == sketch::Point && !e->owned)
       centre = id;
     else
       ids.push_back(id);
   }
   if (ids.empty()) {
-    context->showToast(QStringLiteral("Zuerst die Elemente wählen, die vervielfältigt werden sollen"), true);
+    context_->showToast(QStringLiteral("Zuerst die Elemente wählen, die vervielfältigt werden sollen"), true);
     return;
   }
-  PatternForm form(context->parent(), centre >= 0);
+  PatternForm form(context_->parent(), centre >= 0);
   if (form.dialog.exec() != QDialog::Accepted) return;
   s = sketch();  // the dialog ran an event loop
   if (!s) return;
@@ -307,7 +307,7 @@ void SketchEditor::patternSelection() {
     }
   }
   refresh();
-  context->showToast(QStringLiteral("%1 Kopien erzeugt").arg(passes), false);
+  context_->showToast(QStringLiteral("%1 Kopien erzeugt").arg(passes), false);
 }
 
 }  // namespace tvk::app

@@ -35,7 +35,7 @@ void setEnd(sketch::Entity& line, int oldPoint, int newPoint) {
 void filletCorner(SketchEditor& editor, int pointId) {
   sketch::Sketch* s = editor.sketch();
   if (!s) return;
-  const auto warn = [&editor](const QString& text) { editor.context->showToast(text, true); };
+  const auto warn = [&editor](const QString& text) { editor.context()->showToast(text, true); };
   // Any other curve on the corner would be left holding an erased point.
   const std::vector<int> users = curvesUsingPoint(*s, pointId);
   const bool twoLines = users.size() == 2 && std::all_of(users.begin(), users.end(), [&](int id) {
@@ -65,7 +65,7 @@ void filletCorner(SketchEditor& editor, int pointId) {
     warn(QStringLiteral("Die Linien sind parallel"));
     return;
   }
-  const double r = editor.filletRadius;
+  const double r = editor.filletRadius();
   const double u = r / std::tan(alpha / 2);
   if (u >= firstLength || u >= secondLength) {
     warn(QStringLiteral("Radius zu groß für diese Ecke"));
@@ -88,7 +88,7 @@ void filletCorner(SketchEditor& editor, int pointId) {
     return c.a == pointId || c.b == pointId || c.c == pointId;
   });
   s->eraseEntity(pointId);
-  editor.selectedEntities.erase(pointId);
+  editor.selectedEntities().erase(pointId);
   s->addConstraint(sketch::Tangent, first, arc);
   s->addConstraint(sketch::Tangent, second, arc);
   s->addConstraint(sketch::Radius, arc, -1, -1, r);
@@ -98,7 +98,7 @@ void filletCorner(SketchEditor& editor, int pointId) {
 void SketchEditor::filletCornerAt(QPoint widgetPoint) {
   const HitResult hit = hitTest(widgetPoint, true);
   if (hit.kind != HitPoint) {
-    context->showToast(QStringLiteral("Eckpunkt zweier Linien anklicken"), false);
+    context_->showToast(QStringLiteral("Eckpunkt zweier Linien anklicken"), false);
     return;
   }
   filletCorner(*this, hit.id);

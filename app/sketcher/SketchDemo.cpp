@@ -36,14 +36,14 @@ void SketchEditor::demoExtras(const QString& dxfPath, const QString& imagePath) 
   const int axis = s->addLine(Vec2{50, -5}, Vec2{50, 40}, true);
   const int open = s->addSpline(std::vector<Vec2>{{55, 0}, {62, 15}, {58, 28}, {68, 38}}, false);
 
-  selectedEntities = {open};
+  selectedEntities_ = {open};
   startMirror();
   mirrorAbout(axis);
 
   s = sketch();
   if (!s) return;
   const int circle = s->addCircle(Vec2{-45, -20}, 3);
-  selectedEntities = {circle};
+  selectedEntities_ = {circle};
   for (const double dx : {10.0, 20.0})
     copyEntities(
         {circle},
@@ -53,16 +53,16 @@ void SketchEditor::demoExtras(const QString& dxfPath, const QString& imagePath) 
         false, nullptr);
   sketch::offsetCurves(*s, {closed}, kOffset);
 
-  text = QStringLiteral("TVK");
-  textHeight = 12;
-  textBold = true;
+  text() = QStringLiteral("TVK");
+  textHeight() = 12;
+  textBold() = true;
   placeText(Vec2{-20, -35});
 
   if (isFile(dxfPath)) importDxf(dxfPath);
 
-  selectedEntities.clear();
+  selectedEntities_.clear();
   refresh();
-  viewer->fitAll(true);
+  viewer_->fitAll(true);
 }
 
 }  // namespace tvk::app

@@ -101,7 +101,7 @@ void SketchEditor::dimensionLines(const sketch::Constraint& dimension, sketch::V
   if (!s) return;
   const auto lineEnds = [s](int id) { return ends(*s, id); };
   // The camera is read once for all the points of this dimension.
-  const ScreenProjector projector = ScreenProjector::of(*viewer, plane);
+  const ScreenProjector projector = ScreenProjector::of(*viewer_, plane_);
   const auto addSegment = [&](Vec2 from, Vec2 to) {
     if (segments) segments->emplace_back(projector.map(from), projector.map(to));
   };

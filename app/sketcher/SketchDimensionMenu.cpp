@@ -54,7 +54,7 @@ void SketchEditor::toggleReference(int dimensionId) {
     const double measured = sketch::measureConstraint(*s, *dimension);
     driving.value = dimension->type == sketch::Angle ? measured : std::abs(measured);
     if (sketch::wouldOverconstrain(*s, driving)) {
-      context->showToast(
+      context_->showToast(
           QStringLiteral("Das Maß würde die Skizze überbestimmen – zuerst eine andere Bedingung lösen"),
           true);
       return;
@@ -87,7 +87,7 @@ void SketchEditor::deleteDimension(int dimensionId) {
   if (!findDimension(s, dimensionId)) return;
   pushUndo();
   s->removeConstraint(dimensionId);
-  selectedConstraints.erase(dimensionId);
+  selectedConstraints_.erase(dimensionId);
   refresh();
 }
 

@@ -127,19 +127,19 @@ Setting settingOf(const SketchEditor& editor, const QPainter& painter, const Ske
   s.hints = painter.renderHints();
   s.projector = screen.projector;
   s.displayMode = screen.displayMode;
-  s.tool = editor.tool;
-  s.regions = editor.paintedRegions;
+  s.tool = editor.tool();
+  s.regions = editor.paintedRegions();
   s.structure = structureOf(*editor.sketch());
   s.theme = themeOf();
-  s.selectedEntities = editor.selectedEntities;
-  s.selectedConstraints = editor.selectedConstraints;
-  s.picks = editor.picks;
-  s.hoverKind = editor.hover.kind;
-  s.hoverId = editor.hover.id;
-  s.unsatisfied = editor.unsatisfied;
-  s.determined = editor.determined;
-  s.imageKey = editor.imageKey;
-  s.image = editor.imageCache.cacheKey();
+  s.selectedEntities = editor.selectedEntities();
+  s.selectedConstraints = editor.selectedConstraints();
+  s.picks = editor.picks();
+  s.hoverKind = editor.hover().kind;
+  s.hoverId = editor.hover().id;
+  s.unsatisfied = editor.unsatisfied();
+  s.determined = editor.determined();
+  s.imageKey = editor.imageKey();
+  s.image = editor.imageCache().cacheKey();
   return s;
 }
 
@@ -312,10 +312,10 @@ void paintMoved(SketchEditor& editor, QPainter* painter, const QRect& moved, con
 }  // namespace
 
 bool paintFromDragPicture(SketchEditor& editor, QPainter* painter) {
-  std::shared_ptr<SketchDragPicture>& held = editor.dragPicture;
+  std::shared_ptr<SketchDragPicture>& held = editor.dragPicture();
   if (held) held->used = false;
   const sketch::Sketch* s = editor.sketch();
-  if (!editor.drag || editor.rubberBand || !s || !takesPicture(*painter)) {
+  if (!editor.drag() || editor.rubberBand() || !s || !takesPicture(*painter)) {
     held.reset();
     return false;
   }
@@ -381,7 +381,7 @@ bool paintFromDragPicture(SketchEditor& editor, QPainter* painter) {
 }
 
 bool paintedFromDragPicture(const SketchEditor& editor) {
-  return editor.dragPicture && editor.dragPicture->used;
+  return editor.dragPicture() && editor.dragPicture()->used;
 }
 
 }  // namespace tvk::app

@@ -52,6 +52,8 @@ struct ScreenProjector;
 struct SketchRegionOutlines;
 struct PaintItems;
 struct SketchDragPicture;
+class SketchTool;
+class ActiveTools;
 
 // What the cursor snaps to.
 enum SnapKind : int {
@@ -245,8 +247,6 @@ class SketchEditor : public QObject, public InputHandler {
   void paintDimensionItems(QPainter* painter, const PaintItems* only);
   void paintGlyphItems(QPainter* painter, const PaintItems* only);
   void paintToolPreview(QPainter* painter);
-  // The shape the tool draws from its clicks to the cursor g.
-  void paintShapePreview(QPainter* painter, sketch::Vec2 g);
   void drawPlaneLine(QPainter* painter, sketch::Vec2 a, sketch::Vec2 b) const;
   void drawPlaneArc(QPainter* painter, sketch::Vec2 centre, double radius, double startAngle,
                     double sweep) const;
@@ -279,68 +279,151 @@ class SketchEditor : public QObject, public InputHandler {
   void paintImage(QPainter* painter);
   void demoExtras(const QString& dxfPath, const QString& imagePath);
 
+  // --- The drawing tools (SketchTools.h) ---
+  Tool tool() const { return tool_; }
+  // The tool in use; Select when none other is.
+  SketchTool& activeTool() const;
+  // The tool's own object, which keeps its settings while another is in use.
+  template <class T>
+  T& toolOf(Tool id) const {
+    return static_cast<T&>(*tools_.at(id));
+  }
+  // True while the tool is entered on the editor's tool stack.
+  bool toolEntered(Tool id) const;
+  // What the tool in use has taken so far: its plane clicks and the snap of
+  // each; the Dimension and Constraint picks, in Select the dimension whose
+  // label is dragged.
+  std::vector<sketch::Vec2>& clickPoints();
+  const std::vector<sketch::Vec2>& clickPoints() const;
+  std::vector<SnapResult>& clickSnaps();
+  const std::vector<SnapResult>& clickSnaps() const;
+  std::vector<int>& picks();
+  const std::vector<int>& picks() const;
+  // The settings of single tools, kept while another is in use.
+  int& lastPolylinePoint();
+  int& lastPolylineLine();
+  int& polygonCorners();
+  double& filletRadius();
+  sketch::ConstraintType& constraintKind();
+  QString& text();
+  QString& textFont();
+  double& textHeight();
+  bool& textBold();
+  std::vector<int>& mirrorList();
+  sketch::ConstraintType constraintKind() const;
+  double filletRadius() const;
+  int polygonCorners() const;
+  const QString& text() const;
+
   // --- State (nothing here is persistent) ---
-  WindowContext* context;
-  Viewer* viewer;
-  int featureId;
-  gp_Ax3 plane;
-  Tool tool = Select;
-  sketch::ConstraintType constraintKind = sketch::Coincident;
-  SketchOverlay* overlay = nullptr;
-  QPointer<QLineEdit> valueEditor;
-  int valueEditorDimension = -1;
-  // Plane points clicked in the current tool step and the snap of each.
-  std::vector<sketch::Vec2> clickPoints;
-  std::vector<SnapResult> clickSnaps;
-  int lastPolylinePoint = -1;
-  int lastPolylineLine = -1;
-  // Dimension and Constraint picks; in Select the dimension whose label is dragged.
-  std::vector<int> picks;
-  sketch::Vec2 cursor;
-  QPoint mouse;
-  SnapResult currentSnap;
-  HitResult hover;
-  bool drag = false;
-  int dragPoint = -1;
-  int dragCurve = -1;
-  sketch::Vec2 pressPosition;
-  std::vector<double> dragParams;
-  QPoint pressPixel;
-  bool rubberBand = false;
-  std::set<int> selectedEntities;
-  std::set<int> selectedConstraints;
-  int polygonCorners = 6;
-  double filletRadius = 3;
-  std::vector<bool> determined;
-  int freeDegrees = 0;
-  std::set<int> unsatisfied;
-  std::vector<QJsonObject> undoStack;
-  std::vector<QJsonObject> redoStack;
-  QString text;
-  QString textFont = QStringLiteral("DejaVu Sans");
-  double textHeight = 10;
-  bool textBold = false;
-  QImage imageCache;
-  QByteArray imageKey;
-  std::vector<int> mirrorList;
-
-  // Screen positions, polylines, glyph and label boxes of the last hit test or
-  // snap, reused while sketch, camera and view size stay the same.
-  mutable std::shared_ptr<SketchScreenCache> screenCache;
-
-  // The profile regions last painted outside a drag, with their outlines. A
-  // drag keeps showing them: the document's region cache misses on every move,
-  // and one region computation costs far more than a frame. The release
-  // rebuilds and the fill follows.
-  std::shared_ptr<const SketchRegionOutlines> paintedRegions;
-
-  // During a drag: the picture of what the drag leaves in place (SketchDragPicture.h).
-  std::shared_ptr<SketchDragPicture> dragPicture;
+  WindowContext* context() const { return context_; }
+  Viewer* viewer() const { return viewer_; }
+  int featureId() const { return featureId_; }
+  const gp_Ax3& plane() const { return plane_; }
+  SketchOverlay* overlay() const { return overlay_; }
+  // The open editor of a dimension's value and its dimension.
+  QPointer<QLineEdit>& valueEditor() { return valueEditor_; }
+  int valueEditorDimension() const { return valueEditorDimension_; }
+  // The cursor on the plane and in widget pixels, and what it snaps to and hovers.
+  sketch::Vec2& cursor() { return cursor_; }
+  QPoint& mouse() { return mouse_; }
+  SnapResult& currentSnap() { return currentSnap_; }
+  HitResult& hover() { return hover_; }
+  const HitResult& hover() const { return hover_; }
+  // A drag of a point, a curve or a label from the press, and the rubber band.
+  bool& drag() { return drag_; }
+  bool drag() const { return drag_; }
+  int& dragPoint() { return dragPoint_; }
+  int& dragCurve() { return dragCurve_; }
+  sketch::Vec2& pressPosition() { return pressPosition_; }
+  std::vector<double>& dragParams() { return dragParams_; }
+  bool& rubberBand() { return rubberBand_; }
+  bool rubberBand() const { return rubberBand_; }
+  std::set<int>& selectedEntities() { return selectedEntities_; }
+  const std::set<int>& selectedEntities() const { return selectedEntities_; }
+  std::set<int>& selectedConstraints() { return selectedConstraints_; }
+  const std::set<int>& selectedConstraints() const { return selectedConstraints_; }
+  // The last solve: which parameters are determined, the free degrees and
+  // the constraints it left unsatisfied.
+  std::vector<bool>& determined() { return determined_; }
+  const std::vector<bool>& determined() const { return determined_; }
+  int& freeDegrees() { return freeDegrees_; }
+  int freeDegrees() const { return freeDegrees_; }
+  std::set<int>& unsatisfied() { return unsatisfied_; }
+  const std::set<int>& unsatisfied() const { return unsatisfied_; }
+  std::vector<QJsonObject>& undoStack() { return undoStack_; }
+  const std::vector<QJsonObject>& undoStack() const { return undoStack_; }
+  std::vector<QJsonObject>& redoStack() { return redoStack_; }
+  const std::vector<QJsonObject>& redoStack() const { return redoStack_; }
+  // The reference image decoded, and the data it was decoded from.
+  QImage& imageCache() { return imageCache_; }
+  const QImage& imageCache() const { return imageCache_; }
+  QByteArray& imageKey() { return imageKey_; }
+  const QByteArray& imageKey() const { return imageKey_; }
+  std::shared_ptr<SketchScreenCache>& screenCache() const { return screenCache_; }
+  std::shared_ptr<const SketchRegionOutlines>& paintedRegions() { return paintedRegions_; }
+  const std::shared_ptr<const SketchRegionOutlines>& paintedRegions() const { return paintedRegions_; }
+  std::shared_ptr<SketchDragPicture>& dragPicture() { return dragPicture_; }
+  const std::shared_ptr<SketchDragPicture>& dragPicture() const { return dragPicture_; }
 
  Q_SIGNALS:
   void changed();
   void toolChanged();
   void finishRequested();
+
+ private:
+  // One object per tool (SketchTools.cpp).
+  void makeTools();
+  // Enters the tool on the stack; the one before leaves it.
+  void enterTool(Tool tool);
+  // Leaves the tool in use through the stack; false when none other than Select is.
+  bool leaveTool();
+
+  WindowContext* context_;
+  Viewer* viewer_;
+  int featureId_;
+  gp_Ax3 plane_;
+  SketchOverlay* overlay_ = nullptr;
+  QPointer<QLineEdit> valueEditor_;
+  int valueEditorDimension_ = -1;
+  sketch::Vec2 cursor_;
+  QPoint mouse_;
+  SnapResult currentSnap_;
+  HitResult hover_;
+  bool drag_ = false;
+  int dragPoint_ = -1;
+  int dragCurve_ = -1;
+  sketch::Vec2 pressPosition_;
+  std::vector<double> dragParams_;
+  QPoint pressPixel_;
+  bool rubberBand_ = false;
+  std::set<int> selectedEntities_;
+  std::set<int> selectedConstraints_;
+  std::vector<bool> determined_;
+  int freeDegrees_ = 0;
+  std::set<int> unsatisfied_;
+  std::vector<QJsonObject> undoStack_;
+  std::vector<QJsonObject> redoStack_;
+  // The reference image as last decoded, kept while its data stay the same.
+  QImage imageCache_;
+  QByteArray imageKey_;
+
+  // Screen positions, polylines, glyph and label boxes of the last hit test or
+  // snap, reused while sketch, camera and view size stay the same.
+  mutable std::shared_ptr<SketchScreenCache> screenCache_;
+
+  // The profile regions last painted outside a drag, with their outlines. A
+  // drag keeps showing them: the document's region cache misses on every move,
+  // and one region computation costs far more than a frame. The release
+  // rebuilds and the fill follows.
+  std::shared_ptr<const SketchRegionOutlines> paintedRegions_;
+
+  // During a drag: the picture of what the drag leaves in place (SketchDragPicture.h).
+  std::shared_ptr<SketchDragPicture> dragPicture_;
+
+  Tool tool_ = Select;
+  std::map<Tool, std::unique_ptr<SketchTool>> tools_;
+  std::unique_ptr<ActiveTools> toolStack_;
 };
 
 }  // namespace tvk::app

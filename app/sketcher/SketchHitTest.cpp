@@ -90,11 +90,11 @@ namespace {
 SketchScreenCache* checkedScreen(const SketchEditor& editor) {
   const sketch::Sketch* s = editor.sketch();
   if (!s) return nullptr;
-  const ScreenProjector projector = ScreenProjector::of(*editor.viewer, editor.plane);
+  const ScreenProjector projector = ScreenProjector::of(*editor.viewer(), editor.plane());
   const double tolerance = editor.pixelsToModel(kCurveChordPixels);
   const int displayMode = SketchEditor::dimDisplayMode();
   const std::uint64_t fingerprint = sketchFingerprint(*s);
-  SketchScreenCache* cache = editor.screenCache.get();
+  SketchScreenCache* cache = editor.screenCache().get();
   if (cache && cache->fingerprint == fingerprint && cache->projector == projector &&
       std::abs(cache->tolerance - tolerance) <= kToleranceReuse * cache->tolerance &&
       cache->displayMode == displayMode) {
@@ -147,28 +147,28 @@ SketchScreenCache* checkedScreen(const SketchEditor& editor) {
     const QRectF rect = labelRect(text, at);
     fresh->labels.push_back({c.id, rect, std::move(text)});
   }
-  editor.screenCache = std::move(fresh);
-  return editor.screenCache.get();
+  editor.screenCache() = std::move(fresh);
+  return editor.screenCache().get();
 }
 
 }  // namespace
 
 QPointF SketchEditor::toScreen(sketch::Vec2 point) const {
-  return ScreenProjector::of(*viewer, plane).map(point);
+  return ScreenProjector::of(*viewer_, plane_).map(point);
 }
 
 bool SketchEditor::planePoint(QPoint widgetPoint, sketch::Vec2& point) const {
   gp_Pnt world;
-  if (!viewer->pointOnPlane(widgetPoint, gp_Pln(plane), world)) return false;
-  point = sketch::worldToPlane(plane, world);
+  if (!viewer_->pointOnPlane(widgetPoint, gp_Pln(plane_), world)) return false;
+  point = sketch::worldToPlane(plane_, world);
   return true;
 }
 
 double SketchEditor::pixelsToModel(double n) const {
   sketch::Vec2 p0, p1;
-  if (planePoint(mouse, p0) && planePoint(mouse + QPoint(kMeasurePixels, 0), p1))
+  if (planePoint(mouse_, p0) && planePoint(mouse_ + QPoint(kMeasurePixels, 0), p1))
     return (p1 - p0).length() / kMeasurePixels * n;
-  return n * viewer->pixelSize();
+  return n * viewer_->pixelSize();
 }
 
 std::vector<QPointF> SketchEditor::screenPolyline(int entityId) const {
@@ -177,7 +177,7 @@ std::vector<QPointF> SketchEditor::screenPolyline(int entityId) const {
   const sketch::Entity* e = s->findEntity(entityId);
   if (!e || !isCurve(*e)) return {};
   const EntityLookup lookup(*s);
-  const ScreenProjector projector = ScreenProjector::of(*viewer, plane);
+  const ScreenProjector projector = ScreenProjector::of(*viewer_, plane_);
   std::vector<QPointF> out;
   for (const sketch::Vec2& p : planePolyline(lookup, *e, pixelsToModel(kCurveChordPixels)))
     out.push_back(projector.map(p));

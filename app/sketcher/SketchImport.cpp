@@ -58,14 +58,14 @@ QString chooseFile(QWidget* parent, const QString& caption, const QString& filte
 
 void SketchEditor::importDxf(const QString& path) {
   const QString file = path.isEmpty()
-                           ? chooseFile(context->parent(), QStringLiteral("DXF in die Skizze einfügen"),
+                           ? chooseFile(context_->parent(), QStringLiteral("DXF in die Skizze einfügen"),
                                         QStringLiteral("DXF (*.dxf *.DXF)"))
                            : path;
   if (file.isEmpty()) return;
   io::DxfDrawing drawing;
   QString error;
   if (!io::readDxfFile(file, &drawing, &error)) {
-    context->showToast(QStringLiteral("DXF: ") + error, true);
+    context_->showToast(QStringLiteral("DXF: ") + error, true);
     return;
   }
   sketch::Sketch* s = sketch();
@@ -73,7 +73,7 @@ void SketchEditor::importDxf(const QString& path) {
   pushUndo();
   const int added = drawing.addToSketch(*s, 0, 0);
   refresh();
-  viewer->fitAll(true);
+  viewer_->fitAll(true);
   QString summary = QStringLiteral("DXF eingefügt: %1 Elemente").arg(added);
   if (drawing.construction)
     summary +=
@@ -82,36 +82,36 @@ void SketchEditor::importDxf(const QString& path) {
     summary += QStringLiteral(", %1 übersprungen (Texte, Bemaßungen …)").arg(drawing.skipped);
   if (drawing.hidden)
     summary += QStringLiteral(", %1 auf ausgeblendeten Layern nicht übernommen").arg(drawing.hidden);
-  context->showToast(summary, false);
+  context_->showToast(summary, false);
 }
 
 void SketchEditor::insertImage(const QString& path, double widthMm) {
   const QString file =
-      path.isEmpty() ? chooseFile(context->parent(), QStringLiteral("Bild zum Nachzeichnen"),
+      path.isEmpty() ? chooseFile(context_->parent(), QStringLiteral("Bild zum Nachzeichnen"),
                                   QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp *.webp *.tif *.tiff)"))
                      : path;
   if (file.isEmpty()) return;
   QString refusal;
   const QImage image = readReferenceImageFile(file, &refusal);
   if (image.isNull()) {
-    context->showToast(refusal.isEmpty() ? QStringLiteral("Bild nicht lesbar") : refusal, true);
+    context_->showToast(refusal.isEmpty() ? QStringLiteral("Bild nicht lesbar") : refusal, true);
     return;
   }
   double width = widthMm;
   if (!(width > 0)) {
     bool ok = false;
     const QString answer =
-        promptText(context->parent(), QStringLiteral("Bild nachzeichnen"),
+        promptText(context_->parent(), QStringLiteral("Bild nachzeichnen"),
                    QStringLiteral("Breite des Bildes in mm (später mit „Kalibrieren“ genau einstellen)"),
                    QStringLiteral("100"), &ok);
     if (!ok) return;
     // An infinite width would place the picture nowhere.
-    const std::optional<double> value = context->document()->document().tryEvalFinite(answer);
+    const std::optional<double> value = context_->document()->document().tryEvalFinite(answer);
     width = value && *value > 0 ? *value : kDefaultWidth;
   }
   const QString data = encodeReferenceImage(image);
   if (data.isEmpty()) {
-    context->showToast(QStringLiteral("Bild nicht lesbar"), true);
+    context_->showToast(QStringLiteral("Bild nicht lesbar"), true);
     return;
   }
   const double pixelWidth = image.width() < 2 ? 1 : image.width();
@@ -123,8 +123,8 @@ void SketchEditor::insertImage(const QString& path, double widthMm) {
                             {QStringLiteral("h"), height},
                             {QStringLiteral("opacity"), kDefaultOpacity}});
   refresh();
-  viewer->fitAll(true);
-  context->showToast(
+  viewer_->fitAll(true);
+  context_->showToast(
       QStringLiteral("Bild eingefügt – mit „Kalibrieren“ eine bekannte Strecke auf die wahre Länge bringen"),
       false);
 }
@@ -146,7 +146,7 @@ void SketchEditor::setImageBlock(const QJsonObject& block) {
 
 bool SketchEditor::hasImageOrSaysSo() {
   if (!imageBlock().isEmpty()) return true;
-  context->showToast(QStringLiteral("Die Skizze hat kein Bild – zuerst „Bild einfügen …“"), true);
+  context_->showToast(QStringLiteral("Die Skizze hat kein Bild – zuerst „Bild einfügen …“"), true);
   return false;
 }
 
@@ -156,14 +156,14 @@ void SketchEditor::setImageOpacity() {
   // A small tolerance, so that 0.29 shows as 29 and not as 28.
   const int percent = int(std::floor(opacityOf(block) * 100 + 1e-6));
   bool ok = false;
-  const QString answer = promptText(context->parent(), QStringLiteral("Bild"),
+  const QString answer = promptText(context_->parent(), QStringLiteral("Bild"),
                                     QStringLiteral("Deckkraft in %"), QString::number(percent), &ok);
   if (!ok) return;
   // Read as every value field reads ("30,5" is 30.5 %); what is no number changes nothing.
   QString error;
-  const std::optional<double> value = context->document()->document().tryEvalFinite(answer, &error);
+  const std::optional<double> value = context_->document()->document().tryEvalFinite(answer, &error);
   if (!value) {
-    context->showToast(QStringLiteral("Deckkraft: ") + error, true);
+    context_->showToast(QStringLiteral("Deckkraft: ") + error, true);
     return;
   }
   block.insert(QStringLiteral("opacity"), std::clamp(*value / 100, kMinOpacity, 1.0));
@@ -178,16 +178,17 @@ void SketchEditor::removeImage() {
 }
 
 void SketchEditor::imageToolClick(sketch::Vec2 position) {
-  clickPoints.push_back(position);
-  clickSnaps.push_back(currentSnap);
-  if (clickPoints.size() < 2) {
+  std::vector<sketch::Vec2>& clicks = clickPoints();
+  clicks.push_back(position);
+  clickSnaps().push_back(currentSnap_);
+  if (clicks.size() < 2) {
     repaint();
     Q_EMIT toolChanged();
     return;
   }
-  const sketch::Vec2 a = clickPoints[0], b = clickPoints[1];
+  const sketch::Vec2 a = clicks[0], b = clicks[1];
   resetToolState();
-  const Tool current = tool;
+  const Tool current = tool_;
   Q_EMIT toolChanged();
   QJsonObject block = imageBlock();
   if (block.isEmpty()) {
@@ -210,15 +211,15 @@ void SketchEditor::imageToolClick(sketch::Vec2 position) {
     const QString shown = model::formatValueComma(measured, 2);
     bool ok = false;
     const QString answer =
-        promptText(context->parent(), QStringLiteral("Bild kalibrieren"),
+        promptText(context_->parent(), QStringLiteral("Bild kalibrieren"),
                    QStringLiteral("Wahre Länge der Strecke (gemessen %1 mm)").arg(shown), shown, &ok);
     if (!ok) return;
     QString error;
-    const std::optional<double> length = context->document()->document().tryEvalFinite(answer, &error);
+    const std::optional<double> length = context_->document()->document().tryEvalFinite(answer, &error);
     if (!length || !(*length > 0)) {
-      context->showToast(QStringLiteral("Kalibrieren: ") +
-                             (length ? QStringLiteral("Die Länge muss größer als 0 sein") : error),
-                         true);
+      context_->showToast(QStringLiteral("Kalibrieren: ") +
+                              (length ? QStringLiteral("Die Länge muss größer als 0 sein") : error),
+                          true);
       repaint();
       return;
     }
@@ -242,15 +243,15 @@ void SketchEditor::paintImage(QPainter* painter) {
   if (block.isEmpty()) return;
   const QString data = block.value(QStringLiteral("data")).toString();
   const QByteArray key = referenceImageKey(data);
-  if (key != imageKey) {
-    imageCache = decodeReferenceImage(data);
-    imageKey = key;
+  if (key != imageKey_) {
+    imageCache_ = decodeReferenceImage(data);
+    imageKey_ = key;
   }
   double x = 0, y = 0, w = 0, h = 0;
-  if (imageCache.isNull() || !imageRect(block, x, y, w, h)) return;
+  if (imageCache_.isNull() || !imageRect(block, x, y, w, h)) return;
   const QPolygonF corners{toScreen({x, y}), toScreen({x + w, y}), toScreen({x + w, y + h}),
                           toScreen({x, y + h})};
-  const double W = imageCache.width(), H = imageCache.height();
+  const double W = imageCache_.width(), H = imageCache_.height();
   const QPolygonF pixels{QPointF(0, H), QPointF(W, H), QPointF(W, 0), QPointF(0, 0)};
   QTransform transform;
   if (!QTransform::quadToQuad(pixels, corners, transform)) return;
@@ -258,7 +259,7 @@ void SketchEditor::paintImage(QPainter* painter) {
   painter->setTransform(transform, true);
   painter->setOpacity(opacityOf(block));
   painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-  painter->drawImage(QPointF(0, 0), imageCache);
+  painter->drawImage(QPointF(0, 0), imageCache_);
   painter->restore();
 }
 

@@ -1,6 +1,6 @@
 // Mouse and key input of the sketch editor: selection, dragging, rubber band
 // and the click steps of the tools.
-#include "app/sketcher/SketchEditor.h"
+#include "app/sketcher/SketchTools.h"
 
 #include "app/shell/DocumentController.h"
 #include "app/shell/WindowContext.h"
@@ -41,85 +41,77 @@ void flip(std::set<int>& set, int id) {
   if (!set.erase(id)) set.insert(id);
 }
 
-// The tools whose presses snap and whose cursor shows the snap: all but
-// selecting, trimming, filleting, dimensioning and constraining.
-bool isDrawingTool(SketchEditor::Tool tool) {
-  return tool != SketchEditor::Select && (tool < SketchEditor::Trim || tool > SketchEditor::Constraint);
-}
+}  // namespace
 
-std::optional<sketch::Vec2> previousClick(const SketchEditor& editor) {
-  if (editor.clickPoints.empty()) return std::nullopt;
-  return editor.clickPoints.back();
-}
-
-void selectPress(SketchEditor& editor, QPoint pixel, sketch::Vec2 at, bool modifier) {
-  const HitResult hit = editor.hitTest(pixel, true);
+void SketchSelectTool::press(QPoint pixel, sketch::Vec2 at, bool modifier) {
+  const HitResult hit = editor_.hitTest(pixel, true);
   if (hit.kind == HitNone) {
     if (!modifier) {
-      editor.selectedEntities.clear();
-      editor.selectedConstraints.clear();
+      editor_.selectedEntities().clear();
+      editor_.selectedConstraints().clear();
     }
-    editor.rubberBand = true;
-    editor.pressPosition = at;
+    editor_.rubberBand() = true;
+    editor_.pressPosition() = at;
   } else if (hit.kind == HitPoint || hit.kind == HitCurve) {
     if (modifier) {
-      flip(editor.selectedEntities, hit.id);
-    } else if (!editor.selectedEntities.count(hit.id)) {
+      flip(editor_.selectedEntities(), hit.id);
+    } else if (!editor_.selectedEntities().count(hit.id)) {
       // A press on a selected item keeps a group together for dragging.
-      editor.selectedEntities = {hit.id};
-      editor.selectedConstraints.clear();
+      editor_.selectedEntities() = {hit.id};
+      editor_.selectedConstraints().clear();
     }
-    editor.drag = true;
-    editor.picks.clear();
-    editor.dragPoint = hit.kind == HitPoint ? hit.id : -1;
-    editor.dragCurve = hit.kind == HitCurve ? hit.id : -1;
-    editor.pressPosition = at;
-    if (const sketch::Sketch* s = editor.sketch()) editor.dragParams = s->params;
-    editor.pushUndo();
+    editor_.drag() = true;
+    picks.clear();
+    editor_.dragPoint() = hit.kind == HitPoint ? hit.id : -1;
+    editor_.dragCurve() = hit.kind == HitCurve ? hit.id : -1;
+    editor_.pressPosition() = at;
+    if (const sketch::Sketch* s = editor_.sketch()) editor_.dragParams() = s->params;
+    editor_.pushUndo();
   } else {
     if (modifier) {
-      flip(editor.selectedConstraints, hit.id);
+      flip(editor_.selectedConstraints(), hit.id);
     } else {
-      editor.selectedEntities.clear();
-      editor.selectedConstraints = {hit.id};
+      editor_.selectedEntities().clear();
+      editor_.selectedConstraints() = {hit.id};
     }
     if (hit.kind == HitLabel) {
-      editor.drag = true;
-      editor.dragPoint = -1;
-      editor.dragCurve = -1;
-      editor.pressPosition = at;
-      editor.picks = {hit.id};
+      editor_.drag() = true;
+      editor_.dragPoint() = -1;
+      editor_.dragCurve() = -1;
+      editor_.pressPosition() = at;
+      picks = {hit.id};
     }
   }
-  Q_EMIT editor.changed();
-  editor.repaint();
+  Q_EMIT editor_.changed();
+  editor_.repaint();
 }
 
-void dimensionPress(SketchEditor& editor, QPoint pixel) {
-  const HitResult hit = editor.hitTest(pixel, true);
-  std::vector<int>& picks = editor.picks;
+void SketchDimensionTool::press(QPoint pixel, sketch::Vec2, bool) {
+  const HitResult hit = editor_.hitTest(pixel, true);
   if (hit.kind == HitPoint || hit.kind == HitCurve) {
     if (std::find(picks.begin(), picks.end(), hit.id) == picks.end()) {
       picks.push_back(hit.id);
       if (picks.size() > 2) picks.erase(picks.begin());
     }
   } else if (!picks.empty()) {
-    editor.placeDimension(pixel);
+    editor_.placeDimension(pixel);
   } else if (hit.kind == HitLabel) {
-    editor.openValueEditor(hit.id);
+    editor_.openValueEditor(hit.id);
   }
-  editor.repaint();
+  editor_.repaint();
 }
 
-void mirrorAxisPress(SketchEditor& editor, QPoint pixel) {
-  const HitResult hit = editor.hitTest(pixel, false);
-  const sketch::Sketch* s = editor.sketch();
+void SketchMirrorTool::press(QPoint pixel, sketch::Vec2, bool) {
+  const HitResult hit = editor_.hitTest(pixel, false);
+  const sketch::Sketch* s = editor_.sketch();
   const sketch::Entity* line = hit.kind == HitCurve && s ? s->findEntity(hit.id) : nullptr;
   if (line && line->kind == sketch::Line)
-    editor.mirrorAbout(hit.id);
+    editor_.mirrorAbout(hit.id);
   else
-    editor.context->showToast(QStringLiteral("Eine Linie als Spiegelachse anklicken"), false);
+    editor_.context()->showToast(QStringLiteral("Eine Linie als Spiegelachse anklicken"), false);
 }
+
+namespace {
 
 std::vector<std::int32_t> xyParams(const sketch::Sketch& s, const std::vector<std::int32_t>& points) {
   std::vector<std::int32_t> held;
@@ -134,7 +126,7 @@ std::vector<std::int32_t> xyParams(const sketch::Sketch& s, const std::vector<st
 // A circle's rim sets its radius; any other curve moves as a whole, its
 // defining points held where the cursor puts them.
 void dragCurveTo(SketchEditor& editor, sketch::Sketch& s, sketch::Vec2 at) {
-  const sketch::Entity* curve = s.findEntity(editor.dragCurve);
+  const sketch::Entity* curve = s.findEntity(editor.dragCurve());
   if (!curve) return;
   const std::vector<double> before = s.params;
   if (curve->kind == sketch::Circle) {
@@ -144,28 +136,28 @@ void dragCurveTo(SketchEditor& editor, sketch::Sketch& s, sketch::Vec2 at) {
     if (!sketch::solveSketch(s, {{radius}}).ok) s.params = before;
     return;
   }
-  std::vector<std::int32_t> points = s.pointIds(editor.dragCurve);
+  std::vector<std::int32_t> points = s.pointIds(editor.dragCurve());
   std::sort(points.begin(), points.end());
   points.erase(std::unique(points.begin(), points.end()), points.end());
-  if (editor.dragParams.size() == s.params.size()) s.params = editor.dragParams;
-  const sketch::Vec2 shift = at - editor.pressPosition;
+  if (editor.dragParams().size() == s.params.size()) s.params = editor.dragParams();
+  const sketch::Vec2 shift = at - editor.pressPosition();
   for (std::int32_t id : points) s.setPointPos(id, s.pointPos(id) + shift);
   if (sketch::solveSketch(s, {xyParams(s, points)}).ok) return;
-  if (editor.dragParams.size() == s.params.size()) s.params = editor.dragParams;
+  if (editor.dragParams().size() == s.params.size()) s.params = editor.dragParams();
   if (!sketch::solveSketch(s).ok) s.params = before;
 }
 
 void dragTo(SketchEditor& editor, sketch::Vec2 at) {
   sketch::Sketch* s = editor.sketch();
   if (!s) return;
-  if (editor.dragPoint >= 0) {
-    s->dragPoint(editor.dragPoint, at);
-  } else if (editor.dragCurve >= 0) {
+  if (editor.dragPoint() >= 0) {
+    s->dragPoint(editor.dragPoint(), at);
+  } else if (editor.dragCurve() >= 0) {
     dragCurveTo(editor, *s, at);
-  } else if (!editor.picks.empty()) {
-    if (sketch::Constraint* dimension = s->findConstraint(editor.picks.front()))
-      dimension->labelOffset += at - editor.pressPosition;
-    editor.pressPosition = at;
+  } else if (!editor.picks().empty()) {
+    if (sketch::Constraint* dimension = s->findConstraint(editor.picks().front()))
+      dimension->labelOffset += at - editor.pressPosition();
+    editor.pressPosition() = at;
   }
 }
 
@@ -187,119 +179,89 @@ void selectInBox(SketchEditor& editor, sketch::Vec2 a, sketch::Vec2 b) {
     } else {
       for (std::int32_t id : s->pointIds(e.id)) all = all && inside(s->pointPos(id));
     }
-    if (all) editor.selectedEntities.insert(e.id);
+    if (all) editor.selectedEntities().insert(e.id);
   }
-}
-
-// The step of the tool went back to its start: the hint follows.
-void stepAbandoned(SketchEditor& editor) {
-  editor.resetToolState();
-  editor.repaint();
-  Q_EMIT editor.toolChanged();
 }
 
 }  // namespace
 
 bool SketchEditor::mousePress(QMouseEvent* event) {
-  if (valueEditor) {
+  if (valueEditor_) {
     // Its text is dropped: pressing elsewhere abandons the edit.
-    valueEditor->deleteLater();
-    valueEditor = nullptr;
-    valueEditorDimension = -1;
+    valueEditor_->deleteLater();
+    valueEditor_ = nullptr;
+    valueEditorDimension_ = -1;
   }
   const QPoint pixel = widgetPixel(event);
-  mouse = pixel;
-  pressPixel = pixel;
-  if (tool == Project) return false;
+  mouse_ = pixel;
+  pressPixel_ = pixel;
+  // The projection tool picks in the 3D view.
+  if (tool_ == Project) return false;
   sketch::Vec2 at;
   if (!planePoint(pixel, at)) return true;
-  switch (tool) {
-    case Select:
-      selectPress(*this, pixel, at, withModifier(event));
-      break;
-    case Trim:
-      trimAt(pixel);
-      break;
-    case Fillet:
-      filletCornerAt(pixel);
-      break;
-    case Dimension:
-      dimensionPress(*this, pixel);
-      break;
-    case Constraint:
-      applyConstraint(hitTest(pixel, true));
-      break;
-    case MirrorAxis:
-      mirrorAxisPress(*this, pixel);
-      break;
-    default: {
-      const SnapResult snapped = snap(pixel, previousClick(*this), true);
-      toolClick(snapped.position, snapped);
-      break;
-    }
-  }
+  activeTool().press(pixel, at, withModifier(event));
   return true;
 }
 
 bool SketchEditor::mouseMove(QMouseEvent* event) {
   const QPoint pixel = widgetPixel(event);
-  mouse = pixel;
+  mouse_ = pixel;
   sketch::Vec2 at;
   if (!planePoint(pixel, at)) return false;
-  cursor = at;
-  if ((event->buttons() & Qt::MiddleButton) || tool == Project) return false;
-  if ((event->buttons() & Qt::LeftButton) && drag) {
-    if (manhattan(pixel, pressPixel) < kDragDeadZone) return true;
+  cursor_ = at;
+  if ((event->buttons() & Qt::MiddleButton) || tool_ == Project) return false;
+  if ((event->buttons() & Qt::LeftButton) && drag_) {
+    if (manhattan(pixel, pressPixel_) < kDragDeadZone) return true;
     // The document follows at the release only: a rebuild per move would
     // make dragging crawl on a heavy model.
     dragTo(*this, at);
     repaint();
     return true;
   }
-  hover = hitTest(pixel, true);
-  currentSnap = isDrawingTool(tool) ? snap(pixel, previousClick(*this), true) : SnapResult{};
+  hover_ = hitTest(pixel, true);
+  const std::vector<sketch::Vec2>& clicks = clickPoints();
+  currentSnap_ = activeTool().snaps()
+                     ? snap(pixel, clicks.empty() ? std::nullopt : std::optional(clicks.back()), true)
+                     : SnapResult{};
   repaint();
   return true;
 }
 
 bool SketchEditor::mouseRelease(QMouseEvent* event) {
-  if (tool == Project) return false;
+  if (tool_ == Project) return false;
   const QPoint pixel = widgetPixel(event);
-  if (rubberBand) {
-    rubberBand = false;
+  if (rubberBand_) {
+    rubberBand_ = false;
     sketch::Vec2 at;
-    if (planePoint(pixel, at) && manhattan(pixel, pressPixel) > kRubberBandMinimum)
-      selectInBox(*this, pressPosition, at);
+    if (planePoint(pixel, at) && manhattan(pixel, pressPixel_) > kRubberBandMinimum)
+      selectInBox(*this, pressPosition_, at);
     repaint();
     Q_EMIT changed();
     return true;
   }
-  if (drag) {
-    drag = false;
+  if (drag_) {
+    drag_ = false;
     // The picture of the drag goes with it, whether or not a paint follows.
-    dragPicture.reset();
-    if (manhattan(pixel, pressPixel) < kDragDeadZone) {
+    dragPicture_.reset();
+    if (manhattan(pixel, pressPixel_) < kDragDeadZone) {
       // A plain click changed nothing: its snapshot goes again.
-      if ((dragPoint >= 0 || dragCurve >= 0) && !undoStack.empty()) undoStack.pop_back();
+      if ((dragPoint_ >= 0 || dragCurve_ >= 0) && !undoStack_.empty()) undoStack_.pop_back();
     } else {
       solveAndAnalyse();
-      context->document()->apply({Edit::Sketch, {}, {}});
+      context_->document()->apply({Edit::Sketch, {}, {}});
       repaint();
       Q_EMIT changed();
     }
-    dragPoint = -1;
-    dragCurve = -1;
-    picks.clear();
+    dragPoint_ = -1;
+    dragCurve_ = -1;
+    picks().clear();
   }
   return true;
 }
 
 bool SketchEditor::mouseDoubleClick(QMouseEvent* event) {
-  if (tool == Line || tool == Spline) {
-    if (tool == Spline && clickPoints.size() >= 2)
-      commitSpline();
-    else
-      stepAbandoned(*this);
+  if (tool_ == Line || tool_ == Spline) {
+    activeTool().endStep();
     return true;
   }
   const HitResult hit = hitTest(widgetPixel(event), true);
@@ -307,12 +269,12 @@ bool SketchEditor::mouseDoubleClick(QMouseEvent* event) {
     openValueEditor(hit.id);
     return true;
   }
-  if (hit.kind == HitNone && tool == Select) {
+  if (hit.kind == HitNone && tool_ == Select) {
     // The window may delete this editor in answer: nothing may follow.
     Q_EMIT finishRequested();
     return true;
   }
-  return tool != Project;
+  return tool_ != Project;
 }
 
 namespace {
@@ -329,23 +291,22 @@ const std::pair<int, SketchEditor::Tool> kToolKeys[] = {
 }  // namespace
 
 bool SketchEditor::keyPress(QKeyEvent* event) {
-  if (valueEditor) return false;
+  if (valueEditor_) return false;
   const int key = event->key();
   const Qt::KeyboardModifiers modifiers = event->modifiers();
   switch (key) {
     case Qt::Key_Escape:
-      if (tool != Select) {
-        if (clickPoints.empty() && picks.empty())
+      if (tool_ != Select) {
+        // A pending step ends first; then the tool is left.
+        if (activeTool().hasPending())
+          activeTool().endStep();
+        else if (!leaveTool())
           setTool(Select);
-        else if (tool == Spline && clickPoints.size() >= 2)
-          commitSpline();
-        else
-          stepAbandoned(*this);
         return true;
       }
-      if (selectedEntities.empty() && selectedConstraints.empty()) return false;
-      selectedEntities.clear();
-      selectedConstraints.clear();
+      if (selectedEntities_.empty() && selectedConstraints_.empty()) return false;
+      selectedEntities_.clear();
+      selectedConstraints_.clear();
       repaint();
       Q_EMIT changed();
       return true;
@@ -355,13 +316,11 @@ bool SketchEditor::keyPress(QKeyEvent* event) {
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (clickPoints.empty()) {
+      if (clickPoints().empty()) {
         // The window may delete this editor in answer: nothing may follow.
         Q_EMIT finishRequested();
-      } else if (tool == Spline && clickPoints.size() >= 2) {
-        commitSpline();
       } else {
-        stepAbandoned(*this);
+        activeTool().endStep();
       }
       return true;
     default:
@@ -397,12 +356,12 @@ bool SketchEditor::keyPress(QKeyEvent* event) {
 
 void SketchEditor::deleteSelection() {
   sketch::Sketch* s = sketch();
-  if (!s || (selectedEntities.empty() && selectedConstraints.empty())) return;
+  if (!s || (selectedEntities_.empty() && selectedConstraints_.empty())) return;
   pushUndo();
-  for (int id : selectedConstraints) s->removeConstraint(id);
-  for (int id : selectedEntities) s->removeEntity(id);
-  selectedEntities.clear();
-  selectedConstraints.clear();
+  for (int id : selectedConstraints_) s->removeConstraint(id);
+  for (int id : selectedEntities_) s->removeEntity(id);
+  selectedEntities_.clear();
+  selectedConstraints_.clear();
   refresh();
 }
 
@@ -410,7 +369,7 @@ void SketchEditor::selectAll() {
   const sketch::Sketch* s = sketch();
   if (!s) return;
   for (const sketch::Entity& e : s->entities)
-    if (e.kind != sketch::Point || !e.owned) selectedEntities.insert(e.id);
+    if (e.kind != sketch::Point || !e.owned) selectedEntities_.insert(e.id);
   repaint();
   Q_EMIT changed();
 }
@@ -418,12 +377,12 @@ void SketchEditor::selectAll() {
 void SketchEditor::toggleConstruction() {
   sketch::Sketch* s = sketch();
   if (!s) return;
-  if (selectedEntities.empty()) {
-    context->showToast(QStringLiteral("Zuerst Elemente auswählen, dann X drücken"), false);
+  if (selectedEntities_.empty()) {
+    context_->showToast(QStringLiteral("Zuerst Elemente auswählen, dann X drücken"), false);
     return;
   }
   pushUndo();
-  for (int id : selectedEntities)
+  for (int id : selectedEntities_)
     if (sketch::Entity* e = s->findEntity(id); e && e->kind != sketch::Point)
       e->construction = !e->construction;
   refresh();

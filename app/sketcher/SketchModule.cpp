@@ -47,11 +47,11 @@ void SketchModule::openEditor(int featureId) {
                          .close = {},
                          .state = {},
                          .holdsCommands = true});
-  context_.viewer()->setCamera(editor->plane, true);
+  context_.viewer()->setCamera(editor->plane(), true);
 }
 
 int SketchModule::closeEditor() {
-  const int featureId = context_.sketchEditor()->featureId;
+  const int featureId = context_.sketchEditor()->featureId();
   delete context_.sketchEditor();
   context_.setSketchEditor(nullptr);
   markTool();
@@ -70,7 +70,7 @@ void SketchModule::markTool() {
   for (const SketchToolCommand& command : kSketchToolCommands) {
     const QAction* action = context_.commands().action(QLatin1String(command.id));
     if (!action) continue;
-    const bool current = editor && editor->tool == command.tool;
+    const bool current = editor && editor->tool() == command.tool;
     for (QObject* object : action->associatedObjects()) {
       auto* button = qobject_cast<QToolButton*>(object);
       if (!button || button->defaultAction() != action ||
@@ -90,12 +90,12 @@ void SketchModule::refreshStatus() {
   const SketchEditor& editor = *context_.sketchEditor();
   // The editor's own history takes over undo and redo while it lives.
   if (QAction* undo = context_.commands().action(QStringLiteral("undo")))
-    undo->setEnabled(!editor.undoStack.empty());
+    undo->setEnabled(!editor.undoStack().empty());
   if (QAction* redo = context_.commands().action(QStringLiteral("redo")))
-    redo->setEnabled(!editor.redoStack.empty());
+    redo->setEnabled(!editor.redoStack().empty());
   const Theme& theme = Theme::instance();
-  const model::Feature* feature = context_.document()->document().findFeature(editor.featureId);
-  const bool open = editor.freeDegrees > 0 || !editor.unsatisfied.empty();
+  const model::Feature* feature = context_.document()->document().findFeature(editor.featureId());
+  const bool open = editor.freeDegrees() > 0 || !editor.unsatisfied().empty();
   context_.modeLabel()->setText(QStringLiteral("<b>%1</b> &nbsp;<span style='color:%2'>%3</span><br><span "
                                                "style='color:%4;font-size:11px'>%5</span>")
                                     .arg(feature ? feature->name.toHtmlEscaped() : QString(),
@@ -106,7 +106,7 @@ void SketchModule::refreshStatus() {
 
 bool SketchModule::projectSelection() {
   SketchEditor* editor = context_.sketchEditor();
-  if (!editor || editor->tool != SketchEditor::Project) return false;
+  if (!editor || editor->tool() != SketchEditor::Project) return false;
   editor->takeOverEdges();
   return true;
 }
@@ -132,7 +132,7 @@ bool SketchModule::fillViewerMenu(QMenu* menu, const QPoint& globalPos) {
   for (const char* id : {"sk_line", "sk_rect", "sk_circle", "sk_arc3", "sk_dimension", "sk_trim"})
     if (QAction* action = context->commands().action(QString::fromLatin1(id))) menu->addAction(action);
   menu->addSeparator();
-  if (!editor->selectedEntities.empty() || !editor->selectedConstraints.empty()) {
+  if (!editor->selectedEntities().empty() || !editor->selectedConstraints().empty()) {
     if (QAction* construction = context->commands().action(QStringLiteral("sk_construction")))
       menu->addAction(construction);
     QObject::connect(

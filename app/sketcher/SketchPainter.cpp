@@ -7,6 +7,7 @@
 #include "app/sketcher/SketchOverlay.h"
 #include "app/sketcher/SketchPaintItems.h"
 #include "app/sketcher/SketchScreen.h"
+#include "app/sketcher/SketchTools.h"
 #include "app/theme/FixedColours.h"
 #include "app/theme/Theme.h"
 #include "app/view/Viewer.h"
@@ -203,8 +204,8 @@ QPolygonF arrowHead(QPointF tip, QPointF towards) {
 }  // namespace
 
 void SketchEditor::paint(QPainter* painter) {
-  if (overlay && overlay->size() != viewer->size())
-    overlay->setGeometry(0, 0, viewer->width(), viewer->height());
+  if (overlay_ && overlay_->size() != viewer_->size())
+    overlay_->setGeometry(0, 0, viewer_->width(), viewer_->height());
   const OnePaintScreen oneScreen(*this);
   if (!paintFromDragPicture(*this, painter)) {
     paintImage(painter);
@@ -231,15 +232,15 @@ void SketchEditor::paintRegions(QPainter* painter, model::Feature& feature,
                                 const ScreenProjector& projector) {
   // 1. Profile regions. A label drag changes the sketch on every move as well
   // (the region cache reads the label offsets), but never a region.
-  if (!drag || !paintedRegions) {
+  if (!drag_ || !paintedRegions_) {
     const std::vector<sketch::ProfileRegion>& regions =
-        context->document()->document().sketchRegions(feature, plane);
-    if (!paintedRegions || !sameRegions(paintedRegions->regions, regions)) {
+        context_->document()->document().sketchRegions(feature, plane_);
+    if (!paintedRegions_ || !sameRegions(paintedRegions_->regions, regions)) {
       auto made = std::make_shared<SketchRegionOutlines>();
       made->regions = regions;
       for (const sketch::ProfileRegion& region : regions)
-        if (region.filled) addFaceOutlines(made->outlines, region.face, plane);
-      paintedRegions = std::move(made);
+        if (region.filled) addFaceOutlines(made->outlines, region.face, plane_);
+      paintedRegions_ = std::move(made);
     }
   }
   QPainterPath filled;
@@ -247,7 +248,7 @@ void SketchEditor::paintRegions(QPainter* painter, model::Feature& feature,
   // An outline wholly outside the painter's clip changes no pixel inside it:
   // a closed outline adds as much as it takes along every row.
   const QRectF clip = painter->hasClipping() ? painter->clipBoundingRect() : QRectF();
-  for (const std::vector<Vec2>& outline : paintedRegions->outlines) {
+  for (const std::vector<Vec2>& outline : paintedRegions_->outlines) {
     QPolygonF onScreen;
     onScreen.reserve(int(outline.size()));
     for (const Vec2& p : outline) onScreen << projector.map(p);
@@ -273,10 +274,10 @@ void SketchEditor::paintSketchItems(QPainter* painter, const PaintItems* only) {
 
   // Entities that take part in a constraint the last solve left unsatisfied.
   std::set<int> conflicted;
-  for (const int id : unsatisfied)
+  for (const int id : unsatisfied_)
     if (const sketch::Constraint* c = s->findConstraint(id)) conflicted.insert({c->a, c->b, c->c});
-  const auto picked = [this](int id) {
-    return selectedEntities.count(id) || std::find(picks.begin(), picks.end(), id) != picks.end();
+  const auto picked = [this, &picks = std::as_const(picks())](int id) {
+    return selectedEntities_.count(id) || std::find(picks.begin(), picks.end(), id) != picks.end();
   };
 
   // 2. Curves, with the screen layout's polylines. Ellipses and splines are
@@ -293,13 +294,13 @@ void SketchEditor::paintSketchItems(QPainter* painter, const PaintItems* only) {
     if (tessellated) own = screenPolyline(e.id);
     const std::vector<QPointF>& line = tessellated ? own : screen->polyline(curve);
     if (line.size() < 2) continue;
-    QColor colour = e.construction                   ? theme.warning
-                    : byId.determined(e, determined) ? determinedColour
-                                                     : theme.accent;
+    QColor colour = e.construction                    ? theme.warning
+                    : byId.determined(e, determined_) ? determinedColour
+                                                      : theme.accent;
     if (conflicted.count(e.id)) colour = theme.danger;
     const bool selected = picked(e.id);
     if (selected) colour = theme.accent3;
-    const bool hovered = hover.kind == HitCurve && hover.id == e.id;
+    const bool hovered = hover_.kind == HitCurve && hover_.id == e.id;
     const double width = (e.construction ? 1.2 : 1.9) + (hovered ? 1 : 0);
     if (!e.construction) {
       painter->setPen(roundPen(withAlpha(colour, selected || hovered ? 0.35 : 0.18), width + 5));
@@ -318,10 +319,10 @@ void SketchEditor::paintSketchItems(QPainter* painter, const PaintItems* only) {
     if (e.kind != sketch::Point) continue;
     const ScreenPoint& at = screen->points[pointIndex++];
     if (!PaintItems::drawn(only, &PaintItems::entities, index)) continue;
-    const QColor colour = picked(e.id)                     ? theme.accent3
-                          : byId.determined(e, determined) ? determinedColour
-                                                           : theme.accent;
-    const bool hovered = hover.kind == HitPoint && hover.id == e.id;
+    const QColor colour = picked(e.id)                      ? theme.accent3
+                          : byId.determined(e, determined_) ? determinedColour
+                                                            : theme.accent;
+    const bool hovered = hover_.kind == HitPoint && hover_.id == e.id;
     const double radius = hovered ? 4.5 : e.owned ? 2.6 : 3.4;
     painter->setPen(pen(colour, 1.4));
     painter->setBrush(e.owned && !hovered ? theme.bg0 : colour);
@@ -337,10 +338,10 @@ void SketchEditor::paintSketchItems(QPainter* painter, const PaintItems* only) {
   painter->drawEllipse(origin, 3, 3);
 
   // 5. Rubber band.
-  if (rubberBand) {
+  if (rubberBand_) {
     painter->setPen(pen(theme.accent, 1, Qt::DashLine));
     painter->setBrush(withAlpha(theme.accent, 0.08));
-    painter->drawRect(QRectF(toScreen(pressPosition), QPointF(mouse)).normalized());
+    painter->drawRect(QRectF(toScreen(pressPosition_), QPointF(mouse_)).normalized());
   }
 }
 
@@ -378,7 +379,7 @@ void SketchEditor::paintDimensionItems(QPainter* painter, const PaintItems* only
     layout.segments.clear();
     layout.paths.clear();
     dimensionLines(c, meanAnchor(*screen->lookup, c) + c.labelOffset, &layout.segments, &layout.paths);
-    const bool conflict = unsatisfied.count(c.id) > 0, selected = selectedConstraints.count(c.id) > 0;
+    const bool conflict = unsatisfied_.count(c.id) > 0, selected = selectedConstraints_.count(c.id) > 0;
     const QColor lineColour = conflict   ? theme.danger
                               : selected ? theme.accent3
                               : c.driven ? theme.textMute
@@ -401,7 +402,7 @@ void SketchEditor::paintDimensionItems(QPainter* painter, const PaintItems* only
     }
     if (!seen(layout.rect)) continue;
 
-    const bool hovered = hover.kind == HitLabel && hover.id == c.id;
+    const bool hovered = hover_.kind == HitLabel && hover_.id == c.id;
     painter->setPen(pen(selected || hovered ? theme.accent3 : conflict ? theme.danger : labelBorder, 1));
     painter->setBrush(withAlpha(theme.bg1, 0.88));
     painter->drawRoundedRect(layout.rect, 4, 4);
@@ -436,8 +437,9 @@ void SketchEditor::paintGlyphItems(QPainter* painter, const PaintItems* only) {
     const auto found = constraints.find(box.constraintId);
     if (found == constraints.end()) continue;
     const sketch::Constraint& c = *found->second;
-    const bool highlighted = selectedConstraints.count(c.id) || (hover.kind == HitGlyph && hover.id == c.id);
-    const bool conflict = unsatisfied.count(c.id) > 0;
+    const bool highlighted =
+        selectedConstraints_.count(c.id) || (hover_.kind == HitGlyph && hover_.id == c.id);
+    const bool conflict = unsatisfied_.count(c.id) > 0;
     const QColor border = conflict ? theme.danger : highlighted ? theme.accent3 : theme.lineBright;
     const QColor colour = conflict ? theme.danger : highlighted ? theme.accent3 : theme.warning;
     const QString& name = glyphIcon(c.type);
@@ -503,26 +505,6 @@ void paintSnapMark(QPainter* painter, const SnapResult& snap, QPointF k, bool ha
   }
 }
 
-// The sweep of an arc about c from its start point s (at angle start) to the
-// cursor g, on the side the cursor is.
-double arcSweep(Vec2 c, Vec2 s, Vec2 g, double start) {
-  double sweep = std::atan2(g.y - c.y, g.x - c.x) - start;
-  sweep = std::fmod(std::fmod(sweep, kTwoPi) + kTwoPi, kTwoPi);
-  if (sketch::cross(s - c, g - c) < 0) sweep -= kTwoPi;
-  return sweep;
-}
-
-// A regular polygon about c with its first corner at g, closed.
-std::vector<Vec2> polygonOutline(Vec2 c, Vec2 g, int corners) {
-  const Vec2 r = g - c;
-  std::vector<Vec2> outline;
-  for (int i = 0; i <= corners; ++i) {
-    const double a = kTwoPi * i / corners;
-    outline.push_back(c + Vec2{r.x * std::cos(a) - r.y * std::sin(a), r.x * std::sin(a) + r.y * std::cos(a)});
-  }
-  return outline;
-}
-
 // The length or angle of the shape being drawn, in a box beside the cursor.
 void paintMeasureBox(QPainter* painter, const QString& measure, QPoint mouse) {
   const Theme& theme = Theme::instance();
@@ -539,107 +521,20 @@ void paintMeasureBox(QPainter* painter, const QString& measure, QPoint mouse) {
 
 }  // namespace
 
-void SketchEditor::paintShapePreview(QPainter* painter, Vec2 g) {
-  const auto drawPolyline = [&](const std::vector<Vec2>& points) {
-    QPolygonF line;
-    line.reserve(int(points.size()));
-    for (const Vec2& p : points) line << toScreen(p);
-    painter->drawPolyline(line);
-  };
-  const auto drawRectangle = [&](Vec2 a, Vec2 b) {
-    drawPlaneLine(painter, a, {b.x, a.y});
-    drawPlaneLine(painter, {b.x, a.y}, b);
-    drawPlaneLine(painter, b, {a.x, b.y});
-    drawPlaneLine(painter, {a.x, b.y}, a);
-  };
-
-  const size_t clicks = clickPoints.size();
-  if (clicks == 0) return;
-  const Vec2 c1 = clickPoints.front(), cn = clickPoints.back();
-  const Vec2 c2 = clicks > 1 ? clickPoints[1] : g;
-  switch (tool) {
-    case Line:
-      drawPlaneLine(painter, cn, g);
-      break;
-    case Rect:
-      drawRectangle(c1, g);
-      break;
-    case RectCenter:
-      drawRectangle(c1 * 2 - g, g);
-      break;
-    case Circle:
-      drawPlaneArc(painter, c1, (g - c1).length(), 0, kTwoPi);
-      break;
-    case Circle3:
-      for (const Vec2& p : clickPoints) drawPlaneLine(painter, p, g);
-      break;
-    case Arc3:
-    case Slot:
-      drawPlaneLine(painter, c1, c2);
-      break;
-    case ArcCenter:
-      if (clicks == 1) {
-        drawPlaneLine(painter, c1, g);
-      } else {
-        const double start = std::atan2(c2.y - c1.y, c2.x - c1.x);
-        drawPlaneArc(painter, c1, (c2 - c1).length(), start, arcSweep(c1, c2, g, start));
-      }
-      break;
-    case Polygon:
-      drawPolyline(polygonOutline(c1, g, std::max(3, polygonCorners)));
-      break;
-    case Ellipse:
-      if (clicks == 1) {
-        drawPlaneLine(painter, c1, g);
-        drawPlaneArc(painter, c1, (g - c1).length(), 0, kTwoPi);
-      } else {
-        const double b = ellipseMinorRadius(c1, c2, g);
-        if (b > 0) {
-          sketch::Sketch preview;
-          drawPolyline(preview.tessellate(preview.addEllipse(c1, c2, b), pixelsToModel(0.5)));
-        }
-      }
-      break;
-    case Spline: {
-      std::vector<Vec2> through = clickPoints;
-      through.push_back(g);
-      sketch::Sketch preview;
-      drawPolyline(preview.tessellate(preview.addSpline(through, false), pixelsToModel(0.5)));
-      for (const Vec2& p : clickPoints) painter->drawEllipse(toScreen(p), 3, 3);
-      break;
-    }
-    case ImageCalibrate:
-    case ImageMove:
-      drawPlaneLine(painter, c1, g);
-      break;
-    default:
-      break;
-  }
-}
-
 void SketchEditor::paintToolPreview(QPainter* painter) {
   const Theme& theme = Theme::instance();
   painter->setPen(dashedPen(theme.accent, 1.4, {4, 3}));
   painter->setBrush(Qt::NoBrush);
-  const Vec2 g = currentSnap.kind != SnapNone ? currentSnap.position : cursor;
-  const QString measure = toolMeasureText(tool, clickPoints, g);
+  const Vec2 g = currentSnap_.kind != SnapNone ? currentSnap_.position : cursor_;
+  const std::vector<Vec2>& clicks = clickPoints();
+  const QString measure = toolMeasureText(tool_, clicks, g);
 
-  paintShapePreview(painter, g);
-  if (tool == TextPlace && !text.isEmpty()) {
-    painter->setPen(pen(theme.accent, 1.2));
-    painter->setBrush(Qt::NoBrush);
-    for (const QPolygonF& outline : textOutline(g).toSubpathPolygons()) {
-      QPolygonF onScreen;
-      onScreen.reserve(outline.size());
-      for (const QPointF& p : outline) onScreen << toScreen({p.x(), p.y()});
-      painter->drawPolyline(onScreen);
-    }
-  }
+  activeTool().paintPreview(painter, g);
 
-  if (currentSnap.kind != SnapNone)
-    paintSnapMark(painter, currentSnap, toScreen(currentSnap.position), !clickPoints.empty(),
-                  clickPoints.empty() ? QPointF() : toScreen(clickPoints.back()));
-  if (!measure.isEmpty()) paintMeasureBox(painter, measure, mouse);
+  if (currentSnap_.kind != SnapNone)
+    paintSnapMark(painter, currentSnap_, toScreen(currentSnap_.position), !clicks.empty(),
+                  clicks.empty() ? QPointF() : toScreen(clicks.back()));
+  if (!measure.isEmpty()) paintMeasureBox(painter, measure, mouse_);
 }
 
 void SketchEditor::drawPlaneLine(QPainter* painter, sketch::Vec2 a, sketch::Vec2 b) const {

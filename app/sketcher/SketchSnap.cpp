@@ -143,7 +143,7 @@ void SketchEditor::addSegment(int startId, int endId, std::optional<SnapResult> 
   const int line = target->addLine(startId, endId, false);
   if (endSnap && endSnap->kind == SnapHorizontal) target->addConstraint(sketch::Horizontal, line);
   if (endSnap && endSnap->kind == SnapVertical) target->addConstraint(sketch::Vertical, line);
-  lastPolylineLine = line;
+  lastPolylineLine() = line;
 }
 
 }  // namespace tvk::app

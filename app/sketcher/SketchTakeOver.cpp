@@ -64,31 +64,31 @@ bool takeOverEdge(sketch::Sketch& s, const gp_Ax3& plane, const TopoDS_Edge& edg
 int takeOverPicks(SketchEditor& editor, const QList<Pick>& picks) {
   sketch::Sketch* s = editor.sketch();
   if (!s || picks.isEmpty()) return 0;
-  const std::vector<QJsonObject> redo = editor.redoStack;
+  const std::vector<QJsonObject> redo = editor.redoStack();
   editor.pushUndo();
   int taken = 0;
   for (const Pick& pick : picks) {
     if (pick.shape.IsNull()) continue;
     for (TopExp_Explorer edges(pick.shape, TopAbs_EDGE); edges.More(); edges.Next())
-      if (takeOverEdge(*s, editor.plane, TopoDS::Edge(edges.Current()))) ++taken;
+      if (takeOverEdge(*s, editor.plane(), TopoDS::Edge(edges.Current()))) ++taken;
   }
   if (taken > 0) {
     editor.refresh();
     return taken;
   }
   // Nothing changed: neither history shows a step.
-  editor.undoStack.pop_back();
-  editor.redoStack = redo;
-  editor.context->showToast(QStringLiteral("Nur gerade und kreisförmige Kanten lassen sich übernehmen"),
-                            true);
+  editor.undoStack().pop_back();
+  editor.redoStack() = redo;
+  editor.context()->showToast(QStringLiteral("Nur gerade und kreisförmige Kanten lassen sich übernehmen"),
+                              true);
   return 0;
 }
 
 void SketchEditor::takeOverEdges() {
-  const QList<Pick> picks = context->scene()->selection();
+  const QList<Pick> picks = context_->scene()->selection();
   if (picks.isEmpty()) return;
   // Cleared first, so that the next pick starts afresh.
-  context->scene()->clearSelection();
+  context_->scene()->clearSelection();
   takeOverPicks(*this, picks);
 }
 

@@ -3,7 +3,7 @@
 // on a clicked point, scaled so that capital letters have the chosen height.
 #include "app/shell/TvkDialog.h"
 #include "app/shell/WindowContext.h"
-#include "app/sketcher/SketchEditor.h"
+#include "app/sketcher/SketchTools.h"
 #include "sketch/PointCache.h"
 #include "sketch/SketchJson.h"
 
@@ -45,13 +45,13 @@ sketch::Vec2 vec(const QPointF& p) {
 
 void SketchEditor::insertText() {
   QSettings settings;
-  TvkDialog dialog(QStringLiteral("Text in die Skizze"), QStringLiteral("text"), context->parent());
+  TvkDialog dialog(QStringLiteral("Text in die Skizze"), QStringLiteral("text"), context_->parent());
   auto* form = new QFormLayout(dialog.body);
   auto* textField = new QLineEdit(settings.value(kTextKey, QStringLiteral("Tarvik")).toString(), dialog.body);
   auto* fontChoice = new QFontComboBox(dialog.body);
   // A family that is not installed would be replaced by whatever the platform
   // finds closest; the dialog shows the one the outlines are made with.
-  const QString stored = settings.value(kFontKey, textFont).toString();
+  const QString stored = settings.value(kFontKey, textFont()).toString();
   const QStringList installed = QFontDatabase::families();
   const QString family = installed.contains(stored) ? stored : kDefaultFamily;
   fontChoice->setCurrentFont(QFont(family));
@@ -59,7 +59,7 @@ void SketchEditor::insertText() {
   heightField->setRange(kMinHeight, kMaxHeight);
   heightField->setDecimals(2);
   heightField->setSuffix(QStringLiteral(" mm"));
-  heightField->setValue(settings.value(kHeightKey, textHeight).toDouble());
+  heightField->setValue(settings.value(kHeightKey, textHeight()).toDouble());
   auto* boldBox = new QCheckBox(QStringLiteral("Fett"), dialog.body);
   boldBox->setChecked(settings.value(kBoldKey, false).toBool());
   form->addRow(QStringLiteral("Text"), textField);
@@ -73,28 +73,29 @@ void SketchEditor::insertText() {
 
   const QString typed = textField->text();
   if (typed.trimmed().isEmpty()) {
-    context->showToast(QStringLiteral("Kein Text eingegeben – nichts zu platzieren"), true);
+    context_->showToast(QStringLiteral("Kein Text eingegeben – nichts zu platzieren"), true);
     return;
   }
-  text = typed;
-  textFont = fontChoice->currentFont().family();
-  textHeight = heightField->value();
-  textBold = boldBox->isChecked();
-  settings.setValue(kTextKey, text);
-  settings.setValue(kFontKey, textFont);
-  settings.setValue(kHeightKey, textHeight);
-  settings.setValue(kBoldKey, textBold);
+  text() = typed;
+  textFont() = fontChoice->currentFont().family();
+  textHeight() = heightField->value();
+  textBold() = boldBox->isChecked();
+  settings.setValue(kTextKey, text());
+  settings.setValue(kFontKey, textFont());
+  settings.setValue(kHeightKey, textHeight());
+  settings.setValue(kBoldKey, textBold());
   setTool(TextPlace);
 }
 
 QPainterPath SketchEditor::textOutline(sketch::Vec2 baselineStart) const {
-  QFont font(textFont);
+  const SketchTextTool& chosen = toolOf<SketchTextTool>(TextPlace);
+  QFont font(chosen.font);
   font.setPixelSize(kOutlinePixels);
-  font.setWeight(textBold ? QFont::Bold : QFont::Normal);
+  font.setWeight(chosen.bold ? QFont::Bold : QFont::Normal);
   // Unhinted, so that the outline is the font's own and not fitted to pixels.
   font.setHintingPreference(QFont::PreferNoHinting);
   QPainterPath outline;
-  outline.addText(0, 0, font, text);
+  outline.addText(0, 0, font, chosen.text);
   // The font engine gives its cap height in whole pixels, 0.1 % off at this
   // size; the top of the capital H is the cap height exactly.
   const QFontMetricsF metrics(font);
@@ -106,18 +107,18 @@ QPainterPath SketchEditor::textOutline(sketch::Vec2 baselineStart) const {
   }
   if (!(cap > 0)) cap = metrics.capHeight();
   if (!(cap > 0)) cap = kFallbackCapHeight;
-  const double s = textHeight / cap;
+  const double s = chosen.height / cap;
   return QTransform(s, 0, 0, -s, baselineStart.x, baselineStart.y).map(outline);
 }
 
 void SketchEditor::placeText(sketch::Vec2 position) {
   sketch::Sketch* s = sketch();
-  if (text.isEmpty() || !s) return;
+  if (text().isEmpty() || !s) return;
   const QPainterPath outline = textOutline(position);
   // Taken by hand rather than with pushUndo: a text the font draws nothing
   // for must leave no step behind.
   const QJsonObject before = sketch::sketchToJson(*s);
-  sketch::PointCache cache(*s, textHeight * kMergeFactor);
+  sketch::PointCache cache(*s, textHeight() * kMergeFactor);
   int made = 0;
   sketch::Vec2 current{0, 0};
   const int count = outline.elementCount();
@@ -161,7 +162,7 @@ void SketchEditor::placeText(sketch::Vec2 position) {
   }
   if (made == 0) {
     sketch::sketchFromJson(*s, before);
-    context->showToast(QStringLiteral("Die Schrift liefert für diesen Text keine Umrisse"), true);
+    context_->showToast(QStringLiteral("Die Schrift liefert für diesen Text keine Umrisse"), true);
     return;
   }
   pushUndoState(before);
@@ -169,7 +170,7 @@ void SketchEditor::placeText(sketch::Vec2 position) {
   // for the new tool with the old degrees of freedom.
   switchTool(Select);
   refresh();
-  context->showToast(QStringLiteral("Text eingefügt (%1 Kurven)").arg(made), false);
+  context_->showToast(QStringLiteral("Text eingefügt (%1 Kurven)").arg(made), false);
 }
 
 }  // namespace tvk::app

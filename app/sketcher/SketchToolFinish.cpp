@@ -1,6 +1,6 @@
 // Completing a drawing tool: the entities of a finished click sequence with
 // the constraints that keep them as drawn.
-#include "app/sketcher/SketchEditor.h"
+#include "app/sketcher/SketchTools.h"
 
 #include "app/shell/WindowContext.h"
 
@@ -66,34 +66,29 @@ void forgetRemovedReferences(SketchEditor& editor, const sketch::Sketch& s) {
     const sketch::Entity* e = s.findEntity(id);
     return e && e->kind == sketch::Point;
   };
-  for (SnapResult& snap : editor.clickSnaps) {
+  for (SnapResult& snap : editor.clickSnaps()) {
     const sketch::Entity* curve = snap.curveId >= 0 ? s.findEntity(snap.curveId) : nullptr;
     const bool curveGone = snap.curveId >= 0 && (!curve || curve->kind == sketch::Point);
     if ((snap.pointId >= 0 && !isPoint(snap.pointId)) || curveGone) snap = {SnapNone, snap.position, -1, -1};
   }
-  if (editor.lastPolylinePoint >= 0 && !isPoint(editor.lastPolylinePoint)) {
-    editor.lastPolylinePoint = -1;
-    editor.lastPolylineLine = -1;
+  if (editor.lastPolylinePoint() >= 0 && !isPoint(editor.lastPolylinePoint())) {
+    editor.lastPolylinePoint() = -1;
+    editor.lastPolylineLine() = -1;
   }
 }
 
-void recordClick(SketchEditor& editor, Vec2 position, const SnapResult& snap) {
-  editor.clickPoints.push_back(position);
-  editor.clickSnaps.push_back(snap);
+void recordClick(SketchEditor& editor, SketchTool& tool, Vec2 position, const SnapResult& snap) {
+  tool.clickPoints.push_back(position);
+  tool.clickSnaps.push_back(snap);
   editor.repaint();
   // The hint names the next click.
   Q_EMIT editor.toolChanged();
 }
 
-void discardClicks(SketchEditor& editor) {
-  editor.resetToolState();
-  editor.repaint();
-  Q_EMIT editor.toolChanged();
-}
-
 class Builder {
  public:
-  Builder(SketchEditor& editor, sketch::Sketch& sketch) : e(editor), s(sketch) {}
+  Builder(SketchEditor& editor, const SketchTool& tool, sketch::Sketch& sketch)
+      : e(editor), clickPoints(tool.clickPoints), clickSnaps(tool.clickSnaps), s(sketch) {}
 
   // The point a click snapped to, new when it hit none, with the constraint
   // the snap implies.
@@ -125,14 +120,14 @@ class Builder {
     if (!fromCentre) return;
     const int d1 = s.addLine(p1, p3, true);
     s.addLine(p2, p4, true);
-    const int c = placed(firstSnap, e.clickPoints[0]);
+    const int c = placed(firstSnap, clickPoints[0]);
     e.constrainToSnap(c, firstSnap);
     s.addConstraint(sketch::Midpoint, c, d1);
   }
 
   void circle(Vec2 rim, const SnapResult& rimSnap) {
-    const double r = (rim - e.clickPoints[0]).length();
-    const int circle = s.addCircle(snapped(e.clickSnaps[0]), r);
+    const double r = (rim - clickPoints[0]).length();
+    const int circle = s.addCircle(snapped(clickSnaps[0]), r);
     if (rimSnap.pointId >= 0) s.addConstraint(sketch::PointOnCurve, rimSnap.pointId, circle);
   }
 
@@ -143,35 +138,35 @@ class Builder {
   }
 
   void arc3(Vec2 onArc, Vec2 centre) {
-    const int start = snapped(e.clickSnaps[0]);
-    const int end = snapped(e.clickSnaps[1]);
+    const int start = snapped(clickSnaps[0]);
+    const int end = snapped(clickSnaps[1]);
     const int c = point(centre);
     // The arc runs counter-clockwise, so it passes the third click one way only.
-    if (sweepFrom(centre, e.clickPoints[0], e.clickPoints[1]) > sweepFrom(centre, e.clickPoints[0], onArc))
+    if (sweepFrom(centre, clickPoints[0], clickPoints[1]) > sweepFrom(centre, clickPoints[0], onArc))
       s.addArc(c, start, end);
     else
       s.addArc(c, end, start);
   }
 
   void arcCentre(Vec2 third, double r) {
-    const Vec2 c0 = e.clickPoints[0];
-    const int c = snapped(e.clickSnaps[0]);
-    const int start = placed(e.clickSnaps[1], e.clickPoints[1]);
+    const Vec2 c0 = clickPoints[0];
+    const int c = snapped(clickSnaps[0]);
+    const int start = placed(clickSnaps[1], clickPoints[1]);
     const Vec2 toThird = third - c0;
     const Vec2 endPos = c0 + toThird * (r / std::max(kCollinear, toThird.length()));
     const int end = point(endPos);
     // The shorter way round: never more than half a turn.
-    if (cross(e.clickPoints[1] - c0, endPos - c0) >= 0)
+    if (cross(clickPoints[1] - c0, endPos - c0) >= 0)
       s.addArc(c, start, end);
     else
       s.addArc(c, end, start);
   }
 
   void polygon(Vec2 corner, int corners) {
-    const Vec2 c0 = e.clickPoints[0];
+    const Vec2 c0 = clickPoints[0];
     const double r = (corner - c0).length();
     const double a0 = std::atan2(corner.y - c0.y, corner.x - c0.x);
-    const int circle = s.addCircle(snapped(e.clickSnaps[0]), r, true);
+    const int circle = s.addCircle(snapped(clickSnaps[0]), r, true);
     std::vector<int> vertices;
     for (int i = 0; i < corners; ++i) {
       const double a = a0 + 2 * std::numbers::pi * i / corners;
@@ -184,8 +179,8 @@ class Builder {
   }
 
   void slot(Vec2 c1, Vec2 c2, Vec2 u, double h) {
-    const int a = snapped(e.clickSnaps[0]);
-    const int b = snapped(e.clickSnaps[1]);
+    const int a = snapped(clickSnaps[0]);
+    const int b = snapped(clickSnaps[1]);
     const Vec2 n = Vec2{-u.y, u.x} * h;
     const int a1 = point(c1 + n), b1 = point(c2 + n), b2 = point(c2 - n), a2 = point(c1 - n);
     const int s1 = s.addLine(a1, b1);
@@ -201,77 +196,94 @@ class Builder {
   }
 
   void ellipse(double minor) {
-    const int c = snapped(e.clickSnaps[0]);
-    const int axisEnd = placed(e.clickSnaps[1], e.clickPoints[1]);
+    const int c = snapped(clickSnaps[0]);
+    const int axisEnd = placed(clickSnaps[1], clickPoints[1]);
     s.addEllipse(c, axisEnd, minor);
   }
 
  private:
   SketchEditor& e;
+  const std::vector<Vec2>& clickPoints;
+  const std::vector<SnapResult>& clickSnaps;
   sketch::Sketch& s;
 };
 
-void lineClick(SketchEditor& editor, sketch::Sketch& s, Vec2 position, const SnapResult& snap) {
-  if (editor.clickPoints.empty()) {
-    recordClick(editor, position, snap);
+}  // namespace
+
+void SketchLineTool::click(Vec2 position, const SnapResult& snap) {
+  sketch::Sketch* s = editor_.sketch();
+  if (!s) return;
+  if (clickPoints.empty()) {
+    recordClick(editor_, *this, position, snap);
     return;
   }
-  if ((position - editor.clickPoints.back()).length() < kTiny) return;
-  editor.pushUndo();
-  Builder build(editor, s);
-  const int start =
-      editor.lastPolylinePoint >= 0 ? editor.lastPolylinePoint : build.snapped(editor.clickSnaps.back());
+  if ((position - clickPoints.back()).length() < kTiny) return;
+  editor_.pushUndo();
+  Builder build(editor_, *this, *s);
+  const int start = lastPolylinePoint >= 0 ? lastPolylinePoint : build.snapped(clickSnaps.back());
   if (snap.pointId >= 0 && snap.pointId == start) return;
   const int end = build.snapped(snap);
-  editor.addSegment(start, end, snap);
-  editor.lastPolylinePoint = end;
-  editor.clickPoints.push_back(position);
-  editor.clickSnaps.push_back(snap);
-  editor.refresh();
+  editor_.addSegment(start, end, snap);
+  lastPolylinePoint = end;
+  clickPoints.push_back(position);
+  clickSnaps.push_back(snap);
+  editor_.refresh();
   // Reaching an existing point closes the chain; the next click starts anew.
-  if (snap.pointId >= 0) editor.endStep();
+  if (snap.pointId >= 0) editor_.endStep();
 }
 
-void pointClick(SketchEditor& editor, sketch::Sketch& s, Vec2 position, const SnapResult& snap) {
-  editor.pushUndo();
-  if (snap.pointId < 0) editor.constrainToSnap(s.addPoint(position, false), snap);
-  editor.refresh();
+void SketchPointTool::click(Vec2 position, const SnapResult& snap) {
+  sketch::Sketch* s = editor_.sketch();
+  if (!s) return;
+  editor_.pushUndo();
+  if (snap.pointId < 0) editor_.constrainToSnap(s->addPoint(position, false), snap);
+  editor_.refresh();
 }
 
-void splineClick(SketchEditor& editor, Vec2 position, const SnapResult& snap) {
-  std::vector<Vec2>& clicks = editor.clickPoints;
-  if (!clicks.empty() && (position - clicks.back()).length() < kTiny) return;
-  if (clicks.size() >= 3) {
-    const QPointF gap = editor.toScreen(position) - editor.toScreen(clicks.front());
+void SketchSplineTool::click(Vec2 position, const SnapResult& snap) {
+  if (!clickPoints.empty() && (position - clickPoints.back()).length() < kTiny) return;
+  if (clickPoints.size() >= 3) {
+    const QPointF gap = editor_.toScreen(position) - editor_.toScreen(clickPoints.front());
     if (std::abs(gap.x()) + std::abs(gap.y()) < kSplineClosePixels) {
-      const Vec2 first = clicks.front();
-      const SnapResult firstSnap = editor.clickSnaps.front();
-      clicks.push_back(first);
-      editor.clickSnaps.push_back(firstSnap);
-      editor.commitSpline();
+      const Vec2 first = clickPoints.front();
+      const SnapResult firstSnap = clickSnaps.front();
+      clickPoints.push_back(first);
+      clickSnaps.push_back(firstSnap);
+      editor_.commitSpline();
       return;
     }
   }
-  recordClick(editor, position, snap);
+  recordClick(editor_, *this, position, snap);
 }
 
-// Runs the completing click of a fixed-length tool; false when the input is
-// degenerate and nothing was created.
+void SketchShapeTool::click(Vec2 position, const SnapResult& snap) {
+  sketch::Sketch* s = editor_.sketch();
+  if (!s) return;
+  if (int(clickPoints.size()) + 1 < clicksToComplete(id())) {
+    recordClick(editor_, *this, position, snap);
+    return;
+  }
+  if (!complete(*s, position, snap)) return;
+  editor_.resetToolState();
+  editor_.refresh();
+}
+
 // A circle or an arc through the two clicks and q; refused (with the clicks
 // dropped) when the three lie on a line.
-bool completeThroughThree(SketchEditor& editor, Builder& build, Vec2 q, const SnapResult& snap) {
-  const std::vector<Vec2>& c = editor.clickPoints;
+bool SketchShapeTool::completeThroughThree(sketch::Sketch& s, Vec2 q, const SnapResult& snap) {
+  const std::vector<Vec2>& c = clickPoints;
   const double det = determinant(c[0], c[1], q);
   if (std::abs(det) < kCollinear) {
-    discardClicks(editor);
-    if (editor.tool == SketchEditor::Circle3)
-      editor.context->showToast(QStringLiteral("Die drei Punkte liegen auf einer Geraden"), true);
+    abandonStep();
+    if (id() == SketchEditor::Circle3)
+      editor_.context()->showToast(QStringLiteral("Die drei Punkte liegen auf einer Geraden"), true);
     return false;
   }
   const Vec2 centre = circumcentre(c[0], c[1], q, det);
-  editor.pushUndo();
-  if (editor.tool == SketchEditor::Circle3) {
-    const std::vector<SnapResult> snaps{editor.clickSnaps[0], editor.clickSnaps[1], snap};
+  editor_.pushUndo();
+  Builder build(editor_, *this, s);
+  if (id() == SketchEditor::Circle3) {
+    const std::vector<SnapResult> snaps{clickSnaps[0], clickSnaps[1], snap};
     build.circle3(snaps, centre, (c[0] - centre).length());
   } else {
     build.arc3(q, centre);
@@ -279,113 +291,75 @@ bool completeThroughThree(SketchEditor& editor, Builder& build, Vec2 q, const Sn
   return true;
 }
 
-bool completeShape(SketchEditor& editor, sketch::Sketch& s, Vec2 q, const SnapResult& snap) {
-  const std::vector<Vec2>& c = editor.clickPoints;
-  Builder build(editor, s);
-  switch (editor.tool) {
+// The shapes laid out from their first two clicks: centre arc, slot and
+// ellipse; refused (with the clicks dropped) when the two coincide.
+bool SketchShapeTool::completeAroundCentre(sketch::Sketch& s, Vec2 q) {
+  const std::vector<Vec2>& c = clickPoints;
+  const double d = (c[1] - c[0]).length();
+  if (d < kTiny) {
+    abandonStep();
+    return false;
+  }
+  Builder build(editor_, *this, s);
+  const Vec2 u = (c[1] - c[0]) / d;
+  double h = std::abs(cross(q - c[0], u));
+  editor_.pushUndo();
+  if (id() == SketchEditor::ArcCenter) {
+    build.arcCentre(q, d);
+  } else if (id() == SketchEditor::Slot) {
+    build.slot(c[0], c[1], u, h < kTiny ? d / 4 : h);
+  } else {
+    build.ellipse(h < kTiny ? d / 2 : h);
+  }
+  return true;
+}
+
+bool SketchShapeTool::complete(sketch::Sketch& s, Vec2 q, const SnapResult& snap) {
+  const std::vector<Vec2>& c = clickPoints;
+  Builder build(editor_, *this, s);
+  switch (id()) {
     case SketchEditor::Rect:
     case SketchEditor::RectCenter: {
-      const bool fromCentre = editor.tool == SketchEditor::RectCenter;
+      const bool fromCentre = id() == SketchEditor::RectCenter;
       const Vec2 t = fromCentre ? c[0] * 2 - q : c[0];
       if (std::abs(q.x - t.x) < kTiny || std::abs(q.y - t.y) < kTiny) return false;
-      editor.pushUndo();
-      build.rect(editor.clickSnaps[0], t, snap, q, fromCentre);
+      editor_.pushUndo();
+      build.rect(clickSnaps[0], t, snap, q, fromCentre);
       return true;
     }
     case SketchEditor::Circle:
-      if ((q - c[0]).length() < kTiny) return false;
-      editor.pushUndo();
-      build.circle(q, snap);
-      return true;
     case SketchEditor::Polygon:
       if ((q - c[0]).length() < kTiny) return false;
-      editor.pushUndo();
-      build.polygon(q, editor.polygonCorners);
+      editor_.pushUndo();
+      if (id() == SketchEditor::Circle)
+        build.circle(q, snap);
+      else
+        build.polygon(q, editor_.polygonCorners());
       return true;
     case SketchEditor::Circle3:
     case SketchEditor::Arc3:
-      return completeThroughThree(editor, build, q, snap);
-    case SketchEditor::ArcCenter: {
-      const double r = (c[1] - c[0]).length();
-      if (r < kTiny) {
-        discardClicks(editor);
-        return false;
-      }
-      editor.pushUndo();
-      build.arcCentre(q, r);
-      return true;
-    }
-    case SketchEditor::Slot: {
-      const double d = (c[1] - c[0]).length();
-      if (d < kTiny) {
-        discardClicks(editor);
-        return false;
-      }
-      const Vec2 u = (c[1] - c[0]) / d;
-      double h = std::abs(cross(q - c[0], u));
-      if (h < kTiny) h = d / 4;
-      editor.pushUndo();
-      build.slot(c[0], c[1], u, h);
-      return true;
-    }
-    case SketchEditor::Ellipse: {
-      const double d = (c[1] - c[0]).length();
-      if (d < kTiny) {
-        discardClicks(editor);
-        return false;
-      }
-      double h = std::abs(cross(q - c[0], (c[1] - c[0]) / d));
-      if (h < kTiny) h = d / 2;
-      editor.pushUndo();
-      build.ellipse(h);
-      return true;
-    }
+      return completeThroughThree(s, q, snap);
+    case SketchEditor::ArcCenter:
+    case SketchEditor::Slot:
+    case SketchEditor::Ellipse:
+      return completeAroundCentre(s, q);
     default:
       return false;
   }
 }
 
-}  // namespace
-
 void SketchEditor::toolClick(sketch::Vec2 position, const SnapResult& snap) {
   sketch::Sketch* s = sketch();
   if (!s) return;
   forgetRemovedReferences(*this, *s);
-  switch (tool) {
-    case Line:
-      lineClick(*this, *s, position, snap);
-      return;
-    case Point:
-      pointClick(*this, *s, position, snap);
-      return;
-    case Spline:
-      splineClick(*this, position, snap);
-      return;
-    case TextPlace:
-      placeText(position);
-      return;
-    case ImageCalibrate:
-    case ImageMove:
-      imageToolClick(position);
-      return;
-    default:
-      break;
-  }
-  const int needed = clicksToComplete(tool);
-  if (needed == 0) return;
-  if (int(clickPoints.size()) + 1 < needed) {
-    recordClick(*this, position, snap);
-    return;
-  }
-  if (!completeShape(*this, *s, position, snap)) return;
-  resetToolState();
-  refresh();
+  activeTool().click(position, snap);
 }
 
 void SketchEditor::commitSpline() {
   if (const sketch::Sketch* s = sketch()) forgetRemovedReferences(*this, *s);
-  std::vector<Vec2> clicks = clickPoints;
-  std::vector<SnapResult> snaps = clickSnaps;
+  SketchSplineTool& spline = toolOf<SketchSplineTool>(Spline);
+  std::vector<Vec2> clicks = spline.clickPoints;
+  std::vector<SnapResult> snaps = spline.clickSnaps;
   resetToolState();
   bool closed = false;
   if (clicks.size() >= 4 && (clicks.front() - clicks.back()).length() < kTiny) {
@@ -400,7 +374,7 @@ void SketchEditor::commitSpline() {
     return;
   }
   pushUndo();
-  Builder build(*this, *s);
+  Builder build(*this, spline, *s);
   std::vector<std::int32_t> ids;
   for (size_t k = 0; k < clicks.size(); ++k) ids.push_back(build.snapped(snaps[k]));
   s->addSpline(ids, closed, false);

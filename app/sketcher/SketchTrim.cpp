@@ -266,7 +266,7 @@ void trimCurve(SketchEditor& editor, int curveId, sketch::Vec2 click) {
   const sketch::Entity* curve = s ? s->findEntity(curveId) : nullptr;
   if (!curve || curve->kind == sketch::Point) return;
   if (curve->kind == sketch::Ellipse || curve->kind == sketch::Spline) {
-    editor.context->showToast(
+    editor.context()->showToast(
         QStringLiteral(
             "Ellipsen und Splines lassen sich nicht stutzen – Element löschen oder Punkte verschieben"),
         true);
@@ -279,7 +279,7 @@ void trimCurve(SketchEditor& editor, int curveId, sketch::Vec2 click) {
     trimLine(*s, curveId, crossings, click);
   else if (isRound(kind))
     trimRound(*s, curveId, crossings, click);
-  std::erase_if(editor.selectedEntities, [s](int id) { return !s->findEntity(id); });
+  std::erase_if(editor.selectedEntities(), [s](int id) { return !s->findEntity(id); });
   editor.refresh();
 }
 

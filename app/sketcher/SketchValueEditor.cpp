@@ -67,10 +67,10 @@ void SketchEditor::openValueEditor(int dimensionId) {
   const sketch::Sketch* s = sketch();
   const sketch::Constraint* dimension = s ? s->findConstraint(dimensionId) : nullptr;
   if (!dimension || !sketch::isDimensional(dimension->type)) return;
-  if (valueEditor) valueEditor->deleteLater();
+  if (valueEditor_) valueEditor_->deleteLater();
   const QRectF label = dimensionLayout(*dimension);
 
-  auto* edit = new QLineEdit(viewer);
+  auto* edit = new QLineEdit(viewer_);
   edit->setObjectName(QStringLiteral("ValueEdit"));
   const double shown =
       dimension->type == sketch::Angle ? toDegrees(std::abs(dimension->value)) : dimension->value;
@@ -85,64 +85,64 @@ void SketchEditor::openValueEditor(int dimensionId) {
   edit->setToolTip(QStringLiteral("Wert oder Ausdruck (z. B. „Breite/2“), Enter übernimmt, Esc bricht ab"));
   edit->show();
   edit->setFocus();
-  valueEditor = edit;
-  valueEditorDimension = dimensionId;
+  valueEditor_ = edit;
+  valueEditorDimension_ = dimensionId;
   connect(edit, &QLineEdit::returnPressed, this, &SketchEditor::commitValueEditor);
   const bool angle = dimension->type == sketch::Angle;
   connect(edit, &QLineEdit::textEdited, this,
-          [this, edit, angle] { showDimensionValue(edit, context->document()->document(), angle); });
+          [this, edit, angle] { showDimensionValue(edit, context_->document()->document(), angle); });
   edit->installEventFilter(this);
 }
 
 void SketchEditor::followValueEditor() {
-  if (!valueEditor) return;
+  if (!valueEditor_) return;
   const sketch::Sketch* s = sketch();
-  const sketch::Constraint* dimension = s ? s->findConstraint(valueEditorDimension) : nullptr;
+  const sketch::Constraint* dimension = s ? s->findConstraint(valueEditorDimension_) : nullptr;
   if (!dimension) return;
   const QPoint target = editorPosition(dimensionLayout(*dimension));
-  if (valueEditor->pos() != target) valueEditor->move(target);
+  if (valueEditor_->pos() != target) valueEditor_->move(target);
 }
 
 bool SketchEditor::valueEditorEvent(QEvent* event) {
-  QPointer<QLineEdit> edit = valueEditor;
+  QPointer<QLineEdit> edit = valueEditor_;
   if (!edit) return false;
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       Q_EMIT edit->returnPressed();
-      if (valueEditor != edit) {
+      if (valueEditor_ != edit) {
         if (edit) edit->deleteLater();
-        viewer->setFocus();
+        viewer_->setFocus();
       }
       return true;
     }
     if (key == Qt::Key_Escape) {
       edit->deleteLater();
-      valueEditor = nullptr;
-      viewer->setFocus();
+      valueEditor_ = nullptr;
+      viewer_->setFocus();
       return true;
     }
     return false;
   }
   if (event->type() == QEvent::FocusOut) {
     edit->deleteLater();
-    valueEditor = nullptr;
+    valueEditor_ = nullptr;
   }
   return false;
 }
 
 void SketchEditor::commitValueEditor() {
   sketch::Sketch* s = sketch();
-  sketch::Constraint* dimension = s ? s->findConstraint(valueEditorDimension) : nullptr;
-  if (!valueEditor || !dimension) return;
-  const QString text = valueEditor->text().trimmed();
+  sketch::Constraint* dimension = s ? s->findConstraint(valueEditorDimension_) : nullptr;
+  if (!valueEditor_ || !dimension) return;
+  const QString text = valueEditor_->text().trimmed();
 
   QString error;
   const std::optional<double> value =
-      dimensionValue(context->document()->document(), text, dimension->type == sketch::Angle, &error);
+      dimensionValue(context_->document()->document(), text, dimension->type == sketch::Angle, &error);
   if (!value) {
-    markInvalid(valueEditor);
-    valueEditor->setToolTip(error);
+    markInvalid(valueEditor_);
+    valueEditor_->setToolTip(error);
     return;
   }
 
@@ -158,13 +158,13 @@ void SketchEditor::commitValueEditor() {
     dimension->value = *value;
   }
   if (!sketch::solveSketch(*s).ok) {
-    sketch::sketchFromJson(*s, undoStack.back());
-    undoStack.pop_back();
-    context->showToast(QStringLiteral("Dieser Wert lässt sich mit den übrigen Bedingungen nicht erfüllen"),
-                       true);
+    sketch::sketchFromJson(*s, undoStack_.back());
+    undoStack_.pop_back();
+    context_->showToast(QStringLiteral("Dieser Wert lässt sich mit den übrigen Bedingungen nicht erfüllen"),
+                        true);
   }
-  valueEditor->deleteLater();
-  valueEditor = nullptr;
+  valueEditor_->deleteLater();
+  valueEditor_ = nullptr;
   refresh();
 }
 

@@ -61,10 +61,10 @@ DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
     return result;
   }
   // Nobody watches: the automatic steps wait for exact views without a dialog.
-  drawing->quietWaits = true;
+  drawing->setQuietWaits(true);
   drawing->resize(window->size());
   drawing->runCommand([drawing, &cli] {
-    if (drawing->controller->document().components.empty()) drawing->autoDimension();
+    if (drawing->controller()->document().components.empty()) drawing->autoDimension();
     if (cli.isSet(QStringLiteral("drawing-extras"))) drawing->autoDrawing();
   });
   result.window = drawing;

@@ -268,7 +268,7 @@ TEST_F(Annotations, SelectedNoteColouredOnScreenOnly) {
   balloon.pos = {200, 100};
   balloon.anchor = {220, 100};
   add(balloon);
-  w->selectedNote = selected;
+  w->selectedNote() = selected;
 
   const QColor normal(10, 200, 10);
   for (const bool onScreen : {true, false}) {

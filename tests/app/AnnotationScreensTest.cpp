@@ -37,7 +37,7 @@ struct AnnotationScreens : ::testing::Test {
     w->resize(1400, 900);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
-    w->canvas->fitSheet();
+    w->canvas()->fitSheet();
   }
   drawing::Sheet& sheet() { return w->currentSheet(); }
   View& front() { return sheet().views.front(); }
@@ -154,7 +154,7 @@ TEST_F(AnnotationScreens, DetailBreakoutAndFrames) {
   frame({(lo.x + hi.x) / 2, hi.y}, {top.x - 70, top.y + 22}, 9, QStringLiteral("0,1"), {"A", "B"}, true,
         QStringLiteral("M"));
   frame({lo.x, (lo.y + hi.y) / 2}, {top.x - 110, top.y - 5}, 3, QStringLiteral("0,03"), {});
-  w->selectedView = 0;
+  w->selectedView() = 0;
   w->recordChange(QStringLiteral("Einzelheit"));
   grab(QStringLiteral("drawing-details.png"));
 }
@@ -236,12 +236,12 @@ TEST_F(AnnotationScreens, DatumPrompt) {
   const View& v = front();
   const P2 corner = w->toSheet(v, g(v).min);
   const auto pixel = [&](P2 q) {
-    const QPointF d = w->canvas->sheetTransform().map(QPointF(q.x, q.y));
+    const QPointF d = w->canvas()->sheetTransform().map(QPointF(q.x, q.y));
     return QPoint(int(std::lround(d.x())), int(std::lround(d.y())));
   };
-  QTest::mouseClick(w->canvas, Qt::LeftButton, Qt::NoModifier, pixel(corner));
+  QTest::mouseClick(w->canvas(), Qt::LeftButton, Qt::NoModifier, pixel(corner));
   auto seen = answerPrompts({PromptAnswer(std::nullopt, QStringLiteral("datum-prompt.png"))});
-  QTest::mouseClick(w->canvas, Qt::LeftButton, Qt::NoModifier, pixel({corner.x - 20, corner.y - 20}));
+  QTest::mouseClick(w->canvas(), Qt::LeftButton, Qt::NoModifier, pixel({corner.x - 20, corner.y - 20}));
   ASSERT_EQ(seen->size(), 1u);
   EXPECT_FALSE(seen->front().picture.isNull());
 }

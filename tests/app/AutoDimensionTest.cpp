@@ -44,7 +44,7 @@ struct AutoDimension : ::testing::Test, OneViewWindow {
     g.max = hi;
     g.circles = std::move(circles);
     w->geometry(v);
-    w->geometryCache[app::viewGeometryKey(v)] = std::move(g);
+    w->geometryCache()[app::viewGeometryKey(v)] = std::move(g);
     return v.id;
   }
   std::vector<Dim> dimsOf(int viewId) {
@@ -222,7 +222,7 @@ TEST_F(AutoDimension, OverallSizesByViewType) {
   detail.detailC = {50, 30};
   detail.detailR = 10;
   sheet().views.push_back(detail);
-  w->geometryCache[app::viewGeometryKey(section)] = w->geometryCache[app::viewGeometryKey(top)];
+  w->geometryCache()[app::viewGeometryKey(section)] = w->geometryCache()[app::viewGeometryKey(top)];
   w->autoDimension();
   EXPECT_TRUE(dimsOf(section.id).empty());
   EXPECT_TRUE(dimsOf(detail.id).empty());
@@ -271,7 +271,7 @@ struct AutoDimensionLayout : AutoDimension {
         drawing::View v;
         v.type = type;
         v.hidden = v.center = true;
-        w->geometryCache[app::viewGeometryKey(v)] = g;
+        w->geometryCache()[app::viewGeometryKey(v)] = g;
       }
     };
     sheet().views.clear();
@@ -325,7 +325,7 @@ TEST_F(AutoDimensionLayout, StandardViewsMoveApartOrTheScaleGoesDown) {
   ASSERT_EQ(sheet().scale, 1);
   w->autoDimension();
   EXPECT_EQ(sheet().scale, 0.5);
-  EXPECT_EQ(w->hintLabel->text(),
+  EXPECT_EQ(w->hintLabel()->text(),
             QStringLiteral("Maßstab auf 1:2 verkleinert, damit die Maße in den Zeichnungsrahmen passen"));
   expectLinesInsideTheFrame();
 
@@ -338,7 +338,7 @@ TEST_F(AutoDimensionLayout, StandardViewsMoveApartOrTheScaleGoesDown) {
   EXPECT_EQ(sheet().views.front().x, x);
   EXPECT_EQ(sheet().scale, 1);
   EXPECT_TRUE(
-      w->hintLabel->text().startsWith(QStringLiteral("Nicht alle Maße passen in den Zeichnungsrahmen")));
+      w->hintLabel()->text().startsWith(QStringLiteral("Nicht alle Maße passen in den Zeichnungsrahmen")));
 }
 
 TEST_F(AutoDimension, RibbonCommandAsksBeforeReplacing) {

@@ -30,7 +30,7 @@ using drawing::P2;
 using drawing::View;
 
 QString hint(app::DrawingWindow& w) {
-  return w.hintLabel->text();
+  return w.hintLabel()->text();
 }
 
 std::vector<Note> notesOfKind(const drawing::Sheet& sheet, int kind) {
@@ -156,7 +156,7 @@ QString balloonClash(app::DrawingWindow& w, const Note& n) {
   };
   if (!QRectF(QPointF(20, 10), QPointF(W - 10, H - 10)).adjusted(r, r, -r, -r).contains(c))
     return QStringLiteral("frame");
-  const size_t rows = w.controller->document().bomRows().size();
+  const size_t rows = w.controller()->document().bomRows().size();
   if (meets(QRectF(QPointF(W - 190, 10), QPointF(W - 10, 55 + 6.5 * double(rows + 1)))))
     return QStringLiteral("title block");
   for (const View& v : sheet.views) {
@@ -208,7 +208,7 @@ TEST(AutoBalloons, KeepOffDimensionsCaptionsAndViewsInsideTheFrame) {
   w->resize(1400, 900);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
-  w->canvas->fitSheet();
+  w->canvas()->fitSheet();
   QTest::qWait(50);
   EXPECT_TRUE(w->grab().toImage().save(screenshotPath(QStringLiteral("auto-balloons-inside.png"))));
 }
@@ -216,7 +216,7 @@ TEST(AutoBalloons, KeepOffDimensionsCaptionsAndViewsInsideTheFrame) {
 TEST(AutoBalloons, NothingWithoutRowsAndAHintWithoutViews) {
   OneViewWindow empty;
   empty.oneView(100, 100);
-  empty.w->hintLabel->setText(QStringLiteral("vorher"));
+  empty.w->hintLabel()->setText(QStringLiteral("vorher"));
   empty.w->autoBalloons();
   EXPECT_TRUE(empty.sheet().notes.empty());
   EXPECT_FALSE(empty.sheet().bom);
@@ -283,8 +283,8 @@ TEST(AutoDrawing, PartGetsDetailBreakoutDatumFramesAndSecondSheet) {
 
   EXPECT_EQ(labelsFrom(plate.controller, entries),
             (QStringList{"Einzelheit Z", "Vorschau", "Neues Blatt", "Ansicht einfügen"}));
-  EXPECT_EQ(w->sheetIndex, 0);
-  EXPECT_EQ(w->tool, app::DrawingWindow::ToolSelect);
+  EXPECT_EQ(w->sheetIndex(), 0);
+  EXPECT_EQ(w->tool(), app::DrawingWindow::ToolSelect);
   const drawing::Sheet& sheet = w->currentSheet();
   const auto detail =
       std::find_if(sheet.views.begin(), sheet.views.end(), [](const View& v) { return v.isDetail(); });

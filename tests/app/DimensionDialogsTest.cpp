@@ -450,7 +450,7 @@ TEST_F(Dialogs, ContextMenu) {
     const int id = add(drawing::DimHorizontal, {25, 0}, c.setUp).id;
     const Dim before = sheet().dims.back();
     const int entries = controller.entryCount();
-    w->selectedDim = 0;
+    w->selectedDim() = 0;
     QStringList shown;
     bool checkedBefore = false;
     answerMenu([&](QMenu* menu) {
@@ -463,7 +463,7 @@ TEST_F(Dialogs, ContextMenu) {
       action->trigger();
     });
     w->dimensionMenu(id, w->mapToGlobal(QPoint(200, 200)));
-    EXPECT_EQ(w->selectedDim, id);
+    EXPECT_EQ(w->selectedDim(), id);
     const Dim& after = sheet().dims.back();
     c.check(after);
     EXPECT_EQ(controller.entryCount(), entries + 1);
@@ -512,7 +512,7 @@ TEST_F(Dialogs, ContextMenu) {
     entry(menu, "Löschen")->trigger();
   });
   w->dimensionMenu(id, w->mapToGlobal(QPoint(200, 200)));
-  EXPECT_EQ(w->selectedDim, 0);
+  EXPECT_EQ(w->selectedDim(), 0);
   EXPECT_TRUE(
       std::none_of(sheet().dims.begin(), sheet().dims.end(), [id](const Dim& d) { return d.id == id; }));
   EXPECT_EQ(controller.undoLabel(), QStringLiteral("Maß löschen"));
@@ -531,13 +531,13 @@ TEST_F(Dialogs, RightClickOpensTheMenuWithAnotherToolActive) {
   // On the dimension line, 20 mm from its start.
   const drawing::P2 onLine{w->toSheet(sheet().views.front(), {20, 0}).x,
                            w->toSheet(sheet().views.front(), {0, 0}).y + 10};
-  const QPoint at = w->canvas->sheetTransform().map(QPointF(onLine.x, onLine.y)).toPoint();
+  const QPoint at = w->canvas()->sheetTransform().map(QPointF(onLine.x, onLine.y)).toPoint();
   bool opened = false;
   answerMenu([&](QMenu*) { opened = true; });
-  QTest::mouseClick(w->canvas, Qt::RightButton, Qt::NoModifier, at);
+  QTest::mouseClick(w->canvas(), Qt::RightButton, Qt::NoModifier, at);
   EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 2000));
-  EXPECT_EQ(w->selectedDim, id);
-  EXPECT_EQ(w->tool, DrawingWindow::ToolNote)
+  EXPECT_EQ(w->selectedDim(), id);
+  EXPECT_EQ(w->tool(), DrawingWindow::ToolNote)
       << "a dimension under the cursor: the menu, not the end of the tool";
 }
 

@@ -82,7 +82,7 @@ struct DimWindow : ::testing::Test, OneViewWindow {
     v.x = 100 + (min.x + max.x) / 2;
     v.y = 100 + (min.y + max.y) / 2;
     w->geometry(v);
-    w->geometryCache[app::viewGeometryKey(v)] = std::move(g);
+    w->geometryCache()[app::viewGeometryKey(v)] = std::move(g);
   }
   Dim dim(int kind, P2 a, P2 b, double offset = 10) {
     Dim d;
@@ -157,9 +157,9 @@ TEST_F(DimWindow, Picks) {
   };
   for (const Case& c : cases) {
     if (c.ctrl)
-      QTest::keyPress(w->canvas, Qt::Key_Control, Qt::ControlModifier);
+      QTest::keyPress(w->canvas(), Qt::Key_Control, Qt::ControlModifier);
     else
-      QTest::keyRelease(w->canvas, Qt::Key_Control, Qt::NoModifier);
+      QTest::keyRelease(w->canvas(), Qt::Key_Control, Qt::NoModifier);
     ASSERT_EQ(bool(QGuiApplication::keyboardModifiers() & Qt::ControlModifier), c.ctrl);
     const DimPick p = w->pickGeometry(v, c.click, t);
     EXPECT_EQ(p.kind, c.kind) << c.what;
@@ -168,7 +168,7 @@ TEST_F(DimWindow, Picks) {
     expectNear(p.b, c.b, c.what);
     EXPECT_DOUBLE_EQ(p.r, c.r) << c.what;
   }
-  QTest::keyRelease(w->canvas, Qt::Key_Control, Qt::NoModifier);
+  QTest::keyRelease(w->canvas(), Qt::Key_Control, Qt::NoModifier);
 }
 
 TEST_F(DimWindow, CollinearPiecesAtMostTwentySweeps) {
@@ -544,18 +544,18 @@ struct DimTool : DimWindow {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
     // The whole paper in view, the click tolerance of 6 px below the 5 mm
     // between the bore's rim and its centre.
-    app::SheetCanvas& c = *w->canvas;
+    app::SheetCanvas& c = *w->canvas();
     c.zoom = std::min(c.width() / 430.0, c.height() / 300.0);
     ASSERT_GT(c.zoom, 1.5);
     c.pan = {0, 0};
     w->setTool(DrawingWindow::ToolDimension);
   }
   void click(P2 sheetPoint) {
-    app::SheetCanvas& c = *w->canvas;
+    app::SheetCanvas& c = *w->canvas();
     const QPointF p = c.sheetTransform().map(QPointF(sheetPoint.x, sheetPoint.y));
     QTest::mouseClick(&c, Qt::LeftButton, Qt::NoModifier, p.toPoint());
   }
-  QString hint() { return w->hintLabel->text(); }
+  QString hint() { return w->hintLabel()->text(); }
 };
 
 TEST_F(DimTool, SingleDimensions) {
@@ -603,9 +603,9 @@ TEST_F(DimTool, SingleDimensions) {
 
   // Escape with picks pending drops them and keeps the tool.
   click({100.2, 100.2});
-  QTest::keyClick(w->canvas, Qt::Key_Escape);
+  QTest::keyClick(w->canvas(), Qt::Key_Escape);
   EXPECT_TRUE(w->clickTool<app::DimensionTool>().dimPicks.empty());
-  EXPECT_EQ(w->tool, DrawingWindow::ToolDimension);
+  EXPECT_EQ(w->tool(), DrawingWindow::ToolDimension);
 }
 
 TEST_F(DimTool, BaselineAndChain) {
@@ -616,8 +616,8 @@ TEST_F(DimTool, BaselineAndChain) {
   for (const Mode m : {Mode{2, "Bezugsmaß: nächsten Punkt anklicken · Esc beendet"},
                        Mode{1, "Kettenmaß: nächsten Punkt anklicken · Esc beendet"}}) {
     sheet().dims.clear();
-    w->dimModeCombo->setCurrentIndex(w->dimModeCombo->findData(m.mode));
-    ASSERT_EQ(w->dimMode, m.mode);
+    w->dimModeCombo()->setCurrentIndex(w->dimModeCombo()->findData(m.mode));
+    ASSERT_EQ(w->dimMode(), m.mode);
     EXPECT_EQ(hint(), QStringLiteral(
                           "Erstes Maß wie gewohnt setzen, danach nur noch Punkte anklicken · Esc beendet"));
     click({100.2, 100.2});

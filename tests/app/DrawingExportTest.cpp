@@ -58,7 +58,7 @@ class SaveAnswer {
 // Puts the projection in the window's cache as the view's exact one.
 void setProjection(DrawingWindow& w, const View& view, const ViewProjection& g) {
   w.viewShape(0);
-  w.geometryCache[app::viewGeometryKey(view)] = g;
+  w.geometryCache()[app::viewGeometryKey(view)] = g;
 }
 
 ViewLine straight(int lineClass, std::vector<P2> points) {
@@ -90,7 +90,7 @@ class DrawingExport : public ::testing::Test {
 
 // The sheets of the document: each with one front view of the box, or none.
 void makeSheets(DrawingWindow& w, const QString& format, const std::vector<bool>& withViews) {
-  std::vector<drawing::Sheet>& sheets = w.controller->document().drawings;
+  std::vector<drawing::Sheet>& sheets = w.controller()->document().drawings;
   sheets.assign(withViews.size(), drawing::Sheet{});
   for (std::size_t i = 0; i < withViews.size(); ++i) {
     sheets[i].format = format;
@@ -180,7 +180,7 @@ TEST_F(DrawingExport, PdfHasAPagePerSheetWithViews) {
   makeSheets(*w, QStringLiteral("A4"), {true, false, true});
   w->showSheet(1);
   ASSERT_TRUE(w->writeSheetsPdf(pdf));
-  EXPECT_EQ(w->sheetIndex, 1) << "the window shows its sheet again";
+  EXPECT_EQ(w->sheetIndex(), 1) << "the window shows its sheet again";
   EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("2"));
   EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Title")), QStringLiteral("Welle 2"))
       << "the sheet current at the start";
@@ -491,7 +491,7 @@ TEST_F(DrawingExport, DialogNamesTheFileAndReports) {
     w->exportDrawing();
     EXPECT_TRUE(readAll(dir.file(QString::fromLatin1(c.written))).startsWith(c.magic))
         << readAll(dir.file(QString::fromLatin1(c.written))).left(20).toStdString();
-    EXPECT_EQ(w->hintLabel->text(), QStringLiteral("Exportiert: ") + QString::fromLatin1(c.written));
+    EXPECT_EQ(w->hintLabel()->text(), QStringLiteral("Exportiert: ") + QString::fromLatin1(c.written));
     EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), dir.path());
   }
   {
@@ -504,7 +504,7 @@ TEST_F(DrawingExport, DialogNamesTheFileAndReports) {
   // A failed write warns, keeps the old file and still remembers the folder.
   TempDir other;
   const QString old = other.write(QStringLiteral("alt.svg"), "alter Inhalt");
-  w->hintLabel->setText(QStringLiteral("vorher"));
+  w->hintLabel()->setText(QStringLiteral("vorher"));
   {
     SaveAnswer save(old, QStringLiteral("PDF (*.pdf)"));
     ModalAnswer warning(QStringLiteral("OK"));
@@ -517,7 +517,7 @@ TEST_F(DrawingExport, DialogNamesTheFileAndReports) {
   }
   EXPECT_EQ(readAll(old), QByteArray("alter Inhalt"));
   EXPECT_EQ(QSettings().value(QStringLiteral("lastDir")).toString(), other.path());
-  EXPECT_EQ(w->hintLabel->text(), QStringLiteral("vorher"));
+  EXPECT_EQ(w->hintLabel()->text(), QStringLiteral("vorher"));
   {
     SaveAnswer save(other.file(QStringLiteral("fehlt/plan.dxf")), QStringLiteral("PDF (*.pdf)"));
     ModalAnswer warning(QStringLiteral("OK"));
@@ -551,7 +551,7 @@ TEST_F(DrawingExport, WaitsForTheExactViews) {
     SaveAnswer save(path, QStringLiteral("PDF (*.pdf)"));
     onProgressDialog([](QProgressDialog* dialog) { dialog->cancel(); });
     w->exportDrawing();
-    EXPECT_EQ(w->hintLabel->text(), QStringLiteral("Export abgebrochen"));
+    EXPECT_EQ(w->hintLabel()->text(), QStringLiteral("Export abgebrochen"));
     EXPECT_EQ(readAll(path), QByteArray("alt"));
   }
   {
@@ -561,8 +561,8 @@ TEST_F(DrawingExport, WaitsForTheExactViews) {
     SaveAnswer save(path, QStringLiteral("PDF (*.pdf)"));
     onProgressDialog([](QProgressDialog*) { holdFinals = false; });
     w->exportDrawing();
-    EXPECT_EQ(w->hintLabel->text(), QStringLiteral("Exportiert: z.pdf"));
-    EXPECT_TRUE(w->geometryCache.count(app::viewGeometryKey(w->currentSheet().views[0])));
+    EXPECT_EQ(w->hintLabel()->text(), QStringLiteral("Exportiert: z.pdf"));
+    EXPECT_TRUE(w->geometryCache().count(app::viewGeometryKey(w->currentSheet().views[0])));
     EXPECT_EQ(pdfInfo(path, QStringLiteral("Pages")), QStringLiteral("1"));
   }
 }

@@ -62,10 +62,10 @@ QAction* viewMenuEntry(app::DrawingWindow& w, const QString& text) {
 }
 
 void chooseScale(app::DrawingWindow& w, const QString& text) {
-  const int i = w.scaleCombo->findText(text);
+  const int i = w.scaleCombo()->findText(text);
   ASSERT_GE(i, 0) << text.toStdString();
-  w.scaleCombo->setCurrentIndex(i);
-  Q_EMIT w.scaleCombo->activated(i);
+  w.scaleCombo()->setCurrentIndex(i);
+  Q_EMIT w.scaleCombo()->activated(i);
 }
 
 // The paper is 420 × 297 mm (A3); the box's front view is 100 × 20 mm, its
@@ -102,10 +102,10 @@ TEST_F(DrawingSheets, OpeningLaysOutTheStandardViewsWithoutAnUndoEntry) {
     EXPECT_TRUE(v.label.isEmpty());
   }
   EXPECT_EQ(sheet.next, 5);
-  EXPECT_EQ(w->sheetTabs->count(), 1);
-  EXPECT_EQ(w->sheetTabs->tabText(0), QStringLiteral("Blatt 1"));
-  EXPECT_EQ(w->formatCombo->currentText(), QStringLiteral("A3 quer"));
-  EXPECT_EQ(w->scaleCombo->currentText(), QStringLiteral("1:1"));
+  EXPECT_EQ(w->sheetTabs()->count(), 1);
+  EXPECT_EQ(w->sheetTabs()->tabText(0), QStringLiteral("Blatt 1"));
+  EXPECT_EQ(w->formatCombo()->currentText(), QStringLiteral("A3 quer"));
+  EXPECT_EQ(w->scaleCombo()->currentText(), QStringLiteral("1:1"));
   EXPECT_EQ(titleOf(*w, "Maßstab"), QStringLiteral("1:1"));
   EXPECT_EQ(titleOf(*w, "Gewicht"), QStringLiteral("785,0 g"));
 
@@ -174,7 +174,7 @@ TEST_F(DrawingSheets, InsertedViewsFindAFreePlace) {
   EXPECT_EQ(first.x, 210);
   EXPECT_EQ(first.y, 163.5);
   EXPECT_TRUE(first.hidden && first.center);
-  EXPECT_EQ(w->selectedView, first.id);
+  EXPECT_EQ(w->selectedView(), first.id);
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Ansicht einfügen"));
 
   // Small views 40 mm apart: the next free place to the right, wrapping at
@@ -205,7 +205,7 @@ TEST_F(DrawingSheets, InsertedViewsFindAFreePlace) {
   c->insertView(drawing::ViewIso, 1.0);
   EXPECT_EQ(c->currentSheet().views.back().explode, 1.0);
   EXPECT_EQ(c->currentSheet().views.back().label, QStringLiteral("Explosionsdarstellung"));
-  EXPECT_EQ(c->selectedView, c->currentSheet().views.back().id);
+  EXPECT_EQ(c->selectedView(), c->currentSheet().views.back().id);
 }
 
 TEST_F(DrawingSheets, TitleValuesFromDocumentSettingsAndApproval) {
@@ -384,7 +384,7 @@ TEST_F(DrawingSheets, ArrangingKeepsViewsDimensionsAndNotes) {
 
   // A2 (594 × 420 mm) at 1:1, then 1:2: the front view's box 47 mm from the
   // left and 26 mm from the top edge, the section view where it was.
-  w->formatCombo->setCurrentIndex(w->formatCombo->findData(QStringLiteral("A2")));
+  w->formatCombo()->setCurrentIndex(w->formatCombo()->findData(QStringLiteral("A2")));
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Blattformat ändern"));
   EXPECT_EQ(ids(), before);
   EXPECT_NEAR(w->findView(frontId)->x, 47 + 50, 1e-6);
@@ -421,7 +421,7 @@ TEST_F(DrawingSheets, ArrangingKeepsViewsDimensionsAndNotes) {
   w->findView(section.id)->x = 560;
   w->findView(section.id)->y = 400;
   const int next = w->currentSheet().next;
-  w->formatCombo->setCurrentIndex(w->formatCombo->findData(QStringLiteral("A4")));
+  w->formatCombo()->setCurrentIndex(w->formatCombo()->findData(QStringLiteral("A4")));
   const View* top = viewOfType(*w, drawing::ViewTop);
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top->id, next);
@@ -445,11 +445,11 @@ TEST_F(DrawingSheets, NewAndDeletedSheets) {
   ASSERT_EQ(doc.document().drawings.size(), 2u);
   const drawing::Sheet& second = doc.document().drawings[1];
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Neues Blatt"));
-  EXPECT_EQ(w->sheetIndex, 1);
-  EXPECT_EQ(w->sheetTabs->count(), 2);
-  EXPECT_EQ(w->sheetTabs->currentIndex(), 1);
-  EXPECT_EQ(w->sheetTabs->tabText(1), QStringLiteral("Blatt 2"));
-  EXPECT_EQ(w->hintLabel->text(), QStringLiteral("Neues Blatt: Ansichten über „Ansicht“ einfügen"));
+  EXPECT_EQ(w->sheetIndex(), 1);
+  EXPECT_EQ(w->sheetTabs()->count(), 2);
+  EXPECT_EQ(w->sheetTabs()->currentIndex(), 1);
+  EXPECT_EQ(w->sheetTabs()->tabText(1), QStringLiteral("Blatt 2"));
+  EXPECT_EQ(w->hintLabel()->text(), QStringLiteral("Neues Blatt: Ansichten über „Ansicht“ einfügen"));
   EXPECT_EQ(second.format, QStringLiteral("A2"));
   EXPECT_EQ(second.scale, 0.5);
   EXPECT_EQ(second.style.textHeight, 5);
@@ -458,7 +458,7 @@ TEST_F(DrawingSheets, NewAndDeletedSheets) {
   EXPECT_TRUE(second.views.empty());
   EXPECT_FALSE(second.bom);
   EXPECT_EQ(second.next, 1);
-  EXPECT_EQ(w->formatCombo->currentText(), QStringLiteral("A2 quer"));
+  EXPECT_EQ(w->formatCombo()->currentText(), QStringLiteral("A2 quer"));
 
   // Out of range: nothing asked, nothing changed.
   const int entries = doc.controller.entryCount();
@@ -487,8 +487,8 @@ TEST_F(DrawingSheets, NewAndDeletedSheets) {
   }
   EXPECT_EQ(doc.document().drawings.size(), 1u);
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Blatt löschen"));
-  EXPECT_EQ(w->sheetIndex, 0);
-  EXPECT_EQ(w->sheetTabs->count(), 1);
+  EXPECT_EQ(w->sheetIndex(), 0);
+  EXPECT_EQ(w->sheetTabs()->count(), 1);
   {
     ModalAnswer none(QStringLiteral("Ja"));
     w->deleteSheet(0);
@@ -506,17 +506,17 @@ TEST_F(DrawingSheets, NewAndDeletedSheets) {
     ModalAnswer yes(QStringLiteral("Ja"));
     w->deleteSheet(0);
   }
-  EXPECT_EQ(w->sheetIndex, 0);
+  EXPECT_EQ(w->sheetIndex(), 0);
   EXPECT_EQ(w->currentSheet().name, QStringLiteral("B"));
-  EXPECT_EQ(w->sheetTabs->tabText(w->sheetTabs->currentIndex()), QStringLiteral("B"));
+  EXPECT_EQ(w->sheetTabs()->tabText(w->sheetTabs()->currentIndex()), QStringLiteral("B"));
   w->showSheet(1);
   {
     ModalAnswer yes(QStringLiteral("Ja"));
     w->deleteSheet(1);
   }
-  EXPECT_EQ(w->sheetIndex, 0);
+  EXPECT_EQ(w->sheetIndex(), 0);
   EXPECT_EQ(w->currentSheet().name, QStringLiteral("B"));
-  EXPECT_EQ(w->sheetTabs->count(), 1);
+  EXPECT_EQ(w->sheetTabs()->count(), 1);
 }
 
 // Undo and redo in the drawing window step the document's one history, with
@@ -526,8 +526,8 @@ TEST_F(DrawingSheets, UndoAndRedoStepTheSharedHistory) {
   WindowGuard w(doc.controller);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
-  QAction* undo = w->actions.value(QStringLiteral("dr_undo"));
-  QAction* redo = w->actions.value(QStringLiteral("dr_redo"));
+  QAction* undo = w->actions().value(QStringLiteral("dr_undo"));
+  QAction* redo = w->actions().value(QStringLiteral("dr_redo"));
   ASSERT_NE(undo, nullptr);
   ASSERT_NE(redo, nullptr);
   EXPECT_EQ(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
@@ -545,23 +545,23 @@ TEST_F(DrawingSheets, UndoAndRedoStepTheSharedHistory) {
   // Before the first recorded edit the sheet was laid out unrecorded; it is again.
   ASSERT_EQ(doc.document().drawings.size(), 1u);
   EXPECT_EQ(doc.document().drawings[0].views.size(), 4u);
-  EXPECT_EQ(w->sheetIndex, 0);
-  EXPECT_EQ(w->sheetTabs->count(), 1);
+  EXPECT_EQ(w->sheetIndex(), 0);
+  EXPECT_EQ(w->sheetTabs()->count(), 1);
   EXPECT_TRUE(redo->isEnabled());
   QTest::keyClick(w.window.data(), Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(doc.document().drawings.size(), 2u);
-  EXPECT_EQ(w->sheetTabs->count(), 2);
+  EXPECT_EQ(w->sheetTabs()->count(), 2);
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Neues Blatt"));
 
   // While the main window edits on the document, the history stays put.
   bool allowed = false;
-  w->editsAllowed = [&allowed] { return allowed; };
-  w->commands->refresh();
+  w->editsAllowed() = [&allowed] { return allowed; };
+  w->commands()->refresh();
   EXPECT_FALSE(undo->isEnabled());
   w->stepHistory(true);
   EXPECT_EQ(doc.document().drawings.size(), 2u);
   allowed = true;
-  w->commands->refresh();
+  w->commands()->refresh();
   EXPECT_TRUE(undo->isEnabled());
 }
 
@@ -587,7 +587,7 @@ TabMenuSeen rightClick(app::DrawingWindow& w, QPoint pos, const QString& choose 
     menu->close();
     if (chosen) chosen->trigger();
   });
-  Q_EMIT w.sheetTabs->customContextMenuRequested(pos);
+  Q_EMIT w.sheetTabs()->customContextMenuRequested(pos);
   QTest::qWait(20);
   return seen;
 }
@@ -597,7 +597,7 @@ TEST_F(DrawingSheets, RenameAndTabMenu) {
   WindowGuard w(doc.controller);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
-  const QPoint firstTab = w->sheetTabs->tabRect(0).center();
+  const QPoint firstTab = w->sheetTabs()->tabRect(0).center();
 
   // A double click asks for the name with the sheet's own as text.
   QString title, label, offered;
@@ -610,12 +610,12 @@ TEST_F(DrawingSheets, RenameAndTabMenu) {
     input->setTextValue(QStringLiteral("  Teile  "));
     input->accept();
   });
-  doubleClick(w->sheetTabs, firstTab);
+  doubleClick(w->sheetTabs(), firstTab);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !label.isEmpty(); }, 5000));
   EXPECT_EQ(title, QStringLiteral("Blatt umbenennen"));
   EXPECT_EQ(label, QStringLiteral("Name:"));
   EXPECT_EQ(offered, QString());
-  EXPECT_EQ(w->sheetTabs->tabText(0), QStringLiteral("Teile"));
+  EXPECT_EQ(w->sheetTabs()->tabText(0), QStringLiteral("Teile"));
   EXPECT_EQ(w->currentSheet().name, QStringLiteral("Teile"));
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Blatt umbenennen"));
 
@@ -625,32 +625,32 @@ TEST_F(DrawingSheets, RenameAndTabMenu) {
     w->renameSheet(0);
     EXPECT_EQ(cancel.seen().title, QStringLiteral("Blatt umbenennen"));
   }
-  EXPECT_EQ(w->sheetTabs->tabText(0), QStringLiteral("Teile"));
+  EXPECT_EQ(w->sheetTabs()->tabText(0), QStringLiteral("Teile"));
   EXPECT_EQ(doc.controller.entryCount(), entries);
   {
     ModalAnswer blanks(QStringLiteral("OK"), QStringLiteral("   "));
     w->renameSheet(0);
   }
-  EXPECT_EQ(w->sheetTabs->tabText(0), QStringLiteral("Blatt 1"));
+  EXPECT_EQ(w->sheetTabs()->tabText(0), QStringLiteral("Blatt 1"));
   EXPECT_TRUE(w->currentSheet().name.isEmpty());
 
   // The menu on a tab; deleting is offered only with a second sheet.
   EXPECT_EQ(rightClick(*w, firstTab).entries, (QStringList{"Umbenennen …", "[Blatt löschen]"}));
-  const QPoint beside(w->sheetTabs->tabRect(0).right() + 40, firstTab.y());
+  const QPoint beside(w->sheetTabs()->tabRect(0).right() + 40, firstTab.y());
   EXPECT_FALSE(rightClick(*w, beside).shown);
   w->newSheet();
-  const QPoint secondTab = w->sheetTabs->tabRect(1).center();
+  const QPoint secondTab = w->sheetTabs()->tabRect(1).center();
   {
     ModalAnswer rename(QStringLiteral("OK"), QStringLiteral("Schnitte"));
     EXPECT_EQ(rightClick(*w, secondTab, QStringLiteral("Umbenennen …")).entries,
               (QStringList{"Umbenennen …", "Blatt löschen"}));
     EXPECT_TRUE(rename.seen().shown);
   }
-  EXPECT_EQ(w->sheetTabs->tabText(1), QStringLiteral("Schnitte"));
+  EXPECT_EQ(w->sheetTabs()->tabText(1), QStringLiteral("Schnitte"));
   w->showSheet(0);
   {
     ModalAnswer yes(QStringLiteral("Ja"));
-    rightClick(*w, w->sheetTabs->tabRect(1).center(), QStringLiteral("Blatt löschen"));
+    rightClick(*w, w->sheetTabs()->tabRect(1).center(), QStringLiteral("Blatt löschen"));
     EXPECT_EQ(yes.seen().text, QStringLiteral("„Schnitte“ mit allen Ansichten und Maßen löschen?"));
   }
   EXPECT_EQ(doc.document().drawings.size(), 1u);
@@ -677,12 +677,12 @@ TEST_F(DrawingSheets, Screenshots) {
     w->deleteSheet(2);
     EXPECT_FALSE(no.seen().picture.isNull());
   }
-  ASSERT_EQ(w->sheetTabs->count(), 3);
+  ASSERT_EQ(w->sheetTabs()->count(), 3);
 
   // The window with the menu of the renamed tab drawn where it opened, also
   // where it reaches past the window.
   QImage picture;
-  const QPoint tab = w->sheetTabs->tabRect(1).center();
+  const QPoint tab = w->sheetTabs()->tabRect(1).center();
   const TabMenuSeen seen = rightClick(*w, tab, {}, [&](QMenu& menu) {
     const QRect menuRect(w->mapFromGlobal(menu.pos()), menu.size());
     const QRect area = w->rect().united(menuRect);

@@ -60,7 +60,7 @@ double height(const ViewProjection& p) {
 
 // The hint line's text.
 QString hint(DrawingWindow& w) {
-  return w.hintLabel->text();
+  return w.hintLabel()->text();
 }
 
 QToolButton* ribbonButton(DrawingWindow& w, const QString& text) {
@@ -133,11 +133,11 @@ TEST(DrawingWindow, FrameRibbonAndStatusRow) {
   QStringList hints;
   for (QLabel* l : ribbon->findChildren<QLabel*>(QStringLiteral("Hint"))) hints << l->text();
   EXPECT_EQ(hints, (QStringList{QStringLiteral("Blatt"), QStringLiteral("Maßstab")}));
-  EXPECT_EQ(w->canvas->parent(), central);
+  EXPECT_EQ(w->canvas()->parent(), central);
   EXPECT_EQ(status->height(), 30);
-  EXPECT_EQ(w->sheetTabs->parent(), status);
-  EXPECT_EQ(w->sheetTabs->objectName(), QStringLiteral("SheetTabs"));
-  EXPECT_EQ(w->hintLabel->parent(), status);
+  EXPECT_EQ(w->sheetTabs()->parent(), status);
+  EXPECT_EQ(w->sheetTabs()->objectName(), QStringLiteral("SheetTabs"));
+  EXPECT_EQ(w->hintLabel()->parent(), status);
   const auto tools = status->findChildren<QToolButton*>();
   EXPECT_TRUE(std::any_of(tools.begin(), tools.end(),
                           [](QToolButton* b) { return b->toolTip() == QStringLiteral("Neues Blatt"); }));
@@ -169,7 +169,7 @@ TEST(DrawingWindow, FrameRibbonAndStatusRow) {
   std::vector<QWidget*> items;
   for (int i = 0; i < ribbon->layout()->count(); ++i)
     if (QWidget* widget = ribbon->layout()->itemAt(i)->widget())
-      if (widget->objectName() == QStringLiteral("RibbonButton") || widget == w->dimModeCombo)
+      if (widget->objectName() == QStringLiteral("RibbonButton") || widget == w->dimModeCombo())
         items.push_back(widget);
   ASSERT_EQ(items.size(), std::size(entries));
   int buttons = 0;
@@ -178,7 +178,7 @@ TEST(DrawingWindow, FrameRibbonAndStatusRow) {
     EXPECT_TRUE(items[i]->toolTip().startsWith(QString::fromUtf8(entries[i].tooltipStart)));
     auto* button = qobject_cast<QToolButton*>(items[i]);
     if (!button) {
-      EXPECT_EQ(items[i], w->dimModeCombo);
+      EXPECT_EQ(items[i], w->dimModeCombo());
       continue;
     }
     ++buttons;
@@ -194,19 +194,19 @@ TEST(DrawingWindow, FrameRibbonAndStatusRow) {
   EXPECT_EQ(ribbonButton(*w, QStringLiteral("Ansicht"))->popupMode(), QToolButton::InstantPopup);
 
   QStringList formats, formatData, scales, modes;
-  for (int i = 0; i < w->formatCombo->count(); ++i) {
-    formats << w->formatCombo->itemText(i);
-    formatData << w->formatCombo->itemData(i).toString();
+  for (int i = 0; i < w->formatCombo()->count(); ++i) {
+    formats << w->formatCombo()->itemText(i);
+    formatData << w->formatCombo()->itemData(i).toString();
   }
-  for (int i = 0; i < w->scaleCombo->count(); ++i) scales << w->scaleCombo->itemText(i);
-  for (int i = 0; i < w->dimModeCombo->count(); ++i) modes << w->dimModeCombo->itemText(i);
+  for (int i = 0; i < w->scaleCombo()->count(); ++i) scales << w->scaleCombo()->itemText(i);
+  for (int i = 0; i < w->dimModeCombo()->count(); ++i) modes << w->dimModeCombo()->itemText(i);
   EXPECT_EQ(formats.join(','), QStringLiteral("A4 quer,A3 quer,A2 quer,A1 quer,A0 quer"));
   EXPECT_EQ(formatData.join(','), QStringLiteral("A4,A3,A2,A1,A0"));
   EXPECT_EQ(scales.join(','), QStringLiteral("5:1,2:1,1:1,1:2,1:5,1:10,1:20,1:50,1:100"));
   EXPECT_EQ(modes.join(','), QStringLiteral("Einzelmaß,Kettenmaß,Bezugsmaß"));
   // Neither "Letter" nor 1:200 is offered: the first entries stand for them.
-  EXPECT_EQ(w->formatCombo->currentText(), QStringLiteral("A4 quer"));
-  EXPECT_EQ(w->scaleCombo->currentText(), QStringLiteral("5:1"));
+  EXPECT_EQ(w->formatCombo()->currentText(), QStringLiteral("A4 quer"));
+  EXPECT_EQ(w->scaleCombo()->currentText(), QStringLiteral("5:1"));
   EXPECT_EQ(controller.document().drawings[0].scale, 0.005) << "showing changes nothing";
   EXPECT_EQ(controller.entryCount(), 1);
 }
@@ -235,25 +235,25 @@ TEST(DrawingWindow, ToolsShowTheirPromptsAndDropPendingClicks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
-    w->selectedDim = 3;
+    w->selectedDim() = 3;
     givePendingClicks(*w);
     w->setTool(c.tool);
-    EXPECT_EQ(w->tool, c.tool);
+    EXPECT_EQ(w->tool(), c.tool);
     EXPECT_EQ(hint(*w), QString::fromUtf8(c.prompt));
-    EXPECT_EQ(w->canvas->cursor().shape(), c.tool == 0 ? Qt::ArrowCursor : Qt::CrossCursor);
+    EXPECT_EQ(w->canvas()->cursor().shape(), c.tool == 0 ? Qt::ArrowCursor : Qt::CrossCursor);
     QStringList checked;
     for (QToolButton* b : w->findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
       if (b->isChecked()) checked << b->text();
     EXPECT_EQ(checked, c.button ? QStringList{QString::fromUtf8(c.button)} : QStringList{});
     EXPECT_FALSE(anyClicksPending(*w));
-    EXPECT_EQ(w->selectedDim, 3) << "the selection stays";
+    EXPECT_EQ(w->selectedDim(), 3) << "the selection stays";
   }
 
   // A chain mode chooses the dimension tool with its own prompt.
   w->setTool(0);
-  w->dimModeCombo->setCurrentIndex(1);
-  EXPECT_EQ(w->tool, 1);
-  EXPECT_EQ(w->dimMode, 1);
+  w->dimModeCombo()->setCurrentIndex(1);
+  EXPECT_EQ(w->tool(), 1);
+  EXPECT_EQ(w->dimMode(), 1);
   EXPECT_EQ(hint(*w),
             QStringLiteral("Erstes Maß wie gewohnt setzen, danach nur noch Punkte anklicken · Esc beendet"));
   EXPECT_TRUE(ribbonButton(*w, QStringLiteral("Bemaßen"))->isChecked());
@@ -293,20 +293,20 @@ TEST(DrawingWindow, ToolsEnterAndLeaveThroughTheToolStack) {
     w->setTool(c.tool);
     EXPECT_EQ(entered(), std::vector<int>{c.tool});
     givePendingClicks(*w);
-    QTest::keyClick(w->canvas, Qt::Key_Escape);
+    QTest::keyClick(w->canvas(), Qt::Key_Escape);
     if (c.escapeKeepsTool) {
-      EXPECT_EQ(w->tool, c.tool);
+      EXPECT_EQ(w->tool(), c.tool);
       EXPECT_EQ(entered(), std::vector<int>{c.tool});
-      QTest::keyClick(w->canvas, Qt::Key_Escape);
+      QTest::keyClick(w->canvas(), Qt::Key_Escape);
     }
-    EXPECT_EQ(w->tool, DrawingWindow::ToolSelect);
+    EXPECT_EQ(w->tool(), DrawingWindow::ToolSelect);
     EXPECT_TRUE(entered().empty());
     EXPECT_FALSE(anyClicksPending(*w));
 
     w->setTool(c.tool);
     givePendingClicks(*w);
     w->setTool(c.second);
-    EXPECT_EQ(w->tool, c.second);
+    EXPECT_EQ(w->tool(), c.second);
     EXPECT_EQ(entered(), std::vector<int>{c.second});
     EXPECT_FALSE(anyClicksPending(*w));
     w->setTool(DrawingWindow::ToolSelect);
@@ -320,18 +320,18 @@ TEST(DrawingWindow, CommandSearchFindsAndRunsTheRibbonsCommands) {
   const auto buttons = w->findChildren<QToolButton*>(QStringLiteral("RibbonButton"));
   ASSERT_EQ(buttons.size(), 15);
   QStringList commandTexts;
-  for (const QAction* action : std::as_const(w->actions)) commandTexts << action->text();
+  for (const QAction* action : std::as_const(w->actions())) commandTexts << action->text();
   for (const QToolButton* button : buttons) {
     SCOPED_TRACE(button->text().toStdString());
     EXPECT_TRUE(commandTexts.contains(button->text()));
     // A menu button opens its menu; every other one runs its command.
     EXPECT_EQ(button->defaultAction() == nullptr, button->menu() != nullptr);
     if (button->defaultAction()) {
-      EXPECT_FALSE(w->actions.key(button->defaultAction()).isEmpty());
+      EXPECT_FALSE(w->actions().key(button->defaultAction()).isEmpty());
     }
   }
 
-  QAction* search = w->actions.value(QStringLiteral("cmd_search"));
+  QAction* search = w->actions().value(QStringLiteral("cmd_search"));
   ASSERT_NE(search, nullptr);
   EXPECT_EQ(search->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
   search->trigger();
@@ -345,7 +345,7 @@ TEST(DrawingWindow, CommandSearchFindsAndRunsTheRibbonsCommands) {
   popup->resultList->setCurrentItem(found);
   popup->activateCurrent();
   QCoreApplication::processEvents();
-  EXPECT_EQ(w->tool, DrawingWindow::ToolDimension);
+  EXPECT_EQ(w->tool(), DrawingWindow::ToolDimension);
   EXPECT_TRUE(ribbonButton(*w, QStringLiteral("Bemaßen"))->isChecked());
   EXPECT_FALSE(ribbonButton(*w, QStringLiteral("Auswählen"))->isChecked());
 }
@@ -400,8 +400,8 @@ TEST(DrawingWindow, ViewAndBalloonMenus) {
   const int entries = doc.controller.entryCount();
   for (int refused : {2, 4, 99}) {
     SCOPED_TRACE(refused);
-    w->selectedView = refused;
-    w->hintLabel->clear();
+    w->selectedView() = refused;
+    w->hintLabel()->clear();
     section->trigger();
     EXPECT_EQ(hint(*w),
               QStringLiteral("Für einen Schnitt eine Normalansicht (nicht die Isometrie) auswählen"));
@@ -423,12 +423,12 @@ TEST(DrawingWindow, ViewAndBalloonMenus) {
 
   // The scale combo acts on a user's choice only.
   const double scale = w->currentSheet().scale;
-  w->scaleCombo->setCurrentIndex(3);
+  w->scaleCombo()->setCurrentIndex(3);
   EXPECT_EQ(w->currentSheet().scale, scale);
-  Q_EMIT w->scaleCombo->activated(3);
+  Q_EMIT w->scaleCombo()->activated(3);
   EXPECT_EQ(w->currentSheet().scale, 0.5);
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Maßstab ändern"));
-  w->formatCombo->setCurrentIndex(3);
+  w->formatCombo()->setCurrentIndex(3);
   EXPECT_EQ(w->currentSheet().format, QStringLiteral("A1"));
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Blattformat ändern"));
 }
@@ -438,24 +438,24 @@ TEST(DrawingWindow, CurrentSheetGrowsAndShowSheetStaysInside) {
   const int entries = doc.controller.entryCount();
   WindowGuard w(doc.controller);
   ASSERT_EQ(doc.document().drawings.size(), 1u);
-  w->sheetIndex = 2;
+  w->sheetIndex() = 2;
   w->currentSheet().format = QStringLiteral("A1");
   ASSERT_EQ(doc.document().drawings.size(), 3u);
   EXPECT_EQ(doc.document().drawings[1].format, QStringLiteral("A3")) << "a default sheet in between";
 
   w->showSheet(3);
-  EXPECT_EQ(w->sheetIndex, 2);
+  EXPECT_EQ(w->sheetIndex(), 2);
   w->showSheet(-1);
-  EXPECT_EQ(w->sheetIndex, 2);
-  w->selectedView = 5;
+  EXPECT_EQ(w->sheetIndex(), 2);
+  w->selectedView() = 5;
   w->setTool(2);
   w->showSheet(2);
-  EXPECT_EQ(w->selectedView, 0);
-  EXPECT_EQ(w->tool, 0);
-  EXPECT_EQ(w->formatCombo->currentText(), QStringLiteral("A1 quer"));
+  EXPECT_EQ(w->selectedView(), 0);
+  EXPECT_EQ(w->tool(), 0);
+  EXPECT_EQ(w->formatCombo()->currentText(), QStringLiteral("A1 quer"));
   w->showSheet(0);
-  EXPECT_EQ(w->sheetIndex, 0);
-  EXPECT_EQ(w->formatCombo->currentText(), QStringLiteral("A3 quer"));
+  EXPECT_EQ(w->sheetIndex(), 0);
+  EXPECT_EQ(w->formatCombo()->currentText(), QStringLiteral("A3 quer"));
   EXPECT_EQ(doc.controller.entryCount(), entries) << "switching sheets records nothing";
 }
 
@@ -495,7 +495,7 @@ TEST(DrawingWindow, CacheKeysAndLifetime) {
   detail.detailR = 7;
   w->geometry(detail);
   QStringList keys;
-  for (const auto& [key, projection] : w->geometryCache) keys << key;
+  for (const auto& [key, projection] : w->geometryCache()) keys << key;
   EXPECT_EQ(keys, (QStringList{"0|1|0|0", "0|1|1|0|S2", "D0|1|0|0|0.5,0.25,7"}));
 
   // A rebuilt body gives a new projection; hiding it empties the views.
@@ -503,7 +503,7 @@ TEST(DrawingWindow, CacheKeysAndLifetime) {
   box.params.insert(QStringLiteral("length"), QStringLiteral("80 mm"));
   doc.controller.commit(QStringLiteral("Länge"));
   EXPECT_NEAR(width(w->geometry(front)), 80, 1e-6);
-  EXPECT_EQ(w->geometryCache.size(), 1u) << "the old entries are gone";
+  EXPECT_EQ(w->geometryCache().size(), 1u) << "the old entries are gone";
   doc.document().hidden[doc.bodyId()] = true;
   EXPECT_TRUE(w->geometry(front).lines.empty());
   EXPECT_EQ(hint(*w), QStringLiteral("Das Modell hat keine sichtbaren Körper – die Ansichten bleiben leer"));
@@ -595,8 +595,8 @@ TEST(DrawingWindow, DetailAndBreakoutGeometry) {
   orphan.type = drawing::ViewTop;
   const ViewProjection& o = w->geometry(orphan);
   EXPECT_GT(o.lines.size(), 1u);
-  EXPECT_TRUE(w->geometryCache.count(QStringLiteral("0|1|0|0")) &&
-              w->geometryCache.count(QStringLiteral("1|1|0|0")));
+  EXPECT_TRUE(w->geometryCache().count(QStringLiteral("0|1|0|0")) &&
+              w->geometryCache().count(QStringLiteral("1|1|0|0")));
 
   // A breakout: the section inside its wavy outline, the plain view outside,
   // corners in any order.
@@ -691,10 +691,10 @@ TEST(DrawingWindow, MappingHitTestLeadersAndExplosion) {
   w->currentSheet().scale = 0.005;
   w->recordChange(QStringLiteral("Ansicht verschieben"));
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Ansicht verschieben"));
-  EXPECT_EQ(w->scaleCombo->currentIndex(), -1);
+  EXPECT_EQ(w->scaleCombo()->currentIndex(), -1);
   w->currentSheet().scale = 0.2;
   w->recordChange(QStringLiteral("Maßstab"));
-  EXPECT_EQ(w->scaleCombo->currentText(), QStringLiteral("1:5"));
+  EXPECT_EQ(w->scaleCombo()->currentText(), QStringLiteral("1:5"));
   EXPECT_TRUE(doc.controller.modified());
 
   // A part's own bodies never move apart.
@@ -751,7 +751,7 @@ TEST(DrawingWindow, ExactProjectionsOnWorkers) {
   const View front = view(1, drawing::ViewFront);
   w->currentSheet().views = {front};
   PaintCounter counter;
-  w->canvas->installEventFilter(&counter);
+  w->canvas()->installEventFilter(&counter);
   {
     HeldFinals held;
     QElapsedTimer timer;
@@ -759,29 +759,29 @@ TEST(DrawingWindow, ExactProjectionsOnWorkers) {
     const ViewProjection& preview = w->layoutGeometry(front);
     EXPECT_GE(timer.elapsed(), 150);
     EXPECT_FALSE(preview.lines.empty());
-    EXPECT_FALSE(w->geometryCache.count(QStringLiteral("0|1|0|0")));
-    EXPECT_TRUE(w->progressLabel->isVisibleTo(w.window.data()));
-    EXPECT_TRUE(w->progressLabel->text().startsWith(QStringLiteral("Genaue Ansichten werden berechnet …")));
-    EXPECT_TRUE(w->cancelButton->isVisibleTo(w.window.data()));
-    EXPECT_EQ(w->cancelButton->text(), QStringLiteral("Abbrechen"));
+    EXPECT_FALSE(w->geometryCache().count(QStringLiteral("0|1|0|0")));
+    EXPECT_TRUE(w->progressLabel()->isVisibleTo(w.window.data()));
+    EXPECT_TRUE(w->progressLabel()->text().startsWith(QStringLiteral("Genaue Ansichten werden berechnet …")));
+    EXPECT_TRUE(w->cancelButton()->isVisibleTo(w.window.data()));
+    EXPECT_EQ(w->cancelButton()->text(), QStringLiteral("Abbrechen"));
     counter.paints = 0;
     holdFinals = false;
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return w->geometryCache.count(QStringLiteral("0|1|0|0")) > 0; }, 10000));
+        QTest::qWaitFor([&] { return w->geometryCache().count(QStringLiteral("0|1|0|0")) > 0; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the canvas repaints";
-    EXPECT_FALSE(w->progressLabel->isVisibleTo(w.window.data()));
-    EXPECT_EQ(&w->layoutGeometry(front), &w->geometryCache.at(QStringLiteral("0|1|0|0")));
+    EXPECT_FALSE(w->progressLabel()->isVisibleTo(w.window.data()));
+    EXPECT_EQ(&w->layoutGeometry(front), &w->geometryCache().at(QStringLiteral("0|1|0|0")));
   }
   {
     // Cancel in the status row: the preview stays, the document is untouched.
     HeldFinals held;
     const View top = view(2, drawing::ViewTop);
     const ViewProjection* preview = &w->layoutGeometry(top);
-    w->cancelButton->click();
+    w->cancelButton()->click();
     EXPECT_EQ(hint(*w), QStringLiteral("Berechnung abgebrochen – die Ansichten zeigen die Vorschau"));
-    EXPECT_FALSE(w->cancelButton->isVisibleTo(w.window.data()));
+    EXPECT_FALSE(w->cancelButton()->isVisibleTo(w.window.data()));
     EXPECT_EQ(&w->layoutGeometry(top), preview) << "painting keeps the preview without starting again";
-    EXPECT_FALSE(w->cancelButton->isVisibleTo(w.window.data()));
+    EXPECT_FALSE(w->cancelButton()->isVisibleTo(w.window.data()));
     EXPECT_EQ(doc.controller.entryCount(), entries);
   }
   {
@@ -798,7 +798,7 @@ TEST(DrawingWindow, ExactProjectionsOnWorkers) {
     const ViewProjection& exact = w->geometry(left);
     EXPECT_EQ(dialogText, QStringLiteral("Ansichten werden genau berechnet …"));
     EXPECT_NEAR(width(exact), 30, 1e-6);
-    EXPECT_EQ(&exact, &w->geometryCache.at(QStringLiteral("3|1|0|0")));
+    EXPECT_EQ(&exact, &w->geometryCache().at(QStringLiteral("3|1|0|0")));
   }
   {
     // Cancelling that dialog ends the asking command with its hint.
@@ -928,7 +928,7 @@ TEST(DrawingWindow, WhatCannotBeDrawnIsNamedAndStaysOnTheSheet) {
     w->showSheetValues();  // as opening the window, a sheet tab or undo does
     EXPECT_EQ(hint(*w), c.hint);
     EXPECT_EQ(w->currentSheet().dims.size(), dims.size()) << "nothing is dropped";
-    w->canvas->grab();  // painting skips what it cannot draw
+    w->canvas()->grab();  // painting skips what it cannot draw
   }
   QSettings().remove(QStringLiteral("titleBlock/logo"));
 }

@@ -97,7 +97,7 @@ TEST_F(Placement, DatumLetterDefaultsAndStoring) {
   EXPECT_EQ(datum.pos.x, clicked({120, 110}).x);
   EXPECT_EQ(datum.pos.y, clicked({120, 110}).y);
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Bezug"));
-  EXPECT_EQ(w->tool, DrawingWindow::ToolDatum);
+  EXPECT_EQ(w->tool(), DrawingWindow::ToolDatum);
   EXPECT_EQ(hint(), firstPrompt) << "the tool starts over";
 
   // Blanks store nothing either.
@@ -154,7 +154,7 @@ TEST(PlacementCircle, AnchorOnTheCircleTowardsTheClick) {
   w->resize(1400, 900);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
-  w->canvas->fitSheet();
+  w->canvas()->fitSheet();
   const View& top = sheet.views.front();
   const drawing::ViewProjection& g = w->geometry(top);
   const P2 c{(g.min.x + g.max.x) / 2, (g.min.y + g.max.y) / 2};
@@ -163,19 +163,19 @@ TEST(PlacementCircle, AnchorOnTheCircleTowardsTheClick) {
   const P2 reference = w->toSheet(top, {c.x + 15.6 * std::cos(a), c.y + 15.6 * std::sin(a)});
   w->setTool(DrawingWindow::ToolGdt);
   const QPoint first = [&] {
-    const QPointF q = w->canvas->sheetTransform().map(QPointF(reference.x, reference.y));
+    const QPointF q = w->canvas()->sheetTransform().map(QPointF(reference.x, reference.y));
     return QPoint(int(std::lround(q.x())), int(std::lround(q.y())));
   }();
-  QTest::mouseClick(w->canvas, Qt::LeftButton, Qt::NoModifier, first);
+  QTest::mouseClick(w->canvas(), Qt::LeftButton, Qt::NoModifier, first);
   answerNextDialog([](QDialog* dialog) {
     for (QPushButton* b : dialog->findChildren<QPushButton*>())
       if (b->text() == QStringLiteral("Übernehmen")) b->click();
   });
-  QTest::mouseClick(w->canvas, Qt::LeftButton, Qt::NoModifier, first + QPoint(80, -60));
+  QTest::mouseClick(w->canvas(), Qt::LeftButton, Qt::NoModifier, first + QPoint(80, -60));
   ASSERT_EQ(sheet.notes.size(), 1u);
   const Note& note = sheet.notes[0];
   const P2 f = w->fromSheet(top, [&] {
-    const QPointF q = w->canvas->sheetTransform().inverted().map(QPointF(first));
+    const QPointF q = w->canvas()->sheetTransform().inverted().map(QPointF(first));
     return P2{q.x(), q.y()};
   }());
   const double r = std::hypot(f.x - c.x, f.y - c.y);
@@ -367,7 +367,7 @@ TEST_F(Placement, Breakouts) {
   for (const View& v : sheet().views) w->geometry(v);
   w->setTool(DrawingWindow::ToolBreakout);
   for (const P2 p : {P2{40, 250}, P2{320, 200}, P2{320, 80}}) {
-    w->hintLabel->clear();
+    w->hintLabel()->clear();
     click(p);
     EXPECT_EQ(hint(), QStringLiteral("Ausbruch: in eine Normalansicht klicken")) << p.x << ", " << p.y;
     EXPECT_TRUE(w->clickTool<app::BreakoutTool>().points.empty());
@@ -394,7 +394,7 @@ TEST_F(Placement, Breakouts) {
   EXPECT_NEAR(front->breakout[1], a.y, 1e-9);
   EXPECT_NEAR(front->breakout[2], b.x, 1e-9);
   EXPECT_NEAR(front->breakout[3], b.y, 1e-9);
-  EXPECT_EQ(w->tool, DrawingWindow::ToolSelect);
+  EXPECT_EQ(w->tool(), DrawingWindow::ToolSelect);
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Ausbruch"));
   EXPECT_EQ(doc.controller.entryCount(), entries + 1);
 
@@ -410,7 +410,7 @@ TEST_F(Placement, Breakouts) {
     w->setTool(DrawingWindow::ToolBreakout);
     click({150, 150});
     EXPECT_FALSE(front->hasBreakout) << r[0] - p.x;
-    EXPECT_EQ(w->tool, DrawingWindow::ToolSelect);
+    EXPECT_EQ(w->tool(), DrawingWindow::ToolSelect);
     EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Ausbruch entfernen"));
   }
 }
@@ -444,8 +444,8 @@ TEST_F(Placement, DetailViews) {
   EXPECT_NEAR(detail.detailR, std::hypot(e.x - s.x, e.y - s.y), 1e-9);
   EXPECT_GE(detail.mul * sheet().scale, 2);
   EXPECT_EQ(detail.mul, 2) << "the smallest free scale";
-  EXPECT_EQ(w->selectedView, detail.id);
-  EXPECT_EQ(w->tool, DrawingWindow::ToolSelect);
+  EXPECT_EQ(w->selectedView(), detail.id);
+  EXPECT_EQ(w->tool(), DrawingWindow::ToolSelect);
   EXPECT_EQ(doc.controller.entryCount(), entries + 1);
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Einzelheit Z"));
   // Its square stays off the title block and the view.
@@ -562,7 +562,7 @@ TEST_F(Placement, EditAnnotationsOnDoubleClick) {
     ASSERT_EQ(w->noteAt(at, 1), note.id);
     {
       auto seen = answerPrompts({"x"});
-      doubleClick(w->canvas, pixel(at));
+      doubleClick(w->canvas(), pixel(at));
       ASSERT_EQ(seen->size(), 1u) << c.title.toStdString();
       EXPECT_EQ(seen->front().title, c.title);
       EXPECT_EQ(seen->front().label, QStringLiteral("Text:"));
@@ -595,7 +595,7 @@ TEST_F(Placement, EditAnnotationsOnDoubleClick) {
     d.value->setText(QStringLiteral("0,2"));
     d.apply->click();
   });
-  doubleClick(w->canvas, pixel({62, 240}));
+  doubleClick(w->canvas(), pixel({62, 240}));
   EXPECT_EQ(sheet().notes[0].value, QStringLiteral("0,2"));
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Form-/Lagetoleranz bearbeiten"));
 }

@@ -55,7 +55,7 @@ void move(SheetCanvas& canvas, QPoint at, Qt::MouseButtons buttons) {
 struct Canvas : ::testing::Test {
   BoxDocument doc;
   WindowGuard w{doc.controller};
-  SheetCanvas& canvas() { return *w->canvas; }
+  SheetCanvas& canvas() { return *w->canvas(); }
 };
 
 TEST_F(Canvas, TransformFitAndWheel) {
@@ -154,7 +154,7 @@ TEST_F(Canvas, SelectDragPanAndRightClick) {
   // A click without moving: recorded, but the unchanged document adds no entry.
   const QPoint on = canvasPoint(c, {first.x, first.y});
   QTest::mouseClick(&c, Qt::LeftButton, Qt::NoModifier, on);
-  EXPECT_EQ(w->selectedView, first.id);
+  EXPECT_EQ(w->selectedView(), first.id);
   EXPECT_EQ(doc.controller.entryCount(), entries);
 
   // A drag moves the view from the first pixel and records one entry.
@@ -171,11 +171,11 @@ TEST_F(Canvas, SelectDragPanAndRightClick) {
 
   // Empty paper and outside the paper clear the selection.
   for (const QPoint empty : {canvasPoint(c, {25, 15}), QPoint(3, 3)}) {
-    w->selectedView = first.id;
-    w->selectedDim = 7;
-    w->selectedNote = 8;
+    w->selectedView() = first.id;
+    w->selectedDim() = 7;
+    w->selectedNote() = 8;
     QTest::mouseClick(&c, Qt::LeftButton, Qt::NoModifier, empty);
-    EXPECT_EQ(w->selectedView + w->selectedDim + w->selectedNote, 0);
+    EXPECT_EQ(w->selectedView() + w->selectedDim() + w->selectedNote(), 0);
   }
 
   // Middle and right drags pan by whole pixels.
@@ -187,19 +187,19 @@ TEST_F(Canvas, SelectDragPanAndRightClick) {
     move(c, start + QPoint(15, 9), button);
     QTest::mouseRelease(&c, button, Qt::NoModifier, start + QPoint(15, 9));
     EXPECT_EQ(c.pan, pan + QPointF(15, 9));
-    EXPECT_EQ(w->tool, DrawingWindow::ToolNote) << "a drag only pans";
+    EXPECT_EQ(w->tool(), DrawingWindow::ToolNote) << "a drag only pans";
   }
   // A right click on empty paper ends the tool.
   QTest::mouseClick(&c, Qt::RightButton, Qt::NoModifier, canvasPoint(c, {25, 15}));
-  EXPECT_EQ(w->tool, DrawingWindow::ToolSelect);
+  EXPECT_EQ(w->tool(), DrawingWindow::ToolSelect);
 
   // A double click reaches only its own handler: the view is not picked.
-  w->selectedView = 0;
+  w->selectedView() = 0;
   const QPoint onView = canvasPoint(c, {sheet.views.front().x, sheet.views.front().y});
   QMouseEvent doubleClick(QEvent::MouseButtonDblClick, onView, c.mapToGlobal(onView), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&c, &doubleClick);
-  EXPECT_EQ(w->selectedView, 0);
+  EXPECT_EQ(w->selectedView(), 0);
   EXPECT_EQ(c.dragView, 0);
 }
 
@@ -237,7 +237,7 @@ TEST_F(Canvas, DeleteAndEscape) {
   QTest::keyClick(&canvas(), Qt::Key_Delete);
   EXPECT_EQ(doc.controller.entryCount(), entries) << "nothing selected, nothing recorded";
 
-  w->selectedView = 50;
+  w->selectedView() = 50;
   QTest::keyClick(&canvas(), Qt::Key_Delete);
   ASSERT_EQ(sheet.views.size(), 1u);
   EXPECT_EQ(sheet.views[0].id, 52);
@@ -246,12 +246,12 @@ TEST_F(Canvas, DeleteAndEscape) {
   ASSERT_EQ(sheet.notes.size(), 2u);
   EXPECT_EQ(sheet.notes[0].id, 72);
   EXPECT_EQ(sheet.notes[1].id, 73);
-  EXPECT_EQ(w->selectedView, 0);
+  EXPECT_EQ(w->selectedView(), 0);
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Ansicht löschen"));
 
   // Backspace, and the order note, dimension, view.
-  w->selectedNote = 72;
-  w->selectedDim = 62;
+  w->selectedNote() = 72;
+  w->selectedDim() = 62;
   QTest::keyClick(&canvas(), Qt::Key_Backspace);
   EXPECT_EQ(sheet.notes.size(), 1u);
   EXPECT_EQ(sheet.dims.size(), 1u);
@@ -265,9 +265,9 @@ TEST_F(Canvas, DeleteAndEscape) {
   w->clickTool<app::DetailTool>().points = {{10, 10}};
   QTest::keyClick(&canvas(), Qt::Key_Escape);
   EXPECT_TRUE(w->clickTool<app::DetailTool>().points.empty());
-  EXPECT_EQ(w->tool, DrawingWindow::ToolDetail);
+  EXPECT_EQ(w->tool(), DrawingWindow::ToolDetail);
   QTest::keyClick(&canvas(), Qt::Key_Escape);
-  EXPECT_EQ(w->tool, DrawingWindow::ToolSelect);
+  EXPECT_EQ(w->tool(), DrawingWindow::ToolSelect);
   w->setTool(DrawingWindow::ToolDimension);
   app::DimensionTool& dimension = w->clickTool<app::DimensionTool>();
   dimension.dimPicks = {app::DimPick{app::DimPick::Point, {0, 0}, {0, 0}, 0},
@@ -278,7 +278,7 @@ TEST_F(Canvas, DeleteAndEscape) {
   EXPECT_TRUE(dimension.dimPicks.empty());
   EXPECT_EQ(dimension.dimPickView, 0);
   EXPECT_FALSE(dimension.dimPlacing);
-  EXPECT_EQ(w->tool, DrawingWindow::ToolDimension);
+  EXPECT_EQ(w->tool(), DrawingWindow::ToolDimension);
 }
 
 // The window opens on previews while the exact projections are held back;
@@ -300,12 +300,12 @@ TEST(SheetCanvasPreviews, WindowOpensOnPreviews) {
     }
     int paints = 0;
   } counter;
-  w->canvas->installEventFilter(&counter);
+  w->canvas()->installEventFilter(&counter);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
   EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
-  QImage image(w->canvas->size(), QImage::Format_RGB32);
-  w->canvas->render(&image);
+  QImage image(w->canvas()->size(), QImage::Format_RGB32);
+  w->canvas()->render(&image);
   // Black line work on the paper, from the previews.
   int dark = 0;
   for (int y = 0; y < image.height(); y += 2)
@@ -313,7 +313,7 @@ TEST(SheetCanvasPreviews, WindowOpensOnPreviews) {
   EXPECT_GT(dark, 50);
   std::size_t exact = 0;
   for (const View& view : w->currentSheet().views)
-    exact += w->geometryCache.count(app::viewGeometryKey(view));
+    exact += w->geometryCache().count(app::viewGeometryKey(view));
   EXPECT_EQ(exact, 0u) << "painted without waiting for them";
   counter.paints = 0;
   holdFinals = false;
@@ -361,7 +361,7 @@ TEST(SheetCanvasScreens, DrawingWindow) {
   w->resize(1400, 900);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
-  w->canvas->fitSheet();
+  w->canvas()->fitSheet();
   // The exact projections, so that the picture shows the final drawing.
   for (const View& view : w->currentSheet().views) w->geometry(view);
   QTest::qWait(50);

@@ -470,9 +470,9 @@ TEST_F(TitleBlock, SheetNumberCountsTheDocumentsSheets) {
   };
   EXPECT_EQ(sheetText(), QStringLiteral("1/1"));
   doc.document().drawings.resize(3);
-  w->sheetIndex = 2;
+  w->sheetIndex() = 2;
   EXPECT_EQ(sheetText(), QStringLiteral("3/3"));
-  w->sheetIndex = 1;
+  w->sheetIndex() = 1;
   EXPECT_EQ(sheetText(), QStringLiteral("2/3"));
 }
 

@@ -134,7 +134,7 @@ ViewProjection classProjection() {
 // Puts the projection in the window's cache so that painting uses it as it is.
 void setProjection(app::DrawingWindow& w, const View& view, const ViewProjection& g) {
   w.viewShape(0);
-  w.geometryCache[app::viewGeometryKey(view)] = g;
+  w.geometryCache()[app::viewGeometryKey(view)] = g;
 }
 
 // The polylines whose first point lies at that height on the sheet.
@@ -265,7 +265,7 @@ TEST_F(SheetPainting, CaptionsAndCallouts) {
   for (const View& v : {iso, front, labelled}) setProjection(*w, v, g);
   // A section's projection is keyed with its scale.
   w->viewShape(0);
-  w->geometryCache[app::viewGeometryKey(section) + QStringLiteral("|S1")] = g;
+  w->geometryCache()[app::viewGeometryKey(section) + QStringLiteral("|S1")] = g;
 
   const std::vector<SvgItem> items = paintSvg(*w);
   // Device: 4 px per mm, y down from 4 · 297.
@@ -359,7 +359,7 @@ TEST_F(SheetPainting, SelectionAndPreviewsOnlyOnScreen) {
   sheet.views = {front};
   ViewProjection g = classProjection();
   setProjection(*w, front, g);
-  w->selectedView = 1;
+  w->selectedView() = 1;
   const QString accent = app::Theme::instance().accent3.darker(110).name();
 
   const std::vector<SvgItem> selected = linesAtY(paintSvg(*w, true), 92);
@@ -375,9 +375,9 @@ TEST_F(SheetPainting, SelectionAndPreviewsOnlyOnScreen) {
   };
   for (const PreviewCase& c : std::vector<PreviewCase>{{5, "rect"}, {4, "circle"}, {6, "polyline"}}) {
     SCOPED_TRACE(c.tool);
-    w->tool = c.tool;
+    w->tool() = c.tool;
     static_cast<app::PlacementTool*>(w->activeTool())->points = {{200, 200}};
-    w->sheetCursor = {230, 220};
+    w->sheetCursor() = {230, 220};
     std::vector<SvgItem> previews;
     for (const SvgItem& item : paintSvg(*w, true))
       if (item.stroke() == accent) previews.push_back(item);
@@ -393,7 +393,7 @@ TEST_F(SheetPainting, SelectionAndPreviewsOnlyOnScreen) {
     }
     for (const SvgItem& item : paintSvg(*w, false)) EXPECT_NE(item.stroke(), accent);
   }
-  w->tool = app::DrawingWindow::ToolNote;
+  w->tool() = app::DrawingWindow::ToolNote;
   w->clickTool<app::NoteTool>().points = {{10, 10}};
   bool note = false;
   for (const SvgItem& item : paintSvg(*w, true))
@@ -434,7 +434,7 @@ TEST_F(SheetPainting, HostileSheetPaintsQuickly) {
   }
   // Projections come from the cache: the test is about painting.
   w->viewShape(0);
-  for (const View& v : sheet.views) w->geometryCache[app::viewGeometryKey(v)] = classProjection();
+  for (const View& v : sheet.views) w->geometryCache()[app::viewGeometryKey(v)] = classProjection();
   QImage image(1200, 800, QImage::Format_RGB32);
   QElapsedTimer timer;
   timer.start();

@@ -191,7 +191,7 @@ TEST_F(TitleBlockDialog, UnreadableLogoIsNamed) {
       QStringLiteral("Übernehmen"));
   EXPECT_EQ(QSettings().value(QStringLiteral("titleBlock/logo")).toString(), broken);
   EXPECT_EQ(
-      w->hintLabel->text(),
+      w->hintLabel()->text(),
       QStringLiteral("Firmenlogo „kaputt.png“ lässt sich nicht lesen – das Schriftfeld bleibt ohne Logo"));
 }
 

@@ -30,22 +30,22 @@ struct FrontViewTools : ::testing::Test {
     w->resize(1400, 900);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
-    w->canvas->fitSheet();
+    w->canvas()->fitSheet();
     front = &w->currentSheet().views.front();
     w->geometry(*front);
   }
   drawing::Sheet& sheet() { return w->currentSheet(); }
   QPoint pixel(drawing::P2 p) {
-    const QPointF q = w->canvas->sheetTransform().map(QPointF(p.x, p.y));
+    const QPointF q = w->canvas()->sheetTransform().map(QPointF(p.x, p.y));
     return {int(std::lround(q.x())), int(std::lround(q.y()))};
   }
   // The sheet point the canvas reads for the click's pixel.
   drawing::P2 clicked(drawing::P2 p) {
-    const QPointF q = w->canvas->sheetTransform().inverted().map(QPointF(pixel(p)));
+    const QPointF q = w->canvas()->sheetTransform().inverted().map(QPointF(pixel(p)));
     return {q.x(), q.y()};
   }
-  void click(drawing::P2 p) { QTest::mouseClick(w->canvas, Qt::LeftButton, Qt::NoModifier, pixel(p)); }
-  QString hint() { return w->hintLabel->text(); }
+  void click(drawing::P2 p) { QTest::mouseClick(w->canvas(), Qt::LeftButton, Qt::NoModifier, pixel(p)); }
+  QString hint() { return w->hintLabel()->text(); }
 };
 
 }  // namespace tvk::test

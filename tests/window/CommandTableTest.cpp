@@ -431,11 +431,11 @@ TEST(CommandTable, SketchCommandsActOnTheSketchOnly) {
   QAction* undo = window->context().commands().action(QStringLiteral("undo"));
   QAction* redo = window->context().commands().action(QStringLiteral("redo"));
   EXPECT_FALSE(undo->isEnabled());
-  window->context().sketchEditor()->undoStack.push_back(QJsonObject{});
+  window->context().sketchEditor()->undoStack().push_back(QJsonObject{});
   window->refreshStatus();
   EXPECT_TRUE(undo->isEnabled());
   EXPECT_FALSE(redo->isEnabled());
-  window->context().sketchEditor()->redoStack.push_back(QJsonObject{});
+  window->context().sketchEditor()->redoStack().push_back(QJsonObject{});
   window->refreshStatus();
   EXPECT_TRUE(redo->isEnabled());
   // They and delete act on the editor: the document's history stays.

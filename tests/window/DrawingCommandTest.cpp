@@ -71,8 +71,8 @@ TEST(WindowDrawing, RefusedWithoutBodiesThenAFurtherWindowEachTimeWithPictures) 
   EXPECT_TRUE(first->isWindow());
   EXPECT_TRUE(first->isVisible());
   EXPECT_FALSE(first->isModal());
-  EXPECT_EQ(first->controller, window->context().document());
-  EXPECT_EQ(first->sheetIndex, 0);
+  EXPECT_EQ(first->controller(), window->context().document());
+  EXPECT_EQ(first->sheetIndex(), 0);
   // It fits the screen it opens on, and a narrow one too: the ribbon scrolls.
   EXPECT_LE(first->width(), first->screen()->availableGeometry().width());
   EXPECT_LE(first->minimumSizeHint().width(), 1024) << "the ribbon does not set the window's width";

@@ -47,7 +47,7 @@ TEST(InteractionMode, EscapeClosesTheToolOnTop) {
          window.startSketch(model::datumRef(model::OriginXY));
          window.context().sketchEditor()->setTool(app::SketchEditor::Line);
        },
-       [](MainWindow& window) { return window.context().sketchEditor()->tool == app::SketchEditor::Line; },
+       [](MainWindow& window) { return window.context().sketchEditor()->tool() == app::SketchEditor::Line; },
        true},
       {"feature panel", [](MainWindow& window) { window.createFeature(QStringLiteral("box"), {}); },
        featurePanelOpen},

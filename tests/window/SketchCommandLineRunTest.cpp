@@ -164,7 +164,7 @@ TEST(SketchCommandLineRun, ProgramEditsTheFirstSketchWithThePolygonTool) {
 
   auto window = windowFor(options);
   ASSERT_NE(window->context().sketchEditor(), nullptr);
-  EXPECT_EQ(window->context().sketchEditor()->tool, SketchEditor::Polygon);
+  EXPECT_EQ(window->context().sketchEditor()->tool(), SketchEditor::Polygon);
   EXPECT_TRUE(
       window->context().modeLabel()->text().contains(QStringLiteral("Mittelpunkt klicken (6 Ecken)")));
   const auto* finish = window->context().hud()->findChild<QToolButton*>(QStringLiteral("FinishSketch"));
@@ -255,7 +255,7 @@ TEST(SketchCommandLineRun, ProgramPaintsTheSketchWithItsDimensions) {
       << "the painted sketch as this window paints it";
 
   // Without the sketch's painting the view is told apart: the run's picture holds it.
-  editor->overlay->hide();
+  editor->overlay()->hide();
   QTest::qWait(100);
   EXPECT_GT(differingPixels(shot, grabWidgetImage(window.get()), view), 2000);
 }
@@ -270,7 +270,7 @@ TEST(SketchCommandLineRun, ProgramOpensTheSketchOnATopFaceWithTheProjectTool) {
 
   auto window = windowFor(options);
   ASSERT_NE(window->context().sketchEditor(), nullptr);
-  EXPECT_EQ(window->context().sketchEditor()->tool, SketchEditor::Project);
+  EXPECT_EQ(window->context().sketchEditor()->tool(), SketchEditor::Project);
   EXPECT_TRUE(window->context().modeLabel()->text().contains(
       QStringLiteral("Kanten oder Flächen des Modells wählen, um sie in die Skizze zu übernehmen")));
   const QRect strip = inWindow(*window->context().hud(), *window);

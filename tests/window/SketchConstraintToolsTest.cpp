@@ -230,16 +230,16 @@ TEST_F(SketchConstraintTools, ConstraintToolTurnsPicksIntoConstraintsOrWaitsOrRe
     SCOPED_TRACE(c.name);
     sketch().clear();
     const Parts parts = build();
-    editor->undoStack.clear();
+    editor->undoStack().clear();
     editor->startConstraintTool(c.kind);
     clearToast();
     for (const int id : c.picks(parts)) editor->applyConstraint(hit(id));
     EXPECT_EQ(kinds(), c.added);
-    EXPECT_EQ(editor->picks.size(), c.picksLeft);
+    EXPECT_EQ(editor->picks().size(), c.picksLeft);
     EXPECT_EQ(toastText(), c.toast.isEmpty() ? QStringLiteral("–") : c.toast);
     EXPECT_EQ(toastWarns(), !c.toast.isEmpty());
     // Only an applied constraint leaves its snapshot behind.
-    EXPECT_EQ(editor->undoStack.size(), c.added.empty() ? 0u : 1u);
+    EXPECT_EQ(editor->undoStack().size(), c.added.empty() ? 0u : 1u);
   }
 }
 
@@ -252,20 +252,20 @@ TEST_F(SketchConstraintTools, SecondFixedIsRefusedAndTheSelectionIsAppliedWhenTh
   EXPECT_EQ(kinds(), std::vector<int>{sketch::Fixed});
   EXPECT_EQ(toastText(), kOverconstrainedFixed);
   EXPECT_TRUE(toastWarns());
-  EXPECT_TRUE(editor->picks.empty());
+  EXPECT_TRUE(editor->picks().empty());
 
   // Parallel with two lines selected applies at once; with nothing selected only the hint changes.
   sketch().clear();
   const int a = sketch().addLine(Vec2{0, 0}, Vec2{10, 1});
   const int b = sketch().addLine(Vec2{0, 5}, Vec2{10, 7});
   editor->setTool(SketchEditor::Select);
-  editor->selectedEntities = {b, a};
+  editor->selectedEntities() = {b, a};
   editor->startConstraintTool(sketch::Parallel);
   EXPECT_EQ(kinds(), std::vector<int>{sketch::Parallel});
-  EXPECT_EQ(editor->tool, SketchEditor::Constraint);
-  EXPECT_EQ(editor->selectedEntities.size(), 2u);
+  EXPECT_EQ(editor->tool(), SketchEditor::Constraint);
+  EXPECT_EQ(editor->selectedEntities().size(), 2u);
 
-  editor->selectedEntities.clear();
+  editor->selectedEntities().clear();
   editor->startConstraintTool(sketch::Parallel);
   EXPECT_EQ(kinds(), std::vector<int>{sketch::Parallel});
   EXPECT_EQ(editor->hintText(), QStringLiteral("Parallel: Elemente wählen"));
@@ -274,9 +274,9 @@ TEST_F(SketchConstraintTools, SecondFixedIsRefusedAndTheSelectionIsAppliedWhenTh
   sketch().clear();
   const int line = sketch().addLine(Vec2{0, 0}, Vec2{10, 1});
   const int point2 = sketch().addPoint({3, 5});
-  editor->constraintKind = sketch::Midpoint;
-  editor->tool = SketchEditor::Constraint;
-  editor->selectedEntities = {line, point2};
+  editor->constraintKind() = sketch::Midpoint;
+  editor->switchTool(SketchEditor::Constraint);
+  editor->selectedEntities() = {line, point2};
   editor->applyConstraintToSelection();
   ASSERT_EQ(kinds(), std::vector<int>{sketch::Midpoint});
   EXPECT_EQ(sketch().constraints.front().a, point2);
@@ -287,14 +287,14 @@ TEST_F(SketchConstraintTools, PicksTakenAwayByUndoAreForgotten) {
   editor->pushUndo();
   const int a = sketch().addLine(Vec2{0, 0}, Vec2{10, 1});
   editor->applyConstraint(hit(a));
-  ASSERT_EQ(editor->picks, std::vector<int>{a});
+  ASSERT_EQ(editor->picks(), std::vector<int>{a});
   // The undo takes the first line away; the next line starts the picks anew.
   editor->undo();
-  EXPECT_TRUE(editor->picks.empty());
+  EXPECT_TRUE(editor->picks().empty());
   const int b = sketch().addLine(Vec2{0, 5}, Vec2{10, 7});
   editor->applyConstraint(hit(b));
   EXPECT_TRUE(sketch().constraints.empty());
-  EXPECT_EQ(editor->picks, std::vector<int>{b});
+  EXPECT_EQ(editor->picks(), std::vector<int>{b});
 }
 
 TEST_F(SketchConstraintTools, DimensionKindFollowsThePicksAndWhereTheLabelIsPlaced) {
@@ -365,10 +365,10 @@ TEST_F(SketchConstraintTools, DimensionKindFollowsThePicksAndWhereTheLabelIsPlac
     SCOPED_TRACE(c.name);
     sketch().clear();
     editor->setTool(SketchEditor::Dimension);
-    editor->picks = c.build(sketch());
+    editor->picks() = c.build(sketch());
     clearToast();
     editor->placeDimension(pixel(c.click));
-    EXPECT_TRUE(editor->picks.empty());
+    EXPECT_TRUE(editor->picks().empty());
     if (c.kind < 0) {
       EXPECT_TRUE(sketch().constraints.empty());
       EXPECT_EQ(toastText(), QStringLiteral("Diese Kombination lässt sich nicht bemaßen"));
@@ -383,9 +383,9 @@ TEST_F(SketchConstraintTools, DimensionKindFollowsThePicksAndWhereTheLabelIsPlac
     // The label sits where it was placed, within a pixel.
     EXPECT_LE((editor->dimensionAnchor(d) + d.labelOffset - c.click).length(), 1.5 * kMmPerPixel);
     // A driving dimension opens its value editor.
-    ASSERT_TRUE(editor->valueEditor);
-    EXPECT_EQ(editor->valueEditorDimension, d.id);
-    QTest::keyClick(editor->valueEditor.data(), Qt::Key_Escape);
+    ASSERT_TRUE(editor->valueEditor());
+    EXPECT_EQ(editor->valueEditorDimension(), d.id);
+    QTest::keyClick(editor->valueEditor().data(), Qt::Key_Escape);
   }
 }
 
@@ -394,7 +394,7 @@ TEST_F(SketchConstraintTools, OverconstrainingDimensionBecomesAReference) {
   const int line = sketch().addLine(Vec2{0, 0}, Vec2{12.5, 0});
   sketch().addConstraint(sketch::Distance, line, -1, -1, 12.5);
   editor->setTool(SketchEditor::Dimension);
-  editor->picks = {line};
+  editor->picks() = {line};
   editor->placeDimension(pixel({6, 6}));
   ASSERT_EQ(sketch().constraints.size(), 2u);
   const sketch::Constraint& reference = sketch().constraints.back();
@@ -402,7 +402,7 @@ TEST_F(SketchConstraintTools, OverconstrainingDimensionBecomesAReference) {
   EXPECT_DOUBLE_EQ(reference.value, 12.5);
   EXPECT_EQ(toastText(), QStringLiteral("Referenzmaß angelegt – die Skizze wäre sonst überbestimmt"));
   EXPECT_FALSE(toastWarns());
-  EXPECT_FALSE(editor->valueEditor);
+  EXPECT_FALSE(editor->valueEditor());
   EXPECT_EQ(editor->dimensionText(reference), QStringLiteral("(12,5)"));
 }
 
@@ -423,7 +423,7 @@ class ValueEditor : public SketchConstraintTools {
 
   QLineEdit* open() {
     editor->openValueEditor(dimension);
-    return editor->valueEditor.data();
+    return editor->valueEditor().data();
   }
 
   void type(QLineEdit* edit, const QString& text, Qt::Key key = Qt::Key_Return) {
@@ -451,7 +451,7 @@ TEST_F(ValueEditor, OpensOnTheLabelWithItsValue) {
   editor->openValueEditor(dimension);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(first);
-  EXPECT_TRUE(editor->valueEditor);
+  EXPECT_TRUE(editor->valueEditor());
 }
 
 TEST_F(ValueEditor, FollowsItsLabelWhenTheViewMoves) {
@@ -493,11 +493,11 @@ TEST_F(ValueEditor, StoresNumbersAndExpressionsAndMarksBadInput) {
     EXPECT_DOUBLE_EQ(dim().value, c.value);
     EXPECT_EQ(dim().expression, c.expression);
     if (c.accepted) {
-      EXPECT_FALSE(editor->valueEditor);
+      EXPECT_FALSE(editor->valueEditor());
       EXPECT_NEAR(sketch::measureConstraint(sketch(), dim()), c.value, 1e-6);
       continue;
     }
-    ASSERT_EQ(editor->valueEditor.data(), edit.data());
+    ASSERT_EQ(editor->valueEditor().data(), edit.data());
     EXPECT_TRUE(edit->property("invalid").toBool());
     QString error;
     const bool evaluates = window->context().document()->document().tryEval(c.text, &error).has_value();
@@ -536,16 +536,16 @@ TEST_F(ValueEditor, AngleKeepsItsOrientationEscapeKeepsTheValueAndConflictsAreUn
   const int other = sketch().addLine(Vec2{0, 0}, Vec2{10, -10});
   const int angle = sketch().addConstraint(sketch::Angle, line, other, -1, -std::numbers::pi / 4);
   editor->openValueEditor(angle);
-  ASSERT_TRUE(editor->valueEditor);
-  EXPECT_EQ(editor->valueEditor->text(), QStringLiteral("45"));
-  type(editor->valueEditor, QStringLiteral("30"));
+  ASSERT_TRUE(editor->valueEditor());
+  EXPECT_EQ(editor->valueEditor()->text(), QStringLiteral("45"));
+  type(editor->valueEditor(), QStringLiteral("30"));
   EXPECT_NEAR(sketch().findConstraint(angle)->value, -std::numbers::pi / 6, 1e-12);
 
   // Esc changes nothing.
   const QJsonObject before = sketch::sketchToJson(sketch());
   QPointer<QLineEdit> edit = open();
   type(edit, QStringLiteral("77"), Qt::Key_Escape);
-  EXPECT_FALSE(editor->valueEditor);
+  EXPECT_FALSE(editor->valueEditor());
   EXPECT_EQ(sketch::sketchToJson(sketch()), before);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(edit);
@@ -555,11 +555,11 @@ TEST_F(ValueEditor, AngleKeepsItsOrientationEscapeKeepsTheValueAndConflictsAreUn
   sketch().addConstraint(sketch::Fixed, sketch().endPoint(line));
   editor->solveAndAnalyse();
   const QJsonObject fixed = sketch::sketchToJson(sketch());
-  const size_t snapshots = editor->undoStack.size();
+  const size_t snapshots = editor->undoStack().size();
   type(open(), QStringLiteral("20"));
   EXPECT_EQ(sketch::sketchToJson(sketch()), fixed);
-  EXPECT_EQ(editor->undoStack.size(), snapshots);
-  EXPECT_FALSE(editor->valueEditor);
+  EXPECT_EQ(editor->undoStack().size(), snapshots);
+  EXPECT_FALSE(editor->valueEditor());
   EXPECT_EQ(toastText(), QStringLiteral("Dieser Wert lässt sich mit den übrigen Bedingungen nicht erfüllen"));
   EXPECT_TRUE(toastWarns());
 }
@@ -632,7 +632,7 @@ TEST_F(SketchConstraintTools, DimensionMenuOffersTheActionsOfItsKind) {
   editor->showDimensionMenu(&menu, distance);
   menu.actions().back()->trigger();
   EXPECT_EQ(s.findConstraint(distance), nullptr);
-  ASSERT_FALSE(editor->undoStack.empty());
+  ASSERT_FALSE(editor->undoStack().empty());
 }
 
 TEST_F(SketchConstraintTools, RadiusDiameterSwapAndReferenceToggle) {
@@ -662,10 +662,10 @@ TEST_F(SketchConstraintTools, RadiusDiameterSwapAndReferenceToggle) {
   const int diameter = s.addConstraint(sketch::Diameter, circle, -1, -1, 10);
   s.findConstraint(diameter)->driven = true;
   const QJsonObject before = sketch::sketchToJson(s);
-  const size_t snapshots = editor->undoStack.size();
+  const size_t snapshots = editor->undoStack().size();
   editor->toggleReference(diameter);
   EXPECT_EQ(sketch::sketchToJson(s), before);
-  EXPECT_EQ(editor->undoStack.size(), snapshots);
+  EXPECT_EQ(editor->undoStack().size(), snapshots);
   EXPECT_EQ(toastText(),
             QStringLiteral("Das Maß würde die Skizze überbestimmen – zuerst eine andere Bedingung lösen"));
   EXPECT_TRUE(toastWarns());

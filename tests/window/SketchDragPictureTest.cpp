@@ -74,8 +74,8 @@ class SketchDragPicture : public SketchPaintFixture {
   }
 
   void startDrag() {
-    editor->drag = true;
-    editor->dragPoint = corner;
+    editor->drag() = true;
+    editor->dragPoint() = corner;
   }
 
   // The overlay's paint on a painter prepared by `setup`, with the editor's
@@ -114,11 +114,11 @@ TEST_F(SketchDragPicture, MovesPaintFromThePictureExactlyAsAFullPaint) {
   for (const Vec2 at : {Vec2{14, -2}, Vec2{-5, -6}, Vec2{16, -6}, Vec2{0, 12}, Vec2{10, -5}})
     moveTo(at, true);
   // The release drops the picture.
-  editor->drag = false;
-  editor->dragPoint = -1;
+  editor->drag() = false;
+  editor->dragPoint() = -1;
   paint();
   EXPECT_FALSE(app::paintedFromDragPicture(*editor));
-  EXPECT_EQ(editor->dragPicture, nullptr);
+  EXPECT_EQ(editor->dragPicture(), nullptr);
 }
 
 TEST_F(SketchDragPicture, AnythingElseThatChangesDropsThePicture) {
@@ -134,18 +134,19 @@ TEST_F(SketchDragPicture, AnythingElseThatChangesDropsThePicture) {
     std::function<void()> change;
   };
   const Case cases[] = {
-      {"selection of a staying line", [&] { editor->selectedEntities.insert(sketch().entities.front().id); }},
+      {"selection of a staying line",
+       [&] { editor->selectedEntities().insert(sketch().entities.front().id); }},
       {"hover over the width's label",
        [&] {
-         editor->hover = {app::HitLabel, width, 0};
+         editor->hover() = {app::HitLabel, width, 0};
        }},
       {"camera", [&] { sketchTopView(*window->context().viewer(), kMmPerPixel * 1.25); }},
       {"display mode", [&] { editor->setDimDisplayMode(1); }},
-      {"a staying dimension left unsatisfied", [&] { editor->unsatisfied.insert(width); }},
+      {"a staying dimension left unsatisfied", [&] { editor->unsatisfied().insert(width); }},
       {"a staying point no longer determined",
        [&] {
          const sketch::Entity& p = *sketch().findEntity(sketch().startPoint(sketch().entities[4].id));
-         editor->determined[size_t(p.param0)] = false;
+         editor->determined()[size_t(p.param0)] = false;
        }},
       {"a staying line made construction", [&] { sketch().entities[4].construction = true; }},
       {"the staying width made a reference", [&] { sketch().findConstraint(width)->driven = true; }},
@@ -176,7 +177,7 @@ TEST_F(SketchDragPicture, UndoWhileTheButtonIsHeldShowsTheSketchAsItIs) {
   moveTo({12, -4}, false);
   moveTo({14, -2}, true);
   editor->undo();
-  ASSERT_TRUE(editor->drag);
+  ASSERT_TRUE(editor->drag());
   ASSERT_EQ(sketch().findConstraint(width)->value, 40);
   for (const Vec2 at : {Vec2{15, -2}, Vec2{16, -1}, Vec2{17, -1}}) {
     ASSERT_TRUE(sketch().dragPoint(corner, at));
@@ -201,8 +202,8 @@ TEST_F(SketchDragPicture, ArrowHeadsOfAShortDimensionLineLieInsideTheBox) {
   editor->refresh();
   paint();
   const std::uint64_t regionsFound = model::Document::sketchRegionComputations();
-  editor->drag = true;
-  editor->picks = {gap};
+  editor->drag() = true;
+  editor->picks() = {gap};
   for (const double x : {-16.0, -17.0, -17.5, -18.0, -19.25}) {
     dimension.labelOffset.x = x;
     const QImage painted = editorPaint();
@@ -225,7 +226,7 @@ TEST_F(SketchDragPicture, PixelRatios) {
     startDrag();
     moveTo({12, -4}, false);
     for (const Vec2 at : {Vec2{14, -2}, Vec2{-5, -6}, Vec2{16.05, -6.1}}) moveTo(at, r == 2);
-    editor->drag = false;
+    editor->drag() = false;
     ASSERT_TRUE(sketch().dragPoint(corner, {10, -5}));
   }
 }
@@ -269,21 +270,21 @@ TEST_F(SketchDragPicture, TheOverlayPaintsFromThePictureWhileTheMouseDrags) {
   const QPoint start = pixel({10, -5});
   send(QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);
   send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
-  ASSERT_EQ(editor->dragPoint, corner);
+  ASSERT_EQ(editor->dragPoint(), corner);
   // Each move painted by the overlay's own paint event, as the window does.
   for (const QPoint step : {QPoint(30, 10), QPoint(60, 20), QPoint(90, 30)}) {
     send(QEvent::MouseMove, start + step, Qt::NoButton, Qt::LeftButton);
-    editor->overlay->grab();
+    editor->overlay()->grab();
   }
   EXPECT_TRUE(app::paintedFromDragPicture(*editor));
   // The window in the middle of the drag, to be looked at.
   EXPECT_TRUE(app::grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("sketch-drag.png"))));
   send(QEvent::MouseButtonRelease, start + QPoint(90, 30), Qt::LeftButton, Qt::NoButton);
   // Gone with the release itself, not only at a paint that may come later.
-  EXPECT_EQ(editor->dragPicture, nullptr);
+  EXPECT_EQ(editor->dragPicture(), nullptr);
   EXPECT_FALSE(app::paintedFromDragPicture(*editor));
-  editor->overlay->grab();
-  EXPECT_EQ(editor->dragPicture, nullptr);
+  editor->overlay()->grab();
+  EXPECT_EQ(editor->dragPicture(), nullptr);
   EXPECT_NE(sketch().pointPos(corner).x, 10);
 }
 

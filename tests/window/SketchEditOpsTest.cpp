@@ -70,9 +70,9 @@ class SketchEditOps : public testing::Test {
   sketch::Sketch& s() { return *editor->sketch(); }
   void reset() {
     s().clear();
-    editor->undoStack.clear();
-    editor->redoStack.clear();
-    editor->selectedEntities.clear();
+    editor->undoStack().clear();
+    editor->redoStack().clear();
+    editor->selectedEntities().clear();
     window->showToast({}, false);
     window->context().toast()->hide();
   }
@@ -96,7 +96,7 @@ class SketchEditOps : public testing::Test {
   // The refusal left the sketch as it was, with no undo step.
   void expectUnchanged(const QJsonObject& before) {
     EXPECT_EQ(snapshot(), before);
-    EXPECT_TRUE(editor->undoStack.empty());
+    EXPECT_TRUE(editor->undoStack().empty());
   }
   // Entities made after the given id, of one kind.
   std::vector<int> madeAfter(int id, int kind) {
@@ -158,7 +158,7 @@ TEST_F(SketchEditOps, TrimDeletesCurvesWithNothingToCutAgainst) {
     app::trimCurve(*editor, id, c.click);
     EXPECT_EQ(s().findEntity(id), nullptr);
     EXPECT_EQ(s().entities.size(), others) << "its own points go with it";
-    EXPECT_EQ(editor->undoStack.size(), 1u);
+    EXPECT_EQ(editor->undoStack().size(), 1u);
   }
 }
 
@@ -182,7 +182,7 @@ TEST_F(SketchEditOps, TrimInTheMiddleOfALineLeavesTwoCollinearLinesAndDropsItsLe
   ASSERT_NE(collinear, nullptr);
   EXPECT_EQ(collinear->b, rest[0]);
   EXPECT_EQ(count(sketch::Distance), 0) << "the old length would stretch the line back";
-  EXPECT_TRUE(editor->unsatisfied.empty());
+  EXPECT_TRUE(editor->unsatisfied().empty());
 
   editor->undo();
   EXPECT_EQ(count(sketch::Distance), 1);
@@ -274,9 +274,9 @@ TEST_F(SketchEditOps, TrimRefusesEllipsesAndSplines) {
 TEST_F(SketchEditOps, TrimAndFilletFollowClicksAtTheTopCamera) {
   app::Viewer& viewer = *window->context().viewer();
   ASSERT_TRUE(cameraAnimationEnded(viewer));  // the animated turn to the plane
-  viewer.setCamera(editor->plane, false);
+  viewer.setCamera(editor->plane(), false);
   viewer.grabImage();
-  const auto at = [&](Vec2 p) { return viewer.projectToWidget(sketch::planeToWorld(editor->plane, p)); };
+  const auto at = [&](Vec2 p) { return viewer.projectToWidget(sketch::planeToWorld(editor->plane(), p)); };
   Vec2 probe;
   ASSERT_TRUE(editor->planePoint(at({0, 0}), probe));
   const double u = 20 * viewer.pixelSize();  // 20 pixels
@@ -291,7 +291,7 @@ TEST_F(SketchEditOps, TrimAndFilletFollowClicksAtTheTopCamera) {
   const int corner = s().addPoint({0, 0}, true);
   s().addLine(corner, s().addPoint({4 * u, 0}, true));
   s().addLine(corner, s().addPoint({0, 4 * u}, true));
-  editor->filletRadius = u;
+  editor->filletRadius() = u;
   editor->filletCornerAt(at({0, 0}));
   EXPECT_EQ(s().findEntity(corner), nullptr);
   EXPECT_EQ(madeAfter(corner, sketch::Arc).size(), 1u);
@@ -311,7 +311,7 @@ TEST_F(SketchEditOps, FilletRoundsARightAngleCornerWithTangentsAndARadius) {
   s().addConstraint(sketch::Fixed, b);
   s().addConstraint(sketch::Fixed, corner);
   s().addConstraint(sketch::Distance, a, b, -1, std::sqrt(200.0));
-  ASSERT_EQ(editor->filletRadius, 3);
+  ASSERT_EQ(editor->filletRadius(), 3);
   const std::string nextName = window->context().document()->document().nextDimensionName();
   app::filletCorner(*editor, corner);
 
@@ -331,8 +331,8 @@ TEST_F(SketchEditOps, FilletRoundsARightAngleCornerWithTangentsAndARadius) {
   EXPECT_NE(find(sketch::Horizontal, first), nullptr);
   EXPECT_NE(find(sketch::Vertical, second), nullptr);
   EXPECT_EQ(count(sketch::Distance), 1);
-  EXPECT_EQ(editor->undoStack.size(), 1u);
-  EXPECT_TRUE(editor->unsatisfied.empty());
+  EXPECT_EQ(editor->undoStack().size(), 1u);
+  EXPECT_TRUE(editor->unsatisfied().empty());
 }
 
 TEST_F(SketchEditOps, FilletRefusesCornersItCannotRoundWithoutChangingAnything) {
@@ -442,7 +442,7 @@ TEST_F(SketchEditOps, TakingOverCirclesAndArcsKeepsTrueRadiiAndTheArcsSense) {
     expectNear(s().pointPos(s().startPoint(arcs[0])), {start.X(), start.Y()});
     expectNear(s().pointPos(s().endPoint(arcs[0])), {end.X(), end.Y()});
     EXPECT_EQ(count(sketch::Fixed), 3);
-    EXPECT_EQ(editor->undoStack.size(), 1u);
+    EXPECT_EQ(editor->undoStack().size(), 1u);
   }
 }
 
@@ -470,13 +470,13 @@ TEST_F(SketchEditOps, TakingOverSkipsFreeFormAndEndOnEdgesWithAWarningWhenNothin
        {Case{"ellipse", ellipse}, Case{"B-spline", spline}, Case{"edge seen end-on", endOn}}) {
     SCOPED_TRACE(c.name);
     reset();
-    editor->redoStack.push_back(QJsonObject{});
+    editor->redoStack().push_back(QJsonObject{});
     EXPECT_EQ(app::takeOverPicks(*editor, {pickOf(c.edge)}), 0);
     EXPECT_EQ(toast(), QStringLiteral("Nur gerade und kreisförmige Kanten lassen sich übernehmen"));
     EXPECT_TRUE(warned());
     EXPECT_TRUE(s().entities.empty());
-    EXPECT_TRUE(editor->undoStack.empty());
-    EXPECT_EQ(editor->redoStack.size(), 1u) << "a refusal leaves the redo history alone";
+    EXPECT_TRUE(editor->undoStack().empty());
+    EXPECT_EQ(editor->redoStack().size(), 1u) << "a refusal leaves the redo history alone";
   }
   // Mixed with a straight edge, the others are skipped silently.
   reset();
@@ -498,7 +498,7 @@ TEST_F(SketchEditOps, ProjectToolTakesOverAPickedFaceAndAHoleEdge) {
             QStringLiteral("Kanten oder Flächen des Modells wählen, um sie in die Skizze zu übernehmen"));
   // A fixed top camera, once the sketch's own animated turn to its plane has ended.
   ASSERT_TRUE(cameraAnimationEnded(*window->context().viewer()));
-  window->context().viewer()->setCamera(editor->plane, false);
+  window->context().viewer()->setCamera(editor->plane(), false);
   window->context().viewer()->fitAll(false);
   window->context().viewer()->grabImage();
   // The main window hands every selection change to the editor; where it does
@@ -515,7 +515,7 @@ TEST_F(SketchEditOps, ProjectToolTakesOverAPickedFaceAndAHoleEdge) {
   EXPECT_EQ(madeAfter(-1, sketch::Circle).size(), 1u);
   EXPECT_EQ(madeAfter(-1, sketch::Point).size(), 9u) << "the lines share no points";
   EXPECT_EQ(count(sketch::Fixed), 9);
-  EXPECT_EQ(editor->undoStack.size(), 1u);
+  EXPECT_EQ(editor->undoStack().size(), 1u);
 
   // The hole's upper edge alone: a fixed circle with the hole's radius.
   reset();
@@ -533,9 +533,9 @@ TEST_F(SketchEditOps, ProjectToolTakesOverAPickedFaceAndAHoleEdge) {
 
 TEST_F(SketchEditOps, MirroringARectangleAboutItsOwnSideSharesTheAxisCorners) {
   const auto sides = addRectangle(s(), {0, 0}, {20, 10});
-  editor->selectedEntities = {sides.begin(), sides.end()};
+  editor->selectedEntities() = {sides.begin(), sides.end()};
   editor->startMirror();
-  EXPECT_EQ(editor->tool, app::SketchEditor::MirrorAxis);
+  EXPECT_EQ(editor->tool(), app::SketchEditor::MirrorAxis);
   const int axis = sides[1];  // from (20, 0) to (20, 10)
   const int onAxisLow = s().startPoint(axis);
   const int onAxisHigh = s().endPoint(axis);
@@ -544,25 +544,25 @@ TEST_F(SketchEditOps, MirroringARectangleAboutItsOwnSideSharesTheAxisCorners) {
   EXPECT_EQ(toast(), QStringLiteral("3 Element(e) gespiegelt – Kopien bleiben symmetrisch"));
   EXPECT_FALSE(warned());
   EXPECT_EQ(count(sketch::Symmetric), 2);
-  EXPECT_EQ(editor->tool, app::SketchEditor::Select);
-  EXPECT_TRUE(editor->mirrorList.empty());
+  EXPECT_EQ(editor->tool(), app::SketchEditor::Select);
+  EXPECT_TRUE(editor->mirrorList().empty());
   const std::vector<int> copies = madeAfter(sides[3], sketch::Line);
   ASSERT_EQ(copies.size(), 3u);
-  EXPECT_EQ(editor->selectedEntities, std::set<int>(copies.begin(), copies.end()));
+  EXPECT_EQ(editor->selectedEntities(), std::set<int>(copies.begin(), copies.end()));
   std::set<int> copyPoints;
   for (const int id : copies)
     for (const int p : s().pointIds(id)) copyPoints.insert(p);
   EXPECT_TRUE(copyPoints.count(onAxisLow) && copyPoints.count(onAxisHigh)) << "the axis corners are shared";
   EXPECT_EQ(copyPoints.size(), 4u);
   for (const int p : copyPoints) EXPECT_GE(s().pointPos(p).x, 20 - 1e-9);
-  EXPECT_EQ(editor->undoStack.size(), 1u);
+  EXPECT_EQ(editor->undoStack().size(), 1u);
 }
 
 TEST_F(SketchEditOps, MirroringCirclesAndArcsKeepsThemEqualAndTheArcsSide) {
   const int axis = s().addLine(Vec2{0, -10}, Vec2{0, 10});
   const int circle = s().addCircle(Vec2{5, 0}, 2);
   const int arc = s().addArc(Vec2{5, 5}, Vec2{7, 5}, Vec2{5, 7});
-  editor->selectedEntities = {circle, arc};
+  editor->selectedEntities() = {circle, arc};
   editor->startMirror();
   editor->mirrorAbout(axis);
 
@@ -591,7 +591,7 @@ TEST_F(SketchEditOps, MirrorAxisToleranceGrowsWithTheAxisLength) {
       reset();
       const int axis = s().addLine(Vec2{0, 0}, Vec2{c.length, 0});
       const int line = s().addLine(Vec2{c.length / 2, on ? c.inside : c.outside}, Vec2{c.length / 2, 1});
-      editor->selectedEntities = {line};
+      editor->selectedEntities() = {line};
       editor->startMirror();
       editor->mirrorAbout(axis);
       const std::vector<int> copies = madeAfter(line, sketch::Line);
@@ -606,12 +606,12 @@ TEST_F(SketchEditOps, MirrorAsksForASelectionAndALine) {
   editor->startMirror();
   EXPECT_EQ(toast(), QStringLiteral("Zuerst die Elemente wählen, die gespiegelt werden sollen"));
   EXPECT_TRUE(warned());
-  EXPECT_EQ(editor->tool, app::SketchEditor::Select);
+  EXPECT_EQ(editor->tool(), app::SketchEditor::Select);
 
   const int line = s().addLine(Vec2{0, 0}, Vec2{10, 0});
-  editor->selectedEntities = {line};
+  editor->selectedEntities() = {line};
   editor->startMirror();
-  ASSERT_EQ(editor->tool, app::SketchEditor::MirrorAxis);
+  ASSERT_EQ(editor->tool(), app::SketchEditor::MirrorAxis);
   window->context().toast()->hide();
   const QPoint beside(5, 5);
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(beside),
@@ -620,8 +620,8 @@ TEST_F(SketchEditOps, MirrorAsksForASelectionAndALine) {
   ASSERT_TRUE(editor->mousePress(&press));
   EXPECT_EQ(toast(), QStringLiteral("Eine Linie als Spiegelachse anklicken"));
   EXPECT_FALSE(warned());
-  EXPECT_EQ(editor->tool, app::SketchEditor::MirrorAxis);
-  EXPECT_EQ(editor->mirrorList, std::vector<int>{line});
+  EXPECT_EQ(editor->tool(), app::SketchEditor::MirrorAxis);
+  EXPECT_EQ(editor->mirrorList(), std::vector<int>{line});
 }
 
 // --- Offset ---
@@ -638,7 +638,7 @@ TEST_F(SketchEditOps, OffsetGrowsAClockwiseContourAndLeavesNoStepWhenNothingIsMa
   const int d = s().addPoint({10, 0}, true);
   const std::set<int> contour = {s().addLine(a, b), s().addLine(b, c), s().addLine(c, d), s().addLine(d, a)};
   const int last = *contour.rbegin();
-  editor->selectedEntities = contour;
+  editor->selectedEntities() = contour;
   QString title;
   QString preset;
   answerNextDialog([&](QDialog* dialog) {
@@ -659,8 +659,8 @@ TEST_F(SketchEditOps, OffsetGrowsAClockwiseContourAndLeavesNoStepWhenNothingIsMa
     }
   EXPECT_NEAR(low, -2, 1e-6);
   EXPECT_NEAR(high, 12, 1e-6);
-  EXPECT_EQ(editor->undoStack.size(), 1u);
-  for (const int id : editor->selectedEntities) EXPECT_GT(id, last) << "the new curves are selected";
+  EXPECT_EQ(editor->undoStack().size(), 1u);
+  for (const int id : editor->selectedEntities()) EXPECT_GT(id, last) << "the new curves are selected";
 
   // Zero, text that is no number, and an offset that fails leave no step.
   struct Case {
@@ -670,8 +670,8 @@ TEST_F(SketchEditOps, OffsetGrowsAClockwiseContourAndLeavesNoStepWhenNothingIsMa
   for (const Case& k :
        {Case{"0", ""}, Case{"zwei", ""}, Case{"-6", "Versatz nicht möglich (Abstand zu groß?)"}}) {
     SCOPED_TRACE(k.text);
-    editor->selectedEntities = contour;
-    editor->undoStack.clear();
+    editor->selectedEntities() = contour;
+    editor->undoStack().clear();
     window->context().toast()->hide();
     const QJsonObject before = snapshot();
     ModalAnswer answer(QStringLiteral("OK"), QString::fromUtf8(k.text));
@@ -686,7 +686,7 @@ TEST_F(SketchEditOps, OffsetGrowsAClockwiseContourAndLeavesNoStepWhenNothingIsMa
 
 TEST_F(SketchEditOps, PatternWithTheDefaultsMakesTwoShiftedCopies) {
   const int line = s().addLine(Vec2{0, 0}, Vec2{5, 0});
-  editor->selectedEntities = {line};
+  editor->selectedEntities() = {line};
   QString title;
   QStringList visible;
   answerNextDialog([&](QDialog* dialog) {
@@ -707,7 +707,7 @@ TEST_F(SketchEditOps, PatternWithTheDefaultsMakesTwoShiftedCopies) {
   ASSERT_EQ(copies.size(), 2u);
   expectNear(s().pointPos(s().startPoint(copies[0])), {20, 0});
   expectNear(s().pointPos(s().startPoint(copies[1])), {40, 0});
-  EXPECT_EQ(editor->selectedEntities, std::set<int>{line});
+  EXPECT_EQ(editor->selectedEntities(), std::set<int>{line});
   EXPECT_TRUE(s().constraints.empty());
 }
 
@@ -736,7 +736,7 @@ TEST_F(SketchEditOps, CircularPatternStepsFillTheCircleOrEndOnTheAngle) {
     SCOPED_TRACE(c.angle);
     reset();
     const int line = s().addLine(Vec2{10, 0}, Vec2{12, 0});
-    editor->selectedEntities = {line};
+    editor->selectedEntities() = {line};
     QString hint;
     answerCircular(c.n, c.angle, &hint);
     editor->patternSelection();
@@ -755,7 +755,7 @@ TEST_F(SketchEditOps, PatternTakesAStandalonePointAsCentreOnlyBesideOtherElement
   // A line with a point: the point is the centre and is not copied.
   const int line = s().addLine(Vec2{10, 0}, Vec2{12, 0});
   const int centre = s().addPoint({10, 5});
-  editor->selectedEntities = {line, centre};
+  editor->selectedEntities() = {line, centre};
   QString hint;
   answerCircular(2, 360, &hint);
   editor->patternSelection();
@@ -772,7 +772,7 @@ TEST_F(SketchEditOps, PatternTakesAStandalonePointAsCentreOnlyBesideOtherElement
   // A lone standalone point is copied.
   reset();
   const int point = s().addPoint({3, 0});
-  editor->selectedEntities = {point};
+  editor->selectedEntities() = {point};
   ModalAnswer answer(QStringLiteral("Erzeugen"));
   editor->patternSelection();
   const std::vector<int> points = madeAfter(point, sketch::Point);
@@ -791,12 +791,12 @@ TEST_F(SketchEditOps, ScreenshotAfterAMirrorAndACircularPattern) {
   const auto sides = addRectangle(s(), {10, -4}, {30, 4});
   const int axis = s().addLine(Vec2{0, -40}, Vec2{0, 40}, true);
   const int hole = s().addCircle(Vec2{20, 0}, 2.5);
-  editor->selectedEntities = {sides.begin(), sides.end()};
-  editor->selectedEntities.insert(hole);
+  editor->selectedEntities() = {sides.begin(), sides.end()};
+  editor->selectedEntities().insert(hole);
   editor->startMirror();
   editor->mirrorAbout(axis);
-  editor->selectedEntities = {sides.begin(), sides.end()};
-  editor->selectedEntities.insert(hole);
+  editor->selectedEntities() = {sides.begin(), sides.end()};
+  editor->selectedEntities().insert(hole);
   answerCircular(4, 360);
   editor->patternSelection();
   window->context().viewer()->fitAll(false);

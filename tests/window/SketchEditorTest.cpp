@@ -122,16 +122,16 @@ TEST_F(SketchEditorTest, HintsFollowToolAndStep) {
   };
   for (const Case& c : cases) {
     editor->setTool(static_cast<SketchEditor::Tool>(c.tool));
-    editor->clickPoints.assign(size_t(c.clicks), Vec2{});
+    editor->clickPoints().assign(size_t(c.clicks), Vec2{});
     EXPECT_EQ(editor->hintText(), QString::fromUtf8(c.hint)) << c.tool;
   }
-  editor->filletRadius = 2.5;
+  editor->filletRadius() = 2.5;
   editor->setTool(SketchEditor::Fillet);
   EXPECT_EQ(editor->hintText(), QStringLiteral("Ecke zweier Linien anklicken (Radius 2.5 mm)"));
 
   // With nothing selected the constraint tool only waits for picks.
   editor->startConstraintTool(sketch::Parallel);
-  EXPECT_EQ(editor->tool, SketchEditor::Constraint);
+  EXPECT_EQ(editor->tool(), SketchEditor::Constraint);
   EXPECT_EQ(editor->hintText(), QStringLiteral("Parallel: Elemente wählen"));
   EXPECT_EQ(window->context().viewer()->cursor().shape(), Qt::CrossCursor);
   editor->setTool(SketchEditor::Project);
@@ -142,19 +142,19 @@ TEST_F(SketchEditorTest, HintsFollowToolAndStep) {
 }
 
 TEST_F(SketchEditorTest, SettingAToolStartsItAtStepZero) {
-  editor->clickPoints = {{1, 1}};
-  editor->clickSnaps = {app::SnapResult{app::SnapPoint, {1, 1}, 3, -1}};
-  editor->picks = {4};
-  editor->lastPolylinePoint = 5;
-  editor->drag = editor->rubberBand = true;
-  editor->selectedEntities = {7};
+  editor->clickPoints() = {{1, 1}};
+  editor->clickSnaps() = {app::SnapResult{app::SnapPoint, {1, 1}, 3, -1}};
+  editor->picks() = {4};
+  editor->lastPolylinePoint() = 5;
+  editor->drag() = editor->rubberBand() = true;
+  editor->selectedEntities() = {7};
   int signals = 0;
   QObject::connect(editor, &SketchEditor::toolChanged, [&signals] { ++signals; });
   editor->setTool(SketchEditor::Rect);
-  EXPECT_TRUE(editor->clickPoints.empty() && editor->clickSnaps.empty() && editor->picks.empty());
-  EXPECT_EQ(editor->lastPolylinePoint, -1);
-  EXPECT_FALSE(editor->drag || editor->rubberBand);
-  EXPECT_EQ(editor->selectedEntities, std::set<int>{7});
+  EXPECT_TRUE(editor->clickPoints().empty() && editor->clickSnaps().empty() && editor->picks().empty());
+  EXPECT_EQ(editor->lastPolylinePoint(), -1);
+  EXPECT_FALSE(editor->drag() || editor->rubberBand());
+  EXPECT_EQ(editor->selectedEntities(), std::set<int>{7});
   EXPECT_EQ(signals, 1);
 }
 
@@ -164,31 +164,31 @@ TEST_F(SketchEditorTest, UndoHistoryKeepsThreeHundredSnapshotsAndRestores) {
     editor->pushUndo();
     sketch().addPoint({double(i), 0});
   }
-  ASSERT_EQ(editor->undoStack.size(), size_t(SketchEditor::kUndoLimit));
-  EXPECT_NE(editor->undoStack.front(), first);
-  EXPECT_EQ(editor->undoStack.front().value("entities").toArray().size(), 1);
+  ASSERT_EQ(editor->undoStack().size(), size_t(SketchEditor::kUndoLimit));
+  EXPECT_NE(editor->undoStack().front(), first);
+  EXPECT_EQ(editor->undoStack().front().value("entities").toArray().size(), 1);
 
   // Undo clears both selections, redo does not; redo restores the undone state.
   const QJsonObject before = sketch::sketchToJson(sketch());
-  editor->selectedEntities = {1};
-  editor->selectedConstraints = {2};
+  editor->selectedEntities() = {1};
+  editor->selectedConstraints() = {2};
   editor->undo();
   EXPECT_EQ(sketch().entities.size(), size_t(SketchEditor::kUndoLimit));
-  EXPECT_TRUE(editor->selectedEntities.empty() && editor->selectedConstraints.empty());
-  editor->selectedEntities = {1};
+  EXPECT_TRUE(editor->selectedEntities().empty() && editor->selectedConstraints().empty());
+  editor->selectedEntities() = {1};
   editor->redo();
   EXPECT_EQ(sketch::sketchToJson(sketch()), before);
-  EXPECT_EQ(editor->selectedEntities, std::set<int>{1});
-  EXPECT_EQ(editor->undoStack.size(), size_t(SketchEditor::kUndoLimit));
+  EXPECT_EQ(editor->selectedEntities(), std::set<int>{1});
+  EXPECT_EQ(editor->undoStack().size(), size_t(SketchEditor::kUndoLimit));
 
   // A new snapshot empties redo; empty stacks do nothing.
   editor->undo();
-  ASSERT_EQ(editor->redoStack.size(), 1u);
+  ASSERT_EQ(editor->redoStack().size(), 1u);
   editor->pushUndo();
-  EXPECT_TRUE(editor->redoStack.empty());
+  EXPECT_TRUE(editor->redoStack().empty());
   editor->redo();
-  EXPECT_EQ(editor->undoStack.size(), size_t(SketchEditor::kUndoLimit));
-  editor->undoStack.clear();
+  EXPECT_EQ(editor->undoStack().size(), size_t(SketchEditor::kUndoLimit));
+  editor->undoStack().clear();
   const QJsonObject now = sketch::sketchToJson(sketch());
   editor->undo();
   EXPECT_EQ(sketch::sketchToJson(sketch()), now);
@@ -257,9 +257,9 @@ TEST_F(SketchEditorTest, ASketchWithoutAComputedPlaneIsEditedOnXY) {
   ASSERT_EQ(document.finalState.sketches.find(added->id), document.finalState.sketches.end());
   SketchEditor fresh(&window->context(), added->id);
   const gp_Ax3 xy = model::originPlane(model::OriginXY);
-  EXPECT_TRUE(fresh.plane.Location().IsEqual(xy.Location(), 1e-12));
-  EXPECT_TRUE(fresh.plane.Direction().IsEqual(xy.Direction(), 1e-12));
-  EXPECT_TRUE(fresh.plane.XDirection().IsEqual(xy.XDirection(), 1e-12));
+  EXPECT_TRUE(fresh.plane().Location().IsEqual(xy.Location(), 1e-12));
+  EXPECT_TRUE(fresh.plane().Direction().IsEqual(xy.Direction(), 1e-12));
+  EXPECT_TRUE(fresh.plane().XDirection().IsEqual(xy.XDirection(), 1e-12));
 }
 
 TEST_F(SketchEditorTest, HitTestPrefersLabelsGlyphsPointsThenCurves) {
@@ -453,9 +453,9 @@ TEST_F(SketchEditorTest, CurveSnapsProjectOntoTheWholeCircleAndImplyConstraints)
   const int a = sketch().addPoint({50, 0}, true);
   const int b = sketch().addPoint({60, 0}, true);
   editor->addSegment(a, b, app::SnapResult{app::SnapHorizontal, {60, 0}, -1, -1});
-  EXPECT_EQ(editor->lastPolylineLine, sketch().entities.back().id);
+  EXPECT_EQ(editor->lastPolylineLine(), sketch().entities.back().id);
   EXPECT_EQ(sketch().constraints.back().type, sketch::Horizontal);
-  EXPECT_EQ(sketch().constraints.back().a, editor->lastPolylineLine);
+  EXPECT_EQ(sketch().constraints.back().a, editor->lastPolylineLine());
   const size_t before = sketch().constraints.size();
   editor->addSegment(b, a);
   EXPECT_EQ(sketch().constraints.size(), before);
@@ -523,8 +523,8 @@ TEST_F(SketchEditorTest, CommandLineEditsTheNthSketchWithTheGivenTool) {
   EXPECT_EQ(window->context().sketchEditor(), nullptr);
   EXPECT_EQ(run({"--edit-sketch", "1", "--sketch-tool", "9"}), QString());
   ASSERT_NE(window->context().sketchEditor(), nullptr);
-  EXPECT_EQ(window->context().sketchEditor()->featureId, rectId);
-  EXPECT_EQ(window->context().sketchEditor()->tool, SketchEditor::Polygon);
+  EXPECT_EQ(window->context().sketchEditor()->featureId(), rectId);
+  EXPECT_EQ(window->context().sketchEditor()->tool(), SketchEditor::Polygon);
   EXPECT_TRUE(
       window->context().modeLabel()->text().contains(QStringLiteral("Mittelpunkt klicken (6 Ecken)")));
   EXPECT_TRUE(window->context().modeLabel()->text().contains(QStringLiteral("Freiheitsgrade offen")));
@@ -532,7 +532,7 @@ TEST_F(SketchEditorTest, CommandLineEditsTheNthSketchWithTheGivenTool) {
 
   // A tool without editing a sketch is ignored, also while one is edited.
   run({"--sketch-tool", "4"});
-  EXPECT_EQ(window->context().sketchEditor()->tool, SketchEditor::Polygon);
+  EXPECT_EQ(window->context().sketchEditor()->tool(), SketchEditor::Polygon);
 
   ASSERT_TRUE(cameraAnimationEnded(*window->context().viewer()));  // the turn onto the plane
   EXPECT_TRUE(window->context().viewer()->view->Camera()->Direction().IsParallel(gp::DZ(), 1e-6));

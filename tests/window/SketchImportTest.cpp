@@ -198,7 +198,7 @@ TEST_F(SketchImport, DxfEntitiesKeepTheirCoordinatesWithOneUndoStep) {
   const QString path = writeFile(QStringLiteral("plan.dxf"), mixedDxf());
   sketch().addLine(Vec2{0, 0}, Vec2{1, 0});
   const int existing = int(sketch().entities.size());
-  editor->selectedEntities = {sketch().entities.front().id};
+  editor->selectedEntities() = {sketch().entities.front().id};
   const QJsonObject before = sketch::sketchToJson(sketch());
 
   {
@@ -209,7 +209,7 @@ TEST_F(SketchImport, DxfEntitiesKeepTheirCoordinatesWithOneUndoStep) {
     EXPECT_EQ(cancel.requests[0].dir, QDir::homePath());
     EXPECT_EQ(cancel.requests[0].filter, QStringLiteral("DXF (*.dxf *.DXF)"));
     EXPECT_EQ(sketch::sketchToJson(sketch()), before);
-    EXPECT_TRUE(editor->undoStack.empty());
+    EXPECT_TRUE(editor->undoStack().empty());
   }
 
   clearToast();
@@ -220,8 +220,8 @@ TEST_F(SketchImport, DxfEntitiesKeepTheirCoordinatesWithOneUndoStep) {
                                         "3 auf ausgeblendeten Layern nicht übernommen"));
   EXPECT_FALSE(toastWarns());
   EXPECT_EQ(app::platform::lastDir(), QFileInfo(path).absolutePath());
-  EXPECT_EQ(editor->undoStack.size(), 1u);
-  EXPECT_EQ(editor->selectedEntities.size(), 1u);
+  EXPECT_EQ(editor->undoStack().size(), 1u);
+  EXPECT_EQ(editor->selectedEntities().size(), 1u);
   // The view fits the drawing, which lies far from the origin.
   EXPECT_TRUE(cameraAnimationEnded(*window->context().viewer()));
   for (const Vec2 corner : {Vec2{100, 200}, Vec2{178, 312}})
@@ -280,7 +280,7 @@ TEST_F(SketchImport, UnreadableDxfWarnsAndChangesNothing) {
     EXPECT_EQ(toastText(), k.message);
     EXPECT_TRUE(toastWarns());
     EXPECT_EQ(sketch::sketchToJson(sketch()), before);
-    EXPECT_TRUE(editor->undoStack.empty());
+    EXPECT_TRUE(editor->undoStack().empty());
   }
 }
 
@@ -332,7 +332,7 @@ TEST_F(SketchImport, InsertAskFileAndWidthAndStoresAJpegCentredOnTheOrigin) {
                            "Länge bringen"));
   EXPECT_FALSE(toastWarns());
   // No step of the editor's own history, and its undo leaves the picture.
-  EXPECT_TRUE(editor->undoStack.empty());
+  EXPECT_TRUE(editor->undoStack().empty());
   sketch().addLine(Vec2{0, 0}, Vec2{5, 5});
   editor->pushUndo();
   editor->undo();
@@ -476,8 +476,8 @@ TEST_F(SketchImport, CalibrationScalesAboutTheFirstClick) {
     editor->imageToolClick({-15, -10});
     EXPECT_TRUE(seen->shown);
     EXPECT_DOUBLE_EQ(number("w"), 100);
-    EXPECT_EQ(editor->tool, app::SketchEditor::ImageCalibrate);
-    EXPECT_TRUE(editor->clickPoints.empty());
+    EXPECT_EQ(editor->tool(), app::SketchEditor::ImageCalibrate);
+    EXPECT_TRUE(editor->clickPoints().empty());
     EXPECT_EQ(toastText(), k.toast);
   }
   // The measured length in the program's number format.
@@ -510,7 +510,7 @@ TEST_F(SketchImport, CalibrationScalesAboutTheFirstClick) {
   // The first click lay at (10, 15) mm from the lower-left corner; now at twice that.
   EXPECT_DOUBLE_EQ(number("x"), -40 - 20);
   EXPECT_DOUBLE_EQ(number("y"), -10 - 30);
-  EXPECT_EQ(editor->tool, app::SketchEditor::Select);
+  EXPECT_EQ(editor->tool(), app::SketchEditor::Select);
   EXPECT_EQ(toastText(), QStringLiteral("–")) << "no message";
 }
 
@@ -530,7 +530,7 @@ TEST_F(SketchImport, MovingOpacityAndRemovingMakeNoUndoStep) {
     }
     EXPECT_FALSE(any.seen().shown);
     EXPECT_TRUE(block().isEmpty());
-    EXPECT_EQ(editor->tool, app::SketchEditor::Select);
+    EXPECT_EQ(editor->tool(), app::SketchEditor::Select);
   }
   const QString png = file(QStringLiteral("bild.png"));
   ASSERT_TRUE(save(picture(200, 100, QImage::Format_RGB32, Qt::gray), png, "png"));
@@ -540,7 +540,7 @@ TEST_F(SketchImport, MovingOpacityAndRemovingMakeNoUndoStep) {
   editor->imageToolClick({12, -4});
   EXPECT_DOUBLE_EQ(number("x"), -50 + 10);
   EXPECT_DOUBLE_EQ(number("y"), -25 - 7);
-  EXPECT_EQ(editor->tool, app::SketchEditor::Select);
+  EXPECT_EQ(editor->tool(), app::SketchEditor::Select);
 
   auto first = answerPrompt(QStringLiteral("20"), QStringLiteral("sketch-image-opacity.png"));
   editor->setImageOpacity();
@@ -566,12 +566,12 @@ TEST_F(SketchImport, MovingOpacityAndRemovingMakeNoUndoStep) {
   EXPECT_EQ(again->preset, QStringLiteral("29"));
   EXPECT_DOUBLE_EQ(number("opacity"), 0.29);
 
-  EXPECT_TRUE(editor->undoStack.empty());
+  EXPECT_TRUE(editor->undoStack().empty());
   editor->removeImage();
   EXPECT_TRUE(block().isEmpty());
   EXPECT_FALSE(
-      window->context().document()->document().findFeature(editor->featureId)->params.contains("image"));
-  EXPECT_TRUE(editor->undoStack.empty());
+      window->context().document()->document().findFeature(editor->featureId())->params.contains("image"));
+  EXPECT_TRUE(editor->undoStack().empty());
 }
 
 // --- Painting and the document ---
@@ -598,11 +598,11 @@ TEST_F(SketchImport, ThePictureLiesUprightUnderTheSketch) {
   EXPECT_EQ(shown.pixelColor(pixel({-11, 2})).alpha(), 0) << "nothing beside the picture";
 
   // Repaints without a change of the data decode nothing.
-  const qint64 cached = editor->imageCache.cacheKey();
+  const qint64 cached = editor->imageCache().cacheKey();
   b.insert(QStringLiteral("x"), -9);
   editor->setImageBlock(b);
   paint();
-  EXPECT_EQ(editor->imageCache.cacheKey(), cached);
+  EXPECT_EQ(editor->imageCache().cacheKey(), cached);
   // A block whose numbers give no rectangle draws nothing.
   b.insert(QStringLiteral("w"), -5);
   editor->setImageBlock(b);
@@ -618,7 +618,7 @@ TEST_F(SketchImport, TheBlockIsCommittedSavedAndDrawnAgain) {
   const QString png = file(QStringLiteral("bild.png"));
   ASSERT_TRUE(save(picture(200, 100, QImage::Format_RGB32, Qt::darkCyan), png, "png"));
   app::DocumentController& controller = *window->context().document();
-  const int id = editor->featureId;
+  const int id = editor->featureId();
   // A new sketch that ends empty is dropped.
   sketch().addLine(Vec2{0, 0}, Vec2{10, 0});
 
@@ -661,12 +661,12 @@ TEST_F(SketchImport, TheBlockIsCommittedSavedAndDrawnAgain) {
   topView();
   const QImage shown = paint();
   EXPECT_TRUE(near(shown, pixel({0, -20}), QColor(Qt::darkCyan), 120, 30));
-  EXPECT_FALSE(editor->imageCache.isNull());
+  EXPECT_FALSE(editor->imageCache().isNull());
 }
 
 TEST_F(SketchImport, ABrokenBlockDrawsNothingAndIsSavedBackUnchanged) {
   app::DocumentController& controller = *window->context().document();
-  const int id = editor->featureId;
+  const int id = editor->featureId();
   const QJsonObject broken{{"data", "###"}, {"x", 0}, {"y", 0}, {"w", -5}, {"h", 10}, {"opacity", "hoch"}};
   sketch().addLine(Vec2{30, 30}, Vec2{40, 30});  // a new sketch that ends empty is dropped
   editor->refresh();
@@ -683,12 +683,12 @@ TEST_F(SketchImport, ABrokenBlockDrawsNothingAndIsSavedBackUnchanged) {
   ASSERT_NE(editor, nullptr);
   topView();
   const QImage shown = paint();
-  EXPECT_TRUE(editor->imageCache.isNull());
-  EXPECT_FALSE(editor->imageKey.isEmpty());
+  EXPECT_TRUE(editor->imageCache().isNull());
+  EXPECT_FALSE(editor->imageKey().isEmpty());
   // The decode happened once: a second paint finds the key unchanged.
-  const QByteArray key = editor->imageKey;
+  const QByteArray key = editor->imageKey();
   EXPECT_EQ(paint(), shown);
-  EXPECT_EQ(editor->imageKey, key);
+  EXPECT_EQ(editor->imageKey(), key);
   EXPECT_EQ(shown, empty) << "drawn as without a block";
   window->finishSketch(true);
   EXPECT_EQ(controller.document().findFeature(id)->params.value("image").toObject(), broken);
@@ -758,7 +758,7 @@ TEST_F(SketchImport, UndoSnapshotsShareThePictureText) {
   }
   const QString png = file(QStringLiteral("rauschen.png"));
   ASSERT_TRUE(save(noise, png, "png"));
-  const int id = editor->featureId;
+  const int id = editor->featureId();
   editor->insertImage(png, 100);
   const qint64 text = block().value(QStringLiteral("data")).toString().size();
   ASSERT_GT(text, 500'000);

@@ -106,12 +106,12 @@ class SketchInputTest : public SketchWindowFixture {
   // Empties the sketch and both histories of the editor.
   void clearSketch() {
     sketch().clear();
-    editor->selectedEntities.clear();
-    editor->selectedConstraints.clear();
+    editor->selectedEntities().clear();
+    editor->selectedConstraints().clear();
     editor->setTool(SketchEditor::Select);
     editor->refresh();
-    editor->undoStack.clear();
-    editor->redoStack.clear();
+    editor->undoStack().clear();
+    editor->redoStack().clear();
   }
 
   int count(int kind) {
@@ -165,9 +165,9 @@ TEST_F(SketchInputTest, KeysChooseToolsAndConstraintsAndPassOnWhatTheyLeave) {
   for (const Case& c : cases) {
     editor->setTool(SketchEditor::Select);
     EXPECT_EQ(key(c.key, c.modifiers), c.consumed) << c.key;
-    EXPECT_EQ(editor->tool, c.tool < 0 ? SketchEditor::Select : c.tool) << c.key;
+    EXPECT_EQ(editor->tool(), c.tool < 0 ? SketchEditor::Select : c.tool) << c.key;
     if (c.kind >= 0) {
-      EXPECT_EQ(editor->constraintKind, c.kind) << c.key;
+      EXPECT_EQ(editor->constraintKind(), c.kind) << c.key;
     }
   }
 
@@ -178,47 +178,47 @@ TEST_F(SketchInputTest, KeysChooseToolsAndConstraintsAndPassOnWhatTheyLeave) {
   editor->setTool(SketchEditor::Select);
   QTest::keyClick(window->context().viewer(), Qt::Key_F);
   EXPECT_EQ(fit.count(), 1);
-  EXPECT_EQ(editor->tool, SketchEditor::Select);
+  EXPECT_EQ(editor->tool(), SketchEditor::Select);
   QTest::keyClick(window->context().viewer(), Qt::Key_F, Qt::ShiftModifier);
-  EXPECT_EQ(editor->tool, SketchEditor::Fillet);
+  EXPECT_EQ(editor->tool(), SketchEditor::Fillet);
   QTest::keyClick(window->context().viewer(), Qt::Key_E);
-  EXPECT_EQ(editor->tool, SketchEditor::Ellipse);
+  EXPECT_EQ(editor->tool(), SketchEditor::Ellipse);
   QTest::keyClick(window->context().viewer(), Qt::Key_S);
-  EXPECT_EQ(editor->tool, SketchEditor::Spline);
+  EXPECT_EQ(editor->tool(), SketchEditor::Spline);
   QTest::keyClick(window->context().viewer(), Qt::Key_H);
-  EXPECT_EQ(editor->tool, SketchEditor::Constraint);
+  EXPECT_EQ(editor->tool(), SketchEditor::Constraint);
   EXPECT_EQ(window->context().sketchEditor(), editor);
   EXPECT_TRUE(app::pickingPlane(*window) == false);
 }
 
 TEST_F(SketchInputTest, EscUnwindsStepToolThenSelection) {
   editor->setTool(SketchEditor::Line);
-  editor->clickPoints = {Vec2{1, 1}};
-  editor->clickSnaps = {app::SnapResult{}};
+  editor->clickPoints() = {Vec2{1, 1}};
+  editor->clickSnaps() = {app::SnapResult{}};
   EXPECT_TRUE(key(Qt::Key_Escape));
-  EXPECT_TRUE(editor->clickPoints.empty());
-  EXPECT_EQ(editor->tool, SketchEditor::Line);
+  EXPECT_TRUE(editor->clickPoints().empty());
+  EXPECT_EQ(editor->tool(), SketchEditor::Line);
   EXPECT_TRUE(key(Qt::Key_Escape));
-  EXPECT_EQ(editor->tool, SketchEditor::Select);
-  editor->selectedEntities = {sketch().addPoint({5, 5})};
+  EXPECT_EQ(editor->tool(), SketchEditor::Select);
+  editor->selectedEntities() = {sketch().addPoint({5, 5})};
   EXPECT_TRUE(key(Qt::Key_Escape));
-  EXPECT_TRUE(editor->selectedEntities.empty());
+  EXPECT_TRUE(editor->selectedEntities().empty());
   EXPECT_FALSE(key(Qt::Key_Escape));
 
   // A spline of two points is kept, one of a single point is dropped.
   editor->setTool(SketchEditor::Spline);
-  editor->clickPoints = {Vec2{1, 1}, Vec2{5, 3}};
-  editor->clickSnaps.assign(2, app::SnapResult{});
-  for (size_t k = 0; k < 2; ++k) editor->clickSnaps[k].position = editor->clickPoints[k];
+  editor->clickPoints() = {Vec2{1, 1}, Vec2{5, 3}};
+  editor->clickSnaps().assign(2, app::SnapResult{});
+  for (size_t k = 0; k < 2; ++k) editor->clickSnaps()[k].position = editor->clickPoints()[k];
   EXPECT_TRUE(key(Qt::Key_Escape));
   EXPECT_EQ(count(sketch::Spline), 1);
-  EXPECT_TRUE(editor->clickPoints.empty());
-  EXPECT_EQ(editor->tool, SketchEditor::Spline);
-  editor->clickPoints = {Vec2{1, 1}};
-  editor->clickSnaps = {app::SnapResult{}};
+  EXPECT_TRUE(editor->clickPoints().empty());
+  EXPECT_EQ(editor->tool(), SketchEditor::Spline);
+  editor->clickPoints() = {Vec2{1, 1}};
+  editor->clickSnaps() = {app::SnapResult{}};
   EXPECT_TRUE(key(Qt::Key_Escape));
   EXPECT_EQ(count(sketch::Spline), 1);
-  EXPECT_TRUE(editor->clickPoints.empty());
+  EXPECT_TRUE(editor->clickPoints().empty());
 }
 
 TEST_F(SketchInputTest, ReturnOrADoubleClickOnEmptySpaceFinishesTheSketchAsOneUndoEntry) {
@@ -262,9 +262,9 @@ TEST_F(SketchInputTest, EachToolDrawsItsShapeWithTheConstraintsThatKeepIt) {
   EXPECT_EQ(count(sketch::Line), 4);
   EXPECT_EQ(count(sketch::Point), 4);
   EXPECT_EQ(constraintTypes(), (std::vector<int>{H, H, V, V}));
-  EXPECT_EQ(editor->undoStack.size(), 1u);
-  EXPECT_TRUE(editor->clickPoints.empty());
-  EXPECT_EQ(editor->tool, T::Rect);
+  EXPECT_EQ(editor->undoStack().size(), 1u);
+  EXPECT_TRUE(editor->clickPoints().empty());
+  EXPECT_EQ(editor->tool(), T::Rect);
 
   // A second corner on an existing point reuses it.
   clearSketch();
@@ -305,7 +305,7 @@ TEST_F(SketchInputTest, EachToolDrawsItsShapeWithTheConstraintsThatKeepIt) {
   const Vec2 centre = sketch().pointPos(sketch().constraints.back().a);
   EXPECT_NEAR(centre.x, at({20, 20}).x, 1e-6);
   EXPECT_NEAR(centre.y, at({20, 20}).y, 1e-6);
-  EXPECT_EQ(editor->undoStack.size(), 1u);
+  EXPECT_EQ(editor->undoStack().size(), 1u);
 
   // Polygon: six sides on a construction circle; its first vertex is new even
   // on an existing point.
@@ -321,7 +321,7 @@ TEST_F(SketchInputTest, EachToolDrawsItsShapeWithTheConstraintsThatKeepIt) {
   EXPECT_EQ(countConstraints(sketch::Equal), 5);
   EXPECT_EQ(count(sketch::Point), 1 + 1 + 6);
   EXPECT_NE(first(sketch::Line)->point0, existing);
-  EXPECT_EQ(editor->undoStack.size(), 1u);
+  EXPECT_EQ(editor->undoStack().size(), 1u);
 
   // Slot: two sides, two end arcs, four tangencies, equal arcs and the axis;
   // a width click on the axis gives a quarter of the centre distance.
@@ -337,7 +337,7 @@ TEST_F(SketchInputTest, EachToolDrawsItsShapeWithTheConstraintsThatKeepIt) {
   ASSERT_NE(first(sketch::Line, true), nullptr);
   ASSERT_NE(first(sketch::Arc), nullptr);
   EXPECT_NEAR(sketch().radius(first(sketch::Arc)->id), 5, 1e-6);
-  EXPECT_EQ(editor->undoStack.size(), 1u);
+  EXPECT_EQ(editor->undoStack().size(), 1u);
 
   // Ellipse with its width click on the axis: minor radius half the axis.
   clearSketch();
@@ -347,7 +347,7 @@ TEST_F(SketchInputTest, EachToolDrawsItsShapeWithTheConstraintsThatKeepIt) {
   click({25, 40});
   ASSERT_NE(first(sketch::Ellipse), nullptr);
   EXPECT_NEAR(sketch().params[size_t(first(sketch::Ellipse)->param0)], 10, 1e-6);
-  EXPECT_EQ(editor->undoStack.size(), 1u);
+  EXPECT_EQ(editor->undoStack().size(), 1u);
 
   // The other tools: their curve, no constraint, one undo entry.
   struct Case {
@@ -367,8 +367,8 @@ TEST_F(SketchInputTest, EachToolDrawsItsShapeWithTheConstraintsThatKeepIt) {
     for (const Vec2 p : c.clicks) click(p);
     EXPECT_EQ(count(c.kind), 1) << c.tool;
     EXPECT_TRUE(sketch().constraints.empty()) << c.tool;
-    EXPECT_EQ(editor->undoStack.size(), 1u) << c.tool;
-    EXPECT_TRUE(editor->clickPoints.empty()) << c.tool;
+    EXPECT_EQ(editor->undoStack().size(), 1u) << c.tool;
+    EXPECT_TRUE(editor->clickPoints().empty()) << c.tool;
   }
 }
 
@@ -382,8 +382,8 @@ TEST_F(SketchInputTest, ThreeClickToolsRefuseCollinearClicksAndArcsStayShort) {
   click({20, 10});
   click({30, 10});
   EXPECT_TRUE(sketch().entities.empty());
-  EXPECT_TRUE(editor->clickPoints.empty());
-  EXPECT_TRUE(editor->undoStack.empty());
+  EXPECT_TRUE(editor->clickPoints().empty());
+  EXPECT_TRUE(editor->undoStack().empty());
   EXPECT_EQ(toastText(*window), QStringLiteral("Die drei Punkte liegen auf einer Geraden"));
   EXPECT_TRUE(toastWarns(*window));
 
@@ -394,7 +394,7 @@ TEST_F(SketchInputTest, ThreeClickToolsRefuseCollinearClicksAndArcsStayShort) {
   click({30, 10});
   click({20, 10});
   EXPECT_TRUE(sketch().entities.empty());
-  EXPECT_TRUE(editor->clickPoints.empty());
+  EXPECT_TRUE(editor->clickPoints().empty());
   EXPECT_EQ(toastText(*window), QStringLiteral("vorher"));
 
   // Arc by centre: whichever side the end click lies, the sweep stays below half a turn.
@@ -413,7 +413,7 @@ TEST_F(SketchInputTest, ThreeClickToolsRefuseCollinearClicksAndArcsStayShort) {
     if (sweep < 0) sweep += 2 * std::numbers::pi;
     EXPECT_LE(sweep, std::numbers::pi + 1e-9);
     EXPECT_NEAR((sketch().pointPos(arc->point2) - c).length(), 10, 1e-6);
-    EXPECT_EQ(editor->undoStack.size(), 1u);
+    EXPECT_EQ(editor->undoStack().size(), 1u);
     if (end.x == 12) {
       EXPECT_NEAR(sketch().pointPos(arc->point1).x, at({30, 10}).x, 1e-9);
     }
@@ -444,18 +444,18 @@ TEST_F(SketchInputTest, PolylinesAlignAndEndOnExistingPoints) {
   click({40, 25});  // off any alignment
   EXPECT_EQ(count(sketch::Line), 2);
   EXPECT_EQ(sketch().constraints.size(), 1u);
-  EXPECT_EQ(editor->undoStack.size(), 2u);
+  EXPECT_EQ(editor->undoStack().size(), 2u);
   // Back on the start point: the chain closes and ends.
   click({10, 10});
   EXPECT_EQ(count(sketch::Line), 3);
   EXPECT_EQ(count(sketch::Point), 3);
-  EXPECT_TRUE(editor->clickPoints.empty());
+  EXPECT_TRUE(editor->clickPoints().empty());
   // The strip follows: the next click starts a new chain.
   EXPECT_TRUE(window->context().modeLabel()->text().contains(QStringLiteral("Startpunkt klicken")))
       << window->context().modeLabel()->text().toStdString();
   click({50, 50});
   EXPECT_EQ(count(sketch::Line), 3);
-  EXPECT_EQ(editor->clickPoints.size(), 1u);
+  EXPECT_EQ(editor->clickPoints().size(), 1u);
 }
 
 TEST_F(SketchInputTest, ClicksAfterAnUndoOrADeleteNeverBuildOnRemovedPoints) {
@@ -496,9 +496,9 @@ TEST_F(SketchInputTest, ClicksAfterAnUndoOrADeleteNeverBuildOnRemovedPoints) {
   editor->refresh();
   editor->setTool(SketchEditor::Rect);
   click({-20, -20});
-  ASSERT_EQ(editor->clickSnaps.size(), 1u);
-  ASSERT_EQ(editor->clickSnaps[0].pointId, lone);
-  editor->selectedEntities = {lone};
+  ASSERT_EQ(editor->clickSnaps().size(), 1u);
+  ASSERT_EQ(editor->clickSnaps()[0].pointId, lone);
+  editor->selectedEntities() = {lone};
   editor->deleteSelection();
   ASSERT_EQ(sketch().findEntity(lone), nullptr);
   click({-5, -8});
@@ -516,7 +516,7 @@ TEST_F(SketchInputTest, SplinesCloseOnTheirFirstPointOnlyAfterThreePoints) {
   ASSERT_NE(spline, nullptr);
   EXPECT_TRUE(spline->closed);
   EXPECT_EQ(spline->splinePoints.size(), 3u);
-  EXPECT_EQ(editor->undoStack.size(), 1u);
+  EXPECT_EQ(editor->undoStack().size(), 1u);
 
   // After two points the same click is a third point.
   clearSketch();
@@ -524,7 +524,7 @@ TEST_F(SketchInputTest, SplinesCloseOnTheirFirstPointOnlyAfterThreePoints) {
   click({10, 40});
   click({30, 50});
   click({10.5, 40.3});
-  EXPECT_EQ(editor->clickPoints.size(), 3u);
+  EXPECT_EQ(editor->clickPoints().size(), 3u);
   EXPECT_TRUE(sketch().entities.empty());
   QTest::keyClick(window->context().viewer(), Qt::Key_Return);
   ASSERT_NE(first(sketch::Spline), nullptr);
@@ -536,7 +536,7 @@ TEST_F(SketchInputTest, SplinesCloseOnTheirFirstPointOnlyAfterThreePoints) {
   click({10, 40});
   EXPECT_TRUE(key(Qt::Key_Return));
   EXPECT_TRUE(sketch().entities.empty());
-  EXPECT_TRUE(editor->undoStack.empty());
+  EXPECT_TRUE(editor->undoStack().empty());
   EXPECT_EQ(window->context().sketchEditor(), editor);
 }
 
@@ -549,15 +549,15 @@ TEST_F(SketchInputTest, SelectingAndDraggingMoveOnlyWhatThePressHeld) {
   const int pinned = sketch().addPoint({20, -20});
   sketch().addConstraint(sketch::Fixed, pinned);
   editor->refresh();
-  editor->undoStack.clear();
+  editor->undoStack().clear();
 
   // A click on a point selects it and leaves no undo entry; Shift-click deselects it.
   click({-20, -20});
-  EXPECT_EQ(editor->selectedEntities, std::set<int>{lone});
-  EXPECT_TRUE(editor->undoStack.empty());
+  EXPECT_EQ(editor->selectedEntities(), std::set<int>{lone});
+  EXPECT_TRUE(editor->undoStack().empty());
   click({-20, -20}, Qt::ShiftModifier);
-  EXPECT_TRUE(editor->selectedEntities.empty());
-  EXPECT_TRUE(editor->undoStack.empty());
+  EXPECT_TRUE(editor->selectedEntities().empty());
+  EXPECT_TRUE(editor->undoStack().empty());
 
   // The circle's rim: only the radius follows; the document is rebuilt once, at the release.
   QSignalSpy rebuilt(window->context().document(), &app::DocumentController::changed);
@@ -572,7 +572,7 @@ TEST_F(SketchInputTest, SelectingAndDraggingMoveOnlyWhatThePressHeld) {
   EXPECT_NEAR(sketch().radius(circle), (at({28, 20}) - Vec2{20, 20}).length(), 1e-6);
   EXPECT_NEAR(sketch().pointPos(centreId).x, 20, 1e-9);
   EXPECT_NEAR(sketch().pointPos(centreId).y, 20, 1e-9);
-  EXPECT_EQ(editor->undoStack.size(), 1u);
+  EXPECT_EQ(editor->undoStack().size(), 1u);
 
   // The arc moves as a whole: centre and both ends.
   const sketch::Entity arcCopy = *sketch().findEntity(arc);
@@ -611,10 +611,10 @@ TEST_F(SketchInputTest, RubberBandsSelectWhatLiesWhollyInside) {
       {{25, -15}, {35, -5}, {lone}},  // a standalone point
   };
   for (const Case& c : cases) {
-    editor->selectedEntities.clear();
+    editor->selectedEntities().clear();
     dragFromTo(pixel(c.from), pixel(c.to));
-    EXPECT_EQ(editor->selectedEntities, c.selected) << c.from.x;
-    EXPECT_TRUE(editor->undoStack.empty());
+    EXPECT_EQ(editor->selectedEntities(), c.selected) << c.from.x;
+    EXPECT_TRUE(editor->undoStack().empty());
   }
 }
 
@@ -627,25 +627,25 @@ TEST_F(SketchInputTest, GroupsStaySelectedLabelsDragAndOtherToolsPick) {
   const int dimension =
       sketch().addMeasuredConstraint(sketch::Distance, sketch().startPoint(line), sketch().endPoint(line));
   editor->refresh();
-  editor->undoStack.clear();
+  editor->undoStack().clear();
 
   // A plain press on a member of the selection keeps the group.
-  editor->selectedEntities = {a, b};
+  editor->selectedEntities() = {a, b};
   click({-20, -20});
-  EXPECT_EQ(editor->selectedEntities, (std::set<int>{a, b}));
+  EXPECT_EQ(editor->selectedEntities(), (std::set<int>{a, b}));
 
   // Dragging a dimension label moves only its offset and leaves no undo entry.
   const QPoint label = editor->dimensionLayout(*sketch().findConstraint(dimension)).center().toPoint();
   const sketch::Vec2 before = sketch().findConstraint(dimension)->labelOffset;
   dragFromTo(label, label + QPoint(50, 0));
   EXPECT_NEAR(sketch().findConstraint(dimension)->labelOffset.x - before.x, 5, 1e-6);
-  EXPECT_EQ(editor->selectedConstraints, std::set<int>{dimension});
-  EXPECT_TRUE(editor->undoStack.empty());
+  EXPECT_EQ(editor->selectedConstraints(), std::set<int>{dimension});
+  EXPECT_TRUE(editor->undoStack().empty());
 
   // The dimension tool keeps the last two different picks.
   editor->setTool(SketchEditor::Dimension);
   for (const Vec2 p : {Vec2{-20, -20}, Vec2{0, -20}, Vec2{0, -20}, Vec2{20, 10}}) click(p);
-  EXPECT_EQ(editor->picks, (std::vector<int>{b, line}));
+  EXPECT_EQ(editor->picks(), (std::vector<int>{b, line}));
 
   // The mirror axis must be a line.
   editor->setTool(SketchEditor::MirrorAxis);
@@ -659,7 +659,7 @@ TEST_F(SketchInputTest, EditingKeysToggleSelectAndDelete) {
   window->showToast(QStringLiteral("vorher"), false);
   EXPECT_TRUE(key(Qt::Key_X));
   EXPECT_EQ(toastText(*window), QStringLiteral("Zuerst Elemente auswählen, dann X drücken"));
-  EXPECT_TRUE(editor->undoStack.empty());
+  EXPECT_TRUE(editor->undoStack().empty());
 
   const auto lines = addRectangle(sketch(), {0, 0}, {20, 10});
   const int lone = sketch().addPoint({30, 30});
@@ -668,35 +668,36 @@ TEST_F(SketchInputTest, EditingKeysToggleSelectAndDelete) {
   editor->refresh();
 
   // X flips curves only.
-  editor->selectedEntities = {lone, lines[1]};
+  editor->selectedEntities() = {lone, lines[1]};
   EXPECT_TRUE(key(Qt::Key_X));
   EXPECT_TRUE(sketch().findEntity(lines[1])->construction);
   EXPECT_FALSE(sketch().findEntity(lone)->construction);
-  EXPECT_EQ(editor->undoStack.size(), 1u);
+  EXPECT_EQ(editor->undoStack().size(), 1u);
 
   // Ctrl+A: every curve and standalone point, no curve-owned point, no constraint.
-  editor->selectedEntities.clear();
+  editor->selectedEntities().clear();
   EXPECT_TRUE(key(Qt::Key_A, Qt::ControlModifier));
-  EXPECT_EQ(editor->selectedEntities, (std::set<int>{lines[0], lines[1], lines[2], lines[3], lone, circle}));
-  EXPECT_TRUE(editor->selectedConstraints.empty());
-  EXPECT_EQ(editor->tool, SketchEditor::Select);
+  EXPECT_EQ(editor->selectedEntities(),
+            (std::set<int>{lines[0], lines[1], lines[2], lines[3], lone, circle}));
+  EXPECT_TRUE(editor->selectedConstraints().empty());
+  EXPECT_EQ(editor->tool(), SketchEditor::Select);
 
   // Delete: the selection and what hangs on it, in one undo step.
-  editor->selectedEntities = {lines[0], circle};
+  editor->selectedEntities() = {lines[0], circle};
   EXPECT_TRUE(key(Qt::Key_Delete));
   EXPECT_EQ(sketch().findEntity(lines[0]), nullptr);
   EXPECT_EQ(sketch().findEntity(circle), nullptr);
   EXPECT_NE(sketch().findEntity(lines[1]), nullptr);
   EXPECT_TRUE(sketch().constraints.empty());
-  EXPECT_TRUE(editor->selectedEntities.empty());
-  EXPECT_EQ(editor->undoStack.size(), 2u);
+  EXPECT_TRUE(editor->selectedEntities().empty());
+  EXPECT_EQ(editor->undoStack().size(), 2u);
   editor->undo();
   EXPECT_NE(sketch().findEntity(lines[0]), nullptr);
   EXPECT_NE(sketch().findEntity(circle), nullptr);
   EXPECT_EQ(sketch().constraints.size(), 1u);
   // Nothing selected: nothing happens.
   EXPECT_TRUE(key(Qt::Key_Backspace));
-  EXPECT_EQ(editor->undoStack.size(), 1u);
+  EXPECT_EQ(editor->undoStack().size(), 1u);
 }
 
 TEST_F(SketchInputTest, SketchCommandsDriveTheEditorAndNothingElse) {
@@ -726,7 +727,7 @@ TEST_F(SketchInputTest, SketchCommandsDriveTheEditorAndNothingElse) {
   for (const auto& [id, tool] : tools) {
     editor->setTool(SketchEditor::Point);
     window->context().commands().action(QString::fromLatin1(id))->trigger();
-    EXPECT_EQ(editor->tool, tool) << id;
+    EXPECT_EQ(editor->tool(), tool) << id;
   }
   const std::pair<const char*, int> kinds[] = {
       {"c_horizontal", sketch::Horizontal},
@@ -736,8 +737,8 @@ TEST_F(SketchInputTest, SketchCommandsDriveTheEditorAndNothingElse) {
   };
   for (const auto& [id, kind] : kinds) {
     window->context().commands().action(QString::fromLatin1(id))->trigger();
-    EXPECT_EQ(editor->tool, SketchEditor::Constraint) << id;
-    EXPECT_EQ(editor->constraintKind, kind) << id;
+    EXPECT_EQ(editor->tool(), SketchEditor::Constraint) << id;
+    EXPECT_EQ(editor->constraintKind(), kind) << id;
   }
   window->context().commands().action(QStringLiteral("sk_construction"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Zuerst Elemente auswählen, dann X drücken"));
@@ -776,8 +777,8 @@ TEST_F(SketchInputTest, SketchCommandsDriveTheEditorAndNothingElse) {
       EXPECT_EQ(preset, QStringLiteral("3"));
     }
     first = false;
-    EXPECT_DOUBLE_EQ(editor->filletRadius, a.radius) << a.text;
-    EXPECT_EQ(editor->tool, a.tool) << a.text;
+    EXPECT_DOUBLE_EQ(editor->filletRadius(), a.radius) << a.text;
+    EXPECT_EQ(editor->tool(), a.tool) << a.text;
   }
   editor->setTool(SketchEditor::Fillet);
   EXPECT_EQ(editor->hintText(), QStringLiteral("Ecke zweier Linien anklicken (Radius 6 mm)"));
@@ -840,10 +841,10 @@ TEST_F(SketchInputTest, SketchCommandsFromTheCommandSearchActOnlyWhileASketchIsE
   };
 
   runFromSearch("sk_line");
-  EXPECT_EQ(editor->tool, SketchEditor::Line);
+  EXPECT_EQ(editor->tool(), SketchEditor::Line);
   runFromSearch("c_parallel");
-  EXPECT_EQ(editor->tool, SketchEditor::Constraint);
-  EXPECT_EQ(editor->constraintKind, sketch::Parallel);
+  EXPECT_EQ(editor->tool(), SketchEditor::Constraint);
+  EXPECT_EQ(editor->constraintKind(), sketch::Parallel);
 
   window->finishSketch(false);
   ASSERT_EQ(window->context().sketchEditor(), nullptr);
@@ -870,7 +871,7 @@ TEST_F(SketchInputTest, ScreenshotOfARectangleAndAPolylineInProgress) {
   click({28, 6});
   send(QEvent::MouseMove, pixel({12, 14}), Qt::NoButton, Qt::NoButton);
   EXPECT_EQ(count(sketch::Line), 6);
-  EXPECT_EQ(editor->clickPoints.size(), 3u);
+  EXPECT_EQ(editor->clickPoints().size(), 3u);
   QTest::qWait(300);
   ASSERT_TRUE(grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("sketch-tools.png"))));
 }
@@ -893,7 +894,7 @@ TEST_F(SketchInputTest, CommandLineEditsTheSketchWithTheLineTool) {
   EXPECT_EQ(app::runCommandLineActions(parser, window.get()), QString());
   ASSERT_NE(window->context().sketchEditor(), nullptr) << "--edit-sketch opens the editor";
   editor = window->context().sketchEditor();
-  EXPECT_EQ(editor->tool, SketchEditor::Line);
+  EXPECT_EQ(editor->tool(), SketchEditor::Line);
   // The ribbon marks the tool in use, and only it.
   QStringList marked;
   for (const QToolButton* button :

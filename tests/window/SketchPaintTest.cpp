@@ -45,16 +45,16 @@ TEST_F(SketchRegionFill, ADragShowsTheRegionsOfItsStartAndTheReleaseFollows) {
   paint();
   const std::uint64_t computed = model::Document::sketchRegionComputations();
   // A point drag changes the sketch on every move; the fill stays that of the drag's start.
-  editor->drag = true;
-  editor->dragPoint = sketch().startPoint(lines[1]);
+  editor->drag() = true;
+  editor->dragPoint() = sketch().startPoint(lines[1]);
   for (const double x : {22.0, 24.0, 26.0}) {
-    ASSERT_TRUE(sketch().dragPoint(editor->dragPoint, {x, 0}));
+    ASSERT_TRUE(sketch().dragPoint(editor->dragPoint(), {x, 0}));
     paint();
   }
   EXPECT_EQ(model::Document::sketchRegionComputations(), computed);
   // After the release the regions of the changed sketch are computed once and kept.
-  editor->drag = false;
-  editor->dragPoint = -1;
+  editor->drag() = false;
+  editor->dragPoint() = -1;
   paint();
   paint();
   EXPECT_EQ(model::Document::sketchRegionComputations(), computed + 1);
@@ -74,7 +74,7 @@ TEST_F(SketchPaint, DeterminedGeometryIsBrightFreeGeometryAccent) {
   const QPoint centre = pixel({-20, 10}) - QPoint(1, 1);
   const QPoint corner = centre - QPoint(2, 0);
   QImage image = paint();
-  EXPECT_EQ(editor->freeDegrees, 0);
+  EXPECT_EQ(editor->freeDegrees(), 0);
   for (const Vec2& p : probes) EXPECT_TRUE(near(image, pixel(p), determined)) << p.x << ", " << p.y;
   EXPECT_TRUE(near(image, corner, determined, 150, 40));
   // Owned points are hollow.
@@ -112,10 +112,10 @@ TEST_F(SketchPaint, ConstructionLinesAreDashedInWarningDangerOrSelection) {
       s.addConstraint(sketch::Fixed, b);
       s.addConstraint(sketch::Vertical, line);
     }
-    editor->selectedEntities.clear();
-    if (c.selected) editor->selectedEntities.insert(line);
+    editor->selectedEntities().clear();
+    if (c.selected) editor->selectedEntities().insert(line);
     const QImage image = paint();
-    EXPECT_EQ(!editor->unsatisfied.empty(), c.conflict);
+    EXPECT_EQ(!editor->unsatisfied().empty(), c.conflict);
     // Dashes and gaps along the line's pixel row.
     int dash = 0, gap = 0;
     const QPoint from = pixel({-10, 15}), to = pixel({10, 15});
@@ -211,20 +211,20 @@ TEST(SketchMeasureText, LengthsAndAnglesOfTheShapeInProgress) {
 TEST_F(SketchPaint, ToolPreviewShowsMeasuresAndAlignmentSnaps) {
   // The Line tool paints its measure box beside the mouse.
   editor->setTool(SketchEditor::Line);
-  editor->clickPoints = {{0, 0}};
-  editor->cursor = {3, 4};
-  editor->mouse = pixel({3, 4});
+  editor->clickPoints() = {{0, 0}};
+  editor->cursor() = {3, 4};
+  editor->mouse() = pixel({3, 4});
   QImage image = paint();
-  const QPoint corner = editor->mouse + QPoint(16, 18);
+  const QPoint corner = editor->mouse() + QPoint(16, 18);
   EXPECT_TRUE(near(image, corner + QPoint(3, 3), theme().bg1));
   EXPECT_GT(count(image, QRect(corner, QSize(80, 16)), theme().accent, 100, 60), 20);
   EXPECT_EQ(count(image, QRect(corner + QPoint(0, 30), QSize(80, 16)), theme().accent, 100, 60), 0);
 
   // A horizontal alignment snap: the dotted guide from the last click and the icon beside the cursor.
-  editor->clickPoints = {{-10, -20}};
-  editor->currentSnap = app::SnapResult{app::SnapHorizontal, {10, -20}, -1, -1};
-  editor->cursor = {10, -19};
-  editor->mouse = pixel({10, -19});
+  editor->clickPoints() = {{-10, -20}};
+  editor->currentSnap() = app::SnapResult{app::SnapHorizontal, {10, -20}, -1, -1};
+  editor->cursor() = {10, -19};
+  editor->mouse() = pixel({10, -19});
   image = paint();
   const QPoint k = pixel({10, -20});
   int dots = 0;

@@ -120,9 +120,9 @@ class SketchText : public SketchPaintFixture {
  protected:
   // Places the text at p and returns the ids of the curves it made.
   std::vector<int> place(const QString& t, Vec2 p, double height = 10, bool bold = false) {
-    editor->text = t;
-    editor->textHeight = height;
-    editor->textBold = bold;
+    editor->text() = t;
+    editor->textHeight() = height;
+    editor->textBold() = bold;
     const int last = sketch().nextId;
     editor->placeText(p);
     std::vector<int> made;
@@ -144,7 +144,7 @@ class SketchText : public SketchPaintFixture {
   }
   void reset() {
     sketch().clear();
-    editor->undoStack.clear();
+    editor->undoStack().clear();
     editor->setTool(SketchEditor::Select);
   }
 };
@@ -175,13 +175,13 @@ TEST_F(SketchText, DialogShowsItsRowsAndWritesTheSettingsOnPlacing) {
   editor->insertText();
   EXPECT_TRUE(blank->shown);
   EXPECT_FALSE(QSettings().contains(QStringLiteral("sketchText/text")));
-  EXPECT_EQ(editor->tool, SketchEditor::Select);
+  EXPECT_EQ(editor->tool(), SketchEditor::Select);
   EXPECT_EQ(toastText(), QStringLiteral("Kein Text eingegeben – nichts zu platzieren"));
   EXPECT_TRUE(toastWarns());
 
   auto ab = answerTextDialog(QStringLiteral("Platzieren"), QStringLiteral("AB"), true);
   editor->insertText();
-  EXPECT_EQ(editor->tool, SketchEditor::TextPlace);
+  EXPECT_EQ(editor->tool(), SketchEditor::TextPlace);
   EXPECT_EQ(editor->hintText(), QStringLiteral("Lage des Texts „AB“ klicken (linke untere Ecke)"));
   QSettings settings;
   EXPECT_EQ(settings.value("sketchText/text").toString(), QStringLiteral("AB"));
@@ -191,13 +191,13 @@ TEST_F(SketchText, DialogShowsItsRowsAndWritesTheSettingsOnPlacing) {
 
   // The click places it.
   const int line = sketch().addLine(Vec2{-30, -30}, Vec2{-20, -30});
-  editor->selectedEntities = {line};
+  editor->selectedEntities() = {line};
   clearToast();
   editor->toolClick({5, 5}, app::SnapResult{});
-  EXPECT_EQ(editor->tool, SketchEditor::Select);
-  EXPECT_EQ(editor->undoStack.size(), 1u);
+  EXPECT_EQ(editor->tool(), SketchEditor::Select);
+  EXPECT_EQ(editor->undoStack().size(), 1u);
   EXPECT_TRUE(sketch().constraints.empty());
-  EXPECT_EQ(editor->selectedEntities, (std::set<int>{line}));
+  EXPECT_EQ(editor->selectedEntities(), (std::set<int>{line}));
   int curves = 0;
   for (const sketch::Entity& e : sketch().entities) curves += e.kind != sketch::Point && e.id != line;
   EXPECT_EQ(toastText(), QStringLiteral("Text eingefügt (%1 Kurven)").arg(curves));
@@ -264,28 +264,28 @@ TEST_F(SketchText, BlanksShiftAndEachPlacementHasItsOwnPoints) {
   for (const int id : second)
     for (const int p : sketch().pointIds(id)) b.insert(p);
   for (const int p : b) EXPECT_FALSE(a.count(p));
-  EXPECT_EQ(editor->undoStack.size(), 2u);
+  EXPECT_EQ(editor->undoStack().size(), 2u);
 }
 
 TEST_F(SketchText, TextWithoutOutlinesWarnsAndLeavesNoStep) {
-  editor->text = QString(QChar(0x200B));
+  editor->text() = QString(QChar(0x200B));
   editor->setTool(SketchEditor::TextPlace);
   const int points = int(sketch().entities.size());
   clearToast();
   editor->toolClick({0, 0}, app::SnapResult{});
   EXPECT_EQ(toastText(), QStringLiteral("Die Schrift liefert für diesen Text keine Umrisse"));
   EXPECT_TRUE(toastWarns());
-  EXPECT_TRUE(editor->undoStack.empty());
+  EXPECT_TRUE(editor->undoStack().empty());
   EXPECT_EQ(int(sketch().entities.size()), points);
-  EXPECT_EQ(editor->tool, SketchEditor::TextPlace);
+  EXPECT_EQ(editor->tool(), SketchEditor::TextPlace);
 }
 
 TEST_F(SketchText, ScreenshotOfAPlacedTextAndThePreview) {
   place(QStringLiteral("Tarvik"), {-40, -5}, 10);
-  editor->text = QStringLiteral("Gravur");
+  editor->text() = QStringLiteral("Gravur");
   editor->setTool(SketchEditor::TextPlace);
-  editor->cursor = {-10, -25};
-  editor->mouse = pixel(editor->cursor);
+  editor->cursor() = {-10, -25};
+  editor->mouse() = pixel(editor->cursor());
   const QImage overlay = paint();
   editor->repaint();
   ASSERT_TRUE(app::grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("sketch-text.png"))));
@@ -333,9 +333,9 @@ TEST_F(SketchText, DemoExtrasWithoutFiles) {
   EXPECT_GE(openSplines, 2);
   // The closed spline, the offset contour beside it, the closed contours of "TVK" has none.
   EXPECT_GE(closedSplines, 1);
-  EXPECT_EQ(editor->tool, SketchEditor::Select);
-  EXPECT_TRUE(editor->selectedEntities.empty());
-  EXPECT_EQ(editor->undoStack.size(), 2u);
+  EXPECT_EQ(editor->tool(), SketchEditor::Select);
+  EXPECT_TRUE(editor->selectedEntities().empty());
+  EXPECT_EQ(editor->undoStack().size(), 2u);
   EXPECT_TRUE(toastText().startsWith(QStringLiteral("Text eingefügt (")));
   EXPECT_FALSE(QSettings().contains(QStringLiteral("sketchText/text")));
   // Curves of "TVK" with cap height 12 from y = −35.
@@ -421,13 +421,13 @@ TEST(SketchExtrasOption, RunsTheShowcaseInANewSketch) {
           std::abs(editor.sketch()->pointPos(e.point1).y + 50) < 1e-9)
         ++lines;
     EXPECT_EQ(lines, k.dxfLines);
-    EXPECT_EQ(editor.undoStack.size(), k.steps);
+    EXPECT_EQ(editor.undoStack().size(), k.steps);
     const QString last = toastText(*window);
     if (!k.lastToast.isEmpty())
       EXPECT_EQ(last, k.lastToast);
     else
       EXPECT_TRUE(last.startsWith(QStringLiteral("Text eingefügt ("))) << last.toStdString();
-    EXPECT_EQ(editor.tool, SketchEditor::Select);
+    EXPECT_EQ(editor.tool(), SketchEditor::Select);
   }
 }
 

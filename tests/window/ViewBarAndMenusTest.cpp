@@ -447,10 +447,10 @@ TEST(SketchModeBar, FinishesTheSketchAndShowsOnlyInSketchMode) {
             text.arg(name, theme.success.name(), QStringLiteral("Leer – Werkzeug wählen und zeichnen"),
                      theme.textMute.name(), window->context().sketchEditor()->hintText().toHtmlEscaped()));
   // Open degrees of freedom turn the state to the accent colour.
-  window->context().sketchEditor()->freeDegrees = 3;
+  window->context().sketchEditor()->freeDegrees() = 3;
   QAction* undo = window->context().commands().action(QStringLiteral("undo"));
   EXPECT_FALSE(undo->isEnabled());
-  window->context().sketchEditor()->undoStack.push_back(QJsonObject());  // the editor's own history decides
+  window->context().sketchEditor()->undoStack().push_back(QJsonObject());  // the editor's own history decides
   Q_EMIT window->context().sketchEditor()->changed();
   EXPECT_TRUE(undo->isEnabled());
   EXPECT_TRUE(window->context().modeLabel()->text().contains(QStringLiteral("color:") + theme.accent.name()));
@@ -582,15 +582,15 @@ TEST(ViewerMenu, SketchModeOffersToolsSelectionEntriesAndTheDimensionDisplay) {
             head + tools + (QStringList{kSeparator, display, QStringLiteral("Skizze verwerfen")}));
   EXPECT_EQ(window->context().sketchEditor()->dimDisplayMode(), 1);
 
-  window->context().sketchEditor()->selectedEntities = {1};
+  window->context().sketchEditor()->selectedEntities() = {1};
   const QStringList selected{
       kSeparator, QStringLiteral("@sk_construction"), QStringLiteral("Löschen"),
       QStringLiteral("Maße anzeigen als: Wert | Name (d1, d2 …) ✓ | Name = Wert / Formel"),
       QStringLiteral("Skizze verwerfen")};
   EXPECT_EQ(viewerMenu(*window).entries, head + tools + selected);
   // Selected constraints alone count as a selection too.
-  window->context().sketchEditor()->selectedEntities.clear();
-  window->context().sketchEditor()->selectedConstraints = {1};
+  window->context().sketchEditor()->selectedEntities().clear();
+  window->context().sketchEditor()->selectedConstraints() = {1};
   EXPECT_EQ(viewerMenu(*window).entries, head + tools + selected);
   const std::size_t withSketch = controller->document().features.size();
   viewerMenu(*window, QStringLiteral("Skizze verwerfen"));
