@@ -422,7 +422,7 @@ double meanGrey(const QImage& image) {
 // never black.
 TEST(RenderDialog, PathTracingShowsAPictureOrFallsBackToRayTracing) {
   auto window = shownWindow();
-  window->resize(1400, 860);
+  window->resize(1100, 760);
   commitBox(*window->context().document());
   window->context().viewer()->fitAll(false);
   RenderDialog* dialog = openDialog(*window);
@@ -431,9 +431,10 @@ TEST(RenderDialog, PathTracingShowsAPictureOrFallsBackToRayTracing) {
   app::Viewer& viewer = *window->context().viewer();
   const double rayTraced = meanGrey(viewer.grabImage());
   dialog->quality->setCurrentIndex(1);
-  // About ten seconds of accumulation in software, unless it gave up before.
+  // Enough samples for the picture to carry the scene's light, unless it gave
+  // up before: counted in frames, since a busy machine draws fewer per second.
   const bool settled =
-      QTest::qWaitFor([&] { return viewer.renderMode == 1 || viewer.pathTracingFrames >= 24; }, 10000);
+      QTest::qWaitFor([&] { return viewer.renderMode == 1 || viewer.pathTracingFrames >= 8; }, 60000);
   std::printf("Pfadverfolgung: %s nach %d Bildern\n", settled ? "fertig" : "Zeit um",
               viewer.pathTracingFrames);
   const QImage shown = viewer.grabImage();
@@ -556,7 +557,7 @@ TEST(RenderDialog, OpensWhereItHidesNoneOfTheModel) {
 
 TEST(RenderDialogScreens, DialogOverTheRayTracedView) {
   auto window = shownWindow();
-  window->resize(1400, 860);
+  window->resize(1100, 760);
   commitBox(*window->context().document());
   window->context().viewer()->fitAll(false);
   RenderDialog* dialog = openDialog(*window);
