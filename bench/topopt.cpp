@@ -162,18 +162,9 @@ void agreement(benchmark::State& state) {
   }
 }
 
-// The whole run of the command line's cantilever demo, as one library call:
-// a 160 × 20 × 60 box fixed at x = 0 and loaded with 2000 N downwards at
-// x = 160, a quarter of its material, 48 cells along its length, 40
-// iterations, the body built and smoothed.
+// The whole run of the command line's cantilever demo, as one library call.
 void cantilever(benchmark::State& state) {
-  TopOptParams params;
-  params.designSpace = BRepPrimAPI_MakeBox(gp_Pnt(0, -10, 0), 160, 20, 60).Shape();
-  params.fixedFaces = faceAtX(params.designSpace, 0);
-  params.loads = {{faceAtX(params.designSpace, 160), {0, 0, -2000}}};
-  params.volumeFraction = 0.25;
-  params.resolution = 48;
-  params.iterations = 40;
+  const TopOptParams params = tvk::bench::cantileverParams();
   for (auto _ : state) {
     const TopOptResult result = optimizeTopology(params);
     if (!result.ok) state.SkipWithError(result.message.toStdString().c_str());

@@ -49,6 +49,8 @@ bool runAnalysisStep(const CommandLineActions& cli);
 bool runInstructionsStep(const CommandLineActions& cli);
 // Synchronous: the optimisation blocks the window until it returns.
 void runTopologyDemoStep(const CommandLineActions& cli);
+// Seam for tests: the cantilever's cells along its length (0: the demo's own).
+void setTopologyDemoResolution(int resolution);
 void runDocExtrasStep(const CommandLineActions& cli);
 bool runTurntableStep(const CommandLineActions& cli);
 bool runRenderStep(const CommandLineActions& cli);

@@ -30,6 +30,11 @@ constexpr int kResolution = 48;
 constexpr int kIterations = 40;
 constexpr double kTipForce = -2000;  // N along z
 
+int& demoResolution() {
+  static int resolution = kResolution;
+  return resolution;
+}
+
 // The dialog as a user would fill it: the box's end faces across x as
 // fixture and load.
 void fillCantilever(TopOptDialog& dialog, int designBody, const TopoDS_Shape& designSpace) {
@@ -45,11 +50,15 @@ void fillCantilever(TopOptDialog& dialog, int designBody, const TopoDS_Shape& de
   dialog.forceYSpin->setValue(0);
   dialog.forceZSpin->setValue(kTipForce);
   dialog.materialSpin->setValue(kMaterialPercent);
-  dialog.resolutionSpin->setValue(kResolution);
+  dialog.resolutionSpin->setValue(demoResolution());
   dialog.iterationsSpin->setValue(kIterations);
 }
 
 }  // namespace
+
+void setTopologyDemoResolution(int resolution) {
+  demoResolution() = resolution > 0 ? resolution : kResolution;
+}
 
 void runTopologyDemoStep(const CommandLineActions& cli) {
   if (!cli.isSet(QStringLiteral("topopt-demo"))) return;

@@ -35,6 +35,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -539,6 +540,11 @@ TEST(CommandLineSteps, InstructionsAreWrittenLaterAndReported) {
 }
 
 TEST(CommandLineSteps, TopologyDemoOptimisesTheCantileverAndShowsIt) {
+  // The step's own run of 48 cells takes most of a minute; bench_topopt_dialog
+  // (TopologyDemo) times it. Here the same step on a coarser grid.
+  constexpr int kResolution = 24;
+  app::setTopologyDemoResolution(kResolution);
+  const auto restore = qScopeGuard([] { app::setTopologyDemoResolution(0); });
   auto window = shownWindow();
   const QString picture = screenshotPath(QStringLiteral("topopt-demo.png"));
   QFile::remove(picture);
@@ -579,18 +585,26 @@ TEST(CommandLineSteps, TopologyDemoOptimisesTheCantileverAndShowsIt) {
             QStringLiteral("Topologie %1 %").arg(std::lround(line.captured(2).toDouble() * 100)));
 
   // The design space 0…160 × −10…10 × 0…60, fixed at one end and loaded at
-  // the other: the result reaches both ends and keeps about its share of the
-  // box's material (the smoothed surface shrinks it a little).
+  // the other: the result stays inside it (the smoothed surface may bulge
+  // out by less than a cell), reaches both ends and keeps about
+  // its share of the box's material. The smoothed surface shrinks it, the
+  // more the fewer cells a member spans: three across the width here take it
+  // to about 0.1 (at the demo's 48 cells 0.15 to 0.35, which the benchmark
+  // checks).
   Bnd_Box bounds;
   BRepBndLib::Add(optimised.shape, bounds);
   double x0, y0, z0, x1, y1, z1;
   bounds.Get(x0, y0, z0, x1, y1, z1);
-  const double cell = 160.0 / 48;
+  const double cell = 160.0 / kResolution;
   EXPECT_LT(x0, cell);
   EXPECT_GT(x1, 160 - cell);
+  EXPECT_GT(y0, -10 - cell);
+  EXPECT_LT(y1, 10 + cell);
+  EXPECT_GT(z0, -cell);
+  EXPECT_LT(z1, 60 + cell);
   GProp_GProps volume;
   BRepGProp::VolumeProperties(optimised.shape, volume);
-  EXPECT_GT(volume.Mass() / (160.0 * 20 * 60), 0.15);
+  EXPECT_GT(volume.Mass() / (160.0 * 20 * 60), 0.07);
   EXPECT_LT(volume.Mass() / (160.0 * 20 * 60), 0.35);
 
   // Seen along +y, from the front (V3d_Yneg).
