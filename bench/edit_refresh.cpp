@@ -80,10 +80,11 @@ void BM_VisibilityToggle1000(benchmark::State& state) {
   const Handle(AIS_Shape) object = scene.bodyObjects.begin()->second;
   const Poly_Triangulation* mesh = firstMesh(object->Shape());
   const Graphic3d_Group* group = firstGroup(object);
-  const auto& bodies = std::as_const(document.finalState.bodies);
+  // Every body has its mark, as after the first toggle.
+  for (const auto& [id, body] : std::as_const(document.finalState.bodies)) document.hidden[id] = false;
   const auto ours = [&] {
     for (const bool hidden : {true, false}) {
-      for (const auto& [id, body] : bodies) document.hidden[id] = hidden;
+      for (auto& [id, mark] : document.hidden) mark = hidden;
       scene.markDirty(SceneLayer::Visibility);
       scene.flush();
     }

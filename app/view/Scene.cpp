@@ -15,6 +15,7 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace tvk::app {
@@ -259,6 +260,12 @@ void Scene::refresh(int marks) {
 
 void Scene::drawBodies() {
   const int marks = refreshing_;
+  // Only hidden marks changed: every kept presentation still shows its body
+  // as it is, so only the bodies shown or hidden now are touched.
+  if (!(marks & (SceneLayer::Document | SceneLayer::Colours))) {
+    showAndHideBodies();
+    return;
+  }
   const Handle(AIS_InteractiveContext)& context = viewer->context;
   const model::Document& doc = document();
   const auto& bodies = doc.finalState.bodies;
@@ -278,10 +285,7 @@ void Scene::drawBodies() {
         ++it;
         continue;
       }
-      // Parked, ready to be shown as it was; no pick reaches it meanwhile.
-      context->Erase(it->second, false);
-      owners.erase(it->second.get());
-      parkedBodies_.insert(parkedBodies_.end(), bodyObjects.extract(it++));
+      parkBody(it++, parkedBodies_.end());
       continue;
     }
     context->Remove(it->second, false);
@@ -296,10 +300,7 @@ void Scene::drawBodies() {
       ++it;
       continue;
     }
-    context->Remove(it->second, false);
-    staleParked_.erase(it->first);
-    forgetBody(it->first);
-    it = parkedBodies_.erase(it);
+    it = dropParked(it);
   }
 
   // An edit that changes colours or the display mode marks them: a change
@@ -322,7 +323,7 @@ void Scene::drawBodies() {
         continue;
       }
       walkParked.skip();
-      if (!showParked(parked, body, modes)) addBody(id, body, modes);
+      showParked(parked, body, modes, bodyObjects.end());
       continue;
     }
     if (!restyle) continue;
@@ -333,23 +334,70 @@ void Scene::drawBodies() {
   }
 }
 
-bool Scene::showParked(std::map<int, Handle(AIS_Shape)>::iterator parked, const model::Body& body,
-                       const std::vector<int>& modes) {
+void Scene::showAndHideBodies() {
+  const model::Document& doc = document();
+  SortedWalk walkHidden(doc.hidden);
+  const std::vector<int> modes = bodySelectionModes();
+  auto shown = bodyObjects.begin();
+  auto parked = parkedBodies_.begin();
+  // Both maps and the bodies ascend together; a presentation passed over
+  // belongs to a body that is gone (a component hidden as a whole).
+  const auto dropBelow = [&](long long id) {
+    for (; shown != bodyObjects.end() && shown->first < id; shown = bodyObjects.erase(shown)) {
+      viewer->context->Remove(shown->second, false);
+      owners.erase(shown->second.get());
+      forgetBody(shown->first);
+    }
+    while (parked != parkedBodies_.end() && parked->first < id) parked = dropParked(parked);
+  };
+  for (const auto& [id, body] : doc.finalState.bodies) {
+    dropBelow(id);
+    const auto mark = walkHidden.find(id);
+    const bool hide = mark != doc.hidden.end() && mark->second;
+    if (shown != bodyObjects.end() && shown->first == id) {
+      if (hide)
+        parkBody(shown++, parked);
+      else
+        ++shown;
+    } else if (parked != parkedBodies_.end() && parked->first == id) {
+      if (hide)
+        ++parked;
+      else
+        showParked(parked++, body, modes, shown);
+    } else if (!hide && !body.shape.IsNull()) {
+      addBody(id, body, modes);
+    }
+  }
+  dropBelow(std::numeric_limits<long long>::max());
+}
+
+std::map<int, Handle(AIS_Shape)>::iterator Scene::parkBody(std::map<int, Handle(AIS_Shape)>::iterator shown,
+                                                           std::map<int, Handle(AIS_Shape)>::iterator hint) {
+  // Parked, ready to be shown as it was; no pick reaches it meanwhile.
+  viewer->context->Erase(shown->second, false);
+  owners.erase(shown->second.get());
+  return parkedBodies_.insert(hint, bodyObjects.extract(shown));
+}
+
+std::map<int, Handle(AIS_Shape)>::iterator Scene::dropParked(
+    std::map<int, Handle(AIS_Shape)>::iterator parked) {
+  viewer->context->Remove(parked->second, false);
+  staleParked_.erase(parked->first);
+  forgetBody(parked->first);
+  return parkedBodies_.erase(parked);
+}
+
+void Scene::showParked(std::map<int, Handle(AIS_Shape)>::iterator parked, const model::Body& body,
+                       const std::vector<int>& modes, std::map<int, Handle(AIS_Shape)>::iterator hint) {
   const int id = parked->first;
   const Handle(AIS_Shape) object = parked->second;
-  if (!sameGeometry(body, object->Shape())) {
-    viewer->context->Remove(object, false);
-    forgetBody(id);
-    parkedBodies_.erase(parked);
-    return false;
-  }
-  bodyObjects.insert(parkedBodies_.extract(parked));
+  bodyObjects.insert(hint, parkedBodies_.extract(parked));
   owners[object.get()] = {Pick::Body, id, 0, 0, 0, layers_.front()->layer.get()};
   const Handle(AIS_InteractiveContext)& context = viewer->context;
   // The look may have changed while it was hidden; only the edge lines need
   // the presentation computed again, from the mesh it keeps.
   const bool edges = object->Attributes()->FaceBoundaryDraw();
-  if (staleParked_.erase(id)) {
+  if (!staleParked_.empty() && staleParked_.erase(id)) {
     styleBody(object, id);
     object->UnsetTransparency();
   }
@@ -359,7 +407,6 @@ bool Scene::showParked(std::map<int, Handle(AIS_Shape)>::iterator parked, const 
   displayBody(object, modes);
   if (edges != edgesShown() && sameMode) context->Redisplay(object, false, false);
   placeBody(id, object, body.shape);
-  return true;
 }
 
 bool Scene::sameGeometry(const model::Body& body, const TopoDS_Shape& shown) {
