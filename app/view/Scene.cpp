@@ -375,7 +375,8 @@ std::map<int, Handle(AIS_Shape)>::iterator Scene::parkBody(std::map<int, Handle(
                                                            std::map<int, Handle(AIS_Shape)>::iterator hint) {
   // Parked, ready to be shown as it was; no pick reaches it meanwhile.
   viewer->context->Erase(shown->second, false);
-  owners.erase(shown->second.get());
+  // Its owner entry waits for the next body shown: no allocation per toggle.
+  if (auto owner = owners.extract(shown->second.get())) spareOwners_.push_back(std::move(owner));
   return parkedBodies_.insert(hint, bodyObjects.extract(shown));
 }
 
@@ -392,7 +393,16 @@ void Scene::showParked(std::map<int, Handle(AIS_Shape)>::iterator parked, const 
   const int id = parked->first;
   const Handle(AIS_Shape) object = parked->second;
   bodyObjects.insert(hint, parkedBodies_.extract(parked));
-  owners[object.get()] = {Pick::Body, id, 0, 0, 0, layers_.front()->layer.get()};
+  const Owner owner{Pick::Body, id, 0, 0, 0, layers_.front()->layer.get()};
+  if (spareOwners_.empty()) {
+    owners[object.get()] = owner;
+  } else {
+    auto node = std::move(spareOwners_.back());
+    spareOwners_.pop_back();
+    node.key() = object.get();
+    node.mapped() = owner;
+    owners.insert(std::move(node));
+  }
   const Handle(AIS_InteractiveContext)& context = viewer->context;
   // The look may have changed while it was hidden; only the edge lines need
   // the presentation computed again, from the mesh it keeps.
@@ -414,6 +424,11 @@ bool Scene::sameGeometry(const model::Body& body, const TopoDS_Shape& shown) {
 }
 
 void Scene::placeBody(int id, const Handle(AIS_Shape) & object, const TopoDS_Shape& shape) {
+  // The very placement it was computed for: no shift, nothing to work out.
+  if (shape.Location().IsEqual(object->Shape().Location())) {
+    if (bodyShifts_.erase(id)) locateBody(id, object);
+    return;
+  }
   // Placements are made anew at each recompute: equal ones are told apart
   // by their value, not by the kernel's identity of locations.
   const TopLoc_Location shift = shape.Location() * object->Shape().Location().Inverted();

@@ -260,6 +260,8 @@ class Scene : public QObject {
   std::vector<Handle(AIS_InteractiveObject)> featurePreview_;
   // Presentations of hidden bodies, erased and kept for when they are shown.
   std::map<int, Handle(AIS_Shape)> parkedBodies_;
+  // Owner entries of bodies hidden, for those shown next.
+  std::vector<decltype(owners)::node_type> spareOwners_;
   // Those whose look changed while they were hidden.
   std::set<int> staleParked_;
   // Where a body lies relative to the shape its presentation was computed
