@@ -403,19 +403,21 @@ void Scene::showParked(std::map<int, Handle(AIS_Shape)>::iterator parked, const 
     node.mapped() = owner;
     owners.insert(std::move(node));
   }
-  const Handle(AIS_InteractiveContext)& context = viewer->context;
-  // The look may have changed while it was hidden; only the edge lines need
-  // the presentation computed again, from the mesh it keeps.
-  const bool edges = object->Attributes()->FaceBoundaryDraw();
+  // Its look changed while it was hidden only if a change of colours or
+  // modes marked it; only the edge lines need the presentation computed
+  // again, from the mesh it keeps.
   if (!staleParked_.empty() && staleParked_.erase(id)) {
+    const bool edges = object->Attributes()->FaceBoundaryDraw();
     styleBody(object, id);
     object->UnsetTransparency();
+    const bool sameMode = object->DisplayMode() == bodyDisplayMode();
+    object->SetDisplayMode(bodyDisplayMode());
+    displayBody(object, modes);
+    if (edges != edgesShown() && sameMode) viewer->context->Redisplay(object, false, false);
+  } else {
+    // Erasing took its selection modes: shown with those the filter asks.
+    displayBody(object, modes);
   }
-  const bool sameMode = object->DisplayMode() == bodyDisplayMode();
-  object->SetDisplayMode(bodyDisplayMode());
-  // Erasing took its selection modes: shown with those the filter asks.
-  displayBody(object, modes);
-  if (edges != edgesShown() && sameMode) context->Redisplay(object, false, false);
   placeBody(id, object, body.shape);
 }
 
