@@ -424,6 +424,21 @@ BuildState buildAlone(Document& document, int position) {
   return state;
 }
 
+namespace {
+
+// The allocator keeps freed small blocks unmerged and merges all of them on
+// the next request of a kilobyte or more. After a recompute that dropped many
+// results (a rebuild from an emptied cache frees every shape of the last run)
+// that merge costs more than a whole recompute with nothing changed, and it
+// fell on whatever came next. One such request here lets the recompute that
+// freed the blocks pay for them; with nothing freed it costs next to nothing.
+void mergeFreedBlocks() {
+  void* volatile block = ::operator new(4096);
+  ::operator delete(block);
+}
+
+}  // namespace
+
 int Document::recompute() {
   ++recomputeCount;
   updateParameters();
@@ -572,6 +587,7 @@ int Document::recompute() {
   if (!components.empty()) assembleComponents(finalState);
   attachLive(finalState);
   if (firstAfterLoad && built && !stopped) storeResults(*this, walkKeys(*this));
+  if (built) mergeFreedBlocks();
   return errors;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace tvk::app {
 
@@ -59,7 +60,34 @@ bool curveBox(const EntityLookup& lookup, const sketch::Entity& e, sketch::Vec2&
 
 }  // namespace
 
+namespace {
+
+// The editor painting now and the screen its paint found first.
+thread_local const SketchEditor* paintingEditor = nullptr;
+thread_local SketchScreenCache* paintingScreen = nullptr;
+
+SketchScreenCache* checkedScreen(const SketchEditor& editor);
+
+}  // namespace
+
+OnePaintScreen::OnePaintScreen(const SketchEditor& editor)
+    : outerEditor_(std::exchange(paintingEditor, &editor)),
+      outerScreen_(std::exchange(paintingScreen, nullptr)) {}
+
+OnePaintScreen::~OnePaintScreen() {
+  paintingEditor = outerEditor_;
+  paintingScreen = outerScreen_;
+}
+
 SketchScreenCache* currentScreen(const SketchEditor& editor) {
+  if (paintingEditor != &editor) return checkedScreen(editor);
+  if (!paintingScreen) paintingScreen = checkedScreen(editor);
+  return paintingScreen;
+}
+
+namespace {
+
+SketchScreenCache* checkedScreen(const SketchEditor& editor) {
   const sketch::Sketch* s = editor.sketch();
   if (!s) return nullptr;
   const ScreenProjector projector = ScreenProjector::of(*editor.viewer, editor.plane);
@@ -122,6 +150,8 @@ SketchScreenCache* currentScreen(const SketchEditor& editor) {
   editor.screenCache = std::move(fresh);
   return editor.screenCache.get();
 }
+
+}  // namespace
 
 QPointF SketchEditor::toScreen(sketch::Vec2 point) const {
   return ScreenProjector::of(*viewer, plane).map(point);

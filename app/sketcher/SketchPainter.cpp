@@ -205,6 +205,7 @@ QPolygonF arrowHead(QPointF tip, QPointF towards) {
 void SketchEditor::paint(QPainter* painter) {
   if (overlay && overlay->size() != viewer->size())
     overlay->setGeometry(0, 0, viewer->width(), viewer->height());
+  const OnePaintScreen oneScreen(*this);
   if (!paintFromDragPicture(*this, painter)) {
     paintImage(painter);
     paintSketch(painter);

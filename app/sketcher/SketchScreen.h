@@ -152,4 +152,19 @@ double labelAdvance(const QString& text);
 // rebuilt only when one of them changed. Null without a sketch.
 SketchScreenCache* currentScreen(const SketchEditor& editor);
 
+// While it lives, currentScreen gives the editor the screen it found first
+// without checking the sketch again: one paint reads the screen for every
+// layer and changes nothing the screen depends on.
+class OnePaintScreen {
+ public:
+  explicit OnePaintScreen(const SketchEditor& editor);
+  ~OnePaintScreen();
+  OnePaintScreen(const OnePaintScreen&) = delete;
+  OnePaintScreen& operator=(const OnePaintScreen&) = delete;
+
+ private:
+  const SketchEditor* outerEditor_;
+  SketchScreenCache* outerScreen_;
+};
+
 }  // namespace tvk::app
