@@ -340,33 +340,48 @@ void Scene::showAndHideBodies() {
   const std::vector<int> modes = bodySelectionModes();
   auto shown = bodyObjects.begin();
   auto parked = parkedBodies_.begin();
+  const auto dropShown = [&] {
+    viewer->context->Remove(shown->second, false);
+    owners.erase(shown->second.get());
+    forgetBody(shown->first);
+    shown = bodyObjects.erase(shown);
+  };
   // Both maps and the bodies ascend together; a presentation passed over
   // belongs to a body that is gone (a component hidden as a whole).
   const auto dropBelow = [&](long long id) {
-    for (; shown != bodyObjects.end() && shown->first < id; shown = bodyObjects.erase(shown)) {
-      viewer->context->Remove(shown->second, false);
-      owners.erase(shown->second.get());
-      forgetBody(shown->first);
-    }
+    while (shown != bodyObjects.end() && shown->first < id) dropShown();
     while (parked != parkedBodies_.end() && parked->first < id) parked = dropParked(parked);
   };
   for (const auto& [id, body] : doc.finalState.bodies) {
     dropBelow(id);
     const auto mark = walkHidden.find(id);
     const bool hide = mark != doc.hidden.end() && mark->second;
+    // The recompute of a visibility edit may still bring new geometry (a
+    // component's file changed on disk): what stays or comes into view is
+    // checked, a body kept hidden only once it is shown.
     if (shown != bodyObjects.end() && shown->first == id) {
-      if (hide)
+      if (hide) {
         parkBody(shown++, parked);
-      else
+        continue;
+      }
+      if (sameGeometry(body, shown->second->Shape())) {
+        placeBody(id, shown->second, body.shape);
         ++shown;
+        continue;
+      }
+      dropShown();
     } else if (parked != parkedBodies_.end() && parked->first == id) {
-      if (hide)
+      if (hide) {
         ++parked;
-      else
+        continue;
+      }
+      if (sameGeometry(body, parked->second->Shape())) {
         showParked(parked++, body, modes, shown);
-    } else if (!hide && !body.shape.IsNull()) {
-      addBody(id, body, modes);
+        continue;
+      }
+      parked = dropParked(parked);
     }
+    if (!hide && !body.shape.IsNull()) addBody(id, body, modes);
   }
   dropBelow(std::numeric_limits<long long>::max());
 }

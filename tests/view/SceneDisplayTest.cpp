@@ -178,8 +178,8 @@ TEST_F(SceneTest, OnlyUnchangedVisibleBodiesKeepTheirPresentation) {
 // A change of hidden marks alone erases and shows only the bodies whose mark
 // changed: the others keep their presentation untouched, a body shown again
 // is its kept presentation, pickable by faces and edges where the body lies
-// now, and bodies that left the build state (a component hidden as a whole)
-// or joined it are removed or added.
+// now, bodies that left the build state (a component hidden as a whole) or
+// joined it are removed or added, and a body of new geometry is shown anew.
 TEST_F(SceneTest, HiddenMarksAloneTouchOnlyTheBodiesShownOrHidden) {
   auto& bodies = document.finalState.bodies;
   for (const int id : {101, 201, 301}) {
@@ -228,6 +228,14 @@ TEST_F(SceneTest, HiddenMarksAloneTouchOnlyTheBodiesShownOrHidden) {
   ASSERT_TRUE(scene.bodyObjects.contains(401));
   EXPECT_TRUE(pickable(scene.bodyObjects.at(401)));
   EXPECT_EQ(scene.bodyObjects.size(), 3u);
+
+  // New geometry under a recompute that changed only hidden marks.
+  const Handle(AIS_Shape) before = scene.bodyObjects.at(401);
+  bodies.at(401).shape = BRepPrimAPI_MakeBox(gp_Pnt(80, 0, 0), 10, 10, 30).Shape();
+  toggle(201, false);
+  EXPECT_NE(scene.bodyObjects.at(401), before);
+  EXPECT_TRUE(pickable(scene.bodyObjects.at(401)));
+  EXPECT_EQ(viewer.context->DisplayStatus(before), PrsMgr_DisplayStatus_None);
 
   toggle(101, true);
   EXPECT_EQ(viewer.context->DisplayStatus(made.at(101)), PrsMgr_DisplayStatus_Erased);
