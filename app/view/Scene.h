@@ -195,7 +195,8 @@ class Scene : public QObject {
   // again does not mesh it anew.
   void drawBodies();
   // The bodies layer after a change of hidden marks alone: erases the
-  // bodies hidden now and shows those shown again; the others are left alone.
+  // bodies hidden now and shows those shown again; of the others only those
+  // in view are checked for new geometry and placement.
   void showAndHideBodies();
   using BodyIterator = std::map<int, Handle(AIS_Shape)>::iterator;
   // Erases a shown body's presentation and keeps it among the parked ones
