@@ -1,8 +1,9 @@
 // The path from a change to the view, beside the bare work it has to do:
 // - a visibility toggle of 1 000 bodies (all hidden, then all shown again)
 //   through the document and one scene refresh, against the kernel's own
-//   erase and display of the same presentations; the toggle must not mesh
-//   or compute the presentations anew;
+//   erase and display of the scene's own presentations with the same
+//   selection modes and redraw request; the toggle must not mesh or compute
+//   the presentations anew;
 // - a parameter edit of the last feature of a 200-feature part through the
 //   document controller (one undo step, one recompute) and one scene
 //   refresh, against the model's recompute and one new presentation of the
@@ -19,12 +20,17 @@
 #include <AIS_Shape.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Tool.hxx>
+#include <Graphic3d_Group.hxx>
+#include <PrsMgr_Presentation.hxx>
+#include <SelectMgr_SelectionManager.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +56,15 @@ const Poly_Triangulation* firstMesh(const TopoDS_Shape& shape) {
       .get();
 }
 
+// The first group of the shown presentation: computing the presentation
+// again clears its groups and makes new ones.
+const Graphic3d_Group* firstGroup(const Handle(AIS_Shape) & object) {
+  for (const Handle(PrsMgr_Presentation) & presentation : object->Presentations())
+    if (presentation->Mode() == object->DisplayMode() && !presentation->Groups().IsEmpty())
+      return presentation->Groups().First().get();
+  return nullptr;
+}
+
 void BM_VisibilityToggle1000(benchmark::State& state) {
   const std::unique_ptr<Viewer> viewer = shownViewer();
   tvk::model::Document document;
@@ -64,32 +79,40 @@ void BM_VisibilityToggle1000(benchmark::State& state) {
   const int firstId = scene.bodyObjects.begin()->first;
   const Handle(AIS_Shape) object = scene.bodyObjects.begin()->second;
   const Poly_Triangulation* mesh = firstMesh(object->Shape());
+  const Graphic3d_Group* group = firstGroup(object);
+  // Every body has its mark, as after the first toggle.
+  for (const auto& [id, body] : std::as_const(document.finalState.bodies)) document.hidden[id] = false;
   const auto ours = [&] {
     for (const bool hidden : {true, false}) {
-      for (auto& [id, body] : document.finalState.bodies) document.hidden[id] = hidden;
+      for (auto& [id, mark] : document.hidden) mark = hidden;
       scene.markDirty(SceneLayer::Visibility);
       scene.flush();
     }
   };
 
-  // The same presentations made by hand, as the scene makes them.
+  // The kernel's redisplay of the very presentations the scene shows, with
+  // the selection modes of the scene's filter (faces and edges) and the
+  // same one redraw request at the end: what a toggle cannot do without.
   std::vector<Handle(AIS_Shape)> objects;
-  for (const auto& [id, body] : document.finalState.bodies) {
-    objects.push_back(new AIS_Shape(body.shape));
-    viewer->context->Display(objects.back(), AIS_Shaded, 4, false);
-    viewer->context->Activate(objects.back(), 2);
-  }
+  for (const auto& [id, shown] : scene.bodyObjects) objects.push_back(shown);
+  const Handle(AIS_InteractiveContext)& context = viewer->context;
   const auto bare = [&] {
-    for (const Handle(AIS_Shape) & shape : objects) viewer->context->Erase(shape, false);
+    for (const Handle(AIS_Shape) & shape : objects) context->Erase(shape, false);
+    viewer->requestRedraw();
     for (const Handle(AIS_Shape) & shape : objects) {
-      viewer->context->Display(shape, AIS_Shaded, 4, false);
-      viewer->context->Activate(shape, 2);
+      context->Display(shape, shape->DisplayMode(), 4, false);
+      context->SetSelectionModeActive(shape, 2, true, AIS_SelectionModesConcurrency_Multiple, false);
     }
+    viewer->requestRedraw();
   };
   tvk::bench::paired(state, ours, bare);
-  if (scene.bodyObjects.at(firstId) != object || firstMesh(object->Shape()) != mesh)
-    state.SkipWithError("the toggle made the presentation or the mesh anew");
-  for (const Handle(AIS_Shape) & shape : objects) viewer->context->Remove(shape, false);
+  const bool pickable = context->SelectionManager()->IsActivated(object, 4) &&
+                        context->SelectionManager()->IsActivated(object, 2);
+  if (scene.bodyObjects.at(firstId) != object || firstMesh(object->Shape()) != mesh ||
+      firstGroup(object) != group)
+    state.SkipWithError("the toggle meshed or computed the presentation anew");
+  else if (!context->IsDisplayed(object) || !pickable)
+    state.SkipWithError("a body shown again is not pickable by its faces and edges");
 }
 BENCHMARK(BM_VisibilityToggle1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -143,5 +166,6 @@ BENCHMARK(BM_ParameterEdit200)->UseManualTime()->Iterations(1)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
+  tvk::bench::takePairCount(argc, argv);
   return tvk::bench::runViewerBenchmarks(argc, argv);
 }

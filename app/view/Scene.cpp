@@ -15,6 +15,7 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace tvk::app {
@@ -259,6 +260,12 @@ void Scene::refresh(int marks) {
 
 void Scene::drawBodies() {
   const int marks = refreshing_;
+  // Only hidden marks changed: every kept presentation still shows its body
+  // as it is, so only the bodies shown or hidden now are touched.
+  if (!(marks & (SceneLayer::Document | SceneLayer::Colours))) {
+    showAndHideBodies();
+    return;
+  }
   const Handle(AIS_InteractiveContext)& context = viewer->context;
   const model::Document& doc = document();
   const auto& bodies = doc.finalState.bodies;
@@ -278,10 +285,7 @@ void Scene::drawBodies() {
         ++it;
         continue;
       }
-      // Parked, ready to be shown as it was; no pick reaches it meanwhile.
-      context->Erase(it->second, false);
-      owners.erase(it->second.get());
-      parkedBodies_.insert(parkedBodies_.end(), bodyObjects.extract(it++));
+      parkBody(it++, parkedBodies_.end());
       continue;
     }
     context->Remove(it->second, false);
@@ -296,10 +300,7 @@ void Scene::drawBodies() {
       ++it;
       continue;
     }
-    context->Remove(it->second, false);
-    staleParked_.erase(it->first);
-    forgetBody(it->first);
-    it = parkedBodies_.erase(it);
+    it = dropParked(it);
   }
 
   // An edit that changes colours or the display mode marks them: a change
@@ -322,7 +323,7 @@ void Scene::drawBodies() {
         continue;
       }
       walkParked.skip();
-      if (!showParked(parked, body, modes)) addBody(id, body, modes);
+      showParked(parked, body, modes, bodyObjects.end());
       continue;
     }
     if (!restyle) continue;
@@ -333,33 +334,106 @@ void Scene::drawBodies() {
   }
 }
 
-bool Scene::showParked(std::map<int, Handle(AIS_Shape)>::iterator parked, const model::Body& body,
-                       const std::vector<int>& modes) {
+void Scene::showAndHideBodies() {
+  const model::Document& doc = document();
+  SortedWalk walkHidden(doc.hidden);
+  const std::vector<int> modes = bodySelectionModes();
+  auto shown = bodyObjects.begin();
+  auto parked = parkedBodies_.begin();
+  const auto dropShown = [&] {
+    viewer->context->Remove(shown->second, false);
+    owners.erase(shown->second.get());
+    forgetBody(shown->first);
+    shown = bodyObjects.erase(shown);
+  };
+  // Both maps and the bodies ascend together; a presentation passed over
+  // belongs to a body that is gone (a component hidden as a whole).
+  const auto dropBelow = [&](long long id) {
+    while (shown != bodyObjects.end() && shown->first < id) dropShown();
+    while (parked != parkedBodies_.end() && parked->first < id) parked = dropParked(parked);
+  };
+  for (const auto& [id, body] : doc.finalState.bodies) {
+    dropBelow(id);
+    const auto mark = walkHidden.find(id);
+    const bool hide = mark != doc.hidden.end() && mark->second;
+    // The recompute of a visibility edit may still bring new geometry (a
+    // component's file changed on disk): what stays or comes into view is
+    // checked, a body kept hidden only once it is shown.
+    if (shown != bodyObjects.end() && shown->first == id) {
+      if (hide) {
+        parkBody(shown++, parked);
+        continue;
+      }
+      if (sameGeometry(body, shown->second->Shape())) {
+        placeBody(id, shown->second, body.shape);
+        ++shown;
+        continue;
+      }
+      dropShown();
+    } else if (parked != parkedBodies_.end() && parked->first == id) {
+      if (hide) {
+        ++parked;
+        continue;
+      }
+      if (sameGeometry(body, parked->second->Shape())) {
+        showParked(parked++, body, modes, shown);
+        continue;
+      }
+      parked = dropParked(parked);
+    }
+    if (!hide && !body.shape.IsNull()) addBody(id, body, modes);
+  }
+  dropBelow(std::numeric_limits<long long>::max());
+}
+
+std::map<int, Handle(AIS_Shape)>::iterator Scene::parkBody(std::map<int, Handle(AIS_Shape)>::iterator shown,
+                                                           std::map<int, Handle(AIS_Shape)>::iterator hint) {
+  // Parked, ready to be shown as it was; no pick reaches it meanwhile.
+  viewer->context->Erase(shown->second, false);
+  // Its owner entry waits for the next body shown: no allocation per toggle.
+  if (auto owner = owners.extract(shown->second.get())) spareOwners_.push_back(std::move(owner));
+  return parkedBodies_.insert(hint, bodyObjects.extract(shown));
+}
+
+std::map<int, Handle(AIS_Shape)>::iterator Scene::dropParked(
+    std::map<int, Handle(AIS_Shape)>::iterator parked) {
+  viewer->context->Remove(parked->second, false);
+  staleParked_.erase(parked->first);
+  forgetBody(parked->first);
+  return parkedBodies_.erase(parked);
+}
+
+void Scene::showParked(std::map<int, Handle(AIS_Shape)>::iterator parked, const model::Body& body,
+                       const std::vector<int>& modes, std::map<int, Handle(AIS_Shape)>::iterator hint) {
   const int id = parked->first;
   const Handle(AIS_Shape) object = parked->second;
-  if (!sameGeometry(body, object->Shape())) {
-    viewer->context->Remove(object, false);
-    forgetBody(id);
-    parkedBodies_.erase(parked);
-    return false;
+  bodyObjects.insert(hint, parkedBodies_.extract(parked));
+  const Owner owner{Pick::Body, id, 0, 0, 0, layers_.front()->layer.get()};
+  if (spareOwners_.empty()) {
+    owners[object.get()] = owner;
+  } else {
+    auto node = std::move(spareOwners_.back());
+    spareOwners_.pop_back();
+    node.key() = object.get();
+    node.mapped() = owner;
+    owners.insert(std::move(node));
   }
-  bodyObjects.insert(parkedBodies_.extract(parked));
-  owners[object.get()] = {Pick::Body, id, 0, 0, 0, layers_.front()->layer.get()};
-  const Handle(AIS_InteractiveContext)& context = viewer->context;
-  // The look may have changed while it was hidden; only the edge lines need
-  // the presentation computed again, from the mesh it keeps.
-  const bool edges = object->Attributes()->FaceBoundaryDraw();
-  if (staleParked_.erase(id)) {
+  // Its look changed while it was hidden only if a change of colours or
+  // modes marked it; only the edge lines need the presentation computed
+  // again, from the mesh it keeps.
+  if (!staleParked_.empty() && staleParked_.erase(id)) {
+    const bool edges = object->Attributes()->FaceBoundaryDraw();
     styleBody(object, id);
     object->UnsetTransparency();
+    const bool sameMode = object->DisplayMode() == bodyDisplayMode();
+    object->SetDisplayMode(bodyDisplayMode());
+    displayBody(object, modes);
+    if (edges != edgesShown() && sameMode) viewer->context->Redisplay(object, false, false);
+  } else {
+    // Erasing took its selection modes: shown with those the filter asks.
+    displayBody(object, modes);
   }
-  const bool sameMode = object->DisplayMode() == bodyDisplayMode();
-  object->SetDisplayMode(bodyDisplayMode());
-  // Erasing took its selection modes: shown with those the filter asks.
-  displayBody(object, modes);
-  if (edges != edgesShown() && sameMode) context->Redisplay(object, false, false);
   placeBody(id, object, body.shape);
-  return true;
 }
 
 bool Scene::sameGeometry(const model::Body& body, const TopoDS_Shape& shown) {
@@ -367,6 +441,11 @@ bool Scene::sameGeometry(const model::Body& body, const TopoDS_Shape& shown) {
 }
 
 void Scene::placeBody(int id, const Handle(AIS_Shape) & object, const TopoDS_Shape& shape) {
+  // The very placement it was computed for: no shift, nothing to work out.
+  if (shape.Location().IsEqual(object->Shape().Location())) {
+    if (bodyShifts_.erase(id)) locateBody(id, object);
+    return;
+  }
   // Placements are made anew at each recompute: equal ones are told apart
   // by their value, not by the kernel's identity of locations.
   const TopLoc_Location shift = shape.Location() * object->Shape().Location().Inverted();

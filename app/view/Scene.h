@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace tvk::model {
@@ -150,8 +151,10 @@ class Scene : public QObject {
 
   Viewer* viewer;
   DocumentSource source;
-  // Keyed by the presentation's address; each one is held by bodyObjects or extras.
-  std::map<const AIS_InteractiveObject*, Owner> owners;
+  // Keyed by the presentation's address; each one is held by bodyObjects or
+  // extras. Hashed: showing and hiding bodies adds and takes entries by the
+  // thousand.
+  std::unordered_map<const AIS_InteractiveObject*, Owner> owners;
   std::map<int, Handle(AIS_Shape)> bodyObjects;
   // Every other presentation: those of the layers and the feature preview.
   std::vector<Handle(AIS_InteractiveObject)> extras;
@@ -191,10 +194,21 @@ class Scene : public QObject {
   // colours. A hidden body's presentation is kept erased, so that showing it
   // again does not mesh it anew.
   void drawBodies();
-  // Shows a kept presentation of a hidden body again; false when it was made
-  // for another shape (it is removed then).
-  bool showParked(std::map<int, Handle(AIS_Shape)>::iterator parked, const model::Body& body,
-                  const std::vector<int>& modes);
+  // The bodies layer after a change of hidden marks alone: erases the
+  // bodies hidden now and shows those shown again; of the others only those
+  // in view are checked for new geometry and placement.
+  void showAndHideBodies();
+  using BodyIterator = std::map<int, Handle(AIS_Shape)>::iterator;
+  // Erases a shown body's presentation and keeps it among the parked ones
+  // (the hint as for std::map::insert); returns where it went.
+  BodyIterator parkBody(BodyIterator shown, BodyIterator hint);
+  // Removes a kept presentation of a hidden body; returns the next one.
+  BodyIterator dropParked(BodyIterator parked);
+  // Shows a kept presentation of a hidden body again, as the current look
+  // and selection filter ask, where the body lies now. The hint as for
+  // std::map::insert into bodyObjects.
+  void showParked(BodyIterator parked, const model::Body& body, const std::vector<int>& modes,
+                  BodyIterator hint);
   // Whether a presentation computed for `shown` can show the body: the same
   // geometry, perhaps placed elsewhere.
   static bool sameGeometry(const model::Body& body, const TopoDS_Shape& shown);
@@ -247,6 +261,8 @@ class Scene : public QObject {
   std::vector<Handle(AIS_InteractiveObject)> featurePreview_;
   // Presentations of hidden bodies, erased and kept for when they are shown.
   std::map<int, Handle(AIS_Shape)> parkedBodies_;
+  // Owner entries of bodies hidden, for those shown next.
+  std::vector<decltype(owners)::node_type> spareOwners_;
   // Those whose look changed while they were hidden.
   std::set<int> staleParked_;
   // Where a body lies relative to the shape its presentation was computed

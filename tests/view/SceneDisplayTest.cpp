@@ -8,9 +8,11 @@
 #include "tests/view/SceneFixtures.h"
 
 #include <AIS_TextLabel.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
 #include <Prs3d_ShadingAspect.hxx>
+#include <SelectMgr_SelectionManager.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -171,6 +173,77 @@ TEST_F(SceneTest, OnlyUnchangedVisibleBodiesKeepTheirPresentation) {
   EXPECT_EQ(scene.bodyObjects.at(id), moved) << "shown again as it was kept, without meshing anew";
   EXPECT_EQ(scene.bodyObjects.at(id)->DisplayMode(), AIS_WireFrame);
   EXPECT_TRUE(viewer.context->IsDisplayed(scene.bodyObjects.at(id)));
+}
+
+// A change of hidden marks alone erases and shows only the bodies whose mark
+// changed: the others keep their presentation untouched, a body shown again
+// is its kept presentation, pickable by faces and edges where the body lies
+// now, bodies that left the build state (a component hidden as a whole) or
+// joined it are removed or added, and a body of new geometry is shown anew.
+TEST_F(SceneTest, HiddenMarksAloneTouchOnlyTheBodiesShownOrHidden) {
+  auto& bodies = document.finalState.bodies;
+  for (const int id : {101, 201, 301}) {
+    bodies[id].id = id;
+    bodies[id].shape = BRepPrimAPI_MakeBox(gp_Pnt(20.0 * id / 100, 0, 0), 10, 10, 10).Shape();
+  }
+  scene.rebuild();
+  const std::map<int, Handle(AIS_Shape)> made = scene.bodyObjects;
+  const auto toggle = [&](int id, bool hidden) {
+    document.hidden[id] = hidden;
+    scene.markDirty(app::SceneLayer::Visibility);
+    scene.flush();
+  };
+  const auto pickable = [&](const Handle(AIS_Shape) & object) {
+    const Handle(SelectMgr_SelectionManager)& selection = viewer.context->SelectionManager();
+    return viewer.context->IsDisplayed(object) && selection->IsActivated(object, 4) &&
+           selection->IsActivated(object, 2) && ownerOf(object).kind == 4;
+  };
+
+  toggle(201, true);
+  EXPECT_FALSE(scene.bodyObjects.contains(201));
+  EXPECT_FALSE(viewer.context->IsDisplayed(made.at(201)));
+  EXPECT_FALSE(scene.owners.contains(made.at(201).get()));
+  for (const int id : {101, 301}) {
+    EXPECT_EQ(scene.bodyObjects.at(id), made.at(id));
+    EXPECT_TRUE(pickable(made.at(id)));
+  }
+
+  // Moved while hidden, as a recompute may place it.
+  gp_Trsf up;
+  up.SetTranslation(gp_Vec(0, 0, 7));
+  bodies.at(201).shape.Move(TopLoc_Location(up));
+  scene.markDirty(app::SceneLayer::Document);
+  scene.flush();
+  EXPECT_FALSE(viewer.context->IsDisplayed(made.at(201)));
+
+  bodies.erase(301);
+  bodies[401].id = 401;
+  bodies[401].shape = BRepPrimAPI_MakeBox(gp_Pnt(80, 0, 0), 10, 10, 10).Shape();
+  toggle(201, false);
+  EXPECT_EQ(scene.bodyObjects.at(201), made.at(201)) << "shown again as it was kept";
+  EXPECT_TRUE(pickable(made.at(201)));
+  EXPECT_TRUE(made.at(201)->LocalTransformation().TranslationPart().IsEqual(gp_XYZ(0, 0, 7), 1e-12));
+  EXPECT_FALSE(viewer.context->IsDisplayed(made.at(301)));
+  EXPECT_FALSE(scene.owners.contains(made.at(301).get()));
+  ASSERT_TRUE(scene.bodyObjects.contains(401));
+  EXPECT_TRUE(pickable(scene.bodyObjects.at(401)));
+  EXPECT_EQ(scene.bodyObjects.size(), 3u);
+
+  // New geometry under a recompute that changed only hidden marks.
+  const Handle(AIS_Shape) before = scene.bodyObjects.at(401);
+  bodies.at(401).shape = BRepPrimAPI_MakeBox(gp_Pnt(80, 0, 0), 10, 10, 30).Shape();
+  toggle(201, false);
+  EXPECT_NE(scene.bodyObjects.at(401), before);
+  EXPECT_TRUE(pickable(scene.bodyObjects.at(401)));
+  EXPECT_EQ(viewer.context->DisplayStatus(before), PrsMgr_DisplayStatus_None);
+
+  toggle(101, true);
+  EXPECT_EQ(viewer.context->DisplayStatus(made.at(101)), PrsMgr_DisplayStatus_Erased);
+  bodies.erase(101);
+  toggle(101, false);
+  EXPECT_EQ(viewer.context->DisplayStatus(made.at(101)), PrsMgr_DisplayStatus_None) << "gone while parked";
+  EXPECT_EQ(viewer.context->DisplayStatus(made.at(301)), PrsMgr_DisplayStatus_None);
+  EXPECT_FALSE(scene.bodyObjects.contains(101));
 }
 
 // The kernel's mesher spends about 90 s on the 130 000 triangles a rough
