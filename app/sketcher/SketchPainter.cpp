@@ -261,6 +261,25 @@ void SketchEditor::paintRegions(QPainter* painter, model::Feature& feature,
   if (!filled.isEmpty()) painter->fillPath(filled, withAlpha(Theme::instance().accent, 0.07));
 }
 
+namespace {
+
+void paintOrigin(QPainter* painter, QPointF origin) {
+  painter->setPen(pen(Theme::instance().accent3, 1.4));
+  painter->setBrush(Qt::NoBrush);
+  painter->drawLine(origin - QPointF(7, 0), origin + QPointF(7, 0));
+  painter->drawLine(origin - QPointF(0, 7), origin + QPointF(0, 7));
+  painter->drawEllipse(origin, 3, 3);
+}
+
+void paintRubberBand(QPainter* painter, const QRectF& band) {
+  const Theme& theme = Theme::instance();
+  painter->setPen(pen(theme.accent, 1, Qt::DashLine));
+  painter->setBrush(withAlpha(theme.accent, 0.08));
+  painter->drawRect(band);
+}
+
+}  // namespace
+
 void SketchEditor::paintSketchItems(QPainter* painter, const PaintItems* only) {
   const sketch::Sketch* s = sketch();
   model::Feature* feature = sketchFeature();
@@ -329,20 +348,9 @@ void SketchEditor::paintSketchItems(QPainter* painter, const PaintItems* only) {
     painter->drawEllipse(at.position, radius, radius);
   }
 
-  // 4. Origin.
-  const QPointF origin = toScreen({0, 0});
-  painter->setPen(pen(theme.accent3, 1.4));
-  painter->setBrush(Qt::NoBrush);
-  painter->drawLine(origin - QPointF(7, 0), origin + QPointF(7, 0));
-  painter->drawLine(origin - QPointF(0, 7), origin + QPointF(0, 7));
-  painter->drawEllipse(origin, 3, 3);
-
-  // 5. Rubber band.
-  if (rubberBand_) {
-    painter->setPen(pen(theme.accent, 1, Qt::DashLine));
-    painter->setBrush(withAlpha(theme.accent, 0.08));
-    painter->drawRect(QRectF(toScreen(pressPosition_), QPointF(mouse_)).normalized());
-  }
+  // 4. Origin; 5. rubber band.
+  paintOrigin(painter, toScreen({0, 0}));
+  if (rubberBand_) paintRubberBand(painter, QRectF(toScreen(pressPosition_), QPointF(mouse_)).normalized());
 }
 
 void SketchEditor::paintDimensionItems(QPainter* painter, const PaintItems* only) {
