@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 
+#include <set>
+
 namespace tvk::app {
 
 namespace {
@@ -72,13 +74,21 @@ QJsonObject newFeatureParams(const model::Document& document, const QString& typ
   if (definition && !selection.isEmpty()) {
     QJsonArray faces;
     QJsonArray edges;
+    // A face, edge or vertex stands for its body, each body once.
+    std::set<int> bodies;
     for (const Pick& pick : selection) {
+      if (pick.kind >= Pick::Face && pick.kind <= Pick::Body) bodies.insert(pick.id);
       if (pick.kind == Pick::Face) faces.append(model::Document::faceRef(pick.id, TopoDS::Face(pick.shape)));
       if (pick.kind == Pick::Edge) edges.append(model::Document::edgeRef(pick.id, TopoDS::Edge(pick.shape)));
     }
     for (const model::ParamDef& d : definition->params) {
       if (d.kind == model::ParamKind::Faces && !faces.isEmpty()) params.insert(d.key, faces);
       if (d.kind == model::ParamKind::Edges && !edges.isEmpty()) params.insert(d.key, edges);
+      if (d.kind == model::ParamKind::Bodies && !bodies.empty() && !params.contains(d.key)) {
+        QJsonArray ids;
+        for (const int id : bodies) ids.append(id);
+        params.insert(d.key, ids);
+      }
     }
   }
   if ((type == QLatin1String("extrude") || type == QLatin1String("revolve")) &&
