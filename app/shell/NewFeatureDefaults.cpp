@@ -43,6 +43,20 @@ QJsonArray unusedProfile(const model::Document& document) {
   return regions;
 }
 
+// The body list of a type that works on whole bodies alone (move, scale,
+// split …); where faces, edges or a second body list take picks too, or the
+// list may stay empty, a selection says nothing certain about it.
+const model::ParamDef* soleBodyList(const model::FeatureType& type) {
+  const model::ParamDef* found = nullptr;
+  for (const model::ParamDef& d : type.params) {
+    if (d.kind == model::ParamKind::Faces || d.kind == model::ParamKind::Edges) return nullptr;
+    if (d.kind != model::ParamKind::Bodies) continue;
+    if (found || d.optional || !d.condition.isEmpty()) return nullptr;
+    found = &d;
+  }
+  return found;
+}
+
 }  // namespace
 
 bool refersToSketch(const QJsonValue& value, int sketchId) {
@@ -84,11 +98,12 @@ QJsonObject newFeatureParams(const model::Document& document, const QString& typ
     for (const model::ParamDef& d : definition->params) {
       if (d.kind == model::ParamKind::Faces && !faces.isEmpty()) params.insert(d.key, faces);
       if (d.kind == model::ParamKind::Edges && !edges.isEmpty()) params.insert(d.key, edges);
-      if (d.kind == model::ParamKind::Bodies && !bodies.empty() && !params.contains(d.key)) {
-        QJsonArray ids;
-        for (const int id : bodies) ids.append(id);
-        params.insert(d.key, ids);
-      }
+    }
+    const model::ParamDef* bodyList = soleBodyList(*definition);
+    if (bodyList && !bodies.empty() && !params.contains(bodyList->key)) {
+      QJsonArray ids;
+      for (const int id : bodies) ids.append(id);
+      params.insert(bodyList->key, ids);
     }
   }
   if ((type == QLatin1String("extrude") || type == QLatin1String("revolve")) &&
