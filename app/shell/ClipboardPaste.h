@@ -3,6 +3,8 @@
 // built, and committed only when it made bodies.
 #pragma once
 
+#include <vector>
+
 class QMimeData;
 
 namespace tvk::app {
@@ -18,7 +20,8 @@ struct PasteOutcome {
     Pasted,
   };
   Kind kind = NoBodies;
-  int bodies = 0;  // made by the pasted feature
+  int bodies = 0;            // made by the pasted feature
+  std::vector<int> bodyIds;  // of those bodies, ascending
 };
 
 PasteOutcome pasteBodiesInto(DocumentController& controller, const QMimeData* mime);

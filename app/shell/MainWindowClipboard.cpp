@@ -7,7 +7,14 @@
 #include "app/shell/MainWindow.h"
 #include "app/tree/Browser.h"
 #include "app/view/Scene.h"
+#include "app/view/Viewer.h"
 #include "model/Document.h"
+
+#include <AIS_InteractiveContext.hxx>
+#include <AIS_Shape.hxx>
+#include <SelectMgr_EntityOwner.hxx>
+#include <SelectMgr_Selection.hxx>
+#include <SelectMgr_SensitiveEntity.hxx>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -32,6 +39,44 @@ void MainWindow::copyBodies() {
   showToast(QStringLiteral("%1 Körper kopiert – mit Strg+V einfügen").arg(copied.count), false);
 }
 
+namespace {
+
+// The owners a click on the body could select under the current filter:
+// the whole body when bodies are picked, else its faces, edges or vertices.
+std::vector<Handle(SelectMgr_EntityOwner)> clickableOwners(const Handle(AIS_InteractiveObject) & object) {
+  std::vector<Handle(SelectMgr_EntityOwner)> owners;
+  for (const int mode : {AIS_Shape::SelectionMode(TopAbs_SHAPE), AIS_Shape::SelectionMode(TopAbs_FACE),
+                         AIS_Shape::SelectionMode(TopAbs_EDGE), AIS_Shape::SelectionMode(TopAbs_VERTEX)}) {
+    const Handle(SelectMgr_Selection) selection = object->Selection(mode);
+    if (selection.IsNull() || selection->GetSelectionState() != SelectMgr_SOS_Activated) continue;
+    std::set<const SelectMgr_EntityOwner*> seen;
+    for (const Handle(SelectMgr_SensitiveEntity) & entity : selection->Entities()) {
+      const Handle(SelectMgr_EntityOwner)& owner = entity->BaseSensitive()->OwnerId();
+      if (!owner.IsNull() && seen.insert(owner.get()).second) owners.push_back(owner);
+    }
+    if (!owners.empty()) break;
+  }
+  return owners;
+}
+
+// The copy lies on its original; selected, it is what "Verschieben" takes.
+void selectPastedBodies(Scene& scene, Viewer& viewer, const std::vector<int>& ids) {
+  scene.flush();
+  const Handle(AIS_InteractiveContext)& context = viewer.context;
+  context->ClearSelected(false);
+  for (const int id : ids) {
+    const Handle(AIS_InteractiveObject) object = scene.bodyObject(id);
+    if (object.IsNull()) continue;
+    for (const Handle(SelectMgr_EntityOwner) & owner : clickableOwners(object))
+      context->AddOrRemoveSelected(owner, false);
+  }
+  viewer.requestRedraw();
+  // Told as a click tells it: the status line and the modules follow.
+  Q_EMIT viewer.selectionChanged();
+}
+
+}  // namespace
+
 PasteOutcome pasteBodiesInto(DocumentController& controller, const QMimeData* mime) {
   const QString format = QString::fromLatin1(kBodiesMimeType);
   if (!mime || !mime->hasFormat(format)) return {PasteOutcome::NoBodies};
@@ -54,16 +99,16 @@ PasteOutcome pasteBodiesInto(DocumentController& controller, const QMimeData* mi
   while (document.features[std::size_t(position)]->id != featureId) ++position;
   const model::BuildState before = document.stateBefore(position);
   const model::BuildState after = document.stateBefore(position + 1);
-  int made = 0;
+  std::vector<int> made;
   for (const auto& entry : after.bodies)
-    if (before.bodies.find(entry.first) == before.bodies.end()) ++made;
-  if (!feature->error.isEmpty() || made == 0) {
+    if (before.bodies.find(entry.first) == before.bodies.end()) made.push_back(entry.first);
+  if (!feature->error.isEmpty() || made.empty()) {
     controller.revert();
     return {PasteOutcome::Damaged};
   }
   // The commit's recompute finds the feature's result in the cache.
   controller.commit(QStringLiteral("Einfügen"));
-  return {PasteOutcome::Pasted, made};
+  return {PasteOutcome::Pasted, int(made.size()), made};
 }
 
 void MainWindow::pasteBodies() {
@@ -83,6 +128,7 @@ void MainWindow::pasteBodies() {
       break;
     case PasteOutcome::Pasted:
       browser->refresh();
+      selectPastedBodies(*scene, *viewer, outcome.bodyIds);
       showToast(QStringLiteral("%1 Körper eingefügt – mit „Verschieben“ positionieren").arg(outcome.bodies),
                 false);
       break;

@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 
+#include <set>
+
 namespace tvk::app {
 
 namespace {
@@ -39,6 +41,20 @@ QJsonArray unusedProfile(const model::Document& document) {
   for (const sketch::ProfileRegion& region : document.sketchRegions(sketch, entry->second.plane))
     if (region.filled) regions.append(model::regionRef(sketch.id, region.point.x, region.point.y));
   return regions;
+}
+
+// The body list of a type that works on whole bodies alone (move, scale,
+// split …); where faces, edges or a second body list take picks too, or the
+// list may stay empty, a selection says nothing certain about it.
+const model::ParamDef* soleBodyList(const model::FeatureType& type) {
+  const model::ParamDef* found = nullptr;
+  for (const model::ParamDef& d : type.params) {
+    if (d.kind == model::ParamKind::Faces || d.kind == model::ParamKind::Edges) return nullptr;
+    if (d.kind != model::ParamKind::Bodies) continue;
+    if (found || d.optional || !d.condition.isEmpty()) return nullptr;
+    found = &d;
+  }
+  return found;
 }
 
 }  // namespace
@@ -72,13 +88,22 @@ QJsonObject newFeatureParams(const model::Document& document, const QString& typ
   if (definition && !selection.isEmpty()) {
     QJsonArray faces;
     QJsonArray edges;
+    // A face, edge or vertex stands for its body, each body once.
+    std::set<int> bodies;
     for (const Pick& pick : selection) {
+      if (pick.kind >= Pick::Face && pick.kind <= Pick::Body) bodies.insert(pick.id);
       if (pick.kind == Pick::Face) faces.append(model::Document::faceRef(pick.id, TopoDS::Face(pick.shape)));
       if (pick.kind == Pick::Edge) edges.append(model::Document::edgeRef(pick.id, TopoDS::Edge(pick.shape)));
     }
     for (const model::ParamDef& d : definition->params) {
       if (d.kind == model::ParamKind::Faces && !faces.isEmpty()) params.insert(d.key, faces);
       if (d.kind == model::ParamKind::Edges && !edges.isEmpty()) params.insert(d.key, edges);
+    }
+    const model::ParamDef* bodyList = soleBodyList(*definition);
+    if (bodyList && !bodies.empty() && !params.contains(bodyList->key)) {
+      QJsonArray ids;
+      for (const int id : bodies) ids.append(id);
+      params.insert(bodyList->key, ids);
     }
   }
   if ((type == QLatin1String("extrude") || type == QLatin1String("revolve")) &&

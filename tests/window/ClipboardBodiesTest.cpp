@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -248,6 +249,32 @@ TEST(ClipboardBodies, PasteAddsOneImportFeatureAtTheCopiedPlacesEachTime) {
   for (const auto& entry : w.doc().finalState.bodies) names.append(w.doc().bodyName(entry.first));
   EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size()) << names.join(", ").toStdString();
   EXPECT_TRUE(names.contains(QStringLiteral("Links 2"))) << names.join(", ").toStdString();
+}
+
+// The copy lands on its original: it is selected, and "Verschieben" takes
+// it and not the original.
+TEST(ClipboardBodies, PastedBodyIsSelectedAndMoveTakesIt) {
+  ClipboardWindow w;
+  const std::vector<int> before = w.bodyIds();
+  w.select(gp_Pnt(0, 0, 20));
+  w.run("copy");
+  w.run("paste");
+  ASSERT_EQ(w.doc().finalState.bodies.size(), 3u);
+  const int pasted = w.bodyIds().back();
+  ASSERT_EQ(std::count(before.begin(), before.end(), pasted), 0);
+
+  const QList<app::Pick> picks = w.window->context().scene()->selection();
+  ASSERT_FALSE(picks.isEmpty());
+  for (const app::Pick& pick : picks) EXPECT_EQ(pick.id, pasted);
+  // Its faces stand for it, as a click on it would.
+  EXPECT_EQ(picks.size(), 6);
+
+  w.run("f_move");
+  const model::Feature* move = w.doc().findFeature(w.window->context().commandPanel()->featureId);
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->type, QStringLiteral("move"));
+  EXPECT_EQ(move->params.value("bodies").toArray(), QJsonArray{pasted});
+  w.window->context().commandPanel()->cancel();
 }
 
 // Names made free against the document and against each other.
