@@ -58,6 +58,17 @@ class SketchToolStack : public SketchWindowFixture {
     return !state.clickPoints.empty() || !state.clickSnaps.empty() || !state.picks.empty();
   }
 
+  // A grey 40 × 20 mm image around the origin, for the image tools.
+  void addReferenceImage() {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    editor->setImageBlock(QJsonObject{{QStringLiteral("data"), app::encodeReferenceImage(image)},
+                                      {QStringLiteral("x"), -20},
+                                      {QStringLiteral("y"), -10},
+                                      {QStringLiteral("w"), 40},
+                                      {QStringLiteral("h"), 20}});
+  }
+
   // Chooses the tool as its command does.
   void choose(SketchEditor::Tool tool, sketch::ConstraintType kind) {
     if (tool == SketchEditor::Constraint)
@@ -69,13 +80,7 @@ class SketchToolStack : public SketchWindowFixture {
 
 TEST_F(SketchToolStack, EachToolIsEnteredAndLeftThroughTheStack) {
   // A line to pick and an image to calibrate and move.
-  QImage image(40, 20, QImage::Format_RGB32);
-  image.fill(Qt::gray);
-  editor->setImageBlock(QJsonObject{{QStringLiteral("data"), app::encodeReferenceImage(image)},
-                                    {QStringLiteral("x"), -20},
-                                    {QStringLiteral("y"), -10},
-                                    {QStringLiteral("w"), 40},
-                                    {QStringLiteral("h"), 20}});
+  addReferenceImage();
   const int line = sketch().addLine(Vec2{-20, -30}, Vec2{20, -30});
   editor->refresh();
   const Vec2 onLine{0, -30};
@@ -158,13 +163,7 @@ TEST_F(SketchToolStack, EachToolIsEnteredAndLeftThroughTheStack) {
 // tool shows its shape once it has a click, and nothing of it once Escape has
 // dropped the click.
 TEST_F(SketchToolStack, EachDrawingToolPreviewsItsShapeFromThePendingClick) {
-  QImage image(40, 20, QImage::Format_RGB32);
-  image.fill(Qt::gray);
-  editor->setImageBlock(QJsonObject{{QStringLiteral("data"), app::encodeReferenceImage(image)},
-                                    {QStringLiteral("x"), -20},
-                                    {QStringLiteral("y"), -10},
-                                    {QStringLiteral("w"), 40},
-                                    {QStringLiteral("h"), 20}});
+  addReferenceImage();
   editor->textHeight() = 8;
   editor->text() = QStringLiteral("Tarvik");
   const Vec2 first{-12, -6};
