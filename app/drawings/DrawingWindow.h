@@ -390,7 +390,7 @@ class DrawingWindow : public QMainWindow {
   // Exact projections by key. A std::map: references into it stay valid
   // while other entries are added.
   std::map<QString, drawing::ViewProjection> geometryCache_;
-  quint64 bodyFingerprint_ = 0;
+  quint64 bodyFingerprint = 0;
   bool quietWaits_ = false;
   QLabel* progressLabel_ = nullptr;
   QToolButton* cancelButton_ = nullptr;

@@ -249,9 +249,9 @@ TopoDS_Shape DrawingWindow::viewShape(double explode) {
     shapes.push_back(body.shape);
   }
   const bool anyVisible = !shapes.empty();
-  if (fp != bodyFingerprint_) {
+  if (fp != bodyFingerprint) {
     dropProjections();
-    bodyFingerprint_ = fp;
+    bodyFingerprint = fp;
     fingerprintShapes_ = std::move(shapes);
   }
   reportBodies(anyVisible);
