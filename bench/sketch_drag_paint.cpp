@@ -5,6 +5,7 @@
 // dimensions from a fixed origin, except the dragged one, which is free to move.
 // Run under an X server: xvfb-run -a build/bench/bench_sketch_drag_paint
 // (TVK_DRAG_PAINT_IMAGE=/tmp/drag saves the picture of one move, see BM_DragPaint).
+#include "PairedTiming.h"
 #include "ViewerBench.h"
 
 #include "app/WindowModules.h"
@@ -245,7 +246,50 @@ void BM_BareSolve(benchmark::State& state) {
   setCounters(state, s);
 }
 
+// A whole mouse move beside the bare solver holding the corner at the next
+// position, in alternating pairs (--pairs=N), with the load printed. Before
+// timing, the drag step must leave the sketch exactly as the bare solve does.
+void BM_DragMovePaired(benchmark::State& state) {
+  DragScene& s = scene(int(state.range(0)));
+  sketch::Sketch& sk = *s.editor->sketch();
+  const sketch::Entity* corner = sk.findEntity(s.dragged);
+  sketch::SolveOptions options;
+  options.held = {corner->param0, corner->param1};
+  const auto bareSolve = [&] {
+    const Vec2 to = s.next();
+    sk.params[corner->param0] = to.x;
+    sk.params[corner->param1] = to.y;
+    return sketch::solveSketch(sk, options);
+  };
+  const std::vector<double> from = sk.params;
+  const int step = s.step;
+  s.drag();
+  const std::vector<double> dragged = sk.params;
+  sk.params = from;
+  s.step = step;
+  const sketch::SolveResult bare = bareSolve();
+  if (!bare.ok || sk.params != dragged) {
+    state.SkipWithError("the drag step does not end where the bare solve does");
+    return;
+  }
+  bench::paired(
+      state,
+      [&] {
+        s.drag();
+        s.paint();
+      },
+      [&] { benchmark::DoNotOptimize(bareSolve()); });
+  setCounters(state, s);
+  state.counters["residual"] = bare.maxResidual;
+}
+
 BENCHMARK(BM_DragMove)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragMovePaired)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragFirstMoves)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragSolve)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragPaint)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -258,5 +302,6 @@ BENCHMARK(BM_BareSolve)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   // The window is built as the program builds it, with all its modules.
   tvk::app::registerWindowModules();
+  tvk::bench::takePairCount(argc, argv);
   return tvk::bench::runViewerBenchmarks(argc, argv);
 }
