@@ -230,19 +230,34 @@ void BM_DragLayout(benchmark::State& state) {
   setCounters(state, s);
 }
 
+// The bare solver on the scene's sketch: the corner set to the next mouse position and held there.
+class BareSolve {
+ public:
+  explicit BareSolve(DragScene& s) : s_(s), sketch_(*s.editor->sketch()) {
+    const sketch::Entity* corner = sketch_.findEntity(s.dragged);
+    x_ = corner->param0;
+    y_ = corner->param1;
+    options_.held = {x_, y_};
+  }
+  sketch::SolveResult operator()() {
+    const Vec2 to = s_.next();
+    sketch_.params[x_] = to.x;
+    sketch_.params[y_] = to.y;
+    return sketch::solveSketch(sketch_, options_);
+  }
+
+ private:
+  DragScene& s_;
+  sketch::Sketch& sketch_;
+  std::int32_t x_ = -1, y_ = -1;
+  sketch::SolveOptions options_;
+};
+
 // The bare solver on the same sketch with the corner held, for comparison with the drag step.
 void BM_BareSolve(benchmark::State& state) {
   DragScene& s = scene(int(state.range(0)));
-  sketch::Sketch& sk = *s.editor->sketch();
-  const sketch::Entity* corner = sk.findEntity(s.dragged);
-  sketch::SolveOptions options;
-  options.held = {corner->param0, corner->param1};
-  for (auto _ : state) {
-    const Vec2 to = s.next();
-    sk.params[corner->param0] = to.x;
-    sk.params[corner->param1] = to.y;
-    benchmark::DoNotOptimize(sketch::solveSketch(sk, options));
-  }
+  BareSolve bareSolve(s);
+  for (auto _ : state) benchmark::DoNotOptimize(bareSolve());
   setCounters(state, s);
 }
 
@@ -252,15 +267,7 @@ void BM_BareSolve(benchmark::State& state) {
 void BM_DragMovePaired(benchmark::State& state) {
   DragScene& s = scene(int(state.range(0)));
   sketch::Sketch& sk = *s.editor->sketch();
-  const sketch::Entity* corner = sk.findEntity(s.dragged);
-  sketch::SolveOptions options;
-  options.held = {corner->param0, corner->param1};
-  const auto bareSolve = [&] {
-    const Vec2 to = s.next();
-    sk.params[corner->param0] = to.x;
-    sk.params[corner->param1] = to.y;
-    return sketch::solveSketch(sk, options);
-  };
+  BareSolve bareSolve(s);
   const std::vector<double> from = sk.params;
   const int step = s.step;
   s.drag();
