@@ -269,7 +269,7 @@ bool holdsPixel(const QImage& image, const QRect& device) {
 }
 
 // The tiles of the picture that hold a pixel, joined along each row of tiles.
-QRegion paintedTiles(const QImage& image, const QSize& size, int ratio) {
+QRegion paintedTiles(const QImage& image, const QSize& size, double ratio) {
   const QRect deviceWhole = image.rect();
   QRegion out;
   for (int top = 0; top < size.height(); top += kTile) {
@@ -279,7 +279,9 @@ QRegion paintedTiles(const QImage& image, const QSize& size, int ratio) {
       runStart = -1;
     };
     for (int left = 0; left < size.width(); left += kTile) {
-      const QRect device = QRect(left * ratio, top * ratio, kTile * ratio, kTile * ratio) & deviceWhole;
+      // Every device pixel the tile reaches into, also at a fractional ratio.
+      const QRect device =
+          QRectF(left * ratio, top * ratio, kTile * ratio, kTile * ratio).toAlignedRect() & deviceWhole;
       if (holdsPixel(image, device)) {
         if (runStart < 0) runStart = left;
       } else {
@@ -307,7 +309,7 @@ void makePicture(SketchEditor& editor, SketchDragPicture& held, const QPainter& 
   editor.paintDimensionItems(&painter, &kept);
   editor.paintGlyphItems(&painter, &kept);
   painter.end();
-  held.painted = paintedTiles(held.image, held.setting.size, int(std::lround(ratio)));
+  held.painted = paintedTiles(held.image, held.setting.size, ratio);
   held.dimensionBounds.assign(dimensions.size(), QRect());
   for (size_t i = 0; i < dimensions.size(); ++i)
     if (kept.dimensions[i])
