@@ -50,6 +50,7 @@
 
 #include "app/startup/WindowlessRuns.h"
 #include "bench/PairedTiming.h"
+#include "io/Allocator.h"
 #include "io/Xcaf.h"
 
 namespace {
@@ -306,5 +307,8 @@ BENCHMARK(BM_ConvertPart)->UseManualTime()->Iterations(1)->Unit(benchmark::kMill
 BENCHMARK(BM_ConvertAssembly)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  // As the program's own start does: both sides run under the allocator's
+  // settings a user's run has.
+  tvk::io::keepFreedMemoryForReuse();
   return tvk::bench::runPairedBenchmarks(argc, argv);
 }
