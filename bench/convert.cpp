@@ -50,6 +50,7 @@
 
 #include "app/startup/WindowlessRuns.h"
 #include "bench/PairedTiming.h"
+#include "bench/bare/BodyCounts.h"
 #include "io/Allocator.h"
 #include "io/Xcaf.h"
 
@@ -137,24 +138,16 @@ void collectBodies(const TDF_Label& label, const TopLoc_Location& place, std::ve
 }
 
 std::string measureLine(const TopoDS_Shape& shape) {
-  int faces = 0, shells = 0, solids = 0, open = 0;
-  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) ++faces;
-  for (TopExp_Explorer it(shape, TopAbs_SHELL); it.More(); it.Next()) ++shells;
-  for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next()) ++solids;
-  TopTools_IndexedDataMapOfShapeListOfShape facesOfEdges;
-  TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, facesOfEdges);
-  for (int e = 1; e <= facesOfEdges.Extent(); ++e)
-    if (facesOfEdges(e).Extent() <= 1 && !BRep_Tool::Degenerated(TopoDS::Edge(facesOfEdges.FindKey(e))))
-      ++open;
+  const BodyCounts counts = countBody(shape);
   double volume = 0;
-  if (solids > 0) {
+  if (counts.solids > 0) {
     GProp_GProps props;
     BRepGProp::VolumeProperties(shape, props);
     volume = props.Mass();
   }
   char line[160];
   std::snprintf(line, sizeof line, "%d Flächen, %d Schalen, %d Volumen, %d offene Kanten, Volumen %.1f mm³",
-                faces, shells, solids, open, volume);
+                counts.faces, counts.shells, counts.solids, counts.openEdges, volume);
   return line;
 }
 

@@ -269,18 +269,25 @@ Side bareExact(int which, int type) {
           }};
 }
 
-// What the bare polygonal run finds, counted as our lines are: visible and
-// silhouette edges, hidden ones (the isometric view draws none).
-LineCounts barePolygonalCounts(int which, int type) {
+// The bare polygonal run: the kernel's mesher on the part in place, then its
+// polygonal hidden-line removal.
+void barePolygonalRun(int which, int type, HLRBRep_PolyHLRToShape& result) {
   TopoDS_Shape shape = part(which);
-  BRepTools::Clean(shape);
   BRepMesh_IncrementalMesh(shape, 0.05, false, 0.3, true);
   Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
   algo->Load(shape);
   algo->Projector(HLRAlgo_Projector(viewAxes(type)));
   algo->Update();
-  HLRBRep_PolyHLRToShape result;
   result.Update(algo);
+}
+
+// What the bare polygonal run finds, counted as our lines are: visible and
+// silhouette edges, hidden ones (the isometric view draws none).
+LineCounts barePolygonalCounts(int which, int type) {
+  TopoDS_Shape shape = part(which);
+  BRepTools::Clean(shape);
+  HLRBRep_PolyHLRToShape result;
+  barePolygonalRun(which, type, result);
   LineCounts counts{edgeCount(result.VCompound()), 0, edgeCount(result.OutLineVCompound())};
   if (type != ViewIso)
     counts[LineHidden] = edgeCount(result.HCompound()) + edgeCount(result.OutLineHCompound());
@@ -290,14 +297,8 @@ LineCounts barePolygonalCounts(int which, int type) {
 
 Side barePolygonal(int which, int type) {
   return {freshInput(which), [which, type] {
-            TopoDS_Shape shape = part(which);
-            BRepMesh_IncrementalMesh(shape, 0.05, false, 0.3, true);
-            Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
-            algo->Load(shape);
-            algo->Projector(HLRAlgo_Projector(viewAxes(type)));
-            algo->Update();
             HLRBRep_PolyHLRToShape result;
-            result.Update(algo);
+            barePolygonalRun(which, type, result);
             benchmark::DoNotOptimize(result.VCompound());
             benchmark::DoNotOptimize(result.OutLineVCompound());
             if (type != ViewIso) {
