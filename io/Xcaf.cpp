@@ -114,7 +114,7 @@ namespace {
 // Whether the document holds any colour: every colour the readers set is an
 // entry of the colour tool's table. Without one, no body can have a colour,
 // and looking for one searches the whole document for every part and each
-// of its faces, which took a tenth of reading a large assembly.
+// of its faces: a twentieth of reading an assembly of 2 000 uncoloured bodies.
 bool holdsColours(const Handle(XCAFDoc_ColorTool) & colors) {
   TDF_LabelSequence table;
   colors->GetColors(table);
