@@ -18,6 +18,7 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <HLRAlgo_Projector.hxx>
 #include <HLRBRep_Algo.hxx>
 #include <HLRBRep_HLRToShape.hxx>
@@ -31,6 +32,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -40,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/PairedTiming.h"
 #include "drawing/ProjectionDetail.h"
 #include "drawing/ProjectionJob.h"
 #include "io/Allocator.h"
@@ -52,6 +55,27 @@ int faceCount(const TopoDS_Shape& shape) {
   TopTools_IndexedMapOfShape faces;
   TopExp::MapShapes(shape, TopAbs_FACE, faces);
   return faces.Extent();
+}
+
+// Edges of a hidden-line result compound, each once, without degenerate ones.
+int edgeCount(const TopoDS_Shape& compound) {
+  if (compound.IsNull()) return 0;
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(compound, TopAbs_EDGE, edges);
+  int count = 0;
+  for (int i = 1; i <= edges.Extent(); ++i)
+    if (!BRep_Tool::Degenerated(TopoDS::Edge(edges(i)))) ++count;
+  return count;
+}
+
+// Lines per class: visible, hidden, silhouette.
+using LineCounts = std::array<int, 3>;
+
+LineCounts countsOf(const ViewProjection& view) {
+  LineCounts counts{};
+  for (const ViewLine& line : view.lines)
+    if (line.lineClass >= 0 && line.lineClass < 3) ++counts[std::size_t(line.lineClass)];
+  return counts;
 }
 
 // 240 × 160 × 20 plate: 60 bores, 10 pockets with rounded corners.
@@ -212,6 +236,7 @@ void paired(benchmark::State& state, const Side& ours, const Side& bare) {
   state.counters["ours_faults"] = median(oursFaults);
   state.counters["bare_faults"] = median(bareFaults);
   state.counters["pairs"] = pairCount;
+  state.counters["load1"] = tvk::bench::loadAverage();
   state.counters["faces"] = faceCount(part(static_cast<int>(state.range(0))));
   state.SetLabel(state.range(1) == ViewIso ? "iso" : "front+hidden");
 }
@@ -244,16 +269,36 @@ Side bareExact(int which, int type) {
           }};
 }
 
+// The bare polygonal run: the kernel's mesher on the part in place, then its
+// polygonal hidden-line removal.
+void barePolygonalRun(int which, int type, HLRBRep_PolyHLRToShape& result) {
+  TopoDS_Shape shape = part(which);
+  BRepMesh_IncrementalMesh(shape, 0.05, false, 0.3, true);
+  Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
+  algo->Load(shape);
+  algo->Projector(HLRAlgo_Projector(viewAxes(type)));
+  algo->Update();
+  result.Update(algo);
+}
+
+// What the bare polygonal run finds, counted as our lines are: visible and
+// silhouette edges, hidden ones (the isometric view draws none).
+LineCounts barePolygonalCounts(int which, int type) {
+  TopoDS_Shape shape = part(which);
+  BRepTools::Clean(shape);
+  HLRBRep_PolyHLRToShape result;
+  barePolygonalRun(which, type, result);
+  LineCounts counts{edgeCount(result.VCompound()), 0, edgeCount(result.OutLineVCompound())};
+  if (type != ViewIso)
+    counts[LineHidden] = edgeCount(result.HCompound()) + edgeCount(result.OutLineHCompound());
+  BRepTools::Clean(shape);
+  return counts;
+}
+
 Side barePolygonal(int which, int type) {
   return {freshInput(which), [which, type] {
-            TopoDS_Shape shape = part(which);
-            BRepMesh_IncrementalMesh(shape, 0.05, false, 0.3, true);
-            Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
-            algo->Load(shape);
-            algo->Projector(HLRAlgo_Projector(viewAxes(type)));
-            algo->Update();
             HLRBRep_PolyHLRToShape result;
-            result.Update(algo);
+            barePolygonalRun(which, type, result);
             benchmark::DoNotOptimize(result.VCompound());
             benchmark::DoNotOptimize(result.OutLineVCompound());
             if (type != ViewIso) {
@@ -304,7 +349,17 @@ void BM_projectView_exact(benchmark::State& state) {
   paired(state, oursProjectView(which(state), type(state), true), bareExact(which(state), type(state)));
 }
 void BM_projectView_polygonal(benchmark::State& state) {
+  // The same lines as the bare run before any timing.
+  const LineCounts ours = countsOf(projectView(part(which(state)), type(state), true, false));
+  const LineCounts bare = barePolygonalCounts(which(state), type(state));
+  if (ours != bare) {
+    state.SkipWithError("the lines differ from the bare run's");
+    return;
+  }
   paired(state, oursProjectView(which(state), type(state), false), barePolygonal(which(state), type(state)));
+  state.counters["visible"] = ours[LineVisible];
+  state.counters["hidden"] = ours[LineHidden];
+  state.counters["silhouette"] = ours[LineSilhouette];
 }
 void BM_job_exact(benchmark::State& state) {
   paired(state, oursJob(which(state), type(state), true), bareExact(which(state), type(state)));

@@ -18,6 +18,7 @@
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <Message_ProgressIndicator.hxx>
+#include <OSD_Parallel.hxx>
 #include <Poly_Triangulation.hxx>
 #include <RWGltf_CafReader.hxx>
 #include <RWObj_CafReader.hxx>
@@ -113,11 +114,21 @@ BrokenEntries brokenEntries(const Handle(StepData_StepModel) & model) {
 }
 
 void readStep(Job& job) {
-  if (!stepNumbersFinite(job.path)) {
+  // The two checks of the text before the kernel's parser sees it only read
+  // the file: each on a core of its own where one is free.
+  bool finite = true;
+  StepReferences references = StepReferences::Sound;
+  OSD_Parallel::For(0, 2, [&](int task) {
+    if (task == 0)
+      finite = stepNumbersFinite(job.path);
+    else
+      references = stepReferences(job.path);
+  });
+  if (!finite) {
     job.result.error = numbersOutOfRange("STEP");
     return;
   }
-  switch (stepReferences(job.path)) {
+  switch (references) {
     case StepReferences::Sound:
       break;
     case StepReferences::CyclicOrDeep:

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 namespace tvk::io {
 namespace {
@@ -117,16 +118,32 @@ class StepScanner {
     }
   }
 
+  // Files number their instances densely from 1: a table by number serves
+  // those, the hash the rest, so that a huge number cannot size the table
+  // (it stays within twice the instances met so far).
   int indexOf(qint64 id) {
+    if (id >= 0 && id >= qint64(byNumber_.size()) && id < 2 * qint64(refs_.size()) + kTableSlack)
+      byNumber_.resize(std::size_t(std::max(id + 1, 2 * qint64(byNumber_.size()))), -1);
+    int* slot = id >= 0 && id < qint64(byNumber_.size()) ? &byNumber_[std::size_t(id)] : nullptr;
+    if (slot && *slot >= 0) return *slot;
+    // Met before the table reached it, or beyond the table.
     const auto found = index_.constFind(id);
-    if (found != index_.constEnd()) return *found;
+    if (found != index_.constEnd()) {
+      if (slot) *slot = *found;
+      return *found;
+    }
     const int index = int(refs_.size());
-    index_.insert(id, index);
+    if (slot)
+      *slot = index;
+    else
+      index_.insert(id, index);
     refs_.emplace_back();
     defined_.push_back(false);
     return index;
   }
 
+  static constexpr qint64 kTableSlack = 4096;
+  std::vector<int> byNumber_;
   QHash<qint64, int> index_;
   std::vector<std::vector<int>> refs_;
   std::vector<bool> defined_;

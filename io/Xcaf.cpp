@@ -111,9 +111,19 @@ QString xcafLabelName(const TDF_Label& label) {
 
 namespace {
 
+// Whether the document holds any colour: every colour the readers set is an
+// entry of the colour tool's table. Without one, no body can have a colour,
+// and looking for one searches the whole document for every part and each
+// of its faces: a twentieth of reading an assembly of 2 000 uncoloured bodies.
+bool holdsColours(const Handle(XCAFDoc_ColorTool) & colors) {
+  TDF_LabelSequence table;
+  colors->GetColors(table);
+  return !table.IsEmpty();
+}
+
 void walk(const Handle(XCAFDoc_ColorTool) & colors, const TDF_Label& label, const TopLoc_Location& location,
           const QString& path, QList<ImportedBody>& bodies, bool& assembly, int depth, WalkBudget& budget,
-          ShapeColors& shapeColors) {
+          ShapeColors& shapeColors, bool coloured) {
   if (depth > kMaxDepth || budget.exhausted()) return;
   ++budget.steps;
 
@@ -134,7 +144,7 @@ void walk(const Handle(XCAFDoc_ColorTool) & colors, const TDF_Label& label, cons
     TDF_LabelSequence components;
     XCAFDoc_ShapeTool::GetComponents(prototype, components, Standard_False);
     for (const TDF_Label& component : components) {
-      walk(colors, component, placed, childPath, bodies, assembly, depth + 1, budget, shapeColors);
+      walk(colors, component, placed, childPath, bodies, assembly, depth + 1, budget, shapeColors, coloured);
     }
     return;
   }
@@ -146,7 +156,7 @@ void walk(const Handle(XCAFDoc_ColorTool) & colors, const TDF_Label& label, cons
   body.assemblyPath = path;
   body.shape = placedShape(shape, placed);
   Quantity_Color color;
-  if (findColor(colors, label, prototype, shape, shapeColors, color)) {
+  if (coloured && findColor(colors, label, prototype, shape, shapeColors, color)) {
     body.hasColor = true;
     color.Values(body.r, body.g, body.b, Quantity_TOC_sRGB);
   }
@@ -160,7 +170,7 @@ void walkXcafLabel(const Handle(XCAFDoc_ColorTool) & colors, const TDF_Label& la
                    bool& assembly, int depth) {
   WalkBudget budget;
   ShapeColors shapeColors;
-  walk(colors, label, location, path, bodies, assembly, depth, budget, shapeColors);
+  walk(colors, label, location, path, bodies, assembly, depth, budget, shapeColors, holdsColours(colors));
 }
 
 void collectXcafBodies(const Handle(TDocStd_Document) & document, ImportResult& result) {
@@ -171,8 +181,10 @@ void collectXcafBodies(const Handle(TDocStd_Document) & document, ImportResult& 
   shapes->GetFreeShapes(free);
   WalkBudget budget;
   ShapeColors shapeColors;
+  const bool coloured = holdsColours(colors);
   for (const TDF_Label& label : free) {
-    walk(colors, label, TopLoc_Location(), QString(), result.bodies, result.assembly, 0, budget, shapeColors);
+    walk(colors, label, TopLoc_Location(), QString(), result.bodies, result.assembly, 0, budget, shapeColors,
+         coloured);
   }
   if (budget.exhausted()) {
     result.ok = false;

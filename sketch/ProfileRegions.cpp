@@ -14,6 +14,7 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <ElCLib.hxx>
 #include <GCPnts_QuasiUniformDeflection.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom_Plane.hxx>
@@ -125,6 +126,9 @@ constexpr double kJoin = 1e-6;       // end points this close are one vertex (th
 constexpr double kClearance = 1e-5;  // curves closer than this go the general way
 constexpr double kCuspAngle = 0.2;   // curves meeting at a sharper angle go the general way
 constexpr double kLineCuspAngle = 1e-9;
+const double kCuspTangent = std::tan(kCuspAngle);
+const double kLineCuspTangent = std::tan(kLineCuspAngle);
+constexpr int kMaxCircleSteps = 1 << 16;
 
 struct Polyline {
   std::vector<Vec2> points;
@@ -139,6 +143,21 @@ Polyline edgePolyline(const TopoDS_Shape& shape, const gp_Ax3& plane) {
   if (curve.GetType() == GeomAbs_Line) {
     result.points = {worldToPlane(plane, curve.Value(curve.FirstParameter())),
                      worldToPlane(plane, curve.Value(curve.LastParameter()))};
+  } else if (curve.GetType() == GeomAbs_Circle) {
+    // Even steps whose chords keep within the deviation: the same bound as
+    // the general sampler's, without its search for where to divide, which
+    // was most of finding the regions of a sketch of circles.
+    const gp_Circ circle = curve.Circle();
+    const double f = curve.FirstParameter(), l = curve.LastParameter();
+    const double step = 2 * std::acos(std::max(-1.0, 1 - kRayChord / circle.Radius()));
+    // A circle of kilometres gets no more than kMaxCircleSteps: its chords
+    // then deviate further, which the checks below are told.
+    const double steps = std::ceil((l - f) / step);
+    const int n = steps > kMaxCircleSteps ? kMaxCircleSteps : std::max(4, static_cast<int>(steps));
+    result.points.reserve(std::size_t(n) + 1);
+    for (int i = 0; i <= n; ++i)
+      result.points.push_back(worldToPlane(plane, ElCLib::Value(f + (l - f) * i / n, circle)));
+    result.deviation = std::max(kRayChord, circle.Radius() * (1 - std::cos((l - f) / (2 * n))));
   } else {
     const GCPnts_QuasiUniformDeflection sampler(curve, kRayChord);
     if (!sampler.IsDone() || sampler.NbPoints() < 2) return {};
@@ -296,10 +315,14 @@ bool loopsKeepApart(const std::vector<Loop>& loops) {
       }
       // Neighbours meet at one point: they must part there at an angle that
       // leaves no room for touching again within the curves' deviation.
+      // The angle between the two is below the limit: a positive dot
+      // product and a cross product smaller than the limit's tangent times it
+      // (both limits are far below a right angle).
+      const double tangent = apart > kClearance ? kCuspTangent : kLineCuspTangent;
       const auto cusp = [&](Vec2 meet, Vec2 u, Vec2 w) {
         const Vec2 a = u - meet, b = w - meet;
-        const double angle = std::atan2(std::abs(cross(a, b)), dot(a, b));
-        return angle < (apart > kClearance ? kCuspAngle : kLineCuspAngle);
+        const double along = dot(a, b);
+        return along > 0 && std::abs(cross(a, b)) < tangent * along;
       };
       if ((sNext && cusp(s.b, s.a, t.b)) || (tNext && cusp(t.b, t.a, s.b))) return false;
     }
@@ -346,6 +369,19 @@ std::optional<Vec2> pointInside(const std::vector<const Loop*>& rings) {
 }
 
 TopoDS_Wire loopWire(const Loop& loop, const std::vector<TopoDS_Shape>& edges, bool counterClockwise) {
+  if (loop.edges.size() == 1) {
+    // A closed curve of its own, such as a circle: the wire the wire maker
+    // would make of it, without its search for connections.
+    const TopoDS_Edge& edge = TopoDS::Edge(edges[loop.edges.front().first]);
+    if (!BRep_Tool::IsClosed(edge)) return {};
+    TopoDS_Wire wire;
+    BRep_Builder builder;
+    builder.MakeWire(wire);
+    builder.Add(wire, edge);
+    wire.Closed(Standard_True);
+    if ((loop.signedArea > 0) != counterClockwise) wire.Reverse();
+    return wire;
+  }
   BRepBuilderAPI_MakeWire make;
   for (const auto& [edge, backwards] : loop.edges) make.Add(TopoDS::Edge(edges[edge]));
   if (!make.IsDone()) return {};

@@ -24,6 +24,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "BodyCounts.h"
+
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   STEPControl_Controller::Init();
@@ -41,19 +43,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i <= free.Length(); ++i) {
     const TopoDS_Shape shape = XCAFDoc_ShapeTool::GetShape(free(i));
     builder.Add(all, shape);
-    int faces = 0, shells = 0, solids = 0, open = 0;
-    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) ++faces;
-    for (TopExp_Explorer it(shape, TopAbs_SHELL); it.More(); it.Next()) ++shells;
-    for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next()) ++solids;
-    TopTools_IndexedDataMapOfShapeListOfShape facesOfEdges;
-    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, facesOfEdges);
-    for (int e = 1; e <= facesOfEdges.Extent(); ++e)
-      if (facesOfEdges(e).Extent() <= 1 && !BRep_Tool::Degenerated(TopoDS::Edge(facesOfEdges.FindKey(e))))
-        ++open;
+    const BodyCounts counts = countBody(shape);
     GProp_GProps props;
     BRepGProp::VolumeProperties(shape, props, Standard_False, Standard_False, Standard_False);
-    std::printf("  %d: %d Flächen, %d Schalen, %d Volumen, %d offene Kanten, Volumen %.1f mm³\n", i, faces,
-                shells, solids, open, std::abs(props.Mass()));
+    std::printf("  %d: %d Flächen, %d Schalen, %d Volumen, %d offene Kanten, Volumen %.1f mm³\n", i,
+                counts.faces, counts.shells, counts.solids, counts.openEdges, std::abs(props.Mass()));
   }
   if (!BRepTools::Write(all, argv[2])) return 1;
   document->Close();

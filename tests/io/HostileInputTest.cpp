@@ -8,6 +8,7 @@
 #include "io/Export.h"
 #include "io/Import.h"
 #include "io/MemoryBudget.h"
+#include "io/ReferenceDepth.h"
 #include "io/ShapeBlob.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -407,6 +408,41 @@ TEST(HostileInput, GltfMeshesBelowTheKernelsDepthAreNamed) {
     ASSERT_TRUE(result.ok) << c.levels << ": " << result.error.toStdString();
     EXPECT_EQ(result.bodies.size(), c.bodies) << c.levels;
     EXPECT_EQ(result.note, c.note) << c.levels;
+  }
+}
+
+// The reference check knows an instance by its number however the file
+// numbers them: densely from 1, far apart, or a number met long before the
+// instances around it (found in its table of numbers only later).
+TEST(HostileInput, StepReferencesKnowEachInstanceByItsNumber) {
+  TempDir dir;
+  const auto file = [](const QByteArray& records) -> QByteArray {
+    return "ISO-10303-21;\nHEADER;\nFILE_NAME('n');\nENDSEC;\nDATA;\n" + records +
+           "ENDSEC;\nEND-ISO-10303-21;\n";
+  };
+  // #1 refers to #late, then `filler` instances follow, then #late itself.
+  const auto metEarly = [](qint64 late, int filler, const QByteArray& lateRefers) -> QByteArray {
+    QByteArray records = "#1=A(#" + QByteArray::number(late) + ");\n";
+    for (int i = 2; i < 2 + filler; ++i) records += "#" + QByteArray::number(i) + "=B(1.5);\n";
+    return records + "#" + QByteArray::number(late) + "=C(" + lateRefers + ");\n";
+  };
+  struct Case {
+    const char* name;
+    QByteArray records;
+    tvk::io::StepReferences expected;
+  };
+  using tvk::io::StepReferences;
+  const Case cases[] = {
+      {"dense", metEarly(3000, 2000, "#2"), StepReferences::Sound},
+      {"met before the table", metEarly(9000, 4000, "#2"), StepReferences::Sound},
+      {"far apart", "#7=A(#900000000000);\n#900000000000=B(#123456789);\n#123456789=C();\n",
+       StepReferences::Sound},
+      {"cycle through a late number", metEarly(9000, 4000, "#1"), StepReferences::CyclicOrDeep},
+      {"dangling late number", metEarly(9000, 4000, "#8999"), StepReferences::Dangling},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir.write(QStringLiteral("verweise.step"), file(c.records));
+    EXPECT_EQ(tvk::io::stepReferences(path), c.expected) << c.name;
   }
 }
 
