@@ -286,7 +286,7 @@ void Scene::walkBodies(bool checkAll, bool restyle) {
       // checked, a body kept hidden only once it is shown. A body whose
       // geometry is the same keeps its triangulation and selection; one that
       // only moved is shifted there.
-      if ((hide && !checkAll) || sameGeometry(body, kept.object->Shape())) {
+      if ((hide && !checkAll) || sameGeometry(body, kept.shape)) {
         if (hide) {
           if (kept.shown) parkBody(kept);
           // Parked ones are restyled when shown.
@@ -373,7 +373,7 @@ bool Scene::sameGeometry(const model::Body& body, const TopoDS_Shape& shown) {
 }
 
 void Scene::placeBody(BodyRecord& record, const TopoDS_Shape& shape) {
-  const TopLoc_Location& computed = record.object->Shape().Location();
+  const TopLoc_Location& computed = record.shape.Location();
   // The very placement it was computed for: no shift, nothing to work out.
   if (shape.Location().IsEqual(computed)) {
     if (!record.shift.IsIdentity()) {

@@ -188,6 +188,9 @@ class Scene : public QObject {
   struct BodyRecord {
     int id = 0;
     Handle(AIS_Shape) object;
+    // The shape it was computed for, as the presentation holds it: the walk
+    // compares it with the body's without reaching into the presentation.
+    TopoDS_Shape shape;
     // What a pick on it stands for while it is shown.
     Owner owner;
     bool shown = false;
