@@ -186,25 +186,26 @@ class Scene : public QObject {
   // A body's presentation and what the scene keeps of it. A hidden body's
   // presentation is parked: erased, and kept for when it is shown again.
   struct BodyRecord {
+    // What a walk of the bodies reads comes first, within one cache line.
     int id = 0;
-    Handle(AIS_Shape) object;
-    // The shape it was computed for, as the presentation holds it: the walk
-    // compares it with the body's without reaching into the presentation.
-    TopoDS_Shape shape;
-    // What a pick on it stands for while it is shown.
-    Owner owner;
     bool shown = false;
     // Its look changed while it was parked.
     bool stale = false;
     // Removed from the view; the record is taken out at the end of the walk.
     bool gone = false;
-    // Where the body lies relative to the shape the presentation was
-    // computed for, when it moved since (else the identity); shown and
-    // picked there.
+    Handle(AIS_Shape) object;
+    // The shape it was computed for, as the presentation holds it: the walk
+    // compares it with the body's without reaching into the presentation.
+    TopoDS_Shape shape;
+    // Where the body lies relative to that shape, when it moved since (else
+    // the identity); shown and picked there.
     TopLoc_Location shift;
+    // What a pick on it stands for while it is shown.
+    Owner owner;
     // The exploded view's move of a component body, after the shift.
     gp_Trsf explodeMove;
   };
+
   model::Document& document() const { return source.document(); }
   bool isHidden(int id) const;
   bool edgesShown() const;
