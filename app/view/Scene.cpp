@@ -27,8 +27,8 @@ constexpr double kFeaturePreviewWidth = 3.5;
 constexpr double kBooleanPreviewTransparency = 0.6;
 
 // Looks keys up in ascending order, each search going on from where the last
-// one stopped: the bodies layer walks the sorted maps of bodies, hidden marks
-// and presentations side by side instead of searching each from its root.
+// one stopped: the bodies layer walks the hidden marks beside the bodies
+// instead of searching them from the root for each body.
 template <class Map>
 class SortedWalk {
  public:
@@ -37,8 +37,6 @@ class SortedWalk {
     while (at_ != map_.end() && at_->first < key) ++at_;
     return at_ != map_.end() && at_->first == key ? at_ : map_.end();
   }
-  // Steps past the entry found last, so that it can be taken out.
-  void skip() { ++at_; }
 
  private:
   Map& map_;
@@ -136,7 +134,7 @@ void Scene::addOwned(const Handle(AIS_InteractiveObject) & object, int mode, con
   (drawing_ ? drawing_->objects : featurePreview_).push_back(object);
   Owner recorded = owner;
   recorded.layer = drawing_ ? drawing_->layer.get() : nullptr;
-  owners[object.get()] = recorded;
+  owners_[object.get()] = recorded;
 }
 
 void Scene::rebuild() {
@@ -205,7 +203,7 @@ void Scene::clearSlot(LayerSlot& slot) {
   std::set<const AIS_InteractiveObject*> gone;
   for (const Handle(AIS_InteractiveObject) & object : slot.objects) {
     viewer->context->Remove(object, false);
-    owners.erase(object.get());
+    owners_.erase(object.get());
     gone.insert(object.get());
   }
   std::erase_if(
@@ -218,7 +216,7 @@ void Scene::removeFeaturePreview() {
   std::set<const AIS_InteractiveObject*> gone;
   for (const Handle(AIS_InteractiveObject) & object : featurePreview_) {
     viewer->context->Remove(object, false);
-    owners.erase(object.get());
+    owners_.erase(object.get());
     gone.insert(object.get());
   }
   std::erase_if(
@@ -235,9 +233,10 @@ void Scene::refresh(int marks) {
   if (!modelHidden && std::exchange(modelErased_, false)) {
     // Erasing dropped their selection modes in the selector but not in the
     // context's record of them: cleared, the filter sets them anew.
-    for (const auto& [id, object] : bodyObjects) {
-      viewer->context->Display(object, object->DisplayMode(), -1, false);
-      viewer->context->Deactivate(object);
+    for (const BodyRecord& record : bodies_) {
+      if (!record.shown) continue;
+      viewer->context->Display(record.object, record.object->DisplayMode(), -1, false);
+      viewer->context->Deactivate(record.object);
     }
     bodyModesShown_.reset();
   }
@@ -262,168 +261,101 @@ void Scene::drawBodies() {
   const int marks = refreshing_;
   // Only hidden marks changed: every kept presentation still shows its body
   // as it is, so only the bodies shown or hidden now are touched.
-  if (!(marks & (SceneLayer::Document | SceneLayer::Colours))) {
-    showAndHideBodies();
-    return;
-  }
-  const Handle(AIS_InteractiveContext)& context = viewer->context;
-  const model::Document& doc = document();
-  const auto& bodies = doc.finalState.bodies;
-  const auto hiddenIn = [&doc](SortedWalk<const std::map<int, bool>>& walk, int id) {
-    const auto mark = walk.find(id);
-    return mark != doc.hidden.end() && mark->second;
-  };
-  SortedWalk walkBodies(bodies);
-  SortedWalk walkHidden(doc.hidden);
-  for (auto it = bodyObjects.begin(); it != bodyObjects.end();) {
-    const auto body = walkBodies.find(it->first);
-    // A body whose geometry is the same keeps its triangulation and
-    // selection; one that only moved is shifted there.
-    if (body != bodies.end() && sameGeometry(body->second, it->second->Shape())) {
-      if (!hiddenIn(walkHidden, it->first)) {
-        placeBody(it->first, it->second, body->second.shape);
-        ++it;
-        continue;
-      }
-      parkBody(it++, parkedBodies_.end());
-      continue;
-    }
-    context->Remove(it->second, false);
-    owners.erase(it->second.get());
-    forgetBody(it->first);
-    it = bodyObjects.erase(it);
-  }
-  SortedWalk walkParkedBodies(bodies);
-  for (auto it = parkedBodies_.begin(); it != parkedBodies_.end();) {
-    const auto body = walkParkedBodies.find(it->first);
-    if (body != bodies.end() && sameGeometry(body->second, it->second->Shape())) {
-      ++it;
-      continue;
-    }
-    it = dropParked(it);
-  }
-
-  // An edit that changes colours or the display mode marks them: a change
-  // of geometry alone leaves the kept bodies' presentations as they are.
-  const bool restyle = marks & SceneLayer::Colours;
-  // Hidden ones are restyled when shown.
-  if (restyle)
-    for (const auto& [id, object] : parkedBodies_) staleParked_.insert(id);
-  const std::vector<int> modes = bodySelectionModes();
-  SortedWalk walkShown(doc.hidden);
-  SortedWalk walkKept(bodyObjects);
-  SortedWalk walkParked(parkedBodies_);
-  for (const auto& [id, body] : bodies) {
-    if (hiddenIn(walkShown, id) || body.shape.IsNull()) continue;
-    const auto kept = walkKept.find(id);
-    if (kept == bodyObjects.end()) {
-      const auto parked = walkParked.find(id);
-      if (parked == parkedBodies_.end()) {
-        addBody(id, body, modes);
-        continue;
-      }
-      walkParked.skip();
-      showParked(parked, body, modes, bodyObjects.end());
-      continue;
-    }
-    if (!restyle) continue;
-    styleBody(kept->second, id);
-    context->SetDisplayMode(kept->second, bodyDisplayMode(), false);
-    kept->second->UnsetTransparency();
-    context->Redisplay(kept->second, false, false);
-  }
+  walkBodies(marks & (SceneLayer::Document | SceneLayer::Colours), marks & SceneLayer::Colours);
 }
 
-void Scene::showAndHideBodies() {
+void Scene::walkBodies(bool checkAll, bool restyle) {
+  const Handle(AIS_InteractiveContext)& context = viewer->context;
   const model::Document& doc = document();
   SortedWalk walkHidden(doc.hidden);
   const std::vector<int> modes = bodySelectionModes();
-  auto shown = bodyObjects.begin();
-  auto parked = parkedBodies_.begin();
-  const auto dropShown = [&] {
-    viewer->context->Remove(shown->second, false);
-    owners.erase(shown->second.get());
-    forgetBody(shown->first);
-    shown = bodyObjects.erase(shown);
-  };
-  // Both maps and the bodies ascend together; a presentation passed over
+  // The records and the bodies ascend together; a record passed over
   // belongs to a body that is gone (a component hidden as a whole).
+  auto record = bodies_.begin();
   const auto dropBelow = [&](long long id) {
-    while (shown != bodyObjects.end() && shown->first < id) dropShown();
-    while (parked != parkedBodies_.end() && parked->first < id) parked = dropParked(parked);
+    for (; record != bodies_.end() && record->id < id; ++record) dropBody(*record);
   };
   for (const auto& [id, body] : doc.finalState.bodies) {
     dropBelow(id);
     const auto mark = walkHidden.find(id);
     const bool hide = mark != doc.hidden.end() && mark->second;
-    // The recompute of a visibility edit may still bring new geometry (a
-    // component's file changed on disk): what stays or comes into view is
-    // checked, a body kept hidden only once it is shown.
-    if (shown != bodyObjects.end() && shown->first == id) {
-      if (hide) {
-        parkBody(shown++, parked);
+    if (record != bodies_.end() && record->id == id) {
+      BodyRecord& kept = *record++;
+      // The recompute of a visibility edit may still bring new geometry (a
+      // component's file changed on disk): what stays or comes into view is
+      // checked, a body kept hidden only once it is shown. A body whose
+      // geometry is the same keeps its triangulation and selection; one that
+      // only moved is shifted there.
+      if ((hide && !checkAll) || sameGeometry(body, kept.shape)) {
+        if (hide) {
+          if (kept.shown) parkBody(kept);
+          // Parked ones are restyled when shown.
+          kept.stale = kept.stale || restyle;
+        } else if (!kept.shown) {
+          kept.stale = kept.stale || restyle;
+          showParked(kept, body, modes);
+        } else {
+          placeBody(kept, body.shape);
+          // An edit that changes colours or the display mode marks them: a
+          // change of geometry alone leaves the kept presentation as it is.
+          if (restyle) {
+            styleBody(kept.object, id);
+            context->SetDisplayMode(kept.object, bodyDisplayMode(), false);
+            kept.object->UnsetTransparency();
+            context->Redisplay(kept.object, false, false);
+          }
+        }
         continue;
       }
-      if (sameGeometry(body, shown->second->Shape())) {
-        placeBody(id, shown->second, body.shape);
-        ++shown;
-        continue;
-      }
-      dropShown();
-    } else if (parked != parkedBodies_.end() && parked->first == id) {
-      if (hide) {
-        ++parked;
-        continue;
-      }
-      if (sameGeometry(body, parked->second->Shape())) {
-        showParked(parked++, body, modes, shown);
-        continue;
-      }
-      parked = dropParked(parked);
+      dropBody(kept);
     }
-    if (!hide && !body.shape.IsNull()) addBody(id, body, modes);
+    if (!hide && !body.shape.IsNull()) addedBodies_.push_back(addBody(id, body, modes));
   }
   dropBelow(std::numeric_limits<long long>::max());
+  settleBodies();
 }
 
-std::map<int, Handle(AIS_Shape)>::iterator Scene::parkBody(std::map<int, Handle(AIS_Shape)>::iterator shown,
-                                                           std::map<int, Handle(AIS_Shape)>::iterator hint) {
+void Scene::settleBodies() {
+  std::erase_if(bodies_, [](const BodyRecord& record) { return record.gone; });
+  if (addedBodies_.empty()) return;
+  const auto added = bodies_.insert(bodies_.end(), std::make_move_iterator(addedBodies_.begin()),
+                                    std::make_move_iterator(addedBodies_.end()));
+  addedBodies_.clear();
+  std::inplace_merge(bodies_.begin(), added, bodies_.end(),
+                     [](const BodyRecord& a, const BodyRecord& b) { return a.id < b.id; });
+}
+
+Scene::BodyRecord* Scene::findBody(int id) {
+  return const_cast<BodyRecord*>(std::as_const(*this).findBody(id));
+}
+
+const Scene::BodyRecord* Scene::findBody(int id) const {
+  const auto it = std::lower_bound(bodies_.begin(), bodies_.end(), id,
+                                   [](const BodyRecord& record, int key) { return record.id < key; });
+  return it != bodies_.end() && it->id == id ? &*it : nullptr;
+}
+
+void Scene::parkBody(BodyRecord& record) {
   // Parked, ready to be shown as it was; no pick reaches it meanwhile.
-  viewer->context->Erase(shown->second, false);
-  // Its owner entry waits for the next body shown: no allocation per toggle.
-  if (auto owner = owners.extract(shown->second.get())) spareOwners_.push_back(std::move(owner));
-  return parkedBodies_.insert(hint, bodyObjects.extract(shown));
+  viewer->context->Erase(record.object, false);
+  record.shown = false;
 }
 
-std::map<int, Handle(AIS_Shape)>::iterator Scene::dropParked(
-    std::map<int, Handle(AIS_Shape)>::iterator parked) {
-  viewer->context->Remove(parked->second, false);
-  staleParked_.erase(parked->first);
-  forgetBody(parked->first);
-  return parkedBodies_.erase(parked);
+void Scene::dropBody(BodyRecord& record) {
+  viewer->context->Remove(record.object, false);
+  record.shown = false;
+  record.gone = true;
 }
 
-void Scene::showParked(std::map<int, Handle(AIS_Shape)>::iterator parked, const model::Body& body,
-                       const std::vector<int>& modes, std::map<int, Handle(AIS_Shape)>::iterator hint) {
-  const int id = parked->first;
-  const Handle(AIS_Shape) object = parked->second;
-  bodyObjects.insert(hint, parkedBodies_.extract(parked));
-  const Owner owner{Pick::Body, id, 0, 0, 0, layers_.front()->layer.get()};
-  if (spareOwners_.empty()) {
-    owners[object.get()] = owner;
-  } else {
-    auto node = std::move(spareOwners_.back());
-    spareOwners_.pop_back();
-    node.key() = object.get();
-    node.mapped() = owner;
-    owners.insert(std::move(node));
-  }
+void Scene::showParked(BodyRecord& record, const model::Body& body, const std::vector<int>& modes) {
+  const Handle(AIS_Shape)& object = record.object;
+  record.shown = true;
   // Its look changed while it was hidden only if a change of colours or
   // modes marked it; only the edge lines need the presentation computed
   // again, from the mesh it keeps.
-  if (!staleParked_.empty() && staleParked_.erase(id)) {
+  if (std::exchange(record.stale, false)) {
     const bool edges = object->Attributes()->FaceBoundaryDraw();
-    styleBody(object, id);
+    styleBody(object, record.id);
     object->UnsetTransparency();
     const bool sameMode = object->DisplayMode() == bodyDisplayMode();
     object->SetDisplayMode(bodyDisplayMode());
@@ -433,53 +365,46 @@ void Scene::showParked(std::map<int, Handle(AIS_Shape)>::iterator parked, const 
     // Erasing took its selection modes: shown with those the filter asks.
     displayBody(object, modes);
   }
-  placeBody(id, object, body.shape);
+  placeBody(record, body.shape);
 }
 
 bool Scene::sameGeometry(const model::Body& body, const TopoDS_Shape& shown) {
   return body.shape.TShape() == shown.TShape() && body.shape.Orientation() == shown.Orientation();
 }
 
-void Scene::placeBody(int id, const Handle(AIS_Shape) & object, const TopoDS_Shape& shape) {
+void Scene::placeBody(BodyRecord& record, const TopoDS_Shape& shape) {
+  const TopLoc_Location& computed = record.shape.Location();
   // The very placement it was computed for: no shift, nothing to work out.
-  if (shape.Location().IsEqual(object->Shape().Location())) {
-    if (bodyShifts_.erase(id)) locateBody(id, object);
+  if (shape.Location().IsEqual(computed)) {
+    if (!record.shift.IsIdentity()) {
+      record.shift = TopLoc_Location();
+      locateBody(record);
+    }
     return;
   }
   // Placements are made anew at each recompute: equal ones are told apart
-  // by their value, not by the kernel's identity of locations.
-  const TopLoc_Location shift = shape.Location() * object->Shape().Location().Inverted();
-  const auto kept = bodyShifts_.find(id);
-  const gp_Trsf before = kept == bodyShifts_.end() ? gp_Trsf() : kept->second.Transformation();
-  // Kept even when it moves nowhere: a pick turns into the face of the
-  // body's own shape through it.
-  if (shift.IsIdentity())
-    bodyShifts_.erase(id);
-  else
-    bodyShifts_[id] = shift;
-  if (!sameTransformation(before, shift.Transformation())) locateBody(id, object);
+  // by their value, not by the kernel's identity of locations. Kept even
+  // when it moves nowhere: a pick turns into the face of the body's own
+  // shape through it.
+  const gp_Trsf before = record.shift.Transformation();
+  record.shift = shape.Location() * computed.Inverted();
+  if (!sameTransformation(before, record.shift.Transformation())) locateBody(record);
 }
 
-void Scene::locateBody(int id, const Handle(AIS_Shape) & object) {
-  const auto shift = bodyShifts_.find(id);
-  const auto move = explodeMoves_.find(id);
-  gp_Trsf trsf = move == explodeMoves_.end() ? gp_Trsf() : move->second;
-  if (shift != bodyShifts_.end()) trsf.Multiply(shift->second.Transformation());
+void Scene::locateBody(const BodyRecord& record) {
+  gp_Trsf trsf = record.explodeMove;
+  if (!record.shift.IsIdentity()) trsf.Multiply(record.shift.Transformation());
   // The kernel drops an identity location altogether.
-  viewer->context->SetLocation(object,
+  viewer->context->SetLocation(record.object,
                                trsf.Form() == gp_Identity ? TopLoc_Location() : TopLoc_Location(trsf));
-}
-
-void Scene::forgetBody(int id) {
-  bodyShifts_.erase(id);
-  explodeMoves_.erase(id);
 }
 
 void Scene::eraseModel() {
   modelErased_ = true;
   bodyModesShown_.reset();
   const Handle(AIS_InteractiveContext)& context = viewer->context;
-  for (const auto& [id, object] : bodyObjects) context->Erase(object, false);
+  for (const BodyRecord& record : bodies_)
+    if (record.shown) context->Erase(record.object, false);
   for (const auto& slot : layers_)
     if (slot->layer->partOfModel())
       for (const Handle(AIS_InteractiveObject) & object : slot->objects) context->Erase(object, false);
@@ -528,15 +453,18 @@ void Scene::applyExplode() {
   if (overall.IsVoid()) return;
   const gp_XYZ centre = (overall.CornerMin().XYZ() + overall.CornerMax().XYZ()) / 2;
 
-  for (auto it = bodyObjects.lower_bound(model::kComponentBodyBase); it != bodyObjects.end(); ++it) {
+  const auto components = std::lower_bound(bodies_.begin(), bodies_.end(), model::kComponentBodyBase,
+                                           [](const BodyRecord& record, int key) { return record.id < key; });
+  for (auto it = components; it != bodies_.end(); ++it) {
+    if (!it->shown) continue;
     gp_Trsf move;
-    const auto box = componentBoxes.find(model::componentOfBody(it->first));
+    const auto box = componentBoxes.find(model::componentOfBody(it->id));
     if (box != componentBoxes.end() && !box->second.IsVoid() && explodeFactor > 0) {
       const gp_XYZ own = (box->second.CornerMin().XYZ() + box->second.CornerMax().XYZ()) / 2;
       move.SetTranslation(gp_Vec(explodeFactor * (own - centre)));
     }
-    explodeMoves_[it->first] = move;
-    locateBody(it->first, it->second);
+    it->explodeMove = move;
+    locateBody(*it);
   }
 }
 
@@ -584,10 +512,16 @@ void Scene::clearBooleanPreview() {
   viewer->requestRedraw();
 }
 
-Handle(AIS_InteractiveObject) Scene::bodyObject(int bodyId) const {
-  const auto it = bodyObjects.find(bodyId);
-  return it == bodyObjects.end() ? Handle(AIS_InteractiveObject)()
-                                 : Handle(AIS_InteractiveObject)(it->second);
+Handle(AIS_Shape) Scene::bodyObject(int bodyId) const {
+  const BodyRecord* record = findBody(bodyId);
+  return record && record->shown ? record->object : Handle(AIS_Shape)();
+}
+
+std::map<int, Handle(AIS_Shape)> Scene::shownBodies() const {
+  std::map<int, Handle(AIS_Shape)> shown;
+  for (const BodyRecord& record : bodies_)
+    if (record.shown) shown.emplace_hint(shown.end(), record.id, record.object);
+  return shown;
 }
 
 }  // namespace tvk::app

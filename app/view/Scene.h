@@ -118,8 +118,13 @@ class Scene : public QObject {
   // accent. A null shape only removes the old one.
   void showBooleanPreview(const TopoDS_Shape& shape, const QString& mode);
   void clearBooleanPreview();
-  // Null when the body has no presentation.
-  Handle(AIS_InteractiveObject) bodyObject(int bodyId) const;
+  // Null when the body is not shown (hidden, or without presentation).
+  Handle(AIS_Shape) bodyObject(int bodyId) const;
+  // The presentations of the bodies shown, by body id.
+  std::map<int, Handle(AIS_Shape)> shownBodies() const;
+  // The model entity a presentation of the scene shows; none for one that
+  // no pick can reach (an unpickable one, a hidden body's, one not ours).
+  std::optional<Owner> ownerOf(const Handle(AIS_InteractiveObject) & object) const;
 
   // Picking (ScenePicking.cpp). A change of the planes or sketch bits marks
   // the scene, since it changes what is drawn; any change clears the
@@ -151,11 +156,6 @@ class Scene : public QObject {
 
   Viewer* viewer;
   DocumentSource source;
-  // Keyed by the presentation's address; each one is held by bodyObjects or
-  // extras. Hashed: showing and hiding bodies adds and takes entries by the
-  // thousand.
-  std::unordered_map<const AIS_InteractiveObject*, Owner> owners;
-  std::map<int, Handle(AIS_Shape)> bodyObjects;
   // Every other presentation: those of the layers and the feature preview.
   std::vector<Handle(AIS_InteractiveObject)> extras;
   Handle(AIS_InteractiveObject) booleanPreview;
@@ -176,6 +176,36 @@ class Scene : public QObject {
   void displayCoarsened(const QString& text);
 
  private:
+  // A body's presentation knows its body, so that a pick on it finds the
+  // body's record.
+  class BodyShape final : public AIS_Shape {
+   public:
+    BodyShape(const TopoDS_Shape& shape, int bodyId) : AIS_Shape(shape), bodyId(bodyId) {}
+    const int bodyId;
+  };
+  // A body's presentation and what the scene keeps of it. A hidden body's
+  // presentation is parked: erased, and kept for when it is shown again.
+  struct BodyRecord {
+    // What a walk of the bodies reads comes first, within one cache line.
+    int id = 0;
+    bool shown = false;
+    // Its look changed while it was parked.
+    bool stale = false;
+    // Removed from the view; the record is taken out at the end of the walk.
+    bool gone = false;
+    Handle(AIS_Shape) object;
+    // The shape it was computed for, as the presentation holds it: the walk
+    // compares it with the body's without reaching into the presentation.
+    TopoDS_Shape shape;
+    // Where the body lies relative to that shape, when it moved since (else
+    // the identity); shown and picked there.
+    TopLoc_Location shift;
+    // What a pick on it stands for while it is shown.
+    Owner owner;
+    // The exploded view's move of a component body, after the shift.
+    gp_Trsf explodeMove;
+  };
+
   model::Document& document() const { return source.document(); }
   bool isHidden(int id) const;
   bool edgesShown() const;
@@ -186,39 +216,40 @@ class Scene : public QObject {
   // beyond it.
   void meshForDisplay(const model::Body& body, const Handle(Prs3d_Drawer) & drawer);
   int bodyDisplayMode() const;
-  void addBody(int id, const model::Body& body, const std::vector<int>& modes);
+  // The record of a new presentation of the body, shown.
+  BodyRecord addBody(int id, const model::Body& body, const std::vector<int>& modes);
   // Displays a body presentation pickable in the given selection modes.
   void displayBody(const Handle(AIS_Shape) & object, const std::vector<int>& modes);
   // The bodies layer: removes and adds presentations as the build state and
   // the hidden bodies ask, and restyles the kept ones after a change of
   // colours. A hidden body's presentation is kept erased, so that showing it
-  // again does not mesh it anew.
+  // again does not mesh it anew. After a change of hidden marks alone only
+  // the bodies shown or hidden now and those in view are touched.
   void drawBodies();
-  // The bodies layer after a change of hidden marks alone: erases the
-  // bodies hidden now and shows those shown again; of the others only those
-  // in view are checked for new geometry and placement.
-  void showAndHideBodies();
-  using BodyIterator = std::map<int, Handle(AIS_Shape)>::iterator;
-  // Erases a shown body's presentation and keeps it among the parked ones
-  // (the hint as for std::map::insert); returns where it went.
-  BodyIterator parkBody(BodyIterator shown, BodyIterator hint);
-  // Removes a kept presentation of a hidden body; returns the next one.
-  BodyIterator dropParked(BodyIterator parked);
-  // Shows a kept presentation of a hidden body again, as the current look
-  // and selection filter ask, where the body lies now. The hint as for
-  // std::map::insert into bodyObjects.
-  void showParked(BodyIterator parked, const model::Body& body, const std::vector<int>& modes,
-                  BodyIterator hint);
+  // The bodies layer's walk of the build state beside the records: parks
+  // bodies hidden now, shows parked ones shown again, removes presentations
+  // of bodies gone or of new geometry and adds those missing. `checkAll`
+  // checks the geometry of every kept presentation (else a parked one only
+  // once it is shown); `restyle` restyles the kept ones.
+  void walkBodies(bool checkAll, bool restyle);
+  void parkBody(BodyRecord& record);
+  void dropBody(BodyRecord& record);
+  // Shows a parked presentation again, as the current look and selection
+  // filter ask, where the body lies now.
+  void showParked(BodyRecord& record, const model::Body& body, const std::vector<int>& modes);
+  // Takes out the records of presentations removed and sorts in the added.
+  void settleBodies();
+  BodyRecord* findBody(int id);
+  const BodyRecord* findBody(int id) const;
   // Whether a presentation computed for `shown` can show the body: the same
   // geometry, perhaps placed elsewhere.
   static bool sameGeometry(const model::Body& body, const TopoDS_Shape& shown);
   // Shifts a kept presentation to where the body lies now, so that a body
   // that only moved is neither meshed nor computed anew.
-  void placeBody(int id, const Handle(AIS_Shape) & object, const TopoDS_Shape& shape);
+  void placeBody(BodyRecord& record, const TopoDS_Shape& shape);
   // Sets a body presentation's transformation: the exploded view's move
   // after the body's shift.
-  void locateBody(int id, const Handle(AIS_Shape) & object);
-  void forgetBody(int id);
+  void locateBody(const BodyRecord& record);
   void buildOrigin();
   void buildDatums();
   void buildSketches();
@@ -259,17 +290,14 @@ class Scene : public QObject {
   // differ.
   std::optional<std::vector<int>> bodyModesShown_;
   std::vector<Handle(AIS_InteractiveObject)> featurePreview_;
-  // Presentations of hidden bodies, erased and kept for when they are shown.
-  std::map<int, Handle(AIS_Shape)> parkedBodies_;
-  // Owner entries of bodies hidden, for those shown next.
-  std::vector<decltype(owners)::node_type> spareOwners_;
-  // Those whose look changed while they were hidden.
-  std::set<int> staleParked_;
-  // Where a body lies relative to the shape its presentation was computed
-  // for, when it moved since; shown and picked there.
-  std::map<int, TopLoc_Location> bodyShifts_;
-  // The exploded view's moves of component bodies, applied after the shifts.
-  std::map<int, gp_Trsf> explodeMoves_;
+  // One record per body with a presentation, ascending by body id: a
+  // visibility toggle touches only the records of the bodies it changes.
+  std::vector<BodyRecord> bodies_;
+  // Records made during a walk, sorted in at its end.
+  std::vector<BodyRecord> addedBodies_;
+  // The owners of the layers' and the feature preview's pickable
+  // presentations (of extras), keyed by the presentation's address.
+  std::unordered_map<const AIS_InteractiveObject*, Owner> owners_;
 };
 
 }  // namespace tvk::app

@@ -1,6 +1,6 @@
 // What can be picked, and what a pick was: the selection filter switches the
-// kernel's selection modes of every presentation, and the owner map turns the
-// context's selected and detected owners back into model entities.
+// kernel's selection modes of every presentation, and the owners recorded
+// turn the context's selected and detected owners back into model entities.
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 
@@ -79,13 +79,14 @@ void Scene::activateSelectionModes() {
   // a model shown again after an analysis, touches them all.
   const std::vector<int> bodyModes = bodySelectionModes();
   if (!bodyModesShown_ || *bodyModesShown_ != bodyModes) {
-    for (const auto& [id, object] : bodyObjects) apply(object, bodyModes);
+    for (const BodyRecord& record : bodies_)
+      if (record.shown) apply(record.object, bodyModes);
     bodyModesShown_ = bodyModes;
   }
 
   for (const Handle(AIS_InteractiveObject) & object : extras) {
-    const auto owner = owners.find(object.get());
-    if (owner == owners.end()) continue;
+    const auto owner = owners_.find(object.get());
+    if (owner == owners_.end()) continue;
     const SceneLayer* layer = owner->second.layer;
     apply(object, layer && layer->pickable(owner->second, selectionFilter) ? std::vector<int>{kWholeMode}
                                                                            : std::vector<int>{});
@@ -105,11 +106,19 @@ std::vector<int> Scene::bodySelectionModes() const {
 
 Pick Scene::toPick(const Handle(SelectMgr_EntityOwner) & owner) const {
   if (owner.IsNull()) return {};
-  const Handle(AIS_InteractiveObject) object = Handle(AIS_InteractiveObject)::DownCast(owner->Selectable());
-  const auto entry = owners.find(object.get());
-  if (object.IsNull() || entry == owners.end()) return {};
-  return entry->second.layer ? entry->second.layer->pickBack(entry->second, owner)
-                             : SceneLayer::ownerPick(entry->second);
+  const std::optional<Owner> entry = ownerOf(Handle(AIS_InteractiveObject)::DownCast(owner->Selectable()));
+  if (!entry) return {};
+  return entry->layer ? entry->layer->pickBack(*entry, owner) : SceneLayer::ownerPick(*entry);
+}
+
+std::optional<Scene::Owner> Scene::ownerOf(const Handle(AIS_InteractiveObject) & object) const {
+  if (object.IsNull()) return std::nullopt;
+  const auto entry = owners_.find(object.get());
+  if (entry != owners_.end()) return entry->second;
+  const auto* body = dynamic_cast<const BodyShape*>(object.get());
+  const BodyRecord* record = body ? findBody(body->bodyId) : nullptr;
+  if (!record || record->object != object || !record->shown) return std::nullopt;
+  return record->owner;
 }
 
 Pick Scene::bodyPick(Pick pick, const Handle(SelectMgr_EntityOwner) & owner) const {
@@ -118,9 +127,9 @@ Pick Scene::bodyPick(Pick pick, const Handle(SelectMgr_EntityOwner) & owner) con
   // The presentation may show a body that moved since it was computed; the
   // pick is the body's face where it lies now (the exploded view's move is
   // only for the eye).
-  const auto shift = bodyShifts_.find(pick.id);
-  pick.shape =
-      shift == bodyShifts_.end() ? brep->Shape() : brep->Shape().Moved(shift->second, Standard_False);
+  const BodyRecord* record = findBody(pick.id);
+  pick.shape = !record || record->shift.IsIdentity() ? brep->Shape()
+                                                     : brep->Shape().Moved(record->shift, Standard_False);
   switch (pick.shape.ShapeType()) {
     case TopAbs_FACE:
       pick.kind = Pick::Face;
@@ -158,13 +167,13 @@ void Scene::clearSelection() {
 }
 
 void Scene::highlightBody(int bodyId, bool on) {
-  const auto it = bodyObjects.find(bodyId);
-  if (it == bodyObjects.end()) return;
+  const Handle(AIS_Shape) object = bodyObject(bodyId);
+  if (object.IsNull()) return;
   const Handle(AIS_InteractiveContext)& context = viewer->context;
   if (on)
-    context->HilightWithColor(it->second, context->HighlightStyle(Prs3d_TypeOfHighlight_Selected), false);
+    context->HilightWithColor(object, context->HighlightStyle(Prs3d_TypeOfHighlight_Selected), false);
   else
-    context->Unhilight(it->second, false);
+    context->Unhilight(object, false);
   viewer->requestRedraw();
 }
 

@@ -169,8 +169,8 @@ void Scene::meshForDisplay(const model::Body& body, const Handle(Prs3d_Drawer) &
   }
 }
 
-void Scene::addBody(int id, const model::Body& body, const std::vector<int>& modes) {
-  Handle(AIS_Shape) object = new AIS_Shape(body.shape);
+Scene::BodyRecord Scene::addBody(int id, const model::Body& body, const std::vector<int>& modes) {
+  Handle(AIS_Shape) object = new BodyShape(body.shape, id);
   const Handle(Prs3d_Drawer)& drawer = object->Attributes();
   meshForDisplay(body, drawer);
   drawer->SetFaceBoundaryDraw(edgesShown());
@@ -181,12 +181,16 @@ void Scene::addBody(int id, const model::Body& body, const std::vector<int>& mod
   drawer->SetUnFreeBoundaryAspect(solidLine(Theme::mix(theme.textDim, theme.accent, 0.3), 1.0));
   styleBody(object, id);
   object->SetDisplayMode(bodyDisplayMode());
+  displayBody(object, modes);
   // Computed for the body where it lies: no shift, and the exploded view
   // moves it again.
-  forgetBody(id);
-  displayBody(object, modes);
-  bodyObjects[id] = object;
-  owners[object.get()] = {Pick::Body, id, 0, 0, 0, layers_.front()->layer.get()};
+  BodyRecord record;
+  record.id = id;
+  record.object = object;
+  record.shape = body.shape;
+  record.owner = {Pick::Body, id, 0, 0, 0, layers_.front()->layer.get()};
+  record.shown = true;
+  return record;
 }
 
 }  // namespace tvk::app

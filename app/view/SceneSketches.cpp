@@ -35,6 +35,9 @@ void Scene::collectSketchRefs(const QJsonValue& value, std::set<int>& used) {
 
 void Scene::buildSketches() {
   const model::Document& doc = document();
+  // Finding the sketches in use reads every feature's parameters: not
+  // worth it for a part whose build state has no sketch to draw.
+  if (doc.finalState.sketches.empty()) return;
   const std::set<int> used = model::usedSketchIds(doc);
 
   const bool itemsPickable = selectionFilter & (PickRegions | PickCurves | PickPoints);

@@ -50,8 +50,8 @@ class SceneTest : public ::testing::Test {
   std::vector<Handle(AIS_Shape)> owned(int kind, std::optional<int> id = std::nullopt) const {
     std::vector<Handle(AIS_Shape)> found;
     for (const Handle(AIS_InteractiveObject) & object : scene.extras) {
-      const auto owner = scene.owners.find(object.get());
-      if (owner != scene.owners.end() && owner->second.kind == kind && (!id || owner->second.id == *id))
+      const auto owner = scene.ownerOf(object);
+      if (owner && owner->kind == kind && (!id || owner->id == *id))
         found.push_back(Handle(AIS_Shape)::DownCast(object));
     }
     return found;
@@ -61,13 +61,12 @@ class SceneTest : public ::testing::Test {
   std::vector<Handle(T)> unowned() const {
     std::vector<Handle(T)> found;
     for (const Handle(AIS_InteractiveObject) & object : scene.extras)
-      if (!scene.owners.contains(object.get()) && !Handle(T)::DownCast(object).IsNull())
+      if (!scene.ownerOf(object).has_value() && !Handle(T)::DownCast(object).IsNull())
         found.push_back(Handle(T)::DownCast(object));
     return found;
   }
   app::Scene::Owner ownerOf(const Handle(AIS_InteractiveObject) & object) const {
-    const auto owner = scene.owners.find(object.get());
-    return owner == scene.owners.end() ? app::Scene::Owner() : owner->second;
+    return scene.ownerOf(object).value_or(app::Scene::Owner());
   }
   std::vector<int> ownerIds(const std::vector<Handle(AIS_Shape)>& objects) const {
     std::vector<int> ids;

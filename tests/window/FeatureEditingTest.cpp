@@ -67,7 +67,7 @@ int unownedInColor(const app::Scene& scene, const QColor& color) {
   for (const Handle(AIS_InteractiveObject) & object : scene.extras) {
     Quantity_Color shown;
     object->Color(shown);
-    if (!scene.owners.contains(object.get()) && shown.Distance(wanted) < 1e-5) ++count;
+    if (!scene.ownerOf(object).has_value() && shown.Distance(wanted) < 1e-5) ++count;
   }
   return count;
 }
