@@ -1,6 +1,7 @@
 // A fillet of radius 1 on every edge of a plate with 50 through holes, and a
 // shell of that plate open at its top, each as a feature recomputed after an
-// edit and as the bare kernel call on the same edges and faces, in one run.
+// edit and as the bare kernel call on the same edges and faces, in one run;
+// the shell also in alternating pairs (--pairs=N).
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
@@ -8,12 +9,15 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <algorithm>
+#include <cmath>
 
-#include "bench/KernelBenchmarks.h"
+#include "bench/PairedTiming.h"
 #include "model/Document.h"
+#include "model/ShapeOps.h"
 
 namespace {
 
@@ -70,6 +74,12 @@ void featureAfterEditing(benchmark::State& state, const char* type, QJsonObject 
   if (!f->error.isEmpty()) state.SkipWithError(f->error.toStdString().c_str());
 }
 
+int faceCount(const TopoDS_Shape& shape) {
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  return faces.Extent();
+}
+
 void BM_FilletFeature(benchmark::State& state) {
   Plate plate;
   QJsonArray refs;
@@ -112,6 +122,43 @@ void BM_ShellKernel(benchmark::State& state) {
   }
 }
 
+// The shell feature recomputed after an edit of its thickness beside the bare
+// kernel call on the same plate and face, in alternating pairs, after both
+// were checked to make the same solid.
+void BM_ShellBesideKernel(benchmark::State& state) {
+  Plate plate;
+  const TopoDS_Shape solid = plate.plateShape();
+  Feature* f = plate.doc.addFeature(QStringLiteral("shell"),
+                                    {{"faces", QJsonArray{Document::faceRef(plate.body, plate.top)}}}, -1);
+  plate.doc.recompute();
+  TopoDS_Shape bare;
+  int round = 0;
+  const auto feature = [&] {
+    f->params.insert(QLatin1String("thickness"), 1 + 1e-6 * ++round);
+    plate.doc.recompute();
+  };
+  const auto kernel = [&] {
+    TopTools_ListOfShape closing;
+    closing.Append(plate.top);
+    BRepOffsetAPI_MakeThickSolid shell;
+    shell.MakeThickSolidByJoin(solid, closing, -(1 + 1e-6 * round), 1e-4, BRepOffset_Skin, Standard_True,
+                               Standard_False, GeomAbs_Arc, Standard_False);
+    shell.Build();
+    bare = shell.IsDone() ? shell.Shape() : TopoDS_Shape();
+  };
+  feature();
+  kernel();
+  const TopoDS_Shape& ours = plate.plateShape();
+  if (!f->error.isEmpty() || bare.IsNull() || faceCount(ours) != faceCount(bare) ||
+      std::abs(shapeVolume(ours) - shapeVolume(bare)) > 1e-9 * shapeVolume(bare)) {
+    state.SkipWithError("the feature and the kernel differ");
+    return;
+  }
+  tvk::bench::paired(state, feature, kernel);
+  state.counters["faces"] = faceCount(ours);
+  state.counters["volume"] = shapeVolume(ours);
+}
+
 }  // namespace
 
 namespace {
@@ -128,7 +175,8 @@ BENCHMARK(BM_FilletKernel)->Unit(benchmark::kMillisecond)->ComputeStatistics("mi
 BENCHMARK(BM_FilletFeature)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_ShellKernel)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_ShellFeature)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ShellBesideKernel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
-  return runKernelBenchmarks(argc, argv);
+  return tvk::bench::runPairedBenchmarks(argc, argv);
 }

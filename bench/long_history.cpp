@@ -1,16 +1,19 @@
 // A plate with 200 features (sketches, extrusions, cuts, holes, fillets; about
-// 300 faces), built feature by feature as a macro builds it, then recomputed
-// from scratch several times in the same process, and opened from its saved
-// file (load and recompute) — beside the bare kernel doing the same
-// operations. TVK_PLATE_FEATURES sets a shorter history for quick looks.
+// 300 faces), built feature by feature as a macro builds it, then rebuilt from
+// scratch as a user's full rebuild does, in alternating pairs with the bare
+// kernel doing the same operations in the same order and with the same
+// options; and opened from its saved file (load and recompute).
+// TVK_PLATE_FEATURES sets a shorter history for quick looks.
 //
-//   taskset -c 5 build/bench/bench_long_history --benchmark_repetitions=3
+//   build/bench/bench_long_history --pairs=5
 #include <QDir>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
-#include "bench/KernelBenchmarks.h"
+#include "bench/PairedTiming.h"
 #include "model/Document.h"
 #include "tests/support/PlateHistory.h"
 
@@ -51,20 +54,24 @@ Built& built() {
   return b;
 }
 
-void BM_Bare(benchmark::State& state) {
-  TopoDS_Shape shape;
-  for (auto _ : state) shape = plate::Bare().build(featureCount());
-  report(state, shape);
-}
-
-// The same document rebuilt from scratch, once per iteration: a rebuild must
-// cost what the first did.
+// The rebuild from an emptied cache beside the bare operations, after both
+// were checked to make the same plate: a rebuild must cost what the first did.
 void BM_FullRecompute(benchmark::State& state) {
   Built& b = built();
-  for (auto _ : state) {
+  TopoDS_Shape bare;
+  const auto rebuild = [&b] {
     b.doc.clearCache();
-    if (b.doc.recompute() != 0) state.SkipWithError("a feature failed");
+    if (b.doc.recompute() != 0) throw std::runtime_error("a feature failed");
+  };
+  const auto bareBuild = [&bare] { bare = plate::Bare().build(featureCount()); };
+  rebuild();
+  bareBuild();
+  const plate::ShapeTraits ours = plate::traits(b.shape()), theirs = plate::traits(bare);
+  if (ours.faces != theirs.faces || std::abs(ours.volume - theirs.volume) > 1e-9 * theirs.volume) {
+    state.SkipWithError("the rebuild and the bare operations differ");
+    return;
   }
+  tvk::bench::paired(state, rebuild, bareBuild);
   report(state, b.shape());
 }
 
@@ -82,10 +89,11 @@ void BM_Reopen(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FullRecompute)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FullRecompute)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A rebuild takes 10–20 s a side: three pairs unless --pairs says otherwise.
 int main(int argc, char** argv) {
-  return runKernelBenchmarks(argc, argv);
+  tvk::bench::pairCount() = 3;
+  return tvk::bench::runPairedBenchmarks(argc, argv);
 }

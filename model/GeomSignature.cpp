@@ -26,6 +26,9 @@ namespace {
 
 constexpr double kNotFound = 1e18;
 constexpr double kAcceptScore = 1.5;
+// What matchScore adds for signatures of different types: the least score of
+// a candidate of another kind of surface or curve.
+constexpr double kOtherType = 3;
 
 std::array<double, 3> xyz(const gp_XYZ& v) {
   return {v.X(), v.Y(), v.Z()};
@@ -104,6 +107,23 @@ TopAbs_ShapeEnum shapeKind(int32_t kind) {
   }
 }
 
+// The type a signature of the shape carries, without the integral its size
+// takes; -1 where the kernel fails on it.
+int32_t cheapType(const TopoDS_Shape& shape) {
+  try {
+    switch (shape.ShapeType()) {
+      case TopAbs_FACE:
+        return BRepAdaptor_Surface(TopoDS::Face(shape), Standard_False).GetType();
+      case TopAbs_EDGE:
+        return BRepAdaptor_Curve(TopoDS::Edge(shape)).GetType();
+      default:
+        return 0;
+    }
+  } catch (const Standard_Failure&) {
+    return -1;
+  }
+}
+
 }  // namespace
 
 double GeomSignature::matchScore(const GeomSignature& other, double scale) const {
@@ -122,7 +142,7 @@ double GeomSignature::matchScore(const GeomSignature& other, double scale) const
                              : 1 - std::abs(dot);
   const double sizeTerm =
       std::abs(size - other.size) / std::max({std::abs(size), std::abs(other.size), 1e-9}) / 2;
-  return sizeTerm + 2 * dirTerm + dist + (type != other.type ? 3 : 0);
+  return sizeTerm + 2 * dirTerm + dist + (type != other.type ? kOtherType : 0);
 }
 
 GeomSignature computeSignature(const TopoDS_Shape& shape) {
@@ -189,26 +209,44 @@ SignatureIndex::SignatureIndex(const TopoDS_Shape& shape, GeomSignature::Kind ki
   scale_ = boxDiagonal(box).value_or(1.0);
   TopTools_IndexedMapOfShape candidates;
   TopExp::MapShapes(shape, shapeKind(kind), candidates);
-  candidates_.reserve(candidates.Extent());
-  signatures_.reserve(candidates.Extent());
+  const std::size_t n = std::size_t(candidates.Extent());
+  candidates_.reserve(n);
+  types_.reserve(n);
   for (int i = 1; i <= candidates.Extent(); ++i) {
     candidates_.push_back(candidates(i));
-    signatures_.push_back(computeSignature(candidates(i)));
+    types_.push_back(cheapType(candidates(i)));
   }
+  signatures_.resize(n);
+  computed_.assign(n, false);
+}
+
+const GeomSignature& SignatureIndex::signature(std::size_t i) const {
+  if (!computed_[i]) {
+    signatures_[i] = computeSignature(candidates_[i]);
+    computed_[i] = true;
+  }
+  return signatures_[i];
 }
 
 TopoDS_Shape SignatureIndex::find(const GeomSignature& sig, double* bestScore) const {
   if (null_) return {};
   double best = kNotFound;
   std::size_t found = candidates_.size();
-  for (std::size_t i = 0; i < candidates_.size(); ++i) {
-    const double score = signatures_[i].matchScore(sig, scale_);
-    // Strictly lower: among equal scores the first candidate met stays.
-    if (score < best) {
+  const auto consider = [&](std::size_t i) {
+    const double score = signature(i).matchScore(sig, scale_);
+    // Among equal scores the first candidate in the shape's order stays.
+    if (score < best || (score == best && i < found)) {
       best = score;
       found = i;
     }
-  }
+  };
+  const auto ofSoughtType = [&](std::size_t i) {
+    return sig.kind == GeomSignature::Vertex || types_[i] < 0 || types_[i] == sig.type;
+  };
+  for (std::size_t i = 0; i < candidates_.size(); ++i)
+    if (ofSoughtType(i)) consider(i);
+  for (std::size_t i = 0; i < candidates_.size(); ++i)
+    if (!ofSoughtType(i) && !(kOtherType > best)) consider(i);
   if (bestScore) *bestScore = best;
   return best > kAcceptScore ? TopoDS_Shape() : candidates_[found];
 }

@@ -43,8 +43,12 @@ GeomSignature signatureFromJson(const QJsonObject& obj);
 TopoDS_Shape findBySignature(const TopoDS_Shape& shape, const GeomSignature& sig,
                              double* bestScore = nullptr);
 
-// The sub-shapes of one kind of a shape with their signatures, computed once
-// so that many signatures can be looked up in it as findBySignature does.
+// The sub-shapes of one kind of a shape with their signatures, each computed
+// at most once, so that many signatures can be looked up in it as
+// findBySignature does. A candidate whose kind of surface or curve differs
+// from the sought one scores at least 3, so its signature (an area or length
+// integral) is computed only when no candidate of the sought kind scored
+// below that. Not for use from several threads at once.
 class SignatureIndex {
  public:
   SignatureIndex(const TopoDS_Shape& shape, GeomSignature::Kind kind);
@@ -52,10 +56,14 @@ class SignatureIndex {
   TopoDS_Shape find(const GeomSignature& sig, double* bestScore = nullptr) const;
 
  private:
+  const GeomSignature& signature(std::size_t i) const;
+
   bool null_ = true;
   double scale_ = 1;
   std::vector<TopoDS_Shape> candidates_;
-  std::vector<GeomSignature> signatures_;
+  std::vector<int32_t> types_;  // as the signature's type; -1 where the kernel could not tell
+  mutable std::vector<GeomSignature> signatures_;
+  mutable std::vector<bool> computed_;
 };
 
 }  // namespace tvk::model

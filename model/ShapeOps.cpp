@@ -1,6 +1,7 @@
 #include "model/ShapeOps.h"
 #include "io/KernelGuard.h"
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -11,16 +12,22 @@
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <StdFail_NotDone.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Solid.hxx>
+#include <gp_Ax1.hxx>
+#include <gp_Cylinder.hxx>
 #include <gp_Dir.hxx>
+#include <gp_Lin.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Trsf.hxx>
@@ -52,8 +59,79 @@ void addToBox(const TopoDS_Shape& shape, Bnd_Box& box) {
   }
 }
 
+namespace {
+
+// Looser than the kernel's own test of coincidence, so that every pair it
+// would merge is among the candidates.
+constexpr double kSameDistance = 1e-4;
+constexpr double kSameAngle = 1e-4;
+
+bool sameLine(const gp_Ax1& a, const gp_Ax1& b) {
+  return a.IsParallel(b, kSameAngle) && gp_Lin(a).Distance(b.Location()) < kSameDistance;
+}
+
+// Whether the faces' surfaces may be one: false only for two planes, two
+// cylinders or two different kinds of these five that provably differ.
+bool maySurfacesCoincide(const TopoDS_Face& a, const TopoDS_Face& b) {
+  TopLoc_Location la, lb;
+  const Handle(Geom_Surface)& sa = BRep_Tool::Surface(a, la);
+  const Handle(Geom_Surface)& sb = BRep_Tool::Surface(b, lb);
+  if (sa.IsNull() || sb.IsNull() || sa == sb) return true;
+  const BRepAdaptor_Surface fa(a, Standard_False), fb(b, Standard_False);
+  const auto elementary = [](GeomAbs_SurfaceType t) {
+    return t == GeomAbs_Plane || t == GeomAbs_Cylinder || t == GeomAbs_Cone || t == GeomAbs_Sphere ||
+           t == GeomAbs_Torus;
+  };
+  const GeomAbs_SurfaceType ta = fa.GetType(), tb = fb.GetType();
+  if (!elementary(ta) || !elementary(tb)) return true;
+  if (ta != tb) return false;
+  if (ta == GeomAbs_Plane) {
+    const gp_Pln pa = fa.Plane(), pb = fb.Plane();
+    return pa.Axis().IsParallel(pb.Axis(), kSameAngle) && pa.Distance(pb.Location()) < kSameDistance;
+  }
+  if (ta == GeomAbs_Cylinder) {
+    const gp_Cylinder ca = fa.Cylinder(), cb = fb.Cylinder();
+    return std::abs(ca.Radius() - cb.Radius()) < kSameDistance && sameLine(ca.Axis(), cb.Axis());
+  }
+  return true;
+}
+
+}  // namespace
+
+bool hasSameDomainNeighbours(const TopoDS_Shape& shape) {
+  if (shape.IsNull()) return false;
+  TopTools_IndexedDataMapOfShapeListOfShape facesOfEdge, edgesOfVertex;
+  TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, facesOfEdge);
+  if (facesOfEdge.IsEmpty()) return true;  // edges alone: only the kernel can tell
+  for (int i = 1; i <= facesOfEdge.Extent(); ++i) {
+    const TopTools_ListOfShape& faces = facesOfEdge(i);
+    if (faces.Extent() > 2) return true;
+    if (BRep_Tool::Degenerated(TopoDS::Edge(facesOfEdge.FindKey(i)))) return true;
+    if (faces.Extent() == 2 && maySurfacesCoincide(TopoDS::Face(faces.First()), TopoDS::Face(faces.Last())))
+      return true;
+  }
+  TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, edgesOfVertex);
+  const auto sameFaces = [&facesOfEdge](const TopoDS_Shape& a, const TopoDS_Shape& b) {
+    const TopTools_ListOfShape* fa = facesOfEdge.Seek(a);
+    const TopTools_ListOfShape* fb = facesOfEdge.Seek(b);
+    if (!fa || !fb || fa->Extent() != fb->Extent()) return !fa || !fb;
+    for (const TopoDS_Shape& f : *fa)
+      if (std::none_of(fb->begin(), fb->end(), [&f](const TopoDS_Shape& g) { return g.IsSame(f); }))
+        return false;
+    return true;
+  };
+  for (int i = 1; i <= edgesOfVertex.Extent(); ++i) {
+    const TopTools_ListOfShape& edges = edgesOfVertex(i);
+    if (edges.Extent() == 2 && sameFaces(edges.First(), edges.Last())) return true;
+  }
+  return false;
+}
+
 TopoDS_Shape unifySameDomain(const TopoDS_Shape& shape) {
   if (shape.IsNull()) return shape;
+  // Finding that nothing merges costs a thousandth of the kernel's own pass
+  // over a part of some hundred faces, which rebuilds the whole shape.
+  if (!hasSameDomainNeighbours(shape)) return shape;
   try {
     return io::guarded([&] {
       ShapeUpgrade_UnifySameDomain unify(shape, Standard_True, Standard_True, Standard_False);

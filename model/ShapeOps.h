@@ -35,8 +35,17 @@ std::optional<double> boxDiagonal(const Bnd_Box& box);
 void addToBox(const TopoDS_Shape& shape, Bnd_Box& box);
 
 // Merges faces lying on one surface and edges on one curve, as left behind by
-// Boolean operations; returns the input when the kernel fails.
+// Boolean operations; returns the input when the kernel fails, and at once
+// when no neighbours could be merged.
 TopoDS_Shape unifySameDomain(const TopoDS_Shape& shape);
+
+// Whether the shape may hold faces or edges that merging would join: two
+// faces across an edge on surfaces that may coincide (the same surface, two
+// coincident planes or cylinders, two cones, spheres or tori, or any other
+// kind of surface on either side), an edge of more than two faces, or two
+// edges alone at a vertex that bound the same faces. False only where merging
+// provably changes nothing.
+bool hasSameDomainNeighbours(const TopoDS_Shape& shape);
 
 // The normal of a planar face pointing out of the material: the surface's own
 // normal X × Y (opposite to the main direction on a left-handed placement, as

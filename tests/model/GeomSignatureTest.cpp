@@ -1,6 +1,7 @@
 // Geometry signatures: their computation, JSON form, scoring and the search
 // that finds a sub-shape again after a rebuild.
 #include "model/GeomSignature.h"
+#include "model/ShapeOps.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -11,6 +12,7 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
 #include <GeomAbs_CurveType.hxx>
 #include <GeomAbs_SurfaceType.hxx>
 #include <TopExp.hxx>
@@ -28,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using tvk::model::computeSignature;
 using tvk::model::findBySignature;
@@ -337,6 +341,69 @@ TEST(GeomSignature, AmongCongruentCandidatesTheFirstMetWins) {
   const TopoDS_Shape found = findBySignature(both, computeSignature(top));
   ASSERT_FALSE(found.IsNull());
   EXPECT_TRUE(found.IsSame(faceAt(b, gp_Pnt(5, 5, 10))));
+}
+
+// The index leaves out the area and length integrals of candidates of
+// another type where they cannot win; what it finds, and the best score it
+// reports, must be what scoring every candidate finds. Probes are each
+// face's and edge's own signature and variants of it: another type, moved,
+// resized, turned; the best score of some comes from a candidate of another
+// type (too poor to be accepted, but reported).
+TEST(GeomSignature, IndexFindsWhatScoringEveryCandidateFinds) {
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(40, 30, 10).Shape();
+  const TopoDS_Shape post = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(60, 15, 0), gp::DZ()), 5, 20).Shape();
+  const TopoDS_Shape ball = BRepPrimAPI_MakeSphere(gp_Pnt(20, 60, 5), 5).Shape();
+  TopoDS_Compound part;
+  BRep_Builder builder;
+  builder.MakeCompound(part);
+  for (const TopoDS_Shape& s : {box, post, ball}) builder.Add(part, s);
+  Bnd_Box bounds;
+  tvk::model::addToBox(part, bounds);  // scores count in diagonals of the searched shape
+  const double scale = tvk::model::boxDiagonal(bounds).value();
+
+  int wonByOtherType = 0;
+  for (const auto [kind, shapeKind] :
+       {std::pair{GeomSignature::Face, TopAbs_FACE}, std::pair{GeomSignature::Edge, TopAbs_EDGE}}) {
+    TopTools_IndexedMapOfShape candidates;
+    TopExp::MapShapes(part, shapeKind, candidates);
+    std::vector<GeomSignature> all;
+    for (int i = 1; i <= candidates.Extent(); ++i) all.push_back(computeSignature(candidates(i)));
+    std::vector<GeomSignature> probes;
+    for (const GeomSignature& sig : all) {
+      probes.push_back(sig);
+      GeomSignature v = sig;
+      v.type = (sig.type + 1) % 4;
+      probes.push_back(v);
+      v = sig;
+      v.point = {sig.point[0] + 7, sig.point[1] - 3, sig.point[2] + 2};
+      probes.push_back(v);
+      v = sig;
+      v.size *= 10;
+      v.direction = {sig.direction[1], sig.direction[2], sig.direction[0]};
+      probes.push_back(v);
+    }
+    const tvk::model::SignatureIndex index(part, kind);
+    for (const GeomSignature& probe : probes) {
+      double best = 1e18;
+      int first = 0;
+      for (int i = 0; i < int(all.size()); ++i)
+        if (const double score = all[std::size_t(i)].matchScore(probe, scale); score < best) {
+          best = score;
+          first = i + 1;
+        }
+      double reported = -1;
+      const TopoDS_Shape found = index.find(probe, &reported);
+      EXPECT_DOUBLE_EQ(reported, best);
+      if (all[std::size_t(first - 1)].type != probe.type) ++wonByOtherType;
+      if (best > 1.5) {
+        EXPECT_TRUE(found.IsNull());
+        continue;
+      }
+      ASSERT_FALSE(found.IsNull());
+      EXPECT_TRUE(found.IsSame(candidates(first)));
+    }
+  }
+  EXPECT_GT(wonByOtherType, 0);
 }
 
 TEST(GeomSignature, EmptyOrNullShapesFindNothing) {

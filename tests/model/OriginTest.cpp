@@ -4,14 +4,24 @@
 #include "model/ShapeOps.h"
 #include "tests/support/TestSupport.h"
 
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <Bnd_Box.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <gp_Ax1.hxx>
+#include <gp_Ax2.hxx>
 #include <gp_Ax3.hxx>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tvk::model;
 
@@ -89,6 +99,61 @@ TEST(ShapeOps, UnifySameDomainMergesFusedHalves) {
   EXPECT_TRUE(m.valid);
 
   EXPECT_TRUE(unifySameDomain(TopoDS_Shape()).IsNull());
+}
+
+// The shortcut past the kernel's merging must never skip a shape the kernel
+// would change: each shape is merged by the kernel itself (same options) and
+// by unifySameDomain, which must agree; where the kernel changes nothing and
+// the surfaces provably differ, the shortcut must also be taken.
+TEST(ShapeOps, UnifySameDomainSkipsOnlyShapesTheKernelLeavesAlone) {
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 10, 10, 10).Shape();
+  const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp::DZ()), 2, 12).Shape();
+  BRepFilletAPI_MakeFillet rounded(box);
+  for (TopExp_Explorer e(box, TopAbs_EDGE); e.More(); e.Next()) rounded.Add(1, TopoDS::Edge(e.Current()));
+  // A square with an extra corner halfway along one side: two edges on one line.
+  const TopoDS_Shape splitSide =
+      BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakePolygon(gp_Pnt(0, 0, 0), gp_Pnt(5, 0, 0), gp_Pnt(10, 0, 0),
+                                                         gp_Pnt(10, 10, 0), Standard_True)
+                                  .Wire())
+          .Shape();
+  const struct {
+    const char* name;
+    TopoDS_Shape shape;
+    bool neighbours;
+  } cases[] = {
+      {"fused halves",
+       BRepAlgoAPI_Fuse(BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 5, 10, 10).Shape(),
+                        BRepPrimAPI_MakeBox(gp_Pnt(5, 0, 0), 5, 10, 10).Shape())
+           .Shape(),
+       true},
+      {"stacked cylinders",
+       BRepAlgoAPI_Fuse(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp::DZ()), 3, 5).Shape(),
+                        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 5), gp::DZ()), 3, 5).Shape())
+           .Shape(),
+       true},
+      {"collinear edges of one face", splitSide, true},
+      {"drilled box", BRepAlgoAPI_Cut(box, drill).Shape(), false},
+      {"rounded box", rounded.Shape(), true},  // corner spheres: the kernel decides
+      {"box", box, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapeUpgrade_UnifySameDomain kernel(c.shape, Standard_True, Standard_True, Standard_False);
+    kernel.AllowInternalEdges(Standard_False);
+    kernel.Build();
+    const tvk::test::ShapeMeasure before = tvk::test::measure(c.shape);
+    const tvk::test::ShapeMeasure expected = tvk::test::measure(kernel.Shape());
+    const tvk::test::ShapeMeasure merged = tvk::test::measure(unifySameDomain(c.shape));
+    EXPECT_EQ(hasSameDomainNeighbours(c.shape), c.neighbours);
+    if (before.faces != expected.faces || before.edges != expected.edges ||
+        before.vertices != expected.vertices)
+      EXPECT_TRUE(hasSameDomainNeighbours(c.shape));
+    EXPECT_EQ(merged.faces, expected.faces);
+    EXPECT_EQ(merged.edges, expected.edges);
+    EXPECT_EQ(merged.vertices, expected.vertices);
+    EXPECT_NEAR(merged.volume, expected.volume, 1e-9 * std::max(1.0, expected.volume));
+    EXPECT_NEAR(merged.area, expected.area, 1e-9 * std::max(1.0, expected.area));
+  }
 }
 
 TEST(ShapeOps, HasNoFaces) {

@@ -13,6 +13,7 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -21,12 +22,15 @@
 #include <BRep_CurveRepresentation.hxx>
 #include <BRep_TEdge.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -35,6 +39,7 @@
 #include "model/Origin.h"
 #include "model/ReferenceJson.h"
 #include "model/ShapeOps.h"
+#include "sketch/ProfileRegions.h"
 #include "tests/support/SketchFixtures.h"
 
 namespace tvk::test::plate {
@@ -186,9 +191,13 @@ inline void buildDocument(model::Document& doc, int count = 2 + 25 * kFeaturesPe
   }
 }
 
-// The same operations on the kernel alone: prisms of the same faces, the same
-// Boolean cuts each followed by the same face merging, the same hole tool and
-// the same fillets. Returns the plate of the first `count` features.
+// The same operations on the kernel alone, in the document's order and with
+// its options: prisms of the same faces, the opening's prism as long as the
+// document makes a cut through everything (twice the reach from the sketch
+// origin to the farthest corner of the part's box, plus 10), the hole tool in
+// a compound as the hole feature hands it over, the same Boolean cuts each
+// followed by the same face merging, and the same fillets. Returns the plate
+// of the first `count` features.
 class Bare {
  public:
   TopoDS_Shape build(int count = 2 + 25 * kFeaturesPerCell - 2) {
@@ -205,9 +214,9 @@ class Bare {
       if (!more(2)) break;
       const TopoDS_Wire circle = BRepBuilderAPI_MakeWire(
           BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(c.opening(), gp::DZ()), kOpeningRadius)));
-      plate = cut(plate, model::makePrism(BRepBuilderAPI_MakeFace(circle), gp_Vec(0, 0, 1000)));
+      plate = cut(plate, model::makePrism(BRepBuilderAPI_MakeFace(circle), gp_Vec(0, 0, throughAll(plate))));
       if (!more(2)) break;
-      plate = cut(plate, holeTool(c.hole()));
+      plate = cut(plate, tvk::sketch::compoundOf({holeTool(c.hole())}));
       if (!more(1)) break;
       plate = fillet(plate, pocketCorners(plate, c), kCornerRadius);
       if (!more(1)) break;
@@ -217,6 +226,17 @@ class Bare {
   }
 
  private:
+  static double throughAll(const TopoDS_Shape& body) {
+    Bnd_Box box;
+    BRepBndLib::Add(body, box, Standard_True);
+    double x[2], y[2], z[2];
+    box.Get(x[0], y[0], z[0], x[1], y[1], z[1]);
+    double reach = 0;
+    for (double cx : x)
+      for (double cy : y)
+        for (double cz : z) reach = std::max(reach, gp_Pnt(0, 0, 0).Distance(gp_Pnt(cx, cy, cz)));
+    return 2 * reach + 10;
+  }
   static TopoDS_Shape rectangle(double x0, double y0, double x1, double y1) {
     return model::polygonFace({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}});
   }
@@ -227,17 +247,24 @@ class Bare {
         {{p.X(), p.Y(), -0.05}, {p.X() + r, p.Y(), -0.05}, {p.X() + r, p.Y(), 12}, {p.X(), p.Y(), 12}});
     return BRepPrimAPI_MakeRevol(section, gp_Ax1(p, gp::DZ()), 2 * M_PI, Standard_True).Shape();
   }
+  // The kernel's face merging as the document calls it, on the whole shape.
+  static TopoDS_Shape unify(const TopoDS_Shape& shape) {
+    ShapeUpgrade_UnifySameDomain unify(shape, Standard_True, Standard_True, Standard_False);
+    unify.AllowInternalEdges(Standard_False);
+    unify.Build();
+    return unify.Shape();
+  }
   static TopoDS_Shape cut(const TopoDS_Shape& body, const TopoDS_Shape& tool) {
     BRepAlgoAPI_Cut op(body, tool);
     if (!op.IsDone()) throw std::runtime_error("cut failed");
-    return model::unifySameDomain(op.Shape());
+    return unify(op.Shape());
   }
   static TopoDS_Shape fillet(const TopoDS_Shape& body, const std::vector<TopoDS_Edge>& edges, double radius) {
     BRepFilletAPI_MakeFillet maker(body, ChFi3d_Rational);
     for (const TopoDS_Edge& e : edges) maker.Add(radius, e);
     maker.Build();
     if (!maker.IsDone()) throw std::runtime_error("fillet failed");
-    return model::unifySameDomain(maker.Shape());
+    return unify(maker.Shape());
   }
 };
 
