@@ -1,12 +1,20 @@
 #include "app/platform/FileDialogs.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace tvk::app::platform {
 
@@ -54,6 +62,29 @@ void fitColumns(QFileDialog& dialog) {
     details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
+// A long list of file types ("Bauteile und Baugruppen (*.tvpart … *.brep)")
+// shows whole in the type box: the dialog opens as much wider as the longest
+// entry needs, within the screen.
+void fitFileTypes(QFileDialog& dialog) {
+  auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  if (!types || !dialog.layout()) return;
+  dialog.layout()->activate();
+  QStyleOptionComboBox option;
+  option.initFrom(types);
+  const QRect field =
+      types->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, types);
+  int longest = 0;
+  for (const QString& filter : dialog.nameFilters())
+    longest = std::max(longest, types->fontMetrics().horizontalAdvance(filter));
+  // A little room beside the text, as the box draws it with a margin.
+  const int missing = longest + types->fontMetrics().averageCharWidth() - field.width();
+  if (missing <= 0) return;
+  const QScreen* screen =
+      dialog.parentWidget() ? dialog.parentWidget()->screen() : QGuiApplication::primaryScreen();
+  const int room = screen ? screen->availableGeometry().width() * 9 / 10 : dialog.width() + missing;
+  dialog.resize(std::min(dialog.width() + missing, std::max(room, dialog.width())), dialog.height());
+}
+
 QStringList runDialog(QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, QWidget* parent,
                       const QString& caption, const QString& dir, const QString& filter,
                       QString* selectedFilter) {
@@ -64,6 +95,7 @@ QStringList runDialog(QFileDialog::FileMode mode, QFileDialog::AcceptMode accept
   if (selectedFilter && !selectedFilter->isEmpty()) dialog.selectNameFilter(*selectedFilter);
   dialog.resize(kDialogWidth, kDialogHeight);
   fitColumns(dialog);
+  fitFileTypes(dialog);
   if (dialog.exec() != QDialog::Accepted) return {};
   if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
   return dialog.selectedFiles();

@@ -190,6 +190,7 @@ void MainWindow::buildUi() {
   viewer = new Viewer(viewerContainer);
   viewColumn->addWidget(viewer);
   viewerContainer->installEventFilter(this);
+  overlays->watchCovers(this, [this] { layoutOverlays(); });
   splitter->addWidget(viewerContainer);
   splitter->setStretchFactor(0, 0);
   splitter->setStretchFactor(1, 1);

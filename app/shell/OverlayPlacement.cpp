@@ -1,5 +1,8 @@
 #include "app/shell/OverlayPlacement.h"
 
+#include <QChildEvent>
+#include <QEvent>
+
 #include <algorithm>
 
 namespace tvk::app {
@@ -64,21 +67,91 @@ void OverlayPlacement::place(const QSize& container) {
     for (QWidget* widget : raised) widget->raise();
 }
 
-// A bar along the bottom under a panel at the left would hide its buttons
-// (the view bar's "Alles zeigen" among them): it moves to the middle of the
-// part the panels leave free, or as far right as the view allows.
+// A bar along the bottom under a panel at the left, or under the keypad at
+// the right, would hide its buttons (the view bar's "Alles zeigen" among
+// them): it moves to the middle of the part they leave free; where that is
+// too narrow, the panels win, as the keypad goes with the next tap anyway.
 void OverlayPlacement::keepBottomBarsBesidePanels(const QSize& container) {
   const int cover = leftCover();
-  if (cover == 0) return;
   for (const Entry& entry : entries_) {
     QWidget* widget = entry.widget;
-    if (entry.spot.anchor != OverlaySpot::BottomCentre || widget->x() >= cover) continue;
-    const int free = container.width() - cover;
-    const int x = free >= widget->width() + kMargin
-                      ? cover + (free - kMargin - widget->width()) / 2
-                      : std::max(kMargin, container.width() - widget->width() - kMargin);
+    if (entry.spot.anchor != OverlaySpot::BottomCentre) continue;
+    const int right = rightEdgeBeside(widget, widget->y(), container.width());
+    if (widget->x() >= cover && widget->x() + widget->width() + kMargin <= right) continue;
+    const int left = std::max(cover, kMargin);
+    const int free = right - left;
+    int x = 0;
+    if (free >= widget->width() + kMargin)
+      x = left + (free - kMargin - widget->width()) / 2;
+    else if (cover == 0)
+      x = widget->x();
+    else
+      x = container.width() - cover >= widget->width() + kMargin
+              ? cover + (container.width() - cover - kMargin - widget->width()) / 2
+              : std::max(kMargin, container.width() - widget->width() - kMargin);
     widget->move(x, widget->y());
   }
+}
+
+int OverlayPlacement::rightEdgeBeside(const QWidget* bar, int y, int limit) const {
+  const QWidget* container = bar->parentWidget();
+  if (!window_ || !container) return limit;
+  int right = limit;
+  for (const QObject* child : window_->children()) {
+    const auto* cover = qobject_cast<const QWidget*>(child);
+    if (!cover || !cover->isVisible() || !cover->property(kCoversView).toBool()) continue;
+    const QPoint topLeft = container->mapFromGlobal(cover->mapToGlobal(QPoint(0, 0)));
+    const QRect place(topLeft, cover->size());
+    if (place.top() > y + bar->height() || place.bottom() < y || place.right() < 0) continue;
+    right = std::min(right, place.left());
+  }
+  return right;
+}
+
+namespace {
+
+// Watches the window's own children, and of those the ones marked as
+// covering the view, for showing, hiding and moving.
+class CoverWatch : public QObject {
+ public:
+  CoverWatch(QWidget* window, std::function<void()> relayout)
+      : window_(window), relayout_(std::move(relayout)) {
+    window->installEventFilter(this);
+    for (QObject* child : window->children())
+      if (child->isWidgetType()) child->installEventFilter(this);
+  }
+  ~CoverWatch() override {
+    if (!window_) return;
+    window_->removeEventFilter(this);
+    for (QObject* child : window_->children()) child->removeEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (watched == window_) {
+      if (type == QEvent::ChildAdded) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType()) child->installEventFilter(this);
+      }
+      return false;
+    }
+    if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize) &&
+        watched->property(OverlayPlacement::kCoversView).toBool())
+      relayout_();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+  std::function<void()> relayout_;
+};
+
+}  // namespace
+
+void OverlayPlacement::watchCovers(QWidget* window, std::function<void()> relayout) {
+  coverWatch_.reset();
+  window_ = window;
+  if (window) coverWatch_ = std::make_unique<CoverWatch>(window, std::move(relayout));
 }
 
 int OverlayPlacement::leftCover() const {

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace tvk::app {
@@ -42,15 +44,25 @@ class OverlayPlacement {
   // How far from the left edge the visible panels placed there (those of a
   // capped height) reach, with their margin; 0 when none is shown.
   int leftCover() const;
+  // Lays the overlays out again whenever a widget of the window that carries
+  // the property `kCoversView` (the on-screen keypad) shows or hides, so that
+  // bottom bars keep clear of it. `relayout` places them.
+  void watchCovers(QWidget* window, std::function<void()> relayout);
+  static constexpr const char* kCoversView = "tvkCoversView";
 
  private:
   void keepBottomBarsBesidePanels(const QSize& container);
+  // Where the widgets of the window marked as covering the view begin at the
+  // right, in the bar's coordinates, for a bar of that height at `y`.
+  int rightEdgeBeside(const QWidget* bar, int y, int limit) const;
 
   struct Entry {
     QPointer<QWidget> widget;
     OverlaySpot spot;
   };
   std::vector<Entry> entries_;
+  QPointer<QWidget> window_;
+  std::unique_ptr<QObject> coverWatch_;
 };
 
 }  // namespace tvk::app

@@ -2,6 +2,7 @@
 
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/OverlayPlacement.h"
 #include "app/theme/Theme.h"
 #include "app/touch/InputPanel.h"
 #include "model/Document.h"
@@ -230,6 +231,8 @@ QPointer<Pad> pad;
 
 Pad::Pad(QWidget* window) : QWidget(window) {
   setObjectName(QStringLiteral("TvkNumPad"));
+  // Bars along the bottom of the 3D view keep clear of the keypad.
+  setProperty(OverlayPlacement::kCoversView, true);
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(padStyleSheet());

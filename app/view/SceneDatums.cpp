@@ -59,6 +59,9 @@ void Scene::buildOrigin() {
     label->SetHJustification(Graphic3d_HTA_RIGHT);
     label->SetFont(kLabelFont);
     label->SetHeight(kLabelHeight);
+    // The name is what the user reads to pick a plane: a body standing on
+    // the plane's corner must not hide it.
+    label->SetZLayer(Graphic3d_ZLayerId_Topmost);
     addUnpickable(label, 0);
   }
 

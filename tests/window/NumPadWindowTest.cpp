@@ -13,6 +13,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/window/WindowFixtures.h"
 
+#include <QFrame>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -139,7 +140,19 @@ TEST(NumPadWindow, PicturesOfTheKeypadOverTheCommandPanel) {
   ASSERT_TRUE(pad);
   EXPECT_EQ(pad->size(), QSize(520, 246));
   EXPECT_FALSE(pad->geometry().intersects(QRect(field->mapTo(window.get(), QPoint()), field->size())));
+  // The view bar, moved beside the command panel, keeps clear of the keypad
+  // and comes back to the middle when the keypad goes.
+  QFrame* bar = window->context().floatingBar();
+  const auto barInWindow = [&] { return QRect(bar->mapTo(window.get(), QPoint()), bar->size()); };
+  EXPECT_FALSE(barInWindow().intersects(pad->geometry())) << barInWindow().x() << " " << pad->x();
+  EXPECT_GE(barInWindow().left(), window->context().commandPanel()->mapTo(window.get(), QPoint()).x() +
+                                      window->context().commandPanel()->width());
   EXPECT_TRUE(savePicture(window.get(), QStringLiteral("numpad-wide.png")));
+  const QRect withPad = barInWindow();
+  pad->hide();
+  EXPECT_GT(barInWindow().x(), withPad.x());
+  pad->show();
+  EXPECT_EQ(barInWindow(), withPad);
 
   ASSERT_TRUE(tap(pad, QStringLiteral("Einh.")));
   EXPECT_TRUE(savePicture(window.get(), QStringLiteral("numpad-units.png")));

@@ -16,12 +16,14 @@
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/WindowFixtures.h"
 
+#include <AIS_TextLabel.hxx>
 #include <Bnd_Box.hxx>
 #include <gp_Pnt.hxx>
 
 #include <QAction>
 #include <QDir>
 #include <QImage>
+#include <QJsonObject>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -63,6 +65,49 @@ TEST(SketchMode, PickPlaneModeStartsASketchOnThePickedPlaneOrLeavesOnEsc) {
   window->finishSketch(true);
   EXPECT_TRUE(controller->document().features.empty());
   EXPECT_EQ(controller->entryCount(), entries);
+}
+
+// A body standing on a plane's labelled corner does not hide the plane's name:
+// the dark plate of "XY-Ebene" shows where the body's lit top would be.
+TEST(SketchMode, PlaneNamesShowOverABodyStandingOnThem) {
+  auto window = shownWindow();
+  DocumentController* controller = window->context().document();
+  controller->document().addFeature(QStringLiteral("box"),
+                                    QJsonObject{{"length", 200}, {"width", 200}, {"height", 50}}, -1);
+  controller->commit(QStringLiteral("Quader erstellen"));
+  window->context().commands().action(QStringLiteral("sketch"))->trigger();
+  ASSERT_TRUE(app::pickingPlane(*window));
+  app::Viewer* viewer = window->context().viewer();
+  window->context().scene()->flush();
+  viewer->fitAll(false);
+  ASSERT_TRUE(viewFallsQuiet(*viewer));
+
+  Handle(AIS_TextLabel) xy;
+  AIS_ListOfInteractive shown;
+  viewer->context->DisplayedObjects(shown);
+  for (const Handle(AIS_InteractiveObject) & object : shown)
+    if (auto label = Handle(AIS_TextLabel)::DownCast(object);
+        label && TCollection_AsciiString(label->Text(), '?') == "XY-Ebene")
+      xy = label;
+  ASSERT_FALSE(xy.IsNull());
+  // The corner lies under the body's top face seen from above.
+  const gp_Pnt corner = xy->Position();
+  ASSERT_LT(std::abs(corner.X()), 100);
+  ASSERT_LT(std::abs(corner.Y()), 100);
+
+  const QImage view = viewer->grabFramebuffer();
+  view.save(screenshotPath(QStringLiteral("plane-names-over-body.png")));
+  const qreal ratio = view.devicePixelRatio();
+  const QPoint anchor = viewer->projectToWidget(corner);
+  // Right-justified: the name and its plate lie left of the anchor.
+  int dark = 0, all = 0;
+  for (int x = anchor.x() - 40; x < anchor.x() - 4; ++x)
+    for (int y = anchor.y() - 4; y <= anchor.y() + 4; ++y) {
+      const QColor colour = view.pixelColor(QPoint(x, y) * ratio);
+      dark += colour.lightness() < 60;
+      ++all;
+    }
+  EXPECT_GT(dark, all / 3) << "dark " << dark << " of " << all;
 }
 
 // The sketch grid is the viewer's: a click that starts the sketch must not
