@@ -13,6 +13,7 @@
 #include <Geom_Plane.hxx>
 #include <Poly_PolygonOnTriangulation.hxx>
 #include <Poly_Triangulation.hxx>
+#include <Standard_Failure.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TopExp.hxx>
@@ -187,7 +188,9 @@ int attachFaceTriangles(const TopoDS_Shape& shape) {
     TopLoc_Location location;
     if (!BRep_Tool::Triangulation(face, location).IsNull()) continue;
     const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, location));
-    if (plane.IsNull()) continue;
+    // The triangle is stored in the face's frame; a plane placed apart from
+    // it is left to the mesher.
+    if (plane.IsNull() || !(location == face.Location())) continue;
     const TopoDS_Wire wire = BRepTools::OuterWire(face);
     if (wire.IsNull()) continue;
     TopoDS_Edge edges[3];
@@ -279,7 +282,11 @@ void buildResultBody(const VoxelModel& model, const TopOptParams& params, TopOpt
   }
   // The faces are the surface's triangles already: handed on with them, the
   // body shows without being meshed again.
-  attachFaceTriangles(shape);
+  try {
+    attachFaceTriangles(shape);
+  } catch (const Standard_Failure&) {
+    // Only a shortcut: the display meshes the faces left without a triangle.
+  }
   result.shape = shape;
   result.ok = true;
   result.message = text;
