@@ -5,6 +5,7 @@
 // dimensions from a fixed origin, except the dragged one, which is free to move.
 // Run under an X server: xvfb-run -a build/bench/bench_sketch_drag_paint
 // (TVK_DRAG_PAINT_IMAGE=/tmp/drag saves the picture of one move, see BM_DragPaint).
+#include "PairedTiming.h"
 #include "ViewerBench.h"
 
 #include "app/WindowModules.h"
@@ -229,23 +230,73 @@ void BM_DragLayout(benchmark::State& state) {
   setCounters(state, s);
 }
 
+// The bare solver on the scene's sketch: the corner set to the next mouse position and held there.
+class BareSolve {
+ public:
+  explicit BareSolve(DragScene& s) : s_(s), sketch_(*s.editor->sketch()) {
+    const sketch::Entity* corner = sketch_.findEntity(s.dragged);
+    x_ = corner->param0;
+    y_ = corner->param1;
+    options_.held = {x_, y_};
+  }
+  sketch::SolveResult operator()() {
+    const Vec2 to = s_.next();
+    sketch_.params[x_] = to.x;
+    sketch_.params[y_] = to.y;
+    return sketch::solveSketch(sketch_, options_);
+  }
+
+ private:
+  DragScene& s_;
+  sketch::Sketch& sketch_;
+  std::int32_t x_ = -1, y_ = -1;
+  sketch::SolveOptions options_;
+};
+
 // The bare solver on the same sketch with the corner held, for comparison with the drag step.
 void BM_BareSolve(benchmark::State& state) {
   DragScene& s = scene(int(state.range(0)));
-  sketch::Sketch& sk = *s.editor->sketch();
-  const sketch::Entity* corner = sk.findEntity(s.dragged);
-  sketch::SolveOptions options;
-  options.held = {corner->param0, corner->param1};
-  for (auto _ : state) {
-    const Vec2 to = s.next();
-    sk.params[corner->param0] = to.x;
-    sk.params[corner->param1] = to.y;
-    benchmark::DoNotOptimize(sketch::solveSketch(sk, options));
-  }
+  BareSolve bareSolve(s);
+  for (auto _ : state) benchmark::DoNotOptimize(bareSolve());
   setCounters(state, s);
 }
 
+// A whole mouse move beside the bare solver holding the corner at the next
+// position, in alternating pairs (--pairs=N), with the load printed. Before
+// timing, the drag step must leave the sketch exactly as the bare solve does.
+void BM_DragMovePaired(benchmark::State& state) {
+  DragScene& s = scene(int(state.range(0)));
+  sketch::Sketch& sk = *s.editor->sketch();
+  BareSolve bareSolve(s);
+  const std::vector<double> from = sk.params;
+  const int step = s.step;
+  s.drag();
+  const std::vector<double> dragged = sk.params;
+  sk.params = from;
+  s.step = step;
+  const sketch::SolveResult bare = bareSolve();
+  if (!bare.ok || sk.params != dragged) {
+    state.SkipWithError("the drag step does not end where the bare solve does");
+    return;
+  }
+  bench::paired(
+      state,
+      [&] {
+        s.drag();
+        s.paint();
+      },
+      [&] { benchmark::DoNotOptimize(bareSolve()); });
+  setCounters(state, s);
+  state.counters["residual"] = bare.maxResidual;
+}
+
 BENCHMARK(BM_DragMove)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragMovePaired)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragFirstMoves)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragSolve)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragPaint)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -258,5 +309,6 @@ BENCHMARK(BM_BareSolve)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   // The window is built as the program builds it, with all its modules.
   tvk::app::registerWindowModules();
+  tvk::bench::takePairCount(argc, argv);
   return tvk::bench::runViewerBenchmarks(argc, argv);
 }

@@ -251,15 +251,20 @@ void CoupledBlocks::differentiate(EquationSystem& system, std::vector<double>& x
   }
 }
 
-void CoupledBlocks::refresh(EquationSystem& system, std::vector<double>& x) {
+void CoupledBlocks::refresh(EquationSystem& system, std::vector<double>& x, bool withProduct) {
   // A group's rows read only its own unknowns and parameters that are no
   // unknowns and never move, so a Jacobian taken at the same values of its
   // unknowns is the very one differentiating again would give.
   for (Group& g : groups_) {
     g.current = true;
     // Only the rank is asked of these: a dense product waits until it is needed.
-    if (!takenAt(g, x)) differentiateGroup(g, system, x, false);
+    if (!takenAt(g, x) || (withProduct && !g.sparse && !g.product))
+      differentiateGroup(g, system, x, withProduct);
   }
+}
+
+void CoupledBlocks::forget() {
+  for (Group& g : groups_) g.current = g.differentiated = g.product = false;
 }
 
 bool CoupledBlocks::takenAt(const Group& g, const std::vector<double>& x) const {

@@ -42,7 +42,13 @@ class CoupledBlocks {
 
   // Differentiates at x the groups whose Jacobian was not taken at these
   // values of their unknowns, so that all of them hold the Jacobian at x.
-  void refresh(EquationSystem& system, std::vector<double>& x);
+  // With withProduct, also those that hold no J·Jᵀ: every group then holds
+  // what differentiate would have given.
+  void refresh(EquationSystem& system, std::vector<double>& x, bool withProduct = false);
+
+  // Drops every Jacobian taken so far, keeping the storage and layouts: the
+  // groups are as new for the next solve of the same equations.
+  void forget();
 
   // The damped minimum-norm step −Jᵀ·(J·Jᵀ + λ·(diag(J·Jᵀ) + 1))⁻¹·r over all
   // unknowns; false when a sparse factorisation fails.

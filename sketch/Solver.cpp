@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -61,19 +62,26 @@ double largestMagnitude(const Eigen::VectorXd& r) {
 // parameter's value, the entities and the constraints' types, references,
 // values and whether they are driven. Names, expressions and label places
 // play no part.
-std::size_t analysisKeySize(const Sketch& sketch) {
+// The bytes of the entities and constraints alone.
+std::size_t structureKeySize(const Sketch& sketch) {
   constexpr std::size_t kEntityBytes = 7 * sizeof(std::int32_t) + 2 * sizeof(bool) + sizeof(std::size_t);
   constexpr std::size_t kConstraintBytes = 5 * sizeof(std::int32_t) + sizeof(double) + sizeof(bool);
-  std::size_t size = 3 * sizeof(std::size_t) + sizeof(double) * sketch.params.size() +
-                     kEntityBytes * sketch.entities.size() + kConstraintBytes * sketch.constraints.size();
+  std::size_t size = 2 * sizeof(std::size_t) + kEntityBytes * sketch.entities.size() +
+                     kConstraintBytes * sketch.constraints.size();
   for (const Entity& e : sketch.entities) size += sizeof(e.splinePoints[0]) * e.splinePoints.size();
   return size;
 }
 
-std::string analysisKey(const Sketch& sketch) {
+std::size_t analysisKeySize(const Sketch& sketch) {
+  return sizeof(std::size_t) + sizeof(double) * sketch.params.size() + structureKeySize(sketch);
+}
+
+// Writes the parameters (with their count) when withValues is set, else only
+// their count, then the entities and constraints.
+void writeKey(const Sketch& sketch, bool withValues, std::string& key) {
   // Sized first and written in place: the key is as long as the sketch, and
   // a fresh solve builds it every time.
-  std::string key(analysisKeySize(sketch), '\0');
+  key.resize(withValues ? analysisKeySize(sketch) : sizeof(std::size_t) + structureKeySize(sketch));
   char* out = key.data();
   const auto put = [&out](const auto& v) {
     std::memcpy(out, &v, sizeof v);
@@ -85,7 +93,10 @@ std::string analysisKey(const Sketch& sketch) {
     std::memcpy(out, values.data(), sizeof(values[0]) * values.size());
     out += sizeof(values[0]) * values.size();
   };
-  putAll(sketch.params);
+  if (withValues)
+    putAll(sketch.params);
+  else
+    put(sketch.params.size());
   put(sketch.entities.size());
   for (const Entity& e : sketch.entities) {
     for (const std::int32_t v : {e.id, e.kind, e.point0, e.point1, e.point2, e.param0, e.param1}) put(v);
@@ -99,6 +110,11 @@ std::string analysisKey(const Sketch& sketch) {
     put(c.driven);
   }
   assert(out == key.data() + key.size());
+}
+
+std::string analysisKey(const Sketch& sketch) {
+  std::string key;
+  writeKey(sketch, true, key);
   return key;
 }
 
@@ -130,6 +146,74 @@ class KnownCounts {
 
 thread_local KnownCounts knownCounts;
 
+// The equations and coupled groups of a sketch a thread solved or analysed
+// lately. A drag solves the same sketch at every mouse move and counts its
+// degrees of freedom after each: building the equations and groups again cost
+// more than solving the group that moved, and of the count only the groups
+// that moved need their Jacobians again.
+struct KeptSystem {
+  // The equations point into the sketch: the same sketch object and buffers,
+  // holding the same entities and constraints, give the very same equations.
+  const Sketch* sketch = nullptr;
+  const Entity* entities = nullptr;
+  const Constraint* constraints = nullptr;
+  std::vector<std::int32_t> held;
+  std::string structure;
+  std::unique_ptr<Workspace> ws;
+  std::optional<CoupledBlocks> blocks;
+  // Parameters that are no unknowns, with the values the groups' Jacobians
+  // were taken at: rows read them, and they may have changed between uses.
+  std::vector<std::int32_t> others;
+  std::vector<double> othersAt;
+
+  // The groups, holding Jacobians only where they are still those at x; none when fresh is set.
+  CoupledBlocks& groups(const std::vector<double>& x, bool fresh) {
+    bool moved = false;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+      moved = moved || othersAt[i] != x[std::size_t(others[i])];
+      othersAt[i] = x[std::size_t(others[i])];
+    }
+    if (!blocks)
+      blocks.emplace(ws->system, ws->columns, ws->unknowns.size());
+    else if (fresh || moved)
+      blocks->forget();
+    return *blocks;
+  }
+};
+
+constexpr std::size_t kKeptSystems = 4;
+thread_local std::vector<std::shared_ptr<KeptSystem>> keptSystems;  // newest last
+
+std::shared_ptr<KeptSystem> keptSystem(const Sketch& sketch, const std::vector<std::int32_t>& held) {
+  thread_local std::string structure;
+  writeKey(sketch, false, structure);
+  for (auto it = keptSystems.begin(); it != keptSystems.end(); ++it) {
+    const KeptSystem& k = **it;
+    if (k.sketch != &sketch || k.entities != sketch.entities.data() ||
+        k.constraints != sketch.constraints.data() || k.held != held || k.structure != structure)
+      continue;
+    std::shared_ptr<KeptSystem> found = *it;
+    keptSystems.erase(it);
+    keptSystems.push_back(found);
+    // The parameter vector may have been assigned anew since.
+    found->ws->system.params = sketch.params;
+    return found;
+  }
+  auto made = std::make_shared<KeptSystem>();
+  made->sketch = &sketch;
+  made->entities = sketch.entities.data();
+  made->constraints = sketch.constraints.data();
+  made->held = held;
+  made->structure = structure;
+  made->ws = std::make_unique<Workspace>(sketch, held);
+  for (std::size_t p = 0; p < sketch.params.size(); ++p)
+    if (!made->ws->columns.contains(std::int32_t(p))) made->others.push_back(std::int32_t(p));
+  made->othersAt.resize(made->others.size());
+  if (keptSystems.size() == kKeptSystems) keptSystems.erase(keptSystems.begin());
+  keptSystems.push_back(made);
+  return made;
+}
+
 }  // namespace
 
 SolveResult solveSketch(Sketch& sketch, const SolveOptions& options) {
@@ -144,9 +228,10 @@ SolveResult solveSketch(Sketch& sketch, const SolveOptions& options) {
     result.dof = sketch.solved.dof;
     return result;
   }
-  Workspace ws(sketch, options.held);
+  const std::shared_ptr<KeptSystem> kept = keptSystem(sketch, options.held);
+  Workspace& ws = *kept->ws;
   EquationSystem& system = ws.system;
-  std::optional<CoupledBlocks> blocks;
+  CoupledBlocks* blocks = nullptr;
   {
     std::vector<double> x = sketch.params;
     Eigen::VectorXd r = system.residuals(x);
@@ -154,7 +239,7 @@ SolveResult solveSketch(Sketch& sketch, const SolveOptions& options) {
     double lambda = 1e-10;
     int k = 0;
     if (system.rowCount > 0) {
-      blocks.emplace(system, ws.columns, ws.unknowns.size());
+      blocks = &kept->groups(x, true);
       Eigen::VectorXd delta;
       std::vector<double> trial;
       while (largestMagnitude(r) > kSettled && !ws.unknowns.empty()) {
@@ -240,7 +325,8 @@ bool isSolvedAsIs(const Sketch& sketch, std::string* key) {
 }
 
 DofReport analyzeDof(const Sketch& sketch, std::vector<bool>* determined) {
-  Workspace ws(sketch, {});
+  const std::shared_ptr<KeptSystem> kept = keptSystem(sketch, {});
+  Workspace& ws = *kept->ws;
   if (determined) determined->assign(sketch.params.size(), true);
   const auto n = std::int32_t(ws.unknowns.size());
   if (n == 0) return {0};
@@ -250,7 +336,13 @@ DofReport analyzeDof(const Sketch& sketch, std::vector<bool>* determined) {
     return {n};
   }
   std::vector<bool> unknownDetermined;
-  const std::int32_t rank = ws.rank(determined ? &unknownDetermined : nullptr);
+  // Groups whose unknowns kept their values since the last count keep their
+  // Jacobians: what differentiating all of them again would give.
+  std::vector<double> x = sketch.params;
+  CoupledBlocks& blocks = kept->groups(x, false);
+  blocks.refresh(ws.system, x, true);
+  if (determined) unknownDetermined.assign(ws.unknowns.size(), true);
+  const std::int32_t rank = blocks.rank(determined ? &unknownDetermined : nullptr);
   if (determined)
     for (std::size_t i = 0; i < ws.unknowns.size(); ++i)
       if (!unknownDetermined[i]) (*determined)[ws.unknowns[i]] = false;

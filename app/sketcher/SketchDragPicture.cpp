@@ -34,6 +34,9 @@ constexpr double kGlyphMargin = 3;  // a glyph's picture has a pixel of margin, 
 constexpr int kAnyFontSize = 12;    // the label font is told apart by its family
 // Where moved items cover more of the view than this, painting everything costs no more.
 constexpr double kMovedShareLimit = 0.5;
+// The picture is blended in tiles of this many logical pixels square, and only
+// where it holds a pixel: blending a transparent one changes nothing.
+constexpr int kTile = 32;
 
 // Everything besides the items' own geometry that the picture shows; when
 // any of it changes, the picture goes.
@@ -232,6 +235,8 @@ struct SketchDragPicture {
   // Where the pictured dimensions paint.
   std::vector<QRect> dimensionBounds;
   QImage image;
+  // The tiles of the picture that hold a pixel that is not wholly transparent, in logical pixels.
+  QRegion painted;
   bool used = false;
 };
 
@@ -252,6 +257,42 @@ std::vector<bool> inverted(const std::vector<bool>& v) {
   return out;
 }
 
+// Whether any pixel in the rectangle (device pixels) is not wholly transparent:
+// a premultiplied pixel is all zero then.
+bool holdsPixel(const QImage& image, const QRect& device) {
+  for (int y = device.top(); y <= device.bottom(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+    for (int x = device.left(); x <= device.right(); ++x)
+      if (row[x]) return true;
+  }
+  return false;
+}
+
+// The tiles of the picture that hold a pixel, joined along each row of tiles.
+QRegion paintedTiles(const QImage& image, const QSize& size, double ratio) {
+  const QRect deviceWhole = image.rect();
+  QRegion out;
+  for (int top = 0; top < size.height(); top += kTile) {
+    int runStart = -1;
+    const auto closeRun = [&](int end) {
+      if (runStart >= 0) out += QRect(runStart, top, end - runStart, kTile);
+      runStart = -1;
+    };
+    for (int left = 0; left < size.width(); left += kTile) {
+      // Every device pixel the tile reaches into, also at a fractional ratio.
+      const QRect device =
+          QRectF(left * ratio, top * ratio, kTile * ratio, kTile * ratio).toAlignedRect() & deviceWhole;
+      if (holdsPixel(image, device)) {
+        if (runStart < 0) runStart = left;
+      } else {
+        closeRun(left);
+      }
+    }
+    closeRun(size.width());
+  }
+  return out & QRect(QPoint(0, 0), size);
+}
+
 void makePicture(SketchEditor& editor, SketchDragPicture& held, const QPainter& target,
                  const SketchScreenCache& screen, const std::vector<const sketch::Constraint*>& dimensions) {
   const double ratio = held.setting.ratio;
@@ -268,6 +309,7 @@ void makePicture(SketchEditor& editor, SketchDragPicture& held, const QPainter& 
   editor.paintDimensionItems(&painter, &kept);
   editor.paintGlyphItems(&painter, &kept);
   painter.end();
+  held.painted = paintedTiles(held.image, held.setting.size, ratio);
   held.dimensionBounds.assign(dimensions.size(), QRect());
   for (size_t i = 0; i < dimensions.size(); ++i)
     if (kept.dimensions[i])
@@ -372,7 +414,7 @@ bool paintFromDragPicture(SketchEditor& editor, QPainter* painter) {
   // everything that reaches there is painted anew in the usual order, so that
   // overlaps look exactly as in a full paint. One rectangle keeps clipping on
   // the painter's fast path.
-  for (const QRect& part : QRegion(whole).subtracted(moved))
+  for (const QRect& part : held->painted.subtracted(moved))
     painter->drawImage(part, held->image,
                        QRectF(part.topLeft() * held->setting.ratio, part.size() * held->setting.ratio));
   if (!moved.isEmpty()) paintMoved(editor, painter, moved, {entities, dimensionRects, glyphs});

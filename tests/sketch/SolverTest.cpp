@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include <QJsonObject>
 
@@ -688,4 +689,77 @@ TEST(Solver, OnlyASettledSolveMarksTheSketch) {
   const SolveResult marked = solveSketch(s);
   EXPECT_EQ(marked.iterations, solveSketch(plain).iterations);
   EXPECT_TRUE(sameBits(s.params, plain.params));
+}
+
+// The solver keeps the equations of the sketches a thread saw lately for the
+// next solve or count of the same sketch object. Whatever changed in place in
+// between, the results must be those of a thread that never saw the sketch.
+// The fixed line starts with no length, so the parallel row has no rank until
+// the line is given one: a Jacobian kept from before would count wrongly.
+TEST(Solver, KeptEquationsGiveWhatAFreshThreadGives) {
+  Sketch s;
+  const std::int32_t fixedLine = s.addLine({0, 0}, {0, 0});
+  const std::int32_t free = s.addLine({1, 1}, {4, 2});
+  s.addConstraint(Fixed, fixedLine);
+  s.addConstraint(Parallel, fixedLine, free);
+  Ladder other(2);
+  Ladder ladder(2);
+
+  struct Edit {
+    const char* what;
+    std::function<void(Sketch&)> apply;
+  };
+  const Edit edits[] = {
+      {"nothing", [](Sketch&) {}},
+      {"the fixed line given a length (parameters that are no unknowns)",
+       [&](Sketch& k) {
+         k.setPointPos(k.endPoint(fixedLine), {5, 0});
+       }},
+      {"a dimension added", [&](Sketch& k) { k.addConstraint(Distance, free, -1, -1, 6); }},
+      {"the dimension's value", [&](Sketch& k) { k.constraints.back().value = 7; }},
+      {"a point of the free line dragged",
+       [&](Sketch& k) {
+         k.dragPoint(k.startPoint(free), {2, 3});
+       }},
+      {"the fixed line turned",
+       [&](Sketch& k) {
+         k.setPointPos(k.endPoint(fixedLine), {0, 5});
+       }},
+      {"replaced by a ladder", [&](Sketch& k) { k = ladder.sketch; }},
+      {"replaced by a ladder of the same sizes, drawn elsewhere",
+       [&](Sketch& k) {
+         for (double& p : other.sketch.params) p += 1.5;
+         k = other.sketch;
+       }},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    edit.apply(s);
+    Sketch copy = s;
+    SolveResult expected;
+    DofReport expectedCount;
+    std::vector<bool> expectedDetermined;
+    std::thread([&] {
+      expected = solveSketch(copy);
+      expectedCount = analyzeDof(copy, &expectedDetermined);
+    }).join();
+    const SolveResult got = solveSketch(s);
+    std::vector<bool> determined;
+    const DofReport count = analyzeDof(s, &determined);
+    EXPECT_EQ(got.ok, expected.ok);
+    EXPECT_EQ(got.iterations, expected.iterations);
+    EXPECT_EQ(got.maxResidual, expected.maxResidual);
+    EXPECT_EQ(got.dof, expected.dof);
+    EXPECT_TRUE(sameBits(s.params, copy.params));
+    EXPECT_EQ(count.dof, expectedCount.dof);
+    EXPECT_EQ(determined, expectedDetermined);
+  }
+  // The counts the table leans on: no rank before the fixed line has a length, one after.
+  Sketch start;
+  const std::int32_t pointLike = start.addLine({0, 0}, {0, 0});
+  start.addConstraint(Fixed, pointLike);
+  start.addConstraint(Parallel, pointLike, start.addLine({1, 1}, {4, 2}));
+  EXPECT_EQ(analyzeDof(start).dof, 4);
+  start.setPointPos(start.endPoint(pointLike), {5, 0});
+  EXPECT_EQ(analyzeDof(start).dof, 3);
 }
