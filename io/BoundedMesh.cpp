@@ -178,6 +178,11 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
   if (shape.IsNull()) return {};
   if (!(linearDeflection > 0) || !(angularDeflection > 0))
     return QStringLiteral("Die Netzqualität muss größer als null sein");
+  // Every face already triangulated at least this finely, with its edges'
+  // polygons on it: the mesher would keep it all, after building its whole
+  // model of the shape to find that out (a second for a body of thousands
+  // of triangles).
+  if (BRepTools::Triangulation(shape, linearDeflection, Standard_True)) return {};
   const qint64 estimated = estimatedTriangles(shape, linearDeflection, angularDeflection);
   if (estimated > meshTriangleLimit()) return meshTooFineMessage(estimated);
   std::atomic<int> percent{-1};

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tvk::sim {
 
@@ -34,6 +35,8 @@ constexpr int kPowerSteps = 10;
 constexpr int kWarmPowerSteps = 3;
 constexpr std::int64_t kChunk = 8192;
 constexpr int kStencil = 27 * 9;
+// Fine cells inside a cell of the coarsest level.
+constexpr int kMostPositions = 1 << (3 * kMaxCoarseLevels);
 
 struct Level {
   int nx = 0, ny = 0, nz = 0;  // cells
@@ -51,6 +54,7 @@ struct Level {
   double omega = 0.5;  // Jacobi factor of a coarsest level without a factor
   double lambda = 1;   // largest eigenvalue of D⁻¹·A, estimated
   Vec b, x, r, d, t;   // work vectors of the V-cycle
+  Vec w;               // work vector of the power steps
   Vec power;           // the last power step's vector
 };
 
@@ -88,6 +92,11 @@ class MultigridSolver final : public TopOptSolver {
     full_ = Vec::Zero(3 * L0.nodes());
     for (std::size_t f = 0; f < fullOfFree_.size(); ++f) full_[fullOfFree_[f]] = model.load[Eigen::Index(f)];
     loadNorm_ = std::sqrt(dot(full_, full_));
+    // The work vectors of every solve, made once for the whole run: a fresh
+    // set per solve went back to the system and came back as new pages.
+    for (Vec* v : {&x_, &r_, &z_, &p_, &q_, &diag_}) v->resize(full_.size());
+    for (Level& L : levels_)
+      for (Vec* v : {&L.b, &L.x, &L.r, &L.d, &L.t, &L.w}) v->resize(3 * L.nodes());
   }
 
   SolveOutcome solve(const std::vector<double>& modulus, Vec& U) override {
@@ -95,7 +104,8 @@ class MultigridSolver final : public TopOptSolver {
     lastResidual = 0;
     modulus_ = &modulus;
     const Vec& b = full_;
-    Vec x = Vec::Zero(b.size());
+    Vec& x = x_;
+    x.setZero();
     for (std::size_t f = 0; f < fullOfFree_.size(); ++f) x[fullOfFree_[f]] = U[Eigen::Index(f)];
     if (loadNorm_ == 0) {
       U.setZero();
@@ -105,7 +115,7 @@ class MultigridSolver final : public TopOptSolver {
 
     const double tol = 1e-7;
     const int maxIterations = std::max(2000, model_.freeDofs / 2);
-    Vec r(b.size()), z(b.size()), p(b.size()), q(b.size());
+    Vec &r = r_, &z = z_, &p = p_, &q = q_;
     apply(0, x, q);
     axpby(b, -1.0, q, r);  // r = b − A·x
     double residual = std::sqrt(dot(r, r)) / loadNorm_;
@@ -210,7 +220,8 @@ class MultigridSolver final : public TopOptSolver {
     const BrickMatrix& KE = brickStiffness();
     // Fine diagonal, cell class by class.
     Level& L0 = levels_[0];
-    Vec diag = Vec::Zero(3 * L0.nodes());
+    Vec& diag = diag_;
+    diag.setZero();
     forCellClasses(L0, [&](int i, int j, int k) {
       const double e = E[std::size_t(model_.grid.cell(i, j, k))];
       if (e == 0) return;
@@ -219,7 +230,7 @@ class MultigridSolver final : public TopOptSolver {
         for (int a = 0; a < 3; ++a) diag[3 * n + a] += e * h * KE(3 * cc + a, 3 * cc + a);
       }
     });
-    L0.invDiag = Vec::Zero(diag.size());
+    L0.invDiag.setZero(diag.size());
     for (Eigen::Index d = 0; d < diag.size(); ++d)
       if (L0.mask[d] != 0 && diag[d] > 0) L0.invDiag[d] = 1 / diag[d];
     if (cancelled()) return false;
@@ -233,13 +244,8 @@ class MultigridSolver final : public TopOptSolver {
       if (cancelled()) return false;
     }
     factorCoarsest();
-    for (Level& L : levels_) {
-      L.b = Vec::Zero(3 * L.nodes());
-      L.x = L.b;
-      L.r = L.b;
-      L.d = L.b;
-      L.t = L.b;
-    }
+    for (Level& L : levels_)
+      for (Vec* v : {&L.b, &L.x, &L.r, &L.d, &L.t}) v->setZero();
     return !cancelled();
   }
 
@@ -271,7 +277,9 @@ class MultigridSolver final : public TopOptSolver {
     c.stencil.assign(std::size_t(c.nodes()) * kStencil, 0.0);
     const Eigen::Map<const Eigen::MatrixXd> G(c.galerkin.data(), 576, Eigen::Index(positions));
     forCellClasses(c, [&](int I, int J, int K) {
-      Eigen::VectorXd w(static_cast<Eigen::Index>(positions));
+      // On the stack: one heap block per coarse cell and solve cost more
+      // than the product.
+      Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kMostPositions, 1> w(static_cast<Eigen::Index>(positions));
       bool any = false;
       for (std::size_t pos = 0; pos < positions; ++pos) {
         const int i = I * side + int(pos % side), j = J * side + int((pos / side) % side),
@@ -294,8 +302,8 @@ class MultigridSolver final : public TopOptSolver {
         }
       }
     });
-    c.mask = Vec::Zero(3 * c.nodes());
-    c.invDiag = Vec::Zero(3 * c.nodes());
+    c.mask.setZero(3 * c.nodes());
+    c.invDiag.setZero(3 * c.nodes());
     for (std::int64_t n = 0; n < c.nodes(); ++n) {
       if (c.fixed[std::size_t(n)]) continue;
       const double* centre = c.stencil.data() + std::size_t(n) * kStencil + 13 * 9;
@@ -372,7 +380,7 @@ class MultigridSolver final : public TopOptSolver {
         v[i] = L.mask[i] * (1.0 + 0.5 * std::sin(double(i) * 12.9898) + 0.25 * std::cos(double(i) * 78.233));
       steps = kPowerSteps;
     }
-    Vec w(v.size());
+    Vec& w = L.w;
     double lambda = 1;
     for (int s = 0; s < steps; ++s) {
       if (cancelled()) return std::numeric_limits<double>::quiet_NaN();
@@ -391,7 +399,8 @@ class MultigridSolver final : public TopOptSolver {
 
   void factorCoarsest() {
     Level& c = levels_.back();
-    coarseIndex_.assign(std::size_t(3 * c.nodes()), -1);
+    const std::vector<int> lastIndex =
+        std::exchange(coarseIndex_, std::vector<int>(std::size_t(3 * c.nodes()), -1));
     int count = 0;
     for (std::int64_t d = 0; d < 3 * c.nodes(); ++d)
       if (c.mask[d] != 0) coarseIndex_[std::size_t(d)] = count++;
@@ -399,7 +408,8 @@ class MultigridSolver final : public TopOptSolver {
       coarseFactored_ = false;
       return;
     }
-    std::vector<Eigen::Triplet<double>> triplets;
+    std::vector<Eigen::Triplet<double>>& triplets = coarseTriplets_;
+    triplets.clear();
     for (std::int64_t n = 0; n < c.nodes(); ++n) {
       const int i = int(n % (c.nx + 1)), j = int((n / (c.nx + 1)) % (c.ny + 1)),
                 k = int(n / ((c.nx + 1) * std::int64_t(c.ny + 1)));
@@ -418,7 +428,14 @@ class MultigridSolver final : public TopOptSolver {
     }
     Eigen::SparseMatrix<double> A(count, count);
     A.setFromTriplets(triplets.begin(), triplets.end());
-    coarse_.compute(A);
+    // The pattern follows the held unknowns alone, which rarely change
+    // between solves: the fill-reducing order is then kept.
+    if (coarseAnalysed_ && lastIndex == coarseIndex_) {
+      coarse_.factorize(A);
+    } else {
+      coarse_.compute(A);
+      coarseAnalysed_ = coarse_.info() == Eigen::Success;
+    }
     coarseFactored_ = coarse_.info() == Eigen::Success;
   }
 
@@ -467,10 +484,12 @@ class MultigridSolver final : public TopOptSolver {
     if (l + 1 == levels_.size()) {
       x.setZero(b.size());
       if (coarseFactored_) {
-        Vec rhs(coarse_.rows());
+        Vec& rhs = coarseRhs_;
+        rhs.resize(coarse_.rows());
         for (std::size_t d = 0; d < coarseIndex_.size(); ++d)
           if (coarseIndex_[d] >= 0) rhs[coarseIndex_[d]] = b[Eigen::Index(d)];
-        const Vec sol = coarse_.solve(rhs);
+        Vec& sol = coarseSol_;
+        sol = coarse_.solve(rhs);
         for (std::size_t d = 0; d < coarseIndex_.size(); ++d)
           if (coarseIndex_[d] >= 0) x[Eigen::Index(d)] = sol[coarseIndex_[d]];
       } else {
@@ -548,10 +567,14 @@ class MultigridSolver final : public TopOptSolver {
   std::vector<Level> levels_;
   std::vector<std::int64_t> fullOfFree_;
   Vec full_;
+  Vec x_, r_, z_, p_, q_, diag_;
+  Vec coarseRhs_, coarseSol_;
   double loadNorm_ = 0;
   const std::vector<double>* modulus_ = nullptr;
   std::vector<int> coarseIndex_;
   Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> coarse_;
+  std::vector<Eigen::Triplet<double>> coarseTriplets_;
+  bool coarseAnalysed_ = false;
   bool coarseFactored_ = false;
 };
 

@@ -64,6 +64,12 @@ struct VoxelSurface {
 };
 VoxelSurface voxelSurface(const TopOptGrid& grid, std::vector<std::uint8_t> solid, bool smooth);
 
+// Gives every planar three-sided face of `shape` the one triangle it is, with
+// the polygons of its sides, as the kernel's mesher would make it; the
+// display then has nothing left to mesh. Other faces are left alone.
+// Returns the number of faces given a triangle.
+int attachFaceTriangles(const TopoDS_Shape& shape);
+
 // Fills cells where solid cells meet only along an edge or at a corner.
 void repairContacts(const TopOptGrid& grid, std::vector<std::uint8_t>& solid);
 

@@ -4,7 +4,23 @@
 
 #include "model/builders/MeshToSolid.h"
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepTools.hxx>
+#include <BRepTools_WireExplorer.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <ElSLib.hxx>
+#include <Geom_Plane.hxx>
+#include <Poly_PolygonOnTriangulation.hxx>
+#include <Poly_Triangulation.hxx>
+#include <Standard_Failure.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <gp_Pnt.hxx>
+#include <gp_Pnt2d.hxx>
 
 #include <algorithm>
 
@@ -164,6 +180,86 @@ VoxelSurface voxelSurface(const TopOptGrid& g, std::vector<std::uint8_t> solid, 
   return surface;
 }
 
+int attachFaceTriangles(const TopoDS_Shape& shape) {
+  BRep_Builder builder;
+  int given = 0;
+  for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
+    const TopoDS_Face face = TopoDS::Face(e.Current());
+    TopLoc_Location location;
+    if (!BRep_Tool::Triangulation(face, location).IsNull()) continue;
+    const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, location));
+    // The triangle is stored in the face's frame; a plane placed apart from
+    // it is left to the mesher.
+    if (plane.IsNull() || !(location == face.Location())) continue;
+    const TopoDS_Wire wire = BRepTools::OuterWire(face);
+    if (wire.IsNull()) continue;
+    TopoDS_Edge edges[3];
+    TopoDS_Vertex corners[3];
+    int count = 0;
+    bool straight = true;
+    for (BRepTools_WireExplorer w(wire, face); w.More() && straight; w.Next(), ++count) {
+      if (count == 3) {
+        straight = false;
+        break;
+      }
+      edges[count] = w.Current();
+      corners[count] = w.CurrentVertex();
+      double first, last;
+      straight = !BRep_Tool::Curve(edges[count], first, last).IsNull() &&
+                 BRepAdaptor_Curve(edges[count]).GetType() == GeomAbs_Line;
+    }
+    if (!straight || count != 3) continue;
+    // One wire and nothing inside it: a hole would need more than a triangle.
+    int wires = 0;
+    for (TopExp_Explorer w(face, TopAbs_WIRE); w.More(); w.Next()) ++wires;
+    if (wires != 1) continue;
+
+    // Nodes in the face's own frame, as the mesher stores them.
+    const gp_Trsf toFace = location.Transformation().Inverted();
+    Handle(Poly_Triangulation) triangles = new Poly_Triangulation(3, 1, Standard_True);
+    gp_Pnt points[3];
+    for (int n = 0; n < 3; ++n) {
+      points[n] = BRep_Tool::Pnt(corners[n]).Transformed(toFace);
+      triangles->SetNode(n + 1, points[n]);
+      double u, v;
+      ElSLib::Parameters(plane->Pln(), points[n], u, v);
+      triangles->SetUVNode(n + 1, gp_Pnt2d(u, v));
+    }
+    // The triangle turns about the plane's own normal; the face's
+    // orientation flips it for display, as with any mesh.
+    const gp_Vec normal = gp_Vec(points[0], points[1]).Crossed(gp_Vec(points[0], points[2]));
+    const bool along = normal.Dot(gp_Vec(plane->Pln().Axis().Direction())) > 0;
+    triangles->SetTriangle(1, along ? Poly_Triangle(1, 2, 3) : Poly_Triangle(1, 3, 2));
+    triangles->Deflection(0);
+    builder.UpdateFace(face, triangles);
+    for (int n = 0; n < 3; ++n) {
+      const TopoDS_Edge forward = TopoDS::Edge(edges[n].Oriented(TopAbs_FORWARD));
+      TopoDS_Vertex start, end;
+      TopExp::Vertices(forward, start, end);
+      const auto nodeOf = [&](const TopoDS_Vertex& vertex) {
+        for (int c = 0; c < 3; ++c)
+          if (corners[c].IsSame(vertex)) return c + 1;
+        return 0;
+      };
+      const int a = nodeOf(start), b = nodeOf(end);
+      if (a == 0 || b == 0) continue;
+      double first, last;
+      BRep_Tool::Range(forward, first, last);
+      TColStd_Array1OfInteger nodes(1, 2);
+      nodes(1) = a;
+      nodes(2) = b;
+      TColStd_Array1OfReal parameters(1, 2);
+      parameters(1) = first;
+      parameters(2) = last;
+      Handle(Poly_PolygonOnTriangulation) side = new Poly_PolygonOnTriangulation(nodes, parameters);
+      side->Deflection(0);
+      builder.UpdateEdge(forward, side, triangles, location);
+    }
+    ++given;
+  }
+  return given;
+}
+
 void buildResultBody(const VoxelModel& model, const TopOptParams& params, TopOptResult& result) {
   const TopOptGrid& g = model.grid;
   std::vector<std::uint8_t> solid(std::size_t(g.cellCount()), 0);
@@ -183,6 +279,13 @@ void buildResultBody(const VoxelModel& model, const TopOptParams& params, TopOpt
   if (shape.IsNull()) {
     result.message = QStringLiteral("Ergebnis konnte nicht als Körper aufgebaut werden: ") + text;
     return;
+  }
+  // The faces are the surface's triangles already: handed on with them, the
+  // body shows without being meshed again.
+  try {
+    attachFaceTriangles(shape);
+  } catch (const Standard_Failure&) {
+    // Only a shortcut: the display meshes the faces left without a triangle.
   }
   result.shape = shape;
   result.ok = true;

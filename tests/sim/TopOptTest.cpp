@@ -1,5 +1,7 @@
 // Voxel topology optimisation: grid and voxel model, element matrix, the
 // density loop with its failures and cancels, the result surface and body.
+#include "io/BoundedMesh.h"
+#include "io/ShapeBlob.h"
 #include "model/builders/MeshToSolid.h"
 #include "sim/GridThreads.h"
 #include "sim/TopOptSimp.h"
@@ -10,11 +12,16 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Ax2.hxx>
@@ -23,9 +30,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
+#include <tuple>
 
 namespace tvk::sim {
 namespace {
@@ -422,6 +431,91 @@ TEST(TopOptSurface, PiecesAndCavitiesBecomeValidBodies) {
     EXPECT_EQ(body.shells, c.shells);
     EXPECT_NEAR(body.volume, c.volume, 1e-9);
   }
+}
+
+// The triangles handed on with a smoothed result are the ones the kernel's
+// own mesher makes for its faces (same corners, same side facing out); the
+// mesher and the display's bounded meshing keep them, and so does the
+// document's packing. Faces of more than three sides are left alone.
+TEST(TopOptSurface, FaceTrianglesAreTheMeshersOwn) {
+  TopOptGrid g;
+  g.nx = g.ny = g.nz = 3;
+  g.cellSize = 2.5;
+  g.x0 = -1;
+  std::vector<std::uint8_t> solid(std::size_t(g.cellCount()), 0);
+  for (const auto& cell : {std::array<int, 3>{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 1}})
+    solid[std::size_t(g.cell(cell[0], cell[1], cell[2]))] = 1;
+  const auto bodyOf = [&](bool smooth) {
+    const VoxelSurface surface = voxelSurface(g, solid, smooth);
+    std::vector<gp_Pnt> points;
+    for (const auto& p : surface.positions) points.emplace_back(p[0], p[1], p[2]);
+    const std::vector<tvk::model::MeshTriangle> triangles(surface.triangles.begin(), surface.triangles.end());
+    return tvk::model::meshToSolid(points, triangles, !smooth, nullptr);
+  };
+  const TopoDS_Shape unified = bodyOf(false);
+  EXPECT_EQ(attachFaceTriangles(unified), 0);
+  EXPECT_FALSE(BRepTools::Triangulation(unified, 1e-3));
+
+  const TopoDS_Shape body = bodyOf(true);
+  const int faces = test::measure(body).faces;
+  ASSERT_GT(faces, 20);
+  EXPECT_EQ(attachFaceTriangles(body), faces);
+  EXPECT_EQ(attachFaceTriangles(body), 0);  // given once
+  EXPECT_TRUE(BRepTools::Triangulation(body, 1e-9, Standard_True));
+
+  const TopoDS_Shape reference = BRepBuilderAPI_Copy(body, Standard_True, Standard_False).Shape();
+  ASSERT_FALSE(BRepTools::Triangulation(reference, 1e-3));
+  BRepMesh_IncrementalMesh(reference, 0.01, Standard_False, 0.2);
+  // The outward normal of a face's triangles and their corners, as the
+  // display reads them.
+  const auto triangleOf = [](const TopoDS_Shape& shape) {
+    const TopoDS_Face face = TopoDS::Face(shape);
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
+    std::vector<gp_Pnt> corners;
+    gp_Vec normal;
+    if (mesh.IsNull() || mesh->NbTriangles() != 1) return std::make_pair(corners, normal);
+    int a, b, c;
+    mesh->Triangle(1).Get(a, b, c);
+    for (int n : {a, b, c}) corners.push_back(mesh->Node(n));
+    normal = gp_Vec(corners[0], corners[1]).Crossed(gp_Vec(corners[0], corners[2]));
+    if (face.Orientation() == TopAbs_REVERSED) normal.Reverse();
+    std::sort(corners.begin(), corners.end(), [](const gp_Pnt& p, const gp_Pnt& q) {
+      return std::make_tuple(p.X(), p.Y(), p.Z()) < std::make_tuple(q.X(), q.Y(), q.Z());
+    });
+    return std::make_pair(corners, normal);
+  };
+  std::vector<const Poly_Triangulation*> given;
+  int compared = 0;
+  for (TopExp_Explorer ours(body, TopAbs_FACE), theirs(reference, TopAbs_FACE); ours.More() && theirs.More();
+       ours.Next(), theirs.Next(), ++compared) {
+    const auto [corners, normal] = triangleOf(ours.Current());
+    const auto [kernelCorners, kernelNormal] = triangleOf(theirs.Current());
+    ASSERT_EQ(corners.size(), 3u);
+    ASSERT_EQ(kernelCorners.size(), 3u) << "the mesher made more than one triangle";
+    for (int n = 0; n < 3; ++n)
+      EXPECT_LT(corners[std::size_t(n)].Distance(kernelCorners[std::size_t(n)]), 1e-12);
+    EXPECT_GT(normal.Dot(kernelNormal), 0);
+    TopLoc_Location location;
+    given.push_back(BRep_Tool::Triangulation(TopoDS::Face(ours.Current()), location).get());
+  }
+  EXPECT_EQ(compared, faces);
+
+  const auto kept = [&](const TopoDS_Shape& shape) {
+    std::size_t n = 0, same = 0;
+    for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next(), ++n) {
+      TopLoc_Location location;
+      same +=
+          n < given.size() && BRep_Tool::Triangulation(TopoDS::Face(e.Current()), location).get() == given[n];
+    }
+    return same;
+  };
+  BRepMesh_IncrementalMesh(body, 0.01, Standard_False, 0.2);
+  EXPECT_EQ(kept(body), given.size());
+  EXPECT_TRUE(tvk::io::meshWithinBudget(body, 0.01, 0.2).isEmpty());
+  EXPECT_EQ(kept(body), given.size());
+  EXPECT_TRUE(
+      BRepTools::Triangulation(tvk::io::shapeFromBlob(tvk::io::shapeToBlob(body)), 1e-9, Standard_True));
 }
 
 TEST(TopOptSurface, RepairFillsEdgeAndCornerContacts) {
