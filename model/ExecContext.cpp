@@ -4,8 +4,11 @@
 #include "model/ShapeOps.h"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepGProp.hxx>
 #include <BRep_Builder.hxx>
+#include <GProp_GProps.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
@@ -115,7 +118,7 @@ QJsonArray ExecContext::array(const QString& key) const {
   return value.isArray() ? value.toArray() : QJsonArray();
 }
 
-TopoDS_Shape ExecContext::profile(const QString& key, gp_Ax3* plane) const {
+TopoDS_Shape ExecContext::profile(const QString& key, gp_Ax3* plane, gp_Pnt* centre) const {
   const QJsonArray items = array(key);
   if (items.isEmpty()) fail("Kein Profil ausgewählt");
 
@@ -127,6 +130,19 @@ TopoDS_Shape ExecContext::profile(const QString& key, gp_Ax3* plane) const {
   // Regions are gathered per sketch over all items, so that neighbours fuse.
   std::map<int, std::vector<TopoDS_Shape>> sketchFaces;
   std::vector<TopoDS_Shape> looseFaces;
+  // The regions come measured: their centres weighted by area are the
+  // profile's, as the faces neither overlap nor repeat. A face given twice is
+  // measured as the result holds it.
+  double areaSum = 0;
+  gp_XYZ moment(0, 0, 0);
+  bool measured = true;
+  TopTools_MapOfShape taken;
+  const auto takeRegion = [&](std::vector<TopoDS_Shape>& faces, const tvk::sketch::ProfileRegion& r) {
+    if (centre && !taken.Add(r.face)) measured = false;
+    faces.push_back(r.face);
+    areaSum += r.area;
+    moment += r.area * r.centre.XYZ();
+  };
   for (const QJsonValue& entry : items) {
     const QJsonObject item = entry.toObject();
     const QString kind = item.value(QStringLiteral("kind")).toString();
@@ -149,10 +165,10 @@ TopoDS_Shape ExecContext::profile(const QString& key, gp_Ax3* plane) const {
           return tvk::sketch::faceContains(r.face, sketchPlane, p);
         });
         if (hit == regions.end()) fail("Profilbereich existiert nicht mehr – bitte neu auswählen");
-        faces.push_back(hit->face);
+        takeRegion(faces, *hit);
       } else {
         for (const tvk::sketch::ProfileRegion& r : regions)
-          if (r.filled) faces.push_back(r.face);
+          if (r.filled) takeRegion(faces, r);
       }
     } else if (kind == QLatin1String("face")) {
       const TopoDS_Shape face = resolveGeomRef(*state, item);
@@ -176,6 +192,15 @@ TopoDS_Shape ExecContext::profile(const QString& key, gp_Ax3* plane) const {
   for (const auto& [id, faces] : sketchFaces) addFaces(tvk::sketch::fuseRegions(faces));
   for (const TopoDS_Shape& face : looseFaces) addFaces(face);
   if (!any) fail("Das Profil enthält keinen geschlossenen Bereich");
+  if (centre) {
+    if (measured && looseFaces.empty() && areaSum > 0) {
+      *centre = gp_Pnt(moment / areaSum);
+    } else {
+      GProp_GProps props;
+      BRepGProp::SurfaceProperties(result, props);
+      *centre = props.CentreOfMass();
+    }
+  }
   return result;
 }
 

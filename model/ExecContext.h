@@ -10,6 +10,7 @@
 #include <optional>
 
 class gp_Ax3;
+class gp_Pnt;
 
 namespace tvk::model {
 
@@ -33,8 +34,9 @@ struct ExecContext {
   QString text(const QString& key) const;
   QJsonArray array(const QString& key) const;
   // The compound of the planar faces the profile selects; the regions of one
-  // sketch are fused. plane, when given, receives the plane of the first item.
-  TopoDS_Shape profile(const QString& key, gp_Ax3* plane = nullptr) const;
+  // sketch are fused. plane, when given, receives the plane of the first item;
+  // centre the centre of area of all the faces.
+  TopoDS_Shape profile(const QString& key, gp_Ax3* plane = nullptr, gp_Pnt* centre = nullptr) const;
 };
 
 // Told about every key an executor reads that its feature's registered type

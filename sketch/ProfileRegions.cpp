@@ -428,7 +428,7 @@ std::optional<std::vector<ProfileRegion>> disjointLoopRegions(const std::vector<
     if (!(area >= kMinArea)) continue;
     const std::optional<Vec2> point = pointInside(rings);
     if (!point) return std::nullopt;
-    regions.push_back({face, *point, area, loops[i].depth % 2 == 0});
+    regions.push_back({face, *point, area, loops[i].depth % 2 == 0, props.CentreOfMass()});
   }
   return regions;
 }
@@ -505,7 +505,7 @@ std::vector<ProfileRegion> computeRegions(const Sketch& sketch, const gp_Ax3& pl
   regions.reserve(kept.size());
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const Vec2 point = worldToPlane(plane, interiorPoint(TopoDS::Face(kept[i]), measures[i].second));
-    regions.push_back({kept[i], point, measures[i].first, rays.count(point) % 2 == 1});
+    regions.push_back({kept[i], point, measures[i].first, rays.count(point) % 2 == 1, measures[i].second});
   }
   return regions;
 }

@@ -6,6 +6,7 @@
 
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shape.hxx>
+#include <gp_Pnt.hxx>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct ProfileRegion {
   Vec2 point;           // inside the face, in plane coordinates
   double area = 0;      // mm², at least 1e-9
   bool filled = false;  // the even-odd rule fills it: material of a profile made from the whole sketch
+  gp_Pnt centre;        // of area, in world coordinates: measured with the area, so nobody measures again
 };
 
 // How regions are found. Closed loops that neither cross nor touch one another

@@ -81,13 +81,11 @@ void checkAgainstPappus(const TopoDS_Face& outerFace, const TopoDS_Shape& solid,
 
 void execSweep(ExecContext& ctx) {
   gp_Ax3 plane;  // world XY until the profile names its own plane
-  const TopoDS_Shape profile = ctx.profile(QStringLiteral("profile"), &plane);
+  gp_Pnt profileCentre;
+  const TopoDS_Shape profile = ctx.profile(QStringLiteral("profile"), &plane, &profileCentre);
   const QString orientation = ctx.text(QStringLiteral("orientation"));
   // The sweep begins at the end of the path where the profile lies.
-  GProp_GProps profileArea;
-  BRepGProp::SurfaceProperties(profile, profileArea);
-  const TopoDS_Wire path =
-      pathStartingNear(resolvePathRef(ctx, QStringLiteral("path")), profileArea.CentreOfMass());
+  const TopoDS_Wire path = pathStartingNear(resolvePathRef(ctx, QStringLiteral("path")), profileCentre);
   // A fixed trihedron does not turn the profile, so area × length does not hold.
   std::optional<gp_Pln> pathPlane;
   if (orientation != QLatin1String("fixed")) {

@@ -15,6 +15,7 @@
 #include <gp_Ax2.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Trsf.hxx>
+#include <optional>
 
 #include "model/Document.h"
 #include "model/FeatureError.h"
@@ -311,6 +312,54 @@ TEST(ExecContext, WholeSketchTakesItsFilledRegions) {
   gp_Ax3 plane;
   EXPECT_NEAR(area(f.ctx.profile("profile", &plane)), 100, 1e-6);  // the line makes the right square a hole
   EXPECT_NEAR(plane.Location().Z(), 5, 1e-12);
+}
+
+// The centre handed out with the profile comes from the measured regions;
+// the kernel measuring the profile it returns must agree, and symmetry fixes
+// it where the items allow.
+TEST(ExecContext, ProfileCentreIsTheCentreOfAreaOfItsFaces) {
+  struct Case {
+    const char* name;
+    QJsonArray (*items)(Fixture&);
+    std::optional<gp_Pnt> bySymmetry;
+  };
+  const Case cases[] = {
+      {"ring, found as disjoint loops", [](Fixture& f) { return QJsonArray{regionRef(f.ring, 102, 2)}; },
+       gp_Pnt(110, 10, 0)},
+      {"neighbours fused, found by splitting",
+       [](Fixture& f) {
+         return QJsonArray{regionRef(f.squares, 5, 5), regionRef(f.squares, 15, 5)};
+       },
+       gp_Pnt(10, 5, 5)},
+      {"one region given twice",
+       [](Fixture& f) {
+         return QJsonArray{regionRef(f.squares, 5, 5), regionRef(f.squares, 6, 6)};
+       },
+       gp_Pnt(5, 5, 5)},
+      {"ring and disc of one sketch",
+       [](Fixture& f) {
+         return QJsonArray{regionRef(f.ring, 102, 2), regionRef(f.ring, 110, 10)};
+       },
+       gp_Pnt(110, 10, 0)},
+      {"regions of two sketches",
+       [](Fixture& f) {
+         return QJsonArray{regionRef(f.ring, 110, 10), regionRef(f.squares, 5, 5)};
+       }},
+      {"with a loose face",
+       [](Fixture& f) {
+         return QJsonArray{regionRef(f.squares, 5, 5), f.boxTop()};
+       }},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.set("profile", c.items(f));
+    gp_Pnt centre(1e9, 1e9, 1e9);
+    const TopoDS_Shape profile = f.ctx.profile("profile", nullptr, &centre);
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(profile, props);
+    EXPECT_LT(centre.Distance(props.CentreOfMass()), 1e-9) << c.name;
+    if (c.bySymmetry) EXPECT_LT(centre.Distance(*c.bySymmetry), 1e-9) << c.name;
+  }
 }
 
 TEST(ExecContext, FaceItemsGiveTheirFacesAndPlane) {
