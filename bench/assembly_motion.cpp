@@ -161,14 +161,14 @@ void BM_BareSetLocationRedraw200(benchmark::State& state) {
   int v = 0;
   for (auto _ : state) {
     v = v == 100 ? 0 : v + 1;
-    for (const auto& [id, object] : window.context().scene()->shownBodies()) {
+    for (const auto& [id, object] : window.context().scene()->bodyObjects()) {
       gp_Trsf move;
       move.SetTranslation(gp_Vec(0.01 * v * (id % 1000), 0.01 * v, 0));
       context->SetLocation(object, TopLoc_Location(move));
     }
     window.context().viewer()->view->Redraw();
   }
-  for (const auto& [id, object] : window.context().scene()->shownBodies())
+  for (const auto& [id, object] : window.context().scene()->bodyObjects())
     context->SetLocation(object, TopLoc_Location());
 }
 
@@ -217,7 +217,7 @@ void BM_MotionStep20(benchmark::State& state) {
   auto* dialog = new tvk::app::MotionDialog(&window.context(), &window);
   dialog->checkBox()->setChecked(state.range(0) != 0);
   window.context().scene()->flush();
-  const std::map<int, Handle(AIS_Shape)> before = window.context().scene()->shownBodies();
+  const std::map<int, Handle(AIS_Shape)> before = window.context().scene()->bodyObjects();
   int v = 0;
   double recompute = 0;
   for (auto _ : state) {
@@ -230,7 +230,7 @@ void BM_MotionStep20(benchmark::State& state) {
   }
   // The document's own share (mate solve and placement) of each step.
   state.counters["recompute_ms"] = benchmark::Counter(recompute, benchmark::Counter::kAvgIterations);
-  if (window.context().scene()->shownBodies() != before)
+  if (window.context().scene()->bodyObjects() != before)
     state.SkipWithError("a step made the presentations anew");
   delete dialog;
 }
@@ -245,7 +245,7 @@ void BM_BareSolvePlusSetLocation20(benchmark::State& state) {
     v = v == 1000 ? 0 : v + 25;
     document.mates[0].value = QString::number(2 + 20.0 * v / 1000, 'g', 10);
     document.solveMates(nullptr);
-    for (const auto& [id, object] : window.context().scene()->shownBodies())
+    for (const auto& [id, object] : window.context().scene()->bodyObjects())
       if (const Component* c = document.findComponent(tvk::model::componentOfBody(id)))
         context->SetLocation(object, TopLoc_Location(c->trsf()));
   }

@@ -76,8 +76,8 @@ void BM_VisibilityToggle1000(benchmark::State& state) {
   }
   Scene scene(viewer.get(), sourceOf(document));
   scene.rebuild();
-  const int firstId = scene.shownBodies().begin()->first;
-  const Handle(AIS_Shape) object = scene.shownBodies().begin()->second;
+  const int firstId = scene.bodyObjects().begin()->first;
+  const Handle(AIS_Shape) object = scene.bodyObjects().begin()->second;
   const Poly_Triangulation* mesh = firstMesh(object->Shape());
   const Graphic3d_Group* group = firstGroup(object);
   // Every body has its mark, as after the first toggle.
@@ -94,7 +94,7 @@ void BM_VisibilityToggle1000(benchmark::State& state) {
   // the selection modes of the scene's filter (faces and edges) and the
   // same one redraw request at the end: what a toggle cannot do without.
   std::vector<Handle(AIS_Shape)> objects;
-  for (const auto& [id, shown] : scene.shownBodies()) objects.push_back(shown);
+  for (const auto& [id, shown] : scene.bodyObjects()) objects.push_back(shown);
   const Handle(AIS_InteractiveContext)& context = viewer->context;
   const auto bare = [&] {
     for (const Handle(AIS_Shape) & shape : objects) context->Erase(shape, false);
@@ -108,7 +108,7 @@ void BM_VisibilityToggle1000(benchmark::State& state) {
   tvk::bench::paired(state, ours, bare);
   const bool pickable = context->SelectionManager()->IsActivated(object, 4) &&
                         context->SelectionManager()->IsActivated(object, 2);
-  if (scene.shownBodies().at(firstId) != object || firstMesh(object->Shape()) != mesh ||
+  if (scene.bodyObjects().at(firstId) != object || firstMesh(object->Shape()) != mesh ||
       firstGroup(object) != group)
     state.SkipWithError("the toggle meshed or computed the presentation anew");
   else if (!context->IsDisplayed(object) || !pickable)

@@ -73,7 +73,7 @@ void BM_PanelPreviewWithSceneLastOf200(benchmark::State& state) {
   host.redraw = [&viewer] { viewer->requestRedraw(); };
   CommandPanel panel(std::move(host));
   runCycles(state, c, panel);
-  if (scene.shownBodies().size() != 200) state.SkipWithError("bodies missing from the scene");
+  if (scene.bodyObjects().size() != 200) state.SkipWithError("bodies missing from the scene");
 }
 
 void BM_KernelBox(benchmark::State& state) {

@@ -71,9 +71,9 @@ void BM_SceneRebuildUnchanged(benchmark::State& state) {
   fillState(document, makeBoxes(int(state.range(0))));
   Scene scene(viewer.get(), sourceOf(document));
   scene.rebuild();
-  const Handle(AIS_InteractiveObject) first = scene.shownBodies().begin()->second;
+  const Handle(AIS_InteractiveObject) first = scene.bodyObjects().begin()->second;
   for (auto _ : state) scene.rebuild();
-  if (scene.shownBodies().begin()->second != first) state.SkipWithError("presentation not reused");
+  if (scene.bodyObjects().begin()->second != first) state.SkipWithError("presentation not reused");
 }
 BENCHMARK(BM_SceneRebuildUnchanged)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -517,7 +517,7 @@ Handle(AIS_Shape) Scene::bodyObject(int bodyId) const {
   return record && record->shown ? record->object : Handle(AIS_Shape)();
 }
 
-std::map<int, Handle(AIS_Shape)> Scene::shownBodies() const {
+std::map<int, Handle(AIS_Shape)> Scene::bodyObjects() const {
   std::map<int, Handle(AIS_Shape)> shown;
   for (const BodyRecord& record : bodies_)
     if (record.shown) shown.emplace_hint(shown.end(), record.id, record.object);

@@ -121,7 +121,7 @@ class Scene : public QObject {
   // Null when the body is not shown (hidden, or without presentation).
   Handle(AIS_Shape) bodyObject(int bodyId) const;
   // The presentations of the bodies shown, by body id.
-  std::map<int, Handle(AIS_Shape)> shownBodies() const;
+  std::map<int, Handle(AIS_Shape)> bodyObjects() const;
   // The model entity a presentation of the scene shows; none for one that
   // no pick can reach (an unpickable one, a hidden body's, one not ours).
   std::optional<Owner> ownerOf(const Handle(AIS_InteractiveObject) & object) const;

@@ -16,18 +16,18 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
-#include <gp_Ax2.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
-#include <Poly_Triangulation.hxx>
 #include <GeomAPI_PointsToBSpline.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <Poly_Triangulation.hxx>
 #include <Standard_Failure.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopoDS.hxx>
 #include <gp_Ax1.hxx>
+#include <gp_Ax2.hxx>
 #include <gp_Vec.hxx>
 
 #include <functional>
@@ -328,8 +328,9 @@ TEST(HostileInput, StlIsReadWithinItsBytes) {
   ASSERT_EQ(printable.size(), 134);
   ASSERT_TRUE(std::all_of(printable.begin(), printable.end(), [](char c) { return uchar(c) <= '~'; }));
 
-  const QByteArray facet = "facet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex 10 0 0\n  vertex 0 10 0\n"
-                           " endloop\nendfacet\n";
+  const QByteArray facet =
+      "facet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex 10 0 0\n  vertex 0 10 0\n"
+      " endloop\nendfacet\n";
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -339,22 +340,26 @@ TEST(HostileInput, StlIsReadWithinItsBytes) {
   const Case cases[] = {
       {"binary, all printable", printable, 1, {}},
       {"text", "solid t\n" + facet + "endsolid t\n", 1, {}},
-      {"text cut inside the second facet", "solid t\n" + facet + "facet normal 0 0 1\n outer loop\n  vertex 1 2",
-       1, {}},
+      {"text cut inside the second facet",
+       "solid t\n" + facet + "facet normal 0 0 1\n outer loop\n  vertex 1 2",
+       1,
+       {}},
       {"text cut inside the only facet", "solid t\nfacet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  ver", 0,
        QStringLiteral("STL-Datei enthält keine Dreiecke")},
       {"a quadrilateral facet",
        "solid q\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 10 0 0\nvertex 10 10 0\nvertex 0 10 0\n"
        "endloop\nendfacet\nendsolid q\n",
-       2, {}},
+       2,
+       {}},
       {"letters for a number", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 x\n", 0,
        QStringLiteral("Die STL-Datei ist beschädigt: ungültiger Eckpunkt in Zeile 4")},
       {"binary after a text header", "solid t\n" + QByteArray(200, '\xA7') + "\n", 0,
        QStringLiteral("Die STL-Datei ist beschädigt: unerwarteter Inhalt in Zeile 2")},
       {"beyond a float", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 1e39 0 0\n", 0,
        QStringLiteral("Die STL-Datei enthält Zahlen außerhalb des darstellbaren Bereichs")},
-      {"a facet with two corners", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\n",
-       0, QStringLiteral("Die STL-Datei ist beschädigt: Dreieck mit weniger als drei Eckpunkten in Zeile 7")},
+      {"a facet with two corners",
+       "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\n", 0,
+       QStringLiteral("Die STL-Datei ist beschädigt: Dreieck mit weniger als drei Eckpunkten in Zeile 7")},
   };
   for (const Case& c : cases) {
     const auto result = tvk::io::importShapes(dir.write("teil.stl", c.bytes));
@@ -679,7 +684,8 @@ TEST(HostileInput, IgesReadsKeepTheResidentSize) {
   TempDir dir;
   const QString path = dir.file("teil.igs");
   ASSERT_TRUE(tvk::io::exportShapes(
-      path, {{"Teil", BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp::DZ()), 5, 20).Shape(), 0.1, 0.5, 0.5}},
+      path,
+      {{"Teil", BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp::DZ()), 5, 20).Shape(), 0.1, 0.5, 0.5}},
       {}, nullptr));
   const auto readOnce = [&] {
     const auto result = tvk::io::importShapes(path);

@@ -96,7 +96,7 @@ TEST_F(SceneTest, BodyMaterialFollowsTheAppearanceAndTheLibrary) {
   build();
   const int id = firstBodyId();
   const auto material = [this, id] {
-    return scene.shownBodies().at(id)->Attributes()->ShadingAspect()->Material(Aspect_TOFM_FRONT_SIDE);
+    return scene.bodyObjects().at(id)->Attributes()->ShadingAspect()->Material(Aspect_TOFM_FRONT_SIDE);
   };
   const auto expectSrgb = [](const Quantity_Color& color, double r, double g, double b) {
     double cr = 0, cg = 0, cb = 0;
@@ -130,15 +130,15 @@ TEST_F(SceneTest, OnlyUnchangedVisibleBodiesKeepTheirPresentation) {
   model::Feature* box = add(QStringLiteral("box"));
   build();
   const int id = firstBodyId();
-  const Handle(AIS_Shape) first = scene.shownBodies().at(id);
+  const Handle(AIS_Shape) first = scene.bodyObjects().at(id);
   EXPECT_EQ(ownerOf(first).kind, 4);
 
   build();
-  EXPECT_EQ(scene.shownBodies().at(id), first) << "recompute from the cache: the same shape";
+  EXPECT_EQ(scene.bodyObjects().at(id), first) << "recompute from the cache: the same shape";
 
   box->params[QStringLiteral("length")] = QStringLiteral("70 mm");
   build();
-  const Handle(AIS_Shape) longer = scene.shownBodies().at(id);
+  const Handle(AIS_Shape) longer = scene.bodyObjects().at(id);
   EXPECT_NE(longer, first);
   EXPECT_FALSE(viewer.context->IsDisplayed(first));
   EXPECT_FALSE(scene.ownerOf(first).has_value());
@@ -148,15 +148,15 @@ TEST_F(SceneTest, OnlyUnchangedVisibleBodiesKeepTheirPresentation) {
   up.SetTranslation(gp_Vec(0, 0, 5));
   body.shape = body.shape.Moved(TopLoc_Location(up));
   scene.rebuild();
-  const Handle(AIS_Shape) shifted = scene.shownBodies().at(id);
+  const Handle(AIS_Shape) shifted = scene.bodyObjects().at(id);
   EXPECT_EQ(shifted, longer) << "a body that only moved keeps its presentation, shifted";
   EXPECT_TRUE(shifted->LocalTransformation().TranslationPart().IsEqual(gp_XYZ(0, 0, 5), 1e-12));
   body.shape.Reverse();
   scene.rebuild();
-  EXPECT_NE(scene.shownBodies().at(id), shifted) << "turned inside out it is no longer the same geometry";
+  EXPECT_NE(scene.bodyObjects().at(id), shifted) << "turned inside out it is no longer the same geometry";
   body.shape.Reverse();
   scene.rebuild();
-  const Handle(AIS_Shape) moved = scene.shownBodies().at(id);
+  const Handle(AIS_Shape) moved = scene.bodyObjects().at(id);
   EXPECT_TRUE(moved->LocalTransformation().TranslationPart().IsEqual(gp_XYZ(0, 0, 0), 1e-12))
       << "made anew where the body lies";
 
@@ -172,9 +172,9 @@ TEST_F(SceneTest, OnlyUnchangedVisibleBodiesKeepTheirPresentation) {
   document.hidden[id] = false;
   scene.rebuild();
   ASSERT_FALSE(scene.bodyObject(id).IsNull());
-  EXPECT_EQ(scene.shownBodies().at(id), moved) << "shown again as it was kept, without meshing anew";
-  EXPECT_EQ(scene.shownBodies().at(id)->DisplayMode(), AIS_WireFrame);
-  EXPECT_TRUE(viewer.context->IsDisplayed(scene.shownBodies().at(id)));
+  EXPECT_EQ(scene.bodyObjects().at(id), moved) << "shown again as it was kept, without meshing anew";
+  EXPECT_EQ(scene.bodyObjects().at(id)->DisplayMode(), AIS_WireFrame);
+  EXPECT_TRUE(viewer.context->IsDisplayed(scene.bodyObjects().at(id)));
 }
 
 // A change of hidden marks alone erases and shows only the bodies whose mark
@@ -189,7 +189,7 @@ TEST_F(SceneTest, HiddenMarksAloneTouchOnlyTheBodiesShownOrHidden) {
     bodies[id].shape = BRepPrimAPI_MakeBox(gp_Pnt(20.0 * id / 100, 0, 0), 10, 10, 10).Shape();
   }
   scene.rebuild();
-  const std::map<int, Handle(AIS_Shape)> made = scene.shownBodies();
+  const std::map<int, Handle(AIS_Shape)> made = scene.bodyObjects();
   const auto toggle = [&](int id, bool hidden) {
     document.hidden[id] = hidden;
     scene.markDirty(app::SceneLayer::Visibility);
@@ -202,11 +202,11 @@ TEST_F(SceneTest, HiddenMarksAloneTouchOnlyTheBodiesShownOrHidden) {
   };
 
   toggle(201, true);
-  EXPECT_FALSE(scene.shownBodies().contains(201));
+  EXPECT_FALSE(scene.bodyObjects().contains(201));
   EXPECT_FALSE(viewer.context->IsDisplayed(made.at(201)));
   EXPECT_FALSE(scene.ownerOf(made.at(201)).has_value());
   for (const int id : {101, 301}) {
-    EXPECT_EQ(scene.shownBodies().at(id), made.at(id));
+    EXPECT_EQ(scene.bodyObjects().at(id), made.at(id));
     EXPECT_TRUE(pickable(made.at(id)));
   }
 
@@ -222,21 +222,21 @@ TEST_F(SceneTest, HiddenMarksAloneTouchOnlyTheBodiesShownOrHidden) {
   bodies[401].id = 401;
   bodies[401].shape = BRepPrimAPI_MakeBox(gp_Pnt(80, 0, 0), 10, 10, 10).Shape();
   toggle(201, false);
-  EXPECT_EQ(scene.shownBodies().at(201), made.at(201)) << "shown again as it was kept";
+  EXPECT_EQ(scene.bodyObjects().at(201), made.at(201)) << "shown again as it was kept";
   EXPECT_TRUE(pickable(made.at(201)));
   EXPECT_TRUE(made.at(201)->LocalTransformation().TranslationPart().IsEqual(gp_XYZ(0, 0, 7), 1e-12));
   EXPECT_FALSE(viewer.context->IsDisplayed(made.at(301)));
   EXPECT_FALSE(scene.ownerOf(made.at(301)).has_value());
-  ASSERT_TRUE(scene.shownBodies().contains(401));
-  EXPECT_TRUE(pickable(scene.shownBodies().at(401)));
-  EXPECT_EQ(scene.shownBodies().size(), 3u);
+  ASSERT_TRUE(scene.bodyObjects().contains(401));
+  EXPECT_TRUE(pickable(scene.bodyObjects().at(401)));
+  EXPECT_EQ(scene.bodyObjects().size(), 3u);
 
   // New geometry under a recompute that changed only hidden marks.
-  const Handle(AIS_Shape) before = scene.shownBodies().at(401);
+  const Handle(AIS_Shape) before = scene.bodyObjects().at(401);
   bodies.at(401).shape = BRepPrimAPI_MakeBox(gp_Pnt(80, 0, 0), 10, 10, 30).Shape();
   toggle(201, false);
-  EXPECT_NE(scene.shownBodies().at(401), before);
-  EXPECT_TRUE(pickable(scene.shownBodies().at(401)));
+  EXPECT_NE(scene.bodyObjects().at(401), before);
+  EXPECT_TRUE(pickable(scene.bodyObjects().at(401)));
   EXPECT_EQ(viewer.context->DisplayStatus(before), PrsMgr_DisplayStatus_None);
 
   toggle(101, true);
@@ -245,7 +245,7 @@ TEST_F(SceneTest, HiddenMarksAloneTouchOnlyTheBodiesShownOrHidden) {
   toggle(101, false);
   EXPECT_EQ(viewer.context->DisplayStatus(made.at(101)), PrsMgr_DisplayStatus_None) << "gone while parked";
   EXPECT_EQ(viewer.context->DisplayStatus(made.at(301)), PrsMgr_DisplayStatus_None);
-  EXPECT_FALSE(scene.shownBodies().contains(101));
+  EXPECT_FALSE(scene.bodyObjects().contains(101));
 }
 
 // The kernel's mesher spends about 90 s on the 130 000 triangles a rough
@@ -267,7 +267,7 @@ TEST_F(SceneTest, RoughSplineFaceOfManyKnotSpansIsShownCoarser) {
     body.shape = wavyFace(c.poles, 2.0);
     QSignalSpy said(&scene, &app::Scene::displayCoarsened);
     scene.rebuild();
-    const Handle(AIS_Shape) shown = scene.shownBodies().at(7);
+    const Handle(AIS_Shape) shown = scene.bodyObjects().at(7);
     TopLoc_Location location;
     const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(TopoDS::Face(shown->Shape()), location);
     ASSERT_FALSE(mesh.IsNull());
@@ -297,7 +297,7 @@ TEST_F(SceneTest, EdgeLinesOnlyInDisplayModeZeroOfTheRasterisedView) {
     viewer.setRenderMode(c.renderMode, false, false);
     scene.setDisplayMode(c.displayMode);
     scene.flush();
-    const Handle(AIS_Shape) body = scene.shownBodies().at(firstBodyId());
+    const Handle(AIS_Shape) body = scene.bodyObjects().at(firstBodyId());
     EXPECT_EQ(body->Attributes()->FaceBoundaryDraw(), c.edges) << c.displayMode << " " << c.renderMode;
     EXPECT_EQ(body->DisplayMode(), c.aisMode) << c.displayMode;
   }

@@ -57,7 +57,7 @@ TEST_F(SceneLayers, DrawsOnceRegisteredAndAgainOnlyWhenMarked) {
   EXPECT_EQ(refreshes.count(), 1);
   ASSERT_FALSE(layer->shown.IsNull());
   EXPECT_TRUE(viewer.context->IsDisplayed(layer->shown));
-  const Handle(AIS_Shape) body = scene.shownBodies().at(firstBodyId());
+  const Handle(AIS_Shape) body = scene.bodyObjects().at(firstBodyId());
 
   // Marks the layer does not follow leave it alone, and a full rebuild too.
   scene.markDirty(app::SceneLayer::Colours | app::SceneLayer::Document);
@@ -79,7 +79,7 @@ TEST_F(SceneLayers, DrawsOnceRegisteredAndAgainOnlyWhenMarked) {
   EXPECT_TRUE(viewer.context->IsDisplayed(layer->shown));
   EXPECT_EQ(std::count(scene.extras.begin(), scene.extras.end(), Handle(AIS_InteractiveObject)(layer->shown)),
             1);
-  EXPECT_EQ(scene.shownBodies().at(firstBodyId()), body);
+  EXPECT_EQ(scene.bodyObjects().at(firstBodyId()), body);
 
   // A layer that follows the document is redrawn with it.
   layer->follows = app::SceneLayer::Document;
@@ -118,7 +118,7 @@ TEST_F(SceneLayers, RemovingTakesThePresentationsAwayAndAHiddenModelKeepsThem) {
   scene.setModelHidden(true);
   scene.flush();
   EXPECT_TRUE(viewer.context->IsDisplayed(shown));
-  EXPECT_FALSE(viewer.context->IsDisplayed(scene.shownBodies().at(firstBodyId())));
+  EXPECT_FALSE(viewer.context->IsDisplayed(scene.bodyObjects().at(firstBodyId())));
   scene.setModelHidden(false);
   scene.flush();
 

@@ -212,7 +212,7 @@ TEST_F(ScenePick, WhatTheSceneDidNotMakeIsNoPick) {
 }
 
 TEST_F(ScenePick, OwnersStraightFromTheContextTranslateBySubShape) {
-  const Handle(AIS_Shape) object = scene.shownBodies().at(body);
+  const Handle(AIS_Shape) object = scene.bodyObjects().at(body);
   // Every face owner of the body's face mode.
   TopTools_IndexedMapOfShape faces;
   TopExp::MapShapes(bodyShape(), TopAbs_FACE, faces);
@@ -241,7 +241,7 @@ TEST_F(ScenePick, OwnersStraightFromTheContextTranslateBySubShape) {
 // pick on it is the face of the body where it lies now, also after a
 // restyle and after hiding and showing it again.
 TEST_F(ScenePick, AMovedBodyIsShiftedAndPickedWhereItLies) {
-  const Handle(AIS_Shape) object = scene.shownBodies().at(body);
+  const Handle(AIS_Shape) object = scene.bodyObjects().at(body);
   TopLoc_Location unused;
   const Handle(Poly_Triangulation) mesh =
       BRep_Tool::Triangulation(TopoDS::Face(TopExp_Explorer(object->Shape(), TopAbs_FACE).Current()), unused);
@@ -254,7 +254,7 @@ TEST_F(ScenePick, AMovedBodyIsShiftedAndPickedWhereItLies) {
   moved.shape = original.Moved(TopLoc_Location(turnAndLift));
   scene.markDirty(app::SceneLayer::Document);
   scene.flush();
-  ASSERT_EQ(scene.shownBodies().at(body), object);
+  ASSERT_EQ(scene.bodyObjects().at(body), object);
   EXPECT_EQ(
       BRep_Tool::Triangulation(TopoDS::Face(TopExp_Explorer(moved.shape, TopAbs_FACE).Current()), unused),
       mesh);
@@ -295,7 +295,7 @@ TEST_F(ScenePick, AMovedBodyIsShiftedAndPickedWhereItLies) {
   scene.markDirty(app::SceneLayer::Visibility);
   scene.flush();
   flush(viewer);
-  EXPECT_EQ(scene.shownBodies().at(body), object);
+  EXPECT_EQ(scene.bodyObjects().at(body), object);
   checkPicks("shown again");
 
   moved.shape = original;
@@ -303,7 +303,7 @@ TEST_F(ScenePick, AMovedBodyIsShiftedAndPickedWhereItLies) {
   scene.flush();
   viewer.fitAll(false);
   flush(viewer);
-  EXPECT_EQ(scene.shownBodies().at(body), object);
+  EXPECT_EQ(scene.bodyObjects().at(body), object);
   EXPECT_TRUE(object->LocalTransformation().Form() == gp_Identity) << "moved back where it was made";
   TopTools_IndexedMapOfShape back;
   TopExp::MapShapes(original, TopAbs_FACE, back);

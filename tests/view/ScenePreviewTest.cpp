@@ -96,7 +96,7 @@ TEST_F(SceneTest, HiddenModelStaysErasedAcrossDocumentChanges) {
   build();
   const auto everything = [this] {
     std::vector<Handle(AIS_InteractiveObject)> all(scene.extras.begin(), scene.extras.end());
-    for (const auto& [id, object] : scene.shownBodies()) all.push_back(object);
+    for (const auto& [id, object] : scene.bodyObjects()) all.push_back(object);
     return all;
   };
   scene.setModelHidden(true);
@@ -106,7 +106,7 @@ TEST_F(SceneTest, HiddenModelStaysErasedAcrossDocumentChanges) {
 
   box->params[QStringLiteral("height")] = QStringLiteral("35 mm");
   build();
-  ASSERT_EQ(scene.shownBodies().size(), 1u);
+  ASSERT_EQ(scene.bodyObjects().size(), 1u);
   ASSERT_GT(scene.extras.size(), 6u);
   for (const Handle(AIS_InteractiveObject) & object : everything()) {
     EXPECT_FALSE(viewer.context->IsDisplayed(object));
@@ -134,7 +134,7 @@ void placeComponentBody(model::Document& document, int component, const gp_Pnt& 
 }
 
 gp_XYZ offsetOf(const app::Scene& scene, int id) {
-  return scene.shownBodies().at(id)->LocalTransformation().TranslationPart();
+  return scene.bodyObjects().at(id)->LocalTransformation().TranslationPart();
 }
 
 TEST_F(SceneTest, ExplodeMovesComponentsAwayFromTheAssemblyCentre) {
@@ -179,7 +179,7 @@ TEST_F(SceneTest, ComponentsMovedWhileExplodedAreShiftedAndMovedApart) {
   scene.rebuild();
   scene.setExplodeFactor(1);
   scene.flush();
-  const Handle(AIS_Shape) object = scene.shownBodies().at(right);
+  const Handle(AIS_Shape) object = scene.bodyObjects().at(right);
 
   gp_Trsf up;
   up.SetTranslation(gp_Vec(0, 0, 10));
@@ -187,7 +187,7 @@ TEST_F(SceneTest, ComponentsMovedWhileExplodedAreShiftedAndMovedApart) {
   moved.shape = moved.shape.Moved(TopLoc_Location(up));
   scene.markDirty(app::SceneLayer::Document);
   scene.flush();
-  EXPECT_EQ(scene.shownBodies().at(right), object);
+  EXPECT_EQ(scene.bodyObjects().at(right), object);
   // The assembly's centre is now (0, 0, 5): the right one moves apart by
   // (50, 0, 5) on top of its own 10 mm, the left one by (−50, 0, −5).
   EXPECT_TRUE(offsetOf(scene, right).IsEqual(gp_XYZ(50, 0, 15), 1e-6));

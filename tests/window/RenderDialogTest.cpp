@@ -103,8 +103,8 @@ Mode modeOf(const app::Viewer& viewer) {
 // Edges are drawn only in the normal display: the scene was rebuilt for the mode.
 bool edgesShown(const MainWindow& window) {
   window.context().scene()->flush();
-  if (window.context().scene()->shownBodies().empty()) return false;
-  return window.context().scene()->shownBodies().begin()->second->Attributes()->FaceBoundaryDraw();
+  if (window.context().scene()->bodyObjects().empty()) return false;
+  return window.context().scene()->bodyObjects().begin()->second->Attributes()->FaceBoundaryDraw();
 }
 
 TEST(RenderDialog, RowsModesAndClosing) {

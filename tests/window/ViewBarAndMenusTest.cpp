@@ -254,8 +254,8 @@ TEST(ViewBar, ItemsInOrderWithTheirToolTips) {
     findEntry(*display, QString::fromUtf8(m.text))->trigger();
     window->context().scene()->flush();
     EXPECT_EQ(window->context().scene()->displayMode, m.mode);
-    ASSERT_EQ(window->context().scene()->shownBodies().size(), 1u);
-    const Handle(AIS_Shape) body = window->context().scene()->shownBodies().begin()->second;
+    ASSERT_EQ(window->context().scene()->bodyObjects().size(), 1u);
+    const Handle(AIS_Shape) body = window->context().scene()->bodyObjects().begin()->second;
     EXPECT_EQ(body->DisplayMode(), m.drawn);
     EXPECT_EQ(body->Attributes()->FaceBoundaryDraw(), m.edges);
   }
