@@ -36,7 +36,7 @@ constexpr int kAnyFontSize = 12;    // the label font is told apart by its famil
 constexpr double kMovedShareLimit = 0.5;
 // The picture is blended in tiles of this many logical pixels square, and only
 // where it holds a pixel: blending a transparent one changes nothing.
-constexpr int kTile = 32;
+constexpr int kTile = 16;
 
 // Everything besides the items' own geometry that the picture shows; when
 // any of it changes, the picture goes.

@@ -52,6 +52,7 @@ struct ScreenProjector;
 struct SketchRegionOutlines;
 struct PaintItems;
 struct SketchDragPicture;
+struct GlyphSprites;
 class SketchTool;
 class ActiveTools;
 
@@ -420,6 +421,9 @@ class SketchEditor : public QObject, public InputHandler {
 
   // During a drag: the picture of what the drag leaves in place (SketchDragPicture.h).
   std::shared_ptr<SketchDragPicture> dragPicture_;
+
+  // The pictures of glyph boxes with their icons, by look (SketchPainter.cpp).
+  std::shared_ptr<GlyphSprites> glyphSprites_;
 
   Tool tool_ = Select;
   std::map<Tool, std::unique_ptr<SketchTool>> tools_;

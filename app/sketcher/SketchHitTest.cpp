@@ -2,6 +2,7 @@
 // Every threshold is in logical pixels after projection, so it does not
 // change with zoom.
 #include "app/sketcher/SketchScreen.h"
+#include "app/theme/Theme.h"
 #include "app/view/Viewer.h"
 #include "sketch/SketchEdges.h"
 
@@ -61,6 +62,18 @@ bool curveBox(const EntityLookup& lookup, const sketch::Entity& e, sketch::Vec2&
 }  // namespace
 
 namespace {
+
+// Everything a label's wording follows from besides the display mode, or 0
+// for a reference, whose wording measures the geometry.
+std::uint64_t labelTextKey(const sketch::Constraint& c) {
+  if (c.driven) return 0;
+  Fingerprint f;
+  f.add(c.type);
+  f.add(c.value);
+  f.add(c.name);
+  f.add(c.expression);
+  return f.value() ? f.value() : 1;
+}
 
 // The editor painting now and the screen its paint found first.
 thread_local const SketchEditor* paintingEditor = nullptr;
@@ -140,12 +153,30 @@ SketchScreenCache* checkedScreen(const SketchEditor& editor) {
     }
   }
   fresh->glyphs = layoutGlyphs(lookup, projector);
+  // A drag moves a few labels and changes no text but a reference's: the
+  // others keep their wording and box size from the layout before.
+  fresh->labelFamily = Theme::instance().monoFamily;
+  const std::vector<ScreenLabel>* before =
+      cache && cache->displayMode == displayMode && cache->labelFamily == fresh->labelFamily ? &cache->labels
+                                                                                             : nullptr;
+  fresh->labels.reserve(before ? before->size() : 0);
   for (const sketch::Constraint& c : s->constraints) {
     if (!sketch::isDimensional(c.type)) continue;
     const QPointF at = projector.map(meanAnchor(lookup, c) + c.labelOffset);
+    const std::uint64_t key = labelTextKey(c);
+    const size_t index = fresh->labels.size();
+    if (key && before && index < before->size() && (*before)[index].id == c.id &&
+        (*before)[index].textKey == key) {
+      const ScreenLabel& kept = (*before)[index];
+      const QSizeF size = kept.rect.size();
+      fresh->labels.push_back(
+          {c.id, QRectF(at.x() - size.width() / 2, at.y() - size.height() / 2, size.width(), size.height()),
+           kept.text, key});
+      continue;
+    }
     QString text = labelText(s, c, displayMode);
     const QRectF rect = labelRect(text, at);
-    fresh->labels.push_back({c.id, rect, std::move(text)});
+    fresh->labels.push_back({c.id, rect, std::move(text), key});
   }
   editor.screenCache() = std::move(fresh);
   return editor.screenCache().get();

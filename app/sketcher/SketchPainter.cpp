@@ -112,15 +112,31 @@ class IconCache {
   QHash<QString, QPixmap> pixmaps_;
 };
 
-// What tells one glyph's look from another: its icon, colours and size.
+// What tells one glyph's look from another: its icon, colours, size and the
+// device's pixel ratio, and the box's fill.
 struct SpriteKey {
   int type;
   QRgb border;
   QRgb colour;
+  QRgb fill;
   int width;
   int height;
+  double ratio;
   auto operator<=>(const SpriteKey&) const = default;
 };
+
+// Glyphs repeat a handful of looks.
+constexpr size_t kRememberedSprites = 256;
+
+}  // namespace
+
+// The glyph pictures painted so far, kept with the editor: a drag paints on
+// every mouse move, and painting a box and its icon costs more than drawing it.
+struct GlyphSprites {
+  std::map<SpriteKey, QPixmap> sprites;
+};
+
+namespace {
 
 // Entities by id for walks over the whole sketch, where scanning the entity
 // list for every lookup would make painting quadratic.
@@ -435,7 +451,9 @@ void SketchEditor::paintGlyphItems(QPainter* painter, const PaintItems* only) {
   for (const sketch::Constraint& c : s->constraints) constraints.emplace(c.id, &c);
   // Glyphs of one look share a picture of box and icon, painted once.
   IconCache icons;
-  std::map<SpriteKey, QPixmap> sprites;
+  if (!glyphSprites_) glyphSprites_ = std::make_shared<GlyphSprites>();
+  std::map<SpriteKey, QPixmap>& sprites = glyphSprites_->sprites;
+  const QColor fill = withAlpha(theme.bg2, 0.92);
   const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
   const SketchScreenCache* screen = currentScreen(*this);
   if (!screen) return;
@@ -452,9 +470,11 @@ void SketchEditor::paintGlyphItems(QPainter* painter, const PaintItems* only) {
     const QColor colour = conflict ? theme.danger : highlighted ? theme.accent3 : theme.warning;
     const QString& name = glyphIcon(c.type);
     const QRect whole = box.rect.toRect();
-    const SpriteKey key{c.type, border.rgba(), colour.rgba(), whole.width(), whole.height()};
+    const SpriteKey key{c.type,        border.rgba(),  colour.rgba(), fill.rgba(),
+                        whole.width(), whole.height(), ratio};
     auto sprite = sprites.find(key);
     if (sprite == sprites.end()) {
+      if (sprites.size() >= kRememberedSprites) sprites.clear();
       // One pixel of margin takes the antialiased border.
       QPixmap made(QSize(whole.width() + 2, whole.height() + 2) * ratio);
       made.setDevicePixelRatio(ratio);

@@ -105,6 +105,8 @@ struct ScreenLabel {
   int id = -1;
   QRectF rect;
   QString text;  // kept so that painting does not format the value again
+  // What the text follows from when it does not measure the geometry; 0 when it does.
+  std::uint64_t textKey = 0;
 };
 
 struct ScreenPoint {
@@ -124,6 +126,7 @@ struct SketchScreenCache {
   ScreenProjector projector;
   double tolerance = 0;
   int displayMode = 0;
+  QString labelFamily;  // the label font the label boxes were measured in
   // Bound to the present sketch on every use.
   std::optional<EntityLookup> lookup;
 
