@@ -186,6 +186,36 @@ TEST_F(SketchDragPicture, UndoWhileTheButtonIsHeldShowsTheSketchAsItIs) {
   EXPECT_TRUE(app::paintedFromDragPicture(*editor));
 }
 
+// Label wording and boxes carried over from the layout before a move must
+// not outlive what they show: a reference's value changes with every move, a
+// staying dimension may change its value mid-drag, and a label that comes
+// back to where it was is shown there. The truth is a paint from a layout
+// made afresh.
+TEST_F(SketchDragPicture, LabelsShowTheirValueAndPlaceAfterEveryMove) {
+  sketch::Sketch& s = sketch();
+  const int measured = s.addConstraint(sketch::Distance, free[0], -1, -1, 20);
+  s.findConstraint(measured)->driven = true;
+  s.findConstraint(measured)->labelOffset = {0, -3};
+  editor->refresh();
+  paint();
+  startDrag();
+  const auto afresh = [&] {
+    editor->screenCache().reset();
+    return fullPaint();
+  };
+  const struct {
+    Vec2 at;
+    double widthValue;
+  } moves[] = {{{12, -4}, 40}, {{14, -2}, 40}, {{6, -5}, 40}, {{14, -2}, 42}, {{10, -5}, 42}, {{10, -5}, 40}};
+  for (const auto& move : moves) {
+    SCOPED_TRACE(testing::Message() << move.at.x << ", " << move.at.y << " width " << move.widthValue);
+    s.findConstraint(width)->value = move.widthValue;
+    ASSERT_TRUE(s.dragPoint(corner, move.at));
+    const QImage painted = editorPaint();
+    EXPECT_EQ(differing(painted, afresh()), 0);
+  }
+}
+
 // An arrow head is longer than a short dimension line: it reaches past the
 // line's far end, and the repainted box must take all of it. Dragging the
 // label moves nothing else whose box could cover it.
