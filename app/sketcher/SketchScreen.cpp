@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <map>
 #include <numbers>
 #include <string_view>
+#include <unordered_map>
 
 namespace tvk::app {
 
@@ -260,7 +260,10 @@ std::uint64_t sketchFingerprint(const sketch::Sketch& sketch) {
 
 std::vector<GlyphBox> layoutGlyphs(const EntityLookup& lookup, const ScreenProjector& projector) {
   std::vector<GlyphBox> boxes;
-  std::map<double, int> stacked;  // glyphs placed per screen cell
+  // Glyphs placed per screen cell; only counted, never walked in order, and
+  // laid out anew on every move of a drag.
+  std::unordered_map<double, int> stacked;
+  stacked.reserve(lookup.sketch().constraints.size() * 2);
   const auto place = [&](int entityId, int constraintId) {
     const sketch::Entity* e = lookup.find(entityId);
     if (!e) return false;
