@@ -299,9 +299,37 @@ void Scene::drawBodies() {
     walkNamedBodies(restyle);
     return;
   }
+  const bool checkAll = marks & (SceneLayer::Document | SceneLayer::Colours);
+  const auto& state = std::as_const(document().finalState).bodies;
+  if (!checkAll && state.sharesWith(checkedBodies_) && bodies_.size() == state.size()) {
+    walkRecords();
+    return;
+  }
   // Only hidden marks changed: every kept presentation still shows its body
   // as it is, so only the bodies shown or hidden now are touched.
-  walkBodies(marks & (SceneLayer::Document | SceneLayer::Colours), restyle);
+  walkBodies(checkAll, restyle);
+}
+
+void Scene::walkRecords() {
+  const model::Document& doc = document();
+  SortedWalk walkHidden(doc.hidden);
+  const std::vector<int>& modes = bodySelectionModes();
+  for (BodyRecord& record : bodies_) {
+    const auto mark = walkHidden.find(record.id);
+    const bool hide = mark != doc.hidden.end() && mark->second;
+    if (hide && record.shown)
+      parkBody(record);
+    else if (!hide && !record.shown)
+      showParked(record, modes);
+  }
+}
+
+void Scene::noteCheckedBodies(bool checkedAll) {
+  const auto& state = std::as_const(document().finalState).bodies;
+  if (checkedAll && bodies_.size() == state.size())
+    checkedBodies_ = state;
+  else if (!state.sharesWith(checkedBodies_) || bodies_.size() != state.size())
+    checkedBodies_.clear();
 }
 
 void Scene::walkNamedBodies(bool restyle) {
@@ -321,6 +349,7 @@ void Scene::walkNamedBodies(bool restyle) {
              modes);
   }
   settleBodies();
+  noteCheckedBodies(false);
 }
 
 void Scene::walkBodies(bool checkAll, bool restyle) {
@@ -342,6 +371,7 @@ void Scene::walkBodies(bool checkAll, bool restyle) {
   }
   dropBelow(std::numeric_limits<long long>::max());
   settleBodies();
+  noteCheckedBodies(checkAll);
 }
 
 void Scene::walkBody(BodyRecord* kept, int id, const model::Body* body, bool hide, bool checkAll,
@@ -359,11 +389,14 @@ void Scene::walkBody(BodyRecord* kept, int id, const model::Body* body, bool hid
     if ((hide && !checkAll) || sameGeometry(*body, kept->shape)) {
       if (hide) {
         if (kept->shown) parkBody(*kept);
-        // Parked ones are restyled when shown.
+        // Parked ones are restyled when shown, and placed now when their
+        // geometry was checked: a walk of the records shows them as they are.
         kept->stale = kept->stale || restyle;
+        if (checkAll) placeBody(*kept, body->shape);
       } else if (!kept->shown) {
         kept->stale = kept->stale || restyle;
-        showParked(*kept, *body, modes);
+        showParked(*kept, modes);
+        placeBody(*kept, body->shape);
       } else {
         placeBody(*kept, body->shape);
         // An edit that changes colours or the display mode marks them: a
@@ -417,7 +450,7 @@ void Scene::dropBody(BodyRecord& record) {
   ++goneBodies_;
 }
 
-void Scene::showParked(BodyRecord& record, const model::Body& body, const std::vector<int>& modes) {
+void Scene::showParked(BodyRecord& record, const std::vector<int>& modes) {
   const Handle(AIS_Shape)& object = record.object;
   record.shown = true;
   // Its look changed while it was hidden only if a change of colours or
@@ -435,7 +468,6 @@ void Scene::showParked(BodyRecord& record, const model::Body& body, const std::v
     // Erasing took its selection modes: shown with those the filter asks.
     displayBody(object, modes);
   }
-  placeBody(record, body.shape);
 }
 
 bool Scene::sameGeometry(const model::Body& body, const TopoDS_Shape& shown) {

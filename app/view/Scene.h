@@ -246,6 +246,14 @@ class Scene : public QObject {
   // build state, when it has one.
   void walkBody(BodyRecord* kept, int id, const model::Body* body, bool hide, bool checkAll, bool restyle,
                 const std::vector<int>& modes);
+  // The walk of the records alone, parking and showing them as the hidden
+  // marks ask, while the build state holds the very bodies checkedBodies_
+  // holds.
+  void walkRecords();
+  // After a walk: keeps the build state's bodies as checkedBodies_ when the
+  // walk checked and placed every record (`checkedAll`) and each body has
+  // one, and forgets them when the build state holds others now.
+  void noteCheckedBodies(bool checkedAll);
   // The walk of the bodies markBodies named, each looked up by its id.
   void walkNamedBodies(bool restyle);
   // Whether the refresh follows marks of named ids alone (none of them a
@@ -254,8 +262,8 @@ class Scene : public QObject {
   void parkBody(BodyRecord& record);
   void dropBody(BodyRecord& record);
   // Shows a parked presentation again, as the current look and selection
-  // filter ask, where the body lies now.
-  void showParked(BodyRecord& record, const model::Body& body, const std::vector<int>& modes);
+  // filter ask; the caller places it.
+  void showParked(BodyRecord& record, const std::vector<int>& modes);
   // Takes out the records of presentations removed and sorts in the added.
   void settleBodies();
   BodyRecord* findBody(int id);
@@ -330,6 +338,11 @@ class Scene : public QObject {
   // The same of the refresh running now.
   std::vector<int> namedNow_;
   bool allNamedNow_ = false;
+  // The build state's bodies as a walk that checked the geometry of every
+  // record and placed it found them, each with its record; empty when the
+  // records may show other bodies. The build state shares its entries with
+  // this copy until it is written.
+  model::SharedMap<int, model::Body> checkedBodies_;
   // bodySelectionModes and the filter it was made for.
   mutable std::vector<int> bodyModes_;
   mutable std::optional<int> bodyModesFilter_;
