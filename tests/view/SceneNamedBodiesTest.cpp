@@ -204,6 +204,46 @@ TEST_P(SceneNamedCase, TouchesOnlyTheNamedAndEndsAsAWalkOfAllBodies) {
   EXPECT_EQ(named.toStdString(), describe().toStdString());
 }
 
+// Hidden marks alone, over the very bodies a walk last checked, walk only
+// the records: a parked body moved by a recompute is shown where it lies
+// now, and one of new geometry is made anew.
+TEST_F(SceneNamedBodies, HiddenMarksAloneOverTheCheckedBodiesEndAsAWalkOfAllBodies) {
+  auto& bodies = document.finalState.bodies;
+  const auto refreshMatchesFullWalk = [&](const char* step) {
+    SCOPED_TRACE(step);
+    scene.markDirty(SceneLayer::Visibility);
+    scene.flush();
+    const QString walked = describe();
+    scene.markDirty(SceneLayer::Document | SceneLayer::Visibility | SceneLayer::Colours);
+    scene.flush();
+    EXPECT_EQ(walked.toStdString(), describe().toStdString());
+  };
+  document.hidden[501] = false;
+  scene.markDirty(SceneLayer::Document);
+  scene.flush();
+  const std::map<int, Handle(AIS_Shape)> made = scene.bodyObjects();
+  ASSERT_EQ(made.size(), std::size_t(kBodies));
+
+  document.hidden[201] = true;
+  document.hidden[301] = true;
+  refreshMatchesFullWalk("two hidden");
+
+  gp_Trsf up;
+  up.SetTranslation(gp_Vec(0, 0, 7));
+  bodies.at(201).shape.Move(TopLoc_Location(up));
+  scene.markDirty(SceneLayer::Document);
+  scene.flush();
+  document.hidden[201] = false;
+  refreshMatchesFullWalk("moved while parked");
+  EXPECT_EQ(scene.bodyObject(201), made.at(201));
+  EXPECT_TRUE(made.at(201)->LocalTransformation().TranslationPart().IsEqual(gp_XYZ(0, 0, 7), 1e-12));
+
+  bodies.at(301).shape = BRepPrimAPI_MakeBox(gp_Pnt(30, 0, 0), 10, 10, 30).Shape();
+  document.hidden[301] = false;
+  refreshMatchesFullWalk("new geometry while parked");
+  EXPECT_NE(scene.bodyObject(301), made.at(301));
+}
+
 INSTANTIATE_TEST_SUITE_P(Marks, SceneNamedCase, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<NamedCase>& info) {
                            return std::to_string(info.index);
