@@ -89,6 +89,7 @@ Scene::Scene(Viewer* viewer, DocumentSource source, QObject* parent)
         std::make_shared<OwnLayer>(this, QString::fromLatin1(name), marks, step), {}, false, followsBodies}));
   };
   own("bodies", M::Document | M::Visibility | M::Colours, &Scene::drawBodies, true);
+  bodiesLayer_ = layers_.back()->layer.get();
   // The origin's size follows the model.
   own("origin", M::Document | M::Origin, &Scene::buildOrigin, false);
   own("datums", M::Document | M::Visibility, &Scene::buildDatums, false);
@@ -494,7 +495,8 @@ void Scene::placeBody(BodyRecord& record, const TopoDS_Shape& shape) {
 }
 
 void Scene::locateBody(const BodyRecord& record) {
-  gp_Trsf trsf = record.explodeMove;
+  gp_Trsf trsf;
+  if (record.exploded) trsf.SetTranslation(gp_Vec(record.explodeOffset));
   if (!record.shift.IsIdentity()) trsf.Multiply(record.shift.Transformation());
   // The kernel drops an identity location altogether.
   viewer->context->SetLocation(record.object,
@@ -566,17 +568,16 @@ void Scene::applyExplode() {
   for (auto it = components; it != bodies_.end(); ++it) {
     // A parked body keeps its move until it is shown and moved again.
     if (!it->shown) {
-      exploded_ = exploded_ || it->explodeMove.Form() != gp_Identity;
+      exploded_ = exploded_ || it->exploded;
       continue;
     }
-    gp_Trsf move;
     const auto box = componentBoxes.find(model::componentOfBody(it->id));
-    if (box != componentBoxes.end() && !box->second.IsVoid() && explodeFactor > 0) {
+    it->exploded = box != componentBoxes.end() && !box->second.IsVoid() && explodeFactor > 0;
+    if (it->exploded) {
       const gp_XYZ own = (box->second.CornerMin().XYZ() + box->second.CornerMax().XYZ()) / 2;
-      move.SetTranslation(gp_Vec(explodeFactor * (own - centre)));
+      it->explodeOffset = explodeFactor * (own - centre);
     }
-    it->explodeMove = move;
-    exploded_ = exploded_ || move.Form() != gp_Identity;
+    exploded_ = exploded_ || it->exploded;
     locateBody(*it);
   }
 }

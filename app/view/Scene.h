@@ -25,6 +25,7 @@
 #include <TopoDS_Face.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Trsf.hxx>
+#include <gp_XYZ.hxx>
 
 #include <QJsonValue>
 #include <QList>
@@ -201,6 +202,8 @@ class Scene : public QObject {
     bool stale = false;
     // Removed from the view; the record is taken out at the end of the walk.
     bool gone = false;
+    // Moved apart by the exploded view, by explodeOffset after the shift.
+    bool exploded = false;
     Handle(AIS_Shape) object;
     // The shape it was computed for, as the presentation holds it: the walk
     // compares it with the body's without reaching into the presentation.
@@ -208,10 +211,7 @@ class Scene : public QObject {
     // Where the body lies relative to that shape, when it moved since (else
     // the identity); shown and picked there.
     TopLoc_Location shift;
-    // What a pick on it stands for while it is shown.
-    Owner owner;
-    // The exploded view's move of a component body, after the shift.
-    gp_Trsf explodeMove;
+    gp_XYZ explodeOffset;
   };
 
   model::Document& document() const { return source.document(); }
@@ -311,6 +311,8 @@ class Scene : public QObject {
   std::vector<std::unique_ptr<LayerSlot>> layers_;
   // The layer drawing now; null outside a draw.
   LayerSlot* drawing_ = nullptr;
+  // The layer of the bodies, which a pick on a body names.
+  const SceneLayer* bodiesLayer_ = nullptr;
   // The marks of the refresh running now, and of the one asked for.
   int refreshing_ = 0;
   int pending_ = 0;

@@ -124,7 +124,7 @@ std::optional<Scene::Owner> Scene::ownerOf(const Handle(AIS_InteractiveObject) &
   const auto* body = dynamic_cast<const BodyShape*>(object.get());
   const BodyRecord* record = body ? findBody(body->bodyId) : nullptr;
   if (!record || record->object != object || !record->shown) return std::nullopt;
-  return record->owner;
+  return Owner{Pick::Body, record->id, 0, 0, 0, bodiesLayer_};
 }
 
 Pick Scene::bodyPick(Pick pick, const Handle(SelectMgr_EntityOwner) & owner) const {
