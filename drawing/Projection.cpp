@@ -321,9 +321,16 @@ void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact,
   params.Angle = options.angle;
   params.Relative = false;
   params.InParallel = options.parallel;
-  Handle(MeshProgress) progress = new MeshProgress(options.cancel, options.meshProgress);
-  BRepMesh_IncrementalMesh mesh(copy, params, progress->Start());
-  if (cancelled(options)) return;
+  if (options.cancel || options.meshProgress) {
+    Handle(MeshProgress) progress = new MeshProgress(options.cancel, options.meshProgress);
+    BRepMesh_IncrementalMesh mesh(copy, params, progress->Start());
+    if (cancelled(options)) return;
+  } else {
+    // Each step of a progress indicator takes its mutex and, through it, the
+    // kernel's one lock of the exception handlers of all threads: on a busy
+    // machine the mesher's threads queue there. Nobody is told or asks here.
+    BRepMesh_IncrementalMesh mesh(copy, params);
+  }
   Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
   algo->Load(copy);
   algo->Projector(projector);
