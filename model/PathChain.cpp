@@ -2,10 +2,12 @@
 
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepTools_WireExplorer.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Vertex.hxx>
 
 #include <algorithm>
@@ -23,7 +25,8 @@ struct End {
 };
 
 End endOf(const TopoDS_Edge& edge, bool last) {
-  const TopoDS_Vertex v = last ? TopExp::LastVertex(edge, Standard_True) : TopExp::FirstVertex(edge, Standard_True);
+  const TopoDS_Vertex v =
+      last ? TopExp::LastVertex(edge, Standard_True) : TopExp::FirstVertex(edge, Standard_True);
   if (v.IsNull()) return {};
   return {BRep_Tool::Pnt(v), BRep_Tool::Tolerance(v)};
 }
@@ -38,6 +41,19 @@ int root(std::vector<int>& parent, int i) {
 }
 
 TopoDS_Wire wireOf(const std::vector<TopoDS_Edge>& ordered) {
+  if (ordered.size() == 1) {
+    // What the wire maker makes of one edge, without its vertex search: a
+    // straight or single-curve path is the common case.
+    const TopoDS_Edge& edge = ordered.front();
+    TopoDS_Wire wire;
+    BRep_Builder builder;
+    builder.MakeWire(wire);
+    builder.Add(wire, edge);
+    TopoDS_Vertex first, last;
+    TopExp::Vertices(edge, first, last);
+    wire.Closed(!first.IsNull() && first.IsSame(last));
+    return wire;
+  }
   BRepBuilderAPI_MakeWire wire;
   for (const TopoDS_Edge& edge : ordered) {
     wire.Add(edge);
@@ -49,6 +65,7 @@ TopoDS_Wire wireOf(const std::vector<TopoDS_Edge>& ordered) {
 }  // namespace
 
 TopoDS_Wire chainPath(const std::vector<TopoDS_Edge>& edges) {
+  if (edges.size() == 1) return wireOf(edges);  // one edge is a chain as it lies
   const int n = static_cast<int>(edges.size());
   // Ends 2i (start) and 2i + 1 (end) of edge i, joined into nodes where they meet.
   std::vector<End> ends(2 * n);
@@ -109,6 +126,13 @@ TopoDS_Wire chainPath(const std::vector<TopoDS_Edge>& edges) {
 
 std::vector<TopoDS_Edge> pathEdges(const TopoDS_Wire& wire) {
   std::vector<TopoDS_Edge> out;
+  const TopoDS_Iterator children(wire);
+  if (children.More() && children.Value().ShapeType() == TopAbs_EDGE) {
+    TopoDS_Iterator next = children;
+    next.Next();
+    // One edge is its own travel order; the explorer would map its vertices.
+    if (!next.More()) return {TopoDS::Edge(children.Value())};
+  }
   for (BRepTools_WireExplorer it(wire); it.More(); it.Next()) out.push_back(it.Current());
   return out;
 }
@@ -131,7 +155,8 @@ TopoDS_Wire pathStartingNear(const TopoDS_Wire& wire, const gp_Pnt& point) {
   if (meet(first, last)) {
     std::size_t best = 0;
     for (std::size_t i = 1; i < edges.size(); ++i)
-      if (endOf(edges[i], false).point.Distance(point) < endOf(edges[best], false).point.Distance(point)) best = i;
+      if (endOf(edges[i], false).point.Distance(point) < endOf(edges[best], false).point.Distance(point))
+        best = i;
     if (best == 0) return wire;
     std::rotate(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(best), edges.end());
     return wireOf(edges);

@@ -17,7 +17,10 @@
 #include <ElCLib.hxx>
 #include <GCPnts_QuasiUniformDeflection.hxx>
 #include <GProp_GProps.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <Poly_Triangulation.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
@@ -115,6 +118,100 @@ gp_Pnt interiorPoint(const TopoDS_Face& face, const gp_Pnt& centreOfMass) {
     }
   }
   return result;
+}
+
+// The integrals of Green's theorem over a boundary of lines and arcs on a
+// plane, in its coordinates relative to a point on the boundary (which keeps
+// the sums clear of cancellation far from the plane's origin).
+class BoundaryIntegrals {
+ public:
+  explicit BoundaryIntegrals(const gp_Ax3& plane) : plane_(plane) {}
+
+  // A straight piece from a to b.
+  void addChord(Vec2 a, Vec2 b) {
+    const double twice = cross(a, b);
+    area_ += twice / 2;
+    moment_ += (a + b) * (twice / 6);
+  }
+
+  // The part an arc adds to its chord: the circular segment between them,
+  // counted positive where the arc runs counter-clockwise on the plane.
+  void addSegment(Vec2 centre, double radius, Vec2 towardsMiddle, double sweep, bool counterClockwise) {
+    const double sign = counterClockwise ? 1 : -1;
+    const double area = radius * radius / 2 * (sweep - std::sin(sweep));
+    const double lever = 2.0 / 3 * std::pow(radius * std::sin(sweep / 2), 3);
+    area_ += sign * area;
+    moment_ += (centre * area + towardsMiddle * lever) * sign;
+  }
+
+  Vec2 at(const gp_Pnt& p) {
+    const gp_Vec d(plane_.Location(), p);
+    const Vec2 v{d.Dot(gp_Vec(plane_.XDirection())), d.Dot(gp_Vec(plane_.YDirection()))};
+    if (!origin_) origin_ = v;
+    return v - *origin_;
+  }
+  Vec2 direction(const gp_Dir& d) const { return {d.Dot(plane_.XDirection()), d.Dot(plane_.YDirection())}; }
+
+  AreaAndCentre result() const {
+    const Vec2 c = moment_ / area_ + origin_.value_or(Vec2{});
+    return {area_, plane_.Location().Translated(gp_Vec(plane_.XDirection()) * c.x +
+                                                gp_Vec(plane_.YDirection()) * c.y)};
+  }
+
+ private:
+  gp_Ax3 plane_;
+  std::optional<Vec2> origin_;
+  double area_ = 0;
+  Vec2 moment_;
+};
+
+// The curve under any trims.
+Handle(Geom_Curve) untrimmed(Handle(Geom_Curve) curve) {
+  while (const Handle(Geom_TrimmedCurve) t = Handle(Geom_TrimmedCurve)::DownCast(curve))
+    curve = t->BasisCurve();
+  return curve;
+}
+
+// Lines and arcs in the face's plane add their exact share; anything else,
+// or a curve off the plane, gives up.
+bool addEdge(BoundaryIntegrals& sums, const TopoDS_Edge& edge, const gp_Pln& plane) {
+  double first, last;
+  const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+  if (curve.IsNull()) return false;
+  const bool reversed = edge.Orientation() == TopAbs_REVERSED;
+  if (edge.Orientation() != TopAbs_FORWARD && !reversed) return false;
+  const Handle(Geom_Curve) basis = untrimmed(curve);
+  const double along = std::max(1.0, curve->Value(first).Distance(plane.Location()));
+  const gp_Pnt from = curve->Value(reversed ? last : first), to = curve->Value(reversed ? first : last);
+  if (plane.Distance(from) > 1e-9 * along || plane.Distance(to) > 1e-9 * along) return false;
+  if (Handle(Geom_Line)::DownCast(basis)) {
+    const Vec2 a = sums.at(from);
+    sums.addChord(a, sums.at(to));
+    return true;
+  }
+  const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(basis);
+  if (circle.IsNull()) return false;
+  const gp_Circ circ = circle->Circ();
+  if (!circ.Axis().Direction().IsParallel(plane.Axis().Direction(), 1e-12) ||
+      plane.Distance(circ.Location()) > 1e-9 * along)
+    return false;
+  const Vec2 a = sums.at(from);
+  sums.addChord(a, sums.at(to));
+  const Vec2 e1 = sums.direction(circ.XAxis().Direction()), e2 = sums.direction(circ.YAxis().Direction());
+  const double middle = (first + last) / 2;
+  const Vec2 towardsMiddle = e1 * std::cos(middle) + e2 * std::sin(middle);
+  // The curve runs counter-clockwise on the plane where its own frame does.
+  const bool counterClockwise = (cross(e1, e2) > 0) != reversed;
+  sums.addSegment(sums.at(circ.Location()), circ.Radius(), towardsMiddle, last - first, counterClockwise);
+  return true;
+}
+
+// The face measured in closed form where it can be, by the kernel otherwise.
+AreaAndCentre measure(const TopoDS_Face& face) {
+  if (const std::optional<AreaAndCentre> exact = exactAreaAndCentre(face)) return *exact;
+  GProp_GProps props;
+  BRepGProp::SurfaceProperties(face, props, Standard_False, Standard_False);
+  return {props.Mass(), props.CentreOfMass()};
 }
 
 // Curves joined end to end into closed loops that neither cross nor touch one
@@ -420,15 +517,14 @@ std::optional<std::vector<ProfileRegion>> disjointLoopRegions(const std::vector<
     }
     if (!make.IsDone()) return std::nullopt;
     const TopoDS_Face face = make.Face();
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(face, props, Standard_False, Standard_False);
-    const double area = props.Mass();
+    const AreaAndCentre measured = measure(face);
+    const double area = measured.area;
     // A wrongly turned wire shows as an area far from the rings' own.
     if (!(std::abs(area - expected) <= 2 * slack + 1e-9 * (1 + expected))) return std::nullopt;
     if (!(area >= kMinArea)) continue;
     const std::optional<Vec2> point = pointInside(rings);
     if (!point) return std::nullopt;
-    regions.push_back({face, *point, area, loops[i].depth % 2 == 0, props.CentreOfMass()});
+    regions.push_back({face, *point, area, loops[i].depth % 2 == 0, measured.centre});
   }
   return regions;
 }
@@ -491,12 +587,11 @@ std::vector<ProfileRegion> computeRegions(const Sketch& sketch, const gp_Ax3& pl
       const TopAbs_Orientation side = e.Current().Orientation();
       if (side == TopAbs_FORWARD || side == TopAbs_REVERSED) boundary.Add(e.Current());
     }
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(face, props, Standard_False, Standard_False);
-    const double area = std::abs(props.Mass());
+    const AreaAndCentre measured = measure(face);
+    const double area = std::abs(measured.area);
     if (!(area >= kMinArea)) continue;
     kept.push_back(face);
-    measures.emplace_back(area, props.CentreOfMass());
+    measures.emplace_back(area, measured.centre);
   }
   meshFaces(kept);
 
@@ -566,6 +661,22 @@ std::vector<ProfileRegion> profileRegions(const Sketch& sketch, const gp_Ax3& pl
     logFailure("Profilbereiche");  // the sketch then has no profile to offer
     return {};
   }
+}
+
+std::optional<AreaAndCentre> exactAreaAndCentre(const TopoDS_Shape& shape) {
+  if (shape.IsNull() || shape.ShapeType() != TopAbs_FACE || !shape.Location().IsIdentity())
+    return std::nullopt;
+  const TopoDS_Face face = TopoDS::Face(shape.Oriented(TopAbs_FORWARD));
+  TopLoc_Location location;
+  const Handle(Geom_Plane) surface = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, location));
+  if (surface.IsNull() || !location.IsIdentity()) return std::nullopt;
+  const gp_Pln plane = surface->Pln();
+  BoundaryIntegrals sums(plane.Position());
+  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
+    if (!addEdge(sums, TopoDS::Edge(e.Current()), plane)) return std::nullopt;
+  const AreaAndCentre result = sums.result();
+  if (!std::isfinite(result.area) || result.area == 0) return std::nullopt;
+  return result;
 }
 
 bool faceContains(const TopoDS_Shape& face, const gp_Ax3& plane, Vec2 p) {

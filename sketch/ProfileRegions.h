@@ -7,6 +7,7 @@
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,15 @@ TopoDS_Compound compoundOf(const std::vector<TopoDS_Shape>& shapes);
 // for one; when the kernel cannot fuse them, the compound of the faces as they
 // are. Never throws.
 TopoDS_Shape fuseRegions(const std::vector<TopoDS_Shape>& faces);
+
+// Area and centre of area of a face on a plane whose edges are all lines and
+// circular arcs in that plane, in closed form; the area is negative where the
+// face's boundary runs clockwise on its plane. Nothing for any other face.
+struct AreaAndCentre {
+  double area = 0;
+  gp_Pnt centre;
+};
+std::optional<AreaAndCentre> exactAreaAndCentre(const TopoDS_Shape& face);
 
 // Strictly inside: a point on the boundary is not contained.
 bool faceContains(const TopoDS_Shape& face, const gp_Ax3& plane, Vec2 p);

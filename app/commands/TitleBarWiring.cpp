@@ -74,8 +74,13 @@ QMenu* buildFileMenu(WindowContext& context, QToolButton* owner) {
 void wireTitleBarAndFileMenu(WindowContext& context) {
   for (QToolButton* button : context.parent()->findChildren<QToolButton*>()) {
     // A disabled command ignores the trigger, so its button does nothing either.
-    if (QAction* action = context.commands().action(button->property("act").toString()))
+    if (QAction* action = context.commands().action(button->property("act").toString())) {
       QObject::connect(button, &QToolButton::clicked, action, &QAction::trigger);
+      // Greyed with its command, so undo shows when there is nothing to undo.
+      button->setEnabled(action->isEnabled());
+      QObject::connect(action, &QAction::changed, button,
+                       [button, action] { button->setEnabled(action->isEnabled()); });
+    }
     if (button->property("fileMenu").toBool()) button->setMenu(buildFileMenu(context, button));
   }
 }

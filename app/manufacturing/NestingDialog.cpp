@@ -252,10 +252,13 @@ void NestPreview::paintEvent(QPaintEvent*) {
   const double W = sheetWidth, H = sheetHeight;
   if (W <= 0 || H <= 0) return;
   const int n = std::max(result.sheets, 1);
+  // Each sheet's name stands on a strip above it, where no part can cover it.
+  const double label = painter.fontMetrics().height() + 2;
   const double aw = width() - 24, ah = height() - 24;
   const int cols = std::max(1, int(std::ceil(std::sqrt(n * aw * H / (ah * W)))));
   const int rows = (n + cols - 1) / cols;
-  const double s = std::min((aw - (cols - 1) * 14) / (W * cols), (ah - (rows - 1) * 14) / (H * rows));
+  const double s =
+      std::min((aw - (cols - 1) * 14) / (W * cols), (ah - (rows - 1) * 14 - rows * label) / (H * rows));
 
   QPen frame(theme.lineBright, 1);
   frame.setCapStyle(Qt::SquareCap);
@@ -263,7 +266,7 @@ void NestPreview::paintEvent(QPaintEvent*) {
   const QColor sheetFill = Theme::mix(theme.bg1, theme.bg2, 0.5);
   for (int i = 0; i < n; ++i) {
     const double ox = (W * s + 14) * (i % cols) + 12;
-    const double oy = (H * s + 14) * (i / cols) + 12;
+    const double oy = (H * s + 14 + label) * (i / cols) + 12 + label;
     painter.setPen(frame);
     painter.setBrush(sheetFill);
     painter.drawRect(QRectF(ox, oy, W * s, H * s));
@@ -285,7 +288,8 @@ void NestPreview::paintEvent(QPaintEvent*) {
       painter.drawPath(path);
     }
     painter.setPen(theme.textMute);
-    painter.drawText(QPointF(ox + 4, oy + 14), QStringLiteral("Tafel %1").arg(i + 1));
+    painter.drawText(QPointF(ox, oy - painter.fontMetrics().descent() - 3),
+                     QStringLiteral("Tafel %1").arg(i + 1));
   }
 }
 

@@ -59,6 +59,7 @@ QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox, QPlainTextEdit, QTextEdit { back
 QLineEdit:hover, QComboBox:hover, QSpinBox:hover { border-color: %LINEB%; }
 QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QPlainTextEdit:focus { border-color: %ACCENT%; background: %BG3%; }
 QLineEdit[invalid="true"] { border-color: %DANGER%; }
+QLineEdit:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, QComboBox:disabled { color: %TEXTMUTE%; }
 QLineEdit#ValueEdit { font-family: "%MONO%"; font-size: 12px; }
 QComboBox::drop-down { border: none; width: 22px; }
 QComboBox::down-arrow { image: url(:/ui/chevron.svg); width: 12px; height: 12px; }

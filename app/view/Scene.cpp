@@ -139,6 +139,8 @@ void Scene::addOwned(const Handle(AIS_InteractiveObject) & object, int mode, con
 
 void Scene::rebuild() {
   pending_ = 0;
+  removeFeaturePreview();
+  removeBooleanPreview();
   refresh(SceneLayer::All);
 }
 
@@ -225,11 +227,9 @@ void Scene::removeFeaturePreview() {
 }
 
 void Scene::refresh(int marks) {
+  // The edited feature's previews went when the document was marked; those
+  // shown since belong to the document this refresh draws and stay.
   const QScopedValueRollback<int> running(refreshing_, marks);
-  if (marks & SceneLayer::Document) {
-    removeFeaturePreview();
-    removeBooleanPreview();
-  }
   if (!modelHidden && std::exchange(modelErased_, false)) {
     // Erasing dropped their selection modes in the selector but not in the
     // context's record of them: cleared, the filter sets them anew.

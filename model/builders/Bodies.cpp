@@ -41,7 +41,8 @@ int addBody(ExecContext& ctx, const TopoDS_Shape& shape, const QString& name) {
   body.owner = ctx.feature->id;
   body.id = newBodyId(state, body.owner);
   body.shape = shape;
-  body.name = name.isEmpty() ? QStringLiteral("Körper %1").arg(++state.bodyCounter) : name;
+  // Joined rather than formatted: parsing the pattern cost more than the rest of adding a body.
+  body.name = name.isEmpty() ? QStringLiteral("Körper ") + QString::number(++state.bodyCounter) : name;
   const int id = body.id;
   state.bodies.emplace(id, std::move(body));
   return id;

@@ -1,11 +1,13 @@
 // The loft: a solid skinned through an ordered list of profile sections.
-#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepOffsetAPI_ThruSections.hxx>
 #include <BRepTools.hxx>
+#include <NCollection_DataMap.hxx>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Builder.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
 
@@ -31,6 +33,32 @@ TopoDS_Shape sectionFaces(const ExecContext& ctx, const QJsonValue& section) {
   return sectionCtx.profile(QStringLiteral("__sec"));
 }
 
+using CopiedShapes = NCollection_DataMap<Handle(TopoDS_TShape), Handle(TopoDS_TShape)>;
+
+// The shape as it sits in its parent, on a topology of its own: every edge
+// keeps its curve representations (the same curves), every vertex its point
+// and tolerance, and what is shared stays shared. The kernel's general copy
+// does the same through its modification framework at several times the cost.
+TopoDS_Shape ownTopology(const TopoDS_Shape& shape, CopiedShapes& copied) {
+  TopoDS_Shape result = shape;
+  if (const Handle(TopoDS_TShape)* done = copied.Seek(shape.TShape())) {
+    result.TShape(*done);
+    return result;
+  }
+  const TopoDS_Shape plain = shape.Located(TopLoc_Location()).Oriented(TopAbs_FORWARD);
+  TopoDS_Shape copy = plain.EmptyCopied();
+  const TopoDS_Builder builder;
+  for (TopoDS_Iterator it(plain, Standard_False, Standard_False); it.More(); it.Next())
+    builder.Add(copy, ownTopology(it.Value(), copied));
+  copy.Closed(plain.Closed());
+  copy.Orientable(plain.Orientable());
+  copy.Infinite(plain.Infinite());
+  copy.Convex(plain.Convex());
+  copied.Bind(shape.TShape(), copy.TShape());
+  result.TShape(copy.TShape());
+  return result;
+}
+
 }  // namespace
 
 void execLoft(ExecContext& ctx) {
@@ -48,7 +76,8 @@ void execLoft(ExecContext& ctx) {
     // those would pile up and slow every later look-up on them, so the loft
     // gets edges of its own (sharing the curves).
     const TopoDS_Wire outer = BRepTools::OuterWire(TopoDS::Face(first.Current()));
-    loft.AddWire(TopoDS::Wire(BRepBuilderAPI_Copy(outer, Standard_False).Shape()));
+    CopiedShapes copied;
+    loft.AddWire(TopoDS::Wire(ownTopology(outer, copied)));
   }
   loft.Build();
   if (!loft.IsDone()) throw FeatureError("Erhebung fehlgeschlagen – Profile passen nicht zueinander");

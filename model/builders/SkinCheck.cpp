@@ -11,13 +11,18 @@
 #include <ElSLib.hxx>
 #include <Geom2dAdaptor_Curve.hxx>
 #include <Geom2d_BSplineCurve.hxx>
+#include <Geom2d_Circle.hxx>
 #include <Geom2d_Line.hxx>
 #include <Geom2d_TrimmedCurve.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <GeomAdaptor_Surface.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
 #include <Geom_Circle.hxx>
+#include <Geom_CylindricalSurface.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
 #include <Geom_Surface.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <Precision.hxx>
@@ -37,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace tvk::model {
@@ -108,6 +114,138 @@ bool staysInPlane(const Handle(Geom_Curve) & curve, double first, double last, c
   return false;
 }
 
+// A curve as k + l·t + q·t² + a·cos t + b·sin t over its own parameter t.
+// Lines, circles and straight one-span B-splines have this form, and so do
+// such parameter curves carried onto a plane, onto a cylinder along or round
+// its axis, or along a parameter line of a bilinear patch: the sides and caps
+// that sweeps and lofts of sketched profiles make.
+struct Terms {
+  gp_XYZ k, l, q, a, b;
+};
+
+struct Terms2d {
+  gp_XY k, l, a, b;
+};
+
+gp_XYZ coords(const gp_Pnt& p) {
+  return p.XYZ();
+}
+gp_XYZ coords(const gp_Dir& d) {
+  return d.XYZ();
+}
+gp_XY coords(const gp_Pnt2d& p) {
+  return p.XY();
+}
+gp_XY coords(const gp_Dir2d& d) {
+  return d.XY();
+}
+
+// The terms of a line, a circle or a straight one-span B-spline, in space or
+// in a surface's parameters alike.
+template <class Line, class Circle, class Spline, class Curve, class Out>
+bool termsOfCurve(const opencascade::handle<Curve>& c, Out& out) {
+  out = Out{};
+  if (const opencascade::handle<Line> line = opencascade::handle<Line>::DownCast(c)) {
+    out.k = coords(line->Position().Location());
+    out.l = coords(line->Position().Direction());
+    return true;
+  }
+  if (const opencascade::handle<Circle> circle = opencascade::handle<Circle>::DownCast(c)) {
+    out.k = coords(circle->Location());
+    out.a = coords(circle->XAxis().Direction()) * circle->Radius();
+    out.b = coords(circle->YAxis().Direction()) * circle->Radius();
+    return true;
+  }
+  const opencascade::handle<Spline> spline = opencascade::handle<Spline>::DownCast(c);
+  if (spline.IsNull() || spline->Degree() != 1 || spline->NbPoles() != 2 || spline->NbKnots() != 2 ||
+      spline->IsRational() || spline->IsPeriodic())
+    return false;
+  const double span = spline->Knot(2) - spline->Knot(1);
+  if (!(span > 0)) return false;
+  out.l = (coords(spline->Pole(2)) - coords(spline->Pole(1))) / span;
+  out.k = coords(spline->Pole(1)) - out.l * spline->Knot(1);
+  return true;
+}
+
+bool termsOf(const Handle(Geom_Curve) & curve, Terms& out) {
+  return termsOfCurve<Geom_Line, Geom_Circle, Geom_BSplineCurve>(basis(curve), out);
+}
+
+bool termsOf(const Handle(Geom2d_Curve) & curve, Terms2d& out) {
+  return termsOfCurve<Geom2d_Line, Geom2d_Circle, Geom2d_BSplineCurve>(basis2d(curve), out);
+}
+
+// The parameter curve p carried onto the surface.
+bool termsOn(const Handle(Geom_Surface) & surface, const Terms2d& p, Terms& out) {
+  Handle(Geom_Surface) s = surface;
+  while (const Handle(Geom_RectangularTrimmedSurface) t = Handle(Geom_RectangularTrimmedSurface)::DownCast(s))
+    s = t->BasisSurface();
+  out = Terms{};
+  const bool straight = p.a.SquareModulus() == 0 && p.b.SquareModulus() == 0;
+  if (const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(s)) {
+    const gp_Ax3& pos = plane->Position();
+    const gp_XYZ x = pos.XDirection().XYZ(), y = pos.YDirection().XYZ();
+    const auto onPlane = [&](const gp_XY& v) { return x * v.X() + y * v.Y(); };
+    out.k = pos.Location().XYZ() + onPlane(p.k);
+    out.l = onPlane(p.l);
+    out.a = onPlane(p.a);
+    out.b = onPlane(p.b);
+    return true;
+  }
+  if (const Handle(Geom_CylindricalSurface) cylinder = Handle(Geom_CylindricalSurface)::DownCast(s)) {
+    if (!straight) return false;
+    const gp_Ax3& pos = cylinder->Position();
+    const gp_XYZ x = pos.XDirection().XYZ(), y = pos.YDirection().XYZ(), z = pos.Direction().XYZ();
+    const double r = cylinder->Radius(), u = p.k.X(), v = p.k.Y();
+    const gp_XYZ radial = (x * std::cos(u) + y * std::sin(u)) * r;
+    if (p.l.X() == 0) {  // along the axis
+      out.k = pos.Location().XYZ() + radial + z * v;
+      out.l = z * p.l.Y();
+      return true;
+    }
+    if (p.l.Y() == 0 && std::abs(p.l.X()) == 1) {  // round it, at the angle's own pace
+      out.k = pos.Location().XYZ() + z * v;
+      out.a = radial;
+      out.b = (y * std::cos(u) - x * std::sin(u)) * (r * p.l.X());
+      return true;
+    }
+    return false;
+  }
+  const Handle(Geom_BSplineSurface) patch = Handle(Geom_BSplineSurface)::DownCast(s);
+  if (!straight || patch.IsNull() || patch->UDegree() != 1 || patch->VDegree() != 1 ||
+      patch->NbUPoles() != 2 || patch->NbVPoles() != 2 || patch->NbUKnots() != 2 || patch->NbVKnots() != 2 ||
+      patch->IsURational() || patch->IsVRational() || patch->IsUPeriodic() || patch->IsVPeriodic())
+    return false;
+  const double du = patch->UKnot(2) - patch->UKnot(1), dv = patch->VKnot(2) - patch->VKnot(1);
+  if (!(du > 0 && dv > 0)) return false;
+  // Bilinear in (s, r) running 0..1 over the patch: P11 + s·E + r·F + s·r·G.
+  const gp_XYZ p11 = patch->Pole(1, 1).XYZ(), p21 = patch->Pole(2, 1).XYZ(), p12 = patch->Pole(1, 2).XYZ(),
+               p22 = patch->Pole(2, 2).XYZ();
+  const gp_XYZ e = p21 - p11, f = p12 - p11, g = p22 - p21 - p12 + p11;
+  const double s0 = (p.k.X() - patch->UKnot(1)) / du, s1 = p.l.X() / du;
+  const double r0 = (p.k.Y() - patch->VKnot(1)) / dv, r1 = p.l.Y() / dv;
+  out.k = p11 + e * s0 + f * r0 + g * (s0 * r0);
+  out.l = e * s1 + f * r1 + g * (s0 * r1 + s1 * r0);
+  out.q = g * (s1 * r1);
+  return true;
+}
+
+// An upper bound of the distance between the edge's curve and its curve on
+// the surface at equal parameters over [first, last], or nothing where the
+// curves are not of the forms above. The straight part's length is largest
+// at an end, the quadratic part at the end farther from zero, and the round
+// part is at most the root of its two squared amplitudes.
+std::optional<double> gapBound(const Handle(Geom_Curve) & edgeCurve, const Handle(Geom2d_Curve) & onSurface,
+                               const Handle(Geom_Surface) & surface, double first, double last) {
+  Terms c, p;
+  Terms2d uv;
+  if (!termsOf(edgeCurve, c) || !termsOf(onSurface, uv) || !termsOn(surface, uv, p)) return std::nullopt;
+  const gp_XYZ k = c.k - p.k, l = c.l - p.l, q = c.q - p.q, a = c.a - p.a, b = c.b - p.b;
+  const double straight = std::max((k + l * first).Modulus(), (k + l * last).Modulus());
+  const double bend = q.Modulus() * std::max(first * first, last * last);
+  return straight + bend + std::sqrt(a.SquareModulus() + b.SquareModulus());
+}
+
 struct EdgeUse {
   int forward = 0, reversed = 0;
   std::vector<TopoDS_Face> faces;
@@ -148,7 +286,7 @@ bool edgeHolds(const TopoDS_Edge& edge, const EdgeUse& use) {
   const gp_Pnt c1 = c3d->Value(first), c2 = c3d->Value(last);
   if (p1.Distance(c1) > vertexGap1 || p2.Distance(c2) > vertexGap2) return false;
 
-  const Handle(Adaptor3d_Curve) reference = new GeomAdaptor_Curve(c3d, first, last);
+  Handle(Adaptor3d_Curve) reference;  // made only for a pair of curves the bound cannot judge
   std::vector<bool> curveOn(use.faces.size(), false);
   for (const Handle(BRep_CurveRepresentation) & cr : te->Curves()) {
     if (!cr->IsCurveOnSurface()) continue;
@@ -161,19 +299,28 @@ bool edgeHolds(const TopoDS_Edge& edge, const EdgeUse& use) {
     Handle(BRep_GCurve)::DownCast(cr)->Range(f, l);
     if (std::abs(f - first) > Precision::PConfusion() || std::abs(l - last) > Precision::PConfusion())
       return false;
-    const Handle(GeomAdaptor_Surface) surface = new GeomAdaptor_Surface(cr->Surface());
+    const Handle(Geom_Surface)& surface = cr->Surface();
     std::vector<Handle(Geom2d_Curve)> onSurface{cr->PCurve()};
     if (cr->IsCurveOnClosedSurface()) onSurface.push_back(cr->PCurve2());
     for (const Handle(Geom2d_Curve) & pc : onSurface) {
       if (pc.IsNull()) return false;
       if (!rangeFits(basis2d(pc), f, l)) return false;
-      BRepLib_ValidateEdge validate(
-          reference, new Adaptor3d_CurveOnSurface(new Geom2dAdaptor_Curve(pc, f, l), surface), Standard_True);
-      validate.SetExitIfToleranceExceeded(tol);
-      validate.Process();
-      if (!validate.IsDone() || !validate.CheckTolerance(tol)) return false;
-      if (surface->Value(pc->Value(f).X(), pc->Value(f).Y()).Distance(p1) > vertexGap1 ||
-          surface->Value(pc->Value(l).X(), pc->Value(l).Y()).Distance(p2) > vertexGap2)
+      // Where the bound keeps within the share, the kernel's sampled distance,
+      // which cannot exceed it, does too; otherwise the kernel's own test.
+      const std::optional<double> bound = gapBound(c3d, pc, surface, first, last);
+      if (!bound || !(*bound <= kShare * tol)) {
+        if (reference.IsNull()) reference = new GeomAdaptor_Curve(c3d, first, last);
+        BRepLib_ValidateEdge validate(
+            reference,
+            new Adaptor3d_CurveOnSurface(new Geom2dAdaptor_Curve(pc, f, l), new GeomAdaptor_Surface(surface)),
+            Standard_True);
+        validate.SetExitIfToleranceExceeded(tol);
+        validate.Process();
+        if (!validate.IsDone() || !validate.CheckTolerance(tol)) return false;
+      }
+      const gp_Pnt2d start = pc->Value(f), end = pc->Value(l);
+      if (surface->Value(start.X(), start.Y()).Distance(p1) > vertexGap1 ||
+          surface->Value(end.X(), end.Y()).Distance(p2) > vertexGap2)
         return false;
     }
   }

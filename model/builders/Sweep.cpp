@@ -40,8 +40,14 @@ void setOrientation(BRepOffsetAPI_MakePipeShell& pipe, const QString& orientatio
     pipe.SetMode(gp_Ax2(plane.Location(), plane.Direction(), plane.XDirection()));
   else if (orientation == QLatin1String("frenet"))
     pipe.SetMode(Standard_True);
-  else
-    pipe.SetMode(Standard_False);
+  // Otherwise the corrected Frenet trihedron, which the builder makes itself
+  // when none is set: setting it made the same law a second time.
+}
+
+// One straight edge spans no plane; the kernel's search would find none either.
+bool straightLine(const TopoDS_Wire& path) {
+  const std::vector<TopoDS_Edge> edges = pathEdges(path);
+  return edges.size() == 1 && BRepAdaptor_Curve(edges.front()).GetType() == GeomAbs_Line;
 }
 
 double volumeOf(const TopoDS_Shape& shape) {
@@ -88,7 +94,7 @@ void execSweep(ExecContext& ctx) {
   const TopoDS_Wire path = pathStartingNear(resolvePathRef(ctx, QStringLiteral("path")), profileCentre);
   // A fixed trihedron does not turn the profile, so area × length does not hold.
   std::optional<gp_Pln> pathPlane;
-  if (orientation != QLatin1String("fixed")) {
+  if (orientation != QLatin1String("fixed") && !straightLine(path)) {
     BRepBuilderAPI_FindPlane plane(path, 1e-7);
     if (plane.Found()) pathPlane = plane.Plane()->Pln();
   }

@@ -164,7 +164,7 @@ TEST(Screens, BomDialog) {
     rerunCurrentTest({QStringLiteral("QT_QPA_PLATFORM=xcb")});
     return;
   }
-  app::Theme::instance().apply(*qApp);
+  lookAsTheProgram();
   app::DocumentController controller;
   fillAssembly(controller.document());
   app::BomDialog dialog(&controller, nullptr);

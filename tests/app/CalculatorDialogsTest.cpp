@@ -356,7 +356,7 @@ TEST(Screens, CalculatorDialogs) {
     rerunCurrentTest({QStringLiteral("QT_QPA_PLATFORM=xcb")});
     return;
   }
-  app::Theme::instance().apply(*qApp);
+  lookAsTheProgram();
   app::FitCalcDialog fit(nullptr);
   field<QDoubleSpinBox>(fit, 0)->setValue(100);
   field<QComboBox>(fit, 1)->setCurrentText(QStringLiteral("H8"));

@@ -287,7 +287,7 @@ TEST(Screens, CostDialog) {
     rerunCurrentTest({QStringLiteral("QT_QPA_PLATFORM=xcb")});
     return;
   }
-  app::Theme::instance().apply(*qApp);
+  lookAsTheProgram();
   app::DocumentController controller;
   model::Document& doc = controller.document();
   addBlock(doc, 100, 80, 60, 20, QStringLiteral("Aluminium"));

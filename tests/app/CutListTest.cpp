@@ -343,7 +343,7 @@ TEST(Screens, CutListDialog) {
     rerunCurrentTest({QStringLiteral("QT_QPA_PLATFORM=xcb")});
     return;
   }
-  app::Theme::instance().apply(*qApp);
+  lookAsTheProgram();
   app::DocumentController controller;
   buildCutListPart(controller, {true, true, true, true});
   app::CutListDialog dialog(&controller, nullptr);

@@ -33,7 +33,7 @@ TEST(Screens, ParametersAndAppearanceDialogs) {
     rerunCurrentTest({QStringLiteral("QT_QPA_PLATFORM=xcb")});
     return;
   }
-  app::Theme::instance().apply(*qApp);
+  lookAsTheProgram();
   app::DocumentController c;
   model::Document& doc = c.document();
   model::Feature* sketch = doc.addSketch(QJsonObject{{"kind", "origin"}, {"id", -1}}, -1);

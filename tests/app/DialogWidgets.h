@@ -12,9 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#include "app/platform/QtTranslations.h"
+#include "app/theme/Theme.h"
 #include "tests/support/ModalAnswer.h"
 
 namespace tvk::test {
+
+// Pictures are taken as the program shows itself at start: its theme and
+// German numbers (a decimal comma in every spin box).
+inline void lookAsTheProgram() {
+  app::Theme::instance().apply(*qApp);
+  app::platform::useGermanNumbers();
+}
 
 // The push button showing that text, null when there is none.
 inline QPushButton* buttonNamed(const QWidget* dialog, const QString& text) {

@@ -292,7 +292,7 @@ TEST(Screens, NestingDialog) {
     rerunCurrentTest({QStringLiteral("QT_QPA_PLATFORM=xcb")});
     return;
   }
-  app::Theme::instance().apply(*qApp);
+  lookAsTheProgram();
   app::DocumentController controller;
   buildSheetPart(controller, 200, 120, {{-50, 0}, {50, 10}}, 12);
   model::Document& doc = controller.document();

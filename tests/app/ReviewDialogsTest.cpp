@@ -637,7 +637,7 @@ TEST(ReviewScreens, Dialogs) {
     rerunCurrentTest({QStringLiteral("QT_QPA_PLATFORM=xcb")});
     return;
   }
-  app::Theme::instance().apply(*qApp);
+  lookAsTheProgram();
   Host h;
   fillReview(h.document());
   h.controller.commit(QStringLiteral("Laden"));

@@ -198,5 +198,43 @@ TEST_F(ThemeTest, SpinBoxesShowTheirStepArrows) {
   }
 }
 
+// A field the program switches off (the eigenmodes of a static study) shows
+// its value muted, as a disabled button does, not like one waiting for input.
+TEST_F(ThemeTest, DisabledInputFieldsMuteTheirText) {
+  theme.apply(*qApp);
+  QWidget window;
+  auto* spin = new QSpinBox(&window);
+  spin->setValue(88);
+  auto* decimal = new QDoubleSpinBox(&window);
+  decimal->setValue(88.8);
+  auto* line = new QLineEdit(QStringLiteral("8888"), &window);
+  auto* combo = new QComboBox(&window);
+  combo->addItem(QStringLiteral("8888"));
+  const QList<QWidget*> fields{spin, decimal, line, combo};
+  for (int i = 0; i < fields.size(); ++i) fields[i]->setGeometry(10, 10 + 44 * i, 200, 34);
+  window.resize(220, 190);
+  window.show();
+  // The brightest pixel of the field's left half is its text.
+  const auto brightest = [](QWidget* field) {
+    const QImage image = field->grab().toImage();
+    int best = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width() / 2; ++x)
+        best = std::max(best, QColor(image.pixel(x, y)).lightness());
+    return best;
+  };
+  for (QWidget* field : fields) {
+    SCOPED_TRACE(field->metaObject()->className());
+    field->setEnabled(true);
+    QCoreApplication::processEvents();
+    const int enabled = brightest(field);
+    field->setEnabled(false);
+    QCoreApplication::processEvents();
+    const int disabled = brightest(field);
+    EXPECT_GE(enabled, theme.text.lightness() - 30) << "thin strokes blend into the field";
+    EXPECT_LE(disabled, theme.textMute.lightness() + 12);
+  }
+}
+
 }  // namespace
 }  // namespace tvk::test

@@ -22,6 +22,7 @@
 #include <Geom2d_Line.hxx>
 #include <GeomAPI_PointsToBSpline.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <Geom_Curve.hxx>
 #include <Geom_Plane.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopExp.hxx>
@@ -331,6 +332,28 @@ TEST(SkinCheck, LeavesFaultsMadeOnPurposeToTheFullCheck) {
          const Handle(Geom2d_Curve) moved =
              Handle(Geom2d_Curve)::DownCast(pc->Translated(gp_Vec2d(0.01, 0.01)));
          b.UpdateEdge(edge, moved, face, BRep_Tool::Tolerance(edge));
+       }},
+      // Curves that keep the forms the check bounds in closed form (lines,
+      // circles, parameter lines), but apart by far more than the tolerance.
+      {"a side's curve slid along itself",
+       [&](const TopoDS_Shape& s) {
+         const auto [edge, face] = edgeOnASide(s);
+         double first, last;
+         const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(edge, face, first, last);
+         gp_Pnt2d start;
+         gp_Vec2d along;
+         pc->D1(first, start, along);
+         const Handle(Geom2d_Curve) slid =
+             Handle(Geom2d_Curve)::DownCast(pc->Translated(along.Normalized() * 1e-4));
+         b.UpdateEdge(edge, slid, face, BRep_Tool::Tolerance(edge));
+       }},
+      {"an edge's own curve moved off its faces",
+       [&](const TopoDS_Shape& s) {
+         const TopoDS_Edge edge = edgeOnASide(s).first;
+         double first, last;
+         const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+         b.UpdateEdge(edge, Handle(Geom_Curve)::DownCast(curve->Translated(gp_Vec(1e-4, 1e-4, 0))),
+                      BRep_Tool::Tolerance(edge));
        }},
   };
   for (const auto& [shapeName, shape] : shapes) {

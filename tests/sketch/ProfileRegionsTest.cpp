@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <GC_MakeArcOfCircle.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -14,6 +17,9 @@
 #include <algorithm>
 #include <chrono>
 #include <gp_Ax3.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Elips.hxx>
+#include <gp_Pln.hxx>
 #include <numbers>
 
 #include "sketch/ProfileRegions.h"
@@ -473,4 +479,63 @@ TEST(ProfileRegions, DisjointLoopsGiveTheSameRegionsAsTheSplit) {
       }
     }
   }
+}
+
+// Faces of lines and arcs are measured in closed form instead of by the
+// kernel's integration: both must agree, whatever way the arcs bend and run.
+TEST(ProfileRegions, ExactAreaAndCentreAgreeWithTheKernelsIntegration) {
+  const gp_Ax3 tilted(gp_Pnt(120, -40, 35), gp_Dir(1, 2, 3), gp_Dir(2, -1, 0));
+  const auto at = [&](double u, double v) { return planeToWorld(tilted, Vec2{u, v}); };
+  const auto arc = [&](Vec2 a, Vec2 m, Vec2 b) {
+    return BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(at(a.x, a.y), at(m.x, m.y), at(b.x, b.y)).Value())
+        .Edge();
+  };
+  const auto line = [&](Vec2 a, Vec2 b) {
+    return BRepBuilderAPI_MakeEdge(at(a.x, a.y), at(b.x, b.y)).Edge();
+  };
+  const auto wire = [](std::initializer_list<TopoDS_Edge> edges) {
+    BRepBuilderAPI_MakeWire w;
+    for (const TopoDS_Edge& e : edges) w.Add(e);
+    return w.Wire();
+  };
+  const auto face = [&](const TopoDS_Wire& outer, const std::vector<TopoDS_Wire>& holes = {}) {
+    BRepBuilderAPI_MakeFace make(gp_Pln(tilted), outer, Standard_True);
+    for (const TopoDS_Wire& h : holes) make.Add(h);
+    return make.Face();
+  };
+  const auto circle = [&](Vec2 c, double r, bool alongNormal) {
+    const gp_Dir n = alongNormal ? tilted.Direction() : tilted.Direction().Reversed();
+    return wire({BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(at(c.x, c.y), n, tilted.XDirection()), r)).Edge()});
+  };
+  const TopoDS_Wire square =
+      wire({line({0, 0}, {20, 0}), line({20, 0}, {20, 10}), line({20, 10}, {0, 10}), line({0, 10}, {0, 0})});
+  const struct {
+    const char* name;
+    TopoDS_Face face;
+  } cases[] = {
+      {"rectangle", face(square)},
+      {"clockwise rectangle", face(TopoDS::Wire(square.Reversed()))},
+      {"disc, circle along the normal", face(circle({3, 4}, 7, true))},
+      {"disc, circle against the normal", face(circle({3, 4}, 7, false))},
+      {"rectangle with a hole", face(square, {TopoDS::Wire(circle({6, 5}, 2, true).Reversed())})},
+      {"slot", face(wire({line({0, 0}, {20, 0}), arc({20, 0}, {25, 5}, {20, 10}), line({20, 10}, {0, 10}),
+                          arc({0, 10}, {-5, 5}, {0, 0})}))},
+      {"rectangle with a bite", face(wire({line({0, 0}, {20, 0}), line({20, 0}, {20, 10}),
+                                           arc({20, 10}, {10, 6}, {0, 10}), line({0, 10}, {0, 0})}))},
+      {"three quarters of a disc",
+       face(wire({line({0, 0}, {8, 0}), arc({8, 0}, {-8, 0}, {0, -8}), line({0, -8}, {0, 0})}))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<AreaAndCentre> exact = exactAreaAndCentre(c.face);
+    ASSERT_TRUE(exact);
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(c.face, props);
+    EXPECT_NEAR(exact->area, props.Mass(), 1e-9 * std::abs(props.Mass()));
+    EXPECT_LT(exact->centre.Distance(props.CentreOfMass()),
+              1e-9 * (1 + gp_Vec(props.CentreOfMass().XYZ()).Magnitude()));
+  }
+  // An ellipse is left to the kernel.
+  const gp_Elips ellipse(gp_Ax2(at(0, 0), tilted.Direction(), tilted.XDirection()), 5, 3);
+  EXPECT_FALSE(exactAreaAndCentre(face(wire({BRepBuilderAPI_MakeEdge(ellipse).Edge()}))));
 }

@@ -24,6 +24,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -267,6 +268,13 @@ TEST(FeatureEditing, PickingShowsTheReferencesAndTheResultInTheScene) {
   ASSERT_FALSE(scene->booleanPreview.IsNull());
   EXPECT_TRUE(window->context().viewer()->context->IsDisplayed(scene->booleanPreview));
   EXPECT_EQ(unownedInColor(*scene, highlight), 1) << "highlighted again after the scene rebuild";
+  // The scene refreshes for that recompute once the event loop turns; what the
+  // panel showed after the recompute belongs to the model it drew.
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(scene->dirty());
+  ASSERT_FALSE(scene->booleanPreview.IsNull());
+  EXPECT_TRUE(window->context().viewer()->context->IsDisplayed(scene->booleanPreview));
+  EXPECT_EQ(unownedInColor(*scene, highlight), 1) << "kept by the refresh after the recompute";
 
   window->context().commandPanel()->cancel();
   EXPECT_TRUE(scene->booleanPreview.IsNull());

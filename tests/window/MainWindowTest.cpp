@@ -128,6 +128,21 @@ TEST(MainWindowLayout, TitleButtonsCarryTheirToolTipsAndCommands) {
   buttons[5]->click();
   EXPECT_EQ(triggered, 1);
   EXPECT_TRUE(settings.seen().shown);
+
+  // Undo and redo grey out with their commands, as a new document has nothing to step through.
+  QToolButton* undo = buttons[2];
+  QToolButton* redo = buttons[3];
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_FALSE(redo->isEnabled());
+  app::DocumentController& controller = *window->context().document();
+  controller.document().addFeature(QStringLiteral("box"), {}, -1);
+  controller.commit(QStringLiteral("Quader"));
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_FALSE(redo->isEnabled());
+  undo->click();
+  EXPECT_EQ(controller.document().features.size(), 0u);
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_TRUE(redo->isEnabled());
 }
 
 // The status line speaks of the open document: after New, an example or
