@@ -282,17 +282,42 @@ void barePolygonalRun(int which, int type, HLRBRep_PolyHLRToShape& result) {
 }
 
 // What the bare polygonal run finds, counted as our lines are: visible and
-// silhouette edges, hidden ones (the isometric view draws none).
-LineCounts barePolygonalCounts(int which, int type) {
+// silhouette edges, hidden ones (the isometric view draws none); and its
+// edges converted one by one, in the order of our lines.
+struct BareLines {
+  LineCounts counts;
+  ViewProjection converted;
+};
+
+BareLines barePolygonalLines(int which, int type) {
   TopoDS_Shape shape = part(which);
   BRepTools::Clean(shape);
   HLRBRep_PolyHLRToShape result;
   barePolygonalRun(which, type, result);
-  LineCounts counts{edgeCount(result.VCompound()), 0, edgeCount(result.OutLineVCompound())};
-  if (type != ViewIso)
-    counts[LineHidden] = edgeCount(result.HCompound()) + edgeCount(result.OutLineHCompound());
+  BareLines bare{{edgeCount(result.VCompound()), 0, edgeCount(result.OutLineVCompound())}, {}};
+  edgesToPolylines(result.VCompound(), LineVisible, bare.converted);
+  edgesToPolylines(result.OutLineVCompound(), LineSilhouette, bare.converted);
+  if (type != ViewIso) {
+    bare.counts[LineHidden] = edgeCount(result.HCompound()) + edgeCount(result.OutLineHCompound());
+    edgesToPolylines(result.HCompound(), LineHidden, bare.converted);
+    edgesToPolylines(result.OutLineHCompound(), LineHidden, bare.converted);
+  }
   BRepTools::Clean(shape);
-  return counts;
+  return bare;
+}
+
+// Our lines before the centre lines, point for point the bare run's edges.
+bool sameLines(const ViewProjection& ours, const ViewProjection& bare) {
+  std::size_t i = 0;
+  for (const ViewLine& line : ours.lines) {
+    if (line.lineClass == LineCentre) continue;
+    if (i == bare.lines.size()) return false;
+    const ViewLine& other = bare.lines[i++];
+    if (line.lineClass != other.lineClass || line.points.size() != other.points.size()) return false;
+    for (std::size_t k = 0; k < line.points.size(); ++k)
+      if (line.points[k].x != other.points[k].x || line.points[k].y != other.points[k].y) return false;
+  }
+  return i == bare.lines.size();
 }
 
 Side barePolygonal(int which, int type) {
@@ -350,9 +375,10 @@ void BM_projectView_exact(benchmark::State& state) {
 }
 void BM_projectView_polygonal(benchmark::State& state) {
   // The same lines as the bare run before any timing.
-  const LineCounts ours = countsOf(projectView(part(which(state)), type(state), true, false));
-  const LineCounts bare = barePolygonalCounts(which(state), type(state));
-  if (ours != bare) {
+  const ViewProjection view = projectView(part(which(state)), type(state), true, false);
+  const LineCounts ours = countsOf(view);
+  const BareLines bare = barePolygonalLines(which(state), type(state));
+  if (ours != bare.counts || !sameLines(view, bare.converted)) {
     state.SkipWithError("the lines differ from the bare run's");
     return;
   }

@@ -4,6 +4,9 @@
 //   erase and display of the scene's own presentations with the same
 //   selection modes and redraw request; the toggle must not mesh or compute
 //   the presentations anew;
+// - the same toggle of one body among them, named as the document
+//   controller names it, against the kernel's erase and display of that one
+//   presentation;
 // - a parameter edit of the last feature of a 200-feature part through the
 //   document controller (one undo step, one recompute) and one scene
 //   refresh, against the model's recompute and one new presentation of the
@@ -28,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -65,21 +69,49 @@ const Graphic3d_Group* firstGroup(const Handle(AIS_Shape) & object) {
   return nullptr;
 }
 
-void BM_VisibilityToggle1000(benchmark::State& state) {
+// What a toggle must leave of a body's presentation: the very object with
+// its mesh and computed groups, shown and pickable by faces and edges.
+struct KeptPresentation {
+  KeptPresentation(const Scene& scene, int id)
+      : id(id), object(scene.bodyObject(id)), mesh(firstMesh(object->Shape())), group(firstGroup(object)) {}
+  // Null when all of it holds.
+  const char* fault(const Scene& scene, const Handle(AIS_InteractiveContext) & context) const {
+    if (scene.bodyObject(id) != object || firstMesh(object->Shape()) != mesh || firstGroup(object) != group)
+      return "the toggle meshed or computed the presentation anew";
+    const Handle(SelectMgr_SelectionManager)& selection = context->SelectionManager();
+    if (!context->IsDisplayed(object) || !selection->IsActivated(object, 4) ||
+        !selection->IsActivated(object, 2))
+      return "a body shown again is not pickable by its faces and edges";
+    return nullptr;
+  }
+  int id;
+  Handle(AIS_Shape) object;
+  const Poly_Triangulation* mesh;
+  const Graphic3d_Group* group;
+};
+
+// A thousand boxes in rows of 32, shown.
+struct ShownBoxes {
+  ShownBoxes() {
+    for (int i = 0; i < 1000; ++i) {
+      const int id = (i + 1) * 100 + 1;
+      document.finalState.bodies[id].id = id;
+      document.finalState.bodies[id].shape =
+          BRepPrimAPI_MakeBox(gp_Pnt(15.0 * (i % 32), 15.0 * (i / 32), 0), 10, 10, 10).Shape();
+    }
+    scene.rebuild();
+  }
   const std::unique_ptr<Viewer> viewer = shownViewer();
   tvk::model::Document document;
-  for (int i = 0; i < 1000; ++i) {
-    const int id = (i + 1) * 100 + 1;
-    document.finalState.bodies[id].id = id;
-    document.finalState.bodies[id].shape =
-        BRepPrimAPI_MakeBox(gp_Pnt(15.0 * (i % 32), 15.0 * (i / 32), 0), 10, 10, 10).Shape();
-  }
-  Scene scene(viewer.get(), sourceOf(document));
-  scene.rebuild();
-  const int firstId = scene.bodyObjects().begin()->first;
-  const Handle(AIS_Shape) object = scene.bodyObjects().begin()->second;
-  const Poly_Triangulation* mesh = firstMesh(object->Shape());
-  const Graphic3d_Group* group = firstGroup(object);
+  Scene scene{viewer.get(), sourceOf(document)};
+};
+
+void BM_VisibilityToggle1000(benchmark::State& state) {
+  ShownBoxes boxes;
+  const std::unique_ptr<Viewer>& viewer = boxes.viewer;
+  tvk::model::Document& document = boxes.document;
+  Scene& scene = boxes.scene;
+  const KeptPresentation first(scene, scene.bodyObjects().begin()->first);
   // Every body has its mark, as after the first toggle.
   for (const auto& [id, body] : std::as_const(document.finalState.bodies)) document.hidden[id] = false;
   const auto ours = [&] {
@@ -106,15 +138,48 @@ void BM_VisibilityToggle1000(benchmark::State& state) {
     viewer->requestRedraw();
   };
   tvk::bench::paired(state, ours, bare);
-  const bool pickable = context->SelectionManager()->IsActivated(object, 4) &&
-                        context->SelectionManager()->IsActivated(object, 2);
-  if (scene.bodyObjects().at(firstId) != object || firstMesh(object->Shape()) != mesh ||
-      firstGroup(object) != group)
-    state.SkipWithError("the toggle meshed or computed the presentation anew");
-  else if (!context->IsDisplayed(object) || !pickable)
-    state.SkipWithError("a body shown again is not pickable by its faces and edges");
+  if (const char* fault = first.fault(scene, context)) state.SkipWithError(fault);
 }
 BENCHMARK(BM_VisibilityToggle1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One body among 1 000 hidden and shown again, named as the document
+// controller names it, against the kernel's erase and display of that one
+// presentation: the other 999 must cost nothing.
+void BM_VisibilityToggleOneOf1000(benchmark::State& state) {
+  ShownBoxes boxes;
+  const std::unique_ptr<Viewer>& viewer = boxes.viewer;
+  tvk::model::Document& document = boxes.document;
+  Scene& scene = boxes.scene;
+  const int toggled = 50101;
+  const KeptPresentation kept(scene, toggled);
+  const Handle(AIS_Shape)& object = kept.object;
+  const std::map<int, Handle(AIS_Shape)> shownBefore = scene.bodyObjects();
+  const std::vector<int> named{toggled};
+  const auto ours = [&] {
+    for (const bool hidden : {true, false}) {
+      document.hidden[toggled] = hidden;
+      scene.markBodies(SceneLayer::Visibility, named);
+      scene.flush();
+    }
+  };
+  const Handle(AIS_InteractiveContext)& context = viewer->context;
+  const auto bare = [&] {
+    context->Erase(object, false);
+    viewer->requestRedraw();
+    context->Display(object, object->DisplayMode(), 4, false);
+    context->SetSelectionModeActive(object, 2, true, AIS_SelectionModesConcurrency_Multiple, false);
+    viewer->requestRedraw();
+  };
+  // Checked before timing, so that both sides do the same work.
+  ours();
+  if (scene.bodyObjects() != shownBefore || scene.bodyObject(toggled) != object) {
+    state.SkipWithError("the named toggle left a different scene");
+    return;
+  }
+  tvk::bench::paired(state, ours, bare);
+  if (const char* fault = kept.fault(scene, context)) state.SkipWithError(fault);
+}
+BENCHMARK(BM_VisibilityToggleOneOf1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ParameterEdit200(benchmark::State& state) {
   const std::unique_ptr<Viewer> viewer = shownViewer();

@@ -4,6 +4,7 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
@@ -23,11 +24,12 @@
 #include <Geom_SphericalSurface.hxx>
 #include <Geom_ToroidalSurface.hxx>
 #include <Geom_TrimmedCurve.hxx>
+#include <HLRAlgo_EdgeIterator.hxx>
+#include <HLRAlgo_EdgeStatus.hxx>
 #include <HLRAlgo_Projector.hxx>
 #include <HLRBRep_Algo.hxx>
 #include <HLRBRep_HLRToShape.hxx>
 #include <HLRBRep_PolyAlgo.hxx>
-#include <HLRBRep_PolyHLRToShape.hxx>
 #include <IMeshTools_Parameters.hxx>
 #include <Message_ProgressIndicator.hxx>
 #include <Message_ProgressScope.hxx>
@@ -271,6 +273,8 @@ class MeshProgress : public Message_ProgressIndicator {
   int last_ = -1;
 };
 
+void polygonalLines(HLRBRep_PolyAlgo& algo, bool withHidden, ViewProjection& out);
+
 bool cancelled(const detail::ProjectOptions& options) {
   return options.cancel && options.cancel->load();
 }
@@ -317,22 +321,22 @@ void hiddenLines(const TopoDS_Shape& shape, int type, bool hidden, bool exact,
   params.Angle = options.angle;
   params.Relative = false;
   params.InParallel = options.parallel;
-  Handle(MeshProgress) progress = new MeshProgress(options.cancel, options.meshProgress);
-  BRepMesh_IncrementalMesh mesh(copy, params, progress->Start());
-  if (cancelled(options)) return;
+  if (options.cancel || options.meshProgress) {
+    Handle(MeshProgress) progress = new MeshProgress(options.cancel, options.meshProgress);
+    BRepMesh_IncrementalMesh mesh(copy, params, progress->Start());
+    if (cancelled(options)) return;
+  } else {
+    // Each step of a progress indicator takes its mutex and, through it, the
+    // kernel's one lock of the exception handlers of all threads: on a busy
+    // machine the mesher's threads queue there. Nobody is told or asks here.
+    BRepMesh_IncrementalMesh mesh(copy, params);
+  }
   Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
   algo->Load(copy);
   algo->Projector(projector);
   algo->Update();
   if (cancelled(options)) return;
-  HLRBRep_PolyHLRToShape result;
-  result.Update(algo);
-  edgesToPolylines(result.VCompound(), LineVisible, out);
-  edgesToPolylines(result.OutLineVCompound(), LineSilhouette, out);
-  if (!iso && hidden) {
-    edgesToPolylines(result.HCompound(), LineHidden, out);
-    edgesToPolylines(result.OutLineHCompound(), LineHidden, out);
-  }
+  polygonalLines(*algo, !iso && hidden, out);
 }
 
 // Spares building a restricted surface adaptor for each of thousands of
@@ -516,6 +520,22 @@ QString projectionRefusal(const TopoDS_Shape& shape) {
 
 namespace {
 
+// The adaptor's line on a plane: through the point at parameter 0 along the
+// derivative there.
+void lineOnPlane(const Geom2d_Curve& pcurve, const Geom_Surface& plane, double f, double l, gp_Pnt& a,
+                 gp_Pnt& b) {
+  gp_Pnt2d uv;
+  gp_Vec2d duv;
+  pcurve.D1(0., uv, duv);
+  gp_Pnt p;
+  gp_Vec du, dv, d;
+  plane.D1(uv.X(), uv.Y(), p, du, dv);
+  d.SetLinearForm(duv.X(), du, duv.Y(), dv);
+  const gp_Lin lin(p, d);
+  a = ElCLib::Value(f, lin);
+  b = ElCLib::Value(l, lin);
+}
+
 // A hidden-line result is mostly straight segments, tens of thousands of them
 // on a meshed part: 3D lines from the exact removal, 2D lines on the XY plane
 // from the polygonal one. Their end points are evaluated here the way the
@@ -546,19 +566,8 @@ bool straightSegment(const TopoDS_Edge& edge, ViewLine& line) {
     if (pcurve->DynamicType() != STANDARD_TYPE(Geom2d_Line) ||
         surface->DynamicType() != STANDARD_TYPE(Geom_Plane))
       return false;
-    // The adaptor's line on a plane: through the point at parameter 0 along
-    // the derivative there.
-    gp_Pnt2d uv;
-    gp_Vec2d duv;
-    pcurve->D1(0., uv, duv);
-    gp_Pnt p;
-    gp_Vec du, dv, d;
-    surface->D1(uv.X(), uv.Y(), p, du, dv);
-    d.SetLinearForm(duv.X(), du, duv.Y(), dv);
-    const gp_Lin lin(p, d);
     if (f > l) return false;
-    a = ElCLib::Value(f, lin);
-    b = ElCLib::Value(l, lin);
+    lineOnPlane(*pcurve, *surface, f, l, a, b);
   }
   a.Transform(location.Transformation());
   b.Transform(location.Transformation());
@@ -576,8 +585,29 @@ void collectEdges(const TopoDS_Shape& shape, std::vector<TopoDS_Edge>& found) {
   }
 }
 
+// Adds a converted line with its snap points and its share of the box.
+void place(ViewLine&& line, bool fullCircle, ViewProjection& out) {
+  const bool visible = line.lineClass == LineVisible || line.lineClass == LineSilhouette;
+  if (line.points.size() < 2) return;
+  if (line.arc) out.vertices.push_back(line.center);
+  if (fullCircle && visible) out.circles.push_back({line.center, line.radius, false});
+  if (line.arc && line.endAngle - line.startAngle >= 359.999) {
+    extendBox(out, {line.center.x - line.radius, line.center.y - line.radius});
+    extendBox(out, {line.center.x + line.radius, line.center.y + line.radius});
+  }
+  for (const P2& p : line.points) extendBox(out, p);
+  if (visible) {
+    out.vertices.push_back(line.points.front());
+    out.vertices.push_back(line.points.back());
+    if (!line.arc && line.points.size() == 2) {
+      const P2 a = line.points.front(), b = line.points.back();
+      out.midpoints.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2});
+    }
+  }
+  out.lines.push_back(std::move(line));
+}
+
 void edgeToPolyline(const TopoDS_Edge& edge, int lineClass, ViewProjection& out) {
-  const bool visible = lineClass == LineVisible || lineClass == LineSilhouette;
   if (BRep_Tool::Degenerated(edge)) return;
   ViewLine line;
   line.lineClass = lineClass;
@@ -629,23 +659,73 @@ void edgeToPolyline(const TopoDS_Edge& edge, int lineClass, ViewProjection& out)
       return;
     }
   }
-  if (line.points.size() < 2) return;
-  if (line.arc) out.vertices.push_back(line.center);
-  if (fullCircle && visible) out.circles.push_back({line.center, line.radius, false});
-  if (line.arc && line.endAngle - line.startAngle >= 359.999) {
-    extendBox(out, {line.center.x - line.radius, line.center.y - line.radius});
-    extendBox(out, {line.center.x + line.radius, line.center.y + line.radius});
-  }
-  for (const P2& p : line.points) extendBox(out, p);
-  if (visible) {
-    out.vertices.push_back(line.points.front());
-    out.vertices.push_back(line.points.back());
-    if (!line.arc && line.points.size() == 2) {
-      const P2 a = line.points.front(), b = line.points.back();
-      out.midpoints.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2});
+  place(std::move(line), fullCircle, out);
+}
+
+// A piece of a segment of the polygonal removal's result.
+struct Piece {
+  gp_XY a, b;
+  bool outline;  // a silhouette across a face: the kernel's outline compounds
+};
+
+// The polygonal removal's lines exactly as edgesToPolylines converts the
+// visible, outline, hidden and hidden outline compounds of
+// HLRBRep_PolyHLRToShape, to the last bit and in their order, without the
+// edge, two vertices and curve the kernel makes for each of the tens of
+// thousands of segments of a meshed part: the pieces are chosen and placed
+// as its Update and InternalCompound do, and each is evaluated as the
+// straight edge on its plane it would have become.
+void polygonalLines(HLRBRep_PolyAlgo& algo, bool withHidden, ViewProjection& out) {
+  std::vector<Piece> visible, hidden;
+  const gp_Trsf& trsf = algo.Projector().Transformation();
+  HLRAlgo_EdgeStatus status;
+  HLRAlgo_EdgeIterator it;
+  TopoDS_Shape owner;
+  Standard_Boolean reg1 = false, regn = false, outl = false, intl = false;
+  double start = 0, end = 0;
+  Standard_ShortReal startTolerance = 0, endTolerance = 0;
+  for (algo.InitHide(); algo.MoreHide(); algo.NextHide()) {
+    const HLRAlgo_BiPoint::PointsT& points = algo.Hide(status, owner, reg1, regn, outl, intl);
+    // Smooth edges that are no outline belong to neither compound.
+    if (!intl && reg1 && !outl) continue;
+    gp_XYZ first = points.Pnt1, last = points.Pnt2;
+    trsf.Transforms(first);
+    trsf.Transforms(last);
+    const gp_XY from(first.X(), first.Y());
+    const gp_XY along = gp_XY(last.X(), last.Y()) - from;
+    if (!(along.Modulus() > 1.e-10)) continue;
+    for (it.InitVisible(status); it.MoreVisible(); it.NextVisible()) {
+      it.Visible(start, startTolerance, end, endTolerance);
+      visible.push_back({from + start * along, from + end * along, intl != 0});
+    }
+    if (!withHidden) continue;
+    for (it.InitHidden(status); it.MoreHidden(); it.NextHidden()) {
+      it.Hidden(start, startTolerance, end, endTolerance);
+      hidden.push_back({from + start * along, from + end * along, intl != 0});
     }
   }
-  out.lines.push_back(std::move(line));
+  const Handle(Geom_Plane)& plane = BRepLib::Plane();
+  out.lines.reserve(out.lines.size() + visible.size() + hidden.size());
+  const auto add = [&](const std::vector<Piece>& pieces, bool outline, int lineClass) {
+    for (const Piece& piece : pieces) {
+      if (piece.outline != outline) continue;
+      const gp_Pnt2d p1(piece.a), p2(piece.b);
+      if (!(p1.SquareDistance(p2) > 1.e-20)) continue;
+      // The kernel's edge between two points: a line through the first
+      // towards the second, from 0 to their distance.
+      const Geom2d_Line pcurve(gp_Lin2d(p1, gp_Dir2d(gp_Vec2d(p1, p2))));
+      gp_Pnt a, b;
+      lineOnPlane(pcurve, *plane, 0., p1.Distance(p2), a, b);
+      ViewLine line;
+      line.lineClass = lineClass;
+      line.points = {{a.X(), a.Y()}, {b.X(), b.Y()}};
+      place(std::move(line), false, out);
+    }
+  };
+  add(visible, false, LineVisible);
+  add(visible, true, LineSilhouette);
+  add(hidden, false, LineHidden);
+  add(hidden, true, LineHidden);
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <BRep_TVertex.hxx>
 #include <OSD_Parallel.hxx>
 #include <TopoDS_Iterator.hxx>
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "drawing/ProjectionDetail.h"
 
@@ -54,6 +57,47 @@ Handle(TopoDS_TShape) copyVertex(const BRep_TVertex& vertex) {
   return copy;
 }
 
+// The copies of the shared sub-shapes by their originals, an open-addressed
+// table: tens of thousands of edges and vertices without a node each. The
+// copies are held by the parents they are added to.
+class CopyMap {
+ public:
+  TopoDS_TShape* find(const TopoDS_TShape* original) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = slot(original);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].first == original) return slots_[i].second;
+      if (!slots_[i].first) return nullptr;
+    }
+  }
+
+  void add(const TopoDS_TShape* original, TopoDS_TShape* copy) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    std::size_t i = slot(original);
+    while (slots_[i].first) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = {original, copy};
+    ++size_;
+  }
+
+ private:
+  std::size_t slot(const TopoDS_TShape* original) const {
+    // The allocator's alignment leaves the low bits alike.
+    const auto key = reinterpret_cast<std::uintptr_t>(original) >> 4;
+    return (key * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1);
+  }
+
+  void grow() {
+    std::vector<std::pair<const TopoDS_TShape*, TopoDS_TShape*>> old(
+        std::max<std::size_t>(1024, 2 * slots_.size()));
+    old.swap(slots_);
+    size_ = 0;
+    for (const auto& [original, copy] : old)
+      if (original) add(original, copy);
+  }
+
+  std::vector<std::pair<const TopoDS_TShape*, TopoDS_TShape*>> slots_;
+  std::size_t size_ = 0;
+};
+
 class Copier {
  public:
   TopoDS_Shape copy(const TopoDS_Shape& shape) {
@@ -66,8 +110,7 @@ class Copier {
 
  private:
   Handle(TopoDS_TShape) copyOf(const Handle(TopoDS_TShape) & original) {
-    const auto found = done_.find(original.get());
-    if (found != done_.end()) return found->second;
+    if (TopoDS_TShape* found = done_.find(original.get())) return found;
     Handle(TopoDS_TShape) copy;
     // The exact kinds a model is made of, told apart without a dynamic cast
     // for each of thousands of sub-shapes; anything else takes the casts.
@@ -111,13 +154,13 @@ class Copier {
     copy->Convex(original->Convex());
     copy->Checked(original->Checked());
     copy->Free(original->Free());
-    done_.emplace(original.get(), copy);
+    done_.add(original.get(), copy.get());
     return copy;
   }
 
   BRep_Builder builder_;
   // Keeps shared sub-shapes shared in the copy.
-  std::unordered_map<const TopoDS_TShape*, Handle(TopoDS_TShape)> done_;
+  CopyMap done_;
 };
 
 }  // namespace

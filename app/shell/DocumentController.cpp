@@ -9,6 +9,8 @@
 #include <QScopedValueRollback>
 #include <QStringList>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace tvk::app {
@@ -16,6 +18,55 @@ namespace tvk::app {
 namespace {
 
 const QString kOpenLabel = QStringLiteral("Öffnen");
+
+bool sameLocation(const TopLoc_Location& a, const TopLoc_Location& b) {
+  if (a.IsEqual(b)) return true;
+  // Placements are made anew at each recompute: equal ones differ only as
+  // objects.
+  const gp_Trsf& ta = a.Transformation();
+  const gp_Trsf& tb = b.Transformation();
+  for (int row = 1; row <= 3; ++row)
+    for (int col = 1; col <= 4; ++col)
+      if (ta.Value(row, col) != tb.Value(row, col)) return false;
+  return true;
+}
+
+// The same shapes where they were: a recompute of hidden marks may still
+// bring new geometry (a component's file changed on disk) or move a
+// component.
+bool sameBodies(const model::SharedMap<int, model::Body>& a, const model::SharedMap<int, model::Body>& b) {
+  if (a.sharesWith(b)) return true;
+  if (a.size() != b.size()) return false;
+  return std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+    const TopoDS_Shape& p = x.second.shape;
+    const TopoDS_Shape& q = y.second.shape;
+    return x.first == y.first && p.TShape() == q.TShape() && p.Orientation() == q.Orientation() &&
+           sameLocation(p.Location(), q.Location());
+  });
+}
+
+bool sameLook(const model::Appearance& a, const model::Appearance& b) {
+  return a.material == b.material && a.r == b.r && a.g == b.g && a.b == b.b && a.density == b.density;
+}
+
+// Adds the keys whose value differs between the maps, or that only one holds.
+template <class T, class Same>
+void addChangedKeys(const std::map<int, T>& before, const std::map<int, T>& now, Same same,
+                    std::vector<int>& keys) {
+  auto b = before.begin();
+  auto n = now.begin();
+  while (b != before.end() || n != now.end()) {
+    if (n == now.end() || (b != before.end() && b->first < n->first)) {
+      keys.push_back((b++)->first);
+    } else if (b == before.end() || n->first < b->first) {
+      keys.push_back((n++)->first);
+    } else {
+      if (!same(b->second, n->second)) keys.push_back(b->first);
+      ++b;
+      ++n;
+    }
+  }
+}
 
 }  // namespace
 
@@ -111,7 +162,24 @@ void DocumentController::recompute(int what) {
   }
   rebuildMs_ = double(clock.nsecsElapsed()) / 1e6;
   noteWarnings();
+  noteChangedIds(what);
   Q_EMIT changed(what);
+}
+
+void DocumentController::noteChangedIds(int what) {
+  const model::Document& doc = *document_;
+  changedIds_.clear();
+  idsKnown_ = !(what & ~(Edit::Visibility | Edit::Appearance)) &&
+              sameBodies(lastBodies_, std::as_const(doc.finalState).bodies);
+  if (idsKnown_) {
+    addChangedKeys(lastHidden_, doc.hidden, std::equal_to<bool>(), changedIds_);
+    addChangedKeys(lastLooks_, doc.appearances, sameLook, changedIds_);
+    std::sort(changedIds_.begin(), changedIds_.end());
+    changedIds_.erase(std::unique(changedIds_.begin(), changedIds_.end()), changedIds_.end());
+  }
+  lastBodies_ = doc.finalState.bodies;
+  lastHidden_ = doc.hidden;
+  lastLooks_ = doc.appearances;
 }
 
 void DocumentController::runDeferred() {

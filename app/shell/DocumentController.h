@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -129,6 +130,13 @@ class DocumentController : public QObject {
   // that rebuild. Work the user stops inside a commit takes the edit back.
   void setLongWorkAnswers(std::function<model::LongWorkAnswer()> make) { longWorkAnswers_ = std::move(make); }
 
+  // During `changed` of an edit that changed hidden marks or appearances
+  // alone: the ids whose mark or appearance it changed, ascending, the
+  // bodies of the build state being the very ones of the recompute before
+  // (same shapes where they were). Null when it changed more, so that the
+  // views look at every body.
+  const std::vector<int>* changedIds() const { return idsKnown_ ? &changedIds_ : nullptr; }
+
   // The warnings ("<feature>: <text>") a commit brought up that the state
   // before it did not show; handed out once, for the window to show.
   QStringList takeNewWarnings();
@@ -154,6 +162,9 @@ class DocumentController : public QObject {
   // After a recompute: what the features warn of now, and (for a commit)
   // which of it is new.
   void noteWarnings();
+  // After a recompute: what changedIds names, and the state it compares
+  // the next recompute with.
+  void noteChangedIds(int what);
   // Timed recompute, then changed(what).
   void recompute(int what);
   // False when nothing was recorded (unchanged, or the user stopped it).
@@ -185,6 +196,13 @@ class DocumentController : public QObject {
   bool liveSinceStep_ = false;
   std::vector<std::pair<int, Listener>> listeners_;
   int nextListener_ = 1;
+  // The bodies, hidden marks and appearances as the last `changed` left
+  // them.
+  model::SharedMap<int, model::Body> lastBodies_;
+  std::map<int, bool> lastHidden_;
+  std::map<int, model::Appearance> lastLooks_;
+  std::vector<int> changedIds_;
+  bool idsKnown_ = false;
 };
 
 }  // namespace tvk::app

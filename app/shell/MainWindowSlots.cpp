@@ -95,7 +95,10 @@ int sceneMarks(int what) {
 // Once per recompute: the scene is marked here, never by the one who edited,
 // and refreshes once the event loop turns.
 void MainWindow::onDocumentChanged(int what) {
-  scene->markDirty(sceneMarks(what));
+  if (const std::vector<int>* ids = documentController->changedIds())
+    scene->markBodies(sceneMarks(what), *ids);
+  else
+    scene->markDirty(sceneMarks(what));
   timeline->update();
   timeline->updateGeometry();
   refreshStatus();

@@ -25,6 +25,11 @@ namespace {
 constexpr double kFeaturePreviewTransparency = 0.45;
 constexpr double kFeaturePreviewWidth = 3.5;
 constexpr double kBooleanPreviewTransparency = 0.6;
+// The marks the bodies layer follows.
+constexpr int kBodyMarks = SceneLayer::Document | SceneLayer::Visibility | SceneLayer::Colours;
+// Fewer named bodies than every this many records are looked up one by one;
+// more, and a walk of all records beside the build state costs less.
+constexpr std::size_t kNamedLookupShare = 8;
 
 // Looks keys up in ascending order, each search going on from where the last
 // one stopped: the bodies layer walks the hidden marks beside the bodies
@@ -79,18 +84,19 @@ class Scene::OwnLayer final : public SceneLayer {
 Scene::Scene(Viewer* viewer, DocumentSource source, QObject* parent)
     : QObject(parent), viewer(viewer), source(std::move(source)) {
   using M = SceneLayer::Mark;
-  const auto own = [this](const char* name, int marks, void (Scene::*step)()) {
-    layers_.push_back(std::make_unique<LayerSlot>(
-        LayerSlot{std::make_shared<OwnLayer>(this, QString::fromLatin1(name), marks, step), {}, false}));
+  const auto own = [this](const char* name, int marks, void (Scene::*step)(), bool followsBodies) {
+    layers_.push_back(std::make_unique<LayerSlot>(LayerSlot{
+        std::make_shared<OwnLayer>(this, QString::fromLatin1(name), marks, step), {}, false, followsBodies}));
   };
-  own("bodies", M::Document | M::Visibility | M::Colours, &Scene::drawBodies);
+  own("bodies", M::Document | M::Visibility | M::Colours, &Scene::drawBodies, true);
+  bodiesLayer_ = layers_.back()->layer.get();
   // The origin's size follows the model.
-  own("origin", M::Document | M::Origin, &Scene::buildOrigin);
-  own("datums", M::Document | M::Visibility, &Scene::buildDatums);
+  own("origin", M::Document | M::Origin, &Scene::buildOrigin, false);
+  own("datums", M::Document | M::Visibility, &Scene::buildDatums, false);
   // Hidden and used sketches are drawn only while their items can be picked.
-  own("sketches", M::Document | M::Visibility | M::Filter | M::Sketch, &Scene::buildSketches);
-  own("threads", M::Document, &Scene::buildThreads);
-  own("explode", M::Document | M::Visibility | M::Explode, &Scene::applyExplode);
+  own("sketches", M::Document | M::Visibility | M::Filter | M::Sketch, &Scene::buildSketches, false);
+  own("threads", M::Document, &Scene::buildThreads, false);
+  own("explode", M::Document | M::Visibility | M::Explode, &Scene::applyExplode, true);
 }
 
 Scene::~Scene() = default;
@@ -147,11 +153,23 @@ void Scene::rebuild() {
 void Scene::markDirty(int marks) {
   if (marks == 0) return;
   pending_ |= marks;
+  if (marks & kBodyMarks) allBodiesMarked_ = true;
   // The edited feature's preview shows references of the document as it was.
   if (marks & SceneLayer::Document) {
     removeFeaturePreview();
     removeBooleanPreview();
   }
+  scheduleFlush();
+}
+
+void Scene::markBodies(int marks, std::span<const int> ids) {
+  if (marks & ~(SceneLayer::Visibility | SceneLayer::Colours)) {
+    markDirty(marks);
+    return;
+  }
+  if (marks == 0) return;
+  pending_ |= marks;
+  if (!allBodiesMarked_) namedBodies_.insert(namedBodies_.end(), ids.begin(), ids.end());
   scheduleFlush();
 }
 
@@ -230,6 +248,10 @@ void Scene::refresh(int marks) {
   // The edited feature's previews went when the document was marked; those
   // shown since belong to the document this refresh draws and stay.
   const QScopedValueRollback<int> running(refreshing_, marks);
+  // Marks set while it runs are the next refresh's.
+  allNamedNow_ = std::exchange(allBodiesMarked_, false);
+  namedNow_.clear();
+  namedNow_.swap(namedBodies_);
   if (!modelHidden && std::exchange(modelErased_, false)) {
     // Erasing dropped their selection modes in the selector but not in the
     // context's record of them: cleared, the filter sets them anew.
@@ -240,11 +262,13 @@ void Scene::refresh(int marks) {
     }
     bodyModesShown_.reset();
   }
+  // Marks of named bodies alone leave the layers that draw no body.
+  const int otherMarks = onlyBodiesNamed() ? marks & ~(SceneLayer::Visibility | SceneLayer::Colours) : marks;
   // By index: a layer's draw may not add or remove layers, but it must not
   // crash the scene when it tries.
   for (std::size_t i = 0; i < layers_.size(); ++i) {
     LayerSlot& slot = *layers_[i];
-    if (!slot.dirty && !(slot.layer->marks() & marks)) continue;
+    if (!slot.dirty && !(slot.layer->marks() & (slot.followsBodies ? marks : otherMarks))) continue;
     clearSlot(slot);
     slot.dirty = false;
     drawing_ = &slot;
@@ -257,66 +281,145 @@ void Scene::refresh(int marks) {
   Q_EMIT rebuilt(marks);
 }
 
+bool Scene::onlyBodiesNamed() const {
+  if (allNamedNow_ || (refreshing_ & ~(SceneLayer::Visibility | SceneLayer::Colours))) return false;
+  const model::BuildState& state = document().finalState;
+  if (state.planes.empty() && state.axes.empty() && state.sketches.empty()) return true;
+  // Feature and body ids share the hidden marks.
+  return std::none_of(namedNow_.begin(), namedNow_.end(), [&state](int id) {
+    return state.planes.contains(id) || state.axes.contains(id) || state.sketches.contains(id);
+  });
+}
+
 void Scene::drawBodies() {
   const int marks = refreshing_;
+  const bool restyle = marks & SceneLayer::Colours;
+  if (!allNamedNow_ && !(marks & SceneLayer::Document) &&
+      (marks & (SceneLayer::Visibility | SceneLayer::Colours)) &&
+      namedNow_.size() * kNamedLookupShare < bodies_.size()) {
+    walkNamedBodies(restyle);
+    return;
+  }
+  const bool checkAll = marks & (SceneLayer::Document | SceneLayer::Colours);
+  const auto& state = std::as_const(document().finalState).bodies;
+  if (!checkAll && state.sharesWith(checkedBodies_) && bodies_.size() == state.size()) {
+    walkRecords();
+    return;
+  }
   // Only hidden marks changed: every kept presentation still shows its body
   // as it is, so only the bodies shown or hidden now are touched.
-  walkBodies(marks & (SceneLayer::Document | SceneLayer::Colours), marks & SceneLayer::Colours);
+  walkBodies(checkAll, restyle);
+}
+
+void Scene::walkRecords() {
+  const model::Document& doc = document();
+  SortedWalk walkHidden(doc.hidden);
+  const std::vector<int>& modes = bodySelectionModes();
+  for (BodyRecord& record : bodies_) {
+    const auto mark = walkHidden.find(record.id);
+    const bool hide = mark != doc.hidden.end() && mark->second;
+    if (hide && record.shown)
+      parkBody(record);
+    else if (!hide && !record.shown)
+      showParked(record, modes);
+  }
+}
+
+void Scene::noteCheckedBodies(bool checkedAll) {
+  const auto& state = std::as_const(document().finalState).bodies;
+  if (checkedAll && bodies_.size() == state.size())
+    checkedBodies_ = state;
+  else if (!state.sharesWith(checkedBodies_) || bodies_.size() != state.size())
+    checkedBodies_.clear();
+}
+
+void Scene::walkNamedBodies(bool restyle) {
+  const model::Document& doc = document();
+  const auto& bodies = doc.finalState.bodies;
+  const std::vector<int>& modes = bodySelectionModes();
+  std::sort(namedNow_.begin(), namedNow_.end());
+  const auto last = std::unique(namedNow_.begin(), namedNow_.end());
+  // Ascending, each search going on from the last record found.
+  auto record = bodies_.begin();
+  for (auto id = namedNow_.begin(); id != last; ++id) {
+    record =
+        std::lower_bound(record, bodies_.end(), *id, [](const BodyRecord& r, int key) { return r.id < key; });
+    BodyRecord* kept = record != bodies_.end() && record->id == *id ? &*record : nullptr;
+    const auto entry = bodies.find(*id);
+    walkBody(kept, *id, entry != bodies.end() ? &entry->second : nullptr, isHidden(*id), restyle, restyle,
+             modes);
+  }
+  settleBodies();
+  noteCheckedBodies(false);
 }
 
 void Scene::walkBodies(bool checkAll, bool restyle) {
-  const Handle(AIS_InteractiveContext)& context = viewer->context;
   const model::Document& doc = document();
   SortedWalk walkHidden(doc.hidden);
-  const std::vector<int> modes = bodySelectionModes();
+  const std::vector<int>& modes = bodySelectionModes();
   // The records and the bodies ascend together; a record passed over
   // belongs to a body that is gone (a component hidden as a whole).
   auto record = bodies_.begin();
   const auto dropBelow = [&](long long id) {
     for (; record != bodies_.end() && record->id < id; ++record) dropBody(*record);
   };
-  for (const auto& [id, body] : doc.finalState.bodies) {
+  for (const auto& [id, body] : std::as_const(doc.finalState.bodies)) {
     dropBelow(id);
     const auto mark = walkHidden.find(id);
     const bool hide = mark != doc.hidden.end() && mark->second;
-    if (record != bodies_.end() && record->id == id) {
-      BodyRecord& kept = *record++;
-      // The recompute of a visibility edit may still bring new geometry (a
-      // component's file changed on disk): what stays or comes into view is
-      // checked, a body kept hidden only once it is shown. A body whose
-      // geometry is the same keeps its triangulation and selection; one that
-      // only moved is shifted there.
-      if ((hide && !checkAll) || sameGeometry(body, kept.shape)) {
-        if (hide) {
-          if (kept.shown) parkBody(kept);
-          // Parked ones are restyled when shown.
-          kept.stale = kept.stale || restyle;
-        } else if (!kept.shown) {
-          kept.stale = kept.stale || restyle;
-          showParked(kept, body, modes);
-        } else {
-          placeBody(kept, body.shape);
-          // An edit that changes colours or the display mode marks them: a
-          // change of geometry alone leaves the kept presentation as it is.
-          if (restyle) {
-            styleBody(kept.object, id);
-            context->SetDisplayMode(kept.object, bodyDisplayMode(), false);
-            kept.object->UnsetTransparency();
-            context->Redisplay(kept.object, false, false);
-          }
-        }
-        continue;
-      }
-      dropBody(kept);
-    }
-    if (!hide && !body.shape.IsNull()) addedBodies_.push_back(addBody(id, body, modes));
+    BodyRecord* kept = record != bodies_.end() && record->id == id ? &*record++ : nullptr;
+    walkBody(kept, id, &body, hide, checkAll, restyle, modes);
   }
   dropBelow(std::numeric_limits<long long>::max());
   settleBodies();
+  noteCheckedBodies(checkAll);
+}
+
+void Scene::walkBody(BodyRecord* kept, int id, const model::Body* body, bool hide, bool checkAll,
+                     bool restyle, const std::vector<int>& modes) {
+  if (kept && !body) {
+    dropBody(*kept);
+    return;
+  }
+  if (kept) {
+    // The recompute of a visibility edit may still bring new geometry (a
+    // component's file changed on disk): what stays or comes into view is
+    // checked, a body kept hidden only once it is shown. A body whose
+    // geometry is the same keeps its triangulation and selection; one that
+    // only moved is shifted there.
+    if ((hide && !checkAll) || sameGeometry(*body, kept->shape)) {
+      if (hide) {
+        if (kept->shown) parkBody(*kept);
+        // Parked ones are restyled when shown, and placed now when their
+        // geometry was checked: a walk of the records shows them as they are.
+        kept->stale = kept->stale || restyle;
+        if (checkAll) placeBody(*kept, body->shape);
+      } else if (!kept->shown) {
+        kept->stale = kept->stale || restyle;
+        showParked(*kept, modes);
+        placeBody(*kept, body->shape);
+      } else {
+        placeBody(*kept, body->shape);
+        // An edit that changes colours or the display mode marks them: a
+        // change of geometry alone leaves the kept presentation as it is.
+        if (restyle) {
+          const Handle(AIS_InteractiveContext)& context = viewer->context;
+          styleBody(kept->object, id);
+          context->SetDisplayMode(kept->object, bodyDisplayMode(), false);
+          kept->object->UnsetTransparency();
+          context->Redisplay(kept->object, false, false);
+        }
+      }
+      return;
+    }
+    dropBody(*kept);
+  }
+  if (body && !hide && !body->shape.IsNull()) addedBodies_.push_back(addBody(id, *body, modes));
 }
 
 void Scene::settleBodies() {
-  std::erase_if(bodies_, [](const BodyRecord& record) { return record.gone; });
+  if (std::exchange(goneBodies_, 0) > 0)
+    std::erase_if(bodies_, [](const BodyRecord& record) { return record.gone; });
   if (addedBodies_.empty()) return;
   const auto added = bodies_.insert(bodies_.end(), std::make_move_iterator(addedBodies_.begin()),
                                     std::make_move_iterator(addedBodies_.end()));
@@ -345,9 +448,10 @@ void Scene::dropBody(BodyRecord& record) {
   viewer->context->Remove(record.object, false);
   record.shown = false;
   record.gone = true;
+  ++goneBodies_;
 }
 
-void Scene::showParked(BodyRecord& record, const model::Body& body, const std::vector<int>& modes) {
+void Scene::showParked(BodyRecord& record, const std::vector<int>& modes) {
   const Handle(AIS_Shape)& object = record.object;
   record.shown = true;
   // Its look changed while it was hidden only if a change of colours or
@@ -365,7 +469,6 @@ void Scene::showParked(BodyRecord& record, const model::Body& body, const std::v
     // Erasing took its selection modes: shown with those the filter asks.
     displayBody(object, modes);
   }
-  placeBody(record, body.shape);
 }
 
 bool Scene::sameGeometry(const model::Body& body, const TopoDS_Shape& shown) {
@@ -392,7 +495,8 @@ void Scene::placeBody(BodyRecord& record, const TopoDS_Shape& shape) {
 }
 
 void Scene::locateBody(const BodyRecord& record) {
-  gp_Trsf trsf = record.explodeMove;
+  gp_Trsf trsf;
+  if (record.exploded) trsf.SetTranslation(gp_Vec(record.explodeOffset));
   if (!record.shift.IsIdentity()) trsf.Multiply(record.shift.Transformation());
   // The kernel drops an identity location altogether.
   viewer->context->SetLocation(record.object,
@@ -441,6 +545,8 @@ void Scene::setExplodeFactor(double factor) {
 }
 
 void Scene::applyExplode() {
+  // Nothing apart and nothing to move apart: no box is measured.
+  if (explodeFactor <= 0 && !exploded_) return;
   const model::BuildState& state = document().finalState;
   std::map<int, Bnd_Box> componentBoxes;
   Bnd_Box overall;
@@ -450,20 +556,28 @@ void Scene::applyExplode() {
     BRepBndLib::Add(it->second.shape, componentBoxes[component], true);
     BRepBndLib::Add(it->second.shape, overall, true);
   }
-  if (overall.IsVoid()) return;
+  if (overall.IsVoid()) {
+    exploded_ = false;
+    return;
+  }
   const gp_XYZ centre = (overall.CornerMin().XYZ() + overall.CornerMax().XYZ()) / 2;
 
   const auto components = std::lower_bound(bodies_.begin(), bodies_.end(), model::kComponentBodyBase,
                                            [](const BodyRecord& record, int key) { return record.id < key; });
+  exploded_ = false;
   for (auto it = components; it != bodies_.end(); ++it) {
-    if (!it->shown) continue;
-    gp_Trsf move;
-    const auto box = componentBoxes.find(model::componentOfBody(it->id));
-    if (box != componentBoxes.end() && !box->second.IsVoid() && explodeFactor > 0) {
-      const gp_XYZ own = (box->second.CornerMin().XYZ() + box->second.CornerMax().XYZ()) / 2;
-      move.SetTranslation(gp_Vec(explodeFactor * (own - centre)));
+    // A parked body keeps its move until it is shown and moved again.
+    if (!it->shown) {
+      exploded_ = exploded_ || it->exploded;
+      continue;
     }
-    it->explodeMove = move;
+    const auto box = componentBoxes.find(model::componentOfBody(it->id));
+    it->exploded = box != componentBoxes.end() && !box->second.IsVoid() && explodeFactor > 0;
+    if (it->exploded) {
+      const gp_XYZ own = (box->second.CornerMin().XYZ() + box->second.CornerMax().XYZ()) / 2;
+      it->explodeOffset = explodeFactor * (own - centre);
+    }
+    exploded_ = exploded_ || it->exploded;
     locateBody(*it);
   }
 }

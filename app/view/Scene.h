@@ -25,6 +25,7 @@
 #include <TopoDS_Face.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Trsf.hxx>
+#include <gp_XYZ.hxx>
 
 #include <QJsonValue>
 #include <QList>
@@ -35,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -79,6 +81,13 @@ class Scene : public QObject {
   // Asks for a refresh at the next turn of the event loop of what the marks
   // (SceneLayer::Mark bits) name; marks set until then add up.
   void markDirty(int marks);
+  // The same for a change of hidden marks or appearance (Visibility,
+  // Colours) of the named ids alone, the build state's bodies being those of
+  // the last refresh: the bodies layer touches only the named bodies' records,
+  // and the scene's own layers of planes, axes and sketches stay unless an id
+  // is theirs. Any other mark of the bodies before the refresh makes it walk
+  // all of them again.
+  void markBodies(int marks, std::span<const int> ids);
   // The same for one registered layer alone.
   void markDirty(const SceneLayer* layer);
   // Does the refresh asked for now, for those that grab a picture at once;
@@ -193,6 +202,8 @@ class Scene : public QObject {
     bool stale = false;
     // Removed from the view; the record is taken out at the end of the walk.
     bool gone = false;
+    // Moved apart by the exploded view, by explodeOffset after the shift.
+    bool exploded = false;
     Handle(AIS_Shape) object;
     // The shape it was computed for, as the presentation holds it: the walk
     // compares it with the body's without reaching into the presentation.
@@ -200,10 +211,7 @@ class Scene : public QObject {
     // Where the body lies relative to that shape, when it moved since (else
     // the identity); shown and picked there.
     TopLoc_Location shift;
-    // What a pick on it stands for while it is shown.
-    Owner owner;
-    // The exploded view's move of a component body, after the shift.
-    gp_Trsf explodeMove;
+    gp_XYZ explodeOffset;
   };
 
   model::Document& document() const { return source.document(); }
@@ -224,7 +232,9 @@ class Scene : public QObject {
   // the hidden bodies ask, and restyles the kept ones after a change of
   // colours. A hidden body's presentation is kept erased, so that showing it
   // again does not mesh it anew. After a change of hidden marks alone only
-  // the bodies shown or hidden now and those in view are touched.
+  // the bodies shown or hidden now and those in view are touched; after
+  // marks of named bodies alone only those (few of them are looked up one by
+  // one, many are walked beside all records).
   void drawBodies();
   // The bodies layer's walk of the build state beside the records: parks
   // bodies hidden now, shows parked ones shown again, removes presentations
@@ -232,11 +242,28 @@ class Scene : public QObject {
   // checks the geometry of every kept presentation (else a parked one only
   // once it is shown); `restyle` restyles the kept ones.
   void walkBodies(bool checkAll, bool restyle);
+  // One body of a walk: its record, when it has one, beside its entry in the
+  // build state, when it has one.
+  void walkBody(BodyRecord* kept, int id, const model::Body* body, bool hide, bool checkAll, bool restyle,
+                const std::vector<int>& modes);
+  // The walk of the records alone, parking and showing them as the hidden
+  // marks ask, while the build state holds the very bodies checkedBodies_
+  // holds.
+  void walkRecords();
+  // After a walk: keeps the build state's bodies as checkedBodies_ when the
+  // walk checked and placed every record (`checkedAll`) and each body has
+  // one, and forgets them when the build state holds others now.
+  void noteCheckedBodies(bool checkedAll);
+  // The walk of the bodies markBodies named, each looked up by its id.
+  void walkNamedBodies(bool restyle);
+  // Whether the refresh follows marks of named ids alone (none of them a
+  // plane, axis or sketch of the build state).
+  bool onlyBodiesNamed() const;
   void parkBody(BodyRecord& record);
   void dropBody(BodyRecord& record);
   // Shows a parked presentation again, as the current look and selection
-  // filter ask, where the body lies now.
-  void showParked(BodyRecord& record, const model::Body& body, const std::vector<int>& modes);
+  // filter ask; the caller places it.
+  void showParked(BodyRecord& record, const std::vector<int>& modes);
   // Takes out the records of presentations removed and sorts in the added.
   void settleBodies();
   BodyRecord* findBody(int id);
@@ -266,8 +293,9 @@ class Scene : public QObject {
 
   class OwnLayer;
   static bool kindPickable(int kind, int filter);
-  // The kernel's selection modes of body presentations under the filter.
-  std::vector<int> bodySelectionModes() const;
+  // The kernel's selection modes of body presentations under the filter;
+  // made once for each filter.
+  const std::vector<int>& bodySelectionModes() const;
   // A pick on a body presentation as the face, edge or vertex picked, where
   // the body lies now.
   Pick bodyPick(Pick pick, const Handle(SelectMgr_EntityOwner) & owner) const;
@@ -275,17 +303,24 @@ class Scene : public QObject {
     std::shared_ptr<SceneLayer> layer;
     std::vector<Handle(AIS_InteractiveObject)> objects;
     bool dirty = true;
+    // Whether it draws again after marks of named bodies alone; the layers of
+    // other tools may show something of the bodies, and do.
+    bool followsBodies = true;
   };
   void clearSlot(LayerSlot& slot);
   std::vector<std::unique_ptr<LayerSlot>> layers_;
   // The layer drawing now; null outside a draw.
   LayerSlot* drawing_ = nullptr;
+  // The layer of the bodies, which a pick on a body names.
+  const SceneLayer* bodiesLayer_ = nullptr;
   // The marks of the refresh running now, and of the one asked for.
   int refreshing_ = 0;
   int pending_ = 0;
   bool flushQueued_ = false;
   // Whether the model was erased while hidden and waits to be shown again.
   bool modelErased_ = false;
+  // Whether a body record may hold an exploded view's move.
+  bool exploded_ = false;
   // The selection modes every shown body presentation has; none when they
   // differ.
   std::optional<std::vector<int>> bodyModesShown_;
@@ -293,8 +328,26 @@ class Scene : public QObject {
   // One record per body with a presentation, ascending by body id: a
   // visibility toggle touches only the records of the bodies it changes.
   std::vector<BodyRecord> bodies_;
-  // Records made during a walk, sorted in at its end.
+  // Records made during a walk, sorted in at its end, and the number of
+  // those it removed, taken out then.
   std::vector<BodyRecord> addedBodies_;
+  int goneBodies_ = 0;
+  // The ids markBodies named since the last refresh, in any order and
+  // repeated; they do not count once a mark of the bodies came without
+  // names.
+  std::vector<int> namedBodies_;
+  bool allBodiesMarked_ = false;
+  // The same of the refresh running now.
+  std::vector<int> namedNow_;
+  bool allNamedNow_ = false;
+  // The build state's bodies as a walk that checked the geometry of every
+  // record and placed it found them, each with its record; empty when the
+  // records may show other bodies. The build state shares its entries with
+  // this copy until it is written.
+  model::SharedMap<int, model::Body> checkedBodies_;
+  // bodySelectionModes and the filter it was made for.
+  mutable std::vector<int> bodyModes_;
+  mutable std::optional<int> bodyModesFilter_;
   // The owners of the layers' and the feature preview's pickable
   // presentations (of extras), keyed by the presentation's address.
   std::unordered_map<const AIS_InteractiveObject*, Owner> owners_;

@@ -77,31 +77,37 @@ void Scene::activateSelectionModes() {
 
   // Bodies are shown with the modes of the filter: only a change of it, or
   // a model shown again after an analysis, touches them all.
-  const std::vector<int> bodyModes = bodySelectionModes();
+  const std::vector<int>& bodyModes = bodySelectionModes();
   if (!bodyModesShown_ || *bodyModesShown_ != bodyModes) {
     for (const BodyRecord& record : bodies_)
       if (record.shown) apply(record.object, bodyModes);
     bodyModesShown_ = bodyModes;
   }
 
+  static const std::vector<int> whole{kWholeMode};
+  static const std::vector<int> none;
   for (const Handle(AIS_InteractiveObject) & object : extras) {
     const auto owner = owners_.find(object.get());
     if (owner == owners_.end()) continue;
     const SceneLayer* layer = owner->second.layer;
-    apply(object, layer && layer->pickable(owner->second, selectionFilter) ? std::vector<int>{kWholeMode}
-                                                                           : std::vector<int>{});
+    apply(object, layer && layer->pickable(owner->second, selectionFilter) ? whole : none);
   }
 }
 
-std::vector<int> Scene::bodySelectionModes() const {
+const std::vector<int>& Scene::bodySelectionModes() const {
+  if (bodyModesFilter_ == selectionFilter) return bodyModes_;
+  bodyModesFilter_ = selectionFilter;
+  bodyModes_.clear();
   // Under GlobalOrLocal the whole-body mode switches the others off.
-  if (selectionFilter & PickBodies) return {kWholeMode};
-  std::vector<int> modes;
+  if (selectionFilter & PickBodies) {
+    bodyModes_.push_back(kWholeMode);
+    return bodyModes_;
+  }
   const std::pair<int, int> localModes[] = {
       {PickFaces, kFaceMode}, {PickEdges, kEdgeMode}, {PickVertices, kVertexMode}};
   for (const auto& [bit, mode] : localModes)
-    if (selectionFilter & bit) modes.push_back(mode);
-  return modes;
+    if (selectionFilter & bit) bodyModes_.push_back(mode);
+  return bodyModes_;
 }
 
 Pick Scene::toPick(const Handle(SelectMgr_EntityOwner) & owner) const {
@@ -118,7 +124,7 @@ std::optional<Scene::Owner> Scene::ownerOf(const Handle(AIS_InteractiveObject) &
   const auto* body = dynamic_cast<const BodyShape*>(object.get());
   const BodyRecord* record = body ? findBody(body->bodyId) : nullptr;
   if (!record || record->object != object || !record->shown) return std::nullopt;
-  return record->owner;
+  return Owner{Pick::Body, record->id, 0, 0, 0, bodiesLayer_};
 }
 
 Pick Scene::bodyPick(Pick pick, const Handle(SelectMgr_EntityOwner) & owner) const {

@@ -188,7 +188,6 @@ Scene::BodyRecord Scene::addBody(int id, const model::Body& body, const std::vec
   record.id = id;
   record.object = object;
   record.shape = body.shape;
-  record.owner = {Pick::Body, id, 0, 0, 0, layers_.front()->layer.get()};
   record.shown = true;
   return record;
 }

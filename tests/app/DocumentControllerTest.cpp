@@ -266,6 +266,52 @@ TEST(DocumentController, StoppedWorkTakesTheEditBack) {
   EXPECT_TRUE(c.document().features.back()->error.isEmpty());
 }
 
+// What a view hears of the ids a change touched: those of hidden marks and
+// appearances changed by an edit of nothing else, and nothing (look at all)
+// once the bodies themselves may have changed.
+TEST(DocumentController, ChangedIdsNameOnlyMarksAndLooksOfUnchangedBodies) {
+  DocumentController c;
+  model::Document& d = c.document();
+  d.addFeature(QStringLiteral("box"), {}, -1);
+  model::Feature* second = d.addFeature(QStringLiteral("box"), {{"x", "80 mm"}}, -1);
+  c.commit(QStringLiteral("Quader"));
+  ASSERT_EQ(d.finalState.bodies.size(), 2u);
+  const int first = d.finalState.bodies.begin()->first;
+  const int last = d.finalState.bodies.rbegin()->first;
+  QStringList heard;
+  QObject::connect(&c, &DocumentController::changed, [&](int) {
+    const std::vector<int>* ids = c.changedIds();
+    QStringList names;
+    if (ids)
+      for (const int id : *ids) names << QString::number(id);
+    heard << (ids ? names.join(QLatin1Char(' ')) : QStringLiteral("alle"));
+  });
+  using app::Edit;
+  c.apply({Edit::Visibility, QStringLiteral("Ausblenden"),
+           [&](model::Document& doc) { doc.hidden[last] = true; }});
+  d.appearances[first].r = 0.1;
+  c.apply({Edit::Appearance, QStringLiteral("Material ändern"), {}});
+  c.apply({Edit::Visibility | Edit::Appearance, QStringLiteral("Beides"), [&](model::Document& doc) {
+             doc.hidden[last] = false;
+             doc.appearances[last].g = 0.3;
+             doc.hidden[first] = true;
+           }});
+  // An edit that says less than it did: its recompute brings a new body.
+  c.apply({Edit::Visibility, QStringLiteral("Einblenden"), [&](model::Document& doc) {
+             doc.hidden[first] = false;
+             second->params.insert(QStringLiteral("length"), QStringLiteral("70 mm"));
+           }});
+  c.apply({Edit::Features, QStringLiteral("Quader bearbeiten"), [&](model::Document&) {
+             second->params.insert(QStringLiteral("length"), QStringLiteral("60 mm"));
+           }});
+  c.undo();
+  c.apply({Edit::Visibility, QStringLiteral("Ausblenden"),
+           [&](model::Document& doc) { doc.hidden[last] = true; }});
+  const QString a = QString::number(first), b = QString::number(last);
+  EXPECT_EQ(heard, (QStringList{b, a, a + QLatin1Char(' ') + b, QStringLiteral("alle"),
+                                QStringLiteral("alle"), QStringLiteral("alle"), b}));
+}
+
 TEST(DocumentController, OpenAndSaveFiles) {
   TempDir dir;
   DocumentController c;

@@ -26,6 +26,7 @@
 #include <HLRBRep_HLRToShape.hxx>
 #include <HLRBRep_PolyAlgo.hxx>
 #include <HLRBRep_PolyHLRToShape.hxx>
+#include <IMeshTools_Parameters.hxx>
 #include <Poly_PolygonOnTriangulation.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Standard_DivideByZero.hxx>
@@ -39,7 +40,10 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "drawing/Projection.h"
 #include "drawing/ProjectionDetail.h"
@@ -67,6 +71,38 @@ std::vector<ViewLine> ofClass(const ViewProjection& p, int lineClass) {
 
 bool near(P2 a, P2 b, double tol = 1e-6) {
   return std::hypot(a.x - b.x, a.y - b.y) < tol;
+}
+
+// The edge of a 40 × 30 × 20 box from (0, 0, 20) to (40, 0, 20) rounded.
+TopoDS_Shape frontTopEdgeRounded(const TopoDS_Shape& shape, double radius) {
+  BRepFilletAPI_MakeFillet fillet(shape);
+  for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
+    const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(e)), b = BRep_Tool::Pnt(TopExp::LastVertex(e));
+    if (std::abs(a.Y()) < 1e-9 && std::abs(b.Y()) < 1e-9 && std::abs(a.Z() - 20) < 1e-9 &&
+        std::abs(b.Z() - 20) < 1e-9)
+      fillet.Add(radius, e);
+  }
+  return fillet.Shape();
+}
+
+// A box with a bore and its front top edge rounded: a seam, curved faces and
+// a smooth edge the polygonal removal leaves out.
+TopoDS_Shape holedRoundedBox() {
+  return frontTopEdgeRounded(
+      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
+          .Shape(),
+      4);
+}
+
+// A regular polygon of n corners around the z axis at height z.
+TopoDS_Wire polygonWire(int n, double r, double z, double turn) {
+  BRepBuilderAPI_MakePolygon p;
+  for (int k = 0; k < n; ++k)
+    p.Add(gp_Pnt(r * std::cos(turn + 2 * M_PI * k / n), r * std::sin(turn + 2 * M_PI * k / n), z));
+  p.Close();
+  return p.Wire();
 }
 
 }  // namespace
@@ -232,16 +268,7 @@ TEST(Projection, IsometricViewsAndTangentEdges) {
 
   // A box with its front top edge filleted: the fillet's tangent edge on the
   // front face runs from (0, 0, 15) to (40, 0, 15).
-  const TopoDS_Shape plain = box(0, 0, 0, 40, 30, 20);
-  BRepFilletAPI_MakeFillet fillet(plain);
-  for (TopExp_Explorer ex(plain, TopAbs_EDGE); ex.More(); ex.Next()) {
-    const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
-    const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(e)), b = BRep_Tool::Pnt(TopExp::LastVertex(e));
-    if (std::abs(a.Y()) < 1e-9 && std::abs(b.Y()) < 1e-9 && std::abs(a.Z() - 20) < 1e-9 &&
-        std::abs(b.Z() - 20) < 1e-9)
-      fillet.Add(5, e);
-  }
-  const TopoDS_Shape rounded = fillet.Shape();
+  const TopoDS_Shape rounded = frontTopEdgeRounded(box(0, 0, 0, 40, 30, 20), 5);
   const gp_Ax2 frame = viewAxes(ViewIso);
   const auto view = [&](gp_Pnt p) {
     return P2{p.XYZ().Dot(frame.XDirection().XYZ()), p.XYZ().Dot(frame.YDirection().XYZ())};
@@ -278,28 +305,24 @@ TEST(Projection, TopologyCopyMeshesLikeTheModelItself) {
   // Shared sub-shapes placed twice, one instance reversed, a seam on the
   // bore, and a fillet whose smooth edge the polygonal removal must leave out:
   // the copy's mesh must give exactly what meshing the model in place gives.
-  const TopoDS_Shape holed =
-      BRepAlgoAPI_Cut(box(0, 0, 0, 40, 30, 20),
-                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5, 20).Shape())
-          .Shape();
-  BRepFilletAPI_MakeFillet fillet(holed);
-  for (TopExp_Explorer ex(holed, TopAbs_EDGE); ex.More(); ex.Next()) {
-    const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
-    const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(e)), b = BRep_Tool::Pnt(TopExp::LastVertex(e));
-    if (std::abs(a.Y()) < 1e-9 && std::abs(b.Y()) < 1e-9 && std::abs(a.Z() - 20) < 1e-9 &&
-        std::abs(b.Z() - 20) < 1e-9)
-      fillet.Add(4, e);
-  }
+  const TopoDS_Shape rounded = holedRoundedBox();
   gp_Trsf shift;
   shift.SetTranslation(gp_Vec(60, 10, 5));
   TopoDS_Compound model;
   BRep_Builder builder;
   builder.MakeCompound(model);
-  builder.Add(model, fillet.Shape());
-  builder.Add(model, fillet.Shape().Moved(TopLoc_Location(shift)).Reversed());
+  builder.Add(model, rounded);
+  builder.Add(model, rounded.Moved(TopLoc_Location(shift)).Reversed());
 
   const TopoDS_Shape copy = detail::copyTopology(model);
   EXPECT_FALSE(copy.IsPartner(model));
+  // As much sharing as in the model: each edge between two faces once.
+  for (const TopAbs_ShapeEnum kind : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
+    TopTools_IndexedMapOfShape ofModel, ofCopy;
+    TopExp::MapShapes(model, kind, ofModel);
+    TopExp::MapShapes(copy, kind, ofCopy);
+    EXPECT_EQ(ofModel.Extent(), ofCopy.Extent()) << kind;
+  }
   const std::vector<int> types{ViewFront, ViewIso, ViewTop};
   std::vector<ViewProjection> viaCopy;
   for (int type : types) viaCopy.push_back(projectView(model, type, true, false));
@@ -328,6 +351,146 @@ TEST(Projection, TopologyCopyMeshesLikeTheModelItself) {
       for (std::size_t k = 0; k < p.lines[i].points.size(); ++k)
         EXPECT_TRUE(near(p.lines[i].points[k], ofModel.lines[i].points[k], 1e-12));
     }
+  }
+}
+
+namespace {
+
+bool sameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool samePoints(const std::vector<P2>& a, const std::vector<P2>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](P2 p, P2 q) {
+           return sameBits(p.x, q.x) && sameBits(p.y, q.y);
+         });
+}
+
+// Everything the hidden-line step puts into a view, to the last bit; the
+// centre lines that follow it are left out.
+void expectSameLines(const ViewProjection& expected, const ViewProjection& actual, const std::string& what) {
+  const auto edgeLines = [](const ViewProjection& p) {
+    std::vector<const ViewLine*> lines;
+    for (const ViewLine& l : p.lines)
+      if (l.lineClass != LineCentre) lines.push_back(&l);
+    return lines;
+  };
+  const std::vector<const ViewLine*> want = edgeLines(expected), got = edgeLines(actual);
+  ASSERT_EQ(want.size(), got.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(want[i]->lineClass, got[i]->lineClass) << what << " line " << i;
+    ASSERT_TRUE(samePoints(want[i]->points, got[i]->points)) << what << " line " << i;
+  }
+  EXPECT_TRUE(samePoints(expected.vertices, actual.vertices)) << what;
+  EXPECT_TRUE(samePoints(expected.midpoints, actual.midpoints)) << what;
+  EXPECT_TRUE(samePoints({expected.min, expected.max}, {actual.min, actual.max})) << what;
+  EXPECT_EQ(expected.circles.size(), actual.circles.size()) << what;
+}
+
+// The kernel's own polygonal result, its compounds converted edge by edge:
+// a copy meshed as the polygonal path meshes, removal, visible, outline,
+// hidden and hidden outline compounds.
+ViewProjection kernelCompounds(const TopoDS_Shape& shape, int type, bool hidden) {
+  const TopoDS_Shape copy = detail::copyTopology(shape);
+  IMeshTools_Parameters params;
+  params.Deflection = detail::meshDeflection(shape, 0.05);
+  params.Angle = 0.3;
+  params.InParallel = true;
+  BRepMesh_IncrementalMesh(copy, params);
+  Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
+  algo->Load(copy);
+  algo->Projector(HLRAlgo_Projector(viewAxes(type)));
+  algo->Update();
+  HLRBRep_PolyHLRToShape result;
+  result.Update(algo);
+  ViewProjection out;
+  edgesToPolylines(result.VCompound(), LineVisible, out);
+  edgesToPolylines(result.OutLineVCompound(), LineSilhouette, out);
+  if (hidden && type != ViewIso) {
+    edgesToPolylines(result.HCompound(), LineHidden, out);
+    edgesToPolylines(result.OutLineHCompound(), LineHidden, out);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Projection, PolygonalLinesAreTheKernelsResultCompoundsConverted) {
+  // The polygonal path reads the removal's segments without the edges the
+  // kernel would make of them: its lines, snap points and box must be those
+  // of the kernel's compounds, converted edge by edge, to the last bit, in
+  // the same order. Plane and curved faces, bores seen from the side and
+  // end-on, a fillet's smooth edge, silhouettes across curved faces (the
+  // outline compounds), spline faces.
+  TopoDS_Shape ring = BRepPrimAPI_MakeCylinder(20, 10).Shape();
+  for (const double x : {-10.0, 10.0})
+    ring = BRepAlgoAPI_Cut(ring,
+                           BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, 0, -1), gp_Dir(0, 0, 1)), 4, 12).Shape())
+               .Shape();
+  BRepOffsetAPI_ThruSections loft(true, false);
+  loft.AddWire(polygonWire(6, 5, 0, 0));
+  loft.AddWire(polygonWire(6, 3, 8, 0.3));
+  loft.AddWire(polygonWire(6, 4.5, 16, 0.6));
+  const std::vector<std::pair<const char*, TopoDS_Shape>> shapes{
+      {"box", box(0, 0, 0, 40, 30, 20)},
+      {"ring with bores", ring},
+      {"holed rounded box", holedRoundedBox()},
+      {"sphere", BRepPrimAPI_MakeSphere(gp_Pnt(5, 5, 5), 10).Shape()},
+      {"loft", loft.Shape()}};
+  for (const auto& [name, shape] : shapes)
+    for (const int type : {int(ViewFront), int(ViewTop), int(ViewIso)})
+      for (const bool hidden : {true, false}) {
+        const std::string what =
+            std::string(name) + " view " + std::to_string(type) + (hidden ? " hidden" : "");
+        const ViewProjection expected = kernelCompounds(shape, type, hidden);
+        ASSERT_GT(expected.lines.size(), 3u) << what;
+        expectSameLines(expected, projectView(shape, type, hidden, false), what);
+      }
+}
+
+TEST(Projection, PolygonalPathKeepsTheModelsOwnMesh) {
+  // The 3D view's mesh, coarser or finer than the drawing's: the view's lines
+  // are those of the unmeshed part, and every face and edge keeps the very
+  // mesh it had.
+  const TopoDS_Shape unmeshed = holedRoundedBox();
+  const ViewProjection expected = projectView(unmeshed, ViewFront, true, false);
+  ASSERT_GT(count(expected, LineHidden), 0);
+  for (const double deflection : {2.0, 0.01}) {
+    const TopoDS_Shape shape = holedRoundedBox();
+    BRepMesh_IncrementalMesh(shape, deflection, false, 0.5, false);
+    std::vector<const Poly_Triangulation*> faces;
+    for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+      TopLoc_Location loc;
+      faces.push_back(BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc).get());
+      ASSERT_NE(faces.back(), nullptr);
+    }
+    std::vector<const Poly_PolygonOnTriangulation*> edges;
+    for (TopExp_Explorer face(shape, TopAbs_FACE); face.More(); face.Next())
+      for (TopExp_Explorer ex(face.Current(), TopAbs_EDGE); ex.More(); ex.Next()) {
+        TopLoc_Location loc;
+        const Handle(Poly_Triangulation) triangulation =
+            BRep_Tool::Triangulation(TopoDS::Face(face.Current()), loc);
+        edges.push_back(
+            BRep_Tool::PolygonOnTriangulation(TopoDS::Edge(ex.Current()), triangulation, loc).get());
+        ASSERT_NE(edges.back(), nullptr);
+      }
+    const ViewProjection p = projectView(shape, ViewFront, true, false);
+    expectSameLines(expected, p, "mesh " + std::to_string(deflection));
+    std::size_t i = 0;
+    for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+      TopLoc_Location loc;
+      EXPECT_EQ(BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc).get(), faces[i++]) << deflection;
+    }
+    i = 0;
+    for (TopExp_Explorer face(shape, TopAbs_FACE); face.More(); face.Next())
+      for (TopExp_Explorer ex(face.Current(), TopAbs_EDGE); ex.More(); ex.Next()) {
+        TopLoc_Location loc;
+        const Handle(Poly_Triangulation) triangulation =
+            BRep_Tool::Triangulation(TopoDS::Face(face.Current()), loc);
+        EXPECT_EQ(BRep_Tool::PolygonOnTriangulation(TopoDS::Edge(ex.Current()), triangulation, loc).get(),
+                  edges[i++])
+            << deflection;
+      }
   }
 }
 
@@ -470,22 +633,15 @@ TEST(Projection, MeshDeflectionFollowsTheBoxAtEveryScale) {
   // The polygonal path meshes with max(0.05, 1e-5 · box diagonal); the quick
   // bound that spares measuring most bodies must never be below the box, or
   // a body of some metres would be meshed finer than the rule allows.
-  const auto polygon = [](int n, double r, double z, double turn) {
-    BRepBuilderAPI_MakePolygon p;
-    for (int k = 0; k < n; ++k)
-      p.Add(gp_Pnt(r * std::cos(turn + 2 * M_PI * k / n), r * std::sin(turn + 2 * M_PI * k / n), z));
-    p.Close();
-    return p.Wire();
-  };
   BRepOffsetAPI_ThruSections loft(true, false);
-  loft.AddWire(polygon(6, 5, 0, 0));
-  loft.AddWire(polygon(6, 3, 8, 0.3));
-  loft.AddWire(polygon(6, 4.5, 16, 0.6));
+  loft.AddWire(polygonWire(6, 5, 0, 0));
+  loft.AddWire(polygonWire(6, 3, 8, 0.3));
+  loft.AddWire(polygonWire(6, 4.5, 16, 0.6));
   // Spline sides bulging past their edges, located twice.
   BRepOffsetAPI_ThruSections bulge(true, false);
-  bulge.AddWire(polygon(4, 5, 0, 0));
-  bulge.AddWire(polygon(4, 12, 10, 0.4));
-  bulge.AddWire(polygon(4, 5, 20, 0.8));
+  bulge.AddWire(polygonWire(4, 5, 0, 0));
+  bulge.AddWire(polygonWire(4, 12, 10, 0.4));
+  bulge.AddWire(polygonWire(4, 5, 20, 0.8));
   gp_Trsf turn;
   turn.SetRotation(gp_Ax1(gp_Pnt(40, 0, 0), gp_Dir(1, 1, 1)), 0.7);
   turn.SetTranslationPart(gp_Vec(40, -30, 12));
