@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QStackedLayout>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,27 @@ QLineEdit* focusFirstValueField(app::MainWindow& window) {
   return padShown() ? field : nullptr;
 }
 
+// The window at the tests' size, once the X server has answered: each
+// resize it reports places the keypad anew, on its keys, which would close a
+// menu the test opened after it.
+void resizeSettled(QWidget& window) {
+  window.resize(1600, 900);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&window] {
+        return window.size() == QSize(1600, 900) && window.windowHandle() &&
+               window.windowHandle()->geometry().size() == QSize(1600, 900);
+      },
+      5000));
+  QCoreApplication::processEvents();
+}
+
+// Opens the parameters menu on the keypad; false when it does not show.
+bool openParametersMenu(QWidget* pad) {
+  auto* pages = pad->findChild<QStackedLayout*>();
+  return pages && tap(pad, QStringLiteral("Param")) &&
+         QTest::qWaitFor([pages] { return pages->currentIndex() == 1; }, 2000);
+}
+
 bool savePicture(QWidget* widget, const QString& name) {
   QCoreApplication::processEvents();
   QTest::qWait(100);
@@ -103,7 +125,7 @@ bool savePicture(QWidget* widget, const QString& name) {
 TEST(NumPadWindow, ParametersMenuListsTheDocumentsNamesInOrder) {
   TouchWindow touch;
   auto window = shownWindow();
-  window->resize(1600, 900);
+  resizeSettled(*window);
   auto& parameters = window->context().document()->document().parameters;
   parameters.push_back({QStringLiteral("Breite"), QStringLiteral("40")});
   parameters.push_back({QString(), QStringLiteral("1")});
@@ -115,7 +137,7 @@ TEST(NumPadWindow, ParametersMenuListsTheDocumentsNamesInOrder) {
   ASSERT_TRUE(pad);
   EXPECT_FALSE(field->testAttribute(Qt::WA_InputMethodEnabled));
 
-  ASSERT_TRUE(tap(pad, QStringLiteral("Param")));
+  ASSERT_TRUE(openParametersMenu(pad));
   auto* pages = pad->findChild<QStackedLayout*>();
   QStringList shown;
   for (QToolButton* button : pages->widget(1)->findChildren<QToolButton*>()) shown << button->text();
@@ -124,6 +146,9 @@ TEST(NumPadWindow, ParametersMenuListsTheDocumentsNamesInOrder) {
   EXPECT_TRUE(savePicture(window.get(), QStringLiteral("numpad-parameters.png")));
 
   field->selectAll();
+  // A late answer of the X server to a move of the window places the pad anew
+  // (on its keys), as a resize does for the user.
+  if (pages->currentIndex() != 1) ASSERT_TRUE(openParametersMenu(pad));
   ASSERT_TRUE(tap(pad, QStringLiteral("Höhe")));
   EXPECT_EQ(field->text(), QStringLiteral("Höhe"));
   EXPECT_EQ(pages->currentIndex(), 0);
@@ -133,7 +158,7 @@ TEST(NumPadWindow, ParametersMenuListsTheDocumentsNamesInOrder) {
 TEST(NumPadWindow, PicturesOfTheKeypadOverTheCommandPanel) {
   TouchWindow touch;
   auto window = shownWindow();
-  window->resize(1600, 900);
+  resizeSettled(*window);
   QLineEdit* field = focusFirstValueField(*window);
   ASSERT_TRUE(field);
   QWidget* pad = padOf(window.get());
