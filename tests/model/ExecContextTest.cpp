@@ -358,7 +358,9 @@ TEST(ExecContext, ProfileCentreIsTheCentreOfAreaOfItsFaces) {
     GProp_GProps props;
     BRepGProp::SurfaceProperties(profile, props);
     EXPECT_LT(centre.Distance(props.CentreOfMass()), 1e-9) << c.name;
-    if (c.bySymmetry) EXPECT_LT(centre.Distance(*c.bySymmetry), 1e-9) << c.name;
+    if (c.bySymmetry) {
+      EXPECT_LT(centre.Distance(*c.bySymmetry), 1e-9) << c.name;
+    }
   }
 }
 

@@ -2,11 +2,10 @@
 // for each test on empty settings.
 #pragma once
 
-#include "app/platform/QtTranslations.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/WindowModule.h"
-#include "app/theme/Theme.h"
 #include "app/view/Viewer.h"
+#include "tests/app/DialogWidgets.h"
 
 #include <AIS_AnimationCamera.hxx>
 
@@ -60,8 +59,7 @@ inline bool toastWarns(const app::MainWindow& window) {
 
 inline std::unique_ptr<app::MainWindow> shownWindow() {
   static const bool themed = [] {
-    app::Theme::instance().apply(*qApp);
-    app::platform::useGermanNumbers();
+    lookAsTheProgram();
     return true;
   }();
   Q_UNUSED(themed);
