@@ -66,6 +66,10 @@ struct Job {
   // For readers that report steps with their texts: on the reader thread it
   // queues them for the caller's thread.
   ProgressCallback steps = {};
+
+  // Without anybody to hear of it, the kernel runs without an indicator: the
+  // steps it would report take a lock each.
+  Message_ProgressRange range() const { return bridge.IsNull() ? Message_ProgressRange() : bridge->Start(); }
 };
 
 // The one body of a file without names, called after the file.
@@ -114,21 +118,30 @@ BrokenEntries brokenEntries(const Handle(StepData_StepModel) & model) {
 }
 
 void readStep(Job& job) {
-  // The two checks of the text before the kernel's parser sees it only read
-  // the file: each on a core of its own where one is free.
-  bool finite = true;
-  StepReferences references = StepReferences::Sound;
-  OSD_Parallel::For(0, 2, [&](int task) {
-    if (task == 0)
-      finite = stepNumbersFinite(job.path);
-    else
-      references = stepReferences(job.path);
+  // The checks of the text before the kernel's parser sees it only read the
+  // file: each reading on a core of its own where one is free.
+  std::array<bool, 2> finite{true, true};
+  std::array<StepReferences, 2> references{StepReferences::Sound, StepReferences::Sound};
+  OSD_Parallel::For(0, 4, [&](int task) {
+    switch (task) {
+      case 0:
+        references[0] = stepReferences(job.path, StepQuotes::OpenStrings);
+        break;
+      case 1:
+        references[1] = stepReferences(job.path, StepQuotes::Ordinary);
+        break;
+      case 2:
+        finite[0] = stepNumbersFinite(job.path, StepStringEnd::Standard);
+        break;
+      default:
+        finite[1] = stepNumbersFinite(job.path, StepStringEnd::KernelScanner);
+    }
   });
-  if (!finite) {
+  if (!finite[0] || !finite[1]) {
     job.result.error = numbersOutOfRange("STEP");
     return;
   }
-  switch (references) {
+  switch (worseOf(references[0], references[1])) {
     case StepReferences::Sound:
       break;
     case StepReferences::CyclicOrDeep:
@@ -158,7 +171,7 @@ void readStep(Job& job) {
     reader.SetColorMode(Standard_False);
     reader.SetLayerMode(Standard_False);
   }
-  if (!reader.Transfer(job.document, job.bridge->Start())) {
+  if (!reader.Transfer(job.document, job.range())) {
     job.result.error = QStringLiteral("STEP-Daten konnten nicht übertragen werden");
     return;
   }
@@ -176,7 +189,7 @@ void readIges(Job& job) {
     job.result.error = QStringLiteral("IGES-Dateien können nicht gelesen werden: das IGES-Modul fehlt");
     return;
   }
-  switch (iges->read(job.file.constData(), job.document, job.bridge->Start())) {
+  switch (iges->read(job.file.constData(), job.document, job.range())) {
     case IgesRead::Unreadable:
       job.result.error = QStringLiteral("IGES-Datei konnte nicht gelesen werden");
       return;
@@ -454,8 +467,7 @@ void readStl(Job& job) {
       return;
     }
   }
-  const Handle(Poly_Triangulation) mesh =
-      RWStl::ReadFile(job.file.constData(), M_PI / 2.0, job.bridge->Start());
+  const Handle(Poly_Triangulation) mesh = RWStl::ReadFile(job.file.constData(), M_PI / 2.0, job.range());
   if (mesh.IsNull() || mesh->NbTriangles() == 0) {
     job.result.error = noTriangles;
     return;
@@ -479,7 +491,7 @@ void readMeshScene(Job& job) {
     reader.SetDocument(job.document);
     reader.SetFileLengthUnit(0.001);
     reader.SetSystemLengthUnit(0.001);
-    read = reader.Perform(job.file.constData(), job.bridge->Start());
+    read = reader.Perform(job.file.constData(), job.range());
   } else {
     const QString refusal = gltfRefusal(job.path);
     if (!refusal.isEmpty()) {
@@ -500,7 +512,7 @@ void readMeshScene(Job& job) {
     reader.SetDocument(job.document);
     reader.SetSystemLengthUnit(0.001);
     reader.SetSystemCoordinateSystem(RWMesh_CoordinateSystem_Zup);
-    read = reader.Perform(job.file.constData(), job.bridge->Start());
+    read = reader.Perform(job.file.constData(), job.range());
   }
   if (!read) {
     job.result.error = job.result.format + QStringLiteral("-Datei konnte nicht gelesen werden");
@@ -696,8 +708,12 @@ bool isImportable(const QString& path) {
 
 ImportResult importShapes(const QString& path, const ProgressCallback& progress) {
   ImportResult result;
-  Job job{path,     QFile::encodeName(path),     QFileInfo(path).suffix().toLower(),
-          progress, newProgressBridge(progress), {},
+  Job job{path,
+          QFile::encodeName(path),
+          QFileInfo(path).suffix().toLower(),
+          progress,
+          progress ? newProgressBridge(progress) : Handle(Message_ProgressIndicator)(),
+          {},
           result};
   const Branch* branch = branchFor(job.suffix);
   if (!branch) {

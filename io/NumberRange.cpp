@@ -42,6 +42,12 @@ class Numbers {
     if (token_.size() <= kMaxNumberChars) token_.push_back(c);
   }
 
+  // add for each character of [from, to).
+  void add(const char* from, const char* to) {
+    if (token_.size() > kMaxNumberChars) return;
+    token_.append(from, std::min<std::size_t>(std::size_t(to - from), kMaxNumberChars + 1 - token_.size()));
+  }
+
   void end() {
     if (!token_.empty() && !finite()) sound_ = false;
     token_.clear();
@@ -69,18 +75,44 @@ class Numbers {
   bool sound_ = true;
 };
 
-// How a STEP string ends. The standard ends it at a single quote, a doubled
-// one standing for a quote inside; the kernel's scanner ends it only at a
-// quote followed by blanks and a comma or a closing parenthesis. A stray quote
-// puts the two out of step, so both readings are made and both must be sound.
-enum class StringEnd { Standard, KernelScanner };
-
 class StepNumbers {
  public:
-  explicit StepNumbers(StringEnd end) : end_(end) {}
+  explicit StepNumbers(StepStringEnd end) : end_(end) {}
 
+  // Runs of characters that leave the state as it is (the inside of a
+  // string, a comment, a name, the digits of a number, blanks and
+  // separators) are passed over in one go; the character that ends a run
+  // takes the step of its own.
   void feed(const QByteArray& chunk) {
-    for (const char c : chunk) step(c);
+    const char* at = chunk.constData();
+    const char* const end = at + chunk.size();
+    while (at < end) {
+      const char* const from = at;
+      switch (state_) {
+        case State::Comment:
+          while (at < end && *at != '/') ++at;
+          break;
+        case State::String:
+          while (at < end && *at != '\'') ++at;
+          break;
+        case State::Word:
+          while (at < end && (isLetter(*at) || isDigit(*at))) ++at;
+          break;
+        case State::Plain:
+          if (numbers_.inNumber()) {
+            while (at < end && isNumberChar(*at)) ++at;
+            numbers_.add(from, at);
+          } else {
+            while (at < end && inert(*at)) ++at;
+          }
+          break;
+        case State::QuoteInString:
+          break;
+      }
+      if (at > from) previous_ = at[-1];
+      if (at == end) break;
+      step(*at++);
+    }
   }
 
   bool finish() {
@@ -90,6 +122,10 @@ class StepNumbers {
 
  private:
   enum class State { Plain, Word, String, QuoteInString, Comment };
+
+  // Outside a number, what neither opens a string, a comment, a name nor a
+  // number.
+  static bool inert(char c) { return c != '\'' && c != '*' && !isLetter(c) && !isNumberChar(c); }
 
   void step(char c) {
     switch (state_) {
@@ -102,7 +138,7 @@ class StepNumbers {
         previous_ = c;
         return;
       case State::QuoteInString:
-        if (end_ == StringEnd::Standard) {
+        if (end_ == StepStringEnd::Standard) {
           // A doubled quote stays inside; anything else follows the string.
           if (c == '\'') {
             state_ = State::String;
@@ -156,7 +192,7 @@ class StepNumbers {
     }
   }
 
-  StringEnd end_;
+  StepStringEnd end_;
   State state_ = State::Plain;
   char previous_ = 0;
   Numbers numbers_;
@@ -226,17 +262,17 @@ class IgesNumbers {
 
 }  // namespace
 
-bool stepNumbersFinite(const QString& path) {
+bool stepNumbersFinite(const QString& path, StepStringEnd reading) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return true;
-  StepNumbers standard(StringEnd::Standard);
-  StepNumbers scanner(StringEnd::KernelScanner);
-  for (QByteArray chunk = file.read(kChunk); !chunk.isEmpty(); chunk = file.read(kChunk)) {
-    standard.feed(chunk);
-    scanner.feed(chunk);
-  }
-  const bool standardSound = standard.finish();
-  return scanner.finish() && standardSound;
+  StepNumbers numbers(reading);
+  for (QByteArray chunk = file.read(kChunk); !chunk.isEmpty(); chunk = file.read(kChunk)) numbers.feed(chunk);
+  return numbers.finish();
+}
+
+bool stepNumbersFinite(const QString& path) {
+  return stepNumbersFinite(path, StepStringEnd::Standard) &&
+         stepNumbersFinite(path, StepStringEnd::KernelScanner);
 }
 
 bool igesNumbersFinite(const QString& path) {

@@ -14,6 +14,15 @@ namespace tvk::io {
 // that itself.
 bool stepNumbersFinite(const QString& path);
 
+// How a STEP string ends. The standard ends it at a single quote, a doubled
+// one standing for a quote inside; the kernel's scanner ends it only at a
+// quote followed by blanks and a comma or a closing parenthesis. A stray quote
+// puts the two out of step, so a file must be sound in both readings.
+enum class StepStringEnd { Standard, KernelScanner };
+
+// The same in one of the readings, for callers that check both side by side.
+bool stepNumbersFinite(const QString& path, StepStringEnd reading);
+
 // The same for an IGES file, read by its fixed columns: the global and
 // parameter sections' data columns only (never the sequence columns, nor the
 // directory entries' integer fields), Hollerith strings ("4Hname") skipped.

@@ -17,6 +17,10 @@ constexpr qint64 kChunk = 1 << 20;
 // Instance numbers of more digits than this are no numbers a file can hold.
 constexpr int kMaxIdDigits = 18;
 
+// What each instance refers to: those of instance i are second[first[i]]
+// up to second[first[i + 1]].
+using References = std::pair<std::vector<int>, std::vector<int>>;
+
 // Reads the instances of a STEP file and what each refers to. The header,
 // strings and comments are skipped; "#12 = …" starts instance 12, every other "#n" inside
 // it is a reference.
@@ -28,14 +32,53 @@ class StepScanner {
   // broken record, still follows them.
   explicit StepScanner(bool honourStrings) : honourStrings_(honourStrings) {}
 
+  // Between the characters that change its state, the scanner only notes
+  // the last character and the last one that is no blank: runs of those are
+  // passed over in one go, which makes up most of a file's text.
   void feed(const QByteArray& chunk) {
-    for (const char c : chunk) step(c);
+    const char* at = chunk.constData();
+    const char* const end = at + chunk.size();
+    while (at < end) {
+      if (inData_) {
+        const char* const from = at;
+        if (readingId_) {
+          for (; at < end && *at >= '0' && *at <= '9'; ++at) {
+            if (++digits_ <= kMaxIdDigits) id_ = id_ * 10 + (*at - '0');
+          }
+        } else if (pendingId_) {
+          while (at < end && isBlank(*at)) ++at;
+        } else if (inComment_) {
+          while (at < end && *at != '/') ++at;
+        } else if (inString_) {
+          while (at < end && *at != '\'') ++at;
+        } else {
+          while (at < end && !stopsPlainRun(*at)) ++at;
+          for (const char* c = at; c > from; --c) {
+            if (!isBlank(c[-1])) {
+              lastMark_ = c[-1];
+              break;
+            }
+          }
+        }
+        if (at > from) previous_ = at[-1];
+        if (at == end) break;
+      }
+      step(*at++);
+    }
   }
 
   // Instances numbered densely in order of first mention.
-  std::vector<std::vector<int>> finish() {
+  References finish() {
     endNumber(';');
-    return std::move(refs_);
+    References refs;
+    refs.first.assign(defined_.size() + 1, 0);
+    for (const auto& [from, to] : edges_) ++refs.first[std::size_t(from) + 1];
+    for (std::size_t i = 1; i < refs.first.size(); ++i) refs.first[i] += refs.first[i - 1];
+    refs.second.resize(edges_.size());
+    std::vector<int> next(refs.first.begin(), refs.first.end() - 1);
+    for (const auto& [from, to] : edges_) refs.second[std::size_t(next[std::size_t(from)]++)] = to;
+    edges_ = {};
+    return refs;
   }
 
   // Whether every instance referred to is defined.
@@ -94,6 +137,11 @@ class StepScanner {
     previous_ = c;
   }
 
+  static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+  // A quote may open a string, '*' a comment after '/', '#' an instance.
+  static bool stopsPlainRun(char c) { return c == '\'' || c == '*' || c == '#'; }
+
   // Without strings, only what stands where the syntax puts an instance
   // counts: a definition at the start of a record, a reference between the
   // separators of a parameter list. A "#12" inside a name is then ignored.
@@ -114,7 +162,7 @@ class StepScanner {
       current_ = index;
       defined_[std::size_t(index)] = true;
     } else if (current_ >= 0) {
-      refs_[std::size_t(current_)].push_back(index);
+      edges_.emplace_back(current_, index);
     }
   }
 
@@ -122,7 +170,7 @@ class StepScanner {
   // those, the hash the rest, so that a huge number cannot size the table
   // (it stays within twice the instances met so far).
   int indexOf(qint64 id) {
-    if (id >= 0 && id >= qint64(byNumber_.size()) && id < 2 * qint64(refs_.size()) + kTableSlack)
+    if (id >= 0 && id >= qint64(byNumber_.size()) && id < 2 * qint64(defined_.size()) + kTableSlack)
       byNumber_.resize(std::size_t(std::max(id + 1, 2 * qint64(byNumber_.size()))), -1);
     int* slot = id >= 0 && id < qint64(byNumber_.size()) ? &byNumber_[std::size_t(id)] : nullptr;
     if (slot && *slot >= 0) return *slot;
@@ -132,12 +180,11 @@ class StepScanner {
       if (slot) *slot = *found;
       return *found;
     }
-    const int index = int(refs_.size());
+    const int index = int(defined_.size());
     if (slot)
       *slot = index;
     else
       index_.insert(id, index);
-    refs_.emplace_back();
     defined_.push_back(false);
     return index;
   }
@@ -145,7 +192,7 @@ class StepScanner {
   static constexpr qint64 kTableSlack = 4096;
   std::vector<int> byNumber_;
   QHash<qint64, int> index_;
-  std::vector<std::vector<int>> refs_;
+  std::vector<std::pair<int, int>> edges_;  // referring instance, referred one
   std::vector<bool> defined_;
   int current_ = -1;
   qint64 id_ = 0;
@@ -162,29 +209,30 @@ class StepScanner {
   char previous_ = 0;
 };
 
-}  // namespace
-
-bool chainsBounded(const std::vector<std::vector<int>>& refs) {
+// The check over the instances 0 … count - 1, the references of instance i
+// being the range refsOf(i).
+template <typename RefsOf>
+bool boundedFrom(std::size_t count, RefsOf refsOf) {
   constexpr int kUnseen = 0;
   constexpr int kOnPath = -1;
   // Per entity: unseen, on the current path, or the length of the longest
   // chain starting there.
-  std::vector<int> height(refs.size(), kUnseen);
+  std::vector<int> height(count, kUnseen);
   struct Frame {
     int entity;
     std::size_t next = 0;
     int longest = 0;
   };
   std::vector<Frame> path;
-  for (int root = 0; root < int(refs.size()); ++root) {
+  for (int root = 0; root < int(count); ++root) {
     if (height[std::size_t(root)] != kUnseen) continue;
     height[std::size_t(root)] = kOnPath;
     path.push_back({root});
     while (!path.empty()) {
       Frame& top = path.back();
-      const std::vector<int>& shareds = refs[std::size_t(top.entity)];
-      if (top.next < shareds.size()) {
-        const int child = shareds[top.next++];
+      const auto [first, last] = refsOf(top.entity);
+      if (top.next < std::size_t(last - first)) {
+        const int child = first[top.next++];
         if (height[std::size_t(child)] == kOnPath) return false;
         if (height[std::size_t(child)] != kUnseen) {
           top.longest = std::max(top.longest, height[std::size_t(child)]);
@@ -205,6 +253,22 @@ bool chainsBounded(const std::vector<std::vector<int>>& refs) {
   return true;
 }
 
+bool chainsBounded(const References& refs) {
+  return boundedFrom(refs.first.size() - 1, [&](int i) {
+    const int* const all = refs.second.data();
+    return std::pair(all + refs.first[std::size_t(i)], all + refs.first[std::size_t(i) + 1]);
+  });
+}
+
+}  // namespace
+
+bool chainsBounded(const std::vector<std::vector<int>>& refs) {
+  return boundedFrom(refs.size(), [&](int i) {
+    const std::vector<int>& of = refs[std::size_t(i)];
+    return std::pair(of.data(), of.data() + of.size());
+  });
+}
+
 bool referencesBounded(const Interface_Graph& graph) {
   std::vector<std::vector<int>> refs(std::size_t(graph.Size()));
   for (int entity = 1; entity <= graph.Size(); ++entity) {
@@ -220,19 +284,24 @@ bool sessionReferencesBounded(const Handle(XSControl_WorkSession) & session) {
   return !session->ComputeGraph() || referencesBounded(session->Graph());
 }
 
-StepReferences stepReferences(const QString& path) {
+StepReferences stepReferences(const QString& path, StepQuotes quotes) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return StepReferences::Sound;
-  StepScanner scanner(true);
-  StepScanner unquoted(false);
-  for (QByteArray chunk = file.read(kChunk); !chunk.isEmpty(); chunk = file.read(kChunk)) {
-    scanner.feed(chunk);
-    unquoted.feed(chunk);
-  }
-  // What either reading finds is refused.
-  if (!chainsBounded(scanner.finish()) || !chainsBounded(unquoted.finish()))
+  StepScanner scanner(quotes == StepQuotes::OpenStrings);
+  for (QByteArray chunk = file.read(kChunk); !chunk.isEmpty(); chunk = file.read(kChunk)) scanner.feed(chunk);
+  if (!chainsBounded(scanner.finish())) return StepReferences::CyclicOrDeep;
+  return scanner.allDefined() ? StepReferences::Sound : StepReferences::Dangling;
+}
+
+StepReferences worseOf(StepReferences a, StepReferences b) {
+  if (a == StepReferences::CyclicOrDeep || b == StepReferences::CyclicOrDeep)
     return StepReferences::CyclicOrDeep;
-  return scanner.allDefined() && unquoted.allDefined() ? StepReferences::Sound : StepReferences::Dangling;
+  if (a == StepReferences::Dangling || b == StepReferences::Dangling) return StepReferences::Dangling;
+  return StepReferences::Sound;
+}
+
+StepReferences stepReferences(const QString& path) {
+  return worseOf(stepReferences(path, StepQuotes::OpenStrings), stepReferences(path, StepQuotes::Ordinary));
 }
 
 }  // namespace tvk::io

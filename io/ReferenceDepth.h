@@ -38,4 +38,17 @@ enum class StepReferences { Sound, CyclicOrDeep, Dangling };
 // of an edge loop then recursed without end. Sound for a file that cannot be read.
 StepReferences stepReferences(const QString& path);
 
+// A stray quote reads differently to the standard and to the kernel's parser,
+// which, recovering from the broken record, still follows the references
+// after it: the file is read once with strings and once with every quote an
+// ordinary character, and what either reading finds is refused.
+enum class StepQuotes { OpenStrings, Ordinary };
+
+// The same in one of the readings, for callers that check both side by side.
+StepReferences stepReferences(const QString& path, StepQuotes quotes);
+
+// What two readings of one file found together: a cycle or too deep a chain
+// before a dangling reference.
+StepReferences worseOf(StepReferences a, StepReferences b);
+
 }  // namespace tvk::io

@@ -21,4 +21,9 @@ void printError(const QString& text) {
   writeLine(stderr, text);
 }
 
+void printLines(const QStringList& texts) {
+  for (const QString& text : texts) std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+  std::fflush(stdout);
+}
+
 }  // namespace tvk::app

@@ -13,7 +13,7 @@
 #include "model/ShapeOps.h"
 
 #include <BRep_Tool.hxx>
-#include <OSD.hxx>
+#include <OSD_Parallel.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -23,11 +23,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <exception>
 #include <map>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -105,28 +103,13 @@ QStringList bodyLines(const QList<io::ImportedBody>& bodies) {
   }
   std::vector<Measures> measures(geometries.size());
   std::vector<std::exception_ptr> failures(geometries.size());
-  std::atomic<std::size_t> next{0};
-  const auto measure = [&] {
-    for (std::size_t i; (i = next++) < geometries.size();) {
-      try {
-        measures[i] = measuresOf(*geometries[i]);
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
+  OSD_Parallel::For(0, int(geometries.size()), [&](int i) {
+    try {
+      measures[std::size_t(i)] = measuresOf(*geometries[std::size_t(i)]);
+    } catch (...) {
+      failures[std::size_t(i)] = std::current_exception();
     }
-  };
-  const std::size_t threadCount =
-      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), geometries.size());
-  const std::size_t helpers = threadCount > 0 ? threadCount - 1 : 0;
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  for (std::size_t t = 0; t < helpers; ++t)
-    threads.emplace_back([&] {
-      OSD::SetSignal(OSD_SignalMode_SetUnhandled, false);
-      measure();
-    });
-  measure();
-  for (std::thread& t : threads) t.join();
+  });
   for (const std::exception_ptr& failure : failures)
     if (failure) std::rethrow_exception(failure);
   QStringList out;
@@ -203,7 +186,7 @@ int runConvertCommand(const QString& value) {
   }
   printLine(
       QStringLiteral("%1: %2 Körper → %3").arg(result.format, QString::number(result.bodies.size()), output));
-  for (const QString& line : bodyLines(result.bodies)) printLine(line);
+  printLines(bodyLines(result.bodies));
   if (!result.note.isEmpty()) printLine(QStringLiteral("Hinweis: ") + result.note);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "io/Export.h"
 #include "io/Import.h"
 #include "io/MemoryBudget.h"
+#include "io/NumberRange.h"
 #include "io/ReferenceDepth.h"
 #include "io/ShapeBlob.h"
 
@@ -448,6 +449,51 @@ TEST(HostileInput, StepReferencesKnowEachInstanceByItsNumber) {
   for (const Case& c : cases) {
     const QString path = dir.write(QStringLiteral("verweise.step"), file(c.records));
     EXPECT_EQ(tvk::io::stepReferences(path), c.expected) << c.name;
+  }
+}
+
+// The text checks read a file in pieces of a mebibyte and pass over runs
+// of characters that change nothing in one go: a number, name, comment or
+// reference cut by the end of a piece must be judged as a whole, wherever
+// the cut falls.
+TEST(HostileInput, TextChecksJudgeWhatTheEndOfAPieceCuts) {
+  TempDir dir;
+  constexpr qsizetype kPiece = qsizetype(1) << 20;
+  struct Case {
+    const char* name;
+    QByteArray record;  // the token between the marks: "#1=A(" <token> ");"
+    QByteArray token;
+    bool finite;
+    tvk::io::StepReferences references;
+  };
+  using tvk::io::StepReferences;
+  const Case cases[] = {
+      {"overflowing number", "#1=A(@);\n", "-1.25E+400", false, StepReferences::Sound},
+      {"number in a name", "#1=A(@);\n", "'Teil 1.E400'", true, StepReferences::Sound},
+      {"number in a comment", "#1=A(2.);\n", "/* 1.E400 */", true, StepReferences::Sound},
+      {"dangling reference", "#1=A(@);\n", "#123456", true, StepReferences::Dangling},
+      {"reference to itself", "#1=A(@);\n", "#1", true, StepReferences::CyclicOrDeep},
+      {"reference in a name", "#1=A(@);\n", "'#77'", true, StepReferences::Sound},
+  };
+  for (const Case& c : cases) {
+    for (qsizetype cut = 1; cut < c.token.size(); ++cut) {
+      // Blanks before the record put its cut character at the end of the first piece.
+      const QByteArray head = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n";
+      const qsizetype tokenAt = c.record.contains('@') ? c.record.indexOf('@') : c.record.size();
+      const QByteArray blanks(kPiece - head.size() - tokenAt - cut, ' ');
+      QByteArray text = head + blanks;
+      if (c.record.contains('@')) {
+        text += QByteArray(c.record).replace("@", c.token);
+      } else {
+        text += c.record + c.token + "\n";
+      }
+      text += "ENDSEC;\nEND-ISO-10303-21;\n";
+      ASSERT_EQ(text.mid(kPiece - cut, c.token.size()), c.token) << c.name;
+      const QString path = dir.write(QStringLiteral("stueck.step"), text);
+      const std::string at = std::string(c.name) + ", cut after " + std::to_string(cut);
+      EXPECT_EQ(tvk::io::stepNumbersFinite(path), c.finite) << at;
+      EXPECT_EQ(tvk::io::stepReferences(path), c.references) << at;
+    }
   }
 }
 
