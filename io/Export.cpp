@@ -1,4 +1,6 @@
 #include "io/Export.h"
+
+#include "io/BackgroundRelease.h"
 #include "io/StepText.h"
 
 #include "io/AtomicFile.h"
@@ -281,7 +283,8 @@ bool writeStep(Job& job, Handle(TDocStd_Document) document) {
   STEPControl_Controller::Init();
   Interface_Static::SetCVal("write.step.schema", stepSchemaName(job.options.stepSchema));
   Interface_Static::SetCVal("write.step.unit", "MM");
-  STEPCAFControl_Writer writer;
+  auto kept = std::make_shared<STEPCAFControl_Writer>();
+  STEPCAFControl_Writer& writer = *kept;
   writer.SetColorMode(Standard_True);
   writer.SetNameMode(Standard_True);
   job.error = meshBodyRefusal(job.bodies, "STEP");
@@ -290,9 +293,13 @@ bool writeStep(Job& job, Handle(TDocStd_Document) document) {
     job.error = QStringLiteral("STEP-Übertragung fehlgeschlagen");
     return false;
   }
-  return writeStaged(job, "STEP-Datei konnte nicht geschrieben werden", [&](const QByteArray& file) {
-    return writer.Write(file.constData()) == IFSelect_RetDone && escapeStepFile(QFile::decodeName(file));
-  });
+  const bool written =
+      writeStaged(job, "STEP-Datei konnte nicht geschrieben werden", [&](const QByteArray& file) {
+        return writer.Write(file.constData()) == IFSelect_RetDone && escapeStepFile(QFile::decodeName(file));
+      });
+  // The writer's model of the file is freed while the caller goes on.
+  BackgroundRelease::drop(std::move(kept));
+  return written;
 }
 
 bool writeIges(Job& job, const Handle(TDocStd_Document) & document) {
@@ -442,6 +449,7 @@ bool exportShapes(const QString& path, const QList<ExportBody>& bodies, const Ex
     } catch (const Standard_Failure& failure) {
       job.error = QStringLiteral("Export fehlgeschlagen: %1").arg(failureText(failure));
     }
+    if (scope) scope->closeInBackground();
   }
   if (!written && error) *error = job.error;
   return written;

@@ -1,5 +1,6 @@
 #include "io/Import.h"
 
+#include "io/BackgroundRelease.h"
 #include "io/BoundedRead.h"
 #include "io/BrepBases.h"
 #include "io/ForeignReaders.h"
@@ -66,6 +67,8 @@ struct Job {
   // For readers that report steps with their texts: on the reader thread it
   // queues them for the caller's thread.
   ProgressCallback steps = {};
+  // What the reader leaves behind once its result is taken.
+  std::shared_ptr<void> leftover;
 
   // Without anybody to hear of it, the kernel runs without an indicator: the
   // steps it would report take a lock each.
@@ -153,7 +156,9 @@ void readStep(Job& job) {
       return;
   }
   STEPControl_Controller::Init();
-  STEPCAFControl_Reader reader;
+  const auto kept = std::make_shared<STEPCAFControl_Reader>();
+  STEPCAFControl_Reader& reader = *kept;
+  job.leftover = kept;
   reader.SetColorMode(Standard_True);
   reader.SetNameMode(Standard_True);
   reader.SetLayerMode(Standard_True);
@@ -748,6 +753,7 @@ ImportResult importShapes(const QString& path, const ProgressCallback& progress)
     result.ok = false;
     result.error = QStringLiteral("Fehler beim Lesen: Unbekannter Fehler");
   }
+  BackgroundRelease::drop(std::move(job.leftover));
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "io/Xcaf.h"
 
+#include "io/BackgroundRelease.h"
 #include "io/ShapeTransform.h"
 
 #include <NCollection_DataMap.hxx>
@@ -19,6 +20,7 @@
 
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace tvk::io {
 namespace {
@@ -97,6 +99,13 @@ void closeXcafDocument(const Handle(TDocStd_Document) & document) {
   if (document.IsNull() || !document->IsOpened()) return;
   std::lock_guard<std::mutex> lock(applicationMutex());
   XCAFApp_Application::GetApplication()->Close(document);
+}
+
+void XcafScope::closeInBackground() {
+  if (document_.IsNull()) return;
+  const Handle(TDocStd_Document) document = std::exchange(document_, Handle(TDocStd_Document)());
+  BackgroundRelease::drop(
+      std::shared_ptr<void>(document.get(), [document](void*) { closeXcafDocument(document); }));
 }
 
 QString xcafLabelName(const TDF_Label& label) {

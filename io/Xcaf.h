@@ -35,6 +35,10 @@ class XcafScope {
 
   const Handle(TDocStd_Document) & document() const { return document_; }
 
+  // Closes the document now, on a thread of its own where a
+  // BackgroundRelease lives on this thread: closing frees every attribute.
+  void closeInBackground();
+
  private:
   Handle(TDocStd_Document) document_;
 };

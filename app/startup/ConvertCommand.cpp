@@ -4,6 +4,7 @@
 #include "app/automation/DocumentBodies.h"
 #include "app/startup/Console.h"
 #include "app/startup/WindowlessRuns.h"
+#include "io/BackgroundRelease.h"
 #include "io/Export.h"
 #include "io/ForeignReaders.h"
 #include "io/Import.h"
@@ -148,6 +149,10 @@ io::ImportResult readInput(const QString& input) {
 }  // namespace
 
 int runConvertCommand(const QString& value) {
+  // The reader's model is freed while the file is written, the writer's and
+  // the written document while the report is made; the run ends when all of
+  // it is done.
+  const io::BackgroundRelease release;
   // The last colon splits, so the input may carry a drive letter.
   const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
   const QString input = colon < 0 ? value : value.left(colon);
