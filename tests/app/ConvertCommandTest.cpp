@@ -68,7 +68,9 @@ TEST(ConvertReport, OpenMeshesReportNoVolume) {
   TempDir dir;
   const char* facets[] = {"0 0 0,0 10 0,10 0 0", "0 0 0,10 0 0,0 0 10", "0 0 0,0 0 10,0 10 0",
                           "10 0 0,0 10 0,0 0 10"};
-  const auto stl = [&](int count) {
+  // The type is named: with string builders, a deduced one would hand back a
+  // builder holding the lambda's own text, gone once it returns.
+  const auto stl = [&](int count) -> QByteArray {
     QByteArray text = "solid t\n";
     for (int i = 0; i < count; ++i) {
       text += "facet normal 0 0 0\nouter loop\n";
