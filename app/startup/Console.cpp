@@ -6,8 +6,12 @@ namespace tvk::app {
 
 namespace {
 
-void writeLine(std::FILE* stream, const QString& text) {
+void put(std::FILE* stream, const QString& text) {
   std::fprintf(stream, "%s\n", text.toUtf8().constData());
+}
+
+void writeLine(std::FILE* stream, const QString& text) {
+  put(stream, text);
   std::fflush(stream);
 }
 
@@ -22,7 +26,7 @@ void printError(const QString& text) {
 }
 
 void printLines(const QStringList& texts) {
-  for (const QString& text : texts) std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+  for (const QString& text : texts) put(stdout, text);
   std::fflush(stdout);
 }
 
