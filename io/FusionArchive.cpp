@@ -24,6 +24,11 @@ constexpr qint64 kPreviewLimit = qint64(16) << 20;
 constexpr qint64 kEntryLimit = qint64(512) << 20;
 // Nested designs are opened this many levels below the file.
 constexpr int kNestedDepth = 3;
+// Bodies read from one body entry and from the whole archive. Designs hold a
+// few hundred; a body record costs a few bytes when bodies share their faces,
+// so a small archive could otherwise ask for millions of kernel bodies.
+constexpr qsizetype kMaxBodiesPerEntry = 2000;
+constexpr qsizetype kMaxBodiesPerArchive = 10000;
 
 // Where a body entry lies; its bytes are inflated only when it is translated.
 struct BodyEntry {
@@ -87,16 +92,39 @@ ImportResult readFusion(const QString& path, const ProgressCallback& progress) {
 
   QString message;
   QStringList skipped;
+  // Each entry's translation has a budget of its own; what the bodies kept
+  // from all entries take together is bounded by the archive's size.
+  const qint64 memoryBound = readerBudget(QFileInfo(path).size());
+  const qint64 memoryAtStart = addressSpaceInUse();
+  qsizetype bodyRecords = 0;
+  const auto refuse = [&](const QString& reason) {
+    result.bodies.clear();
+    result.error = QStringLiteral("Die Fusion-Datei wird nicht gelesen: ") + reason;
+    return result;
+  };
   for (const BodyEntry& body : bodyEntries) {
     const QByteArray bytes = bodyBytes(body);
     QStringList entrySkipped;
     std::vector<ImportedBody> bodies;
+    SabBodyLimit limit{std::min(kMaxBodiesPerEntry, kMaxBodiesPerArchive - bodyRecords)};
     {
       const MemoryBudget translating(readerBudget(bytes.size()));
-      bodies = readSab(bytes, &message, &entrySkipped);
+      bodies = readSab(bytes, &message, &entrySkipped, &limit);
     }
+    if (limit.records > kMaxBodiesPerEntry)
+      return refuse(QStringLiteral("der Eintrag „%1“ enthält %2 Körper, mehr als die höchstens %3 je Eintrag")
+                        .arg(body.entry.name)
+                        .arg(limit.records)
+                        .arg(kMaxBodiesPerEntry));
+    bodyRecords += limit.records;
+    if (bodyRecords > kMaxBodiesPerArchive)
+      return refuse(
+          QStringLiteral("sie enthält mehr als die höchstens %1 Körper je Datei").arg(kMaxBodiesPerArchive));
     for (const QString& text : entrySkipped) addSkipMessage(skipped, text);
     for (ImportedBody& imported : bodies) result.bodies.append(std::move(imported));
+    if (memoryAtStart >= 0 && addressSpaceInUse() - memoryAtStart > memoryBound)
+      return refuse(QStringLiteral("ihre Körper brauchen mehr als die %1 MB Speicher, die ihre Größe zulässt")
+                        .arg(memoryBound >> 20));
   }
 
   if (!result.bodies.isEmpty()) {

@@ -3,18 +3,22 @@
 #include "io/BoundedRead.h"
 #include "io/ReferenceDepth.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrl>
+#include <QtEndian>
 
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -450,6 +454,75 @@ bool withinLimits(const Parsed* parsed, const QString& path) {
   return true;
 }
 
+// Extensions a file may require: the quantized attributes are turned into
+// floats here before the kernel reads them, the GLB body of glTF 1 and its
+// common materials the kernel reads itself.
+constexpr const char* kReadableExtensions[] = {"KHR_mesh_quantization", "KHR_binary_glTF",
+                                               "KHR_materials_common"};
+
+// A required extension changes what the data means (compressed buffers,
+// attributes of other types): read without it, the meshes would be dropped or
+// wrong.
+QString requiredExtensionFault(const QJsonObject& root) {
+  for (const QJsonValue& required : root.value(QLatin1String("extensionsRequired")).toArray()) {
+    const QString name = required.toString();
+    const bool known = std::any_of(std::begin(kReadableExtensions), std::end(kReadableExtensions),
+                                   [&](const char* readable) { return name == QLatin1String(readable); });
+    if (!known)
+      return QStringLiteral("Die glTF-Datei verlangt die Erweiterung „%1“, die Tarvik nicht lesen kann")
+          .arg(name);
+  }
+  return {};
+}
+
+// Whether a path taken from the file stays inside its folder as a plain
+// relative reference: no scheme or drive, no absolute path, no step up.
+bool staysInFolder(const QString& reference) {
+  if (reference.isEmpty() || reference.startsWith(QLatin1Char('/')) ||
+      reference.startsWith(QLatin1Char('\\')))
+    return false;
+  for (const QChar c : reference) {
+    if (c.unicode() < 0x20 || c == QLatin1Char(':')) return false;
+  }
+  const QStringList steps = reference.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+  return !steps.contains(QStringLiteral(".."));
+}
+
+// Buffers and images outside the file name other files: only data URIs and
+// regular files inside the file's own folder are read, so that a file cannot
+// pull another file's bytes (or a device's) into the model it becomes.
+QString uriFault(const QJsonObject& root, const QString& path) {
+  const QFileInfo file(path);
+  const QString folder = file.absoluteDir().canonicalPath();
+  for (const char* list : {"buffers", "images"}) {
+    for (const QJsonValue& item : itemsOf(root.value(QLatin1String(list)))) {
+      const QJsonValue value = item.toObject().value(QLatin1String("uri"));
+      if (value.isUndefined()) continue;
+      const QString uri = value.toString();
+      if ((value.isString() && uri.isEmpty()) || isDataUri(uri)) continue;
+      const QString decoded = QUrl::fromPercentEncoding(uri.toUtf8());
+      bool safe = value.isString() && staysInFolder(uri) && staysInFolder(decoded);
+      if (safe) {
+        const QFileInfo target(file.absolutePath() + QLatin1Char('/') + decoded);
+        // A file that is not there is the reader's to report; one that is
+        // there must be a regular file that stays inside the folder once its
+        // links are followed.
+        if (target.exists() || target.isSymLink()) {
+          const QString real = target.canonicalFilePath();
+          safe = !real.isEmpty() && !folder.isEmpty() && real.startsWith(folder + QLatin1Char('/')) &&
+                 QFileInfo(real).isFile();
+        }
+      }
+      if (!safe)
+        return QStringLiteral(
+                   "Die glTF-Datei verweist auf „%1“: gelesen werden nur Dateien in ihrem eigenen Ordner "
+                   "und eingebettete Daten")
+            .arg(uri);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 QString gltfRefusal(const QString& path) {
@@ -457,7 +530,8 @@ QString gltfRefusal(const QString& path) {
   const std::optional<Parsed> parsed = parse(path);
   if (!parsed) return unreadable;
   for (const QString& fault :
-       {nodeGraphFault(parsed->root), nodePlacementFault(parsed->root), embeddedDataFault(parsed->root)}) {
+       {requiredExtensionFault(parsed->root), uriFault(parsed->root, path), nodeGraphFault(parsed->root),
+        nodePlacementFault(parsed->root), embeddedDataFault(parsed->root)}) {
     if (!fault.isEmpty()) return fault;
   }
   return withinLimits(&*parsed, path) ? QString() : unreadable;
@@ -648,6 +722,82 @@ qint64 meshNodesTooDeep(const QJsonObject& root) {
   return tooDeep;
 }
 
+constexpr int kFloat = 5126;
+
+// The attributes the kernel reads, with their components.
+constexpr std::pair<const char*, int> kKernelAttributes[] = {
+    {"POSITION", 3}, {"NORMAL", 3}, {"TEXCOORD_0", 2}};
+
+// The bytes of each buffer, read once however many accessors use it.
+class Buffers {
+ public:
+  Buffers(const Parsed& parsed, const QString& path) : parsed_(parsed), path_(path) {}
+
+  const QByteArray* of(const QJsonValue& ref) {
+    const QString key = QString::fromUtf8(QJsonDocument(QJsonArray{ref}).toJson(QJsonDocument::Compact));
+    auto it = read_.find(key);
+    if (it == read_.end()) {
+      it = read_.insert(
+          key, bufferData(itemOf(parsed_.root.value(QLatin1String("buffers")), ref), parsed_, path_));
+    }
+    return it->has_value() ? &**it : nullptr;
+  }
+
+ private:
+  const Parsed& parsed_;
+  const QString& path_;
+  QHash<QString, std::optional<QByteArray>> read_;
+};
+
+// An attribute stored as integers (KHR_mesh_quantization) as floats: a
+// normalized one mapped onto 0…1 or −1…1 as its type says, the others as the
+// integers they are; the node's placement scales them as it scales floats.
+// Nullopt for a type the extension does not allow, or data beyond the view.
+std::optional<std::vector<float>> attributeFloats(const QJsonObject& accessor, int components,
+                                                  const QJsonObject& root, Buffers& buffers) {
+  const qint64 type = integer(accessor, "componentType");
+  const int size = type == 5120 || type == 5121 ? 1 : type == 5122 || type == 5123 ? 2 : 0;
+  if (size == 0) return std::nullopt;
+  const bool normalized = accessor.value(QLatin1String("normalized")).toBool(false);
+  const QJsonObject view =
+      itemOf(root.value(QLatin1String("bufferViews")), accessor.value(QLatin1String("bufferView")));
+  const QByteArray* data = buffers.of(view.value(QLatin1String("buffer")));
+  const qint64 count = integer(accessor, "count");
+  const qint64 viewOffset = std::max<qint64>(integer(view, "byteOffset"), 0);
+  const qint64 viewLength = integer(view, "byteLength");
+  const qint64 offset = std::max<qint64>(integer(accessor, "byteOffset"), 0);
+  const qint64 element = qint64(size) * components;
+  qint64 stride = integer(view, "byteStride");
+  if (stride < element) stride = element;
+  if (!data || count < 0 || viewLength < 0 || viewOffset + viewLength > data->size()) return std::nullopt;
+  if (count > 0 && offset + (count - 1) * stride + element > viewLength) return std::nullopt;
+  std::vector<float> values;
+  values.reserve(std::size_t(count * components));
+  const uchar* base = reinterpret_cast<const uchar*>(data->constData()) + viewOffset + offset;
+  for (qint64 i = 0; i < count; ++i) {
+    for (int k = 0; k < components; ++k) {
+      const uchar* at = base + i * stride + qint64(k) * size;
+      const quint32 bits = size == 1 ? at[0] : quint32(at[0]) | quint32(at[1]) << 8;
+      float value = 0;
+      switch (type) {
+        case 5120:
+          value = normalized ? std::max(float(qint8(bits)) / 127.0f, -1.0f) : float(qint8(bits));
+          break;
+        case 5121:
+          value = normalized ? float(bits) / 255.0f : float(bits);
+          break;
+        case 5122:
+          value = normalized ? std::max(float(qint16(bits)) / 32767.0f, -1.0f) : float(qint16(bits));
+          break;
+        default:
+          value = normalized ? float(bits) / 65535.0f : float(bits);
+      }
+      values.push_back(value);
+    }
+  }
+  return values;
+}
+
 }  // namespace
 
 GltfTriangles gltfTriangleLists(const QString& path) {
@@ -663,13 +813,67 @@ GltfTriangles gltfTriangleLists(const QString& path) {
   QJsonArray views = root.value(QLatin1String("bufferViews")).toArray();
   QJsonArray buffers = root.value(QLatin1String("buffers")).toArray();
   QJsonArray meshes = root.value(QLatin1String("meshes")).toArray();
-  QByteArray added;  // the index lists made here, as one more buffer
+  QByteArray added;  // the index lists and float attributes made here, as one more buffer
   bool changed = false;
+  Buffers buffersRead(*parsed, path);
+  QHash<qint64, qsizetype> floatAccessor;  // a quantized accessor's float copy
   for (const auto& [key, mesh] : namedItems(parsed->root.value(QLatin1String("meshes")))) {
     QJsonArray primitives = mesh.value(QLatin1String("primitives")).toArray();
     bool meshChanged = false;
     for (qsizetype i = 0; i < primitives.size(); ++i) {
       QJsonObject primitive = primitives.at(i).toObject();
+      QJsonObject attributes = primitive.value(QLatin1String("attributes")).toObject();
+      for (const auto& [attribute, components] : kKernelAttributes) {
+        const QJsonValue ref = attributes.value(QLatin1String(attribute));
+        const QJsonObject accessor = itemOf(parsed->root.value(QLatin1String("accessors")), ref);
+        if (!listed || !ref.isDouble() || integer(accessor, "componentType") == kFloat) continue;
+        const qint64 index = ref.toInteger();
+        if (!floatAccessor.contains(index)) {
+          const std::optional<std::vector<float>> values =
+              attributeFloats(accessor, components, parsed->root, buffersRead);
+          if (!values) {
+            result.error = QStringLiteral(
+                               "Die glTF-Datei ist beschädigt: das Netz „%1“ hat Werte (%2), die sich nicht "
+                               "lesen lassen")
+                               .arg(meshName(parsed->root, key, mesh), QLatin1String(attribute));
+            return result;
+          }
+          while (added.size() % 4 != 0) added.append('\0');
+          const qsizetype at = added.size();
+          QJsonArray low, high;
+          for (int k = 0; k < components; ++k) {
+            float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+            for (std::size_t v = std::size_t(k); v < values->size(); v += std::size_t(components)) {
+              lo = std::min(lo, (*values)[v]);
+              hi = std::max(hi, (*values)[v]);
+            }
+            low.append(values->empty() ? 0.0 : double(lo));
+            high.append(values->empty() ? 0.0 : double(hi));
+          }
+          for (const float value : *values) {
+            char bytes[4];
+            qToLittleEndian<float>(value, bytes);
+            added.append(bytes, 4);
+          }
+          views.append(QJsonObject{{QStringLiteral("buffer"), buffers.size()},
+                                   {QStringLiteral("byteOffset"), at},
+                                   {QStringLiteral("byteLength"), added.size() - at}});
+          QJsonObject copy{{QStringLiteral("bufferView"), views.size() - 1},
+                           {QStringLiteral("componentType"), kFloat},
+                           {QStringLiteral("count"), integer(accessor, "count")},
+                           {QStringLiteral("type"), accessor.value(QLatin1String("type"))}};
+          if (QLatin1String(attribute) == QLatin1String("POSITION")) {
+            copy.insert(QStringLiteral("min"), low);
+            copy.insert(QStringLiteral("max"), high);
+          }
+          accessors.append(copy);
+          floatAccessor.insert(index, accessors.size() - 1);
+        }
+        attributes.insert(QLatin1String(attribute), floatAccessor.value(index));
+        primitive.insert(QStringLiteral("attributes"), attributes);
+        primitives.replace(i, primitive);
+        meshChanged = true;
+      }
       const int mode = int(primitive.value(QLatin1String("mode")).toDouble(kTriangles));
       if (mode == kTriangles) continue;
       const QString name = meshName(parsed->root, key, mesh);
@@ -728,10 +932,37 @@ GltfTriangles gltfTriangleLists(const QString& path) {
   }
   result.note = skipped.join(QStringLiteral("; "));
   if (!changed) return result;
+  // The kernel's reader mixes up a primitive whose data lies partly in a
+  // buffer file and partly in embedded data (it reads the indices as none):
+  // the buffer files go into the copy too.
+  for (qsizetype b = 0; b < buffers.size(); ++b) {
+    QJsonObject buffer = buffers.at(b).toObject();
+    const QString uri = buffer.value(QLatin1String("uri")).toString();
+    if (uri.isEmpty() || isDataUri(uri)) continue;
+    const QByteArray* bytes = buffersRead.of(QJsonValue(b));
+    if (!bytes) {
+      result.error = QStringLiteral("Die glTF-Datei verweist auf „%1“, das sich nicht lesen lässt").arg(uri);
+      return result;
+    }
+    buffer.insert(QStringLiteral("uri"),
+                  QString::fromLatin1("data:application/octet-stream;base64," + bytes->toBase64()));
+    buffers.replace(b, buffer);
+  }
   buffers.append(
       QJsonObject{{QStringLiteral("byteLength"), added.size()},
                   {QStringLiteral("uri"),
                    QString::fromLatin1("data:application/octet-stream;base64," + added.toBase64())}});
+  if (!floatAccessor.isEmpty()) {
+    // What the extension asked of a reader is done.
+    for (const char* list : {"extensionsRequired", "extensionsUsed"}) {
+      if (!root.contains(QLatin1String(list))) continue;
+      QJsonArray names;
+      for (const QJsonValue& name : root.value(QLatin1String(list)).toArray()) {
+        if (name.toString() != QLatin1String("KHR_mesh_quantization")) names.append(name);
+      }
+      root.insert(QLatin1String(list), names);
+    }
+  }
   root.insert(QStringLiteral("meshes"), meshes);
   root.insert(QStringLiteral("accessors"), accessors);
   root.insert(QStringLiteral("bufferViews"), views);

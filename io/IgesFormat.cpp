@@ -8,11 +8,16 @@
 #include <IGESCAFControl_Reader.hxx>
 #include <IGESCAFControl_Writer.hxx>
 #include <IGESControl_Controller.hxx>
+#include <IGESData_IGESEntity.hxx>
 #include <IGESData_IGESModel.hxx>
 #include <Interface_Static.hxx>
 #include <Message_ProgressRange.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <TDocStd_Document.hxx>
+#include <TransferBRep.hxx>
+#include <Transfer_TransientProcess.hxx>
+#include <XSControl_TransferReader.hxx>
+#include <XSControl_WorkSession.hxx>
 
 #include <mutex>
 
@@ -58,8 +63,71 @@ void emptyUnreadableNames(const Handle(IGESData_IGESModel) & model) {
   }
 }
 
+enum class IgesKind { Other, Face, Solid, Curve };
+
+// Surfaces and curves inside a face are transferred as its parts; those that
+// stand on their own (subordinate status 0) become shapes of their own.
+IgesKind kindOf(const Handle(IGESData_IGESEntity) & entity) {
+  const bool independent = entity->SubordinateStatus() == 0;
+  switch (entity->TypeNumber()) {
+    case 143:  // bounded surface
+    case 144:  // trimmed surface
+    case 510:  // face
+      return IgesKind::Face;
+    case 114:
+    case 118:
+    case 120:
+    case 122:
+    case 128:
+    case 140:
+    case 190:
+    case 192:
+    case 194:
+    case 196:
+    case 198:
+      return independent ? IgesKind::Face : IgesKind::Other;
+    case 186:  // manifold solid
+      return IgesKind::Solid;
+    case 100:
+    case 102:
+    case 104:
+    case 106:
+    case 110:
+    case 112:
+    case 126:
+    case 130:
+      return independent ? IgesKind::Curve : IgesKind::Other;
+    default:
+      return IgesKind::Other;
+  }
+}
+
+// An entry counts as transferred when the transfer bound a shape to it.
+IgesTransferred transferredEntries(const IGESCAFControl_Reader& reader) {
+  IgesTransferred counts;
+  const Handle(IGESData_IGESModel) model = reader.IGESModel();
+  const Handle(Transfer_TransientProcess) process = reader.WS()->TransferReader()->TransientProcess();
+  if (model.IsNull() || process.IsNull()) return counts;
+  for (Standard_Integer i = 1; i <= model->NbEntities(); ++i) {
+    const Handle(IGESData_IGESEntity) entity = model->Entity(i);
+    if (entity.IsNull()) continue;
+    const IgesKind kind = kindOf(entity);
+    if (kind == IgesKind::Other) continue;
+    const bool lost = TransferBRep::ShapeResult(process, entity).IsNull();
+    int& total = kind == IgesKind::Face    ? counts.faces
+                 : kind == IgesKind::Solid ? counts.solids
+                                           : counts.curves;
+    int& lostOfKind = kind == IgesKind::Face    ? counts.lostFaces
+                      : kind == IgesKind::Solid ? counts.lostSolids
+                                                : counts.lostCurves;
+    ++total;
+    if (lost) ++lostOfKind;
+  }
+  return counts;
+}
+
 IgesRead read(const char* file, const Handle(TDocStd_Document) & document,
-              const Message_ProgressRange& progress) {
+              const Message_ProgressRange& progress, IgesTransferred& transferred) {
   IGESControl_Controller::Init();
   IGESCAFControl_Reader reader;
   {
@@ -71,6 +139,7 @@ IgesRead read(const char* file, const Handle(TDocStd_Document) & document,
   emptyUnreadableNames(reader.IGESModel());
   Handle(TDocStd_Document) target = document;  // the reader asks for a handle it may change
   reader.Transfer(target, progress);
+  transferred = transferredEntries(reader);
   return IgesRead::Read;
 }
 

@@ -15,6 +15,15 @@ namespace tvk::io {
 
 enum class IgesRead { Read, Unreadable, CyclicReferences };
 
+// Entries of a read file, by kind, and those of them the transfer could not
+// turn into shapes (the kernel's curve-on-surface transfer fails on damaged
+// entries, and the faces built on them are lost).
+struct IgesTransferred {
+  int faces = 0, lostFaces = 0;
+  int solids = 0, lostSolids = 0;
+  int curves = 0, lostCurves = 0;  // curves that stand on their own
+};
+
 // A writer holding the transferred document.
 class IgesWriting {
  public:
@@ -25,9 +34,9 @@ class IgesWriting {
 struct IgesFormat {
   // Reads the file into the document, names and colours included. The
   // transfer's own verdict is not given: it fails files that still hold
-  // usable shapes, so the bodies found decide.
+  // usable shapes, so the bodies found and the entries lost decide.
   IgesRead (*read)(const char* file, const Handle(TDocStd_Document) & document,
-                   const Message_ProgressRange& progress);
+                   const Message_ProgressRange& progress, IgesTransferred& transferred);
   // The document's shapes with names and colours, ready to be written; null
   // when the transfer fails.
   std::unique_ptr<IgesWriting> (*transfer)(const Handle(TDocStd_Document) & document);

@@ -17,6 +17,7 @@
 
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <Message_ProgressIndicator.hxx>
 #include <OSD_Parallel.hxx>
@@ -30,6 +31,8 @@
 #include <StepRepr_RepresentationItem.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <XSControl_WorkSession.hxx>
 
@@ -194,7 +197,8 @@ void readIges(Job& job) {
     job.result.error = QStringLiteral("IGES-Dateien können nicht gelesen werden: das IGES-Modul fehlt");
     return;
   }
-  switch (iges->read(job.file.constData(), job.document, job.range())) {
+  IgesTransferred transferred;
+  switch (iges->read(job.file.constData(), job.document, job.range(), transferred)) {
     case IgesRead::Unreadable:
       job.result.error = QStringLiteral("IGES-Datei konnte nicht gelesen werden");
       return;
@@ -204,7 +208,31 @@ void readIges(Job& job) {
     case IgesRead::Read:
       break;
   }
+  // What the transfer makes of a file whose faces all failed is the loose
+  // curves around them: no part of what the file describes.
+  if (transferred.faces > 0 && transferred.lostFaces == transferred.faces &&
+      transferred.lostSolids == transferred.solids) {
+    job.result.error =
+        transferred.faces == 1
+            ? QStringLiteral("Die IGES-Datei ist beschädigt: ihre einzige Fläche ließ sich nicht übertragen")
+            : QStringLiteral("Die IGES-Datei ist beschädigt: keine ihrer %1 Flächen ließ sich übertragen")
+                  .arg(transferred.faces);
+    return;
+  }
   collectXcafBodies(job.document, job.result);
+  QStringList lost;
+  const auto count = [&](int of, int total, const char* one, const char* many) {
+    if (of > 0)
+      lost.append(
+          QStringLiteral("%1 von %2 %3").arg(of).arg(total).arg(QString::fromUtf8(total == 1 ? one : many)));
+  };
+  count(transferred.lostFaces, transferred.faces, "Fläche", "Flächen");
+  count(transferred.lostSolids, transferred.solids, "Volumenkörper", "Volumenkörpern");
+  count(transferred.lostCurves, transferred.curves, "Kurve", "Kurven");
+  if (job.result.ok && !lost.isEmpty()) {
+    job.result.note = lost.join(QStringLiteral(", ")) + QStringLiteral(" ließen sich nicht übertragen");
+    job.result.details.append(job.result.note);
+  }
 }
 
 constexpr qint64 kStlHeaderBytes = 84;
@@ -483,6 +511,15 @@ void readStl(Job& job) {
   copy.restoreNames(job.result, job.path);
 }
 
+bool hasTriangles(const TopoDS_Shape& shape) {
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location);
+    if (!mesh.IsNull() && mesh->NbTriangles() > 0) return true;
+  }
+  return false;
+}
+
 void readMeshScene(Job& job) {
   bool read = false;
   ReaderCopy text;
@@ -525,6 +562,25 @@ void readMeshScene(Job& job) {
   }
   collectXcafBodies(job.document, job.result);
   text.restoreNames(job.result, job.path);
+  // The kernel keeps a mesh whose data it does not take as a body without
+  // triangles, which no export writes: such bodies are left out and named,
+  // so that the bodies reported are the bodies written.
+  QStringList empty;
+  job.result.bodies.removeIf([&](const ImportedBody& body) {
+    if (hasTriangles(body.shape)) return false;
+    empty.append(QStringLiteral("„%1“").arg(body.name));
+    return true;
+  });
+  if (!empty.isEmpty()) {
+    const QString skipped =
+        QStringLiteral("Netze ohne lesbare Dreiecke übersprungen: ") + empty.join(QStringLiteral(", "));
+    note = note.isEmpty() ? skipped : note + QStringLiteral("; ") + skipped;
+    if (job.result.bodies.isEmpty()) {
+      job.result.ok = false;
+      job.result.error =
+          job.result.format + QStringLiteral("-Datei enthält keine lesbaren Dreiecke (") + skipped + ')';
+    }
+  }
   if (job.result.ok) job.result.note = note;
 }
 

@@ -30,7 +30,7 @@ Ceiling& ceiling() {
 
 // The address space the process holds now; -1 where the system does not say.
 // Read with plain system calls: every blob of a part file passes here.
-qint64 addressSpaceInUse() {
+qint64 addressSpaceNow() {
   const int file = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
   if (file < 0) return -1;
   char text[64];
@@ -44,7 +44,7 @@ qint64 addressSpaceInUse() {
 }
 
 void applyCeiling(Ceiling& c) {
-  const qint64 inUse = addressSpaceInUse();
+  const qint64 inUse = addressSpaceNow();
   if (inUse < 0) return;
   rlimit limit = c.original;
   const rlim_t wanted = rlim_t(inUse) + rlim_t(c.budgets);
@@ -54,6 +54,14 @@ void applyCeiling(Ceiling& c) {
 #endif
 
 }  // namespace
+
+qint64 addressSpaceInUse() {
+#if defined(Q_OS_UNIX)
+  return addressSpaceNow();
+#else
+  return -1;
+#endif
+}
 
 qint64 readerBudget(qint64 inputBytes) {
   const qint64 cap = (std::numeric_limits<qint64>::max() - kBaseAllowance) / kPerInputByte;

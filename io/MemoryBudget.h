@@ -15,6 +15,10 @@ namespace tvk::io {
 // sound files need (STEP models take about 20 times their text).
 qint64 readerBudget(qint64 inputBytes);
 
+// The address space the process holds now, in bytes; -1 where the system
+// does not say.
+qint64 addressSpaceInUse();
+
 // While an object lives, the process's address space may grow by at most its
 // bytes (on top of the budgets of other readers running at the same time).
 // The ceiling is the process's own, so an allocation on another thread can fail

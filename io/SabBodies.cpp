@@ -9,6 +9,7 @@
 #include <Standard_Failure.hxx>
 #include <gp_Trsf.hxx>
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -31,12 +32,23 @@ TopoDS_Shape scaledBody(SabContext& context, const SabRecord& body) {
 
 }  // namespace
 
-std::vector<ImportedBody> readSab(const QByteArray& data, QString* note, QStringList* skipped) {
+std::vector<ImportedBody> readSab(const QByteArray& data, QString* note, QStringList* skipped,
+                                  SabBodyLimit* limit) {
   std::vector<ImportedBody> bodies;
   try {
     SabStream stream;
     stream.data = QByteArrayView(data);
     parseSab(stream);
+    if (limit) {
+      limit->records = std::count_if(stream.records.begin(), stream.records.end(),
+                                     [](const SabRecord& record) { return record.type == "body"; });
+      if (limit->records > limit->most) {
+        const QString refusal = QStringLiteral("Mehr als %1 Körper").arg(limit->most);
+        if (note) *note = refusal;
+        if (skipped) *skipped = QStringList{refusal};
+        return bodies;
+      }
+    }
     SabContext context(stream);
     for (const SabRecord& record : stream.records) {
       if (record.type != "body") continue;

@@ -247,7 +247,9 @@ void FilesModule::addImportedBodies(const io::ImportResult& result, const QStrin
   context_.viewer()->fitAll(true);
   QString text = QStringLiteral("%1: %2 Körper importiert").arg(result.format).arg(result.bodies.size());
   if (result.mesh) text += QStringLiteral(" (Netzkörper)");
-  context_.showToast(text, false);
+  // What the reader left out is told as the conversion tells it.
+  if (!result.note.isEmpty()) text += QStringLiteral(" – Hinweis: ") + result.note;
+  context_.showToast(text, !result.note.isEmpty());
 }
 
 void FilesModule::importFile(const QString& path) {

@@ -2,6 +2,7 @@
 // killed export: it ends with a German message and harms no file.
 #include "tests/app/Fixtures.h"
 #include "tests/app/TarvikProcess.h"
+#include "tests/support/FusionFixtures.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,6 +13,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -236,6 +240,155 @@ TEST(HostileRun, GltfNodeCyclesEndEveryRunWithTheCause) {
   EXPECT_TRUE(window.err.contains(QStringLiteral("Fehler: ")) && window.err.contains(cyclic))
       << window.err.toStdString();
   EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("bild.png"))));
+}
+
+// A glTF file of one triangle whose buffer (or, with image set, whose one
+// image) lies at the URI given.
+QByteArray gltfReferring(const QString& uri, bool image = false) {
+  const QString triangle = QStringLiteral(
+      "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAABAAIA");
+  QJsonObject gltf{
+      {"asset", QJsonObject{{"version", "2.0"}}},
+      {"buffers", QJsonArray{QJsonObject{{"byteLength", 42}, {"uri", image ? triangle : uri}}}},
+      {"bufferViews", QJsonArray{QJsonObject{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 36}},
+                                 QJsonObject{{"buffer", 0}, {"byteOffset", 36}, {"byteLength", 6}}}},
+      {"accessors",
+       QJsonArray{QJsonObject{{"bufferView", 0},
+                              {"componentType", 5126},
+                              {"count", 3},
+                              {"type", "VEC3"},
+                              {"min", QJsonArray{0, 0, 0}},
+                              {"max", QJsonArray{1, 1, 0}}},
+                  QJsonObject{{"bufferView", 1}, {"componentType", 5123}, {"count", 3}, {"type", "SCALAR"}}}},
+      {"meshes", QJsonArray{QJsonObject{
+                     {"primitives", QJsonArray{QJsonObject{{"attributes", QJsonObject{{"POSITION", 0}}},
+                                                           {"indices", 1}}}}}}},
+      {"nodes", QJsonArray{QJsonObject{{"mesh", 0}}}},
+      {"scenes", QJsonArray{QJsonObject{{"nodes", QJsonArray{0}}}}},
+      {"scene", 0}};
+  if (image) gltf.insert("images", QJsonArray{QJsonObject{{"uri", uri}}});
+  return QJsonDocument(gltf).toJson();
+}
+
+// A Fusion archive of entries body entries, each a blob of bodies records.
+QByteArray fusionOfManyBodies(int entries, int bodies, bool empty) {
+  const QByteArray blob = sabSharedBodies(bodies, empty);
+  ArchiveEntries archive;
+  for (int i = 0; i < entries; ++i)
+    archive.emplace_back(QStringLiteral("FusionAssetName[Active]/Breps.BlobParts/body%1.smb").arg(i), blob);
+  return zipArchive(archive);
+}
+
+QString regression(const char* target, const char* name) {
+  return QStringLiteral(TVK_SOURCE_DIR "/fuzz/regressions/%1/%2")
+      .arg(QLatin1String(target), QLatin1String(name));
+}
+
+// Foreign files that lost data, refer outside their folder or ask without end,
+// converted alone and in a batch: the line the run prints and its status. A
+// file read in part says what it lost; the bodies it reports are the bodies
+// written.
+TEST(HostileRun, ForeignFilesSayWhatTheyLoseOrAreRefused) {
+  TempDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("modell")));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("stapel")));
+  // The bytes of a triangle beside the folder of the glTF files that name it.
+  const QString secret =
+      dir.write(QStringLiteral("geheim.bin"),
+                QByteArray::fromBase64("AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAABAAIA"));
+  ASSERT_TRUE(QFile::link(secret, dir.file(QStringLiteral("modell/verweis.bin"))));
+  const auto refers = [](const QString& uri) {
+    return QStringLiteral(
+               "Fehler: Die glTF-Datei verweist auf „%1“: gelesen werden nur Dateien in ihrem eigenen Ordner "
+               "und eingebettete Daten")
+        .arg(uri);
+  };
+  // The damage hides some faces from the parser already; those it finds all fail.
+  const auto igesLost = [](int faces) {
+    return faces == 1
+               ? QStringLiteral(
+                     "Fehler: Die IGES-Datei ist beschädigt: ihre einzige Fläche ließ sich nicht übertragen")
+               : QStringLiteral(
+                     "Fehler: Die IGES-Datei ist beschädigt: keine ihrer %1 Flächen ließ sich "
+                     "übertragen")
+                     .arg(faces);
+  };
+  struct Case {
+    QString input;
+    int code;
+    QString line;    // in the output or the error stream
+    int meshes = 0;  // meshes in the written glTF file, where one is written
+  };
+  const QString model = dir.file(QStringLiteral("modell/"));
+  const Case cases[] = {
+      {regression("import_iges", "iges-kaputtes-verzeichnis.igs"), 1, igesLost(2)},
+      {regression("import_iges", "iges-kaputt-2.igs"), 1, igesLost(1)},
+      {regression("import_iges", "iges-kaputt-3.igs"), 1, igesLost(2)},
+      {regression("import_gltf", "gltf-quantisiert-gemischt.gltf"), 0, QStringLiteral("glTF: 2 Körper"), 2},
+      {regression("import_glb", "gltf-quantisiert-schraube.glb"), 0, QStringLiteral("glTF: 1 Körper"), 1},
+      {regression("import_glb", "gltf-meshopt-schraube.glb"), 1,
+       QStringLiteral("Fehler: Die glTF-Datei verlangt die Erweiterung „EXT_meshopt_compression“, die Tarvik "
+                      "nicht lesen "
+                      "kann")},
+      {dir.write("modell/eltern.gltf", gltfReferring("../geheim.bin")), 1, refers("../geheim.bin")},
+      {dir.write("modell/prozent.gltf", gltfReferring("%2E%2E/geheim.bin")), 1, refers("%2E%2E/geheim.bin")},
+      {dir.write("modell/absolut.gltf", gltfReferring(secret)), 1, refers(secret)},
+      {dir.write("modell/geraet.gltf", gltfReferring("/dev/zero")), 1, refers("/dev/zero")},
+      {dir.write("modell/schema.gltf", gltfReferring("file://" + secret)), 1, refers("file://" + secret)},
+      {dir.write("modell/verweis.gltf", gltfReferring("verweis.bin")), 1, refers("verweis.bin")},
+      {dir.write("modell/bild.gltf", gltfReferring(secret, true)), 1, refers(secret)},
+      // Far more bodies than any design holds, sharing one box each, and many
+      // entries of bodies that hold nothing.
+      {dir.write("viele-koerper.f3d", fusionOfManyBodies(12, 2500, false)), 1,
+       QStringLiteral("Fehler: Die Fusion-Datei wird nicht gelesen: der Eintrag "
+                      "„FusionAssetName[Active]/Breps.BlobParts/body0.smb“ enthält 2500 Körper, mehr als die "
+                      "höchstens 2000 je Eintrag")},
+      {dir.write("viele-eintraege.f3d", fusionOfManyBodies(6, 2000, true)), 1,
+       QStringLiteral("Fehler: Die Fusion-Datei wird nicht gelesen: sie enthält mehr als die höchstens 10000 "
+                      "Körper je Datei")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.toStdString());
+    const QString output = dir.file(QStringLiteral("aus.gltf"));
+    QFile::remove(output);
+    QElapsedTimer clock;
+    clock.start();
+    const TarvikRun run = runTarvik({QStringLiteral("--convert"), c.input + QStringLiteral(":") + output});
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(run.code, c.code) << run.err.toStdString();
+    EXPECT_TRUE((run.out + run.err).contains(c.line)) << (run.out + run.err).toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Hinweis"))) << run.out.toStdString();
+    if (c.code != 0) {
+      EXPECT_FALSE(QFileInfo::exists(output));
+      if (!c.input.startsWith(model))
+        QFile::copy(c.input, dir.file(QStringLiteral("stapel/") + QFileInfo(c.input).fileName()));
+      continue;
+    }
+    const QJsonObject written = QJsonDocument::fromJson(readAll(output)).object();
+    EXPECT_EQ(written.value("meshes").toArray().size(), c.meshes);
+  }
+  // The batch reads each refused file as the conversion does (the glTF files
+  // are left out: copied, they refer to other places).
+  const TarvikRun batch =
+      runTarvik({QStringLiteral("--batch"), dir.file(QStringLiteral("stapel")) + QStringLiteral(":") +
+                                                dir.path() + QStringLiteral(":stl")});
+  EXPECT_EQ(batch.code, 1);
+  for (const Case& c : cases) {
+    if (c.code == 0 || c.input.startsWith(model)) continue;
+    EXPECT_TRUE(batch.out.contains(
+        QStringLiteral("FEHL %1 – %2")
+            .arg(QFileInfo(c.input).fileName(), c.line.mid(QStringLiteral("Fehler: ").size()))))
+        << batch.out.toStdString();
+  }
+  // The sound file the damaged ones were made from: one body, its three faces, nothing lost.
+  const TarvikRun sound =
+      runTarvik({QStringLiteral("--convert"),
+                 QStringLiteral(TVK_SOURCE_DIR "/fuzz/seeds/import_iges/iges-zylinder-heil.igs:") +
+                     dir.file(QStringLiteral("heil.step"))});
+  EXPECT_EQ(sound.code, 0) << sound.err.toStdString();
+  EXPECT_TRUE(sound.out.contains(QStringLiteral("IGES: 1 Körper"))) << sound.out.toStdString();
+  EXPECT_TRUE(sound.out.contains(QStringLiteral(": 3 Flächen"))) << sound.out.toStdString();
+  EXPECT_FALSE(sound.out.contains(QStringLiteral("Hinweis"))) << sound.out.toStdString();
 }
 
 // A mesh export that would need more triangles than the meshing budget holds

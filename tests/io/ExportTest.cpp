@@ -217,6 +217,140 @@ TEST(ExportFront, MeshFormatsRoundTrip) {
   }
 }
 
+namespace {
+
+// The glTF file written for the box, its float positions quantized to one
+// integer type (KHR_mesh_quantization): the integers span the box's largest
+// extent, and the node's scale and translation carry them back to metres.
+QByteArray quantized(const QString& path, int componentType, bool normalized, double* step) {
+  QJsonObject root = QJsonDocument::fromJson(tvk::test::readAll(path)).object();
+  QJsonArray accessors = root.value("accessors").toArray();
+  QJsonArray views = root.value("bufferViews").toArray();
+  QJsonArray buffers = root.value("buffers").toArray();
+  QJsonArray meshes = root.value("meshes").toArray();
+  QJsonObject mesh = meshes.at(0).toObject();
+  QJsonArray primitives = mesh.value("primitives").toArray();
+  // The positions of each primitive (the writer gives each face one).
+  std::vector<std::vector<double>> positions;
+  for (const QJsonValue& primitive : primitives) {
+    const QJsonObject position =
+        accessors.at(primitive.toObject().value("attributes").toObject().value("POSITION").toInt())
+            .toObject();
+    const QJsonObject view = views.at(position.value("bufferView").toInt()).toObject();
+    const QString uri = buffers.at(view.value("buffer").toInt()).toObject().value("uri").toString();
+    const QByteArray data = uri.startsWith("data:")
+                                ? QByteArray::fromBase64(uri.mid(uri.indexOf(',') + 1).toLatin1())
+                                : tvk::test::readAll(QFileInfo(path).absolutePath() + '/' + uri);
+    const qsizetype start = view.value("byteOffset").toInt() + position.value("byteOffset").toInt();
+    const int stride = std::max(view.value("byteStride").toInt(), 12);
+    std::vector<double> p;
+    for (int i = 0; i < position.value("count").toInt(); ++i) {
+      for (int k = 0; k < 3; ++k) {
+        float value;
+        std::memcpy(&value, data.constData() + start + qsizetype(i) * stride + 4 * k, 4);
+        p.push_back(value);
+      }
+    }
+    positions.push_back(p);
+  }
+  double low[3] = {1e30, 1e30, 1e30}, high[3] = {-1e30, -1e30, -1e30}, span = 0;
+  for (const std::vector<double>& p : positions) {
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      low[i % 3] = std::min(low[i % 3], p[i]);
+      high[i % 3] = std::max(high[i % 3], p[i]);
+    }
+  }
+  for (int k = 0; k < 3; ++k) span = std::max(span, high[k] - low[k]);
+  // The integer range of the type; the decoded value of integer q is q / unit.
+  const bool isSigned = componentType == 5120 || componentType == 5122;
+  const int size = componentType <= 5121 ? 1 : 2;
+  const double most = size == 1 ? (isSigned ? 127 : 255) : (isSigned ? 32767 : 65535);
+  const double least = isSigned ? -most : 0;
+  const double unit = normalized ? most : 1;
+  const double scale = span * unit / (most - least);
+  *step = span / (most - least);
+  QByteArray packed;
+  for (qsizetype n = 0; n < primitives.size(); ++n) {
+    const std::vector<double>& p = positions[std::size_t(n)];
+    const qsizetype at = packed.size();
+    for (std::size_t i = 0; i < p.size(); i += 3) {
+      QByteArray element(8, '\0');  // vertex attributes align to four bytes
+      for (int k = 0; k < 3; ++k) {
+        const auto q = qint32(std::lround((p[i + std::size_t(k)] - low[k]) / scale * unit + least));
+        for (int b = 0; b < size; ++b) element[k * size + b] = char((q >> (8 * b)) & 0xFF);
+      }
+      packed += element;
+    }
+    views.append(QJsonObject{{"buffer", buffers.size()},
+                             {"byteOffset", at},
+                             {"byteLength", packed.size() - at},
+                             {"byteStride", 8}});
+    QJsonObject replaced{{"bufferView", views.size() - 1},
+                         {"componentType", componentType},
+                         {"count", qint64(p.size() / 3)},
+                         {"type", "VEC3"}};
+    if (normalized) replaced.insert("normalized", true);
+    accessors.append(replaced);
+    QJsonObject primitive = primitives.at(n).toObject();
+    QJsonObject attributes = primitive.value("attributes").toObject();
+    attributes.insert("POSITION", accessors.size() - 1);
+    primitive.insert("attributes", attributes);
+    primitives.replace(n, primitive);
+  }
+  buffers.append(
+      QJsonObject{{"byteLength", packed.size()},
+                  {"uri", QString::fromLatin1("data:application/octet-stream;base64," + packed.toBase64())}});
+  mesh.insert("primitives", primitives);
+  meshes.replace(0, mesh);
+  // p = translation + scale × q / unit, with q = least at the low corner.
+  const double shift = scale * least / unit;
+  QJsonArray nodes = root.value("nodes").toArray();
+  QJsonObject node = nodes.at(0).toObject();
+  node.insert("scale", QJsonArray{scale, scale, scale});
+  node.insert("translation", QJsonArray{low[0] - shift, low[1] - shift, low[2] - shift});
+  nodes.replace(0, node);
+  root.insert("nodes", nodes);
+  root.insert("accessors", accessors);
+  root.insert("bufferViews", views);
+  root.insert("buffers", buffers);
+  root.insert("meshes", meshes);
+  root.insert("extensionsUsed", QJsonArray{"KHR_mesh_quantization"});
+  root.insert("extensionsRequired", QJsonArray{"KHR_mesh_quantization"});
+  return QJsonDocument(root).toJson();
+}
+
+}  // namespace
+
+// The box written as glTF and quantized to each integer type the extension
+// allows for positions reads back as the plain file does: its volume within
+// what moving each face by the quantization step can change (the box's area
+// times the step).
+TEST(ExportFront, QuantizedGltfReadsBackLikeThePlainFile) {
+  TempDir dir;
+  const QString plainPath = exported(dir, "plain.gltf", {box("Klotz", 100)});
+  const auto plain = tvk::io::importShapes(plainPath);
+  ASSERT_TRUE(plain.ok) << plain.error.toStdString();
+  const double volume = tvk::test::measure(plain.bodies[0].shape).volume;
+  EXPECT_NEAR(volume, 6000, 1e-2);
+  const double area = 2 * (10 * 20 + 20 * 30 + 10 * 30);
+  for (const int type : {5120, 5121, 5122, 5123}) {
+    for (const bool normalized : {true, false}) {
+      SCOPED_TRACE(type * 10 + normalized);
+      double step = 0;
+      const QByteArray bytes = quantized(plainPath, type, normalized, &step);
+      const auto r = tvk::io::importShapes(dir.write("quantisiert.gltf", bytes));
+      ASSERT_TRUE(r.ok) << r.error.toStdString();
+      ASSERT_EQ(r.bodies.size(), 1);
+      EXPECT_TRUE(r.note.isEmpty()) << r.note.toStdString();
+      // The step in millimetres.
+      EXPECT_NEAR(tvk::test::measure(r.bodies[0].shape).volume, volume, area * step * 1000 + 1e-2);
+      const auto m = tvk::test::meshBounds(r.bodies[0].shape);
+      EXPECT_NEAR(m.min.X(), 100, step * 1000);
+      EXPECT_NEAR(m.dz(), 30, 2 * step * 1000);
+    }
+  }
+}
+
 TEST(ExportFront, PlyListsVerticesNormalsColoursAndTriangles) {
   TempDir dir;
   const QByteArray ply = tvk::test::readAll(exported(dir, "p.ply", {box("A", 0, 1, 0.5, 0), box("B", 50)}));

@@ -46,6 +46,14 @@ QByteArray sabBoxesAndSheets(int solids, int sheets) {
   return m.write();
 }
 
+QByteArray sabSharedBodies(int count, bool empty) {
+  SabModel m;
+  const std::int64_t box = empty ? -1 : m.lump({m.shell(sabBoxFaces(m, {0, 0, 0}, {10, 10, 10}))});
+  for (int i = 0; i < count; ++i)
+    m.body(empty ? std::vector<std::int64_t>{} : std::vector<std::int64_t>{box});
+  return m.write();
+}
+
 QByteArray fusionDesign(const QByteArray& blob, bool stored) {
   return zipArchive({{QStringLiteral("Previews/preview.png"), previewPng()},
                      {QStringLiteral("Manifest.dat"), QByteArrayLiteral("Tarvik Testdaten")},

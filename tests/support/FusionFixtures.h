@@ -22,6 +22,10 @@ QByteArray previewPng(int width = 96, int height = 64);
 // and sheets squares (planar sheets beside them), each a body of its own.
 QByteArray sabBoxesAndSheets(int solids, int sheets);
 
+// One blob of count body records that cost a few bytes each: all share one
+// box of edge 10, or, with empty set, hold nothing at all.
+QByteArray sabSharedBodies(int count, bool empty);
+
 // A design as the program meets it: a preview and one body entry "body.smb".
 QByteArray fusionDesign(const QByteArray& blob, bool stored = false);
 
