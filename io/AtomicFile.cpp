@@ -46,14 +46,15 @@ int syncToDisk(int handle) {
 }
 
 // A renamed file's new name reaches the disk with its folder's entry.
-void syncFolder(const QString& folder) {
+void syncFolderOf(const QString& path) {
 #if !defined(Q_OS_WIN)
+  const QString folder = QFileInfo(path).absolutePath();
   const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (handle < 0) return;
   ::fsync(handle);
   ::close(handle);
 #else
-  Q_UNUSED(folder);
+  Q_UNUSED(path);
 #endif
 }
 
@@ -121,14 +122,14 @@ bool AtomicFile::finish(QString* error) {
   return true;
 }
 
-bool AtomicFile::commit(QString* error) {
+bool AtomicFile::commit(QString* error, bool syncFolder) {
   if (!finish(error)) return false;
   std::error_code code;
   std::filesystem::rename(nativePath(temporary_), nativePath(path_), code);
   if (code) return fail(error, code.value());
   temporary_.clear();
   finished_ = false;
-  syncFolder(QFileInfo(path_).absolutePath());
+  if (syncFolder) syncFolderOf(path_);
   return true;
 }
 
@@ -161,8 +162,11 @@ bool writeFilesAtomic(const std::vector<FileBytes>& files, QString* error) {
       return fail(entry.path);
     written.push_back(std::move(file));
   }
+  // The renames follow one another directly: they are the only moment a mix
+  // of old and new files exists.
   for (std::size_t i = 0; i < written.size(); ++i)
-    if (!written[i]->commit(&cause)) return fail(files[i].path);
+    if (!written[i]->commit(&cause, false)) return fail(files[i].path);
+  for (const FileBytes& entry : files) syncFolderOf(entry.path);
   return true;
 }
 

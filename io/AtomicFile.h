@@ -37,8 +37,10 @@ class AtomicFile {
   // Forces what was written, by write() or by another program, to the disk;
   // the file stays under its temporary name. commit() does this on its own.
   bool finish(QString* error = nullptr);
-  // Renames the finished temporary over the path.
-  bool commit(QString* error = nullptr);
+  // Renames the finished temporary over the path. The folder's new entry is
+  // forced to the disk too, unless the caller does that itself after several
+  // renames (syncFolder false), so that nothing slow stands between them.
+  bool commit(QString* error = nullptr, bool syncFolder = true);
   void discard();
 
  private:

@@ -215,11 +215,13 @@ QStringList folderMarks(const QString& folder, const QString& watched) {
 }
 
 // Runs each folder's program (args with "%o" for the folder) and kills it
-// `delay(i)` ms after its first mark; runs that end before are left to end.
-void runAndKill(const QStringList& folders, const QString& target, const QStringList& args,
-                const std::function<int()>& delay, int parallel) {
+// `delay()` ms after its first mark; runs that end before are left to end.
+// Returns how many were killed after their first mark.
+int runAndKill(const QStringList& folders, const QString& target, const QStringList& args,
+               const std::function<int()>& delay, int parallel) {
   QElapsedTimer clock;
   clock.start();
+  int killed = 0;
   for (qsizetype first = 0; first < folders.size(); first += parallel) {
     std::vector<KilledRun> runs;
     for (qsizetype i = first; i < std::min(folders.size(), first + parallel); ++i) {
@@ -229,12 +231,16 @@ void runAndKill(const QStringList& folders, const QString& target, const QString
       run.marks = folderMarks(run.folder, run.watched);
       run.delay = delay();
       run.process = std::make_unique<QProcess>();
+      // The environment of runWithWindow: the test's own display settings go.
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      for (const char* name :
+           {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "TARVIK_GL", "GALLIUM_DRIVER"})
+        env.remove(QString::fromLatin1(name));
       for (const QString& entry : windowEnv()) env.insert(entry.section('=', 0, 0), entry.section('=', 1));
       env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.folder + QStringLiteral("-config"));
       run.process->setProcessEnvironment(env);
       run.process->setStandardOutputFile(QProcess::nullDevice());
-      run.process->setStandardErrorFile(QProcess::nullDevice());
+      run.process->setStandardErrorFile(run.folder + QStringLiteral("-stderr.txt"));
       QStringList runArgs;
       for (const QString& arg : args) runArgs << QString(arg).replace(QStringLiteral("%o"), run.folder);
       run.process->start(QStringLiteral(TVK_TARVIK_EXE), runArgs);
@@ -249,6 +255,7 @@ void runAndKill(const QStringList& folders, const QString& target, const QString
         if (run.killAt < 0 && folderMarks(run.folder, run.watched) != run.marks)
           run.killAt = clock.elapsed() + run.delay;
         if (run.killAt >= 0 && clock.elapsed() >= run.killAt) {
+          ++killed;
           run.process->kill();
           run.process->waitForFinished(10000);
         }
@@ -260,6 +267,7 @@ void runAndKill(const QStringList& folders, const QString& target, const QString
       run.process->waitForFinished(10000);
     }
   }
+  return killed;
 }
 
 TEST(OutputRun, KilledTurntableLeavesTheEarlierOrTheWholeNewVideo) {
@@ -273,7 +281,7 @@ TEST(OutputRun, KilledTurntableLeavesTheEarlierOrTheWholeNewVideo) {
   for (int i = 0; i < kRuns; ++i)
     folders << dir.write(QStringLiteral("lauf%1/dreh.mp4").arg(i), earlier).section('/', 0, -2);
   // ffmpeg encodes the three seconds in well under two.
-  runAndKill(
+  const int killed = runAndKill(
       folders, QStringLiteral("dreh.mp4"),
       {part, QStringLiteral("--turntable"), QStringLiteral("%o/dreh.mp4")},
       [] { return QRandomGenerator::global()->bounded(1500); }, 10);
@@ -284,10 +292,13 @@ TEST(OutputRun, KilledTurntableLeavesTheEarlierOrTheWholeNewVideo) {
       ++kept;
       continue;
     }
-    EXPECT_NEAR(videoSeconds(video), 3.0, 0.05) << video.toStdString() << " " << QFileInfo(video).size();
+    EXPECT_NEAR(videoSeconds(video), 3.0, 0.05)
+        << video.toStdString() << " " << QFileInfo(video).size() << "\n"
+        << readAll(folder + QStringLiteral("-stderr.txt")).toStdString();
     ++replaced;
   }
-  std::cout << "kept " << kept << ", replaced " << replaced << " of " << kRuns << '\n';
+  std::cout << "kept " << kept << ", replaced " << replaced << " of " << kRuns << "; " << killed
+            << " killed after they began to write\n";
 }
 
 // The PDFs' text as poppler reads it, and the CSV's bytes.
@@ -328,13 +339,13 @@ TEST(OutputRun, KilledDrawingExportLeavesOneWholeSet) {
   for (int i = 0; i < kRuns; ++i) {
     const QString folder = dir.file(QStringLiteral("lauf%1").arg(i));
     QDir().mkpath(folder);
-    for (const QString name :
+    for (const QString& name :
          {QStringLiteral("d.pdf"), QStringLiteral("d_Pruefplan.pdf"), QStringLiteral("d_Pruefplan.csv")})
       QFile::copy(earlier + '/' + name, folder + '/' + name);
     folders << folder;
   }
   // The three files are written within a few hundred milliseconds of the first.
-  runAndKill(
+  const int killed = runAndKill(
       folders, QStringLiteral("d.pdf"),
       {newPart, QStringLiteral("--drawing"), QStringLiteral("--drawing-export"), QStringLiteral("%o/d.pdf")},
       [] { return QRandomGenerator::global()->bounded(400); }, 10);
@@ -357,9 +368,12 @@ TEST(OutputRun, KilledDrawingExportLeavesOneWholeSet) {
                     << ", table "
                     << (set[2] == earlierSet[2] ? "old"
                         : set[2] == newSet[2]   ? "new"
-                                                : "cut");
+                                                : "cut")
+                    << "\n"
+                    << readAll(folder + QStringLiteral("-stderr.txt")).toStdString();
   }
-  std::cout << "kept " << kept << ", replaced " << replaced << " of " << kRuns << '\n';
+  std::cout << "kept " << kept << ", replaced " << replaced << " of " << kRuns << "; " << killed
+            << " killed after they began to write\n";
 }
 
 }  // namespace
