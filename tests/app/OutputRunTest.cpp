@@ -21,10 +21,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+
+#include <unistd.h>
 
 namespace tvk::test {
 namespace {
@@ -243,6 +246,9 @@ int runAndKill(const QStringList& folders, const QString& target, const QStringL
       run.process->setStandardErrorFile(run.folder + QStringLiteral("-stderr.txt"));
       QStringList runArgs;
       for (const QString& arg : args) runArgs << QString(arg).replace(QStringLiteral("%o"), run.folder);
+      // A group of its own: the kill ends the run with the programs it started,
+      // as a terminal's or a session's end would.
+      run.process->setChildProcessModifier([] { ::setpgid(0, 0); });
       run.process->start(QStringLiteral(TVK_TARVIK_EXE), runArgs);
       runs.push_back(std::move(run));
     }
@@ -256,14 +262,14 @@ int runAndKill(const QStringList& folders, const QString& target, const QStringL
           run.killAt = clock.elapsed() + run.delay;
         if (run.killAt >= 0 && clock.elapsed() >= run.killAt) {
           ++killed;
-          run.process->kill();
+          ::kill(-pid_t(run.process->processId()), SIGKILL);
           run.process->waitForFinished(10000);
         }
       }
       QThread::msleep(1);
     }
     for (KilledRun& run : runs) {
-      run.process->kill();
+      if (run.process->state() != QProcess::NotRunning) ::kill(-pid_t(run.process->processId()), SIGKILL);
       run.process->waitForFinished(10000);
     }
   }
