@@ -5,6 +5,8 @@
 #include "app/view/ImageFile.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
+#include "io/AtomicFile.h"
+#include "io/WriteFailure.h"
 
 #include <Bnd_Box.hxx>
 #include <Graphic3d_Camera.hxx>
@@ -14,9 +16,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
+
+#if defined(Q_OS_LINUX)
+#include <csignal>
+
+#include <sys/prctl.h>
+#endif
 
 namespace tvk::app {
 
@@ -86,10 +95,44 @@ gp_Pnt turnCentre(const Viewer& viewer) {
   return gp_Pnt((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
 }
 
+QString videoFailed(const QString& cause) {
+  return QStringLiteral("Video konnte nicht geschrieben werden: ") + cause;
+}
+
+// Ends ffmpeg with this process, so that a run that is killed leaves no
+// encoder writing on behind it.
+void endWithParent(QProcess& process) {
+#if defined(Q_OS_LINUX)
+  process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#else
+  Q_UNUSED(process);
+#endif
+}
+
+// Runs one of ffmpeg's programs to its end; the error text is empty on a
+// normal exit with status 0.
+QString runTool(QProcess& tool, const QString& program, const QStringList& arguments, QByteArray* output) {
+  endWithParent(tool);
+  tool.start(program, arguments, QIODevice::ReadWrite);
+  if (!tool.waitForStarted(kStartMs))
+    return program + QStringLiteral(" nicht gefunden (sudo apt install ffmpeg)");
+  // Nothing is typed into it; end of input keeps it from waiting for keys.
+  tool.closeWriteChannel();
+  const bool finished = tool.waitForFinished(kFinishMs);
+  if (!finished) {
+    tool.kill();
+    tool.waitForFinished();
+  }
+  if (output) *output = tool.readAllStandardOutput();
+  if (!finished || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    return program + QStringLiteral(": ") + QString::fromLocal8Bit(tool.readAllStandardError()).trimmed();
+  return {};
+}
+
 QString runFfmpeg(const QString& framesDir, const QString& outputPath) {
   QProcess ffmpeg;
-  // The output path is absolute, so that a name beginning with "-" is never
-  // read as an option.
+  // The path is absolute, so that a name beginning with "-" is never read as
+  // an option; the container is named, as the temporary's name does not.
   const QStringList arguments = {QStringLiteral("-y"),
                                  QStringLiteral("-loglevel"),
                                  QStringLiteral("error"),
@@ -103,19 +146,84 @@ QString runFfmpeg(const QString& framesDir, const QString& outputPath) {
                                  QStringLiteral("yuv420p"),
                                  QStringLiteral("-crf"),
                                  QStringLiteral("20"),
+                                 QStringLiteral("-f"),
+                                 QStringLiteral("mp4"),
                                  QFileInfo(outputPath).absoluteFilePath()};
-  ffmpeg.start(QStringLiteral("ffmpeg"), arguments, QIODevice::ReadWrite);
-  if (!ffmpeg.waitForStarted(kStartMs))
-    return QStringLiteral("ffmpeg nicht gefunden (sudo apt install ffmpeg)");
-  // Nothing is typed into it; end of input keeps it from waiting for keys.
-  ffmpeg.closeWriteChannel();
-  const bool finished = ffmpeg.waitForFinished(kFinishMs);
-  if (!finished) {
-    ffmpeg.kill();
-    ffmpeg.waitForFinished();
+  return runTool(ffmpeg, QStringLiteral("ffmpeg"), arguments, nullptr);
+}
+
+// An MP4 whose top-level boxes run exactly to the end of the file and that
+// holds both the movie's description ("moov") and its data ("mdat"); a file
+// cut short, or one whose encoder never wrote the description, is not.
+bool mp4Complete(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 end = file.size();
+  bool moov = false, mdat = false;
+  qint64 at = 0;
+  while (at < end) {
+    if (!file.seek(at)) return false;
+    const QByteArray head = file.read(16);
+    if (head.size() < 8) return false;
+    const auto word = [&head](int i) {
+      quint64 v = 0;
+      for (int k = 0; k < 4; ++k) v = (v << 8) | quint8(head[i + k]);
+      return v;
+    };
+    quint64 size = word(0);
+    const QByteArray type = head.mid(4, 4);
+    if (size == 1) {
+      if (head.size() < 16) return false;
+      size = (word(8) << 32) | word(12);
+    } else if (size == 0) {
+      size = quint64(end - at);
+    }
+    if (size < 8 || size > quint64(end - at)) return false;
+    moov = moov || type == "moov";
+    mdat = mdat || type == "mdat";
+    at += qint64(size);
   }
-  if (!finished || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
-    return QStringLiteral("ffmpeg: ") + QString::fromLocal8Bit(ffmpeg.readAllStandardError()).trimmed();
+  return moov && mdat;
+}
+
+// Empty when the video is whole: its container complete and, where ffprobe
+// is at hand, its length readable and the one rendered. ffmpeg may end with
+// status 0 after it failed to finish the file (a full disk).
+QString videoDefect(const QString& path, double seconds) {
+  if (!mp4Complete(path)) return QStringLiteral("die Videodatei ist unvollständig");
+  if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) return {};
+  QProcess ffprobe;
+  QByteArray output;
+  const QString failed =
+      runTool(ffprobe, QStringLiteral("ffprobe"),
+              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+               QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+               QFileInfo(path).absoluteFilePath()},
+              &output);
+  if (!failed.isEmpty()) return failed;
+  bool read = false;
+  const double duration = output.trimmed().toDouble(&read);
+  if (!read || std::abs(duration - seconds) > 1.0 / kVideoFps + 1e-6)
+    return QStringLiteral("die Videodatei ist unvollständig (%1 s statt %2 s)")
+        .arg(QString::fromLatin1(output.trimmed()))
+        .arg(seconds);
+  return {};
+}
+
+// ffmpeg writes a temporary beside the target, which replaces the target only
+// once the video is known to be whole; an earlier video stays otherwise.
+QString writeVideo(const QString& framesDir, const QString& path, int seconds) {
+  io::AtomicFile file(path);
+  QString cause;
+  if (!file.open(&cause)) return videoFailed(cause);
+  QString failure = runFfmpeg(framesDir, file.temporaryPath());
+  if (failure.isEmpty()) failure = videoDefect(file.temporaryPath(), seconds);
+  if (!failure.isEmpty()) {
+    // The disk's own cause says more than ffmpeg's words.
+    const QString diskCause = io::writeFailureCause(0, path, QFileInfo(file.temporaryPath()).size());
+    return diskCause.isEmpty() ? failure : videoFailed(diskCause);
+  }
+  if (!file.commit(&cause)) return videoFailed(cause);
   return {};
 }
 
@@ -176,12 +284,14 @@ QString renderTurntable(WindowContext* context, const QString& path, QSize size,
   switch (output) {
     case Output::Gif: {
       const auto frameAt = [&](int i) { return QImage(QDir(framesDir).filePath(frameName(i)), "PNG"); };
-      if (!writeAnimatedGif(path, count, frameAt, kGifFps))
-        return QStringLiteral("GIF konnte nicht geschrieben werden");
+      QString cause;
+      if (!writeAnimatedGif(path, count, frameAt, kGifFps, &cause))
+        return QStringLiteral("GIF konnte nicht geschrieben werden") +
+               (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause);
       return {};
     }
     case Output::Mp4:
-      return runFfmpeg(framesDir, path);
+      return writeVideo(framesDir, path, seconds);
     case Output::Frames:
       return {};
   }

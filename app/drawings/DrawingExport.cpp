@@ -130,6 +130,11 @@ void DrawingWindow::exportDrawing() {
 }
 
 bool DrawingWindow::writeSheetsPdf(const QString& path) {
+  const QByteArray pdf = sheetsPdf();
+  return !pdf.isEmpty() && io::writeFileAtomic(path, pdf);
+}
+
+QByteArray DrawingWindow::sheetsPdf() {
   awaitExactViews(true);
   const int remembered = sheetIndex_;
   QBuffer buffer;
@@ -169,8 +174,8 @@ bool DrawingWindow::writeSheetsPdf(const QString& path) {
   sheetIndex_ = remembered;
   titleBlockValues();
   // Without a page there is no PDF to speak of: the writer would leave no file.
-  if (!ok || pages == 0) return false;
-  return io::writeFileAtomic(path, buffer.data());
+  if (!ok || pages == 0) return {};
+  return buffer.data();
 }
 
 bool DrawingWindow::writeSheetSvg(const QString& path) {

@@ -264,6 +264,10 @@ class DrawingWindow : public QMainWindow {
   // The inspection plan of the current sheet: CSV for a path ending in
   // ".csv" (any case), else PDF. Never asks the user anything.
   bool writeInspectionPlan(const QString& path);
+  // The bytes those two would write, for callers that write several files
+  // together; empty when no PDF could be made.
+  QByteArray sheetsPdf();
+  QByteArray inspectionPlanFile(bool csv);
 
   // Title block of the current sheet and, above it, the document's parts list
   // (the callers draw the list only for a sheet with "bom" set).

@@ -288,15 +288,18 @@ std::vector<QVariantList> excelRows(const std::vector<InspectionRow>& rows) {
 }  // namespace
 
 bool DrawingWindow::writeInspectionPlan(const QString& path) {
+  const QByteArray plan = inspectionPlanFile(path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive));
+  return !plan.isEmpty() && io::writeFileAtomic(path, plan);
+}
+
+QByteArray DrawingWindow::inspectionPlanFile(bool csv) {
   const drawing::Sheet& sheet = currentSheet();
   const std::vector<InspectionRow> rows = drawing::inspectionPlan(sheet);
-  if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-    return io::writeFileAtomic(path,
-                               planCsv(rows, titleValue(sheet.title, QStringLiteral("Allgemeintoleranz"))));
+  if (csv) return planCsv(rows, titleValue(sheet.title, QStringLiteral("Allgemeintoleranz")));
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
-  if (!planPdf(&buffer, rows, sheet.title)) return false;
-  return io::writeFileAtomic(path, buffer.data());
+  if (!planPdf(&buffer, rows, sheet.title)) return {};
+  return buffer.data();
 }
 
 void DrawingWindow::showInspectionPlan() {

@@ -8,6 +8,7 @@
 #include "app/startup/StepTiming.h"
 #include "app/startup/UnattendedRun.h"
 #include "app/view/GrabWidgetImage.h"
+#include "app/view/ImageFile.h"
 #include "app/view/Scene.h"
 
 #include <QPointer>
@@ -69,11 +70,12 @@ bool runAnalysisStep(const CommandLineActions& cli) {
   });
   afterStepDelay(kPictureDelayMs, window, [window, image = spec.image] {
     window->context().scene()->flush();
-    if (grabWidgetImage(window).save(image)) {
+    QString cause;
+    if (writeImageFile(grabWidgetImage(window), image, &cause)) {
       endCommandLineRun(0);
       return;
     }
-    printError(QStringLiteral("Analyse: FEHLER"));
+    printError(QStringLiteral("Analyse: FEHLER – ") + cause);
     endCommandLineRun(kOutputFailed);
   });
   return true;

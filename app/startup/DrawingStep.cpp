@@ -8,8 +8,10 @@
 #include "app/startup/Console.h"
 #include "app/startup/StepTiming.h"
 #include "app/startup/UnattendedRun.h"
+#include "io/AtomicFile.h"
 #include "model/Document.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -23,12 +25,21 @@ void endDrawingExport(bool ok, const QString& reason = {}) {
   endCommandLineRun(ok ? 0 : kOutputFailed);
 }
 
-bool exportDrawing(DrawingWindow* drawing, const QString& pdf) {
+// The drawing and its plan are one set: either all three files are this
+// run's or they stay as they were, so that a plan never describes another
+// drawing. Empty on success, else the cause.
+QString exportDrawing(DrawingWindow* drawing, const QString& pdf) {
   const QString base = inspectionPlanBase(pdf);
-  bool ok = drawing->writeSheetsPdf(pdf);
-  ok = drawing->writeInspectionPlan(base + QStringLiteral("_Pruefplan.pdf")) && ok;
-  ok = drawing->writeInspectionPlan(base + QStringLiteral("_Pruefplan.csv")) && ok;
-  return ok;
+  const std::vector<io::FileBytes> files = {
+      {pdf, drawing->sheetsPdf()},
+      {base + QStringLiteral("_Pruefplan.pdf"), drawing->inspectionPlanFile(false)},
+      {base + QStringLiteral("_Pruefplan.csv"), drawing->inspectionPlanFile(true)},
+  };
+  for (const io::FileBytes& file : files)
+    if (file.bytes.isEmpty())
+      return QFileInfo(file.path).fileName() + QStringLiteral(" konnte nicht erzeugt werden");
+  QString cause;
+  return io::writeFilesAtomic(files, &cause) ? QString() : cause;
 }
 
 }  // namespace
@@ -76,7 +87,8 @@ DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
     // A drawing of empty views is no drawing of the part.
     if (const QString refusal = drawing->viewRefusal(); !refusal.isEmpty())
       return endDrawingExport(false, refusal);
-    endDrawingExport(exportDrawing(drawing, pdf));
+    const QString cause = exportDrawing(drawing, pdf);
+    endDrawingExport(cause.isEmpty(), cause);
   });
   result.stop = true;
   return result;

@@ -5,6 +5,7 @@
 #include "app/startup/Console.h"
 #include "app/startup/OutputSteps.h"
 #include "app/startup/StepTiming.h"
+#include "app/view/ImageFile.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 
@@ -51,11 +52,12 @@ bool runRenderStep(const CommandLineActions& cli) {
     // The size written is the picture's own: the view gives its shown frame
     // for a size it cannot render.
     const QImage image = window->context().viewer()->renderImage(spec.width, spec.height);
-    const bool saved = !image.isNull() && image.save(spec.file);
+    QString cause;
+    const bool saved = writeImageFile(image, spec.file, &cause);
     printError(QStringLiteral("Render: %1x%2 %3")
                    .arg(image.width())
                    .arg(image.height())
-                   .arg(saved ? QStringLiteral("gespeichert") : QStringLiteral("FEHLER")));
+                   .arg(saved ? QStringLiteral("gespeichert") : QStringLiteral("FEHLER – ") + cause));
     endCommandLineRun(saved ? 0 : kOutputFailed);
   });
   return true;

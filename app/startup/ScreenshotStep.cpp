@@ -7,6 +7,7 @@
 #include "app/startup/Console.h"
 #include "app/startup/StepTiming.h"
 #include "app/view/GrabWidgetImage.h"
+#include "app/view/ImageFile.h"
 #include "app/view/Viewer.h"
 
 #include <QElapsedTimer>
@@ -34,8 +35,9 @@ void grabWhenDrawn(MainWindow* window, const QString& path, const QElapsedTimer&
   }
   // The picture shows the scene as it is now.
   window->context().scene()->flush();
-  const bool saved = grabWidgetImage(window).save(path);
-  if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER"));
+  QString cause;
+  const bool saved = writeImageFile(grabWidgetImage(window), path, &cause);
+  if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER – ") + cause);
   // No window closes and no setting is written back: the run only made a
   // picture. A view that never drew keeps its start mark: the next start
   // renders in software.
@@ -65,8 +67,9 @@ void runScreenshotStep(const CommandLineActions& cli, DrawingWindow* drawing) {
         for (const drawing::View& view : std::vector<drawing::View>(drawing->currentSheet().views))
           drawing->geometry(view);
       });
-      const bool saved = drawing->grab().save(path);
-      if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER"));
+      QString cause;
+      const bool saved = writeImageFile(drawing->grab().toImage(), path, &cause);
+      if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER – ") + cause);
       endCommandLineRun(saved ? 0 : kOutputFailed);
     });
     return;

@@ -9,6 +9,7 @@
 #include "app/startup/StepTiming.h"
 #include "app/startup/UnattendedRun.h"
 #include "app/view/GrabWidgetImage.h"
+#include "app/view/ImageFile.h"
 #include "app/view/Scene.h"
 #include "model/Document.h"
 #include "model/GeomSignature.h"
@@ -102,8 +103,10 @@ void setUpStudy(SimulationPanel& panel, const QString& kind, const model::Body& 
   }
 }
 
-void endSimulation(bool ok) {
-  printError(ok ? QStringLiteral("Simulation: ok") : QStringLiteral("Simulation: FEHLER"));
+void endSimulation(bool ok, const QString& cause = {}) {
+  printError(ok ? QStringLiteral("Simulation: ok")
+                : QStringLiteral("Simulation: FEHLER") +
+                      (cause.isEmpty() ? QString() : QStringLiteral(" – ") + cause));
   endCommandLineRun(ok ? 0 : kOutputFailed);
 }
 
@@ -138,8 +141,9 @@ bool runSimulationStep(const CommandLineActions& cli) {
       [window, file = spec.file](bool ok) {
         afterStepDelay(kPictureDelayMs, window, [window, file, ok] {
           window->context().scene()->flush();
-          const bool saved = grabWidgetImage(window).save(file);
-          endSimulation(ok && saved);
+          QString cause;
+          const bool saved = writeImageFile(grabWidgetImage(window), file, &cause);
+          endSimulation(ok && saved, cause);
         });
       },
       Qt::SingleShotConnection);

@@ -3,7 +3,7 @@
 #include "app/view/GifLzw.h"
 #include "app/view/GifPalette.h"
 
-#include <QSaveFile>
+#include "io/AtomicFile.h"
 
 namespace tvk::app {
 
@@ -79,18 +79,15 @@ QByteArray frameRecord(const QImage& frame, const GifPalette& palette, int delay
   return out;
 }
 
-bool writeAll(QSaveFile& file, const QByteArray& bytes) {
-  return file.write(bytes) == bytes.size();
-}
-
 }  // namespace
 
-bool writeAnimatedGif(const QString& path, const std::vector<QImage>& frames, int fps) {
+bool writeAnimatedGif(const QString& path, const std::vector<QImage>& frames, int fps, QString* error) {
   return writeAnimatedGif(
-      path, int(frames.size()), [&](int i) { return frames[std::size_t(i)]; }, fps);
+      path, int(frames.size()), [&](int i) { return frames[std::size_t(i)]; }, fps, error);
 }
 
-bool writeAnimatedGif(const QString& path, int count, const GifFrameSource& frameAt, int fps) {
+bool writeAnimatedGif(const QString& path, int count, const GifFrameSource& frameAt, int fps,
+                      QString* error) {
   if (count <= 0 || !frameAt) return false;
   QImage frame = frameAt(0);
   const QSize size = frame.size();
@@ -105,16 +102,15 @@ bool writeAnimatedGif(const QString& path, int count, const GifFrameSource& fram
   const GifPalette palette = histogram.palette();
   const int delay = frameDelay(fps);
 
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || !writeAll(file, fileHeader(size, palette))) return false;
+  io::AtomicFile file(path);
+  if (!file.open(error) || !file.write(fileHeader(size, palette), error)) return false;
   for (int i = 0; i < count; ++i) {
     frame = frameAt(i);
-    // QSaveFile discards the temporary file when it is destroyed uncommitted.
-    if (frame.isNull() || !writeAll(file, frameRecord(normalised(frame, size), palette, delay))) return false;
+    // The temporary file goes with the writer when it is left uncommitted.
+    if (frame.isNull() || !file.write(frameRecord(normalised(frame, size), palette, delay), error))
+      return false;
   }
-  // The explicit flush matters: commit() ignores a short write of buffered
-  // data (a full disk) and would replace the file with a truncated one.
-  return writeAll(file, QByteArray(1, char(0x3B))) && file.flush() && file.commit();
+  return file.write(QByteArray(1, char(0x3B)), error) && file.commit(error);
 }
 
 }  // namespace tvk::app

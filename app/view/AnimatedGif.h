@@ -14,8 +14,10 @@ namespace tvk::app {
 // frames is 100 / fps hundredths of a second, at least 2. True only when the
 // whole file was written; an empty list, a null frame or a first frame wider
 // or taller than 65535 pixels give false and leave the file as it was. The
-// file is replaced atomically, so a failed write keeps an older file.
-bool writeAnimatedGif(const QString& path, const std::vector<QImage>& frames, int fps);
+// file is replaced atomically, so a failed write keeps an older file; error
+// (when given) then tells a failed write's cause (disk full, size limit).
+bool writeAnimatedGif(const QString& path, const std::vector<QImage>& frames, int fps,
+                      QString* error = nullptr);
 
 // Frame number i (0 … count − 1) on request; a null image fails the write.
 using GifFrameSource = std::function<QImage(int index)>;
@@ -23,6 +25,7 @@ using GifFrameSource = std::function<QImage(int index)>;
 // The same file from frames that are fetched one at a time, twice each (the
 // palette is chosen from all of them before the first is coded), so that long
 // animations need not fit into memory. Writes the same bytes as the list form.
-bool writeAnimatedGif(const QString& path, int count, const GifFrameSource& frameAt, int fps);
+bool writeAnimatedGif(const QString& path, int count, const GifFrameSource& frameAt, int fps,
+                      QString* error = nullptr);
 
 }  // namespace tvk::app

@@ -200,25 +200,35 @@ TEST_F(Turntable, TurnsAboutTheVerticalThroughTheCentre) {
   }
 }
 
+// The encoder writes a temporary file beside the target, by an absolute path;
+// one that ends well but leaves no whole video behind replaces nothing.
 TEST_F(Turntable, Mp4GoesThroughFfmpegWithAnAbsoluteOutputPath) {
   showBox();
+  const QByteArray earlier = "ein früheres Video";
+  dir.write(QStringLiteral("-teil.mp4"), earlier);
   FakeProgram ffmpeg(QStringLiteral("ffmpeg"), 0);
   const QString previous = QDir::currentPath();
   QDir::setCurrent(dir.path());
   const QString error = render(QStringLiteral("-teil.mp4"), 2);
   QDir::setCurrent(previous);
-  ASSERT_EQ(error, QString());
+  EXPECT_EQ(error, QStringLiteral("die Videodatei ist unvollständig"));
   const QStringList args = ffmpeg.arguments();
-  ASSERT_EQ(args.size(), 14);
+  ASSERT_EQ(args.size(), 16);
   const QString pattern = args[6];
   EXPECT_TRUE(pattern.endsWith(QStringLiteral("/bild_%04d.png"))) << pattern.toStdString();
+  const QFileInfo written(args[15]);
+  EXPECT_TRUE(written.isAbsolute());
+  EXPECT_EQ(written.absolutePath(), dir.path());
+  EXPECT_TRUE(written.fileName().startsWith(QStringLiteral(".-teil.mp4."))) << args[15].toStdString();
   EXPECT_EQ(args, (QStringList{QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                QStringLiteral("-framerate"), QStringLiteral("30"), QStringLiteral("-i"),
                                pattern, QStringLiteral("-c:v"), QStringLiteral("libx264"),
                                QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-crf"),
-                               QStringLiteral("20"), dir.file(QStringLiteral("-teil.mp4"))}));
+                               QStringLiteral("20"), QStringLiteral("-f"), QStringLiteral("mp4"), args[15]}));
   EXPECT_EQ(ffmpeg.listing(), frameNames(60));
   EXPECT_FALSE(QFileInfo::exists(QFileInfo(pattern).path())) << "the frames are cleared away";
+  EXPECT_EQ(readAll(dir.file(QStringLiteral("-teil.mp4"))), earlier);
+  EXPECT_FALSE(written.exists()) << "the temporary is cleared away";
 }
 
 TEST_F(Turntable, FailuresBecomeGermanMessages) {
@@ -235,7 +245,8 @@ TEST_F(Turntable, FailuresBecomeGermanMessages) {
               QStringLiteral("ffmpeg nicht gefunden (sudo apt install ffmpeg)"));
   }
   EXPECT_EQ(render(dir.file(QStringLiteral("fehlt/a.gif")), 2),
-            QStringLiteral("GIF konnte nicht geschrieben werden"));
+            QStringLiteral("GIF konnte nicht geschrieben werden: der Ordner „%1“ existiert nicht")
+                .arg(QDir::toNativeSeparators(dir.file(QStringLiteral("fehlt")))));
   QString full;
   EXPECT_FALSE(withFullDisk([&] {
     full = render(dir.file(QStringLiteral("voll")), 2);

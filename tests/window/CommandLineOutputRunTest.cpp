@@ -4,6 +4,7 @@
 // read back by Qt's own image readers.
 #include "tests/app/TarvikProcess.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -55,7 +56,9 @@ TEST(CommandLineOutputRun, RenderSavesThePictureOrEndsAsFailed) {
   run = runWithWindow(home.path(), {QStringLiteral("--demo"), QStringLiteral("flange"),
                                     QStringLiteral("--render"), QStringLiteral("1:640x480:fehlt/r.png")});
   EXPECT_EQ(run.code, 3) << run.err.toStdString();
-  EXPECT_TRUE(run.err.contains(QStringLiteral("Render: 640x480 FEHLER\n"))) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains(QStringLiteral("Render: 640x480 FEHLER – der Ordner „%1“ existiert nicht\n")
+                                   .arg(QDir::toNativeSeparators(home.filePath(QStringLiteral("fehlt"))))))
+      << run.err.toStdString();
 }
 
 TEST(CommandLineOutputRun, SimulationWithoutABodyPrintsNothingOrOwesItsLine) {

@@ -374,13 +374,16 @@ TEST(CommandLineSteps, SimulationPictureFollowsTheEndOfTheRun) {
   struct Case {
     bool runSucceeds;
     QString picture;
-    const char* line;
+    QString line;
     int status;
   };
+  const QString noFolder = QStringLiteral("der Ordner „%1“ existiert nicht")
+                               .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("fehlt"))));
   const Case cases[] = {
-      {true, dir.filePath(QStringLiteral("ok.png")), "Simulation: ok", 0},
-      {false, dir.filePath(QStringLiteral("fehler.png")), "Simulation: FEHLER", 3},
-      {true, dir.filePath(QStringLiteral("fehlt/ordner.png")), "Simulation: FEHLER", 3},
+      {true, dir.filePath(QStringLiteral("ok.png")), QStringLiteral("Simulation: ok"), 0},
+      {false, dir.filePath(QStringLiteral("fehler.png")), QStringLiteral("Simulation: FEHLER"), 3},
+      {true, dir.filePath(QStringLiteral("fehlt/ordner.png")),
+       QStringLiteral("Simulation: FEHLER – ") + noFolder, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture.toStdString());
@@ -400,7 +403,7 @@ TEST(CommandLineSteps, SimulationPictureFollowsTheEndOfTheRun) {
     if (!ends.at.empty()) {
       EXPECT_GE(ends.at.front() - reported, scaled(1500));
     }
-    EXPECT_EQ(ends.lines(), QStringList{QString::fromUtf8(c.line)});
+    EXPECT_EQ(ends.lines(), QStringList{c.line});
     // The picture is the window's, whether the run succeeded or not.
     const QImage picture(c.picture);
     if (c.picture.contains(QStringLiteral("fehlt"))) continue;
@@ -418,12 +421,14 @@ TEST(CommandLineSteps, AnalysisOpensTheModeEvaluatesAndPhotographs) {
     int mode;
     const char* compareFile;
     int status;
-    const char* line;  // empty: nothing printed
+    QString line;  // empty: nothing printed
   };
   const Case cases[] = {
-      {QStringLiteral("compare@alt.tvpart:") + dir.filePath(QStringLiteral("a.png")), 3, "alt.tvpart", 0, ""},
-      {QStringLiteral("dicke:") + dir.filePath(QStringLiteral("b.png")), 0, "", 0, ""},
-      {QStringLiteral("print:") + dir.filePath(QStringLiteral("fehlt/c.png")), 4, "", 3, "Analyse: FEHLER"},
+      {QStringLiteral("compare@alt.tvpart:") + dir.filePath(QStringLiteral("a.png")), 3, "alt.tvpart", 0, {}},
+      {QStringLiteral("dicke:") + dir.filePath(QStringLiteral("b.png")), 0, "", 0, {}},
+      {QStringLiteral("print:") + dir.filePath(QStringLiteral("fehlt/c.png")), 4, "", 3,
+       QStringLiteral("Analyse: FEHLER – der Ordner „%1“ existiert nicht")
+           .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("fehlt"))))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.toStdString());
@@ -443,7 +448,7 @@ TEST(CommandLineSteps, AnalysisOpensTheModeEvaluatesAndPhotographs) {
     EXPECT_GE(ends.at.front(), scaled(2500));
     EXPECT_GT(ends.at.front(), fakes.analysis.evaluateAt);
     const QStringList lines = ends.lines();
-    EXPECT_EQ(lines, *c.line ? QStringList{QString::fromUtf8(c.line)} : QStringList{});
+    EXPECT_EQ(lines, c.line.isEmpty() ? QStringList{} : QStringList{c.line});
     if (c.status == 0) {
       EXPECT_FALSE(QImage(app::parseAnalysisSpec(c.value).image).isNull());
     }

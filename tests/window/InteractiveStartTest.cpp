@@ -79,7 +79,9 @@ TEST(InteractiveStart, UnwritableScreenshotFailsWithStatus3) {
   const QString png = home.filePath(QStringLiteral("fehlt/s.png"));
   const TarvikRun run = runWithWindow(home.path(), {QStringLiteral("--screenshot"), png});
   EXPECT_EQ(run.code, 3);
-  EXPECT_TRUE(run.err.contains(QStringLiteral("Bildschirmfoto: FEHLER\n"))) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains(QStringLiteral("Bildschirmfoto: FEHLER – der Ordner „%1“ existiert nicht\n")
+                                   .arg(QDir::toNativeSeparators(home.filePath(QStringLiteral("fehlt"))))))
+      << run.err.toStdString();
   EXPECT_FALSE(QFile::exists(png));
 }
 
