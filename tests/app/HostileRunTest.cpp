@@ -356,7 +356,8 @@ TEST(HostileRun, ForeignFilesSayWhatTheyLoseOrAreRefused) {
     const TarvikRun run = runTarvik({QStringLiteral("--convert"), c.input + QStringLiteral(":") + output});
     EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_EQ(run.code, c.code) << run.err.toStdString();
-    EXPECT_TRUE((run.out + run.err).contains(c.line)) << (run.out + run.err).toStdString();
+    const QString printed = run.out + run.err;
+    EXPECT_TRUE(printed.contains(c.line)) << printed.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral("Hinweis"))) << run.out.toStdString();
     if (c.code != 0) {
       EXPECT_FALSE(QFileInfo::exists(output));
