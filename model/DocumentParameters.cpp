@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "model/Document.h"
+#include "model/ParameterName.h"
 #include "model/expr/Expression.h"
 #include "model/expr/NumberText.h"
 #include "sketch/Angles.h"
@@ -32,6 +33,14 @@ void forEachDimension(const Document& doc, Visit visit) {
 }
 
 }  // namespace
+
+bool isParameterName(const QString& name) {
+  return isValidName(utf8(name));
+}
+
+QString invalidParameterNameText() {
+  return QStringLiteral("Ungültiger Name");
+}
 
 double Document::dimensionValue(const tvk::sketch::Constraint& c) {
   if (c.type == tvk::sketch::Angle) return toDegrees(std::abs(c.value));

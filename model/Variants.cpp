@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/Document.h"
+#include "model/ParameterName.h"
 
 namespace tvk::model {
 
@@ -47,6 +48,8 @@ int Document::findVariant(const QString& text) const {
   return -1;
 }
 
+// A value for a new parameter whose name isParameterName refuses changes
+// nothing and fails with that name.
 bool Document::applyVariant(int index, QString* message) {
   if (index < 0 || index >= variants.size()) {
     if (message) *message = QStringLiteral("Variante gibt es nicht");
@@ -57,6 +60,14 @@ bool Document::applyVariant(int index, QString* message) {
   // The names of a JSON object differ, so parameters added below need no entry.
   QHash<QString, std::vector<std::size_t>> positions;
   for (std::size_t i = 0; i < parameters.size(); ++i) positions[parameters[i].name].push_back(i);
+  // A table read from a file may name anything; a name the parameters table
+  // would refuse becomes no parameter, and the variant changes nothing.
+  for (auto it = values.begin(); it != values.end(); ++it)
+    if (!it.value().toString().trimmed().isEmpty() && !positions.contains(it.key()) &&
+        !isParameterName(it.key())) {
+      if (message) *message = QStringLiteral("„%1“: %2").arg(it.key(), invalidParameterNameText());
+      return false;
+    }
   for (auto it = values.begin(); it != values.end(); ++it) {
     const QString text = it.value().toString().trimmed();
     if (text.isEmpty()) continue;  // an empty cell keeps the parameter as it is

@@ -9,6 +9,7 @@
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/StepStatus.h"
 #include "app/shell/WindowContext.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/view/Viewer.h"
@@ -330,7 +331,8 @@ void buildCommandTable(WindowContext& context) {
   context.commands().setLooks(commandLooks);
   // The sketch editor has a history of its own while it lives; outside it, a
   // feature open in the panel is settled by its own Return and Esc. The
-  // status line says which step went back or came again.
+  // status line says which step went back or came again, until the next
+  // change (StepStatus.h).
   const auto undo = [&context] {
     DocumentController* controller = context.document();
     if (context.sketchEditor()) {
@@ -338,7 +340,7 @@ void buildCommandTable(WindowContext& context) {
     } else if (!context.busy() && controller->canUndo()) {
       const QString label = controller->undoLabel();
       controller->undo();
-      context.setStatusText(QStringLiteral("Rückgängig: ") + label);
+      context.setStatusText(stepStatusText(true, label));
     }
   };
   const auto redo = [&context] {
@@ -348,7 +350,7 @@ void buildCommandTable(WindowContext& context) {
     } else if (!context.busy() && controller->canRedo()) {
       const QString label = controller->redoLabel();
       controller->redo();
-      context.setStatusText(QStringLiteral("Wiederholt: ") + label);
+      context.setStatusText(stepStatusText(false, label));
     }
   };
   const auto view = [&context](V3d_TypeOfOrientation orientation) {

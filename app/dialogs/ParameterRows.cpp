@@ -1,6 +1,7 @@
 #include "app/dialogs/ParameterRows.h"
 
 #include "model/Document.h"
+#include "model/ParameterName.h"
 #include "model/ValueText.h"
 #include "model/expr/Expression.h"
 #include "sketch/Sketch.h"
@@ -27,10 +28,6 @@ QString proposeParameterName(const QStringList& names) {
   }
 }
 
-bool isParameterName(const QString& name) {
-  return isValidName(name.toUtf8().toStdString());
-}
-
 std::vector<ParameterCheck> checkParameters(const model::Document& document,
                                             const std::vector<model::Parameter>& rows) {
   // Sketches keep a pointer to their document, so the copy is made in place.
@@ -44,8 +41,8 @@ std::vector<ParameterCheck> checkParameters(const model::Document& document,
   QSet<QString> seen;
   for (const model::Parameter& p : scratch->parameters) {
     QString error = p.error;
-    if (!isParameterName(p.name))
-      error = QStringLiteral("Ungültiger Name");
+    if (!model::isParameterName(p.name))
+      error = model::invalidParameterNameText();
     else if (seen.contains(p.name))
       error = QStringLiteral("Name doppelt");
     seen.insert(p.name);

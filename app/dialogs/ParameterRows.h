@@ -23,9 +23,6 @@ constexpr int kParameterDecimals = 4;
 // exactly that text (untrimmed, case-sensitive).
 QString proposeParameterName(const QStringList& names);
 
-// Whether a name may be stored as a user parameter.
-bool isParameterName(const QString& name);
-
 // What the value column shows for one row.
 struct ParameterCheck {
   QString text;  // the value, or the reason it has none

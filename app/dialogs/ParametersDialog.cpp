@@ -3,6 +3,7 @@
 #include "app/dialogs/ParameterRows.h"
 #include "app/shell/DocumentController.h"
 #include "app/theme/Theme.h"
+#include "model/ParameterName.h"
 #include "model/ValueText.h"
 #include "model/expr/Expression.h"
 
@@ -219,7 +220,7 @@ void ParametersDialog::apply() {
   }
   std::vector<model::Parameter> stored;
   for (model::Parameter& p : rowParameters(QStringLiteral("0")))
-    if (isParameterName(p.name)) stored.push_back(std::move(p));
+    if (model::isParameterName(p.name)) stored.push_back(std::move(p));
   controller_->document().parameters = std::move(stored);
   controller_->apply({Edit::Parameters, QStringLiteral("Parameter ändern"), {}});
   accept();

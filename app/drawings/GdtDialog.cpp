@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,15 @@ QComboBox* modifierCombo(const QString& stored) {
   return modifier;
 }
 
+// The datums typed as "a; b|c": each part trimmed and in upper case.
+QStringList datumLetters(const QString& text) {
+  static const QRegularExpression separators(QStringLiteral("[,;| ]+"));
+  QStringList letters;
+  for (const QString& part : text.split(separators, Qt::SkipEmptyParts))
+    if (!part.trimmed().isEmpty()) letters << part.trimmed().toUpper();
+  return letters;
+}
+
 }  // namespace
 
 bool DrawingWindow::gdtDialog(drawing::Note& note) {
@@ -89,13 +99,24 @@ bool DrawingWindow::gdtDialog(drawing::Note& note) {
   hint->setWordWrap(true);
   form->addRow(hint);
 
+  // A refusal shows in the warning colour; the next choice of a
+  // characteristic puts the plain hint back.
+  const auto showHint = [hint](const QString& text, bool refusal) {
+    hint->setText(text);
+    const QString style = refusal ? QStringLiteral("WarnText") : QStringLiteral("Hint");
+    if (hint->objectName() == style) return;
+    hint->setObjectName(style);
+    hint->style()->unpolish(hint);
+    hint->style()->polish(hint);
+  };
   const auto follow = [=](int index) {
     const bool needs = drawing::gdtNeedsDatum(unsigned(index));
     datums->setEnabled(needs);
-    hint->setText(
-        needs ? QStringLiteral(
-                    "Lagetoleranz: mindestens einen Bezug angeben (mit „Bezug“ an der Zeichnung setzen).")
-              : QStringLiteral("Formtoleranz: ohne Bezug."));
+    showHint(needs
+                 ? QStringLiteral(
+                       "Lagetoleranz: mindestens einen Bezug angeben (mit „Bezug“ an der Zeichnung setzen).")
+                 : QStringLiteral("Formtoleranz: ohne Bezug."),
+             false);
     // Position and coaxiality are toleranced in a cylinder as a rule; the
     // user may still switch it off.
     if (index == 9 || index == 10) dia->setChecked(true);
@@ -105,14 +126,25 @@ bool DrawingWindow::gdtDialog(drawing::Note& note) {
 
   dialog.addButton(QStringLiteral("Abbrechen"), false);
   // The value becomes a row of the inspection plan: only a number is taken.
+  // Orientation, location and run-out are toleranced against a datum (ISO
+  // 1101): a frame without one states no requirement.
   connect(dialog.addButton(QStringLiteral("Übernehmen"), true), &QPushButton::clicked, &dialog, [&] {
     bool ok = false;
     const double tolerance =
         value->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     if (!ok || !std::isfinite(tolerance) || tolerance <= 0) {
-      hint->setText(QStringLiteral("Toleranzwert: eine Zahl größer als 0 eingeben, z. B. 0,05"));
+      showHint(QStringLiteral("Toleranzwert: eine Zahl größer als 0 eingeben, z. B. 0,05"), true);
       value->setFocus();
       value->selectAll();
+      return;
+    }
+    const unsigned index = unsigned(characteristic->currentIndex());
+    if (drawing::gdtNeedsDatum(index) && datumLetters(datums->text()).isEmpty()) {
+      showHint(
+          QStringLiteral("%1 braucht mindestens einen Bezug, z. B. A (mit „Bezug“ an der Zeichnung setzen).")
+              .arg(drawing::gdtName(index)),
+          true);
+      datums->setFocus();
       return;
     }
     dialog.accept();
@@ -124,12 +156,7 @@ bool DrawingWindow::gdtDialog(drawing::Note& note) {
   note.value = value->text().trimmed().replace(QLatin1Char('.'), QLatin1Char(','));
   note.dia = dia->isChecked();
   note.modifier = modifier->currentData().toString();
-  note.datums.clear();
-  if (drawing::gdtNeedsDatum(unsigned(index))) {
-    static const QRegularExpression separators(QStringLiteral("[,;| ]+"));
-    for (const QString& part : datums->text().split(separators, Qt::SkipEmptyParts))
-      if (!part.trimmed().isEmpty()) note.datums << part.trimmed().toUpper();
-  }
+  note.datums = drawing::gdtNeedsDatum(unsigned(index)) ? datumLetters(datums->text()) : QStringList();
   return true;
 }
 

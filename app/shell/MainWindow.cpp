@@ -9,6 +9,7 @@
 #include "app/shell/LongWorkProgress.h"
 #include "app/shell/OverlayPlacement.h"
 #include "app/shell/Ribbon.h"
+#include "app/shell/StepStatus.h"
 #include "app/shell/WindowModule.h"
 #include "app/shell/WindowTools.h"
 #include "app/theme/Theme.h"
@@ -97,6 +98,10 @@ MainWindow::MainWindow(QWidget* parent)
   connect(documentController, &DocumentController::changed, this, &MainWindow::onDocumentChanged);
   connect(documentController, &DocumentController::structureChanged, this, &MainWindow::onStructureChanged);
   connect(documentController, &DocumentController::titleChanged, this, &MainWindow::updateTitle);
+  // A save is no change of the document, but "Rückgängig: …" no longer tells
+  // what happened last.
+  connect(documentController, &DocumentController::titleChanged, this,
+          [this] { forgetStepStatus(*statusLabel); });
   // The status line spoke of the document before ("Rückgängig: …", its selection).
   connect(documentController, &DocumentController::replaced, this, [this] {
     setStatusText(QStringLiteral("Bereit"));

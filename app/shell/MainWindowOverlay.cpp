@@ -15,13 +15,17 @@
 
 #include <V3d_TypeOfOrientation.hxx>
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -33,6 +37,52 @@ constexpr int kToastMs = 2800;
 constexpr int kWarningToastMs = 4200;
 constexpr int kToastTextWidth = 560;
 constexpr int kBarIconSize = 20;
+
+// Between the toast and the edges of a dialog it shows in.
+constexpr int kDialogToastMargin = 12;
+
+QFrame* makeToastFrame(QWidget* parent) {
+  auto* frame = new QFrame(parent);
+  frame->setObjectName(QStringLiteral("Toast"));
+  auto* row = new QHBoxLayout(frame);
+  row->setContentsMargins(14, 9, 14, 9);
+  auto* text = new QLabel;
+  text->setObjectName(QStringLiteral("ToastText"));
+  text->setWordWrap(true);
+  row->addWidget(text);
+  frame->hide();
+  return frame;
+}
+
+void fillToast(QFrame& frame, const QString& text, bool warning, int width) {
+  auto* label = frame.findChild<QLabel*>(QStringLiteral("ToastText"));
+  label->setText(text);
+  const Theme& theme = Theme::instance();
+  const QString look = QStringLiteral("QFrame#Toast { border-color: %1; } QLabel { color: %2; }")
+                           .arg((warning ? theme.danger : theme.accent).name(), theme.text.name());
+  // Setting a style sheet polishes the frame and its label again, even an equal one.
+  if (frame.styleSheet() != look) frame.setStyleSheet(look);
+  label->setMaximumWidth(width);
+  // A wrapping label would otherwise break even a short message into two lines.
+  label->setMinimumWidth(
+      label->fontMetrics().boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, text).width());
+}
+
+// The toast inside a dialog in front of the window, while it shows there; it
+// belongs to that dialog and goes with it. Toasts are one at a time in the
+// whole program, as their timer is.
+QPointer<QFrame>& dialogToast() {
+  static QPointer<QFrame> frame;
+  return frame;
+}
+
+// The dialog the user is looking at over the window: the modal one, else an
+// active dialog; null when the window itself is in front.
+QWidget* dialogInFront(QWidget* window) {
+  QWidget* front = QApplication::activeModalWidget();
+  if (!front && qobject_cast<QDialog*>(QApplication::activeWindow())) front = QApplication::activeWindow();
+  return front && front != window && front->isVisible() ? front : nullptr;
+}
 
 }  // namespace
 
@@ -130,15 +180,7 @@ QFrame* MainWindow::buildViewOverlay(QWidget* container) {
   hudRow->addWidget(finish);
   hud->hide();
 
-  toast = new QFrame(container);
-  toast->setObjectName(QStringLiteral("Toast"));
-  auto* toastRow = new QHBoxLayout(toast);
-  toastRow->setContentsMargins(14, 9, 14, 9);
-  auto* toastText = new QLabel;
-  toastText->setObjectName(QStringLiteral("ToastText"));
-  toastText->setWordWrap(true);
-  toastRow->addWidget(toastText);
-  toast->hide();
+  toast = makeToastFrame(container);
 
   floatingBar = bar;
   layoutOverlays();
@@ -146,23 +188,35 @@ QFrame* MainWindow::buildViewOverlay(QWidget* container) {
 }
 
 void MainWindow::showToast(const QString& text, bool warning) {
-  auto* label = toast->findChild<QLabel*>(QStringLiteral("ToastText"));
-  label->setText(text);
-  const Theme& theme = Theme::instance();
-  const QString look = QStringLiteral("QFrame#Toast { border-color: %1; } QLabel { color: %2; }")
-                           .arg((warning ? theme.danger : theme.accent).name(), theme.text.name());
-  // Setting a style sheet polishes the frame and its label again, even an equal one.
-  if (toast->styleSheet() != look) toast->setStyleSheet(look);
-  label->setMaximumWidth(kToastTextWidth);
-  // A wrapping label would otherwise break even a short message into two lines.
-  label->setMinimumWidth(
-      label->fontMetrics().boundingRect(QRect(0, 0, kToastTextWidth, 0), Qt::TextWordWrap, text).width());
-  toast->show();
-  layoutOverlays();
+  // A dialog over the window would hide the toast, and its refusal would look
+  // like nothing happened: the toast then shows inside that dialog.
+  QWidget* dialog = dialogInFront(this);
+  QFrame* shown = toast;
+  if (dialog) {
+    shown = dialog->findChild<QFrame*>(QStringLiteral("Toast"), Qt::FindDirectChildrenOnly);
+    if (!shown) shown = makeToastFrame(dialog);
+  }
+  fillToast(*shown, text, warning,
+            dialog ? std::min(kToastTextWidth, dialog->width() - 2 * kDialogToastMargin) : kToastTextWidth);
+  // One toast at a time: the one shown elsewhere gives way.
+  for (QFrame* other : {toast, dialogToast().data()})
+    if (other && other != shown) other->hide();
+  dialogToast() = dialog ? shown : nullptr;
+  shown->show();
+  if (dialog) {
+    shown->adjustSize();
+    shown->move((dialog->width() - shown->width()) / 2, kDialogToastMargin);
+    shown->raise();
+  } else {
+    layoutOverlays();
+  }
   if (!toastTimer) {
     toastTimer = new QTimer(this);
     toastTimer->setSingleShot(true);
-    connect(toastTimer, &QTimer::timeout, toast, &QWidget::hide);
+    connect(toastTimer, &QTimer::timeout, this, [this] {
+      toast->hide();
+      if (dialogToast()) dialogToast()->hide();
+    });
   }
   toastTimer->start(warning ? kWarningToastMs : kToastMs);
 }

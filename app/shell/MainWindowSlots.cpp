@@ -8,6 +8,7 @@
 #include "app/shell/FacePlane.h"
 #include "app/shell/NewFeatureDefaults.h"
 #include "app/shell/Ribbon.h"
+#include "app/shell/StepStatus.h"
 #include "app/shell/WindowModule.h"
 #include "app/shell/WindowTools.h"
 #include "app/tree/Browser.h"
@@ -101,6 +102,8 @@ void MainWindow::onDocumentChanged(int what) {
     scene->markDirty(sceneMarks(what));
   timeline->update();
   timeline->updateGeometry();
+  // A commit that found nothing changed is no later step.
+  if (what != 0) forgetStepStatus(*statusLabel);
   refreshStatus();
   for (const auto& module : modules->all()) module->documentChanged();
   // A feature that did less than asked says so once, beside its timeline mark.

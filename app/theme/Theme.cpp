@@ -1,6 +1,7 @@
 #include "app/theme/Theme.h"
 
 #include "app/theme/StyleTemplate.h"
+#include "app/theme/ValueWheel.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -176,6 +177,9 @@ void Theme::apply(QApplication& app) {
 
   app.setStyleSheet(styleSheet());
   QGuiApplication::setWindowIcon(appIcon());
+  // Part of the widgets' behaviour as of their look: scrolling panels
+  // scroll past their value fields.
+  installValueWheelRule(app);
 }
 
 }  // namespace tvk::app

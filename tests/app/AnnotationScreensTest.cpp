@@ -4,6 +4,8 @@
 #include "app/drawings/SheetCanvas.h"
 #include "app/shell/DocumentController.h"
 #include "app/theme/Theme.h"
+#include "drawing/Gdt.h"
+#include "tests/app/DialogWidgets.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/app/PromptAnswers.h"
 
@@ -16,6 +18,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -200,34 +204,80 @@ TEST_F(AnnotationScreens, GdtDialogWithTheAdditionsOpen) {
   EXPECT_EQ(note.symbol, 1) << "untouched on cancel";
 }
 
-TEST_F(AnnotationScreens, GdtDialogTakesOnlyANumberAsTolerance) {
+// The dialog takes a frame only when it states a requirement: a number
+// above 0 as its tolerance, and for orientation (parallelism,
+// perpendicularity, angularity), location (position, coaxiality, symmetry)
+// and run-out at least one datum (ISO 1101); form tolerances take none. A
+// refusal keeps the dialog open with its reason in the warning colour.
+TEST_F(AnnotationScreens, GdtDialogRefusesAFrameThatStatesNoRequirement) {
   showSheet();
-  Note note;
-  note.kind = drawing::NoteGdt;
-  note.symbol = 1;
-  note.value = QStringLiteral("0,05");
-  QString refusal;
-  bool stayedOpen = false;
-  answerNextDialog([&](QDialog* dialog) {
-    auto* value = dialog->findChild<QLineEdit*>();
-    QPushButton* take = nullptr;
-    for (QPushButton* b : dialog->findChildren<QPushButton*>())
-      if (b->text() == QStringLiteral("Übernehmen")) take = b;
-    ASSERT_NE(take, nullptr);
-    for (const char* bad : {"abc", "", "0", "-0,1"}) {
-      value->setText(QString::fromUtf8(bad));
+  qApp->setStyleSheet(app::Theme::instance().styleSheet());
+  struct Case {
+    int symbol;
+    const char* value;
+    const char* datums;
+    const char* refusal;  // null: taken
+  };
+  const char* const noNumber = "Toleranzwert: eine Zahl größer als 0 eingeben, z. B. 0,05";
+  const Case cases[] = {
+      {1, "abc", "", noNumber},
+      {1, "", "", noNumber},
+      {1, "0", "", noNumber},
+      {1, "-0,1", "", noNumber},
+      {6, "0,05", "",
+       "Parallelität braucht mindestens einen Bezug, z. B. A (mit „Bezug“ an der Zeichnung setzen)."},
+      {7, "0,05", " ,; ", "Rechtwinkligkeit braucht mindestens einen Bezug"},
+      {8, "0,05", "", "Neigung braucht mindestens einen Bezug"},
+      {9, "0,05", "", "Position braucht mindestens einen Bezug"},
+      {10, "0,05", "", "Koaxialität braucht mindestens einen Bezug"},
+      {11, "0,05", "", "Symmetrie braucht mindestens einen Bezug"},
+      {12, "0,05", "", "Rundlauf braucht mindestens einen Bezug"},
+      {13, "0,05", "", "Gesamtrundlauf braucht mindestens einen Bezug"},
+      {0, "0.02", "", nullptr},
+      {1, "0,02", "", nullptr},
+      {5, "0,02", "", nullptr},
+      {6, "0,02", "a", nullptr},
+      {13, "0,02", "a-b", nullptr},
+  };
+  const QColor warning = app::Theme::instance().warning;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(drawing::gdtName(unsigned(c.symbol)).toStdString()) + " „" + c.value + "“ „" +
+                 c.datums + "“");
+    Note note;
+    note.kind = drawing::NoteGdt;
+    note.symbol = c.symbol;
+    note.value = QString::fromUtf8(c.value);
+    QString refusal;
+    QColor refusalColour;
+    bool stayedOpen = false;
+    answerNextDialog([&](QDialog* dialog) {
+      auto* take = buttonNamed(dialog, QStringLiteral("Übernehmen"));
+      ASSERT_NE(take, nullptr);
+      const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+      edits.last()->setText(QString::fromUtf8(c.datums));
       take->click();
       stayedOpen = dialog->isVisible();
       if (!stayedOpen) return;
+      for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text().startsWith(QString::fromUtf8(c.refusal))) {
+          refusal = label->text();
+          refusalColour = label->palette().color(label->foregroundRole());
+        }
+      if (c.symbol == 6) dialog->grab().save(screenshotPath(QStringLiteral("gdt-dialog-needs-datum.png")));
+      buttonNamed(dialog, QStringLiteral("Abbrechen"))->click();
+    });
+    const bool taken = w->gdtDialog(note);
+    EXPECT_EQ(taken, c.refusal == nullptr);
+    EXPECT_EQ(stayedOpen, c.refusal != nullptr);
+    if (c.refusal) {
+      EXPECT_FALSE(refusal.isEmpty());
+      EXPECT_EQ(refusalColour, warning);
+    } else {
+      EXPECT_FALSE(note.value.contains(QLatin1Char('.')));
+      EXPECT_EQ(note.datums.isEmpty(), !drawing::gdtNeedsDatum(unsigned(c.symbol)));
     }
-    refusal = dialog->findChild<QLabel*>(QStringLiteral("Hint"))->text();
-    value->setText(QStringLiteral("0.02"));
-    take->click();
-  });
-  EXPECT_TRUE(w->gdtDialog(note));
-  EXPECT_TRUE(stayedOpen);
-  EXPECT_EQ(refusal, QStringLiteral("Toleranzwert: eine Zahl größer als 0 eingeben, z. B. 0,05"));
-  EXPECT_EQ(note.value, QStringLiteral("0,02"));
+  }
+  qApp->setStyleSheet({});
 }
 
 TEST_F(AnnotationScreens, DatumPrompt) {

@@ -5,15 +5,23 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyleOptionSpinBox>
+#include <QTest>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "tests/app/WheelOver.h"
 #include "tests/support/ModalAnswer.h"
 
 namespace tvk::test {
@@ -235,6 +243,98 @@ TEST_F(ThemeTest, DisabledInputFieldsMuteTheirText) {
     // rendering: the enabled text is only asked to stand clearly above the muted.
     EXPECT_GT(enabled, theme.textMute.lightness() + 50);
     EXPECT_LE(disabled, theme.textMute.lightness() + 20);
+  }
+}
+
+}  // namespace
+}  // namespace tvk::test
+
+namespace tvk::test {
+namespace {
+
+// The wheel over a scrolling panel scrolls it: a value field on the way
+// takes the wheel only when it has the focus (a click into it), and the
+// wheel gives it none. Outside scrolling panels fields keep Qt's way.
+TEST_F(ThemeTest, ValueFieldsInScrollingPanelsTakeTheWheelOnlyWithTheFocus) {
+  Theme::instance().apply(*qApp);
+  enum Kind { Spin, DoubleSpin, Combo };
+  struct Case {
+    const char* what;
+    Kind kind;
+    bool scrolling, focused;
+    bool valueChanges, panelScrolls;
+  };
+  const Case cases[] = {
+      {"spin box in a panel", Spin, true, false, false, true},
+      {"spin box in a panel, clicked into", Spin, true, true, true, false},
+      {"decimal field in a panel", DoubleSpin, true, false, false, true},
+      {"choice in a panel", Combo, true, false, false, true},
+      {"choice in a panel, clicked into", Combo, true, true, true, false},
+      {"spin box in a dialog", Spin, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget window;
+    window.resize(300, 200);
+    auto* column = new QVBoxLayout(&window);
+    auto* rows = new QWidget;
+    auto* rowsLayout = new QVBoxLayout(rows);
+    QScrollArea* scroll = nullptr;
+    if (c.scrolling) {
+      scroll = new QScrollArea;
+      scroll->setWidgetResizable(true);
+      scroll->setWidget(rows);
+      column->addWidget(scroll);
+    } else {
+      column->addWidget(rows);
+    }
+    QWidget* field = nullptr;
+    std::function<double()> value;
+    if (c.kind == Combo) {
+      auto* combo = new QComboBox;
+      combo->addItems({"a", "b", "c"});
+      combo->setCurrentIndex(1);
+      value = [combo] { return combo->currentIndex(); };
+      field = combo;
+    } else if (c.kind == DoubleSpin) {
+      auto* spin = new QDoubleSpinBox;
+      spin->setRange(0.05, 50);
+      spin->setValue(2);
+      value = [spin] { return spin->value(); };
+      field = spin;
+    } else {
+      auto* spin = new QSpinBox;
+      spin->setRange(0, 100);
+      spin->setValue(50);
+      value = [spin] { return spin->value(); };
+      field = spin;
+    }
+    // Room above and below, so that the panel scrolls either way.
+    for (int i = 0; i < 6; ++i) rowsLayout->addWidget(new QLabel(QStringLiteral("Zeile %1").arg(i)));
+    rowsLayout->addWidget(field);
+    for (int i = 0; i < 12; ++i) rowsLayout->addWidget(new QLabel(QStringLiteral("Zeile %1").arg(i)));
+    if (c.scrolling) rows->setMinimumHeight(900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    if (scroll) scroll->ensureWidgetVisible(field);
+    const int scrolled = scroll ? scroll->verticalScrollBar()->value() : 0;
+    if (scroll) {
+      ASSERT_LT(scrolled, scroll->verticalScrollBar()->maximum());
+    }
+    // The window's first field takes the focus as the window opens.
+    if (c.focused)
+      field->setFocus(Qt::MouseFocusReason);
+    else
+      field->clearFocus();
+    const double before = value();
+    wheelOver(field, -1);
+    EXPECT_EQ(value() != before, c.valueChanges) << before << " → " << value();
+    if (scroll) {
+      EXPECT_EQ(scroll->verticalScrollBar()->value() != scrolled, c.panelScrolls);
+    }
+    EXPECT_EQ(field->hasFocus(), c.focused);
   }
 }
 

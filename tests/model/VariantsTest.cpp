@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "model/Document.h"
+#include "model/ParameterName.h"
 
 using namespace tvk::model;
 
@@ -97,6 +98,38 @@ TEST(Variants, FailuresAreReportedWithoutUndoingTheValues) {
   }
 }
 
+// A variant from a file may carry any key; one that would add a parameter
+// the parameters table refuses changes nothing and names the key. Function
+// names stay valid names (a parameter sin is used by sin alone).
+TEST(Variants, NewParameterNamesFollowTheParametersTableRule) {
+  struct Case {
+    const char* key;
+    bool valid;
+  };
+  const Case cases[] = {{"", false},   {"x y", false}, {"a\nb", false}, {"1x", false}, {"mm", false},
+                        {"pi", false}, {"sin", true},  {"Länge", true}, {"_x1", true}, {"Pi", true}};
+  for (const Case& c : cases) {
+    const QString key = QString::fromUtf8(c.key);
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(isParameterName(key), c.valid);
+    Document doc;
+    addParameter(doc, "x", "1");
+    doc.variants = QJsonArray{variant("v", {{"x", "5"}, {key, "2"}})};
+    QString message;
+    EXPECT_EQ(doc.applyVariant(0, &message), c.valid) << message.toStdString();
+    if (c.valid) {
+      ASSERT_EQ(doc.parameters.size(), 2u);
+      EXPECT_EQ(doc.parameters[1].name, key);
+      EXPECT_DOUBLE_EQ(doc.parameters[1].value, 2);
+      EXPECT_DOUBLE_EQ(doc.parameters[0].value, 5);
+    } else {
+      EXPECT_EQ(message, QStringLiteral("„%1“: Ungültiger Name").arg(key));
+      ASSERT_EQ(doc.parameters.size(), 1u);
+      EXPECT_EQ(doc.parameters[0].expr, QStringLiteral("1"));
+    }
+  }
+}
+
 // A table from a file may name tens of thousands of parameters; listing its
 // columns and applying it must cost in proportion to its size, not its square.
 TEST(Variants, LongTablesListAndApplyInTimeProportionalToTheirSize) {
@@ -104,7 +137,8 @@ TEST(Variants, LongTablesListAndApplyInTimeProportionalToTheirSize) {
   Document doc;
   addParameter(doc, "p0", "1");
   QJsonObject values;
-  for (int i = 0; i < kCount; ++i) values.insert(QStringLiteral("p%1").arg(i), QStringLiteral("%1").arg(i + 1));
+  for (int i = 0; i < kCount; ++i)
+    values.insert(QStringLiteral("p%1").arg(i), QStringLiteral("%1").arg(i + 1));
   doc.variants = QJsonArray{variant("v", values), variant("w", values)};
   const auto start = std::chrono::steady_clock::now();
   const QStringList columns = doc.variantColumns();

@@ -6,6 +6,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/shell/Examples.h"
 #include "model/Document.h"
+#include "tests/app/WheelOver.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/CamFixtures.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -455,6 +458,29 @@ TEST(CamPanel, ScreenshotWithFourOperations) {
     EXPECT_GE(field->height(), field->sizeHint().height()) << field->suffix().toStdString();
   }
   EXPECT_TRUE(window->grab().save(screenshotPath(QStringLiteral("cam-panel.png"))));
+}
+
+// Scrolling the panel with the wheel passes over its fields ("Zustellung"
+// stays 2 mm); that a field clicked into takes it is the theme's test.
+TEST(CamPanel, TheWheelScrollsThePanelPastItsFields) {
+  auto window = shownWindow();
+  window->resize(1280, 720);
+  window->buildExample(QStringLiteral("bracket"));
+  CamPanelWidget* panel = camPanel(*window);
+  ASSERT_NE(panel, nullptr);
+  panel->createExample();
+  panel->operationList->setCurrentRow(0);
+  QTest::qWait(50);
+  QScrollBar* bar = panel->scroll->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the panel scrolls at this height";
+  QDoubleSpinBox* stepdown = panel->valueFields[CamPanelWidget::Stepdown];
+  panel->scroll->ensureWidgetVisible(stepdown);
+  const double depth = stepdown->value();
+  const int scrolled = bar->value();
+  ASSERT_LT(scrolled, bar->maximum());
+  wheelOver(stepdown, -1);
+  EXPECT_EQ(stepdown->value(), depth);
+  EXPECT_GT(bar->value(), scrolled);
 }
 
 }  // namespace

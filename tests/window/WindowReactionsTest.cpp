@@ -6,9 +6,11 @@
 #include "app/panel/CommandPanel.h"
 #include "app/panel/SidePanel.h"
 #include "app/shell/CommandRegistry.h"
+#include "app/shell/DocumentController.h"
 #include "app/shell/WindowModule.h"
 #include "app/shell/WindowTools.h"
 #include "app/simulation/SimulationModule.h"
+#include "app/simulation/TopOptDialog.h"
 #include "app/sketcher/SketchEditor.h"
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
@@ -27,10 +29,17 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QFrame>
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tvk::test {
 namespace {
@@ -514,6 +523,135 @@ TEST(WindowOverlay, AnnotationsCoverTheWholeViewAfterEveryResize) {
         2000))
         << size.width();
   }
+}
+
+// A message raised while a dialog is in front shows inside that dialog, over
+// its content; a refusal would otherwise look like nothing happened. Without
+// a dialog it shows over the view as before.
+TEST(WindowToast, AWarningRaisedWhileADialogIsInFrontShowsInIt) {
+  auto window = shownWindow();
+  app::DocumentController& controller = *window->context().document();
+  addBox(*window, 0, 0, 20);
+  model::Document& doc = controller.document();
+  doc.parameters.push_back({QStringLiteral("Dicke"), QStringLiteral("8"), QStringLiteral("mm")});
+  doc.variants = {QJsonObject{{"name", "Kaputt"}, {"values", QJsonObject{{"Dicke", "abc"}}}},
+                  QJsonObject{{"name", "Leerzeichen"}, {"values", QJsonObject{{"x y", "3"}}}}};
+  controller.commit(QStringLiteral("Varianten"));
+
+  const auto activateVariant = [](int row) {
+    return [row](QDialog* dialog) {
+      dialog->findChild<QTableWidget*>()->setCurrentCell(row, 0);
+      buttonNamed(dialog, QStringLiteral("Aktivieren"))->click();
+    };
+  };
+  struct Case {
+    const char* what;
+    const char* command;  // opens the dialog; none: the window alone
+    bool modal;
+    std::function<void(QDialog*)> act;
+    const char* text;
+    const char* screen;
+  };
+  const Case cases[] = {
+      {"variant table, unknown name", "variants", true, activateVariant(0),
+       "Variante: Dicke: Unbekannter Name „abc“", "toast-over-variant-table.png"},
+      {"variant table, name the parameters table refuses", "variants", true, activateVariant(1),
+       "Variante: „x y“: Ungültiger Name", nullptr},
+      {"topology dialog, no face picked", "topopt", false,
+       [](QDialog* dialog) {
+         buttonNamed(dialog, QStringLiteral("Gewählte Flächen → Einspannung"))->click();
+       },
+       "Zuerst Flächen im 3D-Fenster wählen", "toast-over-topology-dialog.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->context().toast()->hide();
+    bool shownInDialog = false;
+    QString text;
+    const auto look = [&](QDialog* dialog) {
+      c.act(dialog);
+      const auto* toast = dialog->findChild<QFrame*>(QStringLiteral("Toast"), Qt::FindDirectChildrenOnly);
+      if (toast && toast->isVisible()) {
+        shownInDialog = dialog->rect().contains(toast->geometry());
+        text = toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text();
+        if (c.screen) {
+          QTest::qWait(50);
+          dialog->grab().save(screenshotPath(QString::fromUtf8(c.screen)));
+        }
+      }
+      EXPECT_FALSE(window->context().toast()->isVisible()) << "behind the dialog";
+      dialog->reject();
+    };
+    if (c.modal) {
+      answerNextDialog(look);
+      window->context().commands().action(QString::fromUtf8(c.command))->trigger();
+    } else {
+      window->context().commands().action(QString::fromUtf8(c.command))->trigger();
+      QDialog* dialog = window->findChild<app::TopOptDialog*>();
+      ASSERT_NE(dialog, nullptr);
+      dialog->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+      look(dialog);
+    }
+    EXPECT_TRUE(shownInDialog);
+    EXPECT_EQ(text, QString::fromUtf8(c.text));
+    EXPECT_TRUE(toastWarns(*window));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // The window in front again: the toast is over the view.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  window->showToast(QStringLiteral("Bitte eine ebene Fläche wählen"), true);
+  EXPECT_TRUE(window->context().toast()->isVisible());
+  EXPECT_EQ(toastText(*window), QStringLiteral("Bitte eine ebene Fläche wählen"));
+}
+
+// The status line names the step just undone or redone only until the next
+// change: a later edit, a save or a release puts "Bereit" in its place.
+TEST(WindowStatus, TheUndoneStepIsNamedUntilTheNextChange) {
+  QTemporaryDir folder;
+  auto window = shownWindow();
+  app::DocumentController& controller = *window->context().document();
+  QLabel* status = window->context().statusLabel();
+  QAction* undo = window->context().commands().action(QStringLiteral("undo"));
+  QAction* redo = window->context().commands().action(QStringLiteral("redo"));
+  struct Case {
+    const char* what;
+    QAction* step;
+    const char* named;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a later edit", undo, "Rückgängig: Körper erstellen", [&] { addBox(*window, 60, 0, 10); }},
+      {"a save", redo, "Wiederholt: Körper erstellen",
+       [&] { ASSERT_TRUE(controller.saveFile(folder.filePath(QStringLiteral("teil.tvpart")))); }},
+      {"a release", undo, "Rückgängig: Körper erstellen",
+       [&] {
+         controller.document().approval.insert(QStringLiteral("status"), QStringLiteral("released"));
+         controller.commit(QStringLiteral("Freigabe"));
+       }},
+      {"a live result", undo, "Rückgängig: Körper erstellen",
+       [&] {
+         controller.document().parameters.push_back(
+             {QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("mm")});
+         controller.rebuild();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    controller.newDocument();
+    addBox(*window, 0, 0, 10);
+    addBox(*window, 30, 0, 10);
+    if (c.step == redo) undo->trigger();
+    c.step->trigger();
+    EXPECT_EQ(status->text(), QString::fromUtf8(c.named));
+    c.change();
+    EXPECT_EQ(status->text(), QStringLiteral("Bereit"));
+  }
+  // A status text of another kind stays (the sketch prompt, a pick request).
+  window->setStatusText(QStringLiteral("Skizze: Ebene oder ebene Fläche anklicken · Esc bricht ab"));
+  addBox(*window, 90, 0, 10);
+  EXPECT_EQ(status->text(), QStringLiteral("Skizze: Ebene oder ebene Fläche anklicken · Esc bricht ab"));
 }
 
 }  // namespace
