@@ -21,6 +21,7 @@
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_TrimmedCurve.hxx>
+#include <NCollection_DataMap.hxx>
 #include <Poly_Triangulation.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
@@ -28,6 +29,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
@@ -36,6 +38,7 @@
 #include <cmath>
 #include <optional>
 
+#include "sketch/DeepestPoint.h"
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
 
@@ -52,15 +55,38 @@ bool segmentCrosses(Vec2 a, Vec2 b, Vec2 p) {
   return a.x + (b.x - a.x) * (p.y - a.y) / (b.y - a.y) > p.x;
 }
 
+// The sketch entities each piece of the split curves comes from; a piece
+// where curves overlap comes from each of them.
+using CurveOwners = NCollection_DataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher>;
+
+void own(CurveOwners& owners, const TopoDS_Shape& piece, int entity) {
+  for (TopExp_Explorer e(piece, TopAbs_EDGE); e.More(); e.Next()) {
+    if (std::vector<int>* ids = owners.ChangeSeek(e.Current()))
+      ids->push_back(entity);
+    else
+      owners.Bind(e.Current(), {entity});
+  }
+}
+
 // Splits the curves at all their crossings and overlaps; null on failure.
-TopoDS_Shape splitEdges(const std::vector<TopoDS_Shape>& edges) {
-  if (edges.size() == 1) return edges.front();
+TopoDS_Shape splitEdges(const std::vector<TopoDS_Shape>& edges, const std::vector<int>& entities,
+                        CurveOwners& owners) {
+  if (edges.size() == 1) {
+    own(owners, edges.front(), entities.front());
+    return edges.front();
+  }
   BOPAlgo_Builder builder;
   for (const TopoDS_Shape& e : edges) builder.AddArgument(e);
   builder.SetFuzzyValue(1e-6);
   builder.SetRunParallel(Standard_True);
   builder.Perform();
   if (builder.HasErrors()) return {};
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const TopTools_ListOfShape& pieces = builder.Modified(edges[i]);
+    if (pieces.IsEmpty() && !builder.IsDeleted(edges[i])) own(owners, edges[i], entities[i]);
+    for (TopTools_ListOfShape::Iterator it(pieces); it.More(); it.Next())
+      own(owners, it.Value(), entities[i]);
+  }
   return builder.Shape();
 }
 
@@ -439,8 +465,9 @@ void nestLoops(std::vector<Loop>& loops) {
 }
 
 // The middle of the widest span inside the rings along a few rows across
-// them; nothing when no span is clearly wider than the rings' deviation.
-std::optional<Vec2> pointInside(const std::vector<const Loop*>& rings) {
+// them, for areas too thin for the deepest point to stand clear of the
+// rings' deviation; nothing when no span is clearly wider than that.
+std::optional<Vec2> widestSpanMiddle(const std::vector<const Loop*>& rings) {
   const Loop& outer = *rings.front();
   constexpr int kRows = 7;
   double best = 2 * (kRayChord + kClearance);
@@ -463,6 +490,21 @@ std::optional<Vec2> pointInside(const std::vector<const Loop*>& rings) {
       }
   }
   return result;
+}
+
+// The deepest point of the area the rings bound (the first one outside,
+// the others holes), else the middle of its widest span.
+std::optional<Vec2> pointInside(const std::vector<const Loop*>& rings) {
+  std::vector<BoundaryPiece> pieces;
+  double deviation = 0;
+  for (const Loop* loop : rings)
+    for (std::size_t i = 1; i < loop->ring.size(); ++i) {
+      pieces.push_back({loop->ring[i - 1], loop->ring[i]});
+      deviation = std::max(deviation, loop->deviation[i - 1]);
+    }
+  if (const std::optional<DeepPoint> deep = deepestPoint(pieces, 2 * (deviation + kClearance)))
+    return deep->point;
+  return widestSpanMiddle(rings);
 }
 
 TopoDS_Wire loopWire(const Loop& loop, const std::vector<TopoDS_Shape>& edges, bool counterClockwise) {
@@ -488,7 +530,15 @@ TopoDS_Wire loopWire(const Loop& loop, const std::vector<TopoDS_Shape>& edges, b
   return wire;
 }
 
+// The entity ids of the curves, ascending, each once.
+std::vector<int> curveIds(std::vector<int> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
 std::optional<std::vector<ProfileRegion>> disjointLoopRegions(const std::vector<TopoDS_Shape>& edges,
+                                                              const std::vector<int>& entities,
                                                               const gp_Ax3& plane) {
   std::vector<Polyline> lines;
   lines.reserve(edges.size());
@@ -524,26 +574,34 @@ std::optional<std::vector<ProfileRegion>> disjointLoopRegions(const std::vector<
     if (!(area >= kMinArea)) continue;
     const std::optional<Vec2> point = pointInside(rings);
     if (!point) return std::nullopt;
-    regions.push_back({face, *point, area, loops[i].depth % 2 == 0, measured.centre});
+    std::vector<int> ids;
+    for (const Loop* ring : rings)
+      for (const auto& [edge, backwards] : ring->edges) ids.push_back(entities[edge]);
+    regions.push_back(
+        {face, *point, area, loops[i].depth % 2 == 0, measured.centre, curveIds(std::move(ids))});
   }
   return regions;
 }
 
 std::vector<ProfileRegion> computeRegions(const Sketch& sketch, const gp_Ax3& plane, RegionSearch search) {
   std::vector<TopoDS_Shape> edges;
+  std::vector<int> entities;  // of each edge
   for (const Entity& e : sketch.entities) {
     if (e.kind == Point || e.construction) continue;
     TopoDS_Shape edge = entityEdge(sketch, e.id, plane);
-    if (!edge.IsNull()) edges.push_back(edge);
+    if (edge.IsNull()) continue;
+    edges.push_back(edge);
+    entities.push_back(e.id);
   }
   if (edges.empty()) return {};
   if (search != RegionSearch::General) {
-    std::optional<std::vector<ProfileRegion>> loops = disjointLoopRegions(edges, plane);
+    std::optional<std::vector<ProfileRegion>> loops = disjointLoopRegions(edges, entities, plane);
     if (loops || search == RegionSearch::DisjointLoopsOnly)
       return loops ? std::move(*loops) : std::vector<ProfileRegion>{};
   }
 
-  const TopoDS_Shape split = splitEdges(edges);
+  CurveOwners owners;
+  const TopoDS_Shape split = splitEdges(edges, entities, owners);
   if (split.IsNull()) return {};
 
   TopoDS_Face frame = frameFace(split, plane);
@@ -599,8 +657,26 @@ std::vector<ProfileRegion> computeRegions(const Sketch& sketch, const gp_Ax3& pl
   std::vector<ProfileRegion> regions;
   regions.reserve(kept.size());
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    const Vec2 point = worldToPlane(plane, interiorPoint(TopoDS::Face(kept[i]), measures[i].second));
-    regions.push_back({kept[i], point, measures[i].first, rays.count(point) % 2 == 1, measures[i].second});
+    const TopoDS_Face& face = TopoDS::Face(kept[i]);
+    std::vector<BoundaryPiece> pieces;
+    std::vector<int> ids;
+    double deviation = 0;
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+      if (const std::vector<int>* from = owners.Seek(e.Current()))
+        ids.insert(ids.end(), from->begin(), from->end());
+      const TopAbs_Orientation side = e.Current().Orientation();
+      const Polyline line = edgePolyline(e.Current(), plane);
+      deviation = std::max(deviation, line.deviation);
+      for (std::size_t k = 1; k < line.points.size(); ++k)
+        pieces.push_back(
+            {line.points[k - 1], line.points[k], side == TopAbs_FORWARD || side == TopAbs_REVERSED});
+    }
+    // The mesh's largest triangle where the area is too thin to tell its
+    // deepest point from the polylines' deviation.
+    const std::optional<DeepPoint> deep = deepestPoint(pieces, 2 * (deviation + kClearance));
+    const Vec2 point = deep ? deep->point : worldToPlane(plane, interiorPoint(face, measures[i].second));
+    regions.push_back({kept[i], point, measures[i].first, rays.count(point) % 2 == 1, measures[i].second,
+                       curveIds(std::move(ids))});
   }
   return regions;
 }

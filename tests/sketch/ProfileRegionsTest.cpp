@@ -209,6 +209,49 @@ TEST(ProfileRegions, RegionWithAHoleHasAnInnerWireAndItsPointOutsideTheHole) {
   }
 }
 
+// A region's point lies deepest inside it, so that edits moving any one
+// edge by less than that depth keep it inside; the regions also name the
+// curves that bound them. Checked on both ways of finding regions.
+TEST(ProfileRegions, RegionPointLiesDeepestInsideAndRegionsNameTheirCurves) {
+  const gp_Ax3 plane;
+  for (const RegionSearch search : {RegionSearch::Any, RegionSearch::General}) {
+    SCOPED_TRACE(search == RegionSearch::Any ? "any" : "general");
+    // A rectangle's deepest points run along its middle line; the most
+    // central of them is its centre.
+    Sketch rectangle;
+    const auto sides = addRectangle(rectangle, {-40, -25.42}, {40, 24.58});
+    const std::vector<ProfileRegion> one = profileRegions(rectangle, plane, search);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_NEAR(one[0].point.x, 0, 1e-9);
+    EXPECT_NEAR(one[0].point.y, -0.42, 1e-9);
+    EXPECT_EQ(one[0].curves, std::vector<int>(sides.begin(), sides.end()));
+
+    // A 100 mm square with a hole of radius 10 in its middle: the deepest
+    // points lie on the diagonals, as far from two sides as from the hole,
+    // t = (50·√2 − 10) / (1 + √2) = 25.147 from the corner.
+    Sketch holed;
+    const auto outline = addRectangle(holed, {0, 0}, {100, 100});
+    const int circle = holed.addCircle({50, 50}, 10);
+    const double t = (50 * std::sqrt(2.0) - 10) / (1 + std::sqrt(2.0));
+    int plates = 0;
+    for (const ProfileRegion& r : profileRegions(holed, plane, search)) {
+      if (!r.filled) {
+        EXPECT_NEAR((r.point - Vec2{50, 50}).length(), 0, 0.1) << "the disc's centre";
+        EXPECT_EQ(r.curves, std::vector<int>{circle});
+        continue;
+      }
+      ++plates;
+      const Vec2 p = r.point;
+      const double depth = std::min({p.x, p.y, 100 - p.x, 100 - p.y, (p - Vec2{50, 50}).length() - 10});
+      EXPECT_NEAR(depth, t, 0.1) << p.x << ", " << p.y;
+      std::vector<int> bounds(outline.begin(), outline.end());
+      bounds.push_back(circle);
+      EXPECT_EQ(r.curves, bounds);
+    }
+    EXPECT_EQ(plates, 1);
+  }
+}
+
 // The crossings with the sketch's own edges on the XY plane.
 static RayCrossings raysOf(const Sketch& s) {
   std::vector<TopoDS_Shape> edges;
@@ -472,6 +515,7 @@ TEST(ProfileRegions, DisjointLoopsGiveTheSameRegionsAsTheSplit) {
       for (std::size_t i = 0; i < general.size(); ++i) {
         EXPECT_NEAR(any[i].area, general[i].area, 1e-7 * (1 + general[i].area));
         EXPECT_EQ(any[i].filled, general[i].filled);
+        EXPECT_EQ(any[i].curves, general[i].curves);
         EXPECT_EQ(countOf(any[i].face, TopAbs_WIRE), countOf(general[i].face, TopAbs_WIRE));
         EXPECT_EQ(countOf(any[i].face, TopAbs_EDGE), countOf(general[i].face, TopAbs_EDGE));
         // Both faces look the same way.
