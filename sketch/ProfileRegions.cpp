@@ -21,7 +21,6 @@
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_TrimmedCurve.hxx>
-#include <NCollection_DataMap.hxx>
 #include <Poly_Triangulation.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
@@ -29,7 +28,6 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
-#include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
@@ -55,38 +53,15 @@ bool segmentCrosses(Vec2 a, Vec2 b, Vec2 p) {
   return a.x + (b.x - a.x) * (p.y - a.y) / (b.y - a.y) > p.x;
 }
 
-// The sketch entities each piece of the split curves comes from; a piece
-// where curves overlap comes from each of them.
-using CurveOwners = NCollection_DataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher>;
-
-void own(CurveOwners& owners, const TopoDS_Shape& piece, int entity) {
-  for (TopExp_Explorer e(piece, TopAbs_EDGE); e.More(); e.Next()) {
-    if (std::vector<int>* ids = owners.ChangeSeek(e.Current()))
-      ids->push_back(entity);
-    else
-      owners.Bind(e.Current(), {entity});
-  }
-}
-
 // Splits the curves at all their crossings and overlaps; null on failure.
-TopoDS_Shape splitEdges(const std::vector<TopoDS_Shape>& edges, const std::vector<int>& entities,
-                        CurveOwners& owners) {
-  if (edges.size() == 1) {
-    own(owners, edges.front(), entities.front());
-    return edges.front();
-  }
+TopoDS_Shape splitEdges(const std::vector<TopoDS_Shape>& edges) {
+  if (edges.size() == 1) return edges.front();
   BOPAlgo_Builder builder;
   for (const TopoDS_Shape& e : edges) builder.AddArgument(e);
   builder.SetFuzzyValue(1e-6);
   builder.SetRunParallel(Standard_True);
   builder.Perform();
   if (builder.HasErrors()) return {};
-  for (std::size_t i = 0; i < edges.size(); ++i) {
-    const TopTools_ListOfShape& pieces = builder.Modified(edges[i]);
-    if (pieces.IsEmpty() && !builder.IsDeleted(edges[i])) own(owners, edges[i], entities[i]);
-    for (TopTools_ListOfShape::Iterator it(pieces); it.More(); it.Next())
-      own(owners, it.Value(), entities[i]);
-  }
   return builder.Shape();
 }
 
@@ -530,15 +505,7 @@ TopoDS_Wire loopWire(const Loop& loop, const std::vector<TopoDS_Shape>& edges, b
   return wire;
 }
 
-// The entity ids of the curves, ascending, each once.
-std::vector<int> curveIds(std::vector<int> ids) {
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return ids;
-}
-
 std::optional<std::vector<ProfileRegion>> disjointLoopRegions(const std::vector<TopoDS_Shape>& edges,
-                                                              const std::vector<int>& entities,
                                                               const gp_Ax3& plane) {
   std::vector<Polyline> lines;
   lines.reserve(edges.size());
@@ -574,34 +541,26 @@ std::optional<std::vector<ProfileRegion>> disjointLoopRegions(const std::vector<
     if (!(area >= kMinArea)) continue;
     const std::optional<Vec2> point = pointInside(rings);
     if (!point) return std::nullopt;
-    std::vector<int> ids;
-    for (const Loop* ring : rings)
-      for (const auto& [edge, backwards] : ring->edges) ids.push_back(entities[edge]);
-    regions.push_back(
-        {face, *point, area, loops[i].depth % 2 == 0, measured.centre, curveIds(std::move(ids))});
+    regions.push_back({face, *point, area, loops[i].depth % 2 == 0, measured.centre});
   }
   return regions;
 }
 
 std::vector<ProfileRegion> computeRegions(const Sketch& sketch, const gp_Ax3& plane, RegionSearch search) {
   std::vector<TopoDS_Shape> edges;
-  std::vector<int> entities;  // of each edge
   for (const Entity& e : sketch.entities) {
     if (e.kind == Point || e.construction) continue;
     TopoDS_Shape edge = entityEdge(sketch, e.id, plane);
-    if (edge.IsNull()) continue;
-    edges.push_back(edge);
-    entities.push_back(e.id);
+    if (!edge.IsNull()) edges.push_back(edge);
   }
   if (edges.empty()) return {};
   if (search != RegionSearch::General) {
-    std::optional<std::vector<ProfileRegion>> loops = disjointLoopRegions(edges, entities, plane);
+    std::optional<std::vector<ProfileRegion>> loops = disjointLoopRegions(edges, plane);
     if (loops || search == RegionSearch::DisjointLoopsOnly)
       return loops ? std::move(*loops) : std::vector<ProfileRegion>{};
   }
 
-  CurveOwners owners;
-  const TopoDS_Shape split = splitEdges(edges, entities, owners);
+  const TopoDS_Shape split = splitEdges(edges);
   if (split.IsNull()) return {};
 
   TopoDS_Face frame = frameFace(split, plane);
@@ -659,11 +618,8 @@ std::vector<ProfileRegion> computeRegions(const Sketch& sketch, const gp_Ax3& pl
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const TopoDS_Face& face = TopoDS::Face(kept[i]);
     std::vector<BoundaryPiece> pieces;
-    std::vector<int> ids;
     double deviation = 0;
     for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
-      if (const std::vector<int>* from = owners.Seek(e.Current()))
-        ids.insert(ids.end(), from->begin(), from->end());
       const TopAbs_Orientation side = e.Current().Orientation();
       const Polyline line = edgePolyline(e.Current(), plane);
       deviation = std::max(deviation, line.deviation);
@@ -675,8 +631,7 @@ std::vector<ProfileRegion> computeRegions(const Sketch& sketch, const gp_Ax3& pl
     // deepest point from the polylines' deviation.
     const std::optional<DeepPoint> deep = deepestPoint(pieces, 2 * (deviation + kClearance));
     const Vec2 point = deep ? deep->point : worldToPlane(plane, interiorPoint(face, measures[i].second));
-    regions.push_back({kept[i], point, measures[i].first, rays.count(point) % 2 == 1, measures[i].second,
-                       curveIds(std::move(ids))});
+    regions.push_back({kept[i], point, measures[i].first, rays.count(point) % 2 == 1, measures[i].second});
   }
   return regions;
 }

@@ -25,9 +25,6 @@ struct ProfileRegion {
   double area = 0;      // mm², at least 1e-9
   bool filled = false;  // the even-odd rule fills it: material of a profile made from the whole sketch
   gp_Pnt centre;        // of area, in world coordinates: measured with the area, so nobody measures again
-  // Ids of the sketch entities whose curves bound it, ascending, each once:
-  // the same region after an edit that moved its curves.
-  std::vector<int> curves;
 };
 
 // How regions are found. Closed loops that neither cross nor touch one another

@@ -23,6 +23,7 @@
 #include <numbers>
 
 #include "sketch/ProfileRegions.h"
+#include "sketch/RegionCurves.h"
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
 #include "tests/support/SketchFixtures.h"
@@ -210,8 +211,8 @@ TEST(ProfileRegions, RegionWithAHoleHasAnInnerWireAndItsPointOutsideTheHole) {
 }
 
 // A region's point lies deepest inside it, so that edits moving any one
-// edge by less than that depth keep it inside; the regions also name the
-// curves that bound them. Checked on both ways of finding regions.
+// edge by less than that depth keep it inside; the curves that bound a
+// region are found from its face. Checked on both ways of finding regions.
 TEST(ProfileRegions, RegionPointLiesDeepestInsideAndRegionsNameTheirCurves) {
   const gp_Ax3 plane;
   for (const RegionSearch search : {RegionSearch::Any, RegionSearch::General}) {
@@ -224,7 +225,7 @@ TEST(ProfileRegions, RegionPointLiesDeepestInsideAndRegionsNameTheirCurves) {
     ASSERT_EQ(one.size(), 1u);
     EXPECT_NEAR(one[0].point.x, 0, 1e-9);
     EXPECT_NEAR(one[0].point.y, -0.42, 1e-9);
-    EXPECT_EQ(one[0].curves, std::vector<int>(sides.begin(), sides.end()));
+    EXPECT_EQ(boundingCurves(rectangle, plane, one[0].face), std::vector<int>(sides.begin(), sides.end()));
 
     // A 100 mm square with a hole of radius 10 in its middle: the deepest
     // points lie on the diagonals, as far from two sides as from the hole,
@@ -237,7 +238,7 @@ TEST(ProfileRegions, RegionPointLiesDeepestInsideAndRegionsNameTheirCurves) {
     for (const ProfileRegion& r : profileRegions(holed, plane, search)) {
       if (!r.filled) {
         EXPECT_NEAR((r.point - Vec2{50, 50}).length(), 0, 0.1) << "the disc's centre";
-        EXPECT_EQ(r.curves, std::vector<int>{circle});
+        EXPECT_EQ(boundingCurves(holed, plane, r.face), std::vector<int>{circle});
         continue;
       }
       ++plates;
@@ -246,7 +247,7 @@ TEST(ProfileRegions, RegionPointLiesDeepestInsideAndRegionsNameTheirCurves) {
       EXPECT_NEAR(depth, t, 0.1) << p.x << ", " << p.y;
       std::vector<int> bounds(outline.begin(), outline.end());
       bounds.push_back(circle);
-      EXPECT_EQ(r.curves, bounds);
+      EXPECT_EQ(boundingCurves(holed, plane, r.face), bounds);
     }
     EXPECT_EQ(plates, 1);
   }
@@ -515,7 +516,6 @@ TEST(ProfileRegions, DisjointLoopsGiveTheSameRegionsAsTheSplit) {
       for (std::size_t i = 0; i < general.size(); ++i) {
         EXPECT_NEAR(any[i].area, general[i].area, 1e-7 * (1 + general[i].area));
         EXPECT_EQ(any[i].filled, general[i].filled);
-        EXPECT_EQ(any[i].curves, general[i].curves);
         EXPECT_EQ(countOf(any[i].face, TopAbs_WIRE), countOf(general[i].face, TopAbs_WIRE));
         EXPECT_EQ(countOf(any[i].face, TopAbs_EDGE), countOf(general[i].face, TopAbs_EDGE));
         // Both faces look the same way.
