@@ -278,7 +278,7 @@ TEST(SimSolversClosedForm, FreeBarShowsItsElasticModes) {
   study.type = Study::Modal;
   study.body = BRepPrimAPI_MakeBox(200, 10, 10).Shape();
   study.modes = 2;
-  const Mesh mesh = test::tetBoxMesh(200, 10, 10, 40, 2, 2);
+  const Mesh mesh = test::tetBoxMesh(200, 10, 10, 20, 1, 1);
   const Runs r = runBoth(study, mesh, ccx);
   constexpr double kE = 210000, kRho = 7.85e-9, kSide = 10, kLength = 200;  // N, mm, t
   const double beam = 4.7300 * 4.7300 / (2 * M_PI * kLength * kLength) *
