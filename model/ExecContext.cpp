@@ -1,6 +1,7 @@
 #include "model/ExecContext.h"
 #include "io/KernelGuard.h"
 
+#include "model/ModelRange.h"
 #include "model/ShapeOps.h"
 
 #include <BRepAdaptor_Surface.hxx>
@@ -58,10 +59,6 @@ void setUndeclaredKeyReport(UndeclaredKeyReport report) {
 
 namespace {
 
-// A length beyond this builds (the kernel takes it) but is no part anybody
-// makes: a typed 1e9 gave a preview that filled the view with one wall.
-constexpr double kMaxModelLength = 1e6;
-
 bool isLengthParameter(const Feature& feature, const QString& key) {
   const FeatureType* type = findFeatureType(feature.type);
   if (!type) return false;
@@ -71,10 +68,9 @@ bool isLengthParameter(const Feature& feature, const QString& key) {
 }
 
 double withinModelRange(const Feature& feature, const QString& key, double value) {
-  if (std::abs(value) <= kMaxModelLength || !isLengthParameter(feature, key)) return value;
-  throw FeatureError(QStringLiteral("%1: Länge außerhalb des Modellbereichs (höchstens 1.000.000 mm)")
-                         .arg(key)
-                         .toStdString());
+  const QString outside = outsideModelRange(value);
+  if (outside.isEmpty() || !isLengthParameter(feature, key)) return value;
+  throw FeatureError(QStringLiteral("%1: %2").arg(key, outside).toStdString());
 }
 
 }  // namespace

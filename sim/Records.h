@@ -88,6 +88,7 @@ inline constexpr int kFaceMidEdges[4][3] = {{4, 5, 6}, {7, 8, 4}, {8, 9, 5}, {9,
 struct Result {
   bool ok = false;
   QString message;
+  QString note;  // what a user must know to read a good result right
   QString log;
   std::int32_t type = Study::Static;
   Mesh mesh;

@@ -93,6 +93,27 @@ bool plausible(const Result& r) {
   return !(r.maxDisplacement() > limit);
 }
 
+constexpr int kRigidModes = 6;
+
+void dropRigidModes(Result& r) {
+  const auto drop = [](auto& list) {
+    list.erase(list.begin(),
+               list.begin() + std::min<std::ptrdiff_t>(kRigidModes, std::ptrdiff_t(list.size())));
+  };
+  drop(r.frequencies);
+  drop(r.modeShapes);
+  if (r.frequencies.empty()) {
+    r.ok = false;
+    r.message = QStringLiteral(
+        "Ohne Einspannung sind die ersten sechs Eigenformen Starrkörperbewegungen – keine elastische "
+        "Eigenform gefunden");
+    return;
+  }
+  r.note = QStringLiteral(
+      "Ohne Einspannung: die sechs Starrkörperbewegungen (0 Hz) sind ausgelassen, gezeigt sind die "
+      "elastischen Eigenformen");
+}
+
 QString sizeText(double h) {
   return QString::number(h, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
@@ -263,8 +284,18 @@ Result run(const Study& study, const QString& folder, const ProgressFunction& pr
   // The run is a worker thread's whole job: an exception leaving it would end
   // the program, so every one becomes a failed result that keeps what was
   // filled so far (the mesh, the solver's output).
+  // A body held nowhere moves as a whole in six ways (three shifts, three
+  // turns), each a mode at 0 Hz: the solvers are asked for six more, and
+  // those six are left out, so that the modes asked for are elastic ones.
+  const bool heldNowhere = study.type == Study::Modal && !hasLoadOnFaces(study, {Load::Support});
+  Study asked;
+  if (heldNowhere) {
+    asked = study;
+    asked.modes = study.modeCount() + kRigidModes;
+  }
   try {
-    StudyRun(study, folder, progress, cancel).execute(r, mesh);
+    StudyRun(heldNowhere ? asked : study, folder, progress, cancel).execute(r, mesh);
+    if (heldNowhere && r.ok) dropRigidModes(r);
   } catch (const std::bad_alloc&) {
     r.ok = false;
     r.message = kMemoryText;

@@ -36,6 +36,7 @@
 #include <cmath>
 #include <optional>
 
+#include "sketch/DeepestPoint.h"
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
 
@@ -439,8 +440,9 @@ void nestLoops(std::vector<Loop>& loops) {
 }
 
 // The middle of the widest span inside the rings along a few rows across
-// them; nothing when no span is clearly wider than the rings' deviation.
-std::optional<Vec2> pointInside(const std::vector<const Loop*>& rings) {
+// them, for areas too thin for the deepest point to stand clear of the
+// rings' deviation; nothing when no span is clearly wider than that.
+std::optional<Vec2> widestSpanMiddle(const std::vector<const Loop*>& rings) {
   const Loop& outer = *rings.front();
   constexpr int kRows = 7;
   double best = 2 * (kRayChord + kClearance);
@@ -463,6 +465,21 @@ std::optional<Vec2> pointInside(const std::vector<const Loop*>& rings) {
       }
   }
   return result;
+}
+
+// The deepest point of the area the rings bound (the first one outside,
+// the others holes), else the middle of its widest span.
+std::optional<Vec2> pointInside(const std::vector<const Loop*>& rings) {
+  std::vector<BoundaryPiece> pieces;
+  double deviation = 0;
+  for (const Loop* loop : rings)
+    for (std::size_t i = 1; i < loop->ring.size(); ++i) {
+      pieces.push_back({loop->ring[i - 1], loop->ring[i]});
+      deviation = std::max(deviation, loop->deviation[i - 1]);
+    }
+  if (const std::optional<DeepPoint> deep = deepestPoint(pieces, 2 * (deviation + kClearance)))
+    return deep->point;
+  return widestSpanMiddle(rings);
 }
 
 TopoDS_Wire loopWire(const Loop& loop, const std::vector<TopoDS_Shape>& edges, bool counterClockwise) {
@@ -599,7 +616,21 @@ std::vector<ProfileRegion> computeRegions(const Sketch& sketch, const gp_Ax3& pl
   std::vector<ProfileRegion> regions;
   regions.reserve(kept.size());
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    const Vec2 point = worldToPlane(plane, interiorPoint(TopoDS::Face(kept[i]), measures[i].second));
+    const TopoDS_Face& face = TopoDS::Face(kept[i]);
+    std::vector<BoundaryPiece> pieces;
+    double deviation = 0;
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+      const TopAbs_Orientation side = e.Current().Orientation();
+      const Polyline line = edgePolyline(e.Current(), plane);
+      deviation = std::max(deviation, line.deviation);
+      for (std::size_t k = 1; k < line.points.size(); ++k)
+        pieces.push_back(
+            {line.points[k - 1], line.points[k], side == TopAbs_FORWARD || side == TopAbs_REVERSED});
+    }
+    // The mesh's largest triangle where the area is too thin to tell its
+    // deepest point from the polylines' deviation.
+    const std::optional<DeepPoint> deep = deepestPoint(pieces, 2 * (deviation + kClearance));
+    const Vec2 point = deep ? deep->point : worldToPlane(plane, interiorPoint(face, measures[i].second));
     regions.push_back({kept[i], point, measures[i].first, rays.count(point) % 2 == 1, measures[i].second});
   }
   return regions;

@@ -5,6 +5,7 @@
 #include "app/shell/DocumentController.h"
 #include "io/KernelGuard.h"
 #include "model/Document.h"
+#include "model/ModelRange.h"
 #include "model/ShapeOps.h"
 #include "sketch/Angles.h"
 
@@ -80,9 +81,16 @@ void MoveComponentDialog::apply() {
     return;
   }
   std::array<double, 6> values{};
+  const gp_Pnt centre = placedCentre(document, *component);
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     QString error;
-    const std::optional<double> value = document.tryEvalFinite(fields_[i]->text(), &error);
+    std::optional<double> value = document.tryEvalFinite(fields_[i]->text(), &error);
+    // A shift, and where it takes the component, must stay within the model.
+    if (value && i < 3) {
+      error = model::outsideModelRange(*value);
+      if (error.isEmpty()) error = model::outsideModelRange(centre.Coord(int(i) + 1) + *value);
+      if (!error.isEmpty()) value.reset();
+    }
     if (!value) {
       hint_->setText(
           QStringLiteral("Ungültiger Wert bei „%1“: %2").arg(QString::fromUtf8(kFieldLabels[i]), error));
@@ -94,7 +102,6 @@ void MoveComponentDialog::apply() {
     }
     values[i] = *value;
   }
-  const gp_Pnt centre = placedCentre(document, *component);
   const auto turn = [&centre](const gp_Dir& axis, double degrees) {
     gp_Trsf rotation;
     rotation.SetRotation(gp_Ax1(centre, axis), toRadians(degrees));

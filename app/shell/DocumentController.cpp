@@ -1,6 +1,7 @@
 #include "app/shell/DocumentController.h"
 
 #include "model/ComponentFolder.h"
+#include "model/ProfileCarry.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -120,6 +121,11 @@ void DocumentController::apply(const Edit& edit) {
     return;
   }
   if (edit.change) edit.change(*document_);
+  // Profiles follow the regions of the sketches the edit changed, within
+  // its own undo step. A live change is carried when it is committed, from
+  // the state recorded before it.
+  if (!edit.label.isEmpty() && index_ >= 0)
+    model::carryProfiles(*document_, history_[std::size_t(index_)].snapshot);
   if (edit.label.isEmpty()) {
     recompute(edit.what);
     liveSinceStep_ = true;

@@ -195,11 +195,17 @@ QString summaryTable(const sim::Result& result) {
       first << drawing::formatNumber(result.frequencies[i], 1);
     html += row(QStringLiteral("Eigenfrequenzen"), first.join(QStringLiteral(" · ")) + " Hz");
   }
-  return html + QStringLiteral("</table>");
+  html += QStringLiteral("</table>");
+  if (!result.note.isEmpty()) html += QStringLiteral("<p>%1</p>").arg(result.note.toHtmlEscaped());
+  return html;
 }
 
-QString deformationNote(bool deformed, double scale, bool animated) {
+QString deformationNote(bool deformed, double scale, bool animated, bool modeShape) {
   if (!deformed || scale == 0 || animated) return {};
+  // A mode shape has a form but no size of its own.
+  if (modeShape)
+    return QStringLiteral("<span style='color:%1'>Eigenform: Ausschlag nicht maßstäblich</span>")
+        .arg(Theme::instance().textLabel.name());
   return QStringLiteral("<span style='color:%1'>Verformung %2-fach überhöht</span>")
       .arg(Theme::instance().textLabel.name(), drawing::formatNumber(scale, 0));
 }

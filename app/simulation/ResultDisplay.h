@@ -59,11 +59,13 @@ bool facetsValid(const sim::Mesh& mesh);
 // claims more safety than computed, coloured by what it shows.
 QString safetyText(double safety);
 
-// The summary table of the result's largest values and frequencies.
+// The summary table of the result's largest values and frequencies, and
+// the result's note below it.
 QString summaryTable(const sim::Result& result);
 // The note on the exaggerated deformation, only for a still (not animated)
-// deformed picture; else empty.
-QString deformationNote(bool deformed, double scale, bool animated);
+// deformed picture; else empty. A mode shape gets no factor: its size is
+// arbitrary.
+QString deformationNote(bool deformed, double scale, bool animated, bool modeShape);
 
 // The coloured mesh in the 3D view, in the model's place, as a layer of the
 // scene while it is shown: showing it hides the model's presentations,

@@ -604,7 +604,8 @@ void SimulationPanelWidget::showResult() {
     legend->show();
     placeLegend();
   }
-  summaryLabel->setText(summaryTable_ + deformationNote(s.field.deformation != nullptr, scale, animated));
+  summaryLabel->setText(summaryTable_ + deformationNote(s.field.deformation != nullptr, scale, animated,
+                                                       result->type == sim::Study::Modal));
 }
 
 void SimulationPanelWidget::clearResult() {

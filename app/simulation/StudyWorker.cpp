@@ -5,6 +5,7 @@
 #include <OSD.hxx>
 #include <Standard_Failure.hxx>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -12,6 +13,13 @@
 #include <QThread>
 
 #include <exception>
+#include <map>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace tvk::app {
 
@@ -21,6 +29,79 @@ namespace {
 QSet<QString>& foldersInUse() {
   static QSet<QString> folders;
   return folders;
+}
+
+// A run's folder belongs to its process while the run works: the process
+// holds an exclusive lock on the folder itself, which the system lets go
+// when the process ends in any way, a crash included. Another process's
+// start then sees which folders it may clear away. GUI thread only.
+#ifdef Q_OS_UNIX
+std::map<QString, int>& heldFolders() {
+  static std::map<QString, int> held;
+  return held;
+}
+
+// The handle that locks the folder; -1 when another handle (of this or
+// another process) holds it.
+int lockFolder(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void unlock(int fd) {
+  ::close(fd);
+}
+
+void keepLock(const QString& folder, int fd) {
+  heldFolders()[folder] = fd;
+}
+
+void releaseFolder(const QString& folder) {
+  const auto it = heldFolders().find(folder);
+  if (it == heldFolders().end()) return;
+  unlock(it->second);
+  heldFolders().erase(it);
+}
+
+// Whether no running process holds the folder.
+bool folderAbandoned(const QString& path) {
+  const int fd = lockFolder(path);
+  if (fd < 0) return false;
+  unlock(fd);
+  return true;
+}
+#else
+// Without a lock that the system frees at a crash, only this process's own
+// finished runs are known to be over.
+int lockFolder(const QString&) {
+  return 0;
+}
+void unlock(int) {}
+void keepLock(const QString&, int) {}
+void releaseFolder(const QString&) {}
+bool folderAbandoned(const QString& path) {
+  return QFileInfo(path).fileName().startsWith(QLatin1String("lauf-"));
+}
+#endif
+
+// A new folder is locked before it gets the name other starts clear away;
+// one left unnamed by a crash goes once it is an hour old.
+const QString kNewPrefix = QStringLiteral(".neu-");
+constexpr qint64 kUnnamedAgeMs = 3600 * 1000;
+
+bool removable(const QFileInfo& entry) {
+  const QString path = entry.absoluteFilePath();
+  if (foldersInUse().contains(path)) return false;
+  if (!entry.isDir() || entry.isSymLink()) return true;
+  if (entry.fileName().startsWith(kNewPrefix) &&
+      entry.lastModified().msecsTo(QDateTime::currentDateTime()) < kUnnamedAgeMs)
+    return false;
+  return folderAbandoned(path);
 }
 
 sim::Result failed(const QString& reason) {
@@ -64,20 +145,32 @@ QString newRunFolder(QString& error) {
     return {};
   }
   for (const QFileInfo& entry : base.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-    const QString path = entry.absoluteFilePath();
-    if (foldersInUse().contains(path)) continue;
+    if (!removable(entry)) continue;
     if (entry.isDir() && !entry.isSymLink())
-      QDir(path).removeRecursively();
+      QDir(entry.absoluteFilePath()).removeRecursively();
     else
-      QFile::remove(path);
+      QFile::remove(entry.absoluteFilePath());
   }
-  QTemporaryDir run(base.absoluteFilePath(QStringLiteral("lauf-XXXXXX")));
-  if (!run.isValid()) {
-    error = QStringLiteral("Arbeitsordner „%1“ kann nicht angelegt werden").arg(base.absolutePath());
+  const QString unwritable =
+      QStringLiteral("Arbeitsordner „%1“ kann nicht angelegt werden").arg(base.absolutePath());
+  QTemporaryDir made(base.absoluteFilePath(kNewPrefix + QStringLiteral("XXXXXX")));
+  if (!made.isValid()) {
+    error = unwritable;
     return {};
   }
-  run.setAutoRemove(false);
-  return QFileInfo(run.path()).absoluteFilePath();
+  const QString unnamed = QFileInfo(made.path()).absoluteFilePath();
+  const QString path =
+      base.absoluteFilePath(QStringLiteral("lauf-") + QFileInfo(unnamed).fileName().mid(kNewPrefix.size()));
+  // Renaming keeps the lock: it sits on the folder, not on its name.
+  const int lock = lockFolder(unnamed);
+  if (lock < 0 || !QDir().rename(unnamed, path)) {
+    if (lock >= 0) unlock(lock);
+    error = unwritable;
+    return {};
+  }
+  made.setAutoRemove(false);
+  keepLock(path, lock);
+  return path;
 }
 
 StudyRunHandle startStudyRun(sim::Study study, const QString& folder, StudyRunner runner,
@@ -98,6 +191,7 @@ StudyRunHandle startStudyRun(sim::Study study, const QString& folder, StudyRunne
   // the thread has ended, on the GUI thread.
   QObject::connect(thread, &QThread::finished, relay, [relay, folder] {
     foldersInUse().remove(folder);
+    releaseFolder(folder);
     relay->deleteLater();
   });
   QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);

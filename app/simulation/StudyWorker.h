@@ -39,9 +39,11 @@ struct StudyRunHandle {
   std::shared_ptr<std::atomic<bool>> cancel;
 };
 
-// A new, empty folder for one run below "simulation" in the scratch folder;
-// the folders of runs that have ended are removed first. Empty, with the
-// German reason in `error`, when there is no safe place for it.
+// A new, empty folder for one run below "simulation" in the scratch folder,
+// held by this process until the run's thread has ended. The folders of
+// runs that have ended are removed first; those another running process
+// holds stay. Empty, with the German reason in `error`, when there is no
+// safe place for it.
 QString newRunFolder(QString& error);
 
 // Starts the run of `study` (already copied off the document) in `folder`.

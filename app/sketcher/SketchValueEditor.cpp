@@ -4,6 +4,7 @@
 #include "app/sketcher/SketchEditor.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
+#include "model/ModelRange.h"
 #include "model/ValueText.h"
 #include "model/expr/Expression.h"
 #include "sketch/Angles.h"
@@ -39,12 +40,18 @@ void markInvalid(QLineEdit* edit, bool invalid = true) {
 }
 
 // The value the text gives the dimension, or why it gives none. A value that
-// is no finite number would reach the solver as one; lengths must be positive.
+// is no finite number would reach the solver as one; lengths must be positive
+// and within the model's range.
 std::optional<double> dimensionValue(const model::Document& document, const QString& text, bool angle,
                                      QString* error) {
   const std::optional<double> value = document.tryEvalFinite(text, error);
-  if (value && *value <= 0 && !angle) {
+  if (!value || angle) return value;
+  if (*value <= 0) {
     *error = QStringLiteral("Der Wert muss größer als 0 sein");
+    return std::nullopt;
+  }
+  if (const QString outside = model::outsideModelRange(*value); !outside.isEmpty()) {
+    *error = outside;
     return std::nullopt;
   }
   return value;

@@ -6,6 +6,7 @@
 
 #include "tests/sim/SimTestSupport.h"
 #include "tests/sim/StudyFixtures.h"
+#include "tests/support/TetBoxMesh.h"
 
 #include "sim/Meshing.h"
 #include "sim/Programs.h"
@@ -261,6 +262,44 @@ TEST_F(SimSolvers, Modal) {
   }
   EXPECT_LT(report("modal frequency", frequency), 1e-4);
   EXPECT_GT(report("modal worst MAC", worstMac), 0.999);
+}
+
+// A steel bar of 200 × 10 × 10 mm held nowhere: its six rigid-body motions
+// at 0 Hz are left out with a note, and the first two modes shown are its
+// bending pair (square section) at the free-free Euler–Bernoulli beam's
+// f = (βL)² / (2π L²) · √(EI / ρA) with βL = 4.7300 (Blevins, Formulas for
+// Natural Frequency and Mode Shape, table 8-1), about 1329 Hz; shear and
+// rotary inertia lower it by well under 2 % at this slenderness.
+TEST(SimSolversClosedForm, FreeBarShowsItsElasticModes) {
+  test::TempDir dir;
+  const QString ccx = test::singleThreadCcx(dir);
+  if (ccx.isEmpty()) GTEST_SKIP() << "ccx fehlt";
+  Study study;
+  study.type = Study::Modal;
+  study.body = BRepPrimAPI_MakeBox(200, 10, 10).Shape();
+  study.modes = 2;
+  const Mesh mesh = test::tetBoxMesh(200, 10, 10, 20, 1, 1);
+  const Runs r = runBoth(study, mesh, ccx);
+  constexpr double kE = 210000, kRho = 7.85e-9, kSide = 10, kLength = 200;  // N, mm, t
+  const double beam = 4.7300 * 4.7300 / (2 * M_PI * kLength * kLength) *
+                      std::sqrt(kE * std::pow(kSide, 4) / 12 / (kRho * kSide * kSide));
+  for (const Result* result : {&r.builtin, &r.ccx}) {
+    SCOPED_TRACE(result == &r.ccx ? "ccx" : "intern");
+    ASSERT_TRUE(result->ok) << result->message.toStdString();
+    ASSERT_EQ(result->frequencies.size(), 2u);
+    ASSERT_EQ(result->modeShapes.size(), 2u);
+    for (const double f : result->frequencies) EXPECT_NEAR(f, beam, 0.02 * beam);
+    EXPECT_TRUE(result->note.contains(QStringLiteral("Starrkörperbewegungen"))) << result->note.toStdString();
+  }
+  // Held on one end, the same bar is no free body: nothing is left out.
+  study.loads.push_back(
+      load(Load::Support, facesWhere(study.body, [](const FaceBox& f) { return f.x1 < 1e-3; })));
+  test::TempDir held;
+  ScopedEnv solver("TARVIK_SOLVER", "intern");
+  const Result clamped = run(study, held.path(), {}, &mesh);
+  ASSERT_TRUE(clamped.ok) << clamped.message.toStdString();
+  EXPECT_EQ(clamped.frequencies.size(), 2u);
+  EXPECT_TRUE(clamped.note.isEmpty());
 }
 
 // Howland's plate: a strip of width W = 20 and thickness t = 2 with a central

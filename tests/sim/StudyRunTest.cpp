@@ -145,9 +145,14 @@ TEST(SimRun, AutomaticSizeProgressAndLog) {
                             .arg(r.result.mesh.nodes.size())
                             .arg(r.result.mesh.elements.size()));
   EXPECT_GT(r.result.mesh.elements.size(), 100u);
-  // The three lowest modes of a free body are rigid-body modes, near 0 Hz.
+  // A free body's six rigid-body modes at 0 Hz are left out with a note: the
+  // first mode shown is the plate's bending as a free-free beam,
+  // f = 4.7300² / (2π L²) · √(E h² / (12 ρ)) = 1456 Hz (Blevins, Formulas for
+  // Natural Frequency and Mode Shape, table 8-1).
   ASSERT_EQ(r.result.frequencies.size(), 3u);
-  for (double f : r.result.frequencies) EXPECT_LT(f, 1);
+  const double beam = 4.73 * 4.73 / (2 * M_PI * 148 * 148) * std::sqrt(210000 * 6 * 6 / 12 / 7.85e-9);
+  EXPECT_NEAR(r.result.frequencies[0], beam, 0.03 * beam);
+  EXPECT_FALSE(r.result.note.isEmpty());
   EXPECT_NEAR(automaticElementSize(s.body), 150.0533 / 25, 1e-5);
 }
 

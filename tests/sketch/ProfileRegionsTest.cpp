@@ -23,6 +23,7 @@
 #include <numbers>
 
 #include "sketch/ProfileRegions.h"
+#include "sketch/RegionCurves.h"
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
 #include "tests/support/SketchFixtures.h"
@@ -206,6 +207,49 @@ TEST(ProfileRegions, RegionWithAHoleHasAnInnerWireAndItsPointOutsideTheHole) {
     EXPECT_EQ(countOf(r.face, TopAbs_WIRE), 2);
     EXPECT_FALSE(faceContains(r.face, plane, {10, 5}));
     EXPECT_GT((r.point - Vec2{10, 5}).length(), 3);
+  }
+}
+
+// A region's point lies deepest inside it, so that edits moving any one
+// edge by less than that depth keep it inside; the curves that bound a
+// region are found from its face. Checked on both ways of finding regions.
+TEST(ProfileRegions, RegionPointLiesDeepestInsideAndRegionsNameTheirCurves) {
+  const gp_Ax3 plane;
+  for (const RegionSearch search : {RegionSearch::Any, RegionSearch::General}) {
+    SCOPED_TRACE(search == RegionSearch::Any ? "any" : "general");
+    // A rectangle's deepest points run along its middle line; the most
+    // central of them is its centre.
+    Sketch rectangle;
+    const auto sides = addRectangle(rectangle, {-40, -25.42}, {40, 24.58});
+    const std::vector<ProfileRegion> one = profileRegions(rectangle, plane, search);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_NEAR(one[0].point.x, 0, 1e-9);
+    EXPECT_NEAR(one[0].point.y, -0.42, 1e-9);
+    EXPECT_EQ(boundingCurves(rectangle, plane, one[0].face), std::vector<int>(sides.begin(), sides.end()));
+
+    // A 100 mm square with a hole of radius 10 in its middle: the deepest
+    // points lie on the diagonals, as far from two sides as from the hole,
+    // t = (50·√2 − 10) / (1 + √2) = 25.147 from the corner.
+    Sketch holed;
+    const auto outline = addRectangle(holed, {0, 0}, {100, 100});
+    const int circle = holed.addCircle({50, 50}, 10);
+    const double t = (50 * std::sqrt(2.0) - 10) / (1 + std::sqrt(2.0));
+    int plates = 0;
+    for (const ProfileRegion& r : profileRegions(holed, plane, search)) {
+      if (!r.filled) {
+        EXPECT_NEAR((r.point - Vec2{50, 50}).length(), 0, 0.1) << "the disc's centre";
+        EXPECT_EQ(boundingCurves(holed, plane, r.face), std::vector<int>{circle});
+        continue;
+      }
+      ++plates;
+      const Vec2 p = r.point;
+      const double depth = std::min({p.x, p.y, 100 - p.x, 100 - p.y, (p - Vec2{50, 50}).length() - 10});
+      EXPECT_NEAR(depth, t, 0.1) << p.x << ", " << p.y;
+      std::vector<int> bounds(outline.begin(), outline.end());
+      bounds.push_back(circle);
+      EXPECT_EQ(boundingCurves(holed, plane, r.face), bounds);
+    }
+    EXPECT_EQ(plates, 1);
   }
 }
 

@@ -372,28 +372,44 @@ TEST(MoveComponentDialog, OffsetsAndTurnsAboutTheOldCentre) {
             0.5);
 }
 
-TEST(MoveComponentDialog, AFieldWithoutValueMovesNothing) {
+TEST(MoveComponentDialog, AFieldWithoutUsableValueMovesNothing) {
   auto window = shownWindow();
   app::DocumentController& controller = *window->context().document();
   load(*window, shaftAlone);
   const int entries = controller.entryCount();
   const std::array<double, 12> before = controller.document().components[0].m;
-  app::MoveComponentDialog dialog(&controller, 1, window.get());
-  dialog.show();
-  const auto fields = fieldsOf(dialog);
-  fields[0]->setText(QStringLiteral("7"));
-  fields[4]->setText(QStringLiteral("1O"));
-  dialog.apply();
-  QString message;
-  EXPECT_FALSE(controller.document().tryEvalFinite(QStringLiteral("1O"), &message));
-  QLabel* hint = dialog.findChild<QLabel*>(QStringLiteral("ErrorText"));
-  ASSERT_NE(hint, nullptr);
-  EXPECT_EQ(hint->text(), QStringLiteral("Ungültiger Wert bei „Drehung Y (°)“: ") + message);
-  EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(dialog.focusWidget(), fields[4]);
-  EXPECT_EQ(controller.entryCount(), entries);
-  EXPECT_EQ(controller.document().components[0].m, before);
-  saveScreen(*window, dialog, QStringLiteral("move-dialog.png"));
+  QString unknown;
+  EXPECT_FALSE(controller.document().tryEvalFinite(QStringLiteral("1O"), &unknown));
+  const QString outside = QStringLiteral("Länge außerhalb des Modellbereichs (höchstens 1.000.000 mm)");
+  struct Case {
+    std::size_t field;
+    const char* text;
+    QString message;
+  };
+  // The shaft's centre lies at y = 50: a shift to beyond a kilometre is as
+  // far out of the model as a shift by more.
+  const Case cases[] = {
+      {4, "1O", QStringLiteral("Ungültiger Wert bei „Drehung Y (°)“: ") + unknown},
+      {0, "1e9", QStringLiteral("Ungültiger Wert bei „X (mm)“: ") + outside},
+      {1, "999990", QStringLiteral("Ungültiger Wert bei „Y (mm)“: ") + outside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    app::MoveComponentDialog dialog(&controller, 1, window.get());
+    dialog.show();
+    const auto fields = fieldsOf(dialog);
+    fields[c.field == 0 ? 2 : 0]->setText(QStringLiteral("7"));
+    fields[c.field]->setText(QString::fromLatin1(c.text));
+    dialog.apply();
+    QLabel* hint = dialog.findChild<QLabel*>(QStringLiteral("ErrorText"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), c.message);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.focusWidget(), fields[c.field]);
+    EXPECT_EQ(controller.entryCount(), entries);
+    EXPECT_EQ(controller.document().components[0].m, before);
+    if (c.field == 0) saveScreen(*window, dialog, QStringLiteral("move-dialog.png"));
+  }
 
   // An id without component closes without a change.
   app::MoveComponentDialog gone(&controller, 4711, window.get());

@@ -19,7 +19,9 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -148,6 +150,34 @@ TEST(SimulationCommandLine, ModalStudyOfAColumnGivesTheCantileversFrequencies) {
   // second pair by about 1 % at this slenderness.
   for (const int i : {0, 1}) EXPECT_NEAR(f[std::size_t(i)], cantilever(1.8751), 0.02 * cantilever(1.8751));
   for (const int i : {2, 3}) EXPECT_NEAR(f[std::size_t(i)], cantilever(4.6941), 0.03 * cantilever(4.6941));
+}
+
+// Two runs at once in two processes of one user, sharing the scratch
+// folder: each run's folder belongs to its process while it works, so the
+// start of the other leaves it alone, and both end with their pictures.
+TEST(SimulationCommandLine, TwoRunsAtOnceBothEndWithTheirPictures) {
+  if (qEnvironmentVariable("DISPLAY").isEmpty()) GTEST_SKIP() << "no X display";
+  QTemporaryDir shared;
+  const QString cache = QStringLiteral("XDG_CACHE_HOME=") + shared.filePath(QStringLiteral("cache"));
+  std::array<QTemporaryDir, 2> homes;
+  for (const QTemporaryDir& home : homes)
+    writePart(home.path(), QStringLiteral("saeule"), BRepPrimAPI_MakeBox(10, 10, 200).Shape());
+  std::array<TarvikRun, 2> runs;
+  std::vector<std::thread> started;
+  for (std::size_t i = 0; i < 2; ++i)
+    started.emplace_back([&, i] {
+      runs[i] = runWithWindow(
+          homes[i].path(),
+          {QStringLiteral("saeule.tvpart"), QStringLiteral("--simulate"), QStringLiteral("modal:s.png")},
+          {cache});
+    });
+  for (std::thread& t : started) t.join();
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(runs[i].code, 0) << runs[i].err.toStdString();
+    EXPECT_TRUE(runs[i].err.contains(QStringLiteral("Simulation: ok\n"))) << runs[i].err.toStdString();
+    EXPECT_FALSE(QImage(QDir(homes[i].path()).filePath(QStringLiteral("s.png"))).isNull());
+  }
 }
 
 }  // namespace

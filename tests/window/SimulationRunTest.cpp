@@ -267,6 +267,20 @@ TEST(SimulationResult, FieldsSummaryAndColouredMesh) {
   }
   EXPECT_EQ(panel->resultCombo->itemText(0), QStringLiteral("Eigenform 1 – 12,5 Hz"));
   EXPECT_TRUE(panel->summaryLabel->text().contains(QStringLiteral("12,5 · 40,3 · 80,0 · 130,0 Hz")));
+  // A mode shape has no size of its own: no factor. The run's note on what
+  // it left out stands below the table.
+  EXPECT_TRUE(panel->summaryLabel->text().endsWith(
+      QStringLiteral("<span style='color:#8a97ad'>Eigenform: Ausschlag nicht maßstäblich</span>")));
+  EXPECT_FALSE(panel->summaryLabel->text().contains(QStringLiteral("überhöht")));
+  runs.answer = [](const sim::Study&) {
+    sim::Result r = syntheticResult(sim::Study::Modal);
+    r.note = QStringLiteral("Ohne Einspannung: <sechs> ausgelassen");
+    return r;
+  };
+  panel->runStudy();
+  ASSERT_TRUE(runEnds(*panel));
+  EXPECT_TRUE(panel->summaryLabel->text().contains(
+      QStringLiteral("</table><p>Ohne Einspannung: &lt;sechs&gt; ausgelassen</p>")));
 
   // Closing the panel brings the model back.
   panel->closePanel();

@@ -480,6 +480,9 @@ TEST_F(ValueEditor, StoresNumbersAndExpressionsAndMarksBadInput) {
       {QStringLiteral("0"), false, 10, ""},
       {QStringLiteral("-3"), false, 10, ""},
       {QStringLiteral("Unbekannt*2"), false, 10, ""},
+      // A kilometre and more is no part's size.
+      {QStringLiteral("1e9"), false, 10, ""},
+      {QStringLiteral("Breite*1e5"), false, 10, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.toStdString());
@@ -500,8 +503,11 @@ TEST_F(ValueEditor, StoresNumbersAndExpressionsAndMarksBadInput) {
     ASSERT_EQ(editor->valueEditor().data(), edit.data());
     EXPECT_TRUE(edit->property("invalid").toBool());
     QString error;
-    const bool evaluates = window->context().document()->document().tryEval(c.text, &error).has_value();
-    EXPECT_EQ(edit->toolTip(), evaluates ? QStringLiteral("Der Wert muss größer als 0 sein") : error);
+    const std::optional<double> evaluated = window->context().document()->document().tryEval(c.text, &error);
+    if (evaluated)
+      error = *evaluated <= 0 ? QStringLiteral("Der Wert muss größer als 0 sein")
+                              : QStringLiteral("Länge außerhalb des Modellbereichs (höchstens 1.000.000 mm)");
+    EXPECT_EQ(edit->toolTip(), error);
     EXPECT_NE(edit->toolTip(), tip);
     QTest::keyClick(edit, Qt::Key_Escape);
   }
