@@ -287,9 +287,26 @@ std::vector<QVariantList> excelRows(const std::vector<InspectionRow>& rows) {
 
 }  // namespace
 
+std::vector<InspectionRow> DrawingWindow::inspectionRows(int* outdated) {
+  std::vector<InspectionRow> rows = drawing::inspectionPlan(currentSheet());
+  if (outdated) *outdated = 0;
+  // A copy: the check may start projections.
+  const std::vector<drawing::Dim> dims = currentSheet().dims;
+  for (InspectionRow& row : rows) {
+    const auto dim = std::find_if(dims.begin(), dims.end(), [&row](const drawing::Dim& d) {
+      return row.dimId != 0 && d.id == row.dimId;
+    });
+    if (dim == dims.end() || !dimOutdated(*dim)) continue;
+    // Every output of the plan names it: nobody is to measure against an old size.
+    row.characteristic += QStringLiteral(" (veraltet: passt nicht mehr zum Modell)");
+    if (outdated) ++*outdated;
+  }
+  return rows;
+}
+
 bool DrawingWindow::writeInspectionPlan(const QString& path) {
   const drawing::Sheet& sheet = currentSheet();
-  const std::vector<InspectionRow> rows = drawing::inspectionPlan(sheet);
+  const std::vector<InspectionRow> rows = inspectionRows(nullptr);
   if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
     return io::writeFileAtomic(path,
                                planCsv(rows, titleValue(sheet.title, QStringLiteral("Allgemeintoleranz"))));
@@ -307,8 +324,9 @@ void DrawingWindow::showInspectionPlan() {
     currentSheet().inspection = true;
     recordChange(QStringLiteral("Prüfmerkmale nummerieren"));
   }
+  int outdated = 0;
+  const std::vector<InspectionRow> rows = inspectionRows(&outdated);
   const drawing::Sheet& sheet = currentSheet();
-  const std::vector<InspectionRow> rows = drawing::inspectionPlan(sheet);
   const auto value = [&sheet](const char* key) { return titleValue(sheet.title, QString::fromUtf8(key)); };
   QString general = value("Allgemeintoleranz");
   if (general.isEmpty()) general = QStringLiteral("ISO 2768-m");
@@ -316,8 +334,11 @@ void DrawingWindow::showInspectionPlan() {
   auto* dialog = new TvkDialog(QStringLiteral("Prüfplan"), QStringLiteral("inspection"), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   auto* column = new QVBoxLayout(dialog->body);
-  auto* hint = new QLabel(
-      QStringLiteral("%1 Prüfmerkmale · Allgemeintoleranz %2 (Schriftfeld)").arg(rows.size()).arg(general));
+  QString summary =
+      QStringLiteral("%1 Prüfmerkmale · Allgemeintoleranz %2 (Schriftfeld)").arg(rows.size()).arg(general);
+  if (outdated > 0)
+    summary += QStringLiteral(" · %1 veraltet: Maße neu setzen, bevor geprüft wird").arg(outdated);
+  auto* hint = new QLabel(summary);
   hint->setObjectName(QStringLiteral("Hint"));
   column->addWidget(hint);
 

@@ -17,9 +17,10 @@ namespace tvk::app {
 
 namespace {
 
-void endDrawingExport(bool ok, const QString& reason = {}) {
+void endDrawingExport(bool ok, const QString& reason = {}, const QStringList& warnings = {}) {
   printError(ok ? QStringLiteral("Zeichnung: ok") : QStringLiteral("Zeichnung: FEHLER"));
   if (!reason.isEmpty()) printError(reason);
+  for (const QString& warning : warnings) printError(QStringLiteral("Warnung: ") + warning);
   endCommandLineRun(ok ? 0 : kOutputFailed);
 }
 
@@ -76,7 +77,9 @@ DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
     // A drawing of empty views is no drawing of the part.
     if (const QString refusal = drawing->viewRefusal(); !refusal.isEmpty())
       return endDrawingExport(false, refusal);
-    endDrawingExport(exportDrawing(drawing, pdf));
+    const bool ok = exportDrawing(drawing, pdf);
+    // What the files do not show as the sheets mean it: written, yet not as meant.
+    endDrawingExport(ok, {}, ok ? drawing->exportWarnings(true) : QStringList());
   });
   result.stop = true;
   return result;
