@@ -61,13 +61,15 @@ QStringList DrawingWindow::sheetDrawingProblems() {
   const std::vector<drawing::Dim> dims = currentSheet().dims;
   for (const drawing::Dim& dim : dims)
     if (dimOutdated(dim)) outdated << QStringLiteral("„%1“").arg(dimGeometry(dim).text.singleLine());
-  if (!outdated.isEmpty())
+  if (outdated.size() == 1)
     problems << QStringLiteral(
-                    "%1 passen nicht mehr zum Modell (orange: %2) – neu setzen oder "
-                    "„Auto-Maße“")
-                    .arg(outdated.size() == 1 ? QStringLiteral("Ein Maß")
-                                              : QStringLiteral("%1 Maße").arg(outdated.size()),
-                         outdated.join(QStringLiteral(", ")));
+                    "Ein Maß passt nicht mehr zum Modell (orange: %1) – neu setzen oder „Auto-Maße“")
+                    .arg(outdated.front());
+  else if (outdated.size() > 1)
+    problems << QStringLiteral(
+                    "%1 Maße passen nicht mehr zum Modell (orange: %2) – neu setzen oder „Auto-Maße“")
+                    .arg(outdated.size())
+                    .arg(outdated.join(QStringLiteral(", ")));
   for (const QString& view : viewsOutsideDrawingArea())
     problems << QStringLiteral(
                     "Ansicht „%1“ passt nicht in den Zeichnungsbereich (ragt über Rahmen, "
