@@ -60,6 +60,16 @@ const Dim* verticalOf(DrawingWindow& w, double measured) {
   return nullptr;
 }
 
+// The window shown at that size with the whole sheet, kept in build/screens/.
+void takeScreenshot(DrawingWindow& w, QSize size, const QString& name) {
+  w.resize(size);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.canvas()->fitSheet();
+  QTest::qWait(50);
+  EXPECT_TRUE(w.grab().toImage().save(screenshotPath(name)));
+}
+
 QImage paintedSheet(DrawingWindow& w) {
   const auto [W, H] = drawing::sheetSize(w.currentSheet());
   const double k = 4;
@@ -131,12 +141,7 @@ TEST_F(SheetFaithfulness, DimensionsTheModelLeftAreMarkedListedAndKeptOutOfThePl
   EXPECT_TRUE(again->hintLabel()->text().contains(QStringLiteral("„20“")))
       << again->hintLabel()->text().toStdString();
 
-  again->resize(1400, 900);
-  again->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(again.window.data()));
-  again->canvas()->fitSheet();
-  QTest::qWait(50);
-  EXPECT_TRUE(again->grab().toImage().save(screenshotPath(QStringLiteral("drawing-outdated-dimension.png"))));
+  takeScreenshot(*again, {1400, 900}, QStringLiteral("drawing-outdated-dimension.png"));
 }
 
 TEST_F(SheetFaithfulness, ExportSaysWhatTheDrawingDoesNotShow) {
@@ -293,12 +298,7 @@ TEST_F(SheetFaithfulness, SectionCaptionStandsBelowTheDimensions) {
   }
   EXPECT_EQ(below, 0);
 
-  w->resize(1400, 900);
-  w->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
-  w->canvas()->fitSheet();
-  QTest::qWait(50);
-  EXPECT_TRUE(w->grab().toImage().save(screenshotPath(QStringLiteral("drawing-section-caption.png"))));
+  takeScreenshot(*w, {1400, 900}, QStringLiteral("drawing-section-caption.png"));
 }
 
 TEST_F(SheetFaithfulness, LongTitleStaysInItsCellOnScreen) {
@@ -323,12 +323,7 @@ TEST_F(SheetFaithfulness, LongTitleStaysInItsCellOnScreen) {
     const QRect right(int(std::ceil((x1 + 0.4) * k)), int((H - 36) * k), int(5 * k), int(16 * k));
     EXPECT_TRUE(inkOf(image.copy(right), dark).isNull()) << "zoom " << k;
   }
-  w->resize(1280, 800);
-  w->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
-  w->canvas()->fitSheet();
-  QTest::qWait(50);
-  EXPECT_TRUE(w->grab().toImage().save(screenshotPath(QStringLiteral("drawing-long-title.png"))));
+  takeScreenshot(*w, {1280, 800}, QStringLiteral("drawing-long-title.png"));
 }
 
 }  // namespace
