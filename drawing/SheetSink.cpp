@@ -59,15 +59,9 @@ class PainterSink : public SheetSink {
     const double px = std::hypot(transform_.m11(), transform_.m12()) * height;
     if (!(px >= kSmallestText) || px > kLargestText) return;
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(std::max(1, int(std::lround(px))));
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    const QPointF p = transform_.map(at);
-    painter_->save();
-    painter_->resetTransform();
-    painter_->setFont(font);
-    painter_->setPen(QPen(textColour.isValid() ? textColour : colour));
-    painter_->drawText(p + alignedTextOffset(QFontMetricsF(font, painter_->device()), text, alignment), text);
-    painter_->restore();
+    drawUprightText(painter_, transform_.map(at), px, font, text, alignment,
+                    textColour.isValid() ? textColour : colour);
   }
 
   void image(const QRectF& rect, const QImage& image) override {
@@ -155,6 +149,27 @@ std::unique_ptr<SheetSink> makePainterSink(QPainter* painter, const QTransform& 
 
 std::unique_ptr<SheetSink> makeDxfSink(QByteArray& buffer) {
   return std::make_unique<DxfSink>(buffer);
+}
+
+void drawUprightText(QPainter* painter, QPointF p, double px, const QFont& font, const QString& text,
+                     int alignment, const QColor& colour) {
+  if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return;
+  QFont drawn = font;
+  drawn.setPixelSize(std::max(1, int(std::lround(px))));
+  const QFontMetricsF metrics(drawn, painter->device());
+  QFont reference = font;
+  reference.setPixelSize(100);
+  const double wanted = QFontMetricsF(reference).horizontalAdvance(text) * px / 100;
+  const double actual = metrics.horizontalAdvance(text);
+  const double k = actual > wanted && wanted > 0 ? wanted / actual : 1.0;
+  painter->save();
+  painter->resetTransform();
+  painter->translate(p);
+  painter->scale(k, k);
+  painter->setFont(drawn);
+  painter->setPen(QPen(colour));
+  painter->drawText(alignedTextOffset(metrics, text, alignment), text);
+  painter->restore();
 }
 
 QPointF alignedTextOffset(const QFontMetricsF& metrics, const QString& text, int alignment) {

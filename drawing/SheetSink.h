@@ -15,6 +15,7 @@
 #include <memory>
 
 class QByteArray;
+class QFont;
 class QFontMetricsF;
 class QImage;
 class QPainter;
@@ -55,6 +56,15 @@ std::unique_ptr<SheetSink> makeDxfSink(QByteArray& buffer);
 // device pixels (y down): the alignment says which point of the text box lies
 // there; without AlignTop or AlignVCenter the descenders end at the point.
 QPointF alignedTextOffset(const QFontMetricsF& metrics, const QString& text, int alignment);
+
+// One line of text drawn upright at the device point p, its letters px
+// device pixels high, aligned as alignedTextOffset says. A screen draws whole
+// pixel sizes and rounds every letter's advance, which makes a small text up
+// to a tenth wider than at exactly px, where the layouts of the sheet measure
+// it (a title fitted into its cell ran past the title block on screen only):
+// such a text is drawn scaled down to that width.
+void drawUprightText(QPainter* painter, QPointF p, double px, const QFont& font, const QString& text,
+                     int alignment, const QColor& colour);
 
 // The value under the key (exact match), empty when there is none.
 QString titleValue(const std::map<QString, QString>& title, const QString& key);

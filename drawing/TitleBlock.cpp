@@ -167,12 +167,14 @@ void drawPartsList(SheetSink& sink, double paperWidth, const std::vector<PartsLi
   }
 }
 
-QImage titleBlockLogo(const QString& path) {
+QImage titleBlockLogo(const QString& path, QString* problem) {
+  if (problem) problem->clear();
   if (path.isEmpty()) return {};
   struct Entry {
     QDateTime modified;
     qint64 size = -1;
     QImage image;
+    QString problem;
   };
   // Painting asks on every repaint; decoding an SVG or a large picture each
   // time would make zooming crawl.
@@ -180,19 +182,29 @@ QImage titleBlockLogo(const QString& path) {
   const QFileInfo info(path);
   if (!info.isFile()) {
     cache.erase(path);
+    if (problem) *problem = QStringLiteral("nicht gefunden");
     return {};
   }
   Entry& entry = cache[path];
-  if (entry.size == info.size() && entry.modified == info.lastModified()) return entry.image;
-  entry.modified = info.lastModified();
-  entry.size = info.size();
-  QImageReader reader(path);
-  // A logo is small; a picture that claims a giant size is not decoded.
-  const QSize size = reader.size();
-  if (size.isValid() && qint64(size.width()) * size.height() > 64LL * 1024 * 1024)
-    entry.image = QImage();
-  else
-    entry.image = reader.read();
+  if (entry.size != info.size() || entry.modified != info.lastModified()) {
+    entry.modified = info.lastModified();
+    entry.size = info.size();
+    entry.problem.clear();
+    QImageReader reader(path);
+    // A logo is small; a picture that claims a giant size is not decoded.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kLargestLogoPixels) {
+      entry.image = QImage();
+      entry.problem = QStringLiteral("ist mit %1 × %2 Pixeln zu groß (höchstens %3 Millionen Pixel)")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(kLargestLogoPixels / 1000000);
+    } else {
+      entry.image = reader.read();
+      if (entry.image.isNull()) entry.problem = QStringLiteral("lässt sich nicht lesen");
+    }
+  }
+  if (problem) *problem = entry.problem;
   return entry.image;
 }
 

@@ -36,8 +36,14 @@ void drawTitleBlock(SheetSink& sink, const Sheet& sheet, int sheetNumber, int sh
 // Nothing at all for no rows; the list grows upwards, unclipped.
 void drawPartsList(SheetSink& sink, double paperWidth, const std::vector<PartsListRow>& rows);
 
+// A logo fills 34 × 15 mm, some 1600 × 700 pixels at 1200 dpi: a picture of
+// more pixels than this only costs memory on every paint and export.
+constexpr qint64 kLargestLogoPixels = 16'000'000;
+
 // The logo at the path, decoded once per path and file time; a null image for
-// an empty path or a file that does not load.
-QImage titleBlockLogo(const QString& path);
+// an empty path or a file that does not load, and then in problem (when
+// given) why not, in German ("nicht gefunden", "ist … zu groß", "lässt sich
+// nicht lesen"); empty for an empty path.
+QImage titleBlockLogo(const QString& path, QString* problem = nullptr);
 
 }  // namespace tvk::drawing

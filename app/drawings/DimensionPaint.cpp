@@ -46,8 +46,19 @@ QPolygonF dimTextCorners(drawing::P2 anchor, double angle, const drawing::DimTex
   const QPointF up(-std::sin(a), std::cos(a));
   const QPointF at(anchor.x, anchor.y);
   const double half = dimTextWidth(text, textHeight) / 2;
-  const double below = centred ? 0.6 * textHeight : 0.2 * textHeight;
-  const double above = centred ? 0.6 * textHeight : 1.2 * textHeight;
+  double below = centred ? 0.6 * textHeight : 0.2 * textHeight;
+  double above = centred ? 0.6 * textHeight : 1.2 * textHeight;
+  if (text.stacked) {
+    // The upper deviation stands higher than the number, the lower limit of
+    // a limits pair lower: the block as drawDimText lays it out.
+    const QFontMetricsF main(sheetFont(100));
+    const QFontMetricsF small(sheetFont(70));
+    const double baseline = centred ? (main.descent() - main.ascent()) / 2 : 15 + main.descent();
+    const double top = baseline + (text.limits ? 1.05 : 1.1) * small.ascent() + small.ascent();
+    const double bottom = baseline - (text.limits ? 0.2 * small.descent() : 0) - small.descent();
+    above = std::max(above, (top + (text.inspection ? 10 : 0)) / 100 * textHeight);
+    below = std::max(below, -(bottom - (text.inspection ? 10 : 0)) / 100 * textHeight);
+  }
   return {at - half * along - below * up, at + half * along - below * up, at + half * along + above * up,
           at - half * along + above * up};
 }
@@ -123,10 +134,22 @@ void drawDimText(QPainter& painter, const QTransform& sheetToDevice, drawing::P2
   if (text.reference) painter.drawText(QPointF(x, baseline), QStringLiteral(")"));
 
   if (text.inspection) {
-    const double H = ascent + descent + 0.2 * e;
+    // Round the whole block: stacked deviations stand above and below the
+    // main number, and the frame must not cross them.
+    double top = baseline - ascent;
+    double bottom = baseline + descent;
+    if (text.stacked) {
+      const double upper = baseline - (text.limits ? 1.05 : 1.1) * smallMetrics.ascent();
+      const double lower = text.limits ? baseline + 0.2 * smallMetrics.descent() : baseline;
+      top = std::min(top, upper - smallMetrics.ascent());
+      bottom = std::max(bottom, lower + smallMetrics.descent());
+    }
+    top -= 0.1 * e;
+    bottom += 0.1 * e;
+    const double H = bottom - top;
+    const double r = std::min(H, W + 0.8 * e) / 2;
     painter.setPen(QPen(QBrush(colour), std::max(1.0, 0.25 * k)));
-    painter.drawRoundedRect(QRectF(-W / 2 - 0.4 * e, baseline - ascent - 0.1 * e, W + 0.8 * e, H), H / 2,
-                            H / 2);
+    painter.drawRoundedRect(QRectF(-W / 2 - 0.4 * e, top, W + 0.8 * e, H), r, r);
   }
   painter.restore();
 }

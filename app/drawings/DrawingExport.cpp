@@ -122,9 +122,12 @@ void DrawingWindow::exportDrawing() {
     setHint(QStringLiteral("Export abgebrochen"));
     return;
   }
-  if (written)
-    setHint(QStringLiteral("Exportiert: ") + QFileInfo(path).fileName());
-  else
+  if (written) {
+    QString hint = QStringLiteral("Exportiert: ") + QFileInfo(path).fileName();
+    const QStringList warnings = exportWarnings(suffix == QLatin1String("pdf"));
+    if (!warnings.isEmpty()) hint += QStringLiteral(" – Achtung: ") + warnings.join(QStringLiteral("; "));
+    setHint(hint);
+  } else
     showWarningBox(this, QStringLiteral("Die Datei konnte nicht geschrieben werden."),
                    QStringLiteral("Export"));
 }

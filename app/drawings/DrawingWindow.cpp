@@ -467,6 +467,8 @@ void DrawingWindow::toggleHiddenEdges() {
 
 void DrawingWindow::setHint(const QString& text) {
   hintLabel_->setText(text);
+  // A long hint is cut at the window's edge; the whole text stays at hand.
+  hintLabel_->setToolTip(text);
 }
 
 void DrawingWindow::showWaitCancelled() {
@@ -533,7 +535,9 @@ void DrawingWindow::showSheetValues() {
   scaleCombo_->blockSignals(scaleBlocked);
   titleBlockValues();
   updateSheetTabs();
-  if (const QString problems = sheetProblems(); !problems.isEmpty()) setHint(problems);
+  const QString problems = sheetProblems();
+  if (!problems.isEmpty()) setHint(problems);
+  reportedProblems_ = problems;
 }
 
 void DrawingWindow::showSheet(int index) {

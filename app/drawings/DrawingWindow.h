@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "drawing/DimensionText.h"
+#include "drawing/InspectionPlan.h"
 #include "drawing/Projection.h"
 #include "drawing/ProjectionJob.h"
 #include "drawing/Sheet.h"
@@ -205,6 +206,14 @@ class DrawingWindow : public QMainWindow {
   void recordChange(const QString& label);
   // The status row's hint line.
   void setHint(const QString& text);
+  // What the written drawing will not show as the sheet means it: per sheet
+  // (named when there are several) dimensions without a view or no longer
+  // measuring their view, views outside the drawing area, then a logo left
+  // out. Expects the exact projections to be there.
+  QStringList exportWarnings(bool allSheets);
+  // Whether the dimension's points no longer lie on its view's exact
+  // projection (false while only a preview is there).
+  bool dimOutdated(const drawing::Dim& dim);
 
   // Runs a command of the ribbon; a cancelled wait ends it with its hint.
   template <class Command>
@@ -235,6 +244,9 @@ class DrawingWindow : public QMainWindow {
   void showSheetTabMenu(const QPoint& pos);
   // Replaces the current sheet's dimensions; records nothing and asks nothing.
   void autoDimension();
+  // The box on the sheet that a dimension's lines and text take; null when
+  // nothing of it is drawn.
+  QRectF dimBounds(const drawing::Dim& dim);
   // Whether every dimension lies inside the frame, off the title block and off
   // the other views.
   bool dimensionsFitTheFrame();
@@ -268,6 +280,9 @@ class DrawingWindow : public QMainWindow {
   // together; empty when no PDF could be made.
   QByteArray sheetsPdf();
   QByteArray inspectionPlanFile(bool csv);
+  // The current sheet's plan; rows of dimensions that no longer measure
+  // their view say so in their characteristic, counted in outdated.
+  std::vector<drawing::InspectionRow> inspectionRows(int* outdated);
 
   // Title block of the current sheet and, above it, the document's parts list
   // (the callers draw the list only for a sheet with "bom" set).
@@ -344,9 +359,17 @@ class DrawingWindow : public QMainWindow {
   void fillBalloonMenu(QToolButton* button);
   void toggleSection();
   void toggleHiddenEdges();
-  // Dimensions whose view is gone and a logo that cannot be read: kept on
-  // the sheet, not drawn; empty when everything can be drawn.
+  // Dimensions whose view is gone or whose points the model left, views
+  // outside the drawing area and a logo that cannot be drawn; empty when
+  // everything can be drawn as meant.
   QString sheetProblems();
+  // The same without the logo, which is no matter of one sheet.
+  QStringList sheetDrawingProblems();
+  // The captions of the views that reach over the frame, the title block or
+  // the parts list.
+  std::vector<QString> viewsOutsideDrawingArea();
+  // The problems in the hint line once they are known or have changed.
+  void reportSheetProblems();
   void showWaitCancelled();
   // The exact projections of the current sheet's views, or of every sheet's;
   // the current sheet index is kept.
@@ -416,6 +439,7 @@ class DrawingWindow : public QMainWindow {
   // Details and breakouts composed from previews, built again once exact.
   std::set<QString> compositePreviews_;
   QString bodiesReport_;                // the last report on the bodies in the hint line
+  QString reportedProblems_;            // the sheet's problems last put in the hint line
   std::optional<QString> viewRefusal_;  // of the bodies in the cache
   // The fingerprinted shapes stay alive with the cache, so that no rebuilt
   // body can reuse a freed address and pass for an old one.

@@ -287,6 +287,23 @@ std::vector<QVariantList> excelRows(const std::vector<InspectionRow>& rows) {
 
 }  // namespace
 
+std::vector<InspectionRow> DrawingWindow::inspectionRows(int* outdated) {
+  std::vector<InspectionRow> rows = drawing::inspectionPlan(currentSheet());
+  if (outdated) *outdated = 0;
+  // A copy: the check may start projections.
+  const std::vector<drawing::Dim> dims = currentSheet().dims;
+  for (InspectionRow& row : rows) {
+    const auto dim = std::find_if(dims.begin(), dims.end(), [&row](const drawing::Dim& d) {
+      return row.dimId != 0 && d.id == row.dimId;
+    });
+    if (dim == dims.end() || !dimOutdated(*dim)) continue;
+    // Every output of the plan names it: nobody is to measure against an old size.
+    row.characteristic += QStringLiteral(" (veraltet: passt nicht mehr zum Modell)");
+    if (outdated) ++*outdated;
+  }
+  return rows;
+}
+
 bool DrawingWindow::writeInspectionPlan(const QString& path) {
   const QByteArray plan = inspectionPlanFile(path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive));
   return !plan.isEmpty() && io::writeFileAtomic(path, plan);
@@ -294,7 +311,7 @@ bool DrawingWindow::writeInspectionPlan(const QString& path) {
 
 QByteArray DrawingWindow::inspectionPlanFile(bool csv) {
   const drawing::Sheet& sheet = currentSheet();
-  const std::vector<InspectionRow> rows = drawing::inspectionPlan(sheet);
+  const std::vector<InspectionRow> rows = inspectionRows(nullptr);
   if (csv) return planCsv(rows, titleValue(sheet.title, QStringLiteral("Allgemeintoleranz")));
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
@@ -310,8 +327,9 @@ void DrawingWindow::showInspectionPlan() {
     currentSheet().inspection = true;
     recordChange(QStringLiteral("Prüfmerkmale nummerieren"));
   }
+  int outdated = 0;
+  const std::vector<InspectionRow> rows = inspectionRows(&outdated);
   const drawing::Sheet& sheet = currentSheet();
-  const std::vector<InspectionRow> rows = drawing::inspectionPlan(sheet);
   const auto value = [&sheet](const char* key) { return titleValue(sheet.title, QString::fromUtf8(key)); };
   QString general = value("Allgemeintoleranz");
   if (general.isEmpty()) general = QStringLiteral("ISO 2768-m");
@@ -319,8 +337,11 @@ void DrawingWindow::showInspectionPlan() {
   auto* dialog = new TvkDialog(QStringLiteral("Prüfplan"), QStringLiteral("inspection"), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   auto* column = new QVBoxLayout(dialog->body);
-  auto* hint = new QLabel(
-      QStringLiteral("%1 Prüfmerkmale · Allgemeintoleranz %2 (Schriftfeld)").arg(rows.size()).arg(general));
+  QString summary =
+      QStringLiteral("%1 Prüfmerkmale · Allgemeintoleranz %2 (Schriftfeld)").arg(rows.size()).arg(general);
+  if (outdated > 0)
+    summary += QStringLiteral(" · %1 veraltet: Maße neu setzen, bevor geprüft wird").arg(outdated);
+  auto* hint = new QLabel(summary);
   hint->setObjectName(QStringLiteral("Hint"));
   column->addWidget(hint);
 

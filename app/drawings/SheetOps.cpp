@@ -37,11 +37,12 @@ namespace {
 // the values that follow the model; the title block shows only its own keys.
 const QString kFollowPrefix = QStringLiteral("auto/");
 
-// The standard scale at or below a view's own scale.
+// The standard scale at or below a view's own scale, in the series the
+// sheet's scale comes from: a list that ended at 1:1000 rounded every smaller
+// scale up to it, and a very large part's isometric view grew past the frame.
 double roundedDownScale(double scale) {
-  for (double s : {50.0, 20.0, 10.0, 5.0, 2.0, 1.0, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01, 0.005, 0.002})
-    if (s <= scale + 1e-12) return s;
-  return 0.001;
+  const double at = scale * (1 + 1e-9);
+  return drawing::fitScale(1, 1, at, at);
 }
 
 // Width and height of a projection in model mm; an empty one has none.
@@ -307,6 +308,17 @@ void DrawingWindow::insertStandardViews() {
   canvas_->fitSheet();
 }
 
+QRectF DrawingWindow::dimBounds(const drawing::Dim& dim) {
+  const DimGeometry g = dimGeometry(dim);
+  if (!g.valid) return {};
+  QPolygonF outline;
+  for (const DimGeometry::Segment& line : g.lines)
+    outline << QPointF(line.from.x, line.from.y) << QPointF(line.to.x, line.to.y);
+  for (const QPolygonF& arc : g.arcs) outline << arc;
+  outline << dimTextCorners(g.textPos, g.textAngle, g.text, currentSheet().style.textHeight, g.textCentred);
+  return outline.boundingRect();
+}
+
 bool DrawingWindow::dimensionsFitTheFrame() {
   const drawing::Sheet& sheet = currentSheet();
   const auto [w, h] = drawing::sheetSize(sheet);
@@ -319,18 +331,11 @@ bool DrawingWindow::dimensionsFitTheFrame() {
     const double f = viewFactor(view);
     boxes[view.id] = QRectF(view.x - e.x * f / 2, view.y - e.y * f / 2, e.x * f, e.y * f);
   }
-  const double height = sheet.style.textHeight;
   // A copy: the geometry may start projections, which must not touch the list walked.
   const std::vector<drawing::Dim> dims = sheet.dims;
   for (const drawing::Dim& dim : dims) {
-    const DimGeometry g = dimGeometry(dim);
-    if (!g.valid) continue;
-    QPolygonF outline;
-    for (const DimGeometry::Segment& line : g.lines)
-      outline << QPointF(line.from.x, line.from.y) << QPointF(line.to.x, line.to.y);
-    for (const QPolygonF& arc : g.arcs) outline << arc;
-    outline << dimTextCorners(g.textPos, g.textAngle, g.text, height, g.textCentred);
-    const QRectF bounds = outline.boundingRect();
+    const QRectF bounds = dimBounds(dim);
+    if (bounds.isNull()) continue;
     if (!frame.contains(bounds) || bounds.intersects(titleBlock)) return false;
     for (const auto& [id, box] : boxes)
       if (id != dim.view && bounds.intersects(box)) return false;
@@ -372,6 +377,7 @@ void DrawingWindow::makeRoomForDimensions() {
   const LayoutMargins margins = dimensionMargins(sheet, front, top, left);
   const double scaleBefore = sheet.scale;
   const QRectF frame(QPointF(20, 10), QPointF(w - 10, h - 10));
+  const QRectF titleBlock(QPointF(w - 190, 10), QPointF(w - 10, 55));
   for (int step = 0; step < 8; ++step) {
     const StandardPlaces places = standardPlaces(sizes, w, h, sheet.scale, margins);
     for (const auto& [view, at] :
@@ -385,13 +391,16 @@ void DrawingWindow::makeRoomForDimensions() {
       if (iso->label.isEmpty() || iso->label.startsWith(QStringLiteral("Isometrie (")))
         iso->label = places.isoLabel;
     }
+    // Inside the frame and off the title block, the isometric view too: a
+    // view over the title block is no less unreadable than one over the edge.
     const auto inside = [&](const View* view, P2 size) {
       const double f = view ? viewFactor(*view) : 0;
-      return !view || frame.contains(
-                          QRectF(view->x - size.x * f / 2, view->y - size.y * f / 2, size.x * f, size.y * f));
+      const QRectF box(view ? view->x - size.x * f / 2 : 0, view ? view->y - size.y * f / 2 : 0, size.x * f,
+                       size.y * f);
+      return !view || (frame.contains(box) && !box.adjusted(0.5, 0.5, -0.5, -0.5).intersects(titleBlock));
     };
     if (inside(front, sizes.front) && inside(top, sizes.top) && inside(left, sizes.left) &&
-        dimensionsFitTheFrame())
+        inside(iso, sizes.iso) && dimensionsFitTheFrame())
       break;
     const std::vector<double>& scales = drawing::standardScales();
     const auto smaller = std::find_if(scales.begin(), scales.end(),

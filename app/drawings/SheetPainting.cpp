@@ -13,6 +13,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/theme/FixedColours.h"
 #include "app/theme/Theme.h"
+#include "drawing/DimensionCheck.h"
 #include "drawing/TitleBlock.h"
 #include "model/Document.h"
 
@@ -26,15 +27,26 @@ void DrawingWindow::drawTitleBlock(SheetSink& sink) {
 }
 
 QString logoProblem(const QString& path) {
-  if (path.isEmpty() || !drawing::titleBlockLogo(path).isNull()) return {};
-  const QString name = QFileInfo(path).fileName();
-  if (!QFileInfo(path).isFile())
-    return QStringLiteral("Firmenlogo „%1“ nicht gefunden – das Schriftfeld bleibt ohne Logo").arg(name);
-  return QStringLiteral("Firmenlogo „%1“ lässt sich nicht lesen – das Schriftfeld bleibt ohne Logo")
-      .arg(name);
+  QString problem;
+  if (path.isEmpty() || !drawing::titleBlockLogo(path, &problem).isNull()) return {};
+  return QStringLiteral("Firmenlogo „%1“ %2 – das Schriftfeld bleibt ohne Logo")
+      .arg(QFileInfo(path).fileName(), problem);
 }
 
-QString DrawingWindow::sheetProblems() {
+namespace {
+
+// How the sheet names a view: its caption, else what kind of view it is.
+QString viewName(const drawing::View& view) {
+  if (!view.label.isEmpty()) return view.label;
+  if (view.isDetail()) return QStringLiteral("Einzelheit %1").arg(view.letter);
+  if (view.section) return QStringLiteral("Schnitt A–A");
+  const QString type = drawing::viewTypeName(view.type);
+  return type.isEmpty() ? QStringLiteral("Ansicht %1").arg(view.id) : type;
+}
+
+}  // namespace
+
+QStringList DrawingWindow::sheetDrawingProblems() {
   QStringList problems;
   int orphans = 0;
   for (const drawing::Dim& dim : currentSheet().dims)
@@ -44,9 +56,93 @@ QString DrawingWindow::sheetProblems() {
   else if (orphans > 1)
     problems
         << QStringLiteral("%1 Maße gehören zu keiner Ansicht mehr und werden nicht gezeigt").arg(orphans);
+  QStringList outdated;
+  // A copy: the texts may start projections.
+  const std::vector<drawing::Dim> dims = currentSheet().dims;
+  for (const drawing::Dim& dim : dims)
+    if (dimOutdated(dim)) outdated << QStringLiteral("„%1“").arg(dimGeometry(dim).text.singleLine());
+  if (outdated.size() == 1)
+    problems << QStringLiteral(
+                    "Ein Maß passt nicht mehr zum Modell (orange: %1) – neu setzen oder „Auto-Maße“")
+                    .arg(outdated.front());
+  else if (outdated.size() > 1)
+    problems << QStringLiteral(
+                    "%1 Maße passen nicht mehr zum Modell (orange: %2) – neu setzen oder „Auto-Maße“")
+                    .arg(outdated.size())
+                    .arg(outdated.join(QStringLiteral(", ")));
+  for (const QString& view : viewsOutsideDrawingArea())
+    problems << QStringLiteral(
+                    "Ansicht „%1“ passt nicht in den Zeichnungsbereich (ragt über Rahmen, "
+                    "Schriftfeld oder Stückliste) – Maßstab verkleinern oder Ansicht verschieben")
+                    .arg(view);
+  return problems;
+}
+
+QString DrawingWindow::sheetProblems() {
+  QStringList problems = sheetDrawingProblems();
   const QString logo = logoProblem(QSettings().value(QStringLiteral("titleBlock/logo")).toString());
   if (!logo.isEmpty()) problems << logo;
   return problems.join(QStringLiteral("; "));
+}
+
+void DrawingWindow::reportSheetProblems() {
+  const QString problems = sheetProblems();
+  if (!problems.isEmpty() && problems != reportedProblems_) setHint(problems);
+  reportedProblems_ = problems;
+}
+
+QStringList DrawingWindow::exportWarnings(bool allSheets) {
+  QStringList warnings;
+  const int remembered = sheetIndex_;
+  const int count = int(controller_->document().drawings.size());
+  for (int i = allSheets ? 0 : sheetIndex_; i < (allSheets ? count : sheetIndex_ + 1); ++i) {
+    sheetIndex_ = i;
+    if (currentSheet().views.empty() && count > 1) continue;
+    for (const QString& problem : sheetDrawingProblems())
+      warnings << (count > 1 ? QStringLiteral("Blatt %1: %2").arg(i + 1).arg(problem) : problem);
+  }
+  sheetIndex_ = remembered;
+  const QString logo = logoProblem(QSettings().value(QStringLiteral("titleBlock/logo")).toString());
+  if (!logo.isEmpty()) warnings << logo;
+  return warnings;
+}
+
+bool DrawingWindow::dimOutdated(const drawing::Dim& dim) {
+  const drawing::View* view = findView(dim.view);
+  if (!view) return false;
+  // Only the exact projection can tell: a preview is coarse by design.
+  const drawing::ViewProjection& g = layoutGeometry(*view);
+  return isFinal(*view) && drawing::dimensionOutdated(dim, g);
+}
+
+std::vector<QString> DrawingWindow::viewsOutsideDrawingArea() {
+  const drawing::Sheet& sheet = currentSheet();
+  const auto [w, h] = drawing::sheetSize(sheet);
+  // Half a line width of slack: a view touching the frame still fits.
+  const QRectF frame(QPointF(20 - 0.5, 10 - 0.5), QPointF(w - 10 + 0.5, h - 10 + 0.5));
+  const QRectF titleBlock(QPointF(w - 190, 10), QPointF(w - 10, 55));
+  QRectF partsList;
+  if (sheet.bom)
+    if (const std::size_t rows = controller_->document().bomRows().size(); rows > 0)
+      partsList = QRectF(QPointF(w - 190, 55), QPointF(w - 10, 55 + 6.5 * double(rows + 1)));
+  std::vector<QString> outside;
+  // A copy: the projections may run events.
+  const std::vector<drawing::View> views = sheet.views;
+  for (const drawing::View& view : views) {
+    const drawing::ViewProjection& g = layoutGeometry(view);
+    if (g.lines.empty() || !isFinal(view)) continue;
+    const double f = viewFactor(view);
+    const double halfW = view.isDetail() ? view.detailR * f : (g.max.x - g.min.x) * f / 2;
+    const double halfH = view.isDetail() ? view.detailR * f : (g.max.y - g.min.y) * f / 2;
+    const QRectF box(QPointF(view.x - halfW, view.y - halfH), QPointF(view.x + halfW, view.y + halfH));
+    // Touching the title block's outline is no overlap.
+    const QRectF core = box.adjusted(0.5, 0.5, -0.5, -0.5);
+    if (frame.contains(box) && !core.intersects(titleBlock) &&
+        !(partsList.isValid() && core.intersects(partsList)))
+      continue;
+    outside.push_back(viewName(view));
+  }
+  return outside;
 }
 
 void DrawingWindow::drawPartsList(SheetSink& sink) {
@@ -100,19 +196,9 @@ void drawSheetText(QPainter* painter, const QTransform& transform, QPointF at, d
                    const QString& text, int alignment, const QColor& colour) {
   const double px = std::hypot(transform.m11(), transform.m12()) * height;
   if (!(px >= 1.5) || px > kLargestText) return;
-  const QPointF p = transform.map(at);
-  if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return;
   QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(std::max(1, int(std::lround(px))));
   font.setWeight(QFont::Normal);
-  painter->save();
-  painter->resetTransform();
-  painter->translate(p);
-  painter->setFont(font);
-  painter->setPen(QPen(colour));
-  painter->drawText(drawing::alignedTextOffset(QFontMetricsF(font, painter->device()), text, alignment),
-                    text);
-  painter->restore();
+  drawing::drawUprightText(painter, transform.map(at), px, font, text, alignment, colour);
 }
 
 void DrawingWindow::paintSheet(QPainter* painter, const QTransform& transform, bool onScreen) {
@@ -162,7 +248,11 @@ void DrawingWindow::paintSheet(QPainter* painter, const QTransform& transform, b
 
   for (const drawing::Dim& dim : sheet.dims) {
     if (undrawn.count(dim.view)) continue;
-    const QColor colour = onScreen && dim.id == selectedDim_ ? Paper::selected : Paper::ink;
+    // Every output shows a dimension that no longer measures its view in the
+    // warning colour: no sheet may pass off an old size as the model's.
+    const QColor colour = onScreen && dim.id == selectedDim_ ? Paper::selected
+                          : dimOutdated(dim)                 ? Paper::outdated
+                                                             : Paper::ink;
     paintDimension(*painter, transform, dimGeometry(dim), colour);
   }
   paintNotes(*painter, transform, onScreen);
@@ -240,8 +330,23 @@ void DrawingWindow::paintViewLabel(QPainter* painter, const QTransform& transfor
   const QString text = !view.label.isEmpty() ? view.label
                        : view.section        ? QStringLiteral("Schnitt A–A")
                                              : drawing::viewTypeName(view.type);
-  drawSheetText(painter, transform, QPointF(view.x, view.y - half - 4), 2.5, text,
-                Qt::AlignHCenter | Qt::AlignTop, Paper::labelInk);
+  // Below the view, and below the view's own dimensions and inspection
+  // numbers where they stand under it: a caption on top of a size hides both.
+  const double bottom = view.y - half;
+  const double reach = double(text.size()) * 2.5 * 0.62 / 2 + 1;
+  double y = bottom - 4;
+  // A copy: the dimensions' geometry may start projections.
+  const std::vector<drawing::Dim> dims = currentSheet().dims;
+  for (const drawing::Dim& dim : dims) {
+    if (dim.view != view.id) continue;
+    // In sheet millimetres (y up) a rectangle's top() is its lowest y.
+    const QRectF box = dimBounds(dim);
+    const bool under = box.bottom() < bottom + 0.5;
+    if (box.isNull() || !under || box.left() > view.x + reach || box.right() < view.x - reach) continue;
+    y = std::min(y, box.top() - 1.5);
+  }
+  drawSheetText(painter, transform, QPointF(view.x, y), 2.5, text, Qt::AlignHCenter | Qt::AlignTop,
+                Paper::labelInk);
 }
 
 void DrawingWindow::paintPreviews(QPainter* painter, const QTransform& transform) {

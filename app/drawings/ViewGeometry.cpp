@@ -378,6 +378,14 @@ void DrawingWindow::deliver(const QString& key, ViewProjection projection, bool 
   previews_.erase(key);
   updateProgress();
   if (repaint) canvas_->update();
+  // What the sheet cannot show as meant is known once its views are exact;
+  // asked later, outside the wait that may be delivering this.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (pending_.empty()) reportSheetProblems();
+      },
+      Qt::QueuedConnection);
 }
 
 void DrawingWindow::failProjection(const QString& key, const QString& message) {

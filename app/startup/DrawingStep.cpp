@@ -19,9 +19,10 @@ namespace tvk::app {
 
 namespace {
 
-void endDrawingExport(bool ok, const QString& reason = {}) {
+void endDrawingExport(bool ok, const QString& reason = {}, const QStringList& warnings = {}) {
   printError(ok ? QStringLiteral("Zeichnung: ok") : QStringLiteral("Zeichnung: FEHLER"));
   if (!reason.isEmpty()) printError(reason);
+  for (const QString& warning : warnings) printError(QStringLiteral("Warnung: ") + warning);
   endCommandLineRun(ok ? 0 : kOutputFailed);
 }
 
@@ -88,7 +89,8 @@ DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
     if (const QString refusal = drawing->viewRefusal(); !refusal.isEmpty())
       return endDrawingExport(false, refusal);
     const QString cause = exportDrawing(drawing, pdf);
-    endDrawingExport(cause.isEmpty(), cause);
+    // What the files do not show as the sheets mean it: written, yet not as meant.
+    endDrawingExport(cause.isEmpty(), cause, cause.isEmpty() ? drawing->exportWarnings(true) : QStringList());
   });
   result.stop = true;
   return result;

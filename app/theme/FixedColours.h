@@ -17,6 +17,8 @@ struct Paper {
   static inline const QColor tableHeader{230, 233, 240};
   static inline const QColor tableGrid{150, 150, 150};
   static inline const QColor tableStripe{246, 247, 250};  // every second row
+  // Dimensions that no longer measure their view, on every output.
+  static inline const QColor outdated{220, 100, 0};
 };
 
 inline const QColor kSketchDetermined{0xF2, 0xF6, 0xFF};

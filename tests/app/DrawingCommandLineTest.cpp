@@ -5,6 +5,7 @@
 #include "app/shell/DocumentController.h"
 #include "model/Document.h"
 #include "tests/app/AutoDrawingFixtures.h"
+#include "tests/app/DrawingFixtures.h"
 #include "tests/app/TarvikProcess.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,52 @@ TEST(DrawingCommandLine, PicturesOfTheAutomaticDrawings) {
   picture = QImage(assemblyPicture);
   ASSERT_FALSE(picture.isNull());
   EXPECT_FALSE(isBlank(picture));
+}
+
+TEST(DrawingCommandLine, ExportNamesWhatTheDrawingDoesNotShow) {
+  if (displayMissing()) GTEST_SKIP() << "no X display";
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    bool viewOnTitleBlock;
+    bool hugeLogo;
+    QString warning;
+  };
+  const Case cases[] = {
+      {"front view moved onto the title block", true, false,
+       QStringLiteral("Warnung: Ansicht „Vorderansicht“ passt nicht in den Zeichnungsbereich")},
+      {"logo of 8190 × 8190 pixels", false, true,
+       QStringLiteral("Warnung: Firmenlogo „riesig.png“ ist mit 8190 × 8190 Pixeln zu groß")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir home;
+    app::DocumentController controller;
+    addPlate(controller.document(), {{20, 15, 4}});
+    controller.commit(QStringLiteral("Platte"));
+    if (c.viewOnTitleBlock) {
+      WindowGuard w(controller);
+      drawing::View& front = w->currentSheet().views.front();
+      front.x = 350;
+      front.y = 30;
+    }
+    const QString part = home.filePath(QStringLiteral("platte.tvpart"));
+    ASSERT_TRUE(controller.saveFile(part));
+    if (c.hugeLogo) {
+      QImage logo(8190, 8190, QImage::Format_Mono);
+      logo.fill(1);
+      ASSERT_TRUE(logo.save(home.filePath(QStringLiteral("riesig.png"))));
+      QSettings settings(settingsFile(home.filePath(QStringLiteral("config"))), QSettings::IniFormat);
+      settings.setValue(QStringLiteral("titleBlock/logo"), home.filePath(QStringLiteral("riesig.png")));
+    }
+    const TarvikRun run = runWithWindow(
+        home.path(),
+        {part, QStringLiteral("--drawing"), QStringLiteral("--drawing-export"), QStringLiteral("d.pdf")});
+    // Written, so done; but not without saying what the sheet does not show.
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Zeichnung: ok\n") + c.warning)) << run.err.toStdString();
+    EXPECT_GE(pdfPages(home.filePath(QStringLiteral("d.pdf"))), 1);
+  }
 }
 
 }  // namespace

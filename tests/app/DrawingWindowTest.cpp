@@ -883,11 +883,16 @@ TEST(DrawingWindow, WhatCannotBeDrawnIsNamedAndStaysOnTheSheet) {
   WindowGuard w(doc.controller);
   TempDir dir;
   w->currentSheet().views = {view(1, drawing::ViewFront)};
-  const auto dimOn = [](int id, int viewId) {
+  // The box's length along its lower edge: a dimension that measures the view.
+  const drawing::ViewProjection& g = w->geometry(w->currentSheet().views.front());
+  const drawing::P2 lo = g.min;
+  const drawing::P2 right{g.max.x, g.min.y};
+  const auto dimOn = [lo, right](int id, int viewId) {
     drawing::Dim dim;
     dim.id = id;
     dim.view = viewId;
-    dim.b = {50, 0};
+    dim.a = lo;
+    dim.b = right;
     return dim;
   };
   // A dimension whose view was deleted (a file from elsewhere, say) is not
