@@ -11,24 +11,35 @@
 #include "model/Document.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
+
+#include <cerrno>
+#include <functional>
 
 namespace tvk::app {
 
 namespace {
 
-void endDrawingExport(bool ok, const QString& reason = {}) {
-  printError(ok ? QStringLiteral("Zeichnung: ok") : QStringLiteral("Zeichnung: FEHLER"));
-  if (!reason.isEmpty()) printError(reason);
-  endCommandLineRun(ok ? 0 : kOutputFailed);
+void endDrawingExport(const QString& failure, int status = kOutputFailed) {
+  printError(failure.isEmpty() ? QStringLiteral("Zeichnung: ok")
+                               : QStringLiteral("Zeichnung: FEHLER – ") + failure);
+  endCommandLineRun(failure.isEmpty() ? 0 : status);
 }
 
-bool exportDrawing(DrawingWindow* drawing, const QString& pdf) {
+// Empty when the PDF and both files of the inspection plan were written.
+QString exportDrawing(DrawingWindow* drawing, const QString& pdf) {
   const QString base = inspectionPlanBase(pdf);
-  bool ok = drawing->writeSheetsPdf(pdf);
-  ok = drawing->writeInspectionPlan(base + QStringLiteral("_Pruefplan.pdf")) && ok;
-  ok = drawing->writeInspectionPlan(base + QStringLiteral("_Pruefplan.csv")) && ok;
-  return ok;
+  QStringList failures;
+  const auto write = [&failures](const QString& path, const std::function<bool(const QString&)>& writer) {
+    errno = 0;
+    if (!writer(path)) failures << notWrittenReason(path, errno);
+  };
+  write(pdf, [drawing](const QString& path) { return drawing->writeSheetsPdf(path); });
+  for (const char* suffix : {"_Pruefplan.pdf", "_Pruefplan.csv"})
+    write(base + QLatin1String(suffix),
+          [drawing](const QString& path) { return drawing->writeInspectionPlan(path); });
+  return failures.join(QStringLiteral("; "));
 }
 
 }  // namespace
@@ -55,7 +66,7 @@ DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
   if (!drawing) {
     // Without bodies nothing would ever end an export run.
     if (exporting) {
-      endDrawingExport(false, QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"));
+      endDrawingExport(QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"), kMissingPrecondition);
       result.stop = true;
     }
     return result;
@@ -74,8 +85,7 @@ DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
   // projections of the views they write themselves.
   QTimer::singleShot(0, drawing, [drawing, pdf] {
     // A drawing of empty views is no drawing of the part.
-    if (const QString refusal = drawing->viewRefusal(); !refusal.isEmpty())
-      return endDrawingExport(false, refusal);
+    if (const QString refusal = drawing->viewRefusal(); !refusal.isEmpty()) return endDrawingExport(refusal);
     endDrawingExport(exportDrawing(drawing, pdf));
   });
   result.stop = true;

@@ -10,6 +10,8 @@
 
 #include <QImage>
 
+#include <cerrno>
+
 namespace tvk::app {
 
 namespace {
@@ -48,15 +50,24 @@ bool runRenderStep(const CommandLineActions& cli) {
   });
   const int pictureDelay = spec.mode == kPathTracing ? kPathTracedPictureDelayMs : kPictureDelayMs;
   afterStepDelay(pictureDelay, window, [window, spec] {
-    // The size written is the picture's own: the view gives its shown frame
-    // for a size it cannot render.
+    // The size printed is the picture's own: the view gives its shown frame
+    // for a size it cannot render, which is no picture of the size asked for.
     const QImage image = window->context().viewer()->renderImage(spec.width, spec.height);
-    const bool saved = !image.isNull() && image.save(spec.file);
-    printError(QStringLiteral("Render: %1x%2 %3")
-                   .arg(image.width())
-                   .arg(image.height())
-                   .arg(saved ? QStringLiteral("gespeichert") : QStringLiteral("FEHLER")));
-    endCommandLineRun(saved ? 0 : kOutputFailed);
+    QString failure;
+    if (image.size() != QSize(spec.width, spec.height)) {
+      failure = QStringLiteral("die Ansicht ließ sich nicht in %1 × %2 Pixel rendern")
+                    .arg(spec.width)
+                    .arg(spec.height);
+    } else {
+      errno = 0;
+      if (!image.save(spec.file)) failure = notWrittenReason(spec.file, errno);
+    }
+    printError(
+        QStringLiteral("Render: %1x%2 %3")
+            .arg(image.width())
+            .arg(image.height())
+            .arg(failure.isEmpty() ? QStringLiteral("gespeichert") : QStringLiteral("FEHLER – ") + failure));
+    endCommandLineRun(failure.isEmpty() ? 0 : kOutputFailed);
   });
   return true;
 }

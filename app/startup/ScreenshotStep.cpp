@@ -10,8 +10,11 @@
 #include "app/view/Viewer.h"
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <unistd.h>
@@ -34,8 +37,10 @@ void grabWhenDrawn(MainWindow* window, const QString& path, const QElapsedTimer&
   }
   // The picture shows the scene as it is now.
   window->context().scene()->flush();
-  const bool saved = grabWidgetImage(window).save(path);
-  if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER"));
+  const QImage picture = grabWidgetImage(window);
+  errno = 0;
+  const bool saved = picture.save(path);
+  if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER – ") + notWrittenReason(path, errno));
   // No window closes and no setting is written back: the run only made a
   // picture. A view that never drew keeps its start mark: the next start
   // renders in software.
@@ -65,8 +70,10 @@ void runScreenshotStep(const CommandLineActions& cli, DrawingWindow* drawing) {
         for (const drawing::View& view : std::vector<drawing::View>(drawing->currentSheet().views))
           drawing->geometry(view);
       });
-      const bool saved = drawing->grab().save(path);
-      if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER"));
+      const QPixmap picture = drawing->grab();
+      errno = 0;
+      const bool saved = picture.save(path);
+      if (!saved) printError(QStringLiteral("Bildschirmfoto: FEHLER – ") + notWrittenReason(path, errno));
       endCommandLineRun(saved ? 0 : kOutputFailed);
     });
     return;

@@ -2,6 +2,7 @@
 #include "app/startup/GraphicsMode.h"
 
 #include "app/startup/Console.h"
+#include "io/WriteFailure.h"
 
 #include <QTimer>
 
@@ -43,6 +44,12 @@ void endCommandLineRun(int status) {
 void endWithWriterAnswer(const QString& subject, const QString& error) {
   printError(subject + QStringLiteral(": ") + (error.isEmpty() ? QStringLiteral("ok") : error));
   endCommandLineRun(error.isEmpty() ? 0 : kOutputFailed);
+}
+
+QString notWrittenReason(const QString& path, int error) {
+  const QString text = QStringLiteral("„%1“ konnte nicht geschrieben werden").arg(path);
+  const QString cause = io::writeFailureCause(error, path, 0);
+  return cause.isEmpty() ? text : text + QStringLiteral(": ") + cause;
 }
 
 void setStepDelayFactor(double factor) {

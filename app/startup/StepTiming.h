@@ -28,6 +28,11 @@ void endCommandLineRun(int status);
 // status of a failed output; then the end.
 void endWithWriterAnswer(const QString& subject, const QString& error);
 
+// The cause of a file the step could not write, for its "FEHLER – …" line:
+// "„<path>“ konnte nicht geschrieben werden", with the reason where the
+// system error code (taken right after the failure) or the folder tells one.
+QString notWrittenReason(const QString& path, int error);
+
 // Seams for tests: a factor on every step's delay (1: as given), and a taker
 // of the status in place of the end of the process (empty: the process ends).
 void setStepDelayFactor(double factor);

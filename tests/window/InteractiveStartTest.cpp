@@ -79,7 +79,11 @@ TEST(InteractiveStart, UnwritableScreenshotFailsWithStatus3) {
   const QString png = home.filePath(QStringLiteral("fehlt/s.png"));
   const TarvikRun run = runWithWindow(home.path(), {QStringLiteral("--screenshot"), png});
   EXPECT_EQ(run.code, 3);
-  EXPECT_TRUE(run.err.contains(QStringLiteral("Bildschirmfoto: FEHLER\n"))) << run.err.toStdString();
+  EXPECT_TRUE(
+      run.err.contains(QStringLiteral("Bildschirmfoto: FEHLER – „%1“ konnte nicht geschrieben werden: der "
+                                      "Ordner „%2“ existiert nicht\n")
+                           .arg(png, home.filePath(QStringLiteral("fehlt")))))
+      << run.err.toStdString();
   EXPECT_FALSE(QFile::exists(png));
 }
 
@@ -106,8 +110,8 @@ TEST(InteractiveStart, FailedEndsSayWhyInGermanAndLeaveNoStartMark) {
       {"drawing without bodies",
        {QStringLiteral("--drawing"), QStringLiteral("--drawing-export"),
         home.filePath(QStringLiteral("z.pdf"))},
-       3,
-       QStringLiteral("Zeichnung: FEHLER\nEs gibt noch keine Körper für eine Zeichnung\n")},
+       2,
+       QStringLiteral("Zeichnung: FEHLER – Es gibt noch keine Körper für eine Zeichnung\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
