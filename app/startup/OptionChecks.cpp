@@ -78,9 +78,6 @@ QString outputsRefusal(const QCommandLineParser& parser) {
 }
 
 QString valueRefusal(const QCommandLineParser& parser) {
-  if (isSet(parser, "drawing-export") && !isSet(parser, "drawing"))
-    return QStringLiteral(
-        "Zeichnung: FEHLER – --drawing-export schreibt die Zeichnung von --drawing: beide angeben");
   if (isSet(parser, "doc-extras") && !isSet(parser, "screenshot") && !isSet(parser, "render") &&
       !isSet(parser, "turntable") && !isSet(parser, "cam"))
     return QStringLiteral(
@@ -115,6 +112,10 @@ QString valueRefusal(const QCommandLineParser& parser) {
 }  // namespace
 
 QString commandLineRefusal(const QCommandLineParser& parser) {
+  // Said first: an export without its drawing is no output at all.
+  if (isSet(parser, "drawing-export") && !isSet(parser, "drawing"))
+    return QStringLiteral(
+        "Zeichnung: FEHLER – --drawing-export schreibt die Zeichnung von --drawing: beide angeben");
   for (const QString& refusal : {windowlessRefusal(parser), outputsRefusal(parser), valueRefusal(parser)})
     if (!refusal.isEmpty()) return refusal;
   const QString screenshot = screenshotSizeRefusal(parser);
