@@ -418,7 +418,10 @@ TEST(CamOutput, CommandLineRunWithAFailedOperationSaysSoAndEndsWithStatus3) {
   const QString ngc = home.file(QStringLiteral("kuppe.ngc"));
   const TarvikRun run = runWithWindow(home.path(), {brep, QStringLiteral("--cam"), ngc});
   EXPECT_EQ(run.code, 3) << run.err.toStdString();
-  EXPECT_TRUE(run.err.contains(QStringLiteral("CAM: FEHLER – <b>Laufzeit"))) << run.err.toStdString();
+  // The failed operation and why, as plain text.
+  EXPECT_TRUE(
+      run.err.contains(QStringLiteral("CAM: FEHLER – 2. Kontur: Kontur: nur waagerechte ebene Flächen")))
+      << run.err.toStdString();
   const GcodeProgram program = readGcode(readAll(ngc).toStdString());
   EXPECT_EQ(program.error, "");
   EXPECT_FALSE(program.moves.empty()) << "the face milling is written";
