@@ -10,6 +10,7 @@
 #include "app/startup/GraphicsMode.h"
 #include "app/startup/InteractiveRun.h"
 #include "app/startup/KernelMessages.h"
+#include "app/startup/OptionChecks.h"
 #include "app/startup/UnattendedRun.h"
 #include "app/startup/WindowlessRuns.h"
 
@@ -39,9 +40,9 @@ int qMain(int argc, char** argv) {
   {
     QCommandLineParser early;
     const QString refusal =
-        tvk::app::parseArguments(early, argc, argv) ? tvk::app::screenshotSizeRefusal(early) : QString();
+        tvk::app::parseArguments(early, argc, argv) ? tvk::app::commandLineRefusal(early) : QString();
     if (!refusal.isEmpty()) {
-      std::fprintf(stderr, "Fehler: %s\n", refusal.toUtf8().constData());
+      std::fprintf(stderr, "%s\n", refusal.toUtf8().constData());
       return tvk::app::kMissingPrecondition;
     }
   }

@@ -227,9 +227,14 @@ QByteArray writeDocx(const QString& title, const std::vector<DocxBlock>& blocks)
   return package.finish();
 }
 
-bool saveDocx(const QString& path, const QString& title, const std::vector<DocxBlock>& blocks) {
+bool saveDocx(const QString& path, const QString& title, const std::vector<DocxBlock>& blocks,
+              QString* error) {
   const QByteArray bytes = writeDocx(title, blocks);
-  return !bytes.isEmpty() && writeFileAtomic(path, bytes);
+  if (bytes.isEmpty()) {
+    if (error) *error = QStringLiteral("das Dokument konnte nicht zusammengestellt werden");
+    return false;
+  }
+  return writeFileAtomic(path, bytes, error);
 }
 
 }  // namespace tvk::io

@@ -30,8 +30,10 @@ struct DocxBlock {
 // The complete .docx file.
 QByteArray writeDocx(const QString& title, const std::vector<DocxBlock>& blocks);
 
-// writeDocx through an atomic save; false when the file cannot be written.
-bool saveDocx(const QString& path, const QString& title, const std::vector<DocxBlock>& blocks);
+// writeDocx through an atomic save; false, with the reason in error when
+// given, when the file cannot be written.
+bool saveDocx(const QString& path, const QString& title, const std::vector<DocxBlock>& blocks,
+              QString* error = nullptr);
 
 // One w:p element: an optional paragraph style, then one run per line of text
 // with a break run between lines.

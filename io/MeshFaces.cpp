@@ -44,6 +44,19 @@ bool isMeshOnly(const TopoDS_Shape& shape) {
   return count.mesh > 0 && count.exact == 0;
 }
 
+QString exactFacesRefusal(const TopoDS_Shape& shape, const QString& bodyName, const QString& purpose) {
+  const FaceCount count = countFaces(shape);
+  if (count.mesh > 0)
+    return QStringLiteral(
+               "„%1“ ist ein Netzkörper – für %2 zuerst mit „Netz → Volumenkörper“ in einen Volumenkörper "
+               "umwandeln")
+        .arg(bodyName, purpose);
+  if (count.exact == 0)
+    return QStringLiteral("„%1“ hat keine Flächen – für %2 wird ein Volumenkörper gebraucht")
+        .arg(bodyName, purpose);
+  return {};
+}
+
 bool meshFacesClosed(const TopoDS_Shape& shape) {
   std::map<std::array<double, 3>, int> points;
   std::map<std::pair<int, int>, int> edges;

@@ -2,6 +2,8 @@
 // glTF readers give them: there is no exact geometry to work on there.
 #pragma once
 
+#include <QString>
+
 class TopoDS_Shape;
 
 namespace tvk::io {
@@ -17,5 +19,11 @@ bool isMeshOnly(const TopoDS_Shape& shape);
 // are told apart by their place, since readers may repeat a point per face.
 // True for a shape without mesh faces.
 bool meshFacesClosed(const TopoDS_Shape& shape);
+
+// Why work that needs exact faces (milling paths, a study's boundary faces)
+// cannot use the body: it has faces without a surface, or no faces at all.
+// Names the body and says what to do, for the purpose ("CAM", "eine
+// Simulation"); empty when every face has its surface.
+QString exactFacesRefusal(const TopoDS_Shape& shape, const QString& bodyName, const QString& purpose);
 
 }  // namespace tvk::io

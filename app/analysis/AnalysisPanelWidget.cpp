@@ -294,12 +294,18 @@ gp_Dir AnalysisPanelWidget::chosenDirection() const {
   return gp_Dir(d.x, d.y, d.z);
 }
 
+void AnalysisPanelWidget::fail(const QString& shown, const QString& reason) {
+  resultLabel->setText(shown);
+  failure_ = reason.isNull() ? shown : reason;
+}
+
 void AnalysisPanelWidget::evaluate() {
+  failure_.clear();
   clearOverlay();
   const auto& bodies = context_.document()->document().finalState.bodies;
   const auto body = bodies.find(bodyBox->currentData().toInt());
   if (bodyBox->currentIndex() < 0 || body == bodies.end()) {
-    resultLabel->setText(QStringLiteral("Kein Körper gewählt."));
+    fail(QStringLiteral("Kein Körper gewählt."));
     return;
   }
   const TopoDS_Shape& shape = body->second.shape;
@@ -337,7 +343,7 @@ void AnalysisPanelWidget::evaluate() {
   if (done) return;
   // A half-shown result would pass for the whole one.
   clearOverlay();
-  resultLabel->setText(failure);
+  fail(failure);
 }
 
 namespace {
@@ -361,11 +367,11 @@ bool AnalysisPanelWidget::runLongWork(const std::function<void()>& engine, const
   cursor.restore();
   // Work the user stopped shows as such, not as an empty result.
   if (model::longWorkStops() != stops) {
-    resultLabel->setText(QStringLiteral("Auswertung abgebrochen."));
+    fail(QStringLiteral("Auswertung abgebrochen."));
     return false;
   }
   if (field.values.empty()) {
-    resultLabel->setText(QStringLiteral("Keine Auswertung möglich."));
+    fail(QStringLiteral("Keine Auswertung möglich."));
     return false;
   }
   return true;
@@ -438,9 +444,9 @@ void AnalysisPanelWidget::evaluateDistance(const TopoDS_Shape& shape, Cursor& cu
   const int first = bodyBox->currentData().toInt();
   const auto second = bodies.find(secondBodyBox->currentData().toInt());
   if (secondBodyBox->currentIndex() < 0 || second == bodies.end() || second->first == first)
-    return resultLabel->setText(QStringLiteral("Zwei verschiedene Körper wählen."));
+    return fail(QStringLiteral("Zwei verschiedene Körper wählen."));
   const model::DistanceResult r = engines.distance(shape, second->second.shape);
-  if (!r.ok) return resultLabel->setText(QStringLiteral("Abstand nicht bestimmbar."));
+  if (!r.ok) return fail(QStringLiteral("Abstand nicht bestimmbar."));
   if (r.distance > kLineMin) {
     Handle(AIS_Shape) line =
         colouredShape(BRepBuilderAPI_MakeEdge(r.pointA, r.pointB).Edge(), 1.0, 0.25, 0.75);
@@ -463,7 +469,7 @@ void AnalysisPanelWidget::evaluateCompare(const TopoDS_Shape& shape, Cursor& cur
   const QString path = compareEdit->text().trimmed();
   if (path.isEmpty()) {
     cursor.restore();
-    return resultLabel->setText(QStringLiteral("Datei der älteren Version wählen."));
+    return fail(QStringLiteral("Datei der älteren Version wählen."));
   }
   QString error;
   const std::vector<model::NamedShape> older = model::loadComponent(path, &error);
@@ -478,14 +484,12 @@ void AnalysisPanelWidget::evaluateCompare(const TopoDS_Shape& shape, Cursor& cur
   }
   if (!any) {
     cursor.restore();
-    return resultLabel->setText(QStringLiteral("Datei konnte nicht gelesen werden: ") +
-                                error.toHtmlEscaped());
+    return fail(QStringLiteral("Datei konnte nicht gelesen werden: ") + error.toHtmlEscaped(),
+                QStringLiteral("Datei konnte nicht gelesen werden: ") + error);
   }
   const model::CompareResult c = engines.compare(shape, compound);
   cursor.restore();
-  if (!c.ok)
-    return resultLabel->setText(
-        QStringLiteral("Vergleich nicht möglich (Boolesche Operation fehlgeschlagen)."));
+  if (!c.ok) return fail(QStringLiteral("Vergleich nicht möglich (Boolesche Operation fehlgeschlagen)."));
   const struct {
     const TopoDS_Shape& shape;
     double r, g, b, transparency;

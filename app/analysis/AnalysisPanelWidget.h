@@ -48,6 +48,7 @@ class AnalysisPanelWidget : public AnalysisPanel {
   ~AnalysisPanelWidget() override;
 
   void evaluate() override;
+  QString evaluationFailure() const override { return failure_; }
   void setMode(int mode) override;
   void setCompareFile(const QString& path) override;
   void placeInViewer() override;
@@ -73,6 +74,9 @@ class AnalysisPanelWidget : public AnalysisPanel {
   AnalysisEngines engines = modelAnalysisEngines();
 
  private:
+  // A result the evaluation could not give: the text shown in the panel and
+  // the plain reason kept for evaluationFailure (the shown text when null).
+  void fail(const QString& shown, const QString& reason = QString());
   class Cursor;
   // Each runs one mode on the body of diagonal `size` and sets the text.
   void evaluateWall(const TopoDS_Shape& shape, double size, Cursor& cursor);
@@ -87,6 +91,7 @@ class AnalysisPanelWidget : public AnalysisPanel {
   gp_Dir chosenDirection() const;
 
   WindowContext& context_;
+  QString failure_;
 };
 
 }  // namespace tvk::app

@@ -32,7 +32,11 @@ namespace tvk::app {
 
 namespace {
 
-const char kNotWritten[] = "Datei konnte nicht geschrieben werden";
+// The writer's answer: empty when written, else the reason after the
+// common opening.
+QString notWritten(const QString& cause) {
+  return QStringLiteral("Datei konnte nicht geschrieben werden – ") + cause;
+}
 constexpr int kImageWidth = 1200;
 constexpr int kImageHeight = 860;
 constexpr double kDpi = 200;
@@ -81,7 +85,8 @@ QString writeDocx(const Instructions& in, const QString& path) {
     }
     image->widthCm = 16;
   }
-  return io::saveDocx(path, in.title, blocks) ? QString() : QString::fromUtf8(kNotWritten);
+  QString error;
+  return io::saveDocx(path, in.title, blocks, &error) ? QString() : notWritten(error);
 }
 
 double px(double mm) {
@@ -107,7 +112,8 @@ QString writePdf(const Instructions& in, const QString& path) {
     writer.setTitle(in.title);
     writer.setCreator(QStringLiteral("Tarvik"));
     QPainter painter;
-    if (!painter.begin(&writer)) return QString::fromUtf8(kNotWritten);
+    if (!painter.begin(&writer))
+      return notWritten(QStringLiteral("die PDF-Ausgabe ließ sich nicht beginnen"));
     const QRect area = writer.pageLayout().paintRectPixels(int(kDpi));
     const double W = area.width(), H = area.height();
 
@@ -160,7 +166,8 @@ QString writePdf(const Instructions& in, const QString& path) {
     }
     painter.end();
   }
-  return io::writeFileAtomic(path, bytes) ? QString() : QString::fromUtf8(kNotWritten);
+  QString error;
+  return io::writeFileAtomic(path, bytes, &error) ? QString() : notWritten(error);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "cam/Toolpaths.h"
 #include "drawing/NumberFormat.h"
 #include "io/AtomicFile.h"
+#include "io/KernelGuard.h"
 #include "model/Document.h"
 
 #include <AIS_InteractiveContext.hxx>
@@ -102,9 +103,15 @@ bool CamPanelWidget::computePaths() {
   std::vector<cam::Operation> ops;
   TopoDS_Shape body;
   QString error;
+  int bodyId = 0;
+  if (chosenBody(bodyId, body)) {
+    if (const QString refusal = bodyRefusal(bodyId, body); !refusal.isEmpty()) {
+      fail(refusal, true);
+      return false;
+    }
+  }
   if (!refresh(setup, ops, body, error)) {
-    messageLabel->setText(QStringLiteral("<span style='color:%1'>%2</span>")
-                              .arg(Theme::instance().textError.name(), error.toHtmlEscaped()));
+    fail(error, false);
     return false;
   }
   const WaitCursor waiting;
@@ -136,6 +143,7 @@ bool CamPanelWidget::computePaths() {
     toolpaths_.push_back(std::move(path));
   }
   showPreview(cutting, rapid);
+  failure_ = allUsable ? QString() : messages.join(QStringLiteral("; "));
   QString text = summaryText();
   if (!messages.isEmpty()) {
     QStringList escaped;
@@ -193,10 +201,24 @@ bool CamPanelWidget::writeGcodeFile(const QString& path) {
   std::vector<cam::Operation> ops;
   TopoDS_Shape body;
   QString error;
-  if (!refresh(setup, ops, body, error)) return false;
+  if (!refresh(setup, ops, body, error)) {
+    failure_ = error;
+    return false;
+  }
   const QByteArray bytes =
       cam::postProcess(setup, ops, toolpaths_, body, context_.controller->title()).toUtf8();
-  return !bytes.isEmpty() && io::writeFileAtomic(path, bytes);
+  const auto noteFailure = [this](const QString& reason) {
+    failure_ = failure_.isEmpty() ? reason : failure_ + QStringLiteral("; ") + reason;
+  };
+  if (bytes.isEmpty()) {
+    noteFailure(QStringLiteral("Kein G-Code erzeugt"));
+    return false;
+  }
+  if (!io::writeFileAtomic(path, bytes, &error)) {
+    noteFailure(QStringLiteral("„%1“ konnte nicht geschrieben werden: %2").arg(path, error));
+    return false;
+  }
+  return true;
 }
 
 void CamPanelWidget::saveGcode() {
@@ -225,31 +247,45 @@ void CamPanelWidget::createExample() {
   int bodyId = 0;
   TopoDS_Shape shape;
   if (!chosenBody(bodyId, shape)) return;
+  // A face without a surface has no normal to ask for: the set-up needs
+  // exact faces throughout.
+  if (const QString refusal = bodyRefusal(bodyId, shape); !refusal.isEmpty()) {
+    fail(refusal, true);
+    return;
+  }
+  failure_.clear();
   std::map<long long, std::vector<TopoDS_Face>> holes;  // by diameter in µm
   TopoDS_Face bottom;
   double bottomZ = 1e300;
   for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
     const TopoDS_Face face = TopoDS::Face(ex.Current());
-    BRepGProp_Face prop(face);
-    double umin = 0, umax = 0, vmin = 0, vmax = 0;
-    prop.Bounds(umin, umax, vmin, vmax);
-    gp_Pnt p;
-    gp_Vec n;
-    prop.Normal((umin + umax) / 2, (vmin + vmax) / 2, p, n);
-    if (n.Magnitude() < 1e-12) continue;
-    n.Normalize();
-    const BRepAdaptor_Surface surface(face, true);
-    if (surface.GetType() == GeomAbs_Cylinder) {
-      const gp_Cylinder cylinder = surface.Cylinder();
-      const gp_Dir a = cylinder.Axis().Direction();
-      const gp_Pnt l = cylinder.Axis().Location();
-      if (std::abs(a.Z()) >= 0.999 && (p.X() - l.X()) * n.X() + (p.Y() - l.Y()) * n.Y() < 0)
-        holes[std::llround(2 * cylinder.Radius() * 1000)].push_back(face);
-      continue;
-    }
-    if (n.Z() < -0.999 && p.Z() < bottomZ) {
-      bottom = face;
-      bottomZ = p.Z();
+    try {
+      io::guarded([&] {
+        BRepGProp_Face prop(face);
+        double umin = 0, umax = 0, vmin = 0, vmax = 0;
+        prop.Bounds(umin, umax, vmin, vmax);
+        gp_Pnt p;
+        gp_Vec n;
+        prop.Normal((umin + umax) / 2, (vmin + vmax) / 2, p, n);
+        if (n.Magnitude() < 1e-12) return;
+        n.Normalize();
+        const BRepAdaptor_Surface surface(face, true);
+        if (surface.GetType() == GeomAbs_Cylinder) {
+          const gp_Cylinder cylinder = surface.Cylinder();
+          const gp_Dir a = cylinder.Axis().Direction();
+          const gp_Pnt l = cylinder.Axis().Location();
+          if (std::abs(a.Z()) >= 0.999 && (p.X() - l.X()) * n.X() + (p.Y() - l.Y()) * n.Y() < 0)
+            holes[std::llround(2 * cylinder.Radius() * 1000)].push_back(face);
+          return;
+        }
+        if (n.Z() < -0.999 && p.Z() < bottomZ) {
+          bottom = face;
+          bottomZ = p.Z();
+        }
+      });
+    } catch (...) {
+      // A face the kernel cannot evaluate is neither hole nor bottom.
+      io::logFailure("CAM-Beispiel: Fläche");
     }
   }
   QJsonArray ops;

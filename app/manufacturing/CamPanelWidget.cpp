@@ -4,6 +4,7 @@
 #include "app/theme/Theme.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
+#include "io/MeshFaces.h"
 #include "model/Document.h"
 #include "model/GeomSignature.h"
 
@@ -317,6 +318,18 @@ bool CamPanelWidget::chosenBody(int& id, TopoDS_Shape& shape) const {
   return true;
 }
 
+QString CamPanelWidget::bodyRefusal(int bodyId, const TopoDS_Shape& shape) const {
+  return io::exactFacesRefusal(shape, context_.controller->document().bodyName(bodyId),
+                               QStringLiteral("CAM"));
+}
+
+void CamPanelWidget::fail(const QString& reason, bool toast) {
+  failure_ = reason;
+  messageLabel->setText(QStringLiteral("<span style='color:%1'>%2</span>")
+                            .arg(Theme::instance().textError.name(), reason.toHtmlEscaped()));
+  if (toast && context_.toast) context_.toast(reason, true);
+}
+
 void CamPanelWidget::setBodyChoice(int bodyId) {
   bodyChoice->setCurrentIndex(std::max(bodyChoice->findData(bodyId), 0));
 }
@@ -328,6 +341,9 @@ bool CamPanelWidget::refresh(cam::Setup& setup, std::vector<cam::Operation>& ops
     error = QStringLiteral("Bauteil wählen");
     return false;
   }
+  // Faces without a surface have no outline or axis to find again or to cut.
+  error = bodyRefusal(bodyId, body);
+  if (!error.isEmpty()) return false;
   setup.origin = originChoice->currentIndex();
   setup.margin = marginField->value();
   setup.dialect = dialectChoice->currentData().toString();
@@ -474,8 +490,17 @@ void CamPanelWidget::addOperation(int kind, bool outside) {
   int bodyId = bodyChoice->currentData().toInt();
   QJsonArray faces;
   std::optional<double> cylinder;
+  const auto& bodies = context_.controller->document().finalState.bodies;
   for (const Pick& pick : context_.scene->selection()) {
     if (pick.kind != Pick::Face || pick.shape.IsNull() || pick.shape.ShapeType() != TopAbs_FACE) continue;
+    const auto body = bodies.find(pick.id);
+    const QString refusal =
+        io::exactFacesRefusal(body != bodies.end() ? body->second.shape : pick.shape,
+                              context_.controller->document().bodyName(pick.id), QStringLiteral("CAM"));
+    if (!refusal.isEmpty()) {
+      context_.toast(refusal, true);
+      return;
+    }
     const TopoDS_Face face = TopoDS::Face(pick.shape);
     faces.append(model::Document::faceRef(pick.id, face));
     bodyId = pick.id;

@@ -75,6 +75,7 @@ class CamPanelWidget : public CamPanel {
 
   bool computePaths() override;
   QString summaryText() const override;
+  QString failureText() const override { return failure_; }
   bool writeGcodeFile(const QString& path) override;
   void saveGcode();
   void removePreview();
@@ -101,6 +102,12 @@ class CamPanelWidget : public CamPanel {
   void store(const QJsonObject& cam, const QString& label);
   // The body id of the body choice when the final build state still has it.
   bool chosenBody(int& id, TopoDS_Shape& shape) const;
+  // Why the body cannot be milled (no exact faces: a mesh body, a body of
+  // edges); empty when it can.
+  QString bodyRefusal(int bodyId, const TopoDS_Shape& shape) const;
+  // A failure of the example or the computation: the reason in the message
+  // line and kept for failureText, and a warning toast where asked.
+  void fail(const QString& reason, bool toast);
   void setBodyChoice(int bodyId);
   void dropPaths();
   void showPreview(const TopoDS_Shape& cutting, const TopoDS_Shape& rapid);
@@ -109,6 +116,7 @@ class CamPanelWidget : public CamPanel {
   bool filling_ = false;
   std::vector<Handle(AIS_InteractiveObject)> preview_;
   std::vector<cam::Toolpath> toolpaths_;
+  QString failure_;
 };
 
 }  // namespace tvk::app

@@ -28,9 +28,12 @@ class SimulationPanel : public SidePanel {
   virtual void addLoadJson(const QJsonObject& load) = 0;
   // Meshes and solves the selected study on a worker; finishedRun follows.
   virtual void runStudy() = 0;
+  // Why the last run ended without a result, as plain text; empty after a
+  // success.
+  virtual QString runFailure() const { return {}; }
 
  Q_SIGNALS:
-  // When a run ends; true when it succeeded.
+  // When a run ends, also one that could not start; true when it succeeded.
   void finishedRun(bool ok);
 };
 
@@ -50,6 +53,9 @@ class CamPanel : public SidePanel {
   virtual bool writeGcodeFile(const QString& path) = 0;
   // Run time, path lengths and holes of the toolpaths, as rich text.
   virtual QString summaryText() const = 0;
+  // Why the last example, computation or program failed, as plain text;
+  // empty after one that succeeded.
+  virtual QString failureText() const { return {}; }
 };
 
 class AnalysisPanel : public SidePanel {
@@ -67,6 +73,9 @@ class AnalysisPanel : public SidePanel {
   // Runs the current analysis and colours the body; what keeps it from
   // running ("Kein Körper gewählt.") shows in the panel.
   virtual void evaluate() = 0;
+  // Why the last evaluation gave no result, as plain text; empty after one
+  // that did.
+  virtual QString evaluationFailure() const { return {}; }
   // The older version the comparison reads; may be empty.
   virtual void setCompareFile(const QString& path) = 0;
 };

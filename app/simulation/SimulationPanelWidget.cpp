@@ -508,16 +508,12 @@ void SimulationPanelWidget::runStudy() {
   commitModes();
   sim::Study study;
   QString error;
-  if (!buildStudy(study, error)) {
-    statusLabel->setText(error);
-    return;
-  }
+  // A study that cannot be built ends its run all the same: whoever waits
+  // for the end hears of it.
+  if (!buildStudy(study, error)) return failRun(error, false);
   const QString folder = newRunFolder(error);
-  if (folder.isEmpty()) {
-    statusLabel->setText(redText(error));
-    Q_EMIT finishedRun(false);
-    return;
-  }
+  if (folder.isEmpty()) return failRun(error);
+  runFailure_.clear();
   clearResult();
   running = true;
   runButton->setEnabled(false);
@@ -545,7 +541,12 @@ void SimulationPanelWidget::cancelRun() {
   if (!running) return;
   if (run_.cancel) run_.cancel->store(true);
   endRun();
-  statusLabel->setText(QStringLiteral("Abgebrochen"));
+  failRun(QStringLiteral("Abgebrochen"), false);
+}
+
+void SimulationPanelWidget::failRun(const QString& reason, bool red) {
+  statusLabel->setText(red ? redText(reason) : reason);
+  runFailure_ = reason;
   Q_EMIT finishedRun(false);
 }
 
@@ -554,16 +555,8 @@ void SimulationPanelWidget::onRunFinished(const std::shared_ptr<sim::Result>& fi
   shown_.reset();
   display_->forgetMesh();
   result = std::make_unique<sim::Result>(finished ? *finished : sim::Result{});
-  if (!result->ok) {
-    statusLabel->setText(redText(result->message));
-    Q_EMIT finishedRun(false);
-    return;
-  }
-  if (!facetsValid(result->mesh)) {
-    statusLabel->setText(redText(QStringLiteral("Ergebnis enthält ungültige Netzdaten")));
-    Q_EMIT finishedRun(false);
-    return;
-  }
+  if (!result->ok) return failRun(result->message);
+  if (!facetsValid(result->mesh)) return failRun(QStringLiteral("Ergebnis enthält ungültige Netzdaten"));
   summaryTable_ = summaryTable(*result);
   diagonal_ = meshDiagonal(result->mesh);
   statusLabel->setText(QStringLiteral("Fertig: %1 Knoten, %2 Elemente")

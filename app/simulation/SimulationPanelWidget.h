@@ -59,6 +59,7 @@ class SimulationPanelWidget : public SimulationPanel {
   void newStudy(int type) override;
   void addLoadJson(const QJsonObject& load) override;
   void runStudy() override;
+  QString runFailure() const override { return runFailure_; }
   void placeLegend() override;
 
   // Rebuilds the upper half from the current study record.
@@ -125,6 +126,9 @@ class SimulationPanelWidget : public SimulationPanel {
   void buildWidgets();
   void fillAddMenu();
   void showRemoveMenu(const QPoint& pos);
+  // Ends a run that failed or could not start: the reason in the status line
+  // (red unless plain) and the end reported.
+  void failRun(const QString& reason, bool red = true);
   // The mode count the spin box shows, as one undo step when it changed.
   void commitModes();
   // After any recompute: the current study may be gone or renamed.
@@ -153,6 +157,7 @@ class SimulationPanelWidget : public SimulationPanel {
   StudyRunHandle run_;
   // The name of the study the controls show.
   QString shownName_;
+  QString runFailure_;
 };
 
 }  // namespace tvk::app

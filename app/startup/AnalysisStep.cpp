@@ -1,6 +1,7 @@
 // --analysis ART[@VERGLEICH]:BILD: the analysis panel in the kind's mode,
 // evaluated and photographed.
 #include "app/panel/AreaPanels.h"
+#include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
 #include "app/startup/Console.h"
@@ -12,6 +13,8 @@
 #include "app/view/Scene.h"
 
 #include <QPointer>
+
+#include <memory>
 
 namespace tvk::app {
 
@@ -40,6 +43,12 @@ qsizetype pictureSeparator(const QString& value) {
   return value[last - 2] == QLatin1Char(':') ? last - 2 : last;
 }
 
+void endAnalysis(const QString& failure, int status = kOutputFailed) {
+  printError(failure.isEmpty() ? QStringLiteral("Analyse: ok")
+                               : QStringLiteral("Analyse: FEHLER – ") + failure);
+  endCommandLineRun(failure.isEmpty() ? 0 : status);
+}
+
 }  // namespace
 
 AnalysisSpec parseAnalysisSpec(const QString& value) {
@@ -59,24 +68,30 @@ bool runAnalysisStep(const CommandLineActions& cli) {
   if (!cli.isSet(QStringLiteral("analysis"))) return false;
   const AnalysisSpec spec = parseAnalysisSpec(cli.value(QStringLiteral("analysis")));
   MainWindow* window = cli.window();
+  const bool hasBody = window->context().document()->modelHasBody();
   QPointer<AnalysisPanel> panel = qobject_cast<AnalysisPanel*>(window->openAnalysisPanel(spec.mode));
   if (!panel) {
-    endCommandLineRun(kMissingPrecondition);
+    endAnalysis(hasBody ? QStringLiteral("Diese Ausgabe des Programms hat keine Analysen")
+                        : QStringLiteral("Für eine Analyse wird ein Körper benötigt"),
+                kMissingPrecondition);
     return true;
   }
   panel->setCompareFile(spec.compareFile);
-  afterStepDelay(kEvaluateDelayMs, window, [panel] {
-    if (panel) panel->evaluate();
-  });
-  afterStepDelay(kPictureDelayMs, window, [window, image = spec.image] {
-    window->context().scene()->flush();
-    QString cause;
-    if (writeImageFile(grabWidgetImage(window), image, &cause)) {
-      endCommandLineRun(0);
+  // What the evaluation could not show; the picture shows the panel with it.
+  auto failure = std::make_shared<QString>();
+  afterStepDelay(kEvaluateDelayMs, window, [panel, failure] {
+    if (!panel) {
+      *failure = QStringLiteral("Das Analysefenster wurde vor der Auswertung geschlossen");
       return;
     }
-    printError(QStringLiteral("Analyse: FEHLER – ") + cause);
-    endCommandLineRun(kOutputFailed);
+    panel->evaluate();
+    *failure = panel->evaluationFailure();
+  });
+  afterStepDelay(kPictureDelayMs, window, [window, failure, image = spec.image] {
+    window->context().scene()->flush();
+    QString cause;
+    const bool saved = writeImageFile(grabWidgetImage(window), image, &cause);
+    endAnalysis(failure->isEmpty() && !saved ? cause : *failure);
   });
   return true;
 }

@@ -46,9 +46,9 @@ QString runCommandLineActions(const QCommandLineParser& parser, MainWindow* wind
   if (runSimulationStep(cli)) return {};
   if (runAnalysisStep(cli)) return {};
   if (runInstructionsStep(cli)) return {};
-  runTopologyDemoStep(cli);
-  runDocExtrasStep(cli);
-  if (!cli.isSet(QStringLiteral("simulate")) && !cli.isSet(QStringLiteral("analysis"))) runCamStep(cli);
+  if (runTopologyDemoStep(cli)) return {};
+  if (runDocExtrasStep(cli)) return {};
+  if (runCamStep(cli)) return {};
   if (runTurntableStep(cli)) return {};
   if (runRenderStep(cli)) return {};
   runScreenshotStep(cli, drawing.window);

@@ -48,7 +48,7 @@ QString runCommandStep(const CommandLineActions& cli);
 // --drawing: a drawing window on the document, dimensioned for a part and
 // completed with --drawing-extras; with --drawing-export its PDF and
 // inspection plan are written 1.5 s later and the process ends ("stop": no
-// later step runs). An export without bodies ends at once with status 3.
+// later step runs). An export without bodies ends at once with status 2.
 struct DrawingStepResult {
   DrawingWindow* window = nullptr;
   bool stop = false;
@@ -61,10 +61,10 @@ void prepareDrawingStep(const CommandLineActions& cli);
 QString inspectionPlanBase(const QString& pdf);
 
 // --cam FILE: opens the CAM panel, computes its example set-up and writes the
-// G-code with the line "CAM: ok – …" or "CAM: FEHLER – …"; without
-// --screenshot the process ends there (status 0 or 3). Without a body nothing
-// is printed and the later steps run.
-void runCamStep(const CommandLineActions& cli);
+// G-code with the line "CAM: ok – <summary>" or "CAM: FEHLER – <reason>",
+// plain text. The run ends there (status 0, 3; 2 without a body) unless it
+// succeeded and --screenshot follows; true when it ended.
+bool runCamStep(const CommandLineActions& cli);
 
 // --screenshot: writes the window as a PNG once its 3D view has drawn, then
 // ends the process; with a drawing window, that window once its views are exact.

@@ -20,7 +20,8 @@ QString openDemoExample(const QCommandLineParser& parser, MainWindow* window) {
   const CommandLineActions cli(parser, window);
   if (!cli.isSet(QStringLiteral("demo"))) return {};
   const QString key = cli.value(QStringLiteral("demo"));
-  if (!exampleKeys().contains(key))
+  // The empty key is the bracket, as in the examples' own table.
+  if (!key.isEmpty() && !exampleKeys().contains(key))
     return QStringLiteral("Beispielmodell „%1“ gibt es nicht (%2)")
         .arg(key, exampleKeys().join(QStringLiteral(", ")));
   window->buildExample(key);

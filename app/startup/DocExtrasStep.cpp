@@ -3,7 +3,10 @@
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
+#include "app/startup/Console.h"
 #include "app/startup/OutputSteps.h"
+#include "app/startup/StepTiming.h"
+#include "app/startup/UnattendedRun.h"
 #include "model/Document.h"
 
 #include <BRepBndLib.hxx>
@@ -21,14 +24,19 @@ QJsonArray point(double x, double y, double z) {
 
 }  // namespace
 
-void runDocExtrasStep(const CommandLineActions& cli) {
-  if (!cli.isSet(QStringLiteral("doc-extras"))) return;
+bool runDocExtrasStep(const CommandLineActions& cli) {
+  if (!cli.isSet(QStringLiteral("doc-extras"))) return false;
   DocumentController& controller = *cli.window()->context().document();
   model::Document& document = controller.document();
-  if (document.finalState.bodies.empty()) return;
   Bnd_Box box;
-  BRepBndLib::Add(document.finalState.bodies.begin()->second.shape, box, true);
-  if (box.IsVoid()) return;
+  if (!document.finalState.bodies.empty())
+    BRepBndLib::Add(document.finalState.bodies.begin()->second.shape, box, true);
+  // The picture would show none of the data it was asked for.
+  if (box.IsVoid()) {
+    printError(QStringLiteral("Anmerkungen: FEHLER – Es gibt noch keinen Körper für die Anmerkungen"));
+    endCommandLineRun(kMissingPrecondition);
+    return true;
+  }
   double x0, y0, z0, x1, y1, z1;
   box.Get(x0, y0, z0, x1, y1, z1);
 
@@ -72,6 +80,7 @@ void runDocExtrasStep(const CommandLineActions& cli) {
                                   {QStringLiteral("history"), QJsonArray{firstRelease}}};
   // An "Anmerkung" leaves the approval as it was just set.
   controller.commit(QStringLiteral("Anmerkung Vorschau"));
+  return false;
 }
 
 }  // namespace tvk::app

@@ -13,17 +13,18 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 namespace tvk::app {
 
 namespace {
 
-void endDrawingExport(bool ok, const QString& reason = {}, const QStringList& warnings = {}) {
-  printError(ok ? QStringLiteral("Zeichnung: ok") : QStringLiteral("Zeichnung: FEHLER"));
-  if (!reason.isEmpty()) printError(reason);
+void endDrawingExport(const QString& failure, int status = kOutputFailed, const QStringList& warnings = {}) {
+  printError(failure.isEmpty() ? QStringLiteral("Zeichnung: ok")
+                               : QStringLiteral("Zeichnung: FEHLER – ") + failure);
   for (const QString& warning : warnings) printError(QStringLiteral("Warnung: ") + warning);
-  endCommandLineRun(ok ? 0 : kOutputFailed);
+  endCommandLineRun(failure.isEmpty() ? 0 : status);
 }
 
 // The drawing and its plan are one set: either all three files are this
@@ -67,7 +68,7 @@ DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
   if (!drawing) {
     // Without bodies nothing would ever end an export run.
     if (exporting) {
-      endDrawingExport(false, QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"));
+      endDrawingExport(QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"), kMissingPrecondition);
       result.stop = true;
     }
     return result;
@@ -86,11 +87,10 @@ DrawingStepResult runDrawingStep(const CommandLineActions& cli) {
   // projections of the views they write themselves.
   QTimer::singleShot(0, drawing, [drawing, pdf] {
     // A drawing of empty views is no drawing of the part.
-    if (const QString refusal = drawing->viewRefusal(); !refusal.isEmpty())
-      return endDrawingExport(false, refusal);
+    if (const QString refusal = drawing->viewRefusal(); !refusal.isEmpty()) return endDrawingExport(refusal);
     const QString cause = exportDrawing(drawing, pdf);
     // What the files do not show as the sheets mean it: written, yet not as meant.
-    endDrawingExport(cause.isEmpty(), cause, cause.isEmpty() ? drawing->exportWarnings(true) : QStringList());
+    endDrawingExport(cause, kOutputFailed, cause.isEmpty() ? drawing->exportWarnings(true) : QStringList());
   });
   result.stop = true;
   return result;

@@ -47,11 +47,17 @@ void prepareOutputSteps(const CommandLineActions& cli);
 bool runSimulationStep(const CommandLineActions& cli);
 bool runAnalysisStep(const CommandLineActions& cli);
 bool runInstructionsStep(const CommandLineActions& cli);
-// Synchronous: the optimisation blocks the window until it returns.
-void runTopologyDemoStep(const CommandLineActions& cli);
+// Synchronous: the optimisation blocks the window until it returns. Its line
+// is printed in any case; without a later step that makes a picture
+// (--cam, --turntable, --render, --screenshot) the run ends there, status 0
+// or 3, and the step returns true.
+bool runTopologyDemoStep(const CommandLineActions& cli);
 // Seam for tests: the cantilever's cells along its length (0: the demo's own).
 void setTopologyDemoResolution(int resolution);
-void runDocExtrasStep(const CommandLineActions& cli);
+// Without a body: "Anmerkungen: FEHLER – …", status 2, and true.
+bool runDocExtrasStep(const CommandLineActions& cli);
+// True when a step after the review data will make the run's picture and end it.
+bool laterStepMakesPicture(const CommandLineActions& cli);
 bool runTurntableStep(const CommandLineActions& cli);
 bool runRenderStep(const CommandLineActions& cli);
 // Without --render and --screenshot: the automatic update check 5 s later,

@@ -49,16 +49,23 @@ bool runRenderStep(const CommandLineActions& cli) {
   });
   const int pictureDelay = spec.mode == kPathTracing ? kPathTracedPictureDelayMs : kPictureDelayMs;
   afterStepDelay(pictureDelay, window, [window, spec] {
-    // The size written is the picture's own: the view gives its shown frame
-    // for a size it cannot render.
+    // The size printed is the picture's own: the view gives its shown frame
+    // for a size it cannot render, which is no picture of the size asked for.
     const QImage image = window->context().viewer()->renderImage(spec.width, spec.height);
-    QString cause;
-    const bool saved = writeImageFile(image, spec.file, &cause);
-    printError(QStringLiteral("Render: %1x%2 %3")
-                   .arg(image.width())
-                   .arg(image.height())
-                   .arg(saved ? QStringLiteral("gespeichert") : QStringLiteral("FEHLER – ") + cause));
-    endCommandLineRun(saved ? 0 : kOutputFailed);
+    QString failure;
+    if (image.size() != QSize(spec.width, spec.height)) {
+      failure = QStringLiteral("die Ansicht ließ sich nicht in %1 × %2 Pixel rendern")
+                    .arg(spec.width)
+                    .arg(spec.height);
+    } else {
+      writeImageFile(image, spec.file, &failure);
+    }
+    printError(
+        QStringLiteral("Render: %1x%2 %3")
+            .arg(image.width())
+            .arg(image.height())
+            .arg(failure.isEmpty() ? QStringLiteral("gespeichert") : QStringLiteral("FEHLER – ") + failure));
+    endCommandLineRun(failure.isEmpty() ? 0 : kOutputFailed);
   });
   return true;
 }

@@ -11,6 +11,8 @@
 #include "app/view/Viewer.h"
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 
 #include <cstdio>

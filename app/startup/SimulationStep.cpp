@@ -11,6 +11,7 @@
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/ImageFile.h"
 #include "app/view/Scene.h"
+#include "io/MeshFaces.h"
 #include "model/Document.h"
 #include "model/GeomSignature.h"
 
@@ -77,8 +78,28 @@ QJsonObject load(int kind, const QJsonObject& face) {
   return QJsonObject{{QStringLiteral("kind"), kind}, {QStringLiteral("faces"), QJsonArray{face}}};
 }
 
-void setUpStudy(SimulationPanel& panel, const QString& kind, const model::Body& body) {
-  const StudyFaces faces = studyFaces(body.shape);
+// Why the example study cannot be set up on the body: no exact faces, or a
+// face it needs is missing (a load on no face would give a result of zeros);
+// empty when it can.
+QString studyRefusal(const QString& kind, const StudyFaces& faces, const TopoDS_Shape& shape,
+                     const QString& bodyName) {
+  const QString inexact = io::exactFacesRefusal(shape, bodyName, QStringLiteral("eine Simulation"));
+  if (!inexact.isEmpty()) return inexact;
+  QStringList missing;
+  if (faces.support.IsNull())
+    missing << QStringLiteral("keine ebene Fläche nach unten (−Z) für die Lagerung");
+  const bool needsLoad = kind != QLatin1String("modal");
+  if (needsLoad && faces.load.IsNull())
+    missing << QStringLiteral("keine Zylinderfläche mit Achse entlang Y für die Last");
+  if (!missing.isEmpty())
+    return QStringLiteral("„%1“ hat %2").arg(bodyName, missing.join(QStringLiteral(" und ")));
+  if (needsLoad && faces.support.IsSame(faces.load))
+    return QStringLiteral("„%1“: Lagerung und Last fielen auf dieselbe Fläche").arg(bodyName);
+  return {};
+}
+
+void setUpStudy(SimulationPanel& panel, const QString& kind, const model::Body& body,
+                const StudyFaces& faces) {
   const QJsonObject support = model::Document::faceRef(body.id, faces.support);
   const QJsonObject loaded = model::Document::faceRef(body.id, faces.load);
   if (kind == QLatin1String("thermal")) {
@@ -103,11 +124,10 @@ void setUpStudy(SimulationPanel& panel, const QString& kind, const model::Body& 
   }
 }
 
-void endSimulation(bool ok, const QString& cause = {}) {
-  printError(ok ? QStringLiteral("Simulation: ok")
-                : QStringLiteral("Simulation: FEHLER") +
-                      (cause.isEmpty() ? QString() : QStringLiteral(" – ") + cause));
-  endCommandLineRun(ok ? 0 : kOutputFailed);
+void endSimulation(const QString& failure, int status = kOutputFailed) {
+  printError(failure.isEmpty() ? QStringLiteral("Simulation: ok")
+                               : QStringLiteral("Simulation: FEHLER – ") + failure);
+  endCommandLineRun(failure.isEmpty() ? 0 : status);
 }
 
 }  // namespace
@@ -124,26 +144,40 @@ bool runSimulationStep(const CommandLineActions& cli) {
   MainWindow* window = cli.window();
   const model::Document& document = window->context().document()->document();
   if (document.finalState.bodies.empty()) {
-    endCommandLineRun(kMissingPrecondition);
+    endSimulation(QStringLiteral("Das Dokument hat keinen Körper"), kMissingPrecondition);
     return true;
   }
+  // A copy: setting the study up commits, which may rebuild the bodies.
   const model::Body body = document.finalState.bodies.begin()->second;
+  const int bodyId = document.finalState.bodies.begin()->first;
+  const StudyFaces faces = studyFaces(body.shape);
+  if (const QString refusal = studyRefusal(spec.kind, faces, body.shape, document.bodyName(bodyId));
+      !refusal.isEmpty()) {
+    endSimulation(refusal);
+    return true;
+  }
   // A version without the simulation has no panel: nothing was set up, and the
   // run ends as one without its precondition.
   QPointer<SimulationPanel> panel = window->openSimulationPanel();
   if (!panel) {
-    endCommandLineRun(kMissingPrecondition);
+    endSimulation(QStringLiteral("Diese Ausgabe des Programms rechnet keine Simulationen"),
+                  kMissingPrecondition);
     return true;
   }
-  setUpStudy(*panel, spec.kind, body);
+  setUpStudy(*panel, spec.kind, body, faces);
   QObject::connect(
       panel, &SimulationPanel::finishedRun, window,
-      [window, file = spec.file](bool ok) {
-        afterStepDelay(kPictureDelayMs, window, [window, file, ok] {
+      [window, panel, file = spec.file](bool ok) {
+        QString failure;
+        if (!ok) {
+          failure = panel ? panel->runFailure() : QString();
+          if (failure.isEmpty()) failure = QStringLiteral("Die Studie lieferte kein Ergebnis");
+        }
+        afterStepDelay(kPictureDelayMs, window, [window, file, failure] {
           window->context().scene()->flush();
           QString cause;
           const bool saved = writeImageFile(grabWidgetImage(window), file, &cause);
-          endSimulation(ok && saved, cause);
+          endSimulation(failure.isEmpty() && !saved ? cause : failure);
         });
       },
       Qt::SingleShotConnection);
@@ -152,7 +186,7 @@ bool runSimulationStep(const CommandLineActions& cli) {
     if (panel)
       panel->runStudy();
     else
-      endSimulation(false);
+      endSimulation(QStringLiteral("Das Simulationsfenster wurde vor dem Start geschlossen"));
   });
   return true;
 }

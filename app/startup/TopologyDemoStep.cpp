@@ -7,6 +7,7 @@
 #include "app/startup/CommandLineActions.h"
 #include "app/startup/Console.h"
 #include "app/startup/OutputSteps.h"
+#include "app/startup/StepTiming.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
@@ -60,8 +61,8 @@ void setTopologyDemoResolution(int resolution) {
   demoResolution() = resolution > 0 ? resolution : kResolution;
 }
 
-void runTopologyDemoStep(const CommandLineActions& cli) {
-  if (!cli.isSet(QStringLiteral("topopt-demo"))) return;
+bool runTopologyDemoStep(const CommandLineActions& cli) {
+  if (!cli.isSet(QStringLiteral("topopt-demo"))) return false;
   MainWindow* window = cli.window();
   DocumentController& controller = *window->context().document();
   model::Document& document = controller.document();
@@ -93,12 +94,18 @@ void runTopologyDemoStep(const CommandLineActions& cli) {
                  .arg(result.ok ? QStringLiteral("ok") : result.message)
                  .arg(result.compliance.size())
                  .arg(result.fraction, 0, 'f', 3));
-  if (!result.ok) return;
+  // Nothing later photographs the result: the line was the run's output.
+  if (!laterStepMakesPicture(cli)) {
+    endCommandLineRun(result.ok ? 0 : kOutputFailed);
+    return true;
+  }
+  if (!result.ok) return false;
   document.hidden[designBody] = true;
   controller.commit(QStringLiteral("Bauraum ausblenden"));
   window->context().scene()->flush();
   window->context().viewer()->setStandardView(V3d_Yneg, false);
   window->context().viewer()->fitAll(false);
+  return false;
 }
 
 }  // namespace tvk::app

@@ -110,8 +110,7 @@ class ModalAnswer : public QObject {
           !qobject_cast<const QProgressDialog*>(dialog)) {
         const ModalOutcome& outcome = modalOutcome();
         if (!outcome.resultLine.isEmpty()) {
-          printError(outcome.resultLine);
-          printError(dialogText(*dialog));
+          printError(outcome.resultLine + QStringLiteral(" – ") + dialogText(*dialog));
           endRunNow(outcome.status);
         }
         printError(QStringLiteral("Fehler: ") + dialogText(*dialog));
@@ -165,7 +164,7 @@ DisplayConnectionWatch::~DisplayConnectionWatch() {
 
 bool runEndsByItself(const QCommandLineParser& parser) {
   for (const char* option : {"screenshot", "render", "turntable", "drawing-export", "simulate", "analysis",
-                             "instructions", "cam"}) {
+                             "instructions", "cam", "topopt-demo", "doc-extras"}) {
     if (parser.isSet(QLatin1String(option))) return true;
   }
   return false;

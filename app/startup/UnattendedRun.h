@@ -42,7 +42,7 @@ bool runEndsByItself(const QCommandLineParser& parser);
 void answerModalDialogsOnStandardError(QApplication& app);
 
 // For a run that owes one result line: a modal dialog then prints that line
-// and, below it, the dialog's texts, and ends the process with the status.
+// with the dialog's texts after " – ", and ends the process with the status.
 void reportModalDialogsAs(const QString& resultLine, int status);
 
 }  // namespace tvk::app

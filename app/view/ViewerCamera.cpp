@@ -3,6 +3,7 @@
 #include "app/view/Viewer.h"
 
 #include "app/view/InputHandler.h"
+#include "app/view/RenderLimits.h"
 #include "app/view/SimLegend.h"
 
 #include <AIS_AnimationCamera.hxx>
@@ -35,10 +36,6 @@ constexpr double kFitSeconds = 0.35;
 constexpr double kStandardViewSeconds = 0.4;
 constexpr double kRecordSeconds = 0.4;
 constexpr double kPlaneSeconds = 0.45;
-// Far above the sizes the program offers: beyond them the kernel's dump would
-// allocate gigabytes, or fail on the way.
-constexpr int kMaxImageSide = 16384;
-constexpr qint64 kMaxImagePixels = qint64(8192) * 8192;
 
 Handle(Graphic3d_Camera) copyOf(const Handle(Graphic3d_Camera) & camera) {
   Handle(Graphic3d_Camera) copy = new Graphic3d_Camera();
@@ -303,8 +300,8 @@ QImage Viewer::grabImage() {
 }
 
 QImage Viewer::renderImage(int width, int height) {
-  if (view.IsNull() || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
-      qint64(width) * height > kMaxImagePixels || view->Window().IsNull())
+  if (view.IsNull() || width <= 0 || height <= 0 || width > kMaxRenderSide || height > kMaxRenderSide ||
+      qint64(width) * height > kMaxRenderPixels || view->Window().IsNull())
     return grabImage();
   makeCurrent();
   // Qt may have replaced its framebuffer since the last frame; the kernel

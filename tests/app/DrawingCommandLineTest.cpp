@@ -76,10 +76,11 @@ TEST(DrawingCommandLine, ExportThatCannotDrawEndsWithItsLine) {
   struct Case {
     QString file;
     QString reason;
+    int status;
   };
   const Case cases[] = {
-      {QStringLiteral("fehlt.tvpart"), QStringLiteral("Datei konnte nicht geöffnet werden:")},
-      {QStringLiteral("leer.tvpart"), QStringLiteral("Es gibt noch keine Körper für eine Zeichnung")},
+      {QStringLiteral("fehlt.tvpart"), QStringLiteral("Datei konnte nicht geöffnet werden:"), 3},
+      {QStringLiteral("leer.tvpart"), QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"), 2},
   };
   for (const Case& c : cases) {
     QElapsedTimer timer;
@@ -91,20 +92,23 @@ TEST(DrawingCommandLine, ExportThatCannotDrawEndsWithItsLine) {
     // two minutes. The bound is wide, as a start alone can take over 10 s on a
     // busy machine.
     EXPECT_LT(timer.elapsed(), 60000) << c.file.toStdString();
-    EXPECT_EQ(run.code, 3) << c.file.toStdString() << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("Zeichnung: FEHLER"))) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
+    EXPECT_EQ(run.code, c.status) << c.file.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Zeichnung: FEHLER – ") + c.reason)) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("d.pdf"))));
   }
 
-  // Without --drawing the export is not asked for: only the main window's picture.
+  // Without --drawing there is no drawing to write: the run says so and
+  // writes nothing, not even the picture that would pass for its output.
   const QString part = savePlate(dir.filePath(QStringLiteral("platte.tvpart")));
   const TarvikRun run =
       runWithWindow(dir.path(), {part, QStringLiteral("--drawing-export"), QStringLiteral("d.pdf"),
                                  QStringLiteral("--screenshot"), QStringLiteral("bild.png")});
-  EXPECT_EQ(run.code, 0) << run.err.toStdString();
-  EXPECT_FALSE(run.err.contains(QStringLiteral("Zeichnung")));
-  EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("bild.png"))));
+  EXPECT_EQ(run.code, 2) << run.err.toStdString();
+  EXPECT_TRUE(
+      run.err.startsWith(QStringLiteral("Zeichnung: FEHLER – --drawing-export schreibt die Zeichnung von "
+                                        "--drawing: beide angeben\n")))
+      << run.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("bild.png"))));
   EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("d*")}, QDir::Files).isEmpty());
 }
 

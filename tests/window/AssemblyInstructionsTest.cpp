@@ -132,7 +132,8 @@ TEST(AssemblyInstructions, DocxAndPdfOfFourSteps) {
   // A folder that does not exist: the reason, nothing left, the map as before.
   const QString missing = dir.file(QStringLiteral("fehlt/montage.pdf"));
   EXPECT_EQ(app::writeAssemblyInstructions(window.get(), missing),
-            QStringLiteral("Datei konnte nicht geschrieben werden"));
+            QStringLiteral("Datei konnte nicht geschrieben werden – der Ordner „%1“ existiert nicht")
+                .arg(dir.file(QStringLiteral("fehlt"))));
   EXPECT_FALSE(QFile::exists(missing));
   EXPECT_EQ(doc.hidden, hidden);
 }

@@ -363,7 +363,8 @@ TEST(CamOutput, CommandLineRunWritesAProgramThatCutsCleanly) {
   const TarvikRun run = runWithWindow(
       home.path(), {QStringLiteral("--demo"), QStringLiteral("bracket"), QStringLiteral("--cam"), ngc});
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
-  EXPECT_TRUE(run.err.contains(QRegularExpression(QStringLiteral("(^|\\n)CAM: ok – <b>Laufzeit ca. "))))
+  EXPECT_TRUE(run.err.contains(
+      QRegularExpression(QStringLiteral("(^|\\n)CAM: ok – Laufzeit ca. [0-9,]+ min · Fräsweg "))))
       << run.err.toStdString();
   const GcodeProgram program = readGcode(readAll(ngc).toStdString());
   ASSERT_EQ(program.error, "");
@@ -392,15 +393,17 @@ TEST(CamOutput, CommandLineRunWritesAProgramThatCutsCleanly) {
   EXPECT_TRUE(f.gouges.empty()) << joined(f.gouges);
   EXPECT_TRUE(f.outside.empty()) << joined(f.outside);
 
-  // Without a body: no line, no file, and the screenshot still comes.
+  // Without a body: the line says why, and neither the program nor the
+  // screenshot of a run that made none is written.
   const QString none = home.file(QStringLiteral("none.ngc"));
   const QString png = home.file(QStringLiteral("leer.png"));
   const TarvikRun empty =
       runWithWindow(home.path(), {QStringLiteral("--cam"), none, QStringLiteral("--screenshot"), png});
-  EXPECT_EQ(empty.code, 0) << empty.err.toStdString();
-  EXPECT_FALSE(empty.err.contains(QStringLiteral("CAM:")));
+  EXPECT_EQ(empty.code, 2) << empty.err.toStdString();
+  EXPECT_TRUE(empty.err.contains(QStringLiteral("CAM: FEHLER – Für CAM wird ein Körper benötigt\n")))
+      << empty.err.toStdString();
   EXPECT_FALSE(QFileInfo::exists(none));
-  EXPECT_TRUE(QFileInfo::exists(png));
+  EXPECT_FALSE(QFileInfo::exists(png));
 }
 
 // The bottom of this part is a shallow dome, which no contour can follow:
@@ -415,7 +418,10 @@ TEST(CamOutput, CommandLineRunWithAFailedOperationSaysSoAndEndsWithStatus3) {
   const QString ngc = home.file(QStringLiteral("kuppe.ngc"));
   const TarvikRun run = runWithWindow(home.path(), {brep, QStringLiteral("--cam"), ngc});
   EXPECT_EQ(run.code, 3) << run.err.toStdString();
-  EXPECT_TRUE(run.err.contains(QStringLiteral("CAM: FEHLER – <b>Laufzeit"))) << run.err.toStdString();
+  // The failed operation and why, as plain text.
+  EXPECT_TRUE(
+      run.err.contains(QStringLiteral("CAM: FEHLER – 2. Kontur: Kontur: nur waagerechte ebene Flächen")))
+      << run.err.toStdString();
   const GcodeProgram program = readGcode(readAll(ngc).toStdString());
   EXPECT_EQ(program.error, "");
   EXPECT_FALSE(program.moves.empty()) << "the face milling is written";

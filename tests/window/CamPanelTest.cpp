@@ -10,9 +10,11 @@
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/CamFixtures.h"
+#include "tests/window/FileFixtures.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
@@ -429,6 +431,57 @@ TEST(CamPanel, OpensInItsSpotAndClosesLikeTheOtherSidePanels) {
   settle();
   EXPECT_TRUE(panel.isNull());
   EXPECT_EQ(window->context().camPanel(), nullptr);
+}
+
+// A body read from an STL file is triangles without surfaces: the example,
+// a picked face and the computation each refuse it with a warning naming the
+// body, and nothing is committed or computed.
+TEST(CamPanel, AMeshBodyIsRefusedWithAWarningAndNothingIsComputed) {
+  const TempDir dir;
+  const QString stl = dir.file(QStringLiteral("netz.stl"));
+  ASSERT_TRUE(writeBoxes(stl, {QStringLiteral("Netz")}));
+  auto window = shownWindow();
+  window->importFile(stl);
+  app::DocumentController* controller = window->context().document();
+  ASSERT_EQ(controller->document().finalState.bodies.size(), 1u);
+  const int body = controller->document().finalState.bodies.begin()->first;
+  const QString name = controller->document().bodyName(body);
+  const QString refusal = QStringLiteral(
+                              "„%1“ ist ein Netzkörper – für CAM zuerst mit „Netz → Volumenkörper“ in einen "
+                              "Volumenkörper umwandeln")
+                              .arg(name);
+  CamPanelWidget* panel = camPanel(*window);
+  ASSERT_NE(panel, nullptr);
+  const int entries = controller->entryCount();
+
+  panel->createExample();
+  EXPECT_EQ(toastText(*window), refusal);
+  EXPECT_EQ(panel->failureText(), refusal);
+  EXPECT_TRUE(opsOf(*window).isEmpty());
+  EXPECT_EQ(controller->entryCount(), entries);
+
+  window->showToast(QString(), false);
+  std::vector<TopoDS_Face> faces;
+  for (TopExp_Explorer ex(bodyShape(*window, body), TopAbs_FACE); ex.More(); ex.Next())
+    faces.push_back(TopoDS::Face(ex.Current()));
+  ASSERT_FALSE(faces.empty());
+  selectFaces(*window, body, {faces.front()});
+  panel->addOperation(1, true);
+  EXPECT_EQ(toastText(*window), refusal);
+  EXPECT_TRUE(opsOf(*window).isEmpty());
+  EXPECT_EQ(controller->entryCount(), entries);
+
+  // A block that already names the body, as a part file may bring it.
+  window->showToast(QString(), false);
+  controller->document().cam = QJsonObject{
+      {"body", body}, {"ops", QJsonArray{QJsonObject{{"kind", 0}, {"tool", CamPanelWidget::writeTool({})}}}}};
+  controller->commit(QStringLiteral("CAM"));
+  EXPECT_FALSE(panel->computePaths());
+  EXPECT_EQ(toastText(*window), refusal);
+  EXPECT_TRUE(panel->toolpaths().empty());
+  EXPECT_TRUE(panel->previewObjects().empty());
+  EXPECT_FALSE(panel->writeGcodeFile(dir.file(QStringLiteral("netz.ngc"))));
+  EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("netz.ngc"))));
 }
 
 TEST(CamPanel, ScreenshotWithFourOperations) {

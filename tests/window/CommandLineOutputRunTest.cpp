@@ -61,23 +61,24 @@ TEST(CommandLineOutputRun, RenderSavesThePictureOrEndsAsFailed) {
       << run.err.toStdString();
 }
 
-TEST(CommandLineOutputRun, SimulationWithoutABodyPrintsNothingOrOwesItsLine) {
+TEST(CommandLineOutputRun, SimulationWithoutABodyOrItsFileSaysWhy) {
   if (displayMissing()) GTEST_SKIP() << "no X display";
   QTemporaryDir home;
   const TarvikRun run =
       runWithWindow(home.path(), {QStringLiteral("--simulate"), QStringLiteral("modal:x.png")});
   EXPECT_EQ(run.code, 2) << run.err.toStdString();
-  EXPECT_FALSE(run.err.contains(QStringLiteral("Simulation"))) << run.err.toStdString();
+  EXPECT_TRUE(run.err.startsWith(QStringLiteral("Simulation: FEHLER – Das Dokument hat keinen Körper\n")))
+      << run.err.toStdString();
   EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("x.png"))));
 
   // A file that cannot be opened shows a box nobody would answer: the run owes
-  // its line, and ends with it and the box's text instead.
+  // its line, and ends with it and the box's text as the reason instead.
   const TarvikRun missing = runWithWindow(
       home.path(),
       {QStringLiteral("fehlt.tvpart"), QStringLiteral("--simulate"), QStringLiteral("modal:x.png")});
   EXPECT_EQ(missing.code, 3) << missing.err.toStdString();
   EXPECT_TRUE(
-      missing.err.startsWith(QStringLiteral("Simulation: FEHLER\nDatei konnte nicht geöffnet werden:")))
+      missing.err.startsWith(QStringLiteral("Simulation: FEHLER – Datei konnte nicht geöffnet werden:")))
       << missing.err.toStdString();
 }
 

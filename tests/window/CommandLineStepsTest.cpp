@@ -381,7 +381,9 @@ TEST(CommandLineSteps, SimulationPictureFollowsTheEndOfTheRun) {
                                .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("fehlt"))));
   const Case cases[] = {
       {true, dir.filePath(QStringLiteral("ok.png")), QStringLiteral("Simulation: ok"), 0},
-      {false, dir.filePath(QStringLiteral("fehler.png")), QStringLiteral("Simulation: FEHLER"), 3},
+      // The fake says nothing of why.
+      {false, dir.filePath(QStringLiteral("fehler.png")),
+       QStringLiteral("Simulation: FEHLER – Die Studie lieferte kein Ergebnis"), 3},
       {true, dir.filePath(QStringLiteral("fehlt/ordner.png")),
        QStringLiteral("Simulation: FEHLER – ") + noFolder, 3},
   };
@@ -421,11 +423,13 @@ TEST(CommandLineSteps, AnalysisOpensTheModeEvaluatesAndPhotographs) {
     int mode;
     const char* compareFile;
     int status;
-    QString line;  // empty: nothing printed
+    QString line;
   };
   const Case cases[] = {
-      {QStringLiteral("compare@alt.tvpart:") + dir.filePath(QStringLiteral("a.png")), 3, "alt.tvpart", 0, {}},
-      {QStringLiteral("dicke:") + dir.filePath(QStringLiteral("b.png")), 0, "", 0, {}},
+      {QStringLiteral("compare@alt.tvpart:") + dir.filePath(QStringLiteral("a.png")), 3, "alt.tvpart", 0,
+       QStringLiteral("Analyse: ok")},
+      {QStringLiteral("dicke:") + dir.filePath(QStringLiteral("b.png")), 0, "", 0,
+       QStringLiteral("Analyse: ok")},
       {QStringLiteral("print:") + dir.filePath(QStringLiteral("fehlt/c.png")), 4, "", 3,
        QStringLiteral("Analyse: FEHLER – der Ordner „%1“ existiert nicht")
            .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("fehlt"))))},
@@ -447,8 +451,7 @@ TEST(CommandLineSteps, AnalysisOpensTheModeEvaluatesAndPhotographs) {
     ASSERT_EQ(ends.at.size(), 1u);
     EXPECT_GE(ends.at.front(), scaled(2500));
     EXPECT_GT(ends.at.front(), fakes.analysis.evaluateAt);
-    const QStringList lines = ends.lines();
-    EXPECT_EQ(lines, c.line.isEmpty() ? QStringList{} : QStringList{c.line});
+    EXPECT_EQ(ends.lines(), QStringList{c.line});
     if (c.status == 0) {
       EXPECT_FALSE(QImage(app::parseAnalysisSpec(c.value).image).isNull());
     }
@@ -470,16 +473,20 @@ struct WithoutSimulationPanel {
   ~WithoutSimulationPanel() { app::registerWindowModules(); }
 };
 
-// Without its panel a step ends as one without its precondition, before it
-// prints anything: no body, or a version that has no such panel.
-TEST(CommandLineSteps, StepsWithoutTheirPanelEndWithTwoAndPrintNothing) {
+// Without its panel a step ends as one without its precondition, with its
+// line saying why: no body, or a version that has no such panel.
+TEST(CommandLineSteps, StepsWithoutTheirPanelEndWithTwoAndSayWhy) {
   struct Case {
     const char* option;
     bool fakes;
     bool body;
+    const char* line;
   };
   for (const Case& c :
-       {Case{"simulate", true, false}, Case{"simulate", false, true}, Case{"analysis", true, false}}) {
+       {Case{"simulate", true, false, "Simulation: FEHLER – Das Dokument hat keinen Körper"},
+        Case{"simulate", false, true,
+             "Simulation: FEHLER – Diese Ausgabe des Programms rechnet keine Simulationen"},
+        Case{"analysis", true, false, "Analyse: FEHLER – Für eine Analyse wird ein Körper benötigt"}}) {
     SCOPED_TRACE(std::string(c.option) + (c.fakes ? " fakes" : " stand-in") + (c.body ? " body" : " empty"));
     std::optional<FakePanels> fakes;
     if (c.fakes) fakes.emplace();
@@ -494,7 +501,7 @@ TEST(CommandLineSteps, StepsWithoutTheirPanelEndWithTwoAndPrintNothing) {
     EXPECT_TRUE(app::runCommandLineActions(*parser, window.get()).isEmpty());
     ends.settle(1);
     EXPECT_EQ(ends.statuses, std::vector<int>{2});
-    EXPECT_EQ(ends.lines(), QStringList{});
+    EXPECT_EQ(ends.lines(), QStringList{QString::fromUtf8(c.line)});
     if (fakes) {
       EXPECT_EQ(fakes->simulation.studies.size() + fakes->analysis.modes.size(), 0u);
     }
@@ -635,7 +642,8 @@ TEST(CommandLineSteps, TopologyDemoThatFailsKeepsOnlyTheBox) {
   EXPECT_EQ(document.features[1]->type, QStringLiteral("box"));
   EXPECT_EQ(window->context().document()->undoLabel(), QStringLiteral("Bauraum"));
   for (const auto& [id, hidden] : document.hidden) EXPECT_FALSE(hidden) << id;
-  EXPECT_TRUE(ends.statuses.empty());
+  // Nothing later photographs it: the line was the run's output, a failed one.
+  EXPECT_EQ(ends.statuses, std::vector<int>{3});
 }
 
 TEST(CommandLineSteps, DocExtrasAddReviewDataToTheFirstBody) {
@@ -644,14 +652,22 @@ TEST(CommandLineSteps, DocExtrasAddReviewDataToTheFirstBody) {
   const auto parser = parsed({QStringLiteral("--doc-extras")});
   const app::CommandLineActions cli(*parser, window.get());
 
-  // Nothing to annotate: no record and no undo step.
-  app::runDocExtrasStep(cli);
+  // Nothing to annotate: the run ends as one without its input, with no
+  // record and no undo step.
+  {
+    RunEnds ends;
+    EXPECT_TRUE(app::runDocExtrasStep(cli));
+    EXPECT_EQ(ends.statuses, std::vector<int>{2});
+    EXPECT_EQ(
+        ends.lines(),
+        QStringList{QStringLiteral("Anmerkungen: FEHLER – Es gibt noch keinen Körper für die Anmerkungen")});
+  }
   EXPECT_TRUE(controller.document().pmi.isEmpty());
   EXPECT_TRUE(controller.document().comments.isEmpty());
   EXPECT_EQ(controller.entryCount(), 1);
 
   importBody(*window, BRepPrimAPI_MakeBox(100, 50, 20).Shape());
-  app::runDocExtrasStep(cli);
+  EXPECT_FALSE(app::runDocExtrasStep(cli));
   const model::Document& document = controller.document();
   const auto point = [](const QJsonValue& value) {
     const QJsonArray a = value.toArray();
@@ -715,9 +731,10 @@ TEST(CommandLineSteps, DocExtrasAddReviewDataToTheFirstBody) {
 }
 
 // The mode is set 1.5 s after the step, reflections only for a non-zero
-// number in the environment; the line gives the size actually written, the
-// shown frame's for a size the view cannot render.
-TEST(CommandLineSteps, RenderWritesThePictureItCouldMake) {
+// number in the environment; a size the view cannot render gives its shown
+// frame, which is no picture of that size: nothing is written and the line
+// says so. (The command line refuses such sizes before the window opens.)
+TEST(CommandLineSteps, RenderWritesThePictureOfItsSizeOrSaysWhy) {
   auto window = shownWindow();
   // A small window keeps the traced frames quick.
   window->resize(640, 480);
@@ -729,14 +746,20 @@ TEST(CommandLineSteps, RenderWritesThePictureItCouldMake) {
     const char* reflections;  // nullptr: unset
     const char* size;
     bool reflected;
-    QSize written;
+    QString line;
   };
-  for (const Case& c : {Case{"1", "32x24", true, QSize(32, 24)}, Case{"0", "abcxdef", false, frame},
-                        Case{"ja", "20000x10", false, frame}}) {
+  const QString notRendered =
+      QStringLiteral("Render: %1x%2 FEHLER – die Ansicht ließ sich nicht in %3 Pixel rendern")
+          .arg(frame.width())
+          .arg(frame.height());
+  for (const Case& c : {Case{"1", "32x24", true, QStringLiteral("Render: 32x24 gespeichert")},
+                        Case{"0", "abcxdef", false, notRendered.arg(QStringLiteral("0 × 0"))},
+                        Case{"ja", "20000x10", false, notRendered.arg(QStringLiteral("20000 × 10"))}}) {
     SCOPED_TRACE(c.size);
     EnvGuard env("TARVIK_RENDER_REFLECTIONS", c.reflections);
     RunEnds ends;
     const QString file = dir.filePath(QStringLiteral("r.png"));
+    QFile::remove(file);
     const auto parser =
         parsed({QStringLiteral("--render"), QStringLiteral("1:%1:%2").arg(QString::fromUtf8(c.size), file)});
     EXPECT_TRUE(app::runRenderStep(app::CommandLineActions(*parser, window.get())));
@@ -745,14 +768,15 @@ TEST(CommandLineSteps, RenderWritesThePictureItCouldMake) {
     EXPECT_EQ(window->context().viewer()->renderMode, 1);
     EXPECT_EQ(window->context().viewer()->view->RenderingParams().IsReflectionEnabled, c.reflected);
     EXPECT_TRUE(window->context().viewer()->view->RenderingParams().IsShadowEnabled);
-    EXPECT_EQ(ends.statuses, std::vector<int>{0});
+    const bool written = c.line.endsWith(QLatin1String("gespeichert"));
+    EXPECT_EQ(ends.statuses, std::vector<int>{written ? 0 : 3});
     ASSERT_EQ(ends.at.size(), 1u);
     EXPECT_GE(ends.at.front(), scaled(4000));
-    EXPECT_EQ(
-        ends.lines(),
-        QStringList{
-            QStringLiteral("Render: %1x%2 gespeichert").arg(c.written.width()).arg(c.written.height())});
-    EXPECT_EQ(QImage(file).size(), c.written);
+    EXPECT_EQ(ends.lines(), QStringList{c.line});
+    EXPECT_EQ(QFileInfo::exists(file), written);
+    if (written) {
+      EXPECT_EQ(QImage(file).size(), QSize(32, 24));
+    }
     window->context().viewer()->setRenderMode(0, false, false);
   }
 }
@@ -805,7 +829,7 @@ TEST(CommandLineSteps, StepsStopOneAnotherInTheirOrder) {
   const Case cases[] = {
       {all, "Zeichnung: ok", "drawing"},
       {without(all, {"drawing"}), "Simulation: ok", "simulate"},
-      {without(all, {"drawing", "simulate"}), "", "analysis"},
+      {without(all, {"drawing", "simulate"}), "Analyse: ok", "analysis"},
       // The part has no instructions; the writer says so.
       {without(all, {"drawing", "simulate", "analysis"}),
        "Montageanleitung: Montageanleitungen gibt es für Baugruppen", "instructions"},

@@ -108,8 +108,8 @@ TEST(InteractiveStart, FailedEndsSayWhyInGermanAndLeaveNoStartMark) {
       {"drawing without bodies",
        {QStringLiteral("--drawing"), QStringLiteral("--drawing-export"),
         home.filePath(QStringLiteral("z.pdf"))},
-       3,
-       QStringLiteral("Zeichnung: FEHLER\nEs gibt noch keine Körper für eine Zeichnung\n")},
+       2,
+       QStringLiteral("Zeichnung: FEHLER – Es gibt noch keine Körper für eine Zeichnung\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

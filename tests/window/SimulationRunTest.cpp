@@ -162,10 +162,15 @@ TEST(SimulationRun, BuildErrorsLeaveAShownResult) {
   ASSERT_FALSE(shown.IsNull());
 
   panel->modifyStudy([](QJsonObject& s) { s.insert("body", 4242); }, {});
+  // A run that cannot start still reports its end, and why.
+  QSignalSpy finished(panel, &app::SimulationPanel::finishedRun);
   panel->runStudy();
   EXPECT_FALSE(panel->isRunning());
-  EXPECT_EQ(panel->statusLabel->text(),
-            QStringLiteral("Der Körper der Studie existiert nicht mehr – bitte neu wählen"));
+  const QString reason = QStringLiteral("Der Körper der Studie existiert nicht mehr – bitte neu wählen");
+  EXPECT_EQ(panel->statusLabel->text(), reason);
+  ASSERT_EQ(finished.size(), 1);
+  EXPECT_FALSE(finished.at(0).at(0).toBool());
+  EXPECT_EQ(panel->runFailure(), reason);
   EXPECT_EQ(panel->display().presentation(), shown);
   EXPECT_TRUE(panel->resultBox->isVisible());
 }
