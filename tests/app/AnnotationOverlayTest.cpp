@@ -192,7 +192,8 @@ TEST(AnnotationOverlay, ACommentLabelLeavesANoteAtTheSamePointInSight) {
   model::Document note;
   const QString text = QStringLiteral("Gehärtet 58 HRC");
   note.pmi = QJsonArray{record("note", gp_Pnt(0, 0, 0), text)};
-  model::Document both = note;
+  model::Document both;
+  both.pmi = note.pmi;
   both.comments =
       QJsonArray{comment(gp_Pnt(0, 0, 0), "offen", QStringLiteral("Radius prüfen, Kante scharf"))};
   const QFontMetricsF metrics(look().font);

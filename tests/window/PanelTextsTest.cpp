@@ -3,6 +3,7 @@
 // choices, each at least as wide as its text needs. Pictures go to
 // build/screens/ to be looked at.
 #include "app/analysis/AnalysisPanelWidget.h"
+#include "app/shell/ActiveTools.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/WindowContext.h"
