@@ -67,10 +67,19 @@ bool isLengthParameter(const Feature& feature, const QString& key) {
   return false;
 }
 
+// The field's label as the feature panel shows it, so that a message names
+// what the user typed into; the key for a type that does not declare it.
+QString fieldLabel(const Feature& feature, const QString& key) {
+  if (const FeatureType* type = findFeatureType(feature.type))
+    for (const ParamDef& def : type->params)
+      if (def.key == key && !def.label.isEmpty()) return def.label;
+  return key;
+}
+
 double withinModelRange(const Feature& feature, const QString& key, double value) {
   const QString outside = outsideModelRange(value);
   if (outside.isEmpty() || !isLengthParameter(feature, key)) return value;
-  throw FeatureError(QStringLiteral("%1: %2").arg(key, outside).toStdString());
+  throw FeatureError(QStringLiteral("%1: %2").arg(fieldLabel(feature, key), outside).toStdString());
 }
 
 }  // namespace

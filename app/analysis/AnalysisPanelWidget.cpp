@@ -173,6 +173,9 @@ AnalysisPanelWidget::AnalysisPanelWidget(WindowContext& context, QWidget* parent
   form = new QFormLayout(options);
   form->setContentsMargins(14, 12, 14, 6);
   form->setVerticalSpacing(9);
+  // Labels above their fields: beside them, the longest ("Überhang ohne
+  // Stützen bis") left the choices too narrow for their German texts.
+  form->setRowWrapPolicy(QFormLayout::WrapAllRows);
   modeBox = new QComboBox;
   for (const ModeRow& m : kModes) modeBox->addItem(QString::fromUtf8(m.text));
   bodyBox = new QComboBox;

@@ -5,6 +5,7 @@
 #include "app/assembly/MatePanel.h"
 #include "app/assembly/MotionDialog.h"
 #include "app/assembly/MoveComponentDialog.h"
+#include "app/dialogs/DialogPlacement.h"
 
 #include "app/platform/FileDialogs.h"
 #include "app/platform/MessageBoxes.h"
@@ -286,12 +287,21 @@ void AssemblyModule::showExplode() {
     return;
   }
   ExplodeDialog dialog(context_.scene(), context_.parent());
+  // The parts it moves stay in sight.
+  placeBesideModel(dialog, *context_.viewer());
   dialog.exec();
 }
 
 void AssemblyModule::showMotion() {
   if (context_.document()->document().mates.empty()) {
     context_.showToast(QStringLiteral("Bewegung braucht eine Baugruppe mit Beziehungen"), true);
+    return;
+  }
+  // Without one the animation would run and move nothing.
+  if (!hasDrivableMate(context_.document()->document())) {
+    context_.showToast(
+        QStringLiteral("Bewegung braucht eine Winkel- oder Abstandsbeziehung (Winkel, Planar oder Bündig)"),
+        true);
     return;
   }
   if (motion_) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -46,10 +47,10 @@ std::vector<QVariantList> excelRows(const std::vector<model::BomRow>& rows) {
 }
 
 void writeCsv(QWidget* parent, const QString& text) {
-  const QString path =
-      platform::saveFileName(parent, QStringLiteral("Stückliste speichern"),
-                             QStringLiteral("Stueckliste.csv"), QStringLiteral("CSV (*.csv)"));
+  QString path = platform::saveFileName(parent, QStringLiteral("Stückliste speichern"),
+                                        QStringLiteral("Stueckliste.csv"), QStringLiteral("CSV (*.csv)"));
   if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
   if (!io::writeFileAtomic(path, QByteArray("\xEF\xBB\xBF") + text.toUtf8()))
     showWarningBox(parent, QStringLiteral("Die Datei konnte nicht geschrieben werden."),
                    QStringLiteral("Stückliste"));

@@ -80,6 +80,10 @@ MatePanel::MatePanel(WindowContext* context, const QString& type, QWidget* paren
   auto* form = new QFormLayout(body);
   form->setContentsMargins(14, 12, 14, 6);
   form->setVerticalSpacing(9);
+  // A row whose field does not fit beside its label puts the label above:
+  // the pick buttons' texts are wider than the panel leaves them beside
+  // "Abstand / Winkel".
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
   typeBox_ = new QComboBox(body);
   for (const char* key : kTypeKeys)
     typeBox_->addItem(model::mateTypes(QString::fromLatin1(key)), QString::fromLatin1(key));

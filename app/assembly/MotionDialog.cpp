@@ -28,6 +28,8 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace tvk::app {
@@ -68,6 +70,11 @@ void letViewRepaint() {
 }
 
 }  // namespace
+
+bool hasDrivableMate(const model::Document& document) {
+  return std::any_of(document.mates.begin(), document.mates.end(),
+                     [&document](const model::Mate& mate) { return drivable(document, mate); });
+}
 
 QStringList componentCollisions(const model::Document& document) {
   QStringList texts;

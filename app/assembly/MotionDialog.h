@@ -34,6 +34,10 @@ class WindowContext;
 // without record by its id.
 QStringList componentCollisions(const model::Document& document);
 
+// Whether a mate can drive the motion: an angle or distance mate, not
+// suppressed, whose value evaluates.
+bool hasDrivableMate(const model::Document& document);
+
 // At most 12 report lines, then "<br>… n weitere".
 QString collisionReport(const QStringList& lines);
 

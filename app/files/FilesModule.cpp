@@ -51,6 +51,9 @@ constexpr double kDefaultMeshQuality = 0.02;
 // triangles; a settings file edited by hand must not get there.
 constexpr double kFinestMeshQuality = 0.001;
 constexpr double kExportAngularDeflection = 0.3;
+const QString kAssemblyImportHint = QStringLiteral(
+    "Solid-Edge-Baugruppen werden mit „Öffnen“ als Baugruppe geöffnet oder auf der Seite „Baugruppe“ mit "
+    "„Einfügen“ als Komponente eingefügt");
 // Short imports finish before the progress dialog would appear.
 constexpr int kProgressDelayMs = 400;
 
@@ -260,6 +263,12 @@ void FilesModule::importFile(const QString& path) {
                                QSettings().value(QStringLiteral("lastDir")).toString(), io::importFilter());
     if (file.isEmpty()) return;
     platform::rememberDir(file);
+  }
+  // An assembly brings no bodies of its own to add to this document: it
+  // becomes a document of its own, or a component of an assembly.
+  if (QFileInfo(file).suffix().toLower() == QLatin1String("asm")) {
+    context_.showToast(kAssemblyImportHint, true);
+    return;
   }
   const io::ImportResult result = readForeignFile(file);
   if (!result.ok) {

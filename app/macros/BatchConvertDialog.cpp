@@ -44,6 +44,10 @@ BatchConvertDialog::BatchConvertDialog(QWidget* parent)
   progress_->setValue(0);
   results_ = new QListWidget(body);
   results_->setMinimumHeight(200);
+  // A line names a file and what became of it: it wraps rather than being cut.
+  results_->setWordWrap(true);
+  results_->setTextElideMode(Qt::ElideNone);
+  results_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   auto* form = new QFormLayout(body);
   form->addRow(QStringLiteral("Quellordner"), folderRow(source_));

@@ -31,6 +31,12 @@ namespace tvk::app {
 
 namespace {
 
+const QString kNoFlatPattern = QStringLiteral("Keine Abwicklung vorhanden – zuerst „Abwicklung“ ausführen");
+
+bool isFlatPattern(const model::Body& body) {
+  return body.info.value(QStringLiteral("kind")).toString() == QLatin1String("flat");
+}
+
 // The pattern's frame: origin, normal and the x direction made perpendicular
 // to it; none when the record cannot give one.
 struct PatternFrame {
@@ -104,13 +110,19 @@ double boxDiagonal(const TopoDS_Shape& shape) {
 
 }  // namespace
 
+QString missingFlatPattern(const DocumentController& controller) {
+  for (const auto& [id, body] : controller.document().finalState.bodies)
+    if (isFlatPattern(body)) return {};
+  return kNoFlatPattern;
+}
+
 QString exportFlatPatternDxf(const DocumentController& controller, const QString& path) {
   QByteArray dxf;
   drawing::dxfHeader(dxf);
   double e = 0;
   int n = 0;
   for (const auto& [id, body] : controller.document().finalState.bodies) {
-    if (body.info.value(QStringLiteral("kind")).toString() != QLatin1String("flat")) continue;
+    if (!isFlatPattern(body)) continue;
     const std::optional<PatternFrame> frame =
         patternFrame(body.info.value(QStringLiteral("plane")).toArray());
     if (!frame) continue;
@@ -131,7 +143,7 @@ QString exportFlatPatternDxf(const DocumentController& controller, const QString
     ++n;
   }
   drawing::dxfFooter(dxf);
-  if (n == 0) return QStringLiteral("Keine Abwicklung vorhanden – zuerst „Abwicklung“ ausführen");
+  if (n == 0) return kNoFlatPattern;
   if (!io::writeFileAtomic(path, dxf)) return QStringLiteral("Datei konnte nicht geschrieben werden");
   return {};
 }

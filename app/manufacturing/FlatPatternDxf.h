@@ -14,4 +14,8 @@ class DocumentController;
 // normal or x direction, or both parallel) are left out and move nothing.
 QString exportFlatPatternDxf(const DocumentController& controller, const QString& path);
 
+// The message export would give for a part without any flat pattern, else
+// empty; asked before a file name is.
+QString missingFlatPattern(const DocumentController& controller);
+
 }  // namespace tvk::app

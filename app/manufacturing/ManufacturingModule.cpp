@@ -33,6 +33,10 @@ void ManufacturingModule::addCommands() {
 // folder becomes the last one.
 void ManufacturingModule::writeFlatPattern() {
   const DocumentController& controller = *context_.document();
+  if (const QString missing = missingFlatPattern(controller); !missing.isEmpty()) {
+    context_.showToast(missing, true);
+    return;
+  }
   const QString proposed =
       QDir(platform::lastDir()).filePath(controller.title() + QStringLiteral("_Abwicklung.dxf"));
   const QString path = platform::saveFileName(context_.parent(), QStringLiteral("Abwicklung als DXF"),

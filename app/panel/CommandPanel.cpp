@@ -573,8 +573,13 @@ void CommandPanel::updateHint() {
     hintLabel->setText(feature->warning);
     hintLabel->setStyleSheet(colorSheet(theme.warning));
   } else if (const model::ParamDef* d = pickKey.isEmpty() ? nullptr : definition(pickKey)) {
+    // Features come from the timeline; a click in the model picks geometry.
     hintLabel->setText(
-        QStringLiteral("Auswahl: %1 – im Modell anklicken (Strg/Umschalt für mehrere)").arg(d->label));
+        d->kind == model::ParamKind::Features
+            ? QStringLiteral("Auswahl: %1 – in der Zeitachse anklicken (ein zweiter Klick nimmt ein Feature "
+                             "wieder heraus)")
+                  .arg(d->label)
+            : QStringLiteral("Auswahl: %1 – im Modell anklicken (Strg/Umschalt für mehrere)").arg(d->label));
     hintLabel->setStyleSheet(colorSheet(theme.accent3));
   } else {
     hintLabel->clear();

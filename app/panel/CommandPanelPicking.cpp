@@ -235,6 +235,8 @@ QString CommandPanel::selectionCaption(const model::ParamDef& d) const {
   const QJsonValue v = feature->params.value(d.key);
   if (v.isObject() && !v.toObject().isEmpty()) return document.describeRef(v.toObject());
   const QJsonArray array = v.toArray();
+  if (array.isEmpty() && d.key == pickKey && d.kind == ParamKind::Features)
+    return QStringLiteral("In der Zeitachse wählen …");
   if (array.isEmpty()) return d.key == pickKey ? pickingCaption() : QStringLiteral("Auswählen");
   if (array.size() > 1)
     return QStringLiteral("%1 %2").arg(array.size()).arg(QString::fromUtf8(kindRow(d.kind).noun));

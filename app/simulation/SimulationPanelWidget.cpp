@@ -215,6 +215,11 @@ void SimulationPanelWidget::buildWidgets() {
   loadList = new QListWidget;
   loadList->setMinimumHeight(110);
   loadList->setMaximumHeight(160);
+  // A load names its kind, values and faces: wrapped, it shows whole in the
+  // panel's width.
+  loadList->setWordWrap(true);
+  loadList->setTextElideMode(Qt::ElideNone);
+  loadList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   loadList->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(loadList, &QListWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { showRemoveMenu(pos); });
@@ -398,7 +403,9 @@ void SimulationPanelWidget::refresh() {
   for (const QJsonValue& value : study.value(QLatin1String("loads")).toArray()) {
     const QJsonObject load = value.toObject();
     const int kind = load.value(QLatin1String("kind")).toInt(0);
-    auto* item = new QListWidgetItem(theme.icon(loadIcon(kind)), loadText(load), loadList);
+    const QString text = loadText(load);
+    auto* item = new QListWidgetItem(theme.icon(loadIcon(kind)), text, loadList);
+    item->setToolTip(text);
     if (!kindUsed(type, kind)) {
       item->setForeground(theme.textMute);
       item->setToolTip(QStringLiteral("Wird in dieser Studienart nicht verwendet"));
@@ -611,6 +618,8 @@ void SimulationPanelWidget::clearResult() {
   display_->clear();
   shown_.reset();
   result.reset();
+  // "Fertig: …" of a run that is gone would stand for a study not computed.
+  statusLabel->clear();
   resultBox->hide();
   if (legend) legend->hide();
 }

@@ -1,5 +1,6 @@
 #include "app/simulation/TopOptDialog.h"
 
+#include "app/dialogs/InitialSize.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/WindowContext.h"
 #include "app/theme/Theme.h"
@@ -61,6 +62,13 @@ QWidget* faceRow(QPushButton* button, QLabel* label) {
   layout->addWidget(button);
   layout->addWidget(label, 1);
   return row;
+}
+
+// The result's lines are longer than the progress line: the dialog grows
+// with them instead of cutting off their end.
+void showGrown(QDialog& dialog, QLabel* label, const QString& text) {
+  label->setText(text);
+  setInitialSize(dialog, dialog.width(), dialog.height());
 }
 
 QString errorSpan(const QString& message) {
@@ -259,7 +267,7 @@ void TopOptDialog::showProgress(int iteration, double compliance, double volumeF
 }
 
 void TopOptDialog::showError(const QString& message) {
-  resultLabel->setText(errorSpan(message));
+  showGrown(*this, resultLabel, errorSpan(message));
 }
 
 void TopOptDialog::finish(const sim::TopOptResult& result, const QString& bodyName) {
@@ -293,14 +301,14 @@ void TopOptDialog::showResult(const sim::TopOptResult& result, const QString& bo
 
   const std::vector<double>& c = result.compliance;
   const double gain = c.size() >= 2 && c.back() != 0 ? c.front() / c.back() : 1;
-  resultLabel->setText(
-      QStringLiteral(
-          "<b>Fertig.</b> Material %1 % des Bauraums · Steifigkeit gegenüber gleichmäßiger "
-          "Verteilung ×%2%3<br>Ergebnis als neuer Körper eingefügt – den Bauraum ausblenden, um es "
-          "zu sehen.")
-          .arg(drawing::formatNumber(result.fraction * 100, 1), drawing::formatNumber(gain, 1),
-               result.message.isEmpty() ? QString()
-                                        : QStringLiteral("<br>") + result.message.toHtmlEscaped()));
+  showGrown(*this, resultLabel,
+            QStringLiteral(
+                "<b>Fertig.</b> Material %1 % des Bauraums · Steifigkeit gegenüber gleichmäßiger "
+                "Verteilung ×%2%3<br>Ergebnis als neuer Körper eingefügt – den Bauraum ausblenden, um es "
+                "zu sehen.")
+                .arg(drawing::formatNumber(result.fraction * 100, 1), drawing::formatNumber(gain, 1),
+                     result.message.isEmpty() ? QString()
+                                              : QStringLiteral("<br>") + result.message.toHtmlEscaped()));
 }
 
 }  // namespace tvk::app

@@ -27,7 +27,10 @@ Placement placeWindow(const PlacementInput& input) {
   const QRect avail = *input.available;
   const int w = std::max(input.size.width(), input.minimumSizeHint.width()) + kFrameAllowanceX;
   const int h = std::max(input.size.height(), input.minimumSizeHint.height()) + kFrameAllowanceY;
-  if (w > avail.width() || h > avail.height()) return {Placement::Maximize, {}};
+  if (w > avail.width() || h > avail.height())
+    return {Placement::Maximize, avail.topLeft(),
+            QSize(std::min(input.size.width(), avail.width() - kFrameAllowanceX),
+                  std::min(input.size.height(), avail.height() - kFrameAllowanceY))};
   const QPoint wanted = input.restoredPosition ? *input.restoredPosition
                                                : QPoint((avail.left() + avail.right()) / 2 - w / 2,
                                                         (avail.top() + avail.bottom()) / 2 - h / 2);
@@ -46,6 +49,10 @@ void showPlaced(QMainWindow& window, bool screenshot) {
   const Placement placement = placeWindow(input);
   switch (placement.kind) {
     case Placement::Maximize:
+      // A window manager that does not maximise (or an un-maximise later)
+      // leaves the window at this size, inside the screen.
+      window.resize(placement.size);
+      window.move(placement.position);
       window.showMaximized();
       return;
     case Placement::Move:

@@ -1,6 +1,7 @@
 // Where the main window appears at start-up: as it is, maximised when it does
-// not fit its screen with frame and title bar, or moved into the screen's
-// available area (centred unless a stored position exists).
+// not fit its screen with frame and title bar (and shrunk to fit it, so that a
+// size stored on a larger screen never reaches beyond this one), or moved into
+// the screen's available area (centred unless a stored position exists).
 #pragma once
 
 #include <QPoint>
@@ -25,7 +26,10 @@ struct PlacementInput {
 struct Placement {
   enum Kind { ShowAsIs, Maximize, Move };
   Kind kind = ShowAsIs;
-  QPoint position;  // for Move
+  QPoint position;  // for Move; for Maximize the corner of the fitted size
+  // For Maximize: the size (without frame) that fits the available area, for
+  // the window as it is un-maximised and where nothing maximises it.
+  QSize size;
 };
 
 Placement placeWindow(const PlacementInput& input);

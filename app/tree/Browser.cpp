@@ -145,12 +145,16 @@ void Browser::refresh() {
     QTreeWidgetItem* folder = addRow(root, QStringLiteral("Beziehungen (%1)").arg(document.mates.size()),
                                      QStringLiteral("mate"), MatesFolder, 0, false, true);
     for (const model::Mate& mate : document.mates) {
-      QTreeWidgetItem* row = addRow(folder, mate.name.isEmpty() ? model::mateTypes(mate.type) : mate.name,
-                                    QStringLiteral("mate"), MateRow, mate.id, false, !mate.suppressed);
+      const QString name = mate.name.isEmpty() ? model::mateTypes(mate.type) : mate.name;
+      QTreeWidgetItem* row =
+          addRow(folder, name, QStringLiteral("mate"), MateRow, mate.id, false, !mate.suppressed);
+      // A mate's name joins two components and is often wider than the tree.
+      QString tip = name;
       if (!mate.error.isEmpty()) {
         row->setIcon(0, cachedIcon(QStringLiteral("error"), theme.danger));
-        row->setToolTip(0, mate.error);
+        tip += QLatin1Char('\n') + mate.error;
       }
+      row->setToolTip(0, tip);
     }
   }
 

@@ -13,7 +13,9 @@
 #include <QPointer>
 #include <QSettings>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tvk::app {
 
@@ -24,6 +26,8 @@ const QColor kResolved(80, 200, 120);
 const QColor kOpen(255, 140, 60);
 constexpr int kMaxCommentChars = 40;
 constexpr double kMaxSpriteWidth = 4000;
+// How many box heights a label moves down or up to get off another one.
+constexpr int kMaxLabelShifts = 4;
 
 // Label boxes, numbered circles and dots look the same from frame to frame;
 // the overlay repaints after every frame of the view, so each is drawn once
@@ -68,6 +72,26 @@ struct Labels {
   // The key's start for each entry colour, made once per paint.
   QString keys[3] = {look + kAnnotation.name(QColor::HexArgb), look + kResolved.name(QColor::HexArgb),
                      look + kOpen.name(QColor::HexArgb)};
+  // The label boxes and circles drawn so far in this paint: a later label
+  // moves off them instead of hiding them.
+  mutable std::vector<QRectF> taken;
+
+  // The free spot nearest to the wanted corner for a box of the size, one
+  // box height (and a gap) at a time down, then up; taken once chosen.
+  QPointF freeSpot(const QPointF& wanted, const QSizeF& size) const {
+    const double step = size.height() + 2;
+    QPointF spot = wanted;
+    for (int i = 0; i <= 2 * kMaxLabelShifts; ++i) {
+      spot = wanted + QPointF(0, (i % 2 == 1 ? 1 : -1) * ((i + 1) / 2) * step);
+      const QRectF box(spot, size);
+      if (std::none_of(taken.begin(), taken.end(), [&box](const QRectF& t) { return t.intersects(box); }))
+        break;
+      // Nowhere free nearby: at its own place, as before.
+      if (i == 2 * kMaxLabelShifts) spot = wanted;
+    }
+    taken.emplace_back(spot, size);
+    return spot;
+  }
 
   const QString& keyOf(const QColor& colour) const {
     return keys[colour == kAnnotation ? 0 : colour == kResolved ? 1 : 2];
@@ -78,15 +102,21 @@ struct Labels {
   }
 
   // A box of the text's advance + 12 by the line height + 6, rounded by 4 px,
-  // the text centred in it; place gives its top left corner from the advance.
+  // the text centred in it; place gives its wanted top left corner from the
+  // advance, and the box goes to the nearest free spot. Returns its corner.
   template <class Place>
-  void draw(const QString& text, const QColor& colour, Place place) const {
+  QPointF draw(const QString& text, const QColor& colour, Place place) const {
     const QString key = keyOf(colour) + QLatin1Char('\x1f') + text;
+    const auto spot = [&](double advance) {
+      return freeSpot(place(advance), QSizeF(advance + 12, lineHeight + 6));
+    };
     if (const Sprite* kept = sprites().object(key)) {
-      blit(kept->image, place(kept->advance) - QPointF(1, 1));
-      return;
+      const QPointF corner = spot(kept->advance);
+      blit(kept->image, corner - QPointF(1, 1));
+      return corner;
     }
     const double advance = metrics.horizontalAdvance(text);
+    const QPointF corner = spot(advance);
     const auto box = [&](QPainter& p, const QPointF& corner) {
       p.setFont(painter.font());
       p.setPen(QPen(colour, 1.2));
@@ -98,14 +128,15 @@ struct Labels {
     };
     // A text of a file may be any length: only labels that fit a screen are kept.
     if (advance > kMaxSpriteWidth) {
-      box(painter, place(advance));
-      return;
+      box(painter, corner);
+      return corner;
     }
     // A pixel of margin for the outline's outer half.
     const QSizeF size(std::ceil(advance + 12) + 2, std::ceil(lineHeight + 6) + 2);
     blit(
         keep(key, new Sprite{picture(size, dpr, [&](QPainter& p) { box(p, QPointF(1, 1)); }), advance}).image,
-        place(advance) - QPointF(1, 1));
+        corner - QPointF(1, 1));
+    return corner;
   }
 
   // A dot of 5 px across centred on the point.
@@ -137,6 +168,7 @@ struct Labels {
                                 digits);
                    })});
     blit(kept->image, centre - QPointF(12, 12));
+    taken.emplace_back(centre - QPointF(10, 10), QSizeF(20, 20));
   }
 };
 
@@ -159,10 +191,11 @@ void drawAnnotation(const Labels& labels, const Graphic3d_Camera& camera, QSize 
     });
     return;
   }
+  const QPointF corner =
+      labels.draw(text, kAnnotation, [&](double) { return QPointF(a.x() + 28, a.y() - 34); });
   painter.setPen(QPen(kAnnotation, 1.2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-  painter.drawLine(a, QPointF(a.x() + 28, a.y() - 34 + labels.lineHeight / 2 + 3));
+  painter.drawLine(a, QPointF(corner.x(), corner.y() + labels.lineHeight / 2 + 3));
   labels.dot(a, kAnnotation);
-  labels.draw(text, kAnnotation, [&](double) { return QPointF(a.x() + 28, a.y() - 34); });
 }
 
 void drawComment(const Labels& labels, const Graphic3d_Camera& camera, QSize size, const QJsonObject& record,

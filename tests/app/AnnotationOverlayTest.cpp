@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tvk::test {
 namespace {
 
@@ -159,9 +161,12 @@ TEST(AnnotationOverlay, CommentsAreNumberedCirclesAboveTheAnnotations) {
   EXPECT_TRUE(isColour(image.pixelColor(250 - 6, 164 + 3), QColor(80, 200, 120)));
   EXPECT_EQ(drawnIn(image, QRect(262, 140, 100, 40)), QRect());
   // Open: orange, above the surface sign at the same anchor; its label holds
-  // 39 characters and "…".
+  // 39 characters and "…" and moves one box height and a gap down, off the
+  // sign's label.
   EXPECT_TRUE(isColour(image.pixelColor(400 - 6, 284 + 3), QColor(255, 140, 60)));
-  const QRect label = drawnIn(image, QRect(412, 270, kWidth - 412, 12));
+  const int shiftedTop = int(std::round(274 + metrics.height() + 8));
+  EXPECT_NEAR(drawnIn(image, QRect(412, shiftedTop - 4, kWidth - 412, 12)).top(), shiftedTop, 1.5);
+  const QRect label = drawnIn(image, QRect(412, shiftedTop, kWidth - 412, 12));
   EXPECT_NEAR(label.left(), 414, 1.5);
   const QString shortened = QString(39, QLatin1Char('x')) + QChar(0x2026);
   EXPECT_NEAR(label.right() + 1, 414 + metrics.horizontalAdvance(shortened) + 12, 1.5);
@@ -179,6 +184,27 @@ TEST(AnnotationOverlay, CommentsAreNumberedCirclesAboveTheAnnotations) {
       QJsonArray{comment(gp_Pnt(90, 90, 0), "offen", QStringLiteral("a")),
                  comment(gp_Pnt(90, -90, 0), "erledigt", QStringLiteral("b")), document.comments[2]};
   EXPECT_EQ(image.copy(thirdCircle), painted(sameNumber).copy(thirdCircle));
+}
+
+// A note and an open comment pinned to one point: the comment's label
+// moves off the note's, which shows as it does alone.
+TEST(AnnotationOverlay, ACommentLabelLeavesANoteAtTheSamePointInSight) {
+  model::Document note;
+  const QString text = QStringLiteral("Gehärtet 58 HRC");
+  note.pmi = QJsonArray{record("note", gp_Pnt(0, 0, 0), text)};
+  model::Document both;
+  both.pmi = note.pmi;
+  both.comments =
+      QJsonArray{comment(gp_Pnt(0, 0, 0), "offen", QStringLiteral("Radius prüfen, Kante scharf"))};
+  const QFontMetricsF metrics(look().font);
+  // The note's box as the first test places it.
+  const QRect box(428, 266, int(std::ceil(metrics.horizontalAdvance(text) + 12)),
+                  int(std::ceil(metrics.height() + 6)));
+  const QImage alone = painted(note);
+  const QImage withComment = painted(both);
+  EXPECT_EQ(withComment.copy(box), alone.copy(box));
+  // The comment's label is drawn all the same, below the note's.
+  EXPECT_FALSE(drawnIn(withComment, QRect(412, box.bottom() + 2, kWidth - 412, 20)).isNull());
 }
 
 TEST(AnnotationOverlay, NothingIsPaintedWhenNothingIsShown) {

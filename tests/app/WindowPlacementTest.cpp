@@ -12,6 +12,7 @@ struct PlacementCase {
   PlacementInput input;
   Placement::Kind kind;
   QPoint position;
+  QSize fitted;  // for Maximize: the size it is shrunk to first
 };
 
 class WindowPlacement : public ::testing::TestWithParam<PlacementCase> {};
@@ -22,6 +23,13 @@ TEST_P(WindowPlacement, ShowsMaximisesOrMoves) {
   EXPECT_EQ(placement.kind, c.kind);
   if (c.kind == Placement::Move) {
     EXPECT_EQ(placement.position, c.position);
+  }
+  if (c.kind == Placement::Maximize) {
+    // Un-maximised, or where nothing maximises it, the window stays on the
+    // available area with its frame.
+    EXPECT_EQ(placement.position, c.input.available->topLeft());
+    EXPECT_EQ(placement.size, c.fitted);
+    EXPECT_TRUE(c.input.available->contains(QRect(placement.position, placement.size + QSize(16, 40))));
   }
 }
 
@@ -44,10 +52,23 @@ INSTANTIATE_TEST_SUITE_P(
     Start, WindowPlacement,
     ::testing::Values(
         // 1500 + 16 does not fit 1500 pixels of width.
-        PlacementCase{
-            "TooWideIsMaximised", input({1500, 920}, QRect(0, 0, 1500, 1000)), Placement::Maximize, {}},
-        PlacementCase{
-            "TooHighIsMaximised", input({1200, 961}, QRect(0, 0, 1500, 1000)), Placement::Maximize, {}},
+        PlacementCase{"TooWideIsMaximised",
+                      input({1500, 920}, QRect(0, 0, 1500, 1000)),
+                      Placement::Maximize,
+                      {},
+                      {1484, 920}},
+        PlacementCase{"TooHighIsMaximised",
+                      input({1200, 961}, QRect(0, 0, 1500, 1000)),
+                      Placement::Maximize,
+                      {},
+                      {1200, 960}},
+        // Stored on a 1600 × 1000 screen, started on 1280 × 720 with a panel
+        // at the top.
+        PlacementCase{"LargerScreensSizeIsShrunk",
+                      input({1500, 920}, QRect(0, 28, 1280, 692), QPoint(40, 30)),
+                      Placement::Maximize,
+                      {},
+                      {1264, 652}},
         PlacementCase{"JustFits", input({1484, 960}, QRect(0, 0, 1500, 1000)), Placement::Move, {0, 0}},
         PlacementCase{"CentredWithoutGeometry", input({1200, 800}, kFullHd), Placement::Move, {351, 99}},
         PlacementCase{"CentredOnASecondScreen",
@@ -69,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       with(input({400, 300}, QRect(0, 0, 1000, 800)),
                            [](PlacementInput& in) { in.minimumSizeHint = QSize(990, 300); }),
                       Placement::Maximize,
-                      {}},
+                      {},
+                      {400, 300}},
         PlacementCase{"ScreenshotIsShownUnplaced",
                       with(input({1600, 980}, QRect(0, 0, 1024, 768)),
                            [](PlacementInput& in) { in.screenshot = true; }),

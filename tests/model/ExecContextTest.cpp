@@ -153,8 +153,9 @@ TEST(ExecContext, NumbersThatAreNotFiniteFail) {
 // A length a part can have passes; one beyond the model's range is refused,
 // whether typed or stored, while numbers that are no lengths keep their range.
 TEST(ExecContext, LengthsBeyondTheModelRangeFail) {
+  // Named by the field's label, as the feature panel shows it.
   const QString refusal =
-      QStringLiteral("distance: Länge außerhalb des Modellbereichs (höchstens 1.000.000 mm)");
+      QStringLiteral("Abstand: Länge außerhalb des Modellbereichs (höchstens 1.000.000 mm)");
   struct Case {
     QJsonValue value;
     bool refused;

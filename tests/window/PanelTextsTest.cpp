@@ -1,0 +1,88 @@
+// The German texts of the narrow panels shown whole, on the small and the
+// common screen: the mate panel's pick buttons and the analysis panel's
+// choices, each at least as wide as its text needs. Pictures go to
+// build/screens/ to be looked at.
+#include "app/analysis/AnalysisPanelWidget.h"
+#include "app/shell/ActiveTools.h"
+#include "app/shell/DocumentController.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
+#include "app/view/GrabWidgetImage.h"
+#include "io/ShapeBlob.h"
+#include "model/Document.h"
+#include "tests/support/TestSupport.h"
+#include "tests/window/CamFixtures.h"
+#include "tests/window/WindowFixtures.h"
+
+#include <BRepPrimAPI_MakeBox.hxx>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tvk::test {
+namespace {
+
+void twoBlocks(app::MainWindow& window) {
+  app::DocumentController& controller = *window.context().document();
+  controller.newDocument();
+  model::Document& doc = controller.document();
+  for (int id : {1, 2}) {
+    model::Component c;
+    c.id = id;
+    c.name = QStringLiteral("Lagerblock:%1").arg(id);
+    c.embedded = io::shapeToBlob(BRepPrimAPI_MakeBox(40, 30, 20).Shape());
+    c.grounded = id == 1;
+    c.m[3] = 60.0 * (id - 1);
+    doc.components.push_back(c);
+  }
+  doc.nextId = 2;
+  controller.commit(QStringLiteral("Aufbau"));
+}
+
+// Wide enough for what it shows: a button or combo box no narrower than
+// the size its text asks for.
+void showsWhole(const QWidget* widget, const QString& what) {
+  EXPECT_GE(widget->width(), widget->sizeHint().width()) << what.toStdString();
+}
+
+TEST(PanelTexts, MateAndAnalysisPanelsShowTheirTextsWhole) {
+  auto window = shownWindow();
+  for (const QSize size : {QSize(1280, 720), QSize(1600, 1000)}) {
+    const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    SCOPED_TRACE(tag.toStdString());
+    window->resize(size);
+    twoBlocks(*window);
+    window->startMate(QStringLiteral("planar"));
+    QWidget* mate = window->matePanel();
+    ASSERT_NE(mate, nullptr);
+    QTest::qWait(50);
+    for (QPushButton* button : mate->findChildren<QPushButton*>(QStringLiteral("SelectButton")))
+      showsWhole(button, button->text());
+    for (QComboBox* box : mate->findChildren<QComboBox*>()) showsWhole(box, box->currentText());
+    EXPECT_TRUE(
+        grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("mate-panel-%1.png").arg(tag))));
+    QTest::keyClick(mate, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, 2000));
+
+    addBox(*window, 0, 0, 30);
+    // The longest choice of the analysis and its direction both show.
+    auto* panel = qobject_cast<app::AnalysisPanelWidget*>(window->openAnalysisPanel(4));
+    ASSERT_NE(panel, nullptr);
+    QTest::qWait(50);
+    for (QComboBox* box : panel->findChildren<QComboBox*>())
+      if (box->isVisible()) showsWhole(box, box->currentText());
+    EXPECT_TRUE(
+        grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("analysis-panel-%1.png").arg(tag))));
+    panel->modeBox->setCurrentIndex(1);
+    QTest::qWait(50);
+    for (QComboBox* box : panel->findChildren<QComboBox*>())
+      if (box->isVisible()) showsWhole(box, box->currentText());
+    window->context().tools().remove(QStringLiteral("analysis"));
+  }
+}
+
+}  // namespace
+}  // namespace tvk::test
