@@ -7,7 +7,10 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
+#include <utility>
 
 namespace tvk::app {
 
@@ -23,9 +26,21 @@ constexpr const char* kOutputs[] = {"drawing-export", "simulate", "analysis",  "
 constexpr const char* kPreparations[] = {"topopt-demo", "doc-extras"};
 // Outputs that end the run before the preparations have their turn.
 constexpr const char* kEndBeforePreparations[] = {"drawing-export", "simulate", "analysis", "instructions"};
+// Pairs whose outcome is settled and documented: the milling run's picture
+// shows the panel with its toolpaths, the drawing export ends the run without
+// a picture, and a macro run leaves the batch conversion out.
+constexpr std::pair<const char*, const char*> kSettledPairs[] = {
+    {"cam", "screenshot"}, {"drawing-export", "screenshot"}, {"macro", "batch"}};
 
 bool isSet(const QCommandLineParser& parser, const char* option) {
   return parser.isSet(QLatin1String(option));
+}
+
+bool settled(const char* first, const char* second) {
+  return std::any_of(std::begin(kSettledPairs), std::end(kSettledPairs), [&](const auto& pair) {
+    return QLatin1String(pair.first) == QLatin1String(first) &&
+           QLatin1String(pair.second) == QLatin1String(second);
+  });
 }
 
 QString dashed(const char* option) {
@@ -43,7 +58,9 @@ QString windowlessRefusal(const QCommandLineParser& parser) {
     const QString why = dashed(windowless) + QStringLiteral(" läuft ohne Fenster und endet allein");
     const auto clash = [&](const auto& options) -> const char* {
       for (const char* other : options)
-        if (other != windowless && isSet(parser, other)) return other;
+        if (other != windowless && isSet(parser, other) && !settled(windowless, other) &&
+            !settled(other, windowless))
+          return other;
       return nullptr;
     };
     for (const char* other : {clash(kWindowless), clash(kOutputs), clash(kPreparations)})
@@ -56,10 +73,7 @@ QString outputsRefusal(const QCommandLineParser& parser) {
   const char* first = nullptr;
   for (const char* output : kOutputs) {
     if (!isSet(parser, output)) continue;
-    // The milling run's picture: the panel with its toolpaths.
-    if (first && QLatin1String(first) == QLatin1String("cam") &&
-        QLatin1String(output) == QLatin1String("screenshot"))
-      continue;
+    if (first && settled(first, output)) continue;
     if (first)
       return combinationRefusal(first, output,
                                 dashed(first) + QStringLiteral(" beendet den Aufruf, bevor ") +

@@ -275,7 +275,8 @@ TEST_F(BrowserTest, AnAssemblyListsComponentsMatesAndOnlyItsOwnBodies) {
   mate = folder(QStringLiteral("Beziehungen"))->child(0);
   EXPECT_EQ(mate->text(0), QStringLiteral("Lager"));
   EXPECT_TRUE(showsIcon(mate->icon(0), QStringLiteral("error"), theme.danger));
-  EXPECT_EQ(mate->toolTip(0), QStringLiteral("Widerspruch"));
+  // The whole name stands above the state, for names the column cuts.
+  EXPECT_EQ(mate->toolTip(0), QStringLiteral("Lager\nWiderspruch"));
   EXPECT_EQ(childTexts(folder(QStringLiteral("Körper"))), QStringList{QStringLiteral("Deckel")});
   EXPECT_EQ(folder(QStringLiteral("Körper"))->text(0), QStringLiteral("Körper (1)"));
 }

@@ -389,7 +389,10 @@ TEST_F(TurntableStart, FailureStaysInTheProgressBar) {
   dialog.start();
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_NE(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(progress()->text(), QStringLiteral("GIF konnte nicht geschrieben werden"));
+  EXPECT_TRUE(progress()->text().startsWith(QStringLiteral("GIF konnte nicht geschrieben werden: ")))
+      << progress()->text().toStdString();
+  EXPECT_TRUE(progress()->text().contains(QStringLiteral("existiert nicht")))
+      << progress()->text().toStdString();
   EXPECT_FALSE(window.context().toast()->isVisible());
 
   // A second try starts with the progress as a percentage again.

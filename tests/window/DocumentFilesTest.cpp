@@ -547,11 +547,12 @@ TEST(DroppedFiles, NativeFilesAskForeignFilesAreImportedOthersIgnored) {
     EXPECT_EQ(controller.document().features[1]->type, QStringLiteral("import"));
     EXPECT_TRUE(controller.path().isEmpty());
   }
-  {  // A Solid Edge assembly in capitals is no assembly to the drop: it is imported.
-    ModalAnswer info(QStringLiteral("Schließen"));
+  {  // A Solid Edge assembly in capitals is no assembly to the drop: the import says where it opens.
+    ModalAnswer none(QStringLiteral("Schließen"));
     drop(*window, {QUrl::fromLocalFile(asmUpper)});
-    EXPECT_TRUE(info.seen().shown);
-    EXPECT_TRUE(info.seen().text.isEmpty());  // the import-information dialog, not a box
+    EXPECT_FALSE(none.seen().shown);
+    EXPECT_TRUE(test::toastText(*window).contains(QStringLiteral("mit „Öffnen“ als Baugruppe")))
+        << test::toastText(*window).toStdString();
     EXPECT_EQ(controller.document().features.size(), 2u);
   }
   {  // A part file asks about the modified document, then opens.

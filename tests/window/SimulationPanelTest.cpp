@@ -326,7 +326,8 @@ TEST(SimulationPanel, LoadsAskForTheirValuesAndTakeTheStudysFaces) {
   }
   panel->typeCombo->activated(1);
   EXPECT_EQ(addMenuTexts(*panel), (QStringList{"Temperatur", "Wärmestrom", "Konvektion", "Wärmequelle"}));
-  EXPECT_EQ(panel->loadList->item(3)->toolTip(), QString());
+  // A load in use shows its whole text, which the narrow list may cut.
+  EXPECT_EQ(panel->loadList->item(3)->toolTip(), panel->loadList->item(3)->text());
   EXPECT_EQ(panel->loadList->item(0)->toolTip(), QStringLiteral("Wird in dieser Studienart nicht verwendet"));
 }
 

@@ -354,20 +354,22 @@ TEST(WindowWriters, InstructionsAndFlatPatternAskForTheFileAndReport) {
     });
     QAction* action = window->context().commands().action(QStringLiteral("flat_dxf"));
 
+    // Without a flat pattern nothing is asked: the toast says what is missing.
+    action->trigger();
+    EXPECT_TRUE(asked.caption.isEmpty());
+    EXPECT_EQ(toastText(*window),
+              QStringLiteral("Keine Abwicklung vorhanden – zuerst „Abwicklung“ ausführen"));
+    EXPECT_EQ(window->context().toastTimer()->interval(), 4200);
+
+    window->buildExample(QStringLiteral("sheet"));
     action->trigger();  // cancelled
     EXPECT_EQ(asked.caption, QStringLiteral("Abwicklung als DXF"));
-    EXPECT_EQ(asked.dir, QDir(QDir::homePath()).filePath(QStringLiteral("Unbenannt_Abwicklung.dxf")));
+    EXPECT_TRUE(asked.dir.startsWith(QDir::homePath() + QLatin1Char('/'))) << asked.dir.toStdString();
+    EXPECT_TRUE(asked.dir.endsWith(QStringLiteral("_Abwicklung.dxf"))) << asked.dir.toStdString();
     EXPECT_EQ(asked.filter, QStringLiteral("DXF (*.dxf)"));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("lastDir")));
 
     answer = folder.filePath(QStringLiteral("teil.out"));
-    action->trigger();  // nothing unfolded yet
-    EXPECT_EQ(toastText(*window),
-              QStringLiteral("Keine Abwicklung vorhanden – zuerst „Abwicklung“ ausführen"));
-    EXPECT_EQ(window->context().toastTimer()->interval(), 4200);
-    EXPECT_FALSE(QFile::exists(answer));
-
-    window->buildExample(QStringLiteral("sheet"));
     action->trigger();
     EXPECT_TRUE(QFile::exists(answer));
     EXPECT_EQ(toastText(*window), QStringLiteral("Abwicklung gespeichert: teil.out"));
