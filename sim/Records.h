@@ -32,7 +32,7 @@ struct Load {
   std::int32_t kind = Support;
   std::vector<TopoDS_Shape> faces;  // entries that are not faces are ignored
   double value = 0;
-  Vec3 dir{0, 0, -1};  // need not have unit length
+  Vec3 dir{0, 0, -1};   // need not have unit length
   double ambient = 20;  // °C
 
   // `dir` of unit length; a direction of length 1e-12 or less means −Z.
@@ -52,13 +52,13 @@ struct Study {
   QString materialName = QStringLiteral("Stahl");
   double youngsModulus = 210;  // GPa
   double poissonRatio = 0.3;
-  double density = 7.85;         // g/cm³
-  double yieldStrength = 235;    // MPa
-  double conductivity = 50;      // W/(m·K)
-  double expansion = 12;         // 1e-6/K
-  double specificHeat = 470;     // J/(kg·K)
-  double elementSize = 0;        // mm; not above 0 means automatic
-  std::int32_t modes = 6;        // below 1 counts as 1
+  double density = 7.85;             // g/cm³
+  double yieldStrength = 235;        // MPa
+  double conductivity = 50;          // W/(m·K)
+  double expansion = 12;             // 1e-6/K
+  double specificHeat = 470;         // J/(kg·K)
+  double elementSize = 0;            // mm; not above 0 means automatic
+  std::int32_t modes = 6;            // below 1 counts as 1
   double referenceTemperature = 20;  // °C
   std::vector<Load> loads;
 

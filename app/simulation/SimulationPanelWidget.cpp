@@ -605,7 +605,7 @@ void SimulationPanelWidget::showResult() {
     placeLegend();
   }
   summaryLabel->setText(summaryTable_ + deformationNote(s.field.deformation != nullptr, scale, animated,
-                                                       result->type == sim::Study::Modal));
+                                                        result->type == sim::Study::Modal));
 }
 
 void SimulationPanelWidget::clearResult() {
