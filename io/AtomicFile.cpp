@@ -6,9 +6,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #if defined(Q_OS_WIN)
@@ -65,6 +68,48 @@ std::filesystem::path nativePath(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
 #endif
 }
+
+#if !defined(Q_OS_WIN)
+// A closed terminal, Ctrl-C or a plain `kill` between two renames would leave
+// a mix of old and new files; these signals wait until the last rename and
+// then take their usual course. A SIGKILL or a power cut cannot be held off:
+// against those the window stays as short as the renames themselves.
+class TerminationHeld {
+ public:
+  TerminationHeld() : lock_(mutex()) {
+    held_ = 0;
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      struct sigaction hold {};
+      hold.sa_handler = &note;
+      sigemptyset(&hold.sa_mask);
+      ::sigaction(kSignals[i], &hold, &previous_[i]);
+    }
+  }
+  ~TerminationHeld() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
+    // With the earlier disposition back: the default ends the process, an
+    // ignored signal (nohup) stays ignored, a handler of the program runs.
+    if (const int number = held_) ::raise(number);
+  }
+  TerminationHeld(const TerminationHeld&) = delete;
+  TerminationHeld& operator=(const TerminationHeld&) = delete;
+
+ private:
+  static constexpr std::array<int, 4> kSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+  static void note(int number) { held_ = number; }
+  // The dispositions are the process's: two sets written by two threads at
+  // once must not restore each other's.
+  static std::mutex& mutex() {
+    static std::mutex shared;
+    return shared;
+  }
+  static inline volatile std::sig_atomic_t held_ = 0;
+  std::lock_guard<std::mutex> lock_;
+  std::array<struct sigaction, kSignals.size()> previous_{};
+};
+#else
+struct TerminationHeld {};
+#endif
 
 }  // namespace
 
@@ -164,8 +209,11 @@ bool writeFilesAtomic(const std::vector<FileBytes>& files, QString* error) {
   }
   // The renames follow one another directly: they are the only moment a mix
   // of old and new files exists.
-  for (std::size_t i = 0; i < written.size(); ++i)
-    if (!written[i]->commit(&cause, false)) return fail(files[i].path);
+  {
+    const TerminationHeld held;
+    for (std::size_t i = 0; i < written.size(); ++i)
+      if (!written[i]->commit(&cause, false)) return fail(files[i].path);
+  }
   for (const FileBytes& entry : files) syncFolderOf(entry.path);
   return true;
 }

@@ -217,11 +217,11 @@ QStringList folderMarks(const QString& folder, const QString& watched) {
   return marks;
 }
 
-// Runs each folder's program (args with "%o" for the folder) and kills it
-// `delay()` ms after its first mark; runs that end before are left to end.
-// Returns how many were killed after their first mark.
+// Runs each folder's program (args with "%o" for the folder) and sends it
+// `signal` `delay()` ms after its first mark; runs that end before are left to
+// end. Returns how many were killed after their first mark.
 int runAndKill(const QStringList& folders, const QString& target, const QStringList& args,
-               const std::function<int()>& delay, int parallel) {
+               const std::function<int()>& delay, int parallel, int signal) {
   QElapsedTimer clock;
   clock.start();
   int killed = 0;
@@ -262,7 +262,7 @@ int runAndKill(const QStringList& folders, const QString& target, const QStringL
           run.killAt = clock.elapsed() + run.delay;
         if (run.killAt >= 0 && clock.elapsed() >= run.killAt) {
           ++killed;
-          ::kill(-pid_t(run.process->processId()), SIGKILL);
+          ::kill(-pid_t(run.process->processId()), signal);
           run.process->waitForFinished(10000);
         }
       }
@@ -290,7 +290,7 @@ TEST(OutputRun, KilledTurntableLeavesTheEarlierOrTheWholeNewVideo) {
   const int killed = runAndKill(
       folders, QStringLiteral("dreh.mp4"),
       {part, QStringLiteral("--turntable"), QStringLiteral("%o/dreh.mp4")},
-      [] { return QRandomGenerator::global()->bounded(1500); }, 10);
+      [] { return QRandomGenerator::global()->bounded(1500); }, 10, SIGKILL);
   int kept = 0, replaced = 0;
   for (const QString& folder : folders) {
     const QString video = folder + QStringLiteral("/dreh.mp4");
@@ -351,10 +351,12 @@ TEST(OutputRun, KilledDrawingExportLeavesOneWholeSet) {
     folders << folder;
   }
   // The three files are written within a few hundred milliseconds of the first.
+  // The signal is a closed terminal's or a plain kill's: a SIGKILL between two
+  // renames could still mix the set, and nothing a program does prevents that.
   const int killed = runAndKill(
       folders, QStringLiteral("d.pdf"),
       {newPart, QStringLiteral("--drawing"), QStringLiteral("--drawing-export"), QStringLiteral("%o/d.pdf")},
-      [] { return QRandomGenerator::global()->bounded(400); }, 10);
+      [] { return QRandomGenerator::global()->bounded(400); }, 10, SIGTERM);
   int kept = 0, replaced = 0;
   for (const QString& folder : folders) {
     const QStringList set = setContents(folder);

@@ -6,8 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tvk::test {
 namespace {
@@ -69,6 +76,49 @@ TEST(AtomicFile, FileOfAnotherProgramReplacesTheTargetOnlyOnCommit) {
   }
   EXPECT_EQ(readAll(target), QByteArray("neues Video"));
   EXPECT_EQ(filesIn(dir.path()), 2);
+}
+
+// A closed terminal or a plain kill while a set is renamed into place: the
+// set is the one before or the one after, never half of each. A child writes
+// tiny sets without pause, so that much of its time goes to the renames, and
+// is ended at random moments.
+TEST(AtomicFile, TerminationNeverSplitsASet) {
+  // In memory where the system has such a folder: without the disk's syncs
+  // the renames take a good part of each set's time.
+  QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/tvk-XXXXXX")
+                                                              : QString());
+  ASSERT_TRUE(dir.isValid());
+  const QString first = dir.filePath(QStringLiteral("z.pdf"));
+  const QString second = dir.filePath(QStringLiteral("z_Pruefplan.csv"));
+  ASSERT_TRUE(io::writeFilesAtomic({{first, "0"}, {second, "0"}}));
+  std::mt19937 random(12345);
+  for (int round = 0; round < 80; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int version = 1;; ++version) {
+        const QByteArray bytes = QByteArray::number(round * 1000000 + version);
+        io::writeFilesAtomic({{first, bytes}, {second, bytes}});
+      }
+    }
+    // Past the child's start, which takes a few milliseconds.
+    ::usleep(useconds_t(10000 + random() % 15000));
+    // The geometry kernel's handlers take the hangup, as in the program.
+    ::kill(child, round % 5 ? SIGTERM : SIGHUP);
+    // The signal still ends the writer, once its set is whole.
+    int status = 0;
+    pid_t ended = 0;
+    for (int wait = 0; wait < 500 && ended == 0; ++wait) {
+      ended = ::waitpid(child, &status, WNOHANG);
+      if (ended == 0) ::usleep(10000);
+    }
+    if (ended == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      FAIL() << "the writer did not end in round " << round;
+    }
+    ASSERT_EQ(readAll(first), readAll(second)) << "round " << round;
+  }
 }
 
 }  // namespace
