@@ -328,25 +328,25 @@ bool AssemblyModule::openSolidEdgeAssembly(const QString& path) {
     return false;
   }
 
-  DocumentController& controller = *context_.document();
-  controller.newDocument();
-  model::Document& document = controller.document();
+  auto document = std::make_unique<model::Document>();
   const QFileInfo file(path);
-  document.name = file.completeBaseName();
-  document.folder = file.absolutePath();
-  const QDir folder(document.folder);
+  document->name = file.completeBaseName();
+  document->folder = file.absolutePath();
+  const QDir folder(document->folder);
   QStringList missing;
   for (const io::SolidEdgeOccurrence& occurrence : occurrences) {
     model::Component component;
-    component.id = ++document.nextId;
+    component.id = ++document->nextId;
     component.name = componentNameOf(occurrence.name);
     component.path = folder.relativeFilePath(QFileInfo(occurrence.path).absoluteFilePath());
     component.m = usablePlacement(occurrence.placement);
     component.grounded = true;
-    document.components.push_back(component);
+    document->components.push_back(component);
     if (!QFileInfo::exists(occurrence.path)) missing << QFileInfo(occurrence.path).fileName();
   }
 
+  // An editor left open would work on a document that is gone.
+  context_.closeBusyEditors();
   {
     QProgressDialog progress(context_.parent());
     progress.setLabelText(QStringLiteral("Bauteile werden geladen …"));
@@ -355,7 +355,8 @@ bool AssemblyModule::openSolidEdgeAssembly(const QString& path) {
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     QCoreApplication::processEvents();
-    controller.commit(QStringLiteral("Solid-Edge-Baugruppe öffnen"));
+    // Opened as a file is opened: nothing to undo, nothing to save yet.
+    context_.document()->openDocument(std::move(document));
     progress.close();
   }
   context_.browser()->refresh();

@@ -233,7 +233,16 @@ void DocumentController::newDocument() {
 bool DocumentController::openFile(const QString& path, QString* error) {
   auto loaded = std::make_unique<model::Document>();
   if (!loaded->loadDocument(path, error)) return false;
-  document_ = std::move(loaded);
+  replaceDocument(std::move(loaded), path);
+  return true;
+}
+
+void DocumentController::openDocument(std::unique_ptr<model::Document> document) {
+  replaceDocument(std::move(document), QString());
+}
+
+void DocumentController::replaceDocument(std::unique_ptr<model::Document> document, const QString& path) {
+  document_ = std::move(document);
   path_ = path;
   resetHistory();
   recompute(Edit::Everything);
@@ -241,7 +250,6 @@ bool DocumentController::openFile(const QString& path, QString* error) {
   Q_EMIT titleChanged();
   tellListeners({Edit::Everything, kOpenLabel, {}});
   Q_EMIT replaced();
-  return true;
 }
 
 bool DocumentController::saveFile(const QString& path, QString* error) {

@@ -92,6 +92,10 @@ class DocumentController : public QObject {
   // Replaces the document by the file's; on failure nothing changes and the
   // reason is in *error.
   bool openFile(const QString& path, QString* error = nullptr);
+  // Replaces the document by one read from a file of another program (an
+  // assembly of another CAD program): opened, not edited, so unmodified and
+  // without an undo step, and without a path, so that saving asks for one.
+  void openDocument(std::unique_ptr<model::Document> document);
   // Writes the document atomically; saving is no undo step.
   bool saveFile(const QString& path, QString* error = nullptr);
   // Save-as: first makes the file's folder the document's, rewriting the
@@ -157,6 +161,7 @@ class DocumentController : public QObject {
 
  private:
   void resetHistory();
+  void replaceDocument(std::unique_ptr<model::Document> document, const QString& path);
   // Sets the document back to draft and notes why; false when it was not released.
   bool revokeRelease(const QString& label);
   // After a recompute: what the features warn of now, and (for a commit)

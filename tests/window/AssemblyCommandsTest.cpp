@@ -525,8 +525,13 @@ TEST_F(SolidEdgeAssembly, OccurrencesBecomeGroundedComponentsAndMissingFilesAreN
   }
   EXPECT_EQ(controller.title(), QStringLiteral("Getriebe"));
   EXPECT_EQ(QDir(document.folder), QDir(dir.path()));
-  EXPECT_EQ(controller.entryCount(), 2);
-  EXPECT_EQ(controller.undoLabel(), QStringLiteral("Solid-Edge-Baugruppe öffnen"));
+  // Opened, not edited: nothing to undo and nothing unsaved, yet no path of
+  // its own, so that saving asks where to.
+  EXPECT_EQ(controller.entryCount(), 1);
+  EXPECT_FALSE(controller.canUndo());
+  EXPECT_FALSE(controller.modified());
+  EXPECT_FALSE(window->windowTitle().contains(u'*')) << window->windowTitle().toStdString();
+  EXPECT_TRUE(controller.path().isEmpty());
   EXPECT_EQ(recentFiles(*window).value(0), assembly);
   EXPECT_EQ(window->context().ribbon()->currentPage(), window->context().ribbonPages().assemblyPage);
   int placed = 0;
