@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 int main(int argc, char** argv) {
   OSD::SetSignal(false);
@@ -25,6 +27,14 @@ int main(int argc, char** argv) {
   }
   setenv("HOME", root.constData(), 1);
   setenv("XDG_RUNTIME_DIR", root.constData(), 1);
+  // The software renderer compiles the same shaders in every test process
+  // (and every program a test starts): beside the test programs they are
+  // compiled once, as a user's runs share them in the user's cache. The
+  // cache is safe for processes that run at once.
+  std::error_code noExe;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", noExe);
+  if (!getenv("MESA_SHADER_CACHE_DIR") && !noExe)
+    setenv("MESA_SHADER_CACHE_DIR", (exe.parent_path() / "mesa-shader-cache").c_str(), 1);
 #ifdef TVK_TEST_GL
   // The 3D view needs OpenGL from a real X server (Xvfb with Mesa).
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
