@@ -311,6 +311,8 @@ void AssemblyModule::showMotion() {
   }
   motion_ = new MotionDialog(&context_, context_.parent());
   motion_->setAttribute(Qt::WA_DeleteOnClose);
+  // The mechanism it moves stays in sight.
+  placeBesideModel(*motion_, *context_.viewer());
   motion_->show();
 }
 

@@ -28,6 +28,8 @@ namespace tvk::app {
 namespace {
 
 constexpr int kWidth = 340;
+// The least height; the panel grows past it when its rows and hint need more,
+// as the small screen's fonts and a wrapped warning do.
 constexpr int kHeight = 360;
 // Faces, edges and vertices: what a mate can relate.
 constexpr int kMateFilter = Scene::PickFaces | Scene::PickEdges | Scene::PickVertices;
@@ -58,7 +60,7 @@ MatePanel::MatePanel(WindowContext* context, const QString& type, QWidget* paren
     : QFrame(parent), context_(context) {
   setObjectName(QStringLiteral("CommandPanel"));
   setAttribute(Qt::WA_StyledBackground);
-  setFixedSize(kWidth, kHeight);
+  setFixedWidth(kWidth);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 12);
 
@@ -132,6 +134,7 @@ MatePanel::MatePanel(WindowContext* context, const QString& type, QWidget* paren
   connect(flipBox_, &QCheckBox::toggled, this, &MatePanel::updatePreview);
   connect(valueEdit_, &QLineEdit::editingFinished, this, &MatePanel::updatePreview);
 
+  fitHeight();
   context_->scene()->setSelectionFilter(kMateFilter);
 }
 
@@ -147,6 +150,15 @@ void MatePanel::setHint(const QString& text, const char* style) {
   hint_->setText(text);
   hint_->setObjectName(QString::fromLatin1(style));
   repolish(hint_);
+  fitHeight();
+}
+
+// A fixed height below what the rows ask for squeezes every field, cutting
+// the descenders of the choices' texts.
+void MatePanel::fitHeight() {
+  // The style sheet's paddings count only once the fields are polished.
+  ensurePolished();
+  setFixedHeight(std::max(kHeight, layout()->totalHeightForWidth(kWidth)));
 }
 
 bool MatePanel::describePick(const Pick& pick, model::MateRef& element, QString& text) const {

@@ -49,6 +49,7 @@ class MatePanel : public QFrame {
 
  private:
   void setHint(const QString& text, const char* style);
+  void fitHeight();
   void selectSlot(int slot);
   void close(bool keep);
 

@@ -186,6 +186,8 @@ CommandPanel::CommandPanel(PanelHost panelHost, QWidget* parent)
 
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(14, 6, 14, 0);
+  // The column has no spacing, which the row would inherit: its buttons would touch.
+  buttons->setSpacing(8);
   buttons->addStretch();
   auto* cancelButton = new QPushButton(QStringLiteral("Abbrechen"));
   connect(cancelButton, &QPushButton::clicked, this, &CommandPanel::cancel);

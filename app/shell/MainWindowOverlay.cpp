@@ -205,7 +205,12 @@ void MainWindow::showToast(const QString& text, bool warning) {
   shown->show();
   if (dialog) {
     shown->adjustSize();
-    shown->move((dialog->width() - shown->width()) / 2, kDialogToastMargin);
+    // Below the heading strip of a tool dialog: over it the toast would hide
+    // which dialog refused.
+    const auto* header =
+        dialog->findChild<QWidget*>(QStringLiteral("CommandHeader"), Qt::FindDirectChildrenOnly);
+    const int top = header && header->isVisible() ? header->geometry().bottom() + 1 : 0;
+    shown->move((dialog->width() - shown->width()) / 2, top + kDialogToastMargin);
     shown->raise();
   } else {
     layoutOverlays();

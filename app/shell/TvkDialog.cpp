@@ -12,6 +12,8 @@ namespace tvk::app {
 namespace {
 
 constexpr int kHeaderIcon = 22;
+// The button row sits in a column without spacing and would inherit none.
+constexpr int kButtonGap = 8;
 
 }  // namespace
 
@@ -42,6 +44,7 @@ TvkDialog::TvkDialog(const QString& title, const QString& icon, QWidget* parent)
   column->addLayout(inner, 1);
 
   buttons->setContentsMargins(18, 4, 18, 0);
+  buttons->setSpacing(kButtonGap);
   buttons->addStretch();
   column->addLayout(buttons);
 }

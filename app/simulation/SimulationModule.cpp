@@ -1,5 +1,6 @@
 #include "app/simulation/SimulationModule.h"
 
+#include "app/dialogs/DialogPlacement.h"
 #include "app/shell/ActiveTools.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/WindowContext.h"
@@ -50,6 +51,8 @@ void SimulationModule::addCommands() {
     }
     auto* dialog = new TopOptDialog(context_, context_.parent(), topOptimizer_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Its faces are picked in the view: the design body stays in sight.
+    placeBesideModel(*dialog, *context_.viewer());
     dialog->show();
   });
 }

@@ -44,7 +44,9 @@ QLabel#ErrorText { color: %DANGER%; font-size: 12px; }
 QLabel#WarnText { color: %WARNING%; font-size: 12px; }
 QTreeWidget, QTreeView, QListWidget, QTableWidget { background: transparent; border: none; outline: none; show-decoration-selected: 1; }
 /* Items take TEXT from the palette: a colour here would hide the grey that views give hidden rows. */
-QTreeWidget::item, QTreeView::item, QListWidget::item { padding: 3px 2px; border: none; }
+QTreeWidget::item, QTreeView::item { padding: 3px 2px; border: none; }
+/* A list measures a wrapped line on the item's whole width but paints it inside the padding: padding at the sides would cut off its last line. */
+QListWidget::item { padding: 3px 0px; border: none; }
 QTreeWidget::item:hover, QTreeView::item:hover, QListWidget::item:hover { background: %ACCENTF%; }
 QTreeWidget::item:selected, QTreeView::item:selected, QListWidget::item:selected { background: %ACCENTS%; color: %TEXT%; }
 QTreeView::branch { background: transparent; }

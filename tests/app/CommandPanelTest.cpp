@@ -33,6 +33,9 @@ using app::CommandPanel;
 using app::DocumentController;
 using app::Pick;
 
+// Between two buttons of a row: a gap the eye sees as one.
+constexpr int kButtonGap = 6;
+
 // A controller and a panel on it; the scene is a recorded filter and a list
 // of picks the test sets.
 struct PanelFixture {
@@ -282,6 +285,22 @@ TEST(CommandPanelOutcome, CancelRestoresTheRollbackAndEscWhenIdleDoesNothing) {
   EXPECT_EQ(finished.count(), 0);
   EXPECT_EQ(f.controller.entryCount(), entries);
   EXPECT_EQ(f.doc().features.size(), 2u);
+}
+
+// The button row sits in a column without spacing: "Abbrechen" and "OK"
+// keep a gap of their own.
+TEST(CommandPanelOutcome, CancelAndOkDoNotTouch) {
+  PanelFixture f;
+  f.panel->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.panel.get()));
+  const QPushButton* cancelButton = nullptr;
+  const QPushButton* okButton = nullptr;
+  for (const QPushButton* button : f.panel->findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("Abbrechen")) cancelButton = button;
+    if (button->text() == QStringLiteral("OK")) okButton = button;
+  }
+  ASSERT_TRUE(cancelButton && okButton);
+  EXPECT_GE(okButton->x() - cancelButton->geometry().right() - 1, kButtonGap);
 }
 
 TEST(CommandPanelPicking, EdgesToggleFaceAndEdgeReferencesWithTheirCaptions) {

@@ -19,6 +19,9 @@ namespace {
 using app::Theme;
 using app::TvkDialog;
 
+// Between two buttons of a row: a gap the eye sees as one.
+constexpr int kButtonGap = 6;
+
 QImage imageOf(const QPixmap& pixmap) {
   return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
 }
@@ -74,6 +77,19 @@ TEST(TvkDialog, PlainButtonRejectsAndTheLastPrimaryIsTheDefault) {
   QTest::keyClick(&two, Qt::Key_Return);
   EXPECT_EQ(secondClicked.count(), 1);
   EXPECT_EQ(twoClosed.count(), 0);
+}
+
+// The row sits in a column without spacing; it keeps a gap of its own, so
+// that three buttons side by side read as three.
+TEST(TvkDialog, ButtonsOfTheRowDoNotTouch) {
+  TvkDialog dialog(QStringLiteral("Stückliste"), QStringLiteral("info"), nullptr);
+  const QList<QPushButton*> row = {dialog.addButton(QStringLiteral("Als CSV kopieren"), false),
+                                   dialog.addButton(QStringLiteral("Als Excel …"), false),
+                                   dialog.addButton(QStringLiteral("Schließen"), true)};
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  for (int i = 1; i < row.size(); ++i)
+    EXPECT_GE(row[i]->x() - row[i - 1]->geometry().right() - 1, kButtonGap) << i;
 }
 
 enum class Answer { Escape, Cancel, Ok, ReturnInField };

@@ -5,6 +5,7 @@
 #include "app/assembly/MatePanel.h"
 #include "app/assembly/MotionDialog.h"
 #include "app/assembly/MoveComponentDialog.h"
+#include "app/dialogs/DialogPlacement.h"
 #include "app/shell/ActiveTools.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
@@ -672,6 +673,8 @@ TEST(AssemblyMotionRun, MateFromTheCommandThenMotionGifAndASave) {
   ASSERT_FALSE(dialog.isNull());
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_FALSE(dialog->isModal());
+  // The mechanism it moves stays in sight.
+  EXPECT_FALSE(dialog->frameGeometry().intersects(app::modelOnScreen(*window->context().viewer())));
   dialog->stepsBox()->setValue(2);
   const QString gif = dir.file(QStringLiteral("bewegung.gif"));
   {

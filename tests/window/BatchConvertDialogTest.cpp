@@ -23,7 +23,10 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTextLayout>
 
 namespace tvk::test {
 namespace {
@@ -135,6 +138,54 @@ TEST(BatchConvertDialog, ConvertsAFolderWithOneLinePerFile) {
   ASSERT_TRUE(runEnds(dialog));
   EXPECT_EQ(lines(dialog).size(), 6 + 3);
   EXPECT_EQ(lines(dialog).last(), QStringLiteral("Fertig: 1 von 2 Dateien umgewandelt"));
+}
+
+// A file name longer than the list is wide still leaves the reason of its
+// failure readable: every line is as tall as its text wrapped to the list.
+TEST(BatchConvertDialog, ALineWithALongFileNameShowsItsReason) {
+  auto window = shownWindow();
+  TempDir dir;
+  const QString name =
+      QStringLiteral("kaputt_mit_einem_sehr_langen_dateinamen_der_nicht_passt_und_weiter_geht.step");
+  dir.write(QStringLiteral("src/") + name, QByteArray(300, 'x'));
+  BatchConvertDialog dialog(window.get());
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  dialog.sourceEdit()->setText(dir.file(QStringLiteral("src")));
+  dialog.targetEdit()->setText(dir.file(QStringLiteral("out")));
+  dialog.start();
+  ASSERT_TRUE(runEnds(dialog));
+  QTest::qWait(50);
+  const QListWidget* list = dialog.resultList();
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("✗ ") + name + QStringLiteral(" – ")));
+  // The height a line takes broken at word boundaries (a word wider than the
+  // line stands alone on its own) in the strip the style paints its text in.
+  const auto paintedHeight = [&](const QListWidgetItem* item) {
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualItemRect(item);
+    option.text = item->text();
+    option.font = list->font();
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
+    const QRect strip = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+    QTextLayout layout(item->text(), list->font());
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(strip.width());
+      height += line.height();
+    }
+    layout.endLayout();
+    return int(height) + option.rect.height() - strip.height();
+  };
+  for (int i = 0; i < list->count(); ++i)
+    EXPECT_GE(list->visualItemRect(list->item(i)).height(), paintedHeight(list->item(i)))
+        << list->item(i)->text().toStdString();
+  dialog.grab().save(screenshotPath(QStringLiteral("batch-long-name.png")));
 }
 
 // Closed in the middle of a run, the dialog is gone at once; the run stops

@@ -1,6 +1,6 @@
 // The German texts of the narrow panels shown whole, on the small and the
-// common screen: the mate panel's pick buttons and the analysis panel's
-// choices, each at least as wide as its text needs. Pictures go to
+// common screen: the mate panel's fields and pick buttons and the analysis
+// panel's choices, each at least as wide and tall as its text needs. Pictures go to
 // build/screens/ to be looked at.
 #include "app/analysis/AnalysisPanelWidget.h"
 #include "app/shell/ActiveTools.h"
@@ -17,6 +17,7 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -42,10 +43,11 @@ void twoBlocks(app::MainWindow& window) {
   controller.commit(QStringLiteral("Aufbau"));
 }
 
-// Wide enough for what it shows: a button or combo box no narrower than
-// the size its text asks for.
+// Wide and tall enough for what it shows: a button or combo box no smaller
+// than the size its text asks for; a squeezed height cuts the descenders.
 void showsWhole(const QWidget* widget, const QString& what) {
   EXPECT_GE(widget->width(), widget->sizeHint().width()) << what.toStdString();
+  EXPECT_GE(widget->height(), widget->sizeHint().height()) << what.toStdString();
 }
 
 TEST(PanelTexts, MateAndAnalysisPanelsShowTheirTextsWhole) {
@@ -62,6 +64,7 @@ TEST(PanelTexts, MateAndAnalysisPanelsShowTheirTextsWhole) {
     for (QPushButton* button : mate->findChildren<QPushButton*>(QStringLiteral("SelectButton")))
       showsWhole(button, button->text());
     for (QComboBox* box : mate->findChildren<QComboBox*>()) showsWhole(box, box->currentText());
+    for (QLineEdit* edit : mate->findChildren<QLineEdit*>()) showsWhole(edit, edit->text());
     EXPECT_TRUE(
         grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("mate-panel-%1.png").arg(tag))));
     QTest::keyClick(mate, Qt::Key_Escape);

@@ -2,10 +2,13 @@
 // replaced by one that records what it is handed and answers what the test
 // says: the faces it takes from the 3D selection, the parameters it hands
 // over, its progress and the feature a good result becomes.
+#include "app/dialogs/DialogPlacement.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/simulation/SimulationModule.h"
 #include "app/simulation/TopOptDialog.h"
+#include "app/view/Scene.h"
+#include "app/view/Viewer.h"
 #include "model/Document.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
@@ -30,6 +33,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 
@@ -346,6 +350,10 @@ TEST(TopOptDialog, ShowsProgressAndInsertsTheResult) {
       QStringLiteral("<b>Fertig.</b> Material 44,5 % des Bauraums · Steifigkeit gegenüber gleichmäßiger "
                      "Verteilung ×4,0<br>Ergebnis als neuer Körper eingefügt – den Bauraum ausblenden, um "
                      "es zu sehen."));
+  // Its lines show whole, "×4,0" included.
+  QTest::qWait(50);
+  EXPECT_GE(dialog->resultLabel->height(), dialog->resultLabel->heightForWidth(dialog->resultLabel->width()));
+  dialog->grab().save(screenshotPath(QStringLiteral("topopt-result.png")));
   EXPECT_FALSE(dialog->isHidden());
   EXPECT_EQ(dialog->progressBar->value(), 3);
   EXPECT_TRUE(dialog->optimizeButton->isEnabled());
@@ -408,6 +416,32 @@ TEST(TopOptDialog, ClosingDuringARunStopsItAndInsertsNothing) {
   QTest::qWait(50);  // the worker's last posts arrive and find no dialog
   EXPECT_EQ(t.document().features.size(), features);
   EXPECT_EQ(t.window->context().document()->entryCount(), entries);
+}
+
+// Its faces are picked in the view while it is open: on the small screen's
+// window as on a wide one it opens where the design body stays in sight.
+TEST(TopOptDialog, OpensBesideTheDesignBody) {
+  auto window = shownWindow();
+  addBox(*window, 0, 0, 40);
+  app::Viewer* viewer = window->context().viewer();
+  const QRect screen = window->screen()->availableGeometry();
+  for (const QSize size : {QSize(1280, 720), screen.size()}) {
+    SCOPED_TRACE(size.width());
+    const QRect frame(screen.topLeft(), size);
+    window->setGeometry(frame);
+    QTRY_VERIFY_WITH_TIMEOUT(window->geometry() == frame, 5000);
+    viewer->fitAll(false);
+    window->context().scene()->flush();
+    const QRect model = app::modelOnScreen(*viewer);
+    ASSERT_FALSE(model.isEmpty());
+    window->context().commands().action(QStringLiteral("topopt"))->trigger();
+    QPointer<TopOptDialog> dialog = window->findChild<TopOptDialog*>();
+    ASSERT_FALSE(dialog.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 2000);
+    EXPECT_FALSE(dialog->frameGeometry().intersects(model)) << "over the design body";
+    dialog->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000));
+  }
 }
 
 TEST(TopOptDialog, NeedsABody) {

@@ -526,7 +526,8 @@ TEST(WindowOverlay, AnnotationsCoverTheWholeViewAfterEveryResize) {
 }
 
 // A message raised while a dialog is in front shows inside that dialog, over
-// its content; a refusal would otherwise look like nothing happened. Without
+// its content below the heading; a refusal would otherwise look like nothing
+// happened. Without
 // a dialog it shows over the view as before.
 TEST(WindowToast, AWarningRaisedWhileADialogIsInFrontShowsInIt) {
   auto window = shownWindow();
@@ -573,6 +574,10 @@ TEST(WindowToast, AWarningRaisedWhileADialogIsInFrontShowsInIt) {
       const auto* toast = dialog->findChild<QFrame*>(QStringLiteral("Toast"), Qt::FindDirectChildrenOnly);
       if (toast && toast->isVisible()) {
         shownInDialog = dialog->rect().contains(toast->geometry());
+        // The dialog's heading stays readable.
+        if (const auto* header =
+                dialog->findChild<QWidget*>(QStringLiteral("CommandHeader"), Qt::FindDirectChildrenOnly))
+          EXPECT_FALSE(toast->geometry().intersects(header->geometry()));
         text = toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text();
         if (c.screen) {
           QTest::qWait(50);
