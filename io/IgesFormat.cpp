@@ -15,9 +15,13 @@
 #include <IGESToBRep.hxx>
 #include <IGESToBRep_CurveAndSurface.hxx>
 #include <IGESToBRep_TopoSurface.hxx>
+#include <Interface_CopyTool.hxx>
 #include <Interface_EntityIterator.hxx>
+#include <Interface_GeneralLib.hxx>
+#include <Interface_GeneralModule.hxx>
 #include <Interface_Graph.hxx>
 #include <Interface_HGraph.hxx>
+#include <Interface_Protocol.hxx>
 #include <Interface_Static.hxx>
 #include <Message_ProgressRange.hxx>
 #include <Standard_ErrorHandler.hxx>
@@ -130,6 +134,56 @@ void detachUnusableSurfaces(const Handle(IGESData_IGESModel) & model, const Inte
   }
 }
 
+// A copy that makes nothing: each reference copied through it comes back null.
+class DroppingReferences : public Interface_CopyTool {
+ public:
+  using Interface_CopyTool::Interface_CopyTool;
+  Standard_Boolean Copy(const Handle(Standard_Transient) &, Handle(Standard_Transient) &,
+                        const Standard_Boolean, const Standard_Boolean) override {
+    return Standard_False;
+  }
+};
+
+// The entities of a read file can hold each other in a cycle, through the
+// references of a file refused for one or through the directory entries of
+// entries the parser found in error, which the reference check does not see;
+// they would outlive the model. Each entity drops its references: those of its
+// directory entry, properties and associativities, then those of its own
+// parameters, by copying itself onto itself with nothing copied. The parser's
+// entries in error are not copied, as the kernel never copies them.
+void dropReferences(const Handle(IGESData_IGESModel) & model) {
+  const Interface_GeneralLib library(model->Protocol());
+  DroppingReferences nothing(model, library);
+  for (Standard_Integer i = 1; i <= model->NbEntities(); ++i) {
+    const Handle(Standard_Transient) entity = model->Value(i);
+    Handle(Interface_GeneralModule) module;
+    Standard_Integer kind = 0;
+    if (entity.IsNull() || !library.Select(entity, module, kind)) continue;
+    module->WhenDeleteCase(kind, entity, Standard_True);
+    if (model->IsRedefinedContent(i)) continue;
+    try {
+      OCC_CATCH_SIGNALS
+      module->CopyCase(kind, entity, entity, nothing);
+    } catch (const Standard_Failure&) {
+      // What it holds is kept; the rest is still freed.
+    }
+  }
+}
+
+// Drops the references of the reader's entities on every way out of a read,
+// after what was transferred has been counted.
+struct ReleasedModel {
+  const IGESCAFControl_Reader& reader;
+  ~ReleasedModel() {
+    try {
+      const Handle(IGESData_IGESModel) model = reader.IGESModel();
+      if (!model.IsNull()) dropReferences(model);
+    } catch (...) {
+      // Out of memory while freeing: the cycles are kept, nothing else.
+    }
+  }
+};
+
 enum class IgesKind { Other, Face, Solid, Curve };
 
 // Surfaces and curves inside a face are transferred as its parts; those that
@@ -197,6 +251,7 @@ IgesRead read(const char* file, const Handle(TDocStd_Document) & document,
               const Message_ProgressRange& progress, IgesTransferred& transferred) {
   IGESControl_Controller::Init();
   IGESCAFControl_Reader reader;
+  const ReleasedModel released{reader};
   {
     const std::lock_guard<std::mutex> lock(igesParser());
     resetIgesParser();
