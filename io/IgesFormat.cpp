@@ -10,8 +10,22 @@
 #include <IGESControl_Controller.hxx>
 #include <IGESData_IGESEntity.hxx>
 #include <IGESData_IGESModel.hxx>
+#include <IGESGeom_CurveOnSurface.hxx>
+#include <IGESGeom_TrimmedSurface.hxx>
+#include <IGESToBRep.hxx>
+#include <IGESToBRep_CurveAndSurface.hxx>
+#include <IGESToBRep_TopoSurface.hxx>
+#include <Interface_CopyTool.hxx>
+#include <Interface_EntityIterator.hxx>
+#include <Interface_GeneralLib.hxx>
+#include <Interface_GeneralModule.hxx>
+#include <Interface_Graph.hxx>
+#include <Interface_HGraph.hxx>
+#include <Interface_Protocol.hxx>
 #include <Interface_Static.hxx>
 #include <Message_ProgressRange.hxx>
+#include <Standard_ErrorHandler.hxx>
+#include <Standard_Failure.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <TDocStd_Document.hxx>
 #include <TransferBRep.hxx>
@@ -19,6 +33,7 @@
 #include <XSControl_TransferReader.hxx>
 #include <XSControl_WorkSession.hxx>
 
+#include <map>
 #include <mutex>
 
 // Declared by the parser's own sources only.
@@ -62,6 +77,112 @@ void emptyUnreadableNames(const Handle(IGESData_IGESModel) & model) {
       name->Init(name->NbPropertyValues(), new TCollection_HAsciiString(""));
   }
 }
+
+// Whether the entry is reached only as the boundary of trimmed surfaces; the
+// transfer then builds it on the face of the trimmed surface, not on its own.
+bool onlyBoundsTrimmedSurfaces(const Interface_Graph& graph, const Handle(IGESData_IGESEntity) & entity) {
+  Interface_EntityIterator users = graph.Sharings(entity);
+  if (users.NbEntities() == 0) return false;
+  for (; users.More(); users.Next())
+    if (!users.Value()->IsKind(STANDARD_TYPE(IGESGeom_TrimmedSurface))) return false;
+  return true;
+}
+
+// A surface the kernel throws on counts as unusable: the transfer, which
+// catches that for each entry, fails the curves on it all the same.
+bool surfaceBecomesFace(IGESToBRep_TopoSurface& surfaces, const Handle(IGESData_IGESEntity) & surface) {
+  try {
+    OCC_CATCH_SIGNALS
+    gp_Trsf2d trans;
+    Standard_Real uFact = 1.;
+    return !surfaces.ParamSurface(surface, trans, uFact).IsNull();
+  } catch (const Standard_Failure&) {
+    return false;
+  }
+}
+
+// A curve on a surface that the transfer meets on its own (a root, a segment
+// of a composite curve) is built on a face made from its surface; when that
+// surface cannot become a face, the kernel goes on with the empty face and
+// dereferences null. Such a curve loses its surface here, and the transfer
+// then reports it as failed like any other broken entry. Each surface is
+// tried once, in a transfer of its own that leaves the reader's untouched.
+void detachUnusableSurfaces(const Handle(IGESData_IGESModel) & model, const Interface_Graph* graph) {
+  IGESToBRep_CurveAndSurface trial;
+  trial.SetModel(model);
+  trial.SetTransferProcess(new Transfer_TransientProcess(model->NbEntities()));
+  IGESToBRep_TopoSurface surfaces(trial);
+  std::map<const Standard_Transient*, bool> usable;
+  for (Standard_Integer i = 1; i <= model->NbEntities(); ++i) {
+    const Handle(IGESGeom_CurveOnSurface) curve = Handle(IGESGeom_CurveOnSurface)::DownCast(model->Entity(i));
+    if (curve.IsNull()) continue;
+    const Handle(IGESData_IGESEntity) surface = curve->Surface();
+    // The kernel refuses a curve on anything but a surface itself.
+    if (surface.IsNull() || !IGESToBRep::IsTopoSurface(surface)) continue;
+    if (graph && onlyBoundsTrimmedSurfaces(*graph, curve)) continue;
+    const auto known = usable.find(surface.get());
+    bool ok = false;
+    if (known != usable.end()) {
+      ok = known->second;
+    } else {
+      ok = surfaceBecomesFace(surfaces, surface);
+      usable.emplace(surface.get(), ok);
+    }
+    if (!ok)
+      curve->Init(curve->CreationMode(), nullptr, curve->CurveUV(), curve->Curve3D(),
+                  curve->PreferenceMode());
+  }
+}
+
+// A copy that makes nothing: each reference copied through it comes back null.
+class DroppingReferences : public Interface_CopyTool {
+ public:
+  using Interface_CopyTool::Interface_CopyTool;
+  Standard_Boolean Copy(const Handle(Standard_Transient) &, Handle(Standard_Transient) &,
+                        const Standard_Boolean, const Standard_Boolean) override {
+    return Standard_False;
+  }
+};
+
+// The entities of a read file can hold each other in a cycle, through the
+// references of a file refused for one or through the directory entries of
+// entries the parser found in error, which the reference check does not see;
+// they would outlive the model. Each entity drops its references: those of its
+// directory entry, properties and associativities, then those of its own
+// parameters, by copying itself onto itself with nothing copied. The parser's
+// entries in error are not copied, as the kernel never copies them.
+void dropReferences(const Handle(IGESData_IGESModel) & model) {
+  const Interface_GeneralLib library(model->Protocol());
+  DroppingReferences nothing(model, library);
+  for (Standard_Integer i = 1; i <= model->NbEntities(); ++i) {
+    const Handle(Standard_Transient) entity = model->Value(i);
+    Handle(Interface_GeneralModule) module;
+    Standard_Integer kind = 0;
+    if (entity.IsNull() || !library.Select(entity, module, kind)) continue;
+    module->WhenDeleteCase(kind, entity, Standard_True);
+    if (model->IsRedefinedContent(i)) continue;
+    try {
+      OCC_CATCH_SIGNALS
+      module->CopyCase(kind, entity, entity, nothing);
+    } catch (const Standard_Failure&) {
+      // What it holds is kept; the rest is still freed.
+    }
+  }
+}
+
+// Drops the references of the reader's entities on every way out of a read,
+// after what was transferred has been counted.
+struct ReleasedModel {
+  const IGESCAFControl_Reader& reader;
+  ~ReleasedModel() {
+    try {
+      const Handle(IGESData_IGESModel) model = reader.IGESModel();
+      if (!model.IsNull()) dropReferences(model);
+    } catch (...) {
+      // Out of memory while freeing: the cycles are kept, nothing else.
+    }
+  }
+};
 
 enum class IgesKind { Other, Face, Solid, Curve };
 
@@ -130,6 +251,7 @@ IgesRead read(const char* file, const Handle(TDocStd_Document) & document,
               const Message_ProgressRange& progress, IgesTransferred& transferred) {
   IGESControl_Controller::Init();
   IGESCAFControl_Reader reader;
+  const ReleasedModel released{reader};
   {
     const std::lock_guard<std::mutex> lock(igesParser());
     resetIgesParser();
@@ -137,6 +259,8 @@ IgesRead read(const char* file, const Handle(TDocStd_Document) & document,
   }
   if (!sessionReferencesBounded(reader.WS())) return IgesRead::CyclicReferences;
   emptyUnreadableNames(reader.IGESModel());
+  const Handle(XSControl_WorkSession) session = reader.WS();
+  detachUnusableSurfaces(reader.IGESModel(), session->HGraph().IsNull() ? nullptr : &session->Graph());
   Handle(TDocStd_Document) target = document;  // the reader asks for a handle it may change
   reader.Transfer(target, progress);
   transferred = transferredEntries(reader);

@@ -221,16 +221,20 @@ void readIges(Job& job) {
   }
   collectXcafBodies(job.document, job.result);
   QStringList lost;
+  int lostEntries = 0;
   const auto count = [&](int of, int total, const char* one, const char* many) {
-    if (of > 0)
-      lost.append(
-          QStringLiteral("%1 von %2 %3").arg(of).arg(total).arg(QString::fromUtf8(total == 1 ? one : many)));
+    if (of <= 0) return;
+    lost.append(
+        QStringLiteral("%1 von %2 %3").arg(of).arg(total).arg(QString::fromUtf8(total == 1 ? one : many)));
+    lostEntries += of;
   };
   count(transferred.lostFaces, transferred.faces, "Fläche", "Flächen");
   count(transferred.lostSolids, transferred.solids, "Volumenkörper", "Volumenkörpern");
   count(transferred.lostCurves, transferred.curves, "Kurve", "Kurven");
   if (job.result.ok && !lost.isEmpty()) {
-    job.result.note = lost.join(QStringLiteral(", ")) + QStringLiteral(" ließen sich nicht übertragen");
+    job.result.note = lost.join(QStringLiteral(", ")) +
+                      (lostEntries == 1 ? QStringLiteral(" ließ sich nicht übertragen")
+                                        : QStringLiteral(" ließen sich nicht übertragen"));
     job.result.details.append(job.result.note);
   }
 }

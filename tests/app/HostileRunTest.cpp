@@ -318,12 +318,16 @@ TEST(HostileRun, ForeignFilesSayWhatTheyLoseOrAreRefused) {
     int code;
     QString line;    // in the output or the error stream
     int meshes = 0;  // meshes in the written glTF file, where one is written
+    QString note;    // the "Hinweis" line of a file read in part; none when empty
   };
   const QString model = dir.file(QStringLiteral("modell/"));
   const Case cases[] = {
       {regression("import_iges", "iges-kaputtes-verzeichnis.igs"), 1, igesLost(2)},
       {regression("import_iges", "iges-kaputt-2.igs"), 1, igesLost(1)},
       {regression("import_iges", "iges-kaputt-3.igs"), 1, igesLost(2)},
+      // The cylinder whose top plane has a zero normal: that face alone is lost.
+      {regression("import_iges", "iges-deckel-ohne-normale.igs"), 0, QStringLiteral("IGES: 1 Körper"), 1,
+       QStringLiteral("Hinweis: 1 von 3 Flächen ließ sich nicht übertragen")},
       {regression("import_gltf", "gltf-quantisiert-gemischt.gltf"), 0, QStringLiteral("glTF: 2 Körper"), 2},
       {regression("import_glb", "gltf-quantisiert-schraube.glb"), 0, QStringLiteral("glTF: 1 Körper"), 1},
       {regression("import_glb", "gltf-meshopt-schraube.glb"), 1,
@@ -358,7 +362,10 @@ TEST(HostileRun, ForeignFilesSayWhatTheyLoseOrAreRefused) {
     EXPECT_EQ(run.code, c.code) << run.err.toStdString();
     const QString printed = run.out + run.err;
     EXPECT_TRUE(printed.contains(c.line)) << printed.toStdString();
-    EXPECT_FALSE(run.out.contains(QStringLiteral("Hinweis"))) << run.out.toStdString();
+    if (c.note.isEmpty())
+      EXPECT_FALSE(run.out.contains(QStringLiteral("Hinweis"))) << run.out.toStdString();
+    else
+      EXPECT_TRUE(run.out.contains(c.note + QStringLiteral("\n"))) << run.out.toStdString();
     if (c.code != 0) {
       EXPECT_FALSE(QFileInfo::exists(output));
       if (!c.input.startsWith(model))
