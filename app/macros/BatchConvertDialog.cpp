@@ -6,6 +6,7 @@
 #include "app/platform/FileDialogs.h"
 #include "app/theme/Theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -13,14 +14,75 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tvk::app {
 
 namespace {
 
 constexpr int kMaxErrorLength = 160;
+constexpr int kLinePadX = 4;
+constexpr int kLinePadY = 3;
+
+// A line's text broken at word boundaries and, where a word is wider than the
+// list (a long file name), inside the word; returns the height it takes.
+qreal layOutLine(QTextLayout& layout, int width) {
+  QTextOption wrap;
+  wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(wrap);
+  qreal height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+  }
+  layout.endLayout();
+  return height;
+}
+
+// The style's own wrapping measures and paints a line with a word wider than
+// the list differently, and cut off what followed the file name (the reason
+// of a failure): here one layout does both.
+class WrappedLines : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QTextLayout layout(index.data().toString(), option.font);
+    const int width = lineWidth(option);
+    return {width + 2 * kLinePadX, int(std::ceil(layOutLine(layout, width))) + 2 * kLinePadY};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem panel(option);
+    initStyleOption(&panel, index);
+    const QString text = panel.text;
+    panel.text.clear();
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, option.widget);
+    QTextLayout layout(text, panel.font);
+    layOutLine(layout, lineWidth(option));
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::Text));
+    layout.draw(painter, QPointF(option.rect.left() + kLinePadX, option.rect.top() + kLinePadY));
+    painter->restore();
+  }
+
+ private:
+  static int lineWidth(const QStyleOptionViewItem& option) {
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int width = view ? view->viewport()->width() : option.rect.width();
+    return std::max(40, width - 2 * kLinePadX);
+  }
+};
 
 }  // namespace
 
@@ -46,6 +108,7 @@ BatchConvertDialog::BatchConvertDialog(QWidget* parent)
   results_->setMinimumHeight(200);
   // A line names a file and what became of it: it wraps rather than being cut.
   results_->setWordWrap(true);
+  results_->setItemDelegate(new WrappedLines(results_));
   results_->setTextElideMode(Qt::ElideNone);
   results_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 

@@ -18,9 +18,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -159,32 +161,32 @@ TEST(BatchConvertDialog, ALineWithALongFileNameShowsItsReason) {
   const QListWidget* list = dialog.resultList();
   ASSERT_EQ(list->count(), 2);
   EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("✗ ") + name + QStringLiteral(" – ")));
-  // The height a line takes broken at word boundaries (a word wider than the
-  // line stands alone on its own) in the strip the style paints its text in.
-  const auto paintedHeight = [&](const QListWidgetItem* item) {
+  // Each line painted as the list paints it, but with room below its place:
+  // nothing of it may need that room (a cut last line, the failure's reason).
+  for (int i = 0; i < list->count(); ++i) {
+    const QModelIndex index = list->model()->index(i, 0);
+    const QSize place = list->visualItemRect(list->item(i)).size();
     QStyleOptionViewItem option;
     option.initFrom(list->viewport());
-    option.rect = list->visualItemRect(item);
-    option.text = item->text();
+    option.widget = list;
     option.font = list->font();
+    option.rect = QRect(0, 0, place.width(), place.height() * 4);
     option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
-    const QRect strip = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
-    QTextLayout layout(item->text(), list->font());
-    QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(wrap);
-    layout.beginLayout();
-    qreal height = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(strip.width());
-      height += line.height();
+    QImage canvas(option.rect.size(), QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    {
+      QPainter painter(&canvas);
+      list->itemDelegate()->paint(&painter, option, index);
     }
-    layout.endLayout();
-    return int(height) + option.rect.height() - strip.height();
-  };
-  for (int i = 0; i < list->count(); ++i)
-    EXPECT_GE(list->visualItemRect(list->item(i)).height(), paintedHeight(list->item(i)))
-        << list->item(i)->text().toStdString();
+    // A row of text has pixels unlike its neighbours; the panel behind is even.
+    int textRowsBelow = 0;
+    for (int y = place.height(); y < canvas.height(); ++y) {
+      bool even = true;
+      for (int x = 9; x < canvas.width() - 8 && even; ++x) even = canvas.pixel(x, y) == canvas.pixel(8, y);
+      textRowsBelow += !even;
+    }
+    EXPECT_EQ(textRowsBelow, 0) << list->item(i)->text().toStdString();
+  }
   dialog.grab().save(screenshotPath(QStringLiteral("batch-long-name.png")));
 }
 
