@@ -144,18 +144,9 @@ TEST(HostileRun, SaveOnFullDiskNamesTheCauseAndKeepsTheFile) {
       "test -e \"$1/box.stl\" || echo \"kein box.stl\"\n");
   TarvikCall call;
   call.program = unshare;
-  call.args = {QStringLiteral("--user"),
-               QStringLiteral("--map-root-user"),
-               QStringLiteral("--mount"),
-               QStringLiteral("sh"),
-               QStringLiteral("-c"),
-               script,
-               QStringLiteral("sh"),
-               mount,
-               previous,
-               QStringLiteral(TVK_TARVIK_EXE),
-               savingMacro(dir, target),
-               dir.file(QStringLiteral("box.brep"))};
+  call.args =
+      ownMountNamespace(script) + QStringList{mount, previous, QStringLiteral(TVK_TARVIK_EXE),
+                                              savingMacro(dir, target), dir.file(QStringLiteral("box.brep"))};
   const TarvikRun run = runTarvik(call);
   if (run.code == 77 || run.code == 1)
     GTEST_SKIP() << "kein eigenes Dateisystem möglich: " << run.err.toStdString();

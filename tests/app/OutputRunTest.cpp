@@ -122,18 +122,8 @@ bool runOnFullDisk(const TempDir& dir, const QString& mount, const std::map<QStr
   call.workDir = dir.path();
   call.configHome = dir.file(QStringLiteral("config"));
   call.env = windowEnv();
-  call.args = QStringList{QStringLiteral("--user"),
-                          QStringLiteral("--map-root-user"),
-                          QStringLiteral("--mount"),
-                          QStringLiteral("sh"),
-                          QStringLiteral("-c"),
-                          script,
-                          QStringLiteral("sh"),
-                          mount,
-                          beforeDir,
-                          afterDir,
-                          QString::number(room),
-                          QStringLiteral(TVK_TARVIK_EXE)} +
+  call.args = ownMountNamespace(script) +
+              QStringList{mount, beforeDir, afterDir, QString::number(room), QStringLiteral(TVK_TARVIK_EXE)} +
               args;
   *run = runTarvik(call);
   return !(run->code == 77 || (run->code == 1 && run->err.contains(QStringLiteral("unshare"))));

@@ -75,4 +75,11 @@ QString settingsFile(const QString& configHome) {
   return QDir(configHome).filePath(QStringLiteral("Kestrune/Tarvik.conf"));
 }
 
+QStringList ownMountNamespace(const QString& script) {
+  return {QStringLiteral("--user"),  QStringLiteral("--map-root-user"),
+          QStringLiteral("--mount"), QStringLiteral("sh"),
+          QStringLiteral("-c"),      script,
+          QStringLiteral("sh")};
+}
+
 }  // namespace tvk::test

@@ -39,4 +39,9 @@ TarvikRun runWithWindow(const QString& home, const QStringList& args, const QStr
 // Settings the program wrote below a settings folder given as configHome.
 QString settingsFile(const QString& configHome);
 
+// The arguments of `unshare` that run the shell script as root of a user
+// namespace with a mount namespace of its own (for a small file system of the
+// test's own); the script's $1, $2 … are the arguments that follow.
+QStringList ownMountNamespace(const QString& script);
+
 }  // namespace tvk::test
