@@ -532,6 +532,28 @@ QString layoutFault(const QJsonObject& root) {
   return {};
 }
 
+// The scene the kernel's reader takes, the one "scene" names or else the
+// first, must list its nodes: the reader's message about a scene without
+// them reads the name of a scene the file need not give, and crashes.
+QString sceneFault(const QJsonObject& root) {
+  const QJsonValue scenes = root.value(QLatin1String("scenes"));
+  QJsonValue scene;
+  if (root.contains(QLatin1String("scene"))) {
+    const QJsonValue ref = root.value(QLatin1String("scene"));
+    const double index = ref.toDouble(-1);
+    if (scenes.isArray() && index >= 0 && index < double(scenes.toArray().size()) &&
+        index == std::floor(index))
+      scene = scenes.toArray().at(qsizetype(index));
+    else if (scenes.isObject() && ref.isString())
+      scene = scenes.toObject().value(ref.toString());
+  } else if (scenes.isArray() && !scenes.toArray().isEmpty()) {
+    scene = scenes.toArray().first();
+  }
+  // A scene that is not there the reader reports itself.
+  if (scene.isUndefined() || scene.toObject().value(QLatin1String("nodes")).isArray()) return {};
+  return QStringLiteral("Die Szene der glTF-Datei nennt keine Knoten");
+}
+
 // Extensions a file may require: the quantized attributes are turned into
 // floats here before the kernel reads them, the GLB body of glTF 1 and its
 // common materials the kernel reads itself.
@@ -608,8 +630,9 @@ QString gltfRefusal(const QString& path) {
   const std::optional<Parsed> parsed = parse(path);
   if (!parsed) return unreadable;
   for (const QString& fault :
-       {requiredExtensionFault(parsed->root), uriFault(parsed->root, path), nodeGraphFault(parsed->root),
-        nodePlacementFault(parsed->root), embeddedDataFault(parsed->root), layoutFault(parsed->root)}) {
+       {requiredExtensionFault(parsed->root), uriFault(parsed->root, path), sceneFault(parsed->root),
+        nodeGraphFault(parsed->root), nodePlacementFault(parsed->root), embeddedDataFault(parsed->root),
+        layoutFault(parsed->root)}) {
     if (!fault.isEmpty()) return fault;
   }
   return withinLimits(&*parsed, path) ? QString() : unreadable;

@@ -446,6 +446,27 @@ TEST(ImportFront, GltfStridesAndOffsetsFollowTheLayout) {
   }
 }
 
+// A file that names no scene is read from its first; when that one lists no
+// nodes, the file is refused by name rather than handed to the kernel's
+// reader, which crashed on it.
+TEST(ImportFront, GltfSceneWithoutNodesIsRefused) {
+  TempDir dir;
+  QJsonObject gltf = QJsonDocument::fromJson(tvk::test::gltfSquare(0, 0, 0)).object();
+  gltf.remove("scene");
+  ImportResult r = importShapes(dir.write("erste.gltf", QJsonDocument(gltf).toJson()));
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.bodies.size(), 1);
+  gltf.insert("scenes", QJsonArray{QJsonObject{{"name", "leer"}}});
+  for (const bool binary : {false, true}) {
+    const QByteArray text = QJsonDocument(gltf).toJson();
+    r = importShapes(dir.write(binary ? "leer.glb" : "leer.gltf", binary ? tvk::test::glbOf(text) : text));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.toStdString(), "Die Szene der glTF-Datei nennt keine Knoten");
+  }
+  r = importShapes(QStringLiteral(TVK_SOURCE_DIR "/fuzz/regressions/import_glb/szene-ohne-knoten.glb"));
+  EXPECT_EQ(r.error.toStdString(), "Die Szene der glTF-Datei nennt keine Knoten");
+}
+
 // A node scale must not fail the import; the body is scaled, and so is the
 // triangulation it carries (stored in blobs and shown in the view).
 TEST(ImportFront, GltfNodeScaleIsAppliedToACopy) {
