@@ -3,6 +3,7 @@
 
 #include "io/Export.h"
 #include "io/Import.h"
+#include "io/MeshFaces.h"
 #include "io/StepText.h"
 #include "io/ThreeMf.h"
 #include "io/ZipReader.h"
@@ -532,6 +533,28 @@ TEST(ExportFront, QuantizedScrewReadsLikeItsFloatTwinAndRoundTrips) {
   const double step =
       screw.json.value("nodes").toArray().at(0).toObject().value("scale").toArray().at(0).toDouble() * 1000;
   EXPECT_GT(volume, 0);
+  // The volume the file's own triangles enclose, as the sum of the signed
+  // tetrahedra they span with the origin (divergence theorem), in mm³.
+  const QJsonObject node = screw.json.value("nodes").toArray().at(0).toObject();
+  int components = 0;
+  const std::vector<float> q = accessorValues(screw, 0, &components);
+  const std::vector<float> corners = accessorValues(screw, 2, &components);
+  const auto point = [&](float index) {
+    gp_XYZ p;
+    for (int k = 0; k < 3; ++k) {
+      const double metres =
+          node.value("scale").toArray().at(k).toDouble() * q[std::size_t(index) * 3 + std::size_t(k)] +
+          node.value("translation").toArray().at(k).toDouble();
+      p.SetCoord(k + 1, metres * 1000);
+    }
+    return p;
+  };
+  double enclosed = 0;
+  for (std::size_t t = 0; t + 2 < corners.size(); t += 3)
+    enclosed += point(corners[t]).Dot(point(corners[t + 1]).Crossed(point(corners[t + 2]))) / 6;
+  EXPECT_NEAR(volume, enclosed, 1e-3 * area * step);
+  // Closed once its seams' twin vertices are joined, so a conversion reports its volume.
+  EXPECT_TRUE(tvk::io::meshFacesClosed(quantized.bodies[0].shape));
   EXPECT_NEAR(tvk::test::measure(quantized.bodies[0].shape).volume, volume, 1e-3 * area * step);
   for (const char* name : {"s.stl", "s.obj", "s.glb", "s.gltf"}) {
     SCOPED_TRACE(name);
