@@ -88,20 +88,20 @@ qint64 integer(const QJsonObject& object, const char* key) {
   return value >= 0 && value < 9e15 ? qint64(value) : -1;
 }
 
-qint64 elementSize(const QJsonObject& accessor) {
-  qint64 component = 4;
+qint64 componentSize(const QJsonObject& accessor) {
   switch (integer(accessor, "componentType")) {
     case 5120:
     case 5121:
-      component = 1;
-      break;
+      return 1;
     case 5122:
     case 5123:
-      component = 2;
-      break;
+      return 2;
     default:
-      break;
+      return 4;
   }
+}
+
+qint64 elementSize(const QJsonObject& accessor) {
   const QString type = accessor.value(QLatin1String("type")).toString();
   const qint64 count = type == QLatin1String("VEC2")                                    ? 2
                        : type == QLatin1String("VEC3")                                  ? 3
@@ -109,7 +109,7 @@ qint64 elementSize(const QJsonObject& accessor) {
                        : type == QLatin1String("MAT3")                                  ? 9
                        : type == QLatin1String("MAT4")                                  ? 16
                                                                                         : 1;
-  return component * count;
+  return componentSize(accessor) * count;
 }
 
 quint32 le32(const QByteArray& bytes, qsizetype at) {
@@ -454,6 +454,106 @@ bool withinLimits(const Parsed* parsed, const QString& path) {
   return true;
 }
 
+// What a reference to an accessor is called in a message: its place in the
+// list, or its key in glTF 1.
+QString referenceText(const QJsonValue& ref) {
+  return ref.isString() ? ref.toString() : QString::number(ref.toDouble(), 'f', 0);
+}
+
+// Strides and offsets as glTF lays them out. A view's stride steps from one
+// element to the next, indices too: a multiple of four from 4 to 252 in
+// glTF 2, and never shorter than the element (the kernel would read each
+// element into the next and past the view's end). An accessor starts at a
+// multiple of its component's size, of four for vertex attributes. A sparse
+// accessor is refused: the kernel would read it without its substitutions.
+QString layoutFault(const QJsonObject& root) {
+  const QJsonValue accessors = root.value(QLatin1String("accessors"));
+  const QJsonValue views = root.value(QLatin1String("bufferViews"));
+  const bool version2 = views.isArray();
+  const QString broken = QStringLiteral("Die glTF-Datei ist beschädigt: ");
+  const auto fault = [&](const QJsonValue& ref, bool vertex) -> QString {
+    const QJsonObject accessor = itemOf(accessors, ref);
+    const QString name = referenceText(ref);
+    if (accessor.contains(QLatin1String("sparse")))
+      return QStringLiteral(
+                 "Die glTF-Datei enthält dünn besetzte Werte („sparse“, Zugriff %1), die Tarvik nicht lesen "
+                 "kann")
+          .arg(name);
+    if (!accessor.contains(QLatin1String("bufferView"))) return {};
+    const QJsonValue viewRef = accessor.value(QLatin1String("bufferView"));
+    const QJsonObject view = itemOf(views, viewRef);
+    const qint64 component = componentSize(accessor);
+    const qint64 element = elementSize(accessor);
+    const QJsonValue strideValue =
+        version2 ? view.value(QLatin1String("byteStride")) : accessor.value(QLatin1String("byteStride"));
+    if (!strideValue.isUndefined()) {
+      const double stride = strideValue.toDouble(-1);
+      const bool allowed = version2 ? stride >= 4 && stride <= 252 && std::fmod(stride, 4) == 0
+                                    : stride >= 0 && stride <= 255 && stride == std::floor(stride);
+      if (!allowed)
+        return broken + QStringLiteral("der Elementabstand %1 Bytes des %2 ist ungültig%3")
+                            .arg(QString::number(stride),
+                                 version2 ? QStringLiteral("Pufferausschnitts ") + referenceText(viewRef)
+                                          : QStringLiteral("Zugriffs ") + name,
+                                 version2 ? QStringLiteral(" (erlaubt sind Vielfache von 4 von 4 bis 252)")
+                                          : QString());
+      if (stride > 0 && stride < double(element))
+        return broken + QStringLiteral(
+                            "die Elemente des Zugriffs %1 sind %2 Bytes lang, stehen aber nur %3 Bytes "
+                            "auseinander")
+                            .arg(name)
+                            .arg(element)
+                            .arg(QString::number(stride));
+    }
+    const qint64 offset = std::max<qint64>(integer(accessor, "byteOffset"), 0);
+    const qint64 viewOffset = std::max<qint64>(integer(view, "byteOffset"), 0);
+    const qint64 alignment = vertex && version2 ? std::max<qint64>(component, 4) : component;
+    if (offset % alignment != 0 || (offset + viewOffset) % component != 0)
+      return broken + QStringLiteral("der Zugriff %1 beginnt nicht an einer Grenze von %2 Bytes")
+                          .arg(name)
+                          .arg(offset % alignment != 0 ? alignment : component);
+    return {};
+  };
+  for (const QJsonValue& mesh : itemsOf(root.value(QLatin1String("meshes")))) {
+    for (const QJsonValue& item : mesh.toObject().value(QLatin1String("primitives")).toArray()) {
+      const QJsonObject primitive = item.toObject();
+      const QJsonObject attributes = primitive.value(QLatin1String("attributes")).toObject();
+      for (const char* attribute : {"POSITION", "NORMAL", "TEXCOORD_0"}) {
+        if (!attributes.contains(QLatin1String(attribute))) continue;
+        const QString found = fault(attributes.value(QLatin1String(attribute)), true);
+        if (!found.isEmpty()) return found;
+      }
+      if (primitive.contains(QLatin1String("indices"))) {
+        const QString found = fault(primitive.value(QLatin1String("indices")), false);
+        if (!found.isEmpty()) return found;
+      }
+    }
+  }
+  return {};
+}
+
+// The scene the kernel's reader takes, the one "scene" names or else the
+// first, must list its nodes: the reader's message about a scene without
+// them reads the name of a scene the file need not give, and crashes.
+QString sceneFault(const QJsonObject& root) {
+  const QJsonValue scenes = root.value(QLatin1String("scenes"));
+  QJsonValue scene;
+  if (root.contains(QLatin1String("scene"))) {
+    const QJsonValue ref = root.value(QLatin1String("scene"));
+    const double index = ref.toDouble(-1);
+    if (scenes.isArray() && index >= 0 && index < double(scenes.toArray().size()) &&
+        index == std::floor(index))
+      scene = scenes.toArray().at(qsizetype(index));
+    else if (scenes.isObject() && ref.isString())
+      scene = scenes.toObject().value(ref.toString());
+  } else if (scenes.isArray() && !scenes.toArray().isEmpty()) {
+    scene = scenes.toArray().first();
+  }
+  // A scene that is not there the reader reports itself.
+  if (scene.isUndefined() || scene.toObject().value(QLatin1String("nodes")).isArray()) return {};
+  return QStringLiteral("Die Szene der glTF-Datei nennt keine Knoten");
+}
+
 // Extensions a file may require: the quantized attributes are turned into
 // floats here before the kernel reads them, the GLB body of glTF 1 and its
 // common materials the kernel reads itself.
@@ -530,8 +630,9 @@ QString gltfRefusal(const QString& path) {
   const std::optional<Parsed> parsed = parse(path);
   if (!parsed) return unreadable;
   for (const QString& fault :
-       {requiredExtensionFault(parsed->root), uriFault(parsed->root, path), nodeGraphFault(parsed->root),
-        nodePlacementFault(parsed->root), embeddedDataFault(parsed->root)}) {
+       {requiredExtensionFault(parsed->root), uriFault(parsed->root, path), sceneFault(parsed->root),
+        nodeGraphFault(parsed->root), nodePlacementFault(parsed->root), embeddedDataFault(parsed->root),
+        layoutFault(parsed->root)}) {
     if (!fault.isEmpty()) return fault;
   }
   return withinLimits(&*parsed, path) ? QString() : unreadable;
@@ -603,7 +704,7 @@ std::optional<std::vector<quint32>> primitiveIndices(const QJsonObject& primitiv
   const qint64 viewLength = integer(view, "byteLength");
   const qint64 offset = std::max<qint64>(integer(accessor, "byteOffset"), 0);
   qint64 stride = integer(view, "byteStride");
-  if (stride < size) stride = size;
+  if (stride <= 0) stride = size;
   if (!data || count < 0 || viewLength < 0 || viewOffset + viewLength > data->size()) return std::nullopt;
   if (count > 0 && offset + (count - 1) * stride + size > viewLength) return std::nullopt;
   indices.reserve(std::size_t(count));
@@ -651,25 +752,20 @@ QString meshName(const QJsonObject& root, const QString& key, const QJsonObject&
   return QStringLiteral("Netz %1").arg(key);
 }
 
-QByteArray glbWithJson(const QByteArray& json, const Parsed& parsed, const QString& path) {
+// A GLB of the JSON alone: the copy holds its data embedded.
+QByteArray glbWithJson(const QByteArray& json) {
   QByteArray padded = json;
   while (padded.size() % 4 != 0) padded.append(' ');
-  QByteArray tail;
-  if (parsed.binaryOffset >= 0) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.seek(parsed.binaryOffset - 8))
-      tail = file.read(8 + parsed.binaryChunk);
-  }
   QByteArray glb(20, '\0');
   const auto put = [&](qsizetype at, quint32 value) {
     for (int i = 0; i < 4; ++i) glb[at + i] = char((value >> (8 * i)) & 0xFF);
   };
   std::memcpy(glb.data(), "glTF", 4);
   put(4, 2);
-  put(8, quint32(20 + padded.size() + tail.size()));
+  put(8, quint32(20 + padded.size()));
   put(12, quint32(padded.size()));
   std::memcpy(glb.data() + 16, "JSON", 4);
-  return glb + padded + tail;
+  return glb + padded;
 }
 
 // The kernel's reader descends this many levels below a scene's root nodes
@@ -728,6 +824,39 @@ constexpr int kFloat = 5126;
 constexpr std::pair<const char*, int> kKernelAttributes[] = {
     {"POSITION", 3}, {"NORMAL", 3}, {"TEXCOORD_0", 2}};
 
+// Whether a primitive takes part of what the kernel reads from embedded data
+// and part from files (a GLB's binary chunk, buffer files).
+bool mixesEmbeddedAndFiles(const QJsonObject& root) {
+  const QJsonValue accessors = root.value(QLatin1String("accessors"));
+  const QJsonValue views = root.value(QLatin1String("bufferViews"));
+  const QJsonValue buffers = root.value(QLatin1String("buffers"));
+  // 1 for data from a file, 2 for embedded data, 0 for none.
+  const auto kind = [&](const QJsonValue& ref) {
+    const QJsonObject accessor = itemOf(accessors, ref);
+    if (!accessor.contains(QLatin1String("bufferView"))) return 0;
+    const QJsonObject view = itemOf(views, accessor.value(QLatin1String("bufferView")));
+    return isDataUri(
+               itemOf(buffers, view.value(QLatin1String("buffer"))).value(QLatin1String("uri")).toString())
+               ? 2
+               : 1;
+  };
+  for (const QJsonValue& mesh : itemsOf(root.value(QLatin1String("meshes")))) {
+    for (const QJsonValue& item : mesh.toObject().value(QLatin1String("primitives")).toArray()) {
+      const QJsonObject primitive = item.toObject();
+      const QJsonObject attributes = primitive.value(QLatin1String("attributes")).toObject();
+      int kinds = 0;
+      for (const auto& [attribute, components] : kKernelAttributes) {
+        if (attributes.contains(QLatin1String(attribute)))
+          kinds |= kind(attributes.value(QLatin1String(attribute)));
+      }
+      if (primitive.contains(QLatin1String("indices")))
+        kinds |= kind(primitive.value(QLatin1String("indices")));
+      if (kinds == 3) return true;
+    }
+  }
+  return false;
+}
+
 // The bytes of each buffer, read once however many accessors use it.
 class Buffers {
  public:
@@ -768,7 +897,7 @@ std::optional<std::vector<float>> attributeFloats(const QJsonObject& accessor, i
   const qint64 offset = std::max<qint64>(integer(accessor, "byteOffset"), 0);
   const qint64 element = qint64(size) * components;
   qint64 stride = integer(view, "byteStride");
-  if (stride < element) stride = element;
+  if (stride <= 0) stride = element;
   if (!data || count < 0 || viewLength < 0 || viewOffset + viewLength > data->size()) return std::nullopt;
   if (count > 0 && offset + (count - 1) * stride + element > viewLength) return std::nullopt;
   std::vector<float> values;
@@ -931,27 +1060,34 @@ GltfTriangles gltfTriangleLists(const QString& path) {
                        .arg(kKernelNodeLevels));
   }
   result.note = skipped.join(QStringLiteral("; "));
-  if (!changed) return result;
-  // The kernel's reader mixes up a primitive whose data lies partly in a
-  // buffer file and partly in embedded data (it reads the indices as none):
-  // the buffer files go into the copy too.
+  if (!changed && !(listed && mixesEmbeddedAndFiles(parsed->root))) return result;
+  // The kernel's reader takes what a primitive holds either from files (a
+  // GLB's binary chunk, buffer files) or from embedded data: a primitive drawing
+  // on both it reads without its file parts, the indices as none and so its
+  // vertices three by three. Every buffer goes into the copy embedded.
   for (qsizetype b = 0; b < buffers.size(); ++b) {
     QJsonObject buffer = buffers.at(b).toObject();
     const QString uri = buffer.value(QLatin1String("uri")).toString();
-    if (uri.isEmpty() || isDataUri(uri)) continue;
+    if (isDataUri(uri)) continue;
     const QByteArray* bytes = buffersRead.of(QJsonValue(b));
     if (!bytes) {
-      result.error = QStringLiteral("Die glTF-Datei verweist auf „%1“, das sich nicht lesen lässt").arg(uri);
+      result.error =
+          uri.isEmpty()
+              ? QStringLiteral("glTF-Datei konnte nicht gelesen werden")
+              : QStringLiteral("Die glTF-Datei verweist auf „%1“, das sich nicht lesen lässt").arg(uri);
       return result;
     }
+    buffer.insert(QStringLiteral("byteLength"), bytes->size());
     buffer.insert(QStringLiteral("uri"),
                   QString::fromLatin1("data:application/octet-stream;base64," + bytes->toBase64()));
     buffers.replace(b, buffer);
   }
-  buffers.append(
-      QJsonObject{{QStringLiteral("byteLength"), added.size()},
-                  {QStringLiteral("uri"),
-                   QString::fromLatin1("data:application/octet-stream;base64," + added.toBase64())}});
+  if (!added.isEmpty()) {
+    buffers.append(
+        QJsonObject{{QStringLiteral("byteLength"), added.size()},
+                    {QStringLiteral("uri"),
+                     QString::fromLatin1("data:application/octet-stream;base64," + added.toBase64())}});
+  }
   if (!floatAccessor.isEmpty()) {
     // What the extension asked of a reader is done.
     for (const char* list : {"extensionsRequired", "extensionsUsed"}) {
@@ -968,7 +1104,7 @@ GltfTriangles gltfTriangleLists(const QString& path) {
   root.insert(QStringLiteral("bufferViews"), views);
   root.insert(QStringLiteral("buffers"), buffers);
   const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Compact);
-  result.rewritten = parsed->jsonChunkEnd >= 0 ? glbWithJson(json, *parsed, path) : json;
+  result.rewritten = parsed->jsonChunkEnd >= 0 ? glbWithJson(json) : json;
   return result;
 }
 

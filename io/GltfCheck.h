@@ -15,8 +15,9 @@ namespace tvk::io {
 // child or scene root that names no node, or more placements than the reader
 // should make; accessors that reach beyond the binary data present (the GLB
 // chunk, embedded data, buffer files beside it) or together ask for more than
-// a few times that data; JSON that cannot be parsed or repeats a key, and a
-// broken GLB layout.
+// a few times that data, strides and offsets outside the format's layout and
+// sparse accessors; JSON that cannot be parsed or repeats a key, and a broken
+// GLB layout.
 QString gltfRefusal(const QString& path);
 
 // The kernel's reader reads triangle lists only and drops strips, fans,

@@ -1,6 +1,7 @@
 // Meshing within the meshing budget: a quality too fine for a face is refused
 // before the mesher runs, a run stops when asked, and sound parts mesh exactly
 // as the kernel's mesher meshes them.
+#include "tests/io/Fixtures.h"
 #include "tests/support/HostileFiles.h"
 
 #include "io/BoundedMesh.h"
@@ -30,16 +31,6 @@
 
 namespace {
 
-qint64 triangles(const TopoDS_Shape& shape) {
-  qint64 count = 0;
-  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
-    TopLoc_Location location;
-    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(TopoDS::Face(it.Current()), location);
-    if (!mesh.IsNull()) count += mesh->NbTriangles();
-  }
-  return count;
-}
-
 long peakKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -65,10 +56,10 @@ TEST(BoundedMesh, SoundPartsMeshAsTheKernelMeshesThem) {
     BRepMesh_IncrementalMesh(bare, c.deflection, Standard_False, 0.3, Standard_True);
     const TopoDS_Shape bounded = BRepBuilderAPI_Copy(c.shape, Standard_True, Standard_False).Shape();
     EXPECT_EQ(tvk::io::meshWithinBudget(bounded, c.deflection, 0.3), QString()) << c.name;
-    EXPECT_EQ(triangles(bounded), triangles(bare)) << c.name;
+    EXPECT_EQ(tvk::test::meshTriangles(bounded), tvk::test::meshTriangles(bare)) << c.name;
     const qint64 estimate = tvk::io::estimatedTriangles(c.shape, c.deflection, 0.3);
-    EXPECT_GE(estimate * 3 / 2, triangles(bare)) << c.name;
-    EXPECT_LE(estimate, 10 * triangles(bare) + 200) << c.name;
+    EXPECT_GE(estimate * 3 / 2, tvk::test::meshTriangles(bare)) << c.name;
+    EXPECT_LE(estimate, 10 * tvk::test::meshTriangles(bare) + 200) << c.name;
   }
 }
 
@@ -84,7 +75,7 @@ TEST(BoundedMesh, TooFineQualityIsRefusedBeforeMeshing) {
   EXPECT_LT(peakKilobytes() - before, 200 * 1024);
   EXPECT_TRUE(error.startsWith(QStringLiteral("Netz zu fein für dieses Modell (etwa "))) << error.toStdString();
   EXPECT_TRUE(error.endsWith(QStringLiteral(" – bitte eine gröbere Netzqualität wählen"))) << error.toStdString();
-  EXPECT_EQ(triangles(face), 0);
+  EXPECT_EQ(tvk::test::meshTriangles(face), 0);
 }
 
 // The kernel asks whether to stop between its steps; many faces give it many.
@@ -112,7 +103,7 @@ TEST(BoundedMesh, CancelStopsTheMesher) {
   EXPECT_EQ(error, QStringLiteral("Vernetzung abgebrochen"));
   EXPECT_LT(clock.elapsed(), 15000);
   // Stopped well before all faces were meshed.
-  EXPECT_LT(triangles(shape), tvk::io::estimatedTriangles(shape, 0.02, 0.3) / 2);
+  EXPECT_LT(tvk::test::meshTriangles(shape), tvk::io::estimatedTriangles(shape, 0.02, 0.3) / 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "io/Export.h"
 #include "io/Import.h"
+#include "io/MeshFaces.h"
 #include "io/StepText.h"
 #include "io/ThreeMf.h"
 #include "io/ZipReader.h"
@@ -10,9 +11,12 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <OSD.hxx>
 #include <Poly_Triangulation.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <gp_Pnt.hxx>
@@ -25,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -348,6 +353,217 @@ TEST(ExportFront, QuantizedGltfReadsBackLikeThePlainFile) {
       EXPECT_NEAR(m.min.X(), 100, step * 1000);
       EXPECT_NEAR(m.dz(), 30, 2 * step * 1000);
     }
+  }
+}
+
+namespace {
+
+struct GlbParts {
+  QJsonObject json;
+  QByteArray bin;
+};
+
+GlbParts glbParts(const QByteArray& glb) {
+  const auto le32 = [&](qsizetype at) {
+    quint32 value;
+    std::memcpy(&value, glb.constData() + at, 4);
+    return qsizetype(value);
+  };
+  const qsizetype jsonLength = le32(12);
+  const qsizetype binAt = 20 + jsonLength;
+  return {QJsonDocument::fromJson(glb.mid(20, jsonLength)).object(), glb.mid(binAt + 8, le32(binAt))};
+}
+
+QByteArray glbWithBinary(const QJsonObject& json, QByteArray bin) {
+  QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
+  while (text.size() % 4 != 0) text.append(' ');
+  while (bin.size() % 4 != 0) bin.append('\0');
+  const auto le32 = [](qsizetype value) {
+    const quint32 v = quint32(value);
+    return QByteArray(reinterpret_cast<const char*>(&v), 4);
+  };
+  return "glTF" + le32(2) + le32(12 + 8 + text.size() + 8 + bin.size()) + le32(text.size()) + "JSON" + text +
+         le32(bin.size()) + QByteArray("BIN\0", 4) + bin;
+}
+
+// An accessor's values as the glTF 2.0 specification decodes them: each
+// element where the view's stride puts it, integers taken as they are or,
+// normalized, divided by their type's largest value (at least -1).
+std::vector<float> accessorValues(const GlbParts& glb, int accessorIndex, int* components) {
+  const QJsonObject accessor = glb.json.value("accessors").toArray().at(accessorIndex).toObject();
+  const QJsonObject view =
+      glb.json.value("bufferViews").toArray().at(accessor.value("bufferView").toInt()).toObject();
+  const int type = accessor.value("componentType").toInt();
+  const int size = type == 5126 || type == 5125 ? 4 : type >= 5122 ? 2 : 1;
+  *components = accessor.value("type").toString() == "VEC3" ? 3 : 1;
+  const int stride = view.value("byteStride").toInt(size * *components);
+  const char* base =
+      glb.bin.constData() + view.value("byteOffset").toInt() + accessor.value("byteOffset").toInt();
+  std::vector<float> values;
+  for (int i = 0; i < accessor.value("count").toInt(); ++i) {
+    for (int k = 0; k < *components; ++k) {
+      const char* at = base + qsizetype(i) * stride + k * size;
+      const bool normalized = accessor.value("normalized").toBool();
+      double value = 0, most = 1;
+      switch (type) {
+        case 5120:
+          value = qint8(at[0]);
+          most = 127;
+          break;
+        case 5121:
+          value = quint8(at[0]);
+          most = 255;
+          break;
+        case 5122:
+          value = qFromLittleEndian<qint16>(at);
+          most = 32767;
+          break;
+        case 5123:
+          value = qFromLittleEndian<quint16>(at);
+          most = 65535;
+          break;
+        case 5125:
+          value = qFromLittleEndian<quint32>(at);
+          break;
+        default:
+          value = qFromLittleEndian<float>(at);
+      }
+      if (normalized) value = std::max(value / most, -1.0);
+      values.push_back(float(value));
+    }
+  }
+  return values;
+}
+
+// The file with its integer positions and normals written as floats: the
+// same vertices, indices and node, without the quantization extension.
+QByteArray floatTwin(const GlbParts& quantized) {
+  const QJsonObject primitive = quantized.json.value("meshes")
+                                    .toArray()
+                                    .at(0)
+                                    .toObject()
+                                    .value("primitives")
+                                    .toArray()
+                                    .at(0)
+                                    .toObject();
+  const QJsonObject attributes = primitive.value("attributes").toObject();
+  QByteArray bin;
+  QJsonArray views, accessors;
+  QJsonObject twinAttributes;
+  const auto add = [&](const std::vector<float>& values, int components, int componentType) {
+    const qsizetype at = bin.size();
+    for (const float value : values) {
+      if (componentType == 5126) {
+        bin.append(reinterpret_cast<const char*>(&value), 4);
+      } else {
+        const quint32 index = quint32(value);
+        bin.append(reinterpret_cast<const char*>(&index), 4);
+      }
+    }
+    views.append(QJsonObject{{"buffer", 0}, {"byteOffset", at}, {"byteLength", bin.size() - at}});
+    QJsonObject accessor{{"bufferView", views.size() - 1},
+                         {"componentType", componentType},
+                         {"count", qint64(values.size() / std::size_t(components))},
+                         {"type", components == 3 ? "VEC3" : "SCALAR"}};
+    if (components == 3) {
+      QJsonArray low, high;
+      for (int k = 0; k < 3; ++k) {
+        float lo = 1e30f, hi = -1e30f;
+        for (std::size_t i = std::size_t(k); i < values.size(); i += 3) {
+          lo = std::min(lo, values[i]);
+          hi = std::max(hi, values[i]);
+        }
+        low.append(lo);
+        high.append(hi);
+      }
+      accessor.insert("min", low);
+      accessor.insert("max", high);
+    }
+    accessors.append(accessor);
+    return accessors.size() - 1;
+  };
+  int components = 0;
+  for (const char* name : {"POSITION", "NORMAL"}) {
+    const std::vector<float> values = accessorValues(quantized, attributes.value(name).toInt(), &components);
+    twinAttributes.insert(name, add(values, components, 5126));
+  }
+  const std::vector<float> indices =
+      accessorValues(quantized, primitive.value("indices").toInt(), &components);
+  const qsizetype indexAccessor = add(indices, 1, 5125);
+  QJsonObject json = quantized.json;
+  json.remove("extensionsUsed");
+  json.remove("extensionsRequired");
+  json.insert("meshes",
+              QJsonArray{QJsonObject{{"primitives", QJsonArray{QJsonObject{{"attributes", twinAttributes},
+                                                                           {"indices", indexAccessor}}}}}});
+  json.insert("accessors", accessors);
+  json.insert("bufferViews", views);
+  json.insert("buffers", QJsonArray{QJsonObject{{"byteLength", bin.size()}}});
+  return glbWithBinary(json, bin);
+}
+
+}  // namespace
+
+// A screw written by a common glTF optimiser with its defaults: positions as
+// unsigned 16-bit integers with a stride of 8, normals as normalized signed
+// bytes with a stride of 4, all in the GLB's binary chunk. It reads as its
+// float twin does, all 944 triangles the file lists, and goes round every
+// mesh format with them.
+TEST(ExportFront, QuantizedScrewReadsLikeItsFloatTwinAndRoundTrips) {
+  TempDir dir;
+  const QString screwPath =
+      QStringLiteral(TVK_SOURCE_DIR "/fuzz/regressions/import_glb/gltf-quantisiert-schraube.glb");
+  const GlbParts screw = glbParts(tvk::test::readAll(screwPath));
+  ASSERT_EQ(screw.json.value("bufferViews").toArray().at(0).toObject().value("byteStride").toInt(), 8);
+  const auto quantized = tvk::io::importShapes(screwPath);
+  const auto twin = tvk::io::importShapes(dir.write("zwilling.glb", floatTwin(screw)));
+  ASSERT_TRUE(quantized.ok) << quantized.error.toStdString();
+  ASSERT_TRUE(twin.ok) << twin.error.toStdString();
+  ASSERT_EQ(quantized.bodies.size(), 1);
+  ASSERT_EQ(twin.bodies.size(), 1);
+  EXPECT_TRUE(quantized.note.isEmpty()) << quantized.note.toStdString();
+  // 2832 indices in the file's own index accessor.
+  EXPECT_EQ(tvk::test::meshTriangles(quantized.bodies[0].shape), 944);
+  EXPECT_EQ(tvk::test::meshTriangles(twin.bodies[0].shape), 944);
+  // The positions are integers, which floats hold exactly: the node's scale
+  // is all that stands between them, so the twins agree far within the
+  // quantization step (the scale, in metres).
+  const double volume = tvk::test::measure(twin.bodies[0].shape).volume;
+  const double area = tvk::test::measure(twin.bodies[0].shape).area;
+  const double step =
+      screw.json.value("nodes").toArray().at(0).toObject().value("scale").toArray().at(0).toDouble() * 1000;
+  EXPECT_GT(volume, 0);
+  // The volume the file's own triangles enclose, as the sum of the signed
+  // tetrahedra they span with the origin (divergence theorem), in mm³.
+  const QJsonObject node = screw.json.value("nodes").toArray().at(0).toObject();
+  int components = 0;
+  const std::vector<float> q = accessorValues(screw, 0, &components);
+  const std::vector<float> corners = accessorValues(screw, 2, &components);
+  const auto point = [&](float index) {
+    gp_XYZ p;
+    for (int k = 0; k < 3; ++k) {
+      const double metres =
+          node.value("scale").toArray().at(k).toDouble() * q[std::size_t(index) * 3 + std::size_t(k)] +
+          node.value("translation").toArray().at(k).toDouble();
+      p.SetCoord(k + 1, metres * 1000);
+    }
+    return p;
+  };
+  double enclosed = 0;
+  for (std::size_t t = 0; t + 2 < corners.size(); t += 3)
+    enclosed += point(corners[t]).Dot(point(corners[t + 1]).Crossed(point(corners[t + 2]))) / 6;
+  EXPECT_NEAR(volume, enclosed, 1e-3 * area * step);
+  // Closed once its seams' twin vertices are joined, so a conversion reports its volume.
+  EXPECT_TRUE(tvk::io::meshFacesClosed(quantized.bodies[0].shape));
+  EXPECT_NEAR(tvk::test::measure(quantized.bodies[0].shape).volume, volume, 1e-3 * area * step);
+  for (const char* name : {"s.stl", "s.obj", "s.glb", "s.gltf"}) {
+    SCOPED_TRACE(name);
+    const auto back = tvk::io::importShapes(
+        exported(dir, name, {{QStringLiteral("Schraube"), quantized.bodies[0].shape, 0.5, 0.5, 0.5}}));
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    ASSERT_EQ(back.bodies.size(), 1);
+    EXPECT_EQ(tvk::test::meshTriangles(back.bodies[0].shape), 944);
+    EXPECT_NEAR(tvk::test::measure(back.bodies[0].shape).volume, volume, 1e-3 * area * step);
   }
 }
 

@@ -40,6 +40,9 @@ struct MeshBounds {
 };
 MeshBounds meshBounds(const TopoDS_Shape& shape);
 
+// Triangles of all the shape's face triangulations.
+qint64 meshTriangles(const TopoDS_Shape& shape);
+
 // An ASCII OBJ cube of the given edge length (file units) as one object named "Wuerfel".
 QByteArray objCube(double edge);
 

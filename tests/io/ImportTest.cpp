@@ -387,6 +387,86 @@ TEST(ImportFront, GltfCountsBeyondTheDataAreRefused) {
   }
 }
 
+// Strides and offsets outside glTF's layout are refused by name before the
+// kernel steps through the data by them; a stride the layout allows reads.
+TEST(ImportFront, GltfStridesAndOffsetsFollowTheLayout) {
+  TempDir dir;
+  const QJsonObject sound = QJsonDocument::fromJson(tvk::test::gltfSquare(0, 0, 0)).object();
+  const auto with = [&](const char* list, int index, const char* key, const QJsonValue& value) {
+    QJsonObject gltf = sound;
+    QJsonArray items = gltf.value(QLatin1String(list)).toArray();
+    QJsonObject item = items.at(index).toObject();
+    item.insert(QLatin1String(key), value);
+    items.replace(index, item);
+    gltf.insert(QLatin1String(list), items);
+    return QJsonDocument(gltf).toJson();
+  };
+  const QString broken = QStringLiteral("Die glTF-Datei ist beschädigt: ");
+  const QString range = QStringLiteral(" ist ungültig (erlaubt sind Vielfache von 4 von 4 bis 252)");
+  struct Case {
+    const char* name;
+    QByteArray file;
+    QString error;  // none: read
+  };
+  const Case cases[] = {
+      {"positions tightly packed, stride given", with("bufferViews", 0, "byteStride", 12), {}},
+      {"stride not a multiple of 4", with("bufferViews", 0, "byteStride", 14),
+       broken + QStringLiteral("der Elementabstand 14 Bytes des Pufferausschnitts 0") + range},
+      {"stride beyond 252", with("bufferViews", 0, "byteStride", 256),
+       broken + QStringLiteral("der Elementabstand 256 Bytes des Pufferausschnitts 0") + range},
+      {"index stride of 2", with("bufferViews", 1, "byteStride", 2),
+       broken + QStringLiteral("der Elementabstand 2 Bytes des Pufferausschnitts 1") + range},
+      {"stride shorter than the element", with("bufferViews", 0, "byteStride", 8),
+       broken + QStringLiteral("die Elemente des Zugriffs 0 sind 12 Bytes lang, stehen aber nur 8 Bytes "
+                               "auseinander")},
+      {"positions off their four-byte grid", with("accessors", 0, "byteOffset", 2),
+       broken + QStringLiteral("der Zugriff 0 beginnt nicht an einer Grenze von 4 Bytes")},
+      {"indices off their two-byte grid", with("accessors", 1, "byteOffset", 1),
+       broken + QStringLiteral("der Zugriff 1 beginnt nicht an einer Grenze von 2 Bytes")},
+      {"sparse positions",
+       with("accessors", 0, "sparse",
+            QJsonObject{{"count", 1},
+                        {"indices", QJsonObject{{"bufferView", 1}, {"componentType", 5123}}},
+                        {"values", QJsonObject{{"bufferView", 0}}}}),
+       QStringLiteral(
+           "Die glTF-Datei enthält dünn besetzte Werte („sparse“, Zugriff 0), die Tarvik nicht lesen kann")},
+  };
+  for (const Case& c : cases) {
+    for (const bool binary : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (binary ? " (GLB)" : ""));
+      const ImportResult r = importShapes(
+          dir.write(binary ? "netz.glb" : "netz.gltf", binary ? tvk::test::glbOf(c.file) : c.file));
+      EXPECT_EQ(r.ok, c.error.isEmpty()) << r.error.toStdString();
+      EXPECT_EQ(r.error.toStdString(), c.error.toStdString());
+      if (r.ok) {
+        ASSERT_EQ(r.bodies.size(), 1);
+        EXPECT_NEAR(extentX(r.bodies[0].shape), 20, 1e-3);
+      }
+    }
+  }
+}
+
+// A file that names no scene is read from its first; when that one lists no
+// nodes, the file is refused by name rather than handed to the kernel's
+// reader, which crashed on it.
+TEST(ImportFront, GltfSceneWithoutNodesIsRefused) {
+  TempDir dir;
+  QJsonObject gltf = QJsonDocument::fromJson(tvk::test::gltfSquare(0, 0, 0)).object();
+  gltf.remove("scene");
+  ImportResult r = importShapes(dir.write("erste.gltf", QJsonDocument(gltf).toJson()));
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.bodies.size(), 1);
+  gltf.insert("scenes", QJsonArray{QJsonObject{{"name", "leer"}}});
+  for (const bool binary : {false, true}) {
+    const QByteArray text = QJsonDocument(gltf).toJson();
+    r = importShapes(dir.write(binary ? "leer.glb" : "leer.gltf", binary ? tvk::test::glbOf(text) : text));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.toStdString(), "Die Szene der glTF-Datei nennt keine Knoten");
+  }
+  r = importShapes(QStringLiteral(TVK_SOURCE_DIR "/fuzz/regressions/import_glb/szene-ohne-knoten.glb"));
+  EXPECT_EQ(r.error.toStdString(), "Die Szene der glTF-Datei nennt keine Knoten");
+}
+
 // A node scale must not fail the import; the body is scaled, and so is the
 // triangulation it carries (stored in blobs and shown in the view).
 TEST(ImportFront, GltfNodeScaleIsAppliedToACopy) {
