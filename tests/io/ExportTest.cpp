@@ -1,22 +1,36 @@
 #include "tests/io/Fixtures.h"
 #include "tests/support/TestSupport.h"
 
+#include "io/BoundedMesh.h"
 #include "io/Export.h"
 #include "io/Import.h"
 #include "io/StepText.h"
 #include "io/ThreeMf.h"
 #include "io/ZipReader.h"
 
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepLib.hxx>
+#include <BRepOffsetAPI_MakePipeShell.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom2d_Line.hxx>
+#include <Geom_CylindricalSurface.hxx>
 #include <OSD.hxx>
 #include <Poly_Triangulation.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Trsf.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Dir2d.hxx>
+#include <gp_Pnt2d.hxx>
 
 #include <QDir>
 #include <QFile>
@@ -215,6 +229,145 @@ TEST(ExportFront, MeshFormatsRoundTrip) {
     EXPECT_NEAR(m.dx(), 10, 1e-3) << name;
     EXPECT_NEAR(m.dz(), 30, 1e-3) << name;
   }
+}
+
+namespace {
+
+// The body the coil feature makes: a circle of the wire's section in the
+// plane through the axis, swept along a helix on the coil's cylinder with the
+// axis as fixed binormal, and closed by its end discs.
+TopoDS_Shape spring(double diameter, double section, double pitch, double turns) {
+  const gp_Ax3 axes(gp::Origin(), gp::DZ(), gp::DX());
+  const Handle(Geom_CylindricalSurface) cylinder = new Geom_CylindricalSurface(axes, diameter / 2);
+  const Handle(Geom2d_Line) line = new Geom2d_Line(gp_Pnt2d(0, 0), gp_Dir2d(2 * M_PI, pitch));
+  TopoDS_Edge helix =
+      BRepBuilderAPI_MakeEdge(line, cylinder, 0.0, turns * std::hypot(2 * M_PI, pitch)).Edge();
+  BRepLib::BuildCurves3d(helix, 1e-6, GeomAbs_C1, 14, 400);
+  const gp_Circ wire(gp_Ax2(gp_Pnt(diameter / 2, 0, 0), gp::DY()), section / 2);
+  BRepOffsetAPI_MakePipeShell pipe(BRepBuilderAPI_MakeWire(helix).Wire());
+  pipe.SetMode(gp::DZ());
+  pipe.Add(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(wire).Edge()).Wire(), Standard_False,
+           Standard_False);
+  pipe.Build();
+  pipe.MakeSolid();
+  return pipe.Shape();
+}
+
+// The volume a binary STL encloses, by the divergence theorem over its
+// facets, read from the file's bytes.
+double stlVolume(const QByteArray& stl) {
+  quint32 count = 0;
+  std::memcpy(&count, stl.constData() + 80, 4);
+  double volume = 0;
+  for (quint32 i = 0; i < count && 84 + 50 * qsizetype(i + 1) <= stl.size(); ++i) {
+    float v[9];
+    std::memcpy(v, stl.constData() + 84 + 50 * qsizetype(i) + 12, sizeof v);
+    const gp_Vec a(v[0], v[1], v[2]), b(v[3], v[4], v[5]), c(v[6], v[7], v[8]);
+    volume += a.Dot(b.Crossed(c)) / 6;
+  }
+  return volume;
+}
+
+// The volume the triangles of a mesh body read back enclose.
+double meshVolume(const TopoDS_Shape& shape) {
+  double volume = 0;
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    TopLoc_Location location;
+    const TopoDS_Face& face = TopoDS::Face(faces.Current());
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
+    if (mesh.IsNull()) continue;
+    const double sign = face.Orientation() == TopAbs_REVERSED ? -1 : 1;
+    for (Standard_Integer t = 1; t <= mesh->NbTriangles(); ++t) {
+      Standard_Integer n[3];
+      mesh->Triangle(t).Get(n[0], n[1], n[2]);
+      const gp_Vec a(mesh->Node(n[0]).Transformed(location.Transformation()).XYZ());
+      const gp_Vec b(mesh->Node(n[1]).Transformed(location.Transformation()).XYZ());
+      const gp_Vec c(mesh->Node(n[2]).Transformed(location.Transformation()).XYZ());
+      volume += sign * a.Dot(b.Crossed(c)) / 6;
+    }
+  }
+  return volume;
+}
+
+}  // namespace
+
+// The mesher, meshing faces in parallel under the meshing budget, failed on
+// the long swept face of a spring on some runs and not on others, and still
+// called the run done: the file held the two end discs alone. Written several
+// times, each time from an unmeshed copy, the spring keeps every face; the
+// volume its STL encloses is the wire's section carried round the coil's
+// axis (Pappus for a section in the plane through the axis: its area times
+// the path of its centre, 2π·D/2 per turn), and so is the GLB's read back.
+TEST(ExportFront, SpringRoundTripKeepsEveryFace) {
+  TempDir dir;
+  const double diameter = 40, section = 3, turns = 20;
+  const TopoDS_Shape body = spring(diameter, section, 5, turns);
+  ASSERT_FALSE(body.IsNull());
+  const double pappus = M_PI * section * section / 4 * 2 * M_PI * (diameter / 2) * turns;
+  std::vector<QByteArray> files;
+  for (int write = 0; write < 3; ++write) {
+    SCOPED_TRACE(write);
+    const TopoDS_Shape copy = BRepBuilderAPI_Copy(body, Standard_True, Standard_False).Shape();
+    files.push_back(tvk::test::readAll(exported(dir, "feder.stl", {{"Feder", copy}})));
+    EXPECT_TRUE(tvk::io::facesWithoutMesh(copy).empty());
+    EXPECT_NEAR(stlVolume(files.back()), pappus, 0.01 * pappus);
+    if (write > 0) EXPECT_EQ(files.back(), files.front());
+    if (write == 0) {
+      // The same triangles, already on the shape, go into the other formats.
+      const auto r = tvk::io::importShapes(exported(dir, "feder.glb", {{"Feder", copy}}));
+      ASSERT_TRUE(r.ok) << r.error.toStdString();
+      ASSERT_EQ(r.bodies.size(), 1);
+      EXPECT_NEAR(meshVolume(r.bodies[0].shape), pappus, 0.01 * pappus);
+    }
+  }
+}
+
+// The kernel's sample hammer lost a different few of its 45 faces on every
+// run, so two conversions of one folder wrote different files. Read afresh
+// and written twice, it gives the same bytes, with every face meshed.
+TEST(ExportFront, HammerRoundTripGivesTheSameFileTwice) {
+  const QString hammer = QStringLiteral("/usr/share/opencascade/data/occ/hammer.brep");
+  if (!QFileInfo::exists(hammer)) GTEST_SKIP() << "the kernel's sample data is not installed";
+  TempDir dir;
+  std::vector<QByteArray> files;
+  for (int write = 0; write < 2; ++write) {
+    const auto r = tvk::io::importShapes(hammer);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_EQ(r.bodies.size(), 1);
+    ASSERT_EQ(tvk::test::measure(r.bodies[0].shape).faces, 45);
+    files.push_back(tvk::test::readAll(exported(dir, "hammer.stl", {{"hammer", r.bodies[0].shape}})));
+    EXPECT_TRUE(tvk::io::facesWithoutMesh(r.bodies[0].shape).empty()) << write;
+  }
+  EXPECT_EQ(files[0].size(), files[1].size());
+  EXPECT_TRUE(files[0] == files[1]);
+}
+
+// A face the mesher cannot mesh whatever it is given (its edges have lost
+// their curves on its surface; the mesher still calls the run done): a closed
+// body is not written open, an open one is written without it, and the face
+// is named with its body.
+TEST(ExportFront, FaceThatCannotBeMeshedIsNamed) {
+  TempDir dir;
+  const TopoDS_Shape cylinder = tvk::test::cylinderWithBareSide();
+  QString error;
+  QStringList notes;
+  EXPECT_FALSE(exportShapes(dir.file("walze.stl"), {{"Walze", cylinder}}, {}, &error, &notes));
+  EXPECT_EQ(error, QStringLiteral(
+                       "Fläche 1 von „Walze“ ließ sich nicht vernetzen – der geschlossene Körper würde offen "
+                       "geschrieben"));
+  EXPECT_FALSE(QFileInfo::exists(dir.file("walze.stl")));
+  EXPECT_TRUE(notes.isEmpty());
+
+  const TopoDS_Shape shell = TopExp_Explorer(cylinder, TopAbs_SHELL).Current();
+  EXPECT_TRUE(exportShapes(dir.file("mantel.stl"), {box("Box", 100), {"Mantel", shell}}, {},
+                           &error, &notes))
+      << error.toStdString();
+  EXPECT_EQ(notes, QStringList{QStringLiteral("Fläche 1 von „Mantel“ ließ sich nicht vernetzen und fehlt in "
+                                              "der Datei")});
+  // The box's twelve triangles and the two discs are there.
+  const QByteArray stl = tvk::test::readAll(dir.file("mantel.stl"));
+  ASSERT_GE(stl.size(), 84);
+  EXPECT_GT(*reinterpret_cast<const quint32*>(stl.constData() + 80), 12u + 2u);
 }
 
 namespace {

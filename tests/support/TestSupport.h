@@ -48,6 +48,11 @@ struct ShapeMeasure {
   double dz() const { return zmax - zmin; }
 };
 
+// A solid cylinder (radius 10, height 20) whose side face, its first face,
+// has edges without curves on that face: the kernel's mesher cannot mesh it,
+// whatever it is given, and still calls its run done.
+TopoDS_Shape cylinderWithBareSide();
+
 // Volume and area by global properties, the bounding box without enlargement,
 // and counts of distinct sub-shapes.
 ShapeMeasure measure(const TopoDS_Shape& shape);
