@@ -40,6 +40,12 @@ constexpr int kEdgeSamples = 16;
 // The kernel's meshes of spheres and tori come out at about four triangles
 // per pair of segments along the two directions.
 constexpr double kTrianglesPerCell = 4.0;
+// Meshing faces in parallel, every thread holds a large face's working set
+// and reserves memory of its own besides; a long swept face took five times
+// the memory per triangle assumed above. A shape whose estimate comes near
+// this share of the budget is meshed on one thread from the start: in
+// parallel its large faces fail under the budget and are meshed again anyway.
+constexpr qint64 kParallelShare = 16;
 
 // Segments per millimetre that a curvature asks for: the chord of a segment
 // of length h on a curvature k deviates by k·h²/8, and turns by k·h.
@@ -240,7 +246,7 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
   IMeshTools_Parameters parameters;
   parameters.Deflection = linearDeflection;
   parameters.Angle = angularDeflection;
-  parameters.InParallel = Standard_True;
+  parameters.InParallel = estimated <= meshTriangleLimit() / kParallelShare;
   QString failure = run(shape, parameters);
   if (!failure.isEmpty()) return failure;
   std::vector<TopoDS_Face> bare = facesWithoutMesh(shape);
@@ -250,10 +256,12 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
   // shape once more on one thread meshes just the faces left bare, exactly as
   // a run without that failure would have: the faces already meshed and the
   // polygons of their edges are kept.
-  parameters.InParallel = Standard_False;
-  failure = run(shape, parameters);
-  if (!failure.isEmpty()) return failure;
-  bare = facesWithoutMesh(shape);
+  if (parameters.InParallel) {
+    parameters.InParallel = Standard_False;
+    failure = run(shape, parameters);
+    if (!failure.isEmpty()) return failure;
+    bare = facesWithoutMesh(shape);
+  }
   // What still fails is meshed face by face, first as it was, then with
   // other parameters: without the surface check that refines curved faces
   // point by point, then coarser as well. The faces around keep their edges'

@@ -173,7 +173,8 @@ TEST(ConvertReport, NamesFacesTheMesherCannotMesh) {
   TempDir dir;
   const TopoDS_Shape cylinder = cylinderWithBareSide();
   ASSERT_TRUE(writeBrep(dir.file(QStringLiteral("walze.brep")), cylinder));
-  ASSERT_TRUE(writeBrep(dir.file(QStringLiteral("mantel.brep")), TopExp_Explorer(cylinder, TopAbs_SHELL).Current()));
+  ASSERT_TRUE(
+      writeBrep(dir.file(QStringLiteral("mantel.brep")), TopExp_Explorer(cylinder, TopAbs_SHELL).Current()));
   const TarvikRun closed =
       runTarvik({QStringLiteral("--convert"), QStringLiteral("walze.brep:walze.stl")}, dir.path());
   EXPECT_EQ(closed.code, 1);
@@ -185,8 +186,9 @@ TEST(ConvertReport, NamesFacesTheMesherCannotMesh) {
   EXPECT_EQ(open.code, 0) << open.err.toStdString();
   const QStringList lines = open.outLines();
   ASSERT_FALSE(lines.isEmpty()) << open.out.toStdString();
-  EXPECT_EQ(lines.back(),
-            QStringLiteral("Hinweis: Fläche 1 von „mantel“ ließ sich nicht vernetzen und fehlt in der Datei"));
+  EXPECT_EQ(
+      lines.back(),
+      QStringLiteral("Hinweis: Fläche 1 von „mantel“ ließ sich nicht vernetzen und fehlt in der Datei"));
   EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("mantel.stl"))));
 }
 

@@ -25,12 +25,12 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Vertex.hxx>
-#include <gp_Pnt.hxx>
-#include <gp_Trsf.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Dir2d.hxx>
+#include <gp_Pnt.hxx>
 #include <gp_Pnt2d.hxx>
+#include <gp_Trsf.hxx>
 
 #include <QDir>
 #include <QFile>
@@ -291,6 +291,28 @@ double meshVolume(const TopoDS_Shape& shape) {
 
 }  // namespace
 
+namespace {
+
+// Writes each body to its own file at the same time, as conversions running
+// side by side do, and gives the files' bytes.
+std::vector<QByteArray> writtenAtOnce(const TempDir& dir, const std::vector<ExportBody>& bodies,
+                                      const char* suffix) {
+  std::vector<QString> errors(bodies.size());
+  const auto path = [&](std::size_t i) { return dir.file(QStringLiteral("%1.%2").arg(i).arg(suffix)); };
+  std::vector<std::thread> writers;
+  for (std::size_t i = 0; i < bodies.size(); ++i)
+    writers.emplace_back([&, i] { exportShapes(path(i), {bodies[i]}, {}, &errors[i]); });
+  for (std::thread& writer : writers) writer.join();
+  std::vector<QByteArray> files;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    EXPECT_TRUE(errors[i].isEmpty()) << errors[i].toStdString();
+    files.push_back(tvk::test::readAll(path(i)));
+  }
+  return files;
+}
+
+}  // namespace
+
 // The mesher, meshing faces in parallel under the meshing budget, failed on
 // the long swept face of a spring on some runs and not on others, and still
 // called the run done: the file held the two end discs alone. Written several
@@ -304,22 +326,20 @@ TEST(ExportFront, SpringRoundTripKeepsEveryFace) {
   const TopoDS_Shape body = spring(diameter, section, 5, turns);
   ASSERT_FALSE(body.IsNull());
   const double pappus = M_PI * section * section / 4 * 2 * M_PI * (diameter / 2) * turns;
-  std::vector<QByteArray> files;
-  for (int write = 0; write < 3; ++write) {
-    SCOPED_TRACE(write);
-    const TopoDS_Shape copy = BRepBuilderAPI_Copy(body, Standard_True, Standard_False).Shape();
-    files.push_back(tvk::test::readAll(exported(dir, "feder.stl", {{"Feder", copy}})));
-    EXPECT_TRUE(tvk::io::facesWithoutMesh(copy).empty());
-    EXPECT_NEAR(stlVolume(files.back()), pappus, 0.01 * pappus);
-    if (write > 0) EXPECT_EQ(files.back(), files.front());
-    if (write == 0) {
-      // The same triangles, already on the shape, go into the other formats.
-      const auto r = tvk::io::importShapes(exported(dir, "feder.glb", {{"Feder", copy}}));
-      ASSERT_TRUE(r.ok) << r.error.toStdString();
-      ASSERT_EQ(r.bodies.size(), 1);
-      EXPECT_NEAR(meshVolume(r.bodies[0].shape), pappus, 0.01 * pappus);
-    }
+  std::vector<ExportBody> copies;
+  for (int write = 0; write < 2; ++write)
+    copies.push_back({"Feder", BRepBuilderAPI_Copy(body, Standard_True, Standard_False).Shape()});
+  const std::vector<QByteArray> files = writtenAtOnce(dir, copies, "stl");
+  for (std::size_t write = 0; write < files.size(); ++write) {
+    EXPECT_TRUE(tvk::io::facesWithoutMesh(copies[write].shape).empty()) << write;
+    EXPECT_NEAR(stlVolume(files[write]), pappus, 0.01 * pappus) << write;
+    EXPECT_TRUE(files[write] == files.front()) << write;
   }
+  // The same triangles, already on the shape, go into the other formats.
+  const auto r = tvk::io::importShapes(exported(dir, "feder.glb", {copies.front()}));
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  ASSERT_EQ(r.bodies.size(), 1);
+  EXPECT_NEAR(meshVolume(r.bodies[0].shape), pappus, 0.01 * pappus);
 }
 
 // The kernel's sample hammer lost a different few of its 45 faces on every
@@ -329,15 +349,16 @@ TEST(ExportFront, HammerRoundTripGivesTheSameFileTwice) {
   const QString hammer = QStringLiteral("/usr/share/opencascade/data/occ/hammer.brep");
   if (!QFileInfo::exists(hammer)) GTEST_SKIP() << "the kernel's sample data is not installed";
   TempDir dir;
-  std::vector<QByteArray> files;
-  for (int write = 0; write < 2; ++write) {
+  std::vector<ExportBody> reads;
+  for (int read = 0; read < 2; ++read) {
     const auto r = tvk::io::importShapes(hammer);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     ASSERT_EQ(r.bodies.size(), 1);
     ASSERT_EQ(tvk::test::measure(r.bodies[0].shape).faces, 45);
-    files.push_back(tvk::test::readAll(exported(dir, "hammer.stl", {{"hammer", r.bodies[0].shape}})));
-    EXPECT_TRUE(tvk::io::facesWithoutMesh(r.bodies[0].shape).empty()) << write;
+    reads.push_back({"hammer", r.bodies[0].shape});
   }
+  const std::vector<QByteArray> files = writtenAtOnce(dir, reads, "stl");
+  for (const ExportBody& read : reads) EXPECT_TRUE(tvk::io::facesWithoutMesh(read.shape).empty());
   EXPECT_EQ(files[0].size(), files[1].size());
   EXPECT_TRUE(files[0] == files[1]);
 }
@@ -359,8 +380,7 @@ TEST(ExportFront, FaceThatCannotBeMeshedIsNamed) {
   EXPECT_TRUE(notes.isEmpty());
 
   const TopoDS_Shape shell = TopExp_Explorer(cylinder, TopAbs_SHELL).Current();
-  EXPECT_TRUE(exportShapes(dir.file("mantel.stl"), {box("Box", 100), {"Mantel", shell}}, {},
-                           &error, &notes))
+  EXPECT_TRUE(exportShapes(dir.file("mantel.stl"), {box("Box", 100), {"Mantel", shell}}, {}, &error, &notes))
       << error.toStdString();
   EXPECT_EQ(notes, QStringList{QStringLiteral("Fläche 1 von „Mantel“ ließ sich nicht vernetzen und fehlt in "
                                               "der Datei")});
