@@ -385,8 +385,18 @@ bool hasFacesToMesh(const TopoDS_Shape& shape) {
   return false;
 }
 
+// A body with a solid or a shell without free edges: written without one of
+// its faces, it would be open.
+bool isClosedBody(const TopoDS_Shape& shape) {
+  if (TopExp_Explorer(shape, TopAbs_SOLID).More()) return true;
+  for (TopExp_Explorer shells(shape, TopAbs_SHELL); shells.More(); shells.Next()) {
+    if (BRep_Tool::IsClosed(shells.Current())) return true;
+  }
+  return false;
+}
+
 // Faces the mesher left bare, whatever it was given, by their number in
-// their body (as the body lists its faces, from 1). A body with a solid would
+// their body (as the body lists its faces, from 1). A closed body would
 // reach the file open: that fails the export. Other bodies are written
 // without those faces, and a note names them.
 bool checkFacesMeshed(Job& job, QStringList* notes) {
@@ -407,7 +417,7 @@ bool checkFacesMeshed(Job& job, QStringList* notes) {
                               ? QStringLiteral("Fläche %1 von „%2“ ließ sich nicht vernetzen")
                               : QStringLiteral("Flächen %1 von „%2“ ließen sich nicht vernetzen");
     const QString text = faces.arg(numbers.join(QStringLiteral(", ")), body.name);
-    if (TopExp_Explorer(body.shape, TopAbs_SOLID).More()) {
+    if (isClosedBody(body.shape)) {
       job.error = text + QStringLiteral(" – der geschlossene Körper würde offen geschrieben");
       return false;
     }

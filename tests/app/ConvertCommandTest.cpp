@@ -6,7 +6,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Pln.hxx>
@@ -173,8 +172,7 @@ TEST(ConvertReport, NamesFacesTheMesherCannotMesh) {
   TempDir dir;
   const TopoDS_Shape cylinder = cylinderWithBareSide();
   ASSERT_TRUE(writeBrep(dir.file(QStringLiteral("walze.brep")), cylinder));
-  ASSERT_TRUE(
-      writeBrep(dir.file(QStringLiteral("mantel.brep")), TopExp_Explorer(cylinder, TopAbs_SHELL).Current()));
+  ASSERT_TRUE(writeBrep(dir.file(QStringLiteral("mantel.brep")), cylinderWithBareSide(true)));
   const TarvikRun closed =
       runTarvik({QStringLiteral("--convert"), QStringLiteral("walze.brep:walze.stl")}, dir.path());
   EXPECT_EQ(closed.code, 1);

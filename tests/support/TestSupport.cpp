@@ -16,6 +16,7 @@
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TopoDS_Shell.hxx>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -85,7 +86,7 @@ static int countOf(const TopoDS_Shape& s, TopAbs_ShapeEnum kind) {
   return map.Extent();
 }
 
-TopoDS_Shape cylinderWithBareSide() {
+TopoDS_Shape cylinderWithBareSide(bool open) {
   const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(10, 20).Shape();
   const TopoDS_Face side = TopoDS::Face(TopExp_Explorer(cylinder, TopAbs_FACE).Current());
   BRep_Builder builder;
@@ -97,7 +98,14 @@ TopoDS_Shape cylinderWithBareSide() {
       builder.UpdateEdge(edge, Handle(Geom2d_Curve)(), side, 1e-7);
     }
   }
-  return cylinder;
+  if (!open) return cylinder;
+  TopoDS_Shell cup;
+  builder.MakeShell(cup);
+  TopExp_Explorer faces(cylinder, TopAbs_FACE);
+  builder.Add(cup, faces.Current());
+  faces.Next();
+  builder.Add(cup, faces.Current());
+  return cup;
 }
 
 ShapeMeasure measure(const TopoDS_Shape& shape) {
