@@ -10,7 +10,9 @@
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Message_ProgressIndicator.hxx>
+#include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
@@ -38,6 +40,12 @@ constexpr int kEdgeSamples = 16;
 // The kernel's meshes of spheres and tori come out at about four triangles
 // per pair of segments along the two directions.
 constexpr double kTrianglesPerCell = 4.0;
+// Meshing faces in parallel, every thread holds a large face's working set
+// and reserves memory of its own besides; a long swept face took five times
+// the memory per triangle assumed above. A shape whose estimate comes near
+// this share of the budget is meshed on one thread from the start: in
+// parallel its large faces fail under the budget and are meshed again anyway.
+constexpr qint64 kParallelShare = 16;
 
 // Segments per millimetre that a curvature asks for: the chord of a segment
 // of length h on a curvature k deviates by k·h²/8, and turns by k·h.
@@ -173,6 +181,20 @@ QString meshTooFineMessage(qint64 estimated) {
       .arg(german.toString(estimated), german.toString(meshTriangleLimit()));
 }
 
+std::vector<TopoDS_Face> facesWithoutMesh(const TopoDS_Shape& shape) {
+  std::vector<TopoDS_Face> bare;
+  TopTools_MapOfShape seen;
+  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(it.Current());
+    if (!seen.Add(face.Located(TopLoc_Location()))) continue;
+    TopLoc_Location location;
+    if (BRep_Tool::Surface(face, location).IsNull()) continue;  // a mesh face keeps what it holds
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
+    if (mesh.IsNull() || mesh->NbTriangles() == 0) bare.push_back(face);
+  }
+  return bare;
+}
+
 QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, double angularDeflection,
                          const ProgressCallback& progress, const std::function<bool()>& cancelled) {
   if (shape.IsNull()) return {};
@@ -194,33 +216,68 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
                           if (cancelled && cancelled()) stopped = true;
                           return bool(stopped);
                         });
-  bool done = false;
-  QString failure;
-  try {
-    const KernelRead outcome = runKernelTask(
-        kMeshBudget,
-        [&] {
-          IMeshTools_Parameters parameters;
-          parameters.Deflection = linearDeflection;
-          parameters.Angle = angularDeflection;
-          parameters.InParallel = Standard_True;
-          const BRepMesh_IncrementalMesh mesher(shape, parameters, bridge->Start());
-          done = mesher.IsDone();
-        },
-        [&] {
-          const int value = percent;
-          if (!progress || value < 0 || value == shown) return;
-          shown = value;
-          progress(value, QString());
-        });
-    if (outcome == KernelRead::OverBudget) return meshTooFineMessage(estimated);
-    if (outcome != KernelRead::Done) failure = QStringLiteral("Vernetzung fehlgeschlagen");
-  } catch (const Standard_Failure& error) {
-    failure = QStringLiteral("Vernetzung fehlgeschlagen: %1").arg(failureText(error));
-  }
-  if (stopped) return QStringLiteral("Vernetzung abgebrochen");
+  // One run of the mesher on the target under the budget; empty, or why the
+  // run as a whole failed. A face it fails on it leaves bare and still
+  // reports success.
+  const auto run = [&](const TopoDS_Shape& target, const IMeshTools_Parameters& parameters) -> QString {
+    bool done = false;
+    try {
+      const KernelRead outcome = runKernelTask(
+          kMeshBudget,
+          [&] {
+            const BRepMesh_IncrementalMesh mesher(target, parameters, bridge->Start());
+            done = mesher.IsDone();
+          },
+          [&] {
+            const int value = percent;
+            if (!progress || value < 0 || value == shown) return;
+            shown = value;
+            progress(value, QString());
+          });
+      if (outcome == KernelRead::OverBudget) return meshTooFineMessage(estimated);
+      if (outcome != KernelRead::Done) return QStringLiteral("Vernetzung fehlgeschlagen");
+    } catch (const Standard_Failure& error) {
+      return QStringLiteral("Vernetzung fehlgeschlagen: %1").arg(failureText(error));
+    }
+    if (stopped) return QStringLiteral("Vernetzung abgebrochen");
+    if (!done) return QStringLiteral("Vernetzung fehlgeschlagen");
+    return {};
+  };
+  IMeshTools_Parameters parameters;
+  parameters.Deflection = linearDeflection;
+  parameters.Angle = angularDeflection;
+  parameters.InParallel = estimated <= meshTriangleLimit() / kParallelShare;
+  QString failure = run(shape, parameters);
   if (!failure.isEmpty()) return failure;
-  if (!done) return QStringLiteral("Vernetzung fehlgeschlagen");
+  std::vector<TopoDS_Face> bare = facesWithoutMesh(shape);
+  if (bare.empty()) return {};
+  // The parallel mesher's threads each reserve memory of their own, so under
+  // the budget a large face fails on one run and not on the next. The whole
+  // shape once more on one thread meshes just the faces left bare, exactly as
+  // a run without that failure would have: the faces already meshed and the
+  // polygons of their edges are kept.
+  if (parameters.InParallel) {
+    parameters.InParallel = Standard_False;
+    failure = run(shape, parameters);
+    if (!failure.isEmpty()) return failure;
+    bare = facesWithoutMesh(shape);
+  }
+  // What still fails is meshed face by face, first as it was, then with
+  // other parameters: without the surface check that refines curved faces
+  // point by point, then coarser as well. The faces around keep their edges'
+  // polygons, so the face still meets them.
+  IMeshTools_Parameters plain = parameters;
+  plain.ControlSurfaceDeflection = Standard_False;
+  IMeshTools_Parameters coarser = plain;
+  coarser.Deflection = 4 * linearDeflection;
+  coarser.Angle = std::max(angularDeflection, 0.5);
+  for (const TopoDS_Face& face : bare) {
+    for (const IMeshTools_Parameters* attempt : {&parameters, &plain, &coarser}) {
+      failure = run(face, *attempt);
+      if (stopped) return failure;
+      if (failure.isEmpty() && facesWithoutMesh(face).empty()) break;
+    }
+  }
   return {};
 }
 

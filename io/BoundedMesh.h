@@ -13,6 +13,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include <functional>
+#include <vector>
 
 namespace tvk::io {
 
@@ -37,12 +38,20 @@ qint64 estimatedCurvedFaceTriangles(const TopoDS_Face& face, double linearDeflec
 QString meshTooFineMessage(qint64 estimated);
 
 // Meshes the shape as the kernel's incremental mesher does (absolute
-// deflection, faces in parallel) on the kernel thread, within meshBudget. The
+// deflection, faces in parallel unless the shape's estimate takes a large
+// share of the budget) on the kernel thread, within meshBudget. The
 // caller's thread hears of progress; cancelled is asked on the kernel's
-// threads, between its steps. Returns an empty text, or the German reason the
-// shape was not meshed (too fine, stopped, out of memory, a kernel failure);
-// then faces may be left with or without a mesh.
+// threads, between its steps. The mesher leaves a face it fails on bare and
+// calls the run done; such faces are meshed again, the whole shape on one
+// thread, then face by face with other parameters. Returns an empty text, or
+// the German reason the shape was not meshed (too fine, stopped, out of
+// memory, a kernel failure); then faces may be left with or without a mesh.
+// Faces no attempt could mesh are left bare: facesWithoutMesh tells them.
 QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, double angularDeflection,
                          const ProgressCallback& progress = {}, const std::function<bool()>& cancelled = {});
+
+// The faces of the shape with a surface but without triangles, each
+// geometry once, in the order the shape lists them.
+std::vector<TopoDS_Face> facesWithoutMesh(const TopoDS_Shape& shape);
 
 }  // namespace tvk::io

@@ -385,7 +385,48 @@ bool hasFacesToMesh(const TopoDS_Shape& shape) {
   return false;
 }
 
-bool writeFile(Job& job) {
+// A body with a solid or a shell without free edges: written without one of
+// its faces, it would be open.
+bool isClosedBody(const TopoDS_Shape& shape) {
+  if (TopExp_Explorer(shape, TopAbs_SOLID).More()) return true;
+  for (TopExp_Explorer shells(shape, TopAbs_SHELL); shells.More(); shells.Next()) {
+    if (BRep_Tool::IsClosed(shells.Current())) return true;
+  }
+  return false;
+}
+
+// Faces the mesher left bare, whatever it was given, by their number in
+// their body (as the body lists its faces, from 1). A closed body would
+// reach the file open: that fails the export. Other bodies are written
+// without those faces, and a note names them.
+bool checkFacesMeshed(Job& job, QStringList* notes) {
+  for (const ExportBody& body : job.bodies) {
+    const std::vector<TopoDS_Face> bare = facesWithoutMesh(body.shape);
+    if (bare.empty()) continue;
+    QStringList numbers;
+    int number = 0;
+    TopTools_MapOfShape listed;
+    for (TopExp_Explorer faces(body.shape, TopAbs_FACE); faces.More(); faces.Next()) {
+      ++number;
+      const TopoDS_Face& face = TopoDS::Face(faces.Current());
+      const bool isBare = std::any_of(bare.begin(), bare.end(),
+                                      [&](const TopoDS_Face& b) { return b.TShape() == face.TShape(); });
+      if (isBare && listed.Add(face.Located(TopLoc_Location()))) numbers.append(QString::number(number));
+    }
+    const QString faces = numbers.size() == 1
+                              ? QStringLiteral("Fläche %1 von „%2“ ließ sich nicht vernetzen")
+                              : QStringLiteral("Flächen %1 von „%2“ ließen sich nicht vernetzen");
+    const QString text = faces.arg(numbers.join(QStringLiteral(", ")), body.name);
+    if (isClosedBody(body.shape)) {
+      job.error = text + QStringLiteral(" – der geschlossene Körper würde offen geschrieben");
+      return false;
+    }
+    if (notes) notes->append(text + QStringLiteral(" und fehlt in der Datei"));
+  }
+  return true;
+}
+
+bool writeFile(Job& job, QStringList* notes) {
   const TopoDS_Compound compound = compoundOf(job.bodies);
   if (!allPointsFinite(compound)) {
     job.error = QStringLiteral("Das Modell enthält Koordinaten, die keine endlichen Zahlen sind");
@@ -400,7 +441,7 @@ bool writeFile(Job& job) {
     }
     job.error = meshWithinBudget(compound, job.options.linearDeflection, job.options.angularDeflection,
                                  job.options.progress, job.options.cancelled);
-    if (!job.error.isEmpty()) return false;
+    if (!job.error.isEmpty() || !checkFacesMeshed(job, notes)) return false;
   }
   if (isOneOf(job.suffix, {"brep", "brp"})) {
     return writeStaged(job, "BREP-Datei konnte nicht geschrieben werden", [&](const QByteArray& file) {
@@ -430,7 +471,7 @@ QString exportFilter() {
 }
 
 bool exportShapes(const QString& path, const QList<ExportBody>& bodies, const ExportOptions& options,
-                  QString* error) {
+                  QString* error, QStringList* notes) {
   Job job{path, QFileInfo(path).suffix().toLower(), bodies, options, {}, {}};
   bool written = false;
   if (bodies.isEmpty()) {
@@ -445,7 +486,7 @@ bool exportShapes(const QString& path, const QList<ExportBody>& bodies, const Ex
     std::unique_lock<std::mutex> stepLock(stepParameters(), std::defer_lock);
     if (isOneOf(job.suffix, {"step", "stp"})) stepLock.lock();
     try {
-      written = guarded([&] { return writeFile(job); });
+      written = guarded([&] { return writeFile(job, notes); });
     } catch (const Standard_Failure& failure) {
       job.error = QStringLiteral("Export fehlgeschlagen: %1").arg(failureText(failure));
     }

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <TopoDS_Shape.hxx>
 
@@ -41,8 +42,10 @@ QString exportFilter();
 // whole file (and its companion files) was written. The mesh formats are
 // meshed within the meshing budget: a quality too fine for the bodies is
 // refused before meshing. On failure returns false and, when error is given,
-// a German message.
+// a German message. A face that no attempt could mesh fails the export when
+// its body is closed; otherwise the file is written without it and notes,
+// when given, get a German line naming it and its body.
 bool exportShapes(const QString& path, const QList<ExportBody>& bodies, const ExportOptions& options = {},
-                  QString* error = nullptr);
+                  QString* error = nullptr, QStringList* notes = nullptr);
 
 }  // namespace tvk::io

@@ -177,7 +177,8 @@ int runConvertCommand(const QString& value) {
     bodies.append(body);
   }
   QString error;
-  if (!io::exportShapes(output, bodies, conversionOptions(), &error)) {
+  QStringList notes;
+  if (!io::exportShapes(output, bodies, conversionOptions(), &error, &notes)) {
     // The conversion's mesh quality is fixed: the advice the window gives
     // is of no use here, what can be done instead is.
     const QString coarser = QStringLiteral("bitte eine gröbere Netzqualität wählen");
@@ -193,6 +194,7 @@ int runConvertCommand(const QString& value) {
       QStringLiteral("%1: %2 Körper → %3").arg(result.format, QString::number(result.bodies.size()), output));
   printLines(bodyLines(result.bodies));
   if (!result.note.isEmpty()) printLine(QStringLiteral("Hinweis: ") + result.note);
+  for (const QString& note : notes) printLine(QStringLiteral("Hinweis: ") + note);
   return 0;
 }
 

@@ -166,6 +166,30 @@ TEST(ConvertReport, ListsEveryInstanceWithItsPartsMeasures) {
                          line.arg("A2").arg(200), line.arg("B").arg(300), line.arg("A3").arg(200)}));
 }
 
+// A face the mesher cannot mesh is named, with its body, in a note when the
+// body is open; a closed body with it is not written at all.
+TEST(ConvertReport, NamesFacesTheMesherCannotMesh) {
+  TempDir dir;
+  const TopoDS_Shape cylinder = cylinderWithBareSide();
+  ASSERT_TRUE(writeBrep(dir.file(QStringLiteral("walze.brep")), cylinder));
+  ASSERT_TRUE(writeBrep(dir.file(QStringLiteral("mantel.brep")), cylinderWithBareSide(true)));
+  const TarvikRun closed =
+      runTarvik({QStringLiteral("--convert"), QStringLiteral("walze.brep:walze.stl")}, dir.path());
+  EXPECT_EQ(closed.code, 1);
+  EXPECT_EQ(closed.err, QStringLiteral("Fehler: Fläche 1 von „walze“ ließ sich nicht vernetzen – der "
+                                       "geschlossene Körper würde offen geschrieben\n"));
+  EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("walze.stl"))));
+  const TarvikRun open =
+      runTarvik({QStringLiteral("--convert"), QStringLiteral("mantel.brep:mantel.stl")}, dir.path());
+  EXPECT_EQ(open.code, 0) << open.err.toStdString();
+  const QStringList lines = open.outLines();
+  ASSERT_FALSE(lines.isEmpty()) << open.out.toStdString();
+  EXPECT_EQ(
+      lines.back(),
+      QStringLiteral("Hinweis: Fläche 1 von „mantel“ ließ sich nicht vernetzen und fehlt in der Datei"));
+  EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("mantel.stl"))));
+}
+
 struct FailureCase {
   const char* label;
   const char* value;

@@ -1,6 +1,7 @@
 #include "tests/io/Fixtures.h"
 #include "tests/support/TestSupport.h"
 
+#include "io/BoundedMesh.h"
 #include "io/Export.h"
 #include "io/Import.h"
 #include "io/MeshFaces.h"
@@ -8,10 +9,16 @@
 #include "io/ThreeMf.h"
 #include "io/ZipReader.h"
 
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepLib.hxx>
+#include <BRepOffsetAPI_MakePipeShell.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom2d_Line.hxx>
+#include <Geom_CylindricalSurface.hxx>
 #include <OSD.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
@@ -19,7 +26,11 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Vertex.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Dir2d.hxx>
 #include <gp_Pnt.hxx>
+#include <gp_Pnt2d.hxx>
 #include <gp_Trsf.hxx>
 
 #include <QDir>
@@ -220,6 +231,167 @@ TEST(ExportFront, MeshFormatsRoundTrip) {
     EXPECT_NEAR(m.dx(), 10, 1e-3) << name;
     EXPECT_NEAR(m.dz(), 30, 1e-3) << name;
   }
+}
+
+namespace {
+
+// The body the coil feature makes: a circle of the wire's section in the
+// plane through the axis, swept along a helix on the coil's cylinder with the
+// axis as fixed binormal, and closed by its end discs.
+TopoDS_Shape spring(double diameter, double section, double pitch, double turns) {
+  const gp_Ax3 axes(gp::Origin(), gp::DZ(), gp::DX());
+  const Handle(Geom_CylindricalSurface) cylinder = new Geom_CylindricalSurface(axes, diameter / 2);
+  const Handle(Geom2d_Line) line = new Geom2d_Line(gp_Pnt2d(0, 0), gp_Dir2d(2 * M_PI, pitch));
+  TopoDS_Edge helix =
+      BRepBuilderAPI_MakeEdge(line, cylinder, 0.0, turns * std::hypot(2 * M_PI, pitch)).Edge();
+  BRepLib::BuildCurves3d(helix, 1e-6, GeomAbs_C1, 14, 400);
+  const gp_Circ wire(gp_Ax2(gp_Pnt(diameter / 2, 0, 0), gp::DY()), section / 2);
+  BRepOffsetAPI_MakePipeShell pipe(BRepBuilderAPI_MakeWire(helix).Wire());
+  pipe.SetMode(gp::DZ());
+  pipe.Add(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(wire).Edge()).Wire(), Standard_False,
+           Standard_False);
+  pipe.Build();
+  pipe.MakeSolid();
+  return pipe.Shape();
+}
+
+// The volume a binary STL encloses, by the divergence theorem over its
+// facets, read from the file's bytes.
+double stlVolume(const QByteArray& stl) {
+  quint32 count = 0;
+  std::memcpy(&count, stl.constData() + 80, 4);
+  double volume = 0;
+  for (quint32 i = 0; i < count && 84 + 50 * qsizetype(i + 1) <= stl.size(); ++i) {
+    float v[9];
+    std::memcpy(v, stl.constData() + 84 + 50 * qsizetype(i) + 12, sizeof v);
+    const gp_Vec a(v[0], v[1], v[2]), b(v[3], v[4], v[5]), c(v[6], v[7], v[8]);
+    volume += a.Dot(b.Crossed(c)) / 6;
+  }
+  return volume;
+}
+
+// The volume the triangles of a mesh body read back enclose.
+double meshVolume(const TopoDS_Shape& shape) {
+  double volume = 0;
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    TopLoc_Location location;
+    const TopoDS_Face& face = TopoDS::Face(faces.Current());
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
+    if (mesh.IsNull()) continue;
+    const double sign = face.Orientation() == TopAbs_REVERSED ? -1 : 1;
+    for (Standard_Integer t = 1; t <= mesh->NbTriangles(); ++t) {
+      Standard_Integer n[3];
+      mesh->Triangle(t).Get(n[0], n[1], n[2]);
+      const gp_Vec a(mesh->Node(n[0]).Transformed(location.Transformation()).XYZ());
+      const gp_Vec b(mesh->Node(n[1]).Transformed(location.Transformation()).XYZ());
+      const gp_Vec c(mesh->Node(n[2]).Transformed(location.Transformation()).XYZ());
+      volume += sign * a.Dot(b.Crossed(c)) / 6;
+    }
+  }
+  return volume;
+}
+
+}  // namespace
+
+namespace {
+
+// Writes each body to its own file at the same time, as conversions running
+// side by side do, and gives the files' bytes.
+std::vector<QByteArray> writtenAtOnce(const TempDir& dir, const std::vector<ExportBody>& bodies,
+                                      const char* suffix) {
+  std::vector<QString> errors(bodies.size());
+  const auto path = [&](std::size_t i) { return dir.file(QStringLiteral("%1.%2").arg(i).arg(suffix)); };
+  std::vector<std::thread> writers;
+  for (std::size_t i = 0; i < bodies.size(); ++i)
+    writers.emplace_back([&, i] { exportShapes(path(i), {bodies[i]}, {}, &errors[i]); });
+  for (std::thread& writer : writers) writer.join();
+  std::vector<QByteArray> files;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    EXPECT_TRUE(errors[i].isEmpty()) << errors[i].toStdString();
+    files.push_back(tvk::test::readAll(path(i)));
+  }
+  return files;
+}
+
+}  // namespace
+
+// The mesher, meshing faces in parallel under the meshing budget, failed on
+// the long swept face of a spring on some runs and not on others, and still
+// called the run done: the file held the two end discs alone. Written several
+// times, each time from an unmeshed copy, the spring keeps every face; the
+// volume its STL encloses is the wire's section carried round the coil's
+// axis (Pappus for a section in the plane through the axis: its area times
+// the path of its centre, 2π·D/2 per turn), and so is the GLB's read back.
+TEST(ExportFront, SpringRoundTripKeepsEveryFace) {
+  TempDir dir;
+  const double diameter = 40, section = 3, turns = 20;
+  const TopoDS_Shape body = spring(diameter, section, 5, turns);
+  ASSERT_FALSE(body.IsNull());
+  const double pappus = M_PI * section * section / 4 * 2 * M_PI * (diameter / 2) * turns;
+  std::vector<ExportBody> copies;
+  for (int write = 0; write < 2; ++write)
+    copies.push_back({"Feder", BRepBuilderAPI_Copy(body, Standard_True, Standard_False).Shape()});
+  const std::vector<QByteArray> files = writtenAtOnce(dir, copies, "stl");
+  for (std::size_t write = 0; write < files.size(); ++write) {
+    EXPECT_TRUE(tvk::io::facesWithoutMesh(copies[write].shape).empty()) << write;
+    EXPECT_NEAR(stlVolume(files[write]), pappus, 0.01 * pappus) << write;
+    EXPECT_TRUE(files[write] == files.front()) << write;
+  }
+  // The same triangles, already on the shape, go into the other formats.
+  const auto r = tvk::io::importShapes(exported(dir, "feder.glb", {copies.front()}));
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  ASSERT_EQ(r.bodies.size(), 1);
+  EXPECT_NEAR(meshVolume(r.bodies[0].shape), pappus, 0.01 * pappus);
+}
+
+// The kernel's sample hammer lost a different few of its 45 faces on every
+// run, so two conversions of one folder wrote different files. Read afresh
+// and written twice, it gives the same bytes, with every face meshed. Its
+// 950 000 triangles take a minute or more on one thread each: run it on
+// purpose (--gtest_also_run_disabled_tests) after a change to the meshing.
+TEST(ExportFront, DISABLED_HammerRoundTripGivesTheSameFileTwice) {
+  const QString hammer = QStringLiteral("/usr/share/opencascade/data/occ/hammer.brep");
+  if (!QFileInfo::exists(hammer)) GTEST_SKIP() << "the kernel's sample data is not installed";
+  TempDir dir;
+  std::vector<ExportBody> reads;
+  for (int read = 0; read < 2; ++read) {
+    const auto r = tvk::io::importShapes(hammer);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_EQ(r.bodies.size(), 1);
+    ASSERT_EQ(tvk::test::measure(r.bodies[0].shape).faces, 45);
+    reads.push_back({"hammer", r.bodies[0].shape});
+  }
+  const std::vector<QByteArray> files = writtenAtOnce(dir, reads, "stl");
+  for (const ExportBody& read : reads) EXPECT_TRUE(tvk::io::facesWithoutMesh(read.shape).empty());
+  EXPECT_EQ(files[0].size(), files[1].size());
+  EXPECT_TRUE(files[0] == files[1]);
+}
+
+// A face the mesher cannot mesh whatever it is given (its edges have lost
+// their curves on its surface; the mesher still calls the run done): a closed
+// body is not written open, an open one is written without it, and the face
+// is named with its body.
+TEST(ExportFront, FaceThatCannotBeMeshedIsNamed) {
+  TempDir dir;
+  const TopoDS_Shape cylinder = tvk::test::cylinderWithBareSide();
+  QString error;
+  QStringList notes;
+  EXPECT_FALSE(exportShapes(dir.file("walze.stl"), {{"Walze", cylinder}}, {}, &error, &notes));
+  EXPECT_EQ(error, QStringLiteral(
+                       "Fläche 1 von „Walze“ ließ sich nicht vernetzen – der geschlossene Körper würde offen "
+                       "geschrieben"));
+  EXPECT_FALSE(QFileInfo::exists(dir.file("walze.stl")));
+  EXPECT_TRUE(notes.isEmpty());
+
+  const TopoDS_Shape shell = tvk::test::cylinderWithBareSide(true);
+  EXPECT_TRUE(exportShapes(dir.file("mantel.stl"), {box("Box", 100), {"Mantel", shell}}, {}, &error, &notes))
+      << error.toStdString();
+  EXPECT_EQ(notes, QStringList{QStringLiteral("Fläche 1 von „Mantel“ ließ sich nicht vernetzen und fehlt in "
+                                              "der Datei")});
+  // The box's twelve triangles and the disc's are there.
+  const QByteArray stl = tvk::test::readAll(dir.file("mantel.stl"));
+  ASSERT_GE(stl.size(), 84);
+  EXPECT_GT(*reinterpret_cast<const quint32*>(stl.constData() + 80), 12u + 1u);
 }
 
 namespace {

@@ -3,11 +3,20 @@
 #include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <Geom2d_Curve.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TopoDS_Shell.hxx>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -75,6 +84,28 @@ static int countOf(const TopoDS_Shape& s, TopAbs_ShapeEnum kind) {
   TopTools_IndexedMapOfShape map;
   TopExp::MapShapes(s, kind, map);
   return map.Extent();
+}
+
+TopoDS_Shape cylinderWithBareSide(bool open) {
+  const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(10, 20).Shape();
+  const TopoDS_Face side = TopoDS::Face(TopExp_Explorer(cylinder, TopAbs_FACE).Current());
+  BRep_Builder builder;
+  for (TopExp_Explorer it(side, TopAbs_EDGE); it.More(); it.Next()) {
+    const TopoDS_Edge& edge = TopoDS::Edge(it.Current());
+    if (BRep_Tool::IsClosed(edge, side)) {
+      builder.UpdateEdge(edge, Handle(Geom2d_Curve)(), Handle(Geom2d_Curve)(), side, 1e-7);
+    } else {
+      builder.UpdateEdge(edge, Handle(Geom2d_Curve)(), side, 1e-7);
+    }
+  }
+  if (!open) return cylinder;
+  TopoDS_Shell cup;
+  builder.MakeShell(cup);
+  TopExp_Explorer faces(cylinder, TopAbs_FACE);
+  builder.Add(cup, faces.Current());
+  faces.Next();
+  builder.Add(cup, faces.Current());
+  return cup;
 }
 
 ShapeMeasure measure(const TopoDS_Shape& shape) {

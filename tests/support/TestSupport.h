@@ -48,6 +48,12 @@ struct ShapeMeasure {
   double dz() const { return zmax - zmin; }
 };
 
+// A solid cylinder (radius 10, height 20) whose side face, its first face,
+// has edges without curves on that face: the kernel's mesher cannot mesh it,
+// whatever it is given, and still calls its run done. Open: a shell of that
+// side face and one end disc alone.
+TopoDS_Shape cylinderWithBareSide(bool open = false);
+
 // Volume and area by global properties, the bounding box without enlargement,
 // and counts of distinct sub-shapes.
 ShapeMeasure measure(const TopoDS_Shape& shape);
