@@ -1,44 +1,29 @@
 #include "io/AtomicFile.h"
 
+#include "io/OwnedTemporary.h"
 #include "io/WriteFailure.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
-#include <array>
 #include <cerrno>
-#include <csignal>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <system_error>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace tvk::io {
 
 namespace {
-
-QString replacedPath(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.isSymLink()) return path;
-  const QString target = info.canonicalFilePath();
-  return target.isEmpty() ? path : target;
-}
-
-QString randomSuffix() {
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  QString suffix;
-  for (int i = 0; i < 6; ++i)
-    suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
-  return suffix;
-}
 
 int syncToDisk(int handle) {
 #if defined(Q_OS_WIN)
@@ -70,58 +55,88 @@ std::filesystem::path nativePath(const QString& path) {
 }
 
 #if !defined(Q_OS_WIN)
-// A closed terminal, Ctrl-C or a plain `kill` between two renames would leave
-// a mix of old and new files; these signals wait until the last rename and
-// then take their usual course. A SIGKILL or a power cut cannot be held off:
-// against those the window stays as short as the renames themselves.
-class TerminationHeld {
- public:
-  TerminationHeld() : lock_(mutex()) {
-    held_ = 0;
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-      struct sigaction hold {};
-      hold.sa_handler = &note;
-      sigemptyset(&hold.sa_mask);
-      ::sigaction(kSignals[i], &hold, &previous_[i]);
-    }
+// The name a dangling link (or a chain of links) points to: the file is made there.
+QString danglingLinkEnd(const QString& path) {
+  QString at = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    const QFileInfo link(at);
+    if (!link.isSymLink()) return at;
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(QFile::encodeName(at).constData(), target.data(), target.size());
+    if (length <= 0 || length >= target.size()) return at;
+    target.truncate(length);
+    at = QDir(link.absolutePath()).absoluteFilePath(QFile::decodeName(target));
   }
-  ~TerminationHeld() {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
-    // With the earlier disposition back: the default ends the process, an
-    // ignored signal (nohup) stays ignored, a handler of the program runs.
-    if (const int number = held_) ::raise(number);
-  }
-  TerminationHeld(const TerminationHeld&) = delete;
-  TerminationHeld& operator=(const TerminationHeld&) = delete;
-
- private:
-  static constexpr std::array<int, 4> kSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-  static void note(int number) { held_ = number; }
-  // The dispositions are the process's: two sets written by two threads at
-  // once must not restore each other's.
-  static std::mutex& mutex() {
-    static std::mutex shared;
-    return shared;
-  }
-  static inline volatile std::sig_atomic_t held_ = 0;
-  std::lock_guard<std::mutex> lock_;
-  std::array<struct sigaction, kSignals.size()> previous_{};
-};
-#else
-struct TerminationHeld {};
+  return at;
+}
 #endif
 
 }  // namespace
 
-AtomicFile::AtomicFile(const QString& path) : path_(replacedPath(path)) {}
+OutputTarget outputTarget(const QString& path) {
+  OutputTarget target;
+  target.path = path;
+#if defined(Q_OS_WIN)
+  const QFileInfo info(path);
+  if (info.isSymLink() && !info.canonicalFilePath().isEmpty()) target.path = info.canonicalFilePath();
+  if (info.isDir()) target.kind = OutputTarget::Kind::Folder;
+  else if (info.isFile()) target.kind = OutputTarget::Kind::File;
+#else
+  const QByteArray native = QFile::encodeName(path);
+  struct stat status {};
+  if (::stat(native.constData(), &status) != 0) {
+    if (errno == ENOENT) target.path = danglingLinkEnd(path);
+    return target;
+  }
+  if (S_ISREG(status.st_mode)) {
+    target.kind = OutputTarget::Kind::File;
+    target.mode = int(status.st_mode & 07777);
+    // The file a link names (also /dev/stdout redirected into a file) is replaced in its own folder.
+    if (QFileInfo(path).isSymLink()) {
+      if (char* real = ::realpath(native.constData(), nullptr)) {
+        target.path = QFile::decodeName(real);
+        std::free(real);
+      }
+    }
+  } else if (S_ISDIR(status.st_mode)) {
+    target.kind = OutputTarget::Kind::Folder;
+  } else if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) {
+    target.kind = OutputTarget::Kind::Stream;
+  } else {
+    target.kind = OutputTarget::Kind::Other;
+  }
+  target.mode = int(status.st_mode & 07777);
+#endif
+  return target;
+}
+
+QString notAFileRefusal(const OutputTarget& target, const QString& given) {
+  if (target.kind != OutputTarget::Kind::Stream && target.kind != OutputTarget::Kind::Other) return {};
+  QString what = QStringLiteral("ein Socket");
+#if !defined(Q_OS_WIN)
+  struct stat status {};
+  if (::stat(QFile::encodeName(target.path).constData(), &status) == 0) {
+    if (S_ISFIFO(status.st_mode)) what = QStringLiteral("eine benannte Pipe");
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) what = QStringLiteral("ein Gerät");
+  }
+#endif
+  return QStringLiteral("„%1“ ist keine gewöhnliche Datei, sondern %2, und wird nicht ersetzt")
+      .arg(QDir::toNativeSeparators(given), what);
+}
+
+AtomicFile::AtomicFile(const QString& path, SpecialTargets specials) : given_(path), specials_(specials) {}
 
 AtomicFile::~AtomicFile() {
   discard();
 }
 
+QString AtomicFile::temporaryPath() const {
+  return temporary_ ? temporary_->path() : QString();
+}
+
 bool AtomicFile::fail(QString* error, int code) {
   if (error) {
-    *error = writeFailureCause(code, path_, written_);
+    *error = writeFailureCause(code, target_.path, written_);
     // The system's own text where nothing tells a cause of ours.
     if (error->isEmpty()) *error = file_.errorString();
   }
@@ -131,17 +146,36 @@ bool AtomicFile::fail(QString* error, int code) {
 
 bool AtomicFile::open(QString* error) {
   discard();
-  const QFileInfo target(path_);
-  const QDir folder = target.absoluteDir();
-  // A name taken by another writer's temporary is tried again with another.
-  for (int attempt = 0; attempt < 16 && !file_.isOpen(); ++attempt) {
-    file_.setFileName(folder.filePath(QStringLiteral(".%1.%2").arg(target.fileName(), randomSuffix())));
-    errno = 0;
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly) && errno != EEXIST) return fail(error, errno);
+  target_ = outputTarget(given_);
+  const QString refusal = notAFileRefusal(target_, given_);
+#if !defined(Q_OS_WIN)
+  if (target_.kind == OutputTarget::Kind::Stream && specials_ == SpecialTargets::WrittenInto) {
+    // A pipe nobody reads would block the writer for good; it says so instead.
+    const int fd = ::open(QFile::encodeName(target_.path).constData(),
+                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENXIO) {
+      if (error)
+        *error = QStringLiteral("aus der Pipe „%1“ liest niemand").arg(QDir::toNativeSeparators(given_));
+      return false;
+    }
+    if (fd < 0) return fail(error, errno);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    stream_ = true;
+    return true;
   }
-  if (!file_.isOpen()) return fail(error, EEXIST);
-  temporary_ = file_.fileName();
-  if (target.exists()) file_.setPermissions(target.permissions());
+#endif
+  if (!refusal.isEmpty()) {
+    if (error) *error = refusal;
+    return false;
+  }
+  const QFileInfo target(target_.path);
+  int code = 0;
+  temporary_ = OwnedTemporary::create(OwnedTemporary::Kind::File, target.absolutePath(), target.fileName(), &code);
+  if (!temporary_) return fail(error, code);
+  errno = 0;
+  if (!file_.open(temporary_->handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+    return fail(error, errno);
   return true;
 }
 
@@ -154,40 +188,57 @@ bool AtomicFile::write(const QByteArray& bytes, QString* error) {
 
 bool AtomicFile::finish(QString* error) {
   if (finished_) return true;
-  if (temporary_.isEmpty()) return fail(error, ENOENT);
+  if (stream_) {
+    errno = 0;
+    if (!file_.flush()) return fail(error, errno);
+    finished_ = true;
+    return true;
+  }
+  if (!temporary_) return fail(error, ENOENT);
   errno = 0;
-  // A file that another program wrote is opened again only to be synced.
-  if (!file_.isOpen() && !file_.open(QIODevice::ReadOnly)) return fail(error, errno);
   // The flush matters: a short write of buffered data (a full disk) shows
   // only here, and the sync's own failure is the last word on the bytes.
-  if ((file_.openMode() & QIODevice::WriteOnly) && !file_.flush()) return fail(error, errno);
-  if (syncToDisk(file_.handle()) != 0) return fail(error, errno);
+  if (file_.isOpen() && !file_.flush()) return fail(error, errno);
   file_.close();
+#if !defined(Q_OS_WIN)
+  // The replaced file's permission bits, set only now so that another program
+  // can write the temporary by name even where the target is read-only.
+  if (target_.kind == OutputTarget::Kind::File && ::fchmod(temporary_->handle(), mode_t(target_.mode)) != 0)
+    return fail(error, errno);
+#endif
+  if (syncToDisk(temporary_->handle()) != 0) return fail(error, errno);
   finished_ = true;
   return true;
 }
 
 bool AtomicFile::commit(QString* error, bool syncFolder) {
   if (!finish(error)) return false;
+  if (stream_) {
+    file_.close();
+    stream_ = false;
+    finished_ = false;
+    return true;
+  }
   std::error_code code;
-  std::filesystem::rename(nativePath(temporary_), nativePath(path_), code);
+  std::filesystem::rename(nativePath(temporary_->path()), nativePath(target_.path), code);
   if (code) return fail(error, code.value());
-  temporary_.clear();
+  temporary_->release();
+  temporary_.reset();
   finished_ = false;
-  if (syncFolder) syncFolderOf(path_);
+  if (syncFolder) syncFolderOf(target_.path);
   return true;
 }
 
 void AtomicFile::discard() {
   if (file_.isOpen()) file_.close();
-  if (!temporary_.isEmpty()) QFile::remove(temporary_);
-  temporary_.clear();
+  temporary_.reset();
   finished_ = false;
+  stream_ = false;
   written_ = 0;
 }
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
-  AtomicFile file(path);
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error, SpecialTargets specials) {
+  AtomicFile file(path, specials);
   return file.open(error) && file.write(bytes, error) && file.commit(error);
 }
 

@@ -82,7 +82,10 @@ bool writeStaged(Job& job, const char* failure, Write write) {
   const int error = errno;
   if (!written || lostWriteError(error) || !staged.commit()) {
     if (job.error.isEmpty()) {
-      const QString cause = writeFailureCause(error, job.path, QFileInfo(staged.stagedPath()).size());
+      QString cause = staged.refusal();
+      if (cause.isEmpty())
+        cause = writeFailureCause(staged.ok() ? error : staged.error(), job.path,
+                                  QFileInfo(staged.stagedPath()).size());
       job.error = QString::fromUtf8(failure);
       if (!cause.isEmpty()) job.error += QStringLiteral(": ") + cause;
     }

@@ -1,5 +1,11 @@
 #include "io/ProgramEnd.h"
 
+#include <csignal>
+
+#if !defined(_WIN32)
+#include <pthread.h>
+#endif
+
 #if defined(__GLIBC__)
 #include <unistd.h>
 #include <cstdio>
@@ -25,6 +31,23 @@ void endBeforeTheLibrariesWhileRunning(const std::atomic<int>& running) {
   on_exit(endWhileRunning, const_cast<std::atomic<int>*>(&running));
 #else
   (void)running;
+#endif
+}
+
+void endBySignalDefault(int number) {
+#if defined(_WIN32)
+  std::signal(number, SIG_DFL);
+  std::raise(number);
+#else
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  ::sigaction(number, &standard, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, number);
+  ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(number);
 #endif
 }
 

@@ -14,4 +14,9 @@ namespace tvk::io {
 // Call it once per counter; the counter must live to the program's end.
 void endBeforeTheLibrariesWhileRunning(const std::atomic<int>& running);
 
+// Ends the process by the signal as if no handler had taken it (a core dump
+// where that is the signal's default). Async-signal-safe, for handlers that
+// have done their part.
+void endBySignalDefault(int number);
+
 }  // namespace tvk::io

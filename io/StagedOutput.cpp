@@ -1,6 +1,7 @@
 #include "io/StagedOutput.h"
 
-#include <QCoreApplication>
+#include "io/OwnedTemporary.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,10 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
-#if defined(Q_OS_UNIX)
-#include <signal.h>
-#elif defined(Q_OS_WIN)
-#include <windows.h>
+#ifndef _WIN32
+#include <sys/stat.h>
 #endif
 
 namespace tvk::io {
@@ -34,64 +33,37 @@ bool moveOver(const QString& from, const QString& to) {
   return !failure;
 }
 
-// Scratch folders are named after the process that writes through them, so
-// that the folder of a process that was killed can be told from one in use.
-const QString kPrefix = QStringLiteral(".tarvik-export-");
-
-bool processRuns(qint64 pid) {
-#if defined(Q_OS_UNIX)
-  return pid > 0 && (kill(pid_t(pid), 0) == 0 || errno == EPERM);
-#elif defined(Q_OS_WIN)
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
-  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
-  DWORD code = 0;
-  const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-  CloseHandle(process);
-  return running;
-#else
-  Q_UNUSED(pid);
-  return true;
-#endif
-}
-
-// Removes the scratch folders that killed exports left in the folder.
-void removeStaleFolders(const QDir& folder) {
-  const QStringList names =
-      folder.entryList({kPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-  for (const QString& name : names) {
-    bool numeric = false;
-    const qint64 pid = name.mid(kPrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&numeric);
-    if (numeric && pid != QCoreApplication::applicationPid() && !processRuns(pid))
-      QDir(folder.filePath(name)).removeRecursively();
-  }
-}
-
-// The name pattern of a new scratch folder beside target, after the stale ones
-// there are gone.
-QString scratchTemplate(const QString& target) {
-  const QDir folder = QFileInfo(target).absoluteDir();
-  removeStaleFolders(folder);
-  return folder.filePath(kPrefix + QString::number(QCoreApplication::applicationPid()) +
-                         QStringLiteral("-XXXXXX"));
-}
-
 }  // namespace
 
-StagedOutput::StagedOutput(const QString& target)
-    : target_(QFileInfo(target).absoluteFilePath()), dir_(scratchTemplate(target_)) {
-  if (dir_.isValid()) staged_ = QDir(dir_.path()).filePath(QFileInfo(target_).fileName());
+StagedOutput::StagedOutput(const QString& target) : target_(outputTarget(target)) {
+  refusal_ = notAFileRefusal(target_, target);
+  if (!refusal_.isEmpty()) return;
+  const QFileInfo info(target_.path);
+  scratch_ = OwnedTemporary::create(OwnedTemporary::Kind::Folder, info.absolutePath(), info.fileName(), &error_);
+  if (scratch_) staged_ = QDir(scratch_->path()).filePath(info.fileName());
 }
+
+StagedOutput::~StagedOutput() = default;
 
 bool StagedOutput::commit() {
   if (!ok() || !QFileInfo::exists(staged_)) return false;
-  const QDir targetDir = QFileInfo(target_).absoluteDir();
-  const QString mainName = QFileInfo(target_).fileName();
-  const QStringList names = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
-  for (const QString& name : names) {
-    if (name != mainName && !moveOver(QDir(dir_.path()).filePath(name), targetDir.filePath(name)))
-      return false;
+  // The writers make new files; the one replaced keeps its permission bits.
+  if (target_.kind == OutputTarget::Kind::File) {
+#ifdef _WIN32
+    QFile::setPermissions(staged_, QFileInfo(target_.path).permissions());
+#else
+    ::chmod(QFile::encodeName(staged_).constData(), mode_t(target_.mode));
+#endif
   }
-  return moveOver(staged_, target_);
+  const QDir targetDir = QFileInfo(target_.path).absoluteDir();
+  const QString mainName = QFileInfo(target_.path).fileName();
+  const QDir scratch(scratch_->path());
+  const QStringList names = scratch.entryList(QDir::Files | QDir::Hidden);
+  const TerminationHeld held;
+  for (const QString& name : names) {
+    if (name != mainName && !moveOver(scratch.filePath(name), targetDir.filePath(name))) return false;
+  }
+  return moveOver(staged_, target_.path);
 }
 
 }  // namespace tvk::io

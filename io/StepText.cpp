@@ -1,7 +1,8 @@
 #include "io/StepText.h"
 
+#include "io/AtomicFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <string>
@@ -100,12 +101,12 @@ bool escapeStepFile(const QString& path) {
   }
   if (ascii) return true;
   if (!in.seek(0)) return false;
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) return false;
+  AtomicFile out(path);
+  if (!out.open()) return false;
   bool inString = false;
   while (!in.atEnd()) {
     const QByteArray line = in.readLine();
-    if (out.write(escapeStepLine(line, inString)) < 0) return false;
+    if (!out.write(escapeStepLine(line, inString))) return false;
   }
   in.close();
   return out.commit();

@@ -58,6 +58,8 @@ QString writeFailureCause(int error, const QString& path, qint64 bytes) {
     case EPERM:
     case EROFS:
       return noPermission(folder);
+    case ENAMETOOLONG:
+      return QStringLiteral("der Dateiname ist zu lang");
     default:
       break;
   }

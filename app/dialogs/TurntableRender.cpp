@@ -6,6 +6,7 @@
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "io/AtomicFile.h"
+#include "io/OwnedTemporary.h"
 #include "io/WriteFailure.h"
 
 #include <Bnd_Box.hxx>
@@ -17,9 +18,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <cmath>
+#include <memory>
 
 #if defined(Q_OS_LINUX)
 #include <csignal>
@@ -245,10 +246,17 @@ QString renderTurntable(WindowContext* context, const QString& path, QSize size,
 
   // Frames of GIF and MP4 wait in a scratch folder, so that long animations
   // never have to fit into memory.
-  QTemporaryDir scratch;
-  const QString framesDir = output == Output::Frames ? path : scratch.path();
+  // They go with the run, also when a signal ends it; a killed run's are
+  // cleared away by a later one.
+  std::unique_ptr<io::OwnedTemporary> scratch;
+  if (output != Output::Frames) {
+    scratch = io::OwnedTemporary::create(io::OwnedTemporary::Kind::Folder, QDir::tempPath(),
+                                         QStringLiteral("drehteller"));
+    if (!scratch) return framesFailed;
+  }
+  const QString framesDir = output == Output::Frames ? path : scratch->path();
   const bool folderIsNew = !QFileInfo::exists(framesDir);
-  if (!scratch.isValid() || !QDir().mkpath(framesDir)) return framesFailed;
+  if (!QDir().mkpath(framesDir)) return framesFailed;
 
   Viewer* viewer = context->viewer();
   context->scene()->clearSelection();

@@ -214,7 +214,8 @@ bool CamPanelWidget::writeGcodeFile(const QString& path) {
     noteFailure(QStringLiteral("Kein G-Code erzeugt"));
     return false;
   }
-  if (!io::writeFileAtomic(path, bytes, &error)) {
+  // A program may stream into a pipe, a terminal or /dev/null as well.
+  if (!io::writeFileAtomic(path, bytes, &error, io::SpecialTargets::WrittenInto)) {
     noteFailure(QStringLiteral("„%1“ konnte nicht geschrieben werden: %2").arg(path, error));
     return false;
   }

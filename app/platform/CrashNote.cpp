@@ -1,5 +1,7 @@
 #include "app/platform/CrashNote.h"
 
+#include "io/ProgramEnd.h"
+
 #include <Standard_ErrorHandler.hxx>
 
 #include <atomic>
@@ -81,15 +83,7 @@ void onFatalSignal(int number, siginfo_t* info, void* context) {
     previous.sa_handler(number);
     return;
   }
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  ::sigaction(number, &fallback, nullptr);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, number);
-  ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
-  ::raise(number);
+  io::endBySignalDefault(number);
 }
 
 [[noreturn]] void onTerminate() {

@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace tvk::test {
 namespace {
 
@@ -160,18 +164,18 @@ TEST(HostileRun, SaveOnFullDiskNamesTheCauseAndKeepsTheFile) {
 }
 
 // What a killed export leaves is the scratch folder of a process that has
-// ended; the next export into the folder removes it, and keeps the folders of
-// exports that still run.
+// ended, whose lock the system let go; the next export into the folder removes
+// it, and keeps the folders of exports that still run (their lock is held).
 TEST(HostileRun, NextExportRemovesTheScratchFolderOfAKilledOne) {
   TempDir dir;
   ASSERT_TRUE(writeBrep(dir.file(QStringLiteral("box.brep")), makeBox(10, 20, 30)));
-  QProcess ended;
-  ended.start(QStringLiteral("true"), {});
-  ASSERT_TRUE(ended.waitForFinished());
-  const QString stale = QStringLiteral(".tarvik-export-%1-Ab12Cd").arg(ended.processId());
+  const QString stale = QStringLiteral(".~tarvik-ab12cd34-box.obj");
   dir.write(stale + QStringLiteral("/box.obj"), "v 0 0 0\nv 1 0");
-  const QString live = QStringLiteral(".tarvik-export-%1-Ef34Gh").arg(QCoreApplication::applicationPid());
+  const QString live = QStringLiteral(".~tarvik-ef56gh78-box.obj");
   dir.write(live + QStringLiteral("/box.obj"), "v 0 0 0\n");
+  const int lock = ::open(QFile::encodeName(dir.file(live)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
 
   const TarvikRun run =
       runTarvik({QStringLiteral("--convert"), QStringLiteral("box.brep:box.obj")}, dir.path());
@@ -179,6 +183,7 @@ TEST(HostileRun, NextExportRemovesTheScratchFolderOfAKilledOne) {
   EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("box.obj"))));
   EXPECT_FALSE(QFileInfo::exists(dir.file(stale)));
   EXPECT_TRUE(QFileInfo::exists(dir.file(live)));
+  ::close(lock);
 }
 
 // glTF node graphs that would send the kernel's reader into endless

@@ -21,12 +21,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tvk::test {
@@ -295,6 +300,144 @@ TEST(OutputRun, KilledTurntableLeavesTheEarlierOrTheWholeNewVideo) {
   }
   std::cout << "kept " << kept << ", replaced " << replaced << " of " << kRuns << "; " << killed
             << " killed after they began to write\n";
+}
+
+// The turntable's scratch folders in tmp and the frames in them.
+std::pair<int, int> scratchFolders(const QString& tmp) {
+  int folders = 0, frames = 0;
+  for (const QFileInfo& entry :
+       QDir(tmp).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    ++folders;
+    frames += int(QDir(entry.absoluteFilePath()).entryList({QStringLiteral("*.png")}, QDir::Files).size());
+  }
+  return {folders, frames};
+}
+
+// A turntable run with its temporary folder in tmp, ended by `signal` once
+// its first frames are there.
+void endTurntableHalfWay(const TempDir& dir, const QString& part, const QString& tmp, int signal) {
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "TARVIK_GL", "GALLIUM_DRIVER"})
+    env.remove(QString::fromLatin1(name));
+  for (const QString& entry : windowEnv()) env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
+  env.insert(QStringLiteral("TMPDIR"), tmp);
+  process.setProcessEnvironment(env);
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.start(QStringLiteral(TVK_TARVIK_EXE), {part, QStringLiteral("--turntable"), dir.file(QStringLiteral("dreh.gif"))});
+  ASSERT_TRUE(process.waitForStarted());
+  QElapsedTimer clock;
+  clock.start();
+  while (scratchFolders(tmp).second < 3 && clock.elapsed() < 60000 && process.state() == QProcess::Running)
+    QThread::msleep(20);
+  ASSERT_GE(scratchFolders(tmp).second, 3) << process.readAllStandardError().toStdString();
+  ::kill(pid_t(process.processId()), signal);
+  ASSERT_TRUE(process.waitForFinished(20000));
+  EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+}
+
+// A turntable run ended by a plain kill takes its frames with it; one killed
+// outright leaves them, and the next turntable run clears them away.
+TEST(OutputRun, TurntableFramesGoWithTheRunOrWithTheNextOne) {
+  if (displayMissing()) GTEST_SKIP() << "no X display";
+  TempDir dir;
+  const QString part = savePlate(dir.file(QStringLiteral("platte.tvpart")), {{50, 30, 5}});
+  const QString tmp = dir.file(QStringLiteral("tmp"));
+  ASSERT_TRUE(QDir().mkpath(tmp));
+  endTurntableHalfWay(dir, part, tmp, SIGTERM);
+  EXPECT_EQ(scratchFolders(tmp), std::make_pair(0, 0));
+  endTurntableHalfWay(dir, part, tmp, SIGKILL);
+  EXPECT_EQ(scratchFolders(tmp).first, 1);
+  const TarvikRun run = runWithWindow(dir.path(), {part, QStringLiteral("--turntable"), dir.file(QStringLiteral("dreh.gif"))},
+                                      windowEnv() << QStringLiteral("TMPDIR=") + tmp);
+  EXPECT_EQ(run.code, 0) << run.err.toStdString();
+  EXPECT_TRUE(QImage(dir.file(QStringLiteral("dreh.gif"))).width() > 0);
+  EXPECT_EQ(scratchFolders(tmp), std::make_pair(0, 0));
+}
+
+// What a named pipe receives while a run writes into it, read as it comes.
+class PipeReader {
+ public:
+  explicit PipeReader(const QString& path)
+      : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK)), thread_([this] {
+          QByteArray block(1 << 16, '\0');
+          for (bool last = false; !last;) {
+            last = done_;
+            for (ssize_t n; (n = ::read(fd_, block.data(), block.size())) > 0;) bytes_.append(block.constData(), n);
+            QThread::msleep(5);
+          }
+        }) {}
+  QByteArray take() {
+    done_ = true;
+    thread_.join();
+    ::close(fd_);
+    return bytes_;
+  }
+
+ private:
+  int fd_;
+  std::atomic<bool> done_{false};
+  QByteArray bytes_;
+  std::thread thread_;
+};
+
+bool isCharDevice(const QString& path) {
+  struct stat status {};
+  return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+// G-code streams into a pipe or a device as it would into a file; the
+// drawing set and the part file refuse a device, since replacing it would take
+// it from the whole system, and the set's other names derive from it.
+TEST(OutputRun, CamStreamsIntoPipesAndDevicesOthersRefuseThem) {
+  if (displayMissing()) GTEST_SKIP() << "no X display";
+  TempDir dir;
+  const QString pipe = dir.file(QStringLiteral("rohr.ngc"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+  PipeReader reader(pipe);
+  TarvikRun run = runWithWindow(dir.path(), {QStringLiteral("--demo"), QStringLiteral("bracket"),
+                                             QStringLiteral("--cam"), pipe}, windowEnv());
+  const QByteArray program = reader.take();
+  EXPECT_EQ(run.code, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains(QStringLiteral("CAM: ok"))) << run.err.toStdString();
+  // The very program that a file gets.
+  const QString file = dir.file(QStringLiteral("datei.ngc"));
+  ASSERT_EQ(runWithWindow(dir.path(), {QStringLiteral("--demo"), QStringLiteral("bracket"), QStringLiteral("--cam"), file},
+                          windowEnv())
+                .code,
+            0);
+  EXPECT_TRUE(program.contains("\nM30"));
+  EXPECT_EQ(program, readAll(file));
+  struct stat status {};
+  EXPECT_TRUE(::lstat(QFile::encodeName(pipe).constData(), &status) == 0 && S_ISFIFO(status.st_mode));
+
+  // The system's null device, made in the scratch folder where the test may.
+  const QString device = dir.file(QStringLiteral("null"));
+  if (::geteuid() != 0 || ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "no device node of the test's own";
+  run = runWithWindow(dir.path(), {QStringLiteral("--demo"), QStringLiteral("bracket"), QStringLiteral("--cam"), device},
+                      windowEnv());
+  EXPECT_EQ(run.code, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains(QStringLiteral("CAM: ok"))) << run.err.toStdString();
+  EXPECT_TRUE(isCharDevice(device));
+
+  const QString refusal = QStringLiteral("„%1“ ist keine gewöhnliche Datei, sondern ein Gerät, und wird nicht ersetzt").arg(device);
+  run = runWithWindow(dir.path(), {QStringLiteral("--demo"), QStringLiteral("bracket"), QStringLiteral("--drawing"),
+                                   QStringLiteral("--drawing-export"), device},
+                      windowEnv());
+  EXPECT_NE(run.code, 0);
+  EXPECT_TRUE(run.err.contains(QStringLiteral("Zeichnung: FEHLER – null konnte nicht geschrieben werden: ") + refusal))
+      << run.err.toStdString();
+  EXPECT_TRUE(isCharDevice(device));
+
+  dir.write(QStringLiteral("m.tvmacro"), "speichere \"" + device.toUtf8() + "\"\n");
+  run = runTarvik({QStringLiteral("--macro"), QStringLiteral("m.tvmacro")}, dir.path());
+  EXPECT_NE(run.code, 0);
+  EXPECT_TRUE(run.err.contains(refusal)) << run.err.toStdString();
+  EXPECT_TRUE(isCharDevice(device));
+  EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("null*")}, QDir::AllEntries | QDir::System),
+            QStringList{QStringLiteral("null")});
 }
 
 // The PDFs' text as poppler reads it, and the CSV's bytes.

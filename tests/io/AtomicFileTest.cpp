@@ -1,6 +1,7 @@
 // Whole files or none: sets of files that belong together, and files that
 // another program writes under the writer's temporary name.
 #include "io/AtomicFile.h"
+#include "io/OwnedTemporary.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <random>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +78,98 @@ TEST(AtomicFile, FileOfAnotherProgramReplacesTheTargetOnlyOnCommit) {
   }
   EXPECT_EQ(readAll(target), QByteArray("neues Video"));
   EXPECT_EQ(filesIn(dir.path()), 2);
+}
+
+QStringList entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Name);
+}
+
+// A writer in a process of its own, stopped half-way: a 3MF file's temporary
+// beside its target, and a scratch folder of frames, as a turntable run has.
+// Returns once both exist.
+pid_t halfWayWriter(const QString& target, const QString& scratchParent) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    io::AtomicFile file(target);
+    if (!file.open() || !file.write(QByteArray(1 << 20, 'x'))) ::_exit(3);
+    const auto frames = io::OwnedTemporary::create(io::OwnedTemporary::Kind::Folder, scratchParent,
+                                                   QStringLiteral("drehteller"));
+    if (!frames) ::_exit(4);
+    for (int i = 0; i < 3; ++i) {
+      QFile frame(QDir(frames->path()).filePath(QStringLiteral("bild_%1.png").arg(i)));
+      if (!frame.open(QIODevice::WriteOnly) || frame.write(QByteArray(4096, 'p')) != 4096) ::_exit(5);
+    }
+    ::write(ready[1], "1", 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  pollfd wait{ready[0], POLLIN, 0};
+  char byte = 0;
+  const bool started = child > 0 && ::poll(&wait, 1, 20000) == 1 && ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (!started && child > 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return -1;
+  }
+  return child;
+}
+
+// A run ended by a termination signal takes its temporaries with it; one
+// killed outright leaves them, and a later run removes them, but never those
+// of a run that still lives.
+TEST(AtomicFile, TerminationRemovesTheTemporariesAndALaterRunTheKilledOnes) {
+  TempDir dir;
+  const QString target = dir.write(QStringLiteral("teil.3mf"), "alt");
+  const QString scratch = dir.file(QStringLiteral("tmp"));
+  ASSERT_TRUE(QDir().mkpath(scratch));
+  const QStringList clean = {QStringLiteral("teil.3mf"), QStringLiteral("tmp")};
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction current {};
+    ::sigaction(number, nullptr, &current);
+    // Ignored where the test was started (a background job): stays ignored.
+    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
+    SCOPED_TRACE(number);
+    const pid_t child = halfWayWriter(target, scratch);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(entries(dir.path()).size(), 3);
+    EXPECT_EQ(entries(scratch).size(), 1);
+    ::kill(child, number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
+    EXPECT_EQ(entries(dir.path()), clean);
+    EXPECT_EQ(entries(scratch), QStringList{});
+  }
+
+  const pid_t killed = halfWayWriter(target, scratch);
+  ASSERT_GT(killed, 0);
+  ::kill(killed, SIGKILL);
+  ::waitpid(killed, nullptr, 0);
+  ASSERT_EQ(entries(dir.path()).size(), 3);
+  ASSERT_EQ(entries(scratch).size(), 1);
+  // The next run clears them away before it makes its own (a forked writer
+  // draws the same random names, which the count does not mind).
+  const pid_t alive = halfWayWriter(target, scratch);
+  ASSERT_GT(alive, 0);
+  EXPECT_EQ(entries(dir.path()).size(), 3);
+  EXPECT_EQ(entries(scratch).size(), 1);
+
+  // A run after it keeps what the living one uses.
+  ASSERT_TRUE(io::writeFileAtomic(target, "neu"));
+  ASSERT_TRUE(io::OwnedTemporary::create(io::OwnedTemporary::Kind::Folder, scratch, QStringLiteral("x")));
+  EXPECT_EQ(entries(dir.path()).size(), 3);
+  EXPECT_EQ(entries(scratch).size(), 1);
+  EXPECT_EQ(readAll(target), QByteArray("neu"));
+
+  ::kill(alive, SIGTERM);
+  ::waitpid(alive, nullptr, 0);
+  EXPECT_EQ(entries(dir.path()), clean);
+  EXPECT_EQ(entries(scratch), QStringList{});
 }
 
 // A closed terminal or a plain kill while a set is renamed into place: the
