@@ -108,8 +108,12 @@ ImportResult readFusion(const QString& path, const ProgressCallback& progress) {
   // Counted before any body is built: an archive over the bounds is refused
   // in the time its records take to read, not after thousands of bodies.
   qsizetype bodyRecords = 0;
+  // An entry that gave no bytes (over its limit, damaged) is not inflated a
+  // second time to give none again.
+  std::vector<bool> unreadable;
   for (const BodyEntry& body : bodyEntries) {
     const QByteArray bytes = bodyBytes(body);
+    unreadable.push_back(bytes.isEmpty());
     const qsizetype records = withinBlobBudget(bytes, [&] { return countSabBodies(bytes); });
     if (records > kMaxBodiesPerEntry)
       return refuse(QStringLiteral("der Eintrag „%1“ enthält %2 Körper, mehr als die höchstens %3 je Eintrag")
@@ -125,8 +129,8 @@ ImportResult readFusion(const QString& path, const ProgressCallback& progress) {
   // from all entries take together is bounded by the archive's size.
   const qint64 memoryBound = readerBudget(QFileInfo(path).size());
   const qint64 memoryAtStart = addressSpaceInUse();
-  for (const BodyEntry& body : bodyEntries) {
-    const QByteArray bytes = bodyBytes(body);
+  for (std::size_t i = 0; i < bodyEntries.size(); ++i) {
+    const QByteArray bytes = unreadable[i] ? QByteArray() : bodyBytes(bodyEntries[i]);
     QStringList entrySkipped;
     std::vector<ImportedBody> bodies =
         withinBlobBudget(bytes, [&] { return readSab(bytes, &message, &entrySkipped); });

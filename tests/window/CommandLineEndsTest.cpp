@@ -225,6 +225,10 @@ TEST(CommandLineEnds, EveryRunEndsWithItsLineAndStatus) {
        "Fehler: Datei konnte nicht geöffnet werden: die Datei existiert nicht",
        2,
        file("f.png")},
+      {{file("fehlt.step"), "--screenshot", file("fs.png")},
+       "Fehler: fehlt.step: Die Datei existiert nicht",
+       2,
+       file("fs.png")},
       {{"--convert", file("fehlt.step") + ":" + file("fehlt.stl")},
        "Fehler: Die Datei existiert nicht",
        1,
@@ -240,7 +244,8 @@ TEST(CommandLineEnds, EveryRunEndsWithItsLineAndStatus) {
        {}},
       // A macro from a pipe lies in the system's folder of open files, where nothing can be saved.
       {{"--macro", "/dev/fd/0"},
-       "Makro-Fehler in Zeile 1: x.tvpart: Die Datei kann nicht geschrieben werden: ",
+       "Makro-Fehler in Zeile 1: x.tvpart: Die Datei kann nicht geschrieben werden: im Ordner „/dev/fd“ lassen "
+       "sich keine Dateien anlegen",
        3,
        {},
        "speichere \"x.tvpart\"\n"},
