@@ -90,8 +90,7 @@ QString writeFailureCause(int error, const QString& path, qint64 bytes) {
     return diskFull();
   // A folder that exists and still has no place for a new file is one of the
   // system's own (/dev/fd, /proc), which hold no files of users.
-  if (error == ENOENT)
-    return QStringLiteral("im Ordner „%1“ lassen sich keine Dateien anlegen").arg(folder);
+  if (error == ENOENT) return QStringLiteral("im Ordner „%1“ lassen sich keine Dateien anlegen").arg(folder);
   return germanSystemCause(error);
 }
 

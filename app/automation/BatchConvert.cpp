@@ -94,7 +94,8 @@ std::vector<BatchItem> planBatch(const QStringList& files, const QString& source
 
 QString makeTargetFolder(const QString& folder) {
   std::error_code failure;
-  std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), failure);
+  std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()),
+                                      failure);
   if (!failure) return {};
   return QStringLiteral("der Ordner „%1“ kann nicht angelegt werden: %2")
       .arg(QDir::toNativeSeparators(folder), io::germanSystemCause(failure.value()));

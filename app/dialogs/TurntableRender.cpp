@@ -252,7 +252,8 @@ QString renderTurntable(WindowContext* context, const QString& path, QSize size,
   errno = 0;
   QTemporaryDir scratch;
   if (!scratch.isValid())
-    return framesFailedBecause(io::writeFailureCause(errno, QDir(QDir::tempPath()).filePath(frameName(0)), 0));
+    return framesFailedBecause(
+        io::writeFailureCause(errno, QDir(QDir::tempPath()).filePath(frameName(0)), 0));
   const QString framesDir = output == Output::Frames ? path : scratch.path();
   const bool folderIsNew = !QFileInfo::exists(framesDir);
   errno = 0;

@@ -1,8 +1,8 @@
 // --turntable DATEI: one turn of the camera around the model, 1.5 s after the
 // start, as an animated GIF, an MP4 or a folder of frames.
 #include "app/dialogs/TurntableRender.h"
-#include "app/shell/MainWindow.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
 #include "app/startup/Console.h"
 #include "app/startup/OutputSteps.h"

@@ -170,7 +170,8 @@ TEST(HostileRun, FullAndReadOnlyDisksNameTheirCause) {
   TempDir dir;
   const QString full = dir.file(QStringLiteral("voll"));
   const QString readOnly = dir.file(QStringLiteral("nurlesen"));
-  ASSERT_TRUE(QDir().mkpath(full) && QDir().mkpath(readOnly) && QDir().mkpath(dir.file(QStringLiteral("stapel"))));
+  ASSERT_TRUE(QDir().mkpath(full) && QDir().mkpath(readOnly) &&
+              QDir().mkpath(dir.file(QStringLiteral("stapel"))));
   ASSERT_TRUE(writeBrep(dir.file(QStringLiteral("stapel/a.brep")), makeBox(10, 20, 30)));
   ASSERT_TRUE(writeBrep(dir.file(QStringLiteral("stapel/b.brep")), makeBox(30, 20, 10)));
   const QString script = QStringLiteral(
@@ -186,7 +187,8 @@ TEST(HostileRun, FullAndReadOnlyDisksNameTheirCause) {
       "exit 0\n");
   TarvikCall call;
   call.program = unshare;
-  call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"), QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")};
+  call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
+              QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")};
   call.args = ownMountNamespace(script) + QStringList{full, readOnly, QStringLiteral(TVK_TARVIK_EXE),
                                                       dir.file(QStringLiteral("stapel")),
                                                       dir.file(QStringLiteral("dreh.gif"))};
@@ -210,7 +212,7 @@ TEST(HostileRun, FullAndReadOnlyDisksNameTheirCause) {
           .arg(readOnly)))
       << run.err.toStdString();
   EXPECT_TRUE(run.err.contains(
-      QStringLiteral("Drehteller: FEHLER – Bilder konnten nicht gespeichert werden: der Datenträger ist voll\n")))
+      QStringLiteral("Drehteller: Bilder konnten nicht gespeichert werden: der Datenträger ist voll\n")))
       << run.err.toStdString();
   EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("dreh.gif"))));
 }

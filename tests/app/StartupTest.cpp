@@ -236,10 +236,13 @@ TEST(Startup, ShaderCacheOnAFullDiskIsNoCrash) {
     call.configHome = dir.file(QStringLiteral("config"));
     call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
                 QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")};
-    call.args = ownMountNamespace(script) +
-                QStringList{mount, QString::fromLatin1(variable), QStringLiteral(TVK_TARVIK_EXE),
-                            QStringLiteral("--demo"), QStringLiteral("bracket"), QStringLiteral("--screenshot"),
-                            picture};
+    call.args = ownMountNamespace(script) + QStringList{mount,
+                                                        QString::fromLatin1(variable),
+                                                        QStringLiteral(TVK_TARVIK_EXE),
+                                                        QStringLiteral("--demo"),
+                                                        QStringLiteral("bracket"),
+                                                        QStringLiteral("--screenshot"),
+                                                        picture};
     const TarvikRun run = runTarvik(call);
     if (run.code == 77 || (run.code == 1 && run.err.contains(QStringLiteral("unshare"))))
       GTEST_SKIP() << "kein eigenes Dateisystem möglich: " << run.err.toStdString();

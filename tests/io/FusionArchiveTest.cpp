@@ -221,9 +221,10 @@ TEST(FusionArchive, TooManyBodiesAreRefusedBeforeAnyIsBuilt) {
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.bodies.isEmpty());
-  EXPECT_EQ(r.error, QStringLiteral(
-                         "Die Fusion-Datei wird nicht gelesen: sie enthält mehr als die höchstens 10000 Körper "
-                         "je Datei"));
+  EXPECT_EQ(
+      r.error,
+      QStringLiteral("Die Fusion-Datei wird nicht gelesen: sie enthält mehr als die höchstens 10000 Körper "
+                     "je Datei"));
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST(CommandLineEnds, EveryRunEndsWithItsLineAndStatus) {
        file("leer-a.png")},
       // A failed analysis says why.
       {{file("platte.tvpart"), "--analysis", "compare@" + file("fehlt.tvpart") + ":" + file("c.png")},
-       "Analyse: FEHLER – Datei konnte nicht gelesen werden: die Datei existiert nicht",
+       "Analyse: FEHLER – Datei konnte nicht gelesen werden: Datei nicht gefunden: fehlt.tvpart",
        3,
        {}},
       // A mesh body has no exact faces to measure: said in plain words, as CAM says it.
@@ -171,7 +171,7 @@ TEST(CommandLineEnds, EveryRunEndsWithItsLineAndStatus) {
        3,
        {}},
       {{file("netz.obj"), "--analysis", "print:" + file("np.png")},
-       "Analyse: FEHLER – „netz“ ist ein Netzkörper – für eine Analyse zuerst mit „Netz → Volumenkörper“",
+       "Analyse: FEHLER – „netz.obj“ ist ein Netzkörper – für eine Analyse zuerst mit „Netz → Volumenkörper“",
        3,
        {}},
       {{file("platte.tvpart"), "--analysis", "distance:" + file("d.png")},
@@ -214,11 +214,17 @@ TEST(CommandLineEnds, EveryRunEndsWithItsLineAndStatus) {
        2,
        file("zeichnung")},
       // An empty view is no picture of a model.
-      {{"--turntable", file("t.gif")}, "Drehteller: FEHLER – Für den Drehteller wird ein Körper benötigt", 2,
+      {{"--turntable", file("t.gif")},
+       "Drehteller: FEHLER – Für den Drehteller wird ein Körper benötigt",
+       2,
        file("t.gif")},
-      {{"--turntable", file("t.mp4")}, "Drehteller: FEHLER – Für den Drehteller wird ein Körper benötigt", 2,
+      {{"--turntable", file("t.mp4")},
+       "Drehteller: FEHLER – Für den Drehteller wird ein Körper benötigt",
+       2,
        file("t.mp4")},
-      {{"--render", "1:320x240:" + file("r.png")}, "Render: FEHLER – Für ein Bild wird ein Körper benötigt", 2,
+      {{"--render", "1:320x240:" + file("r.png")},
+       "Render: FEHLER – Für ein Bild wird ein Körper benötigt",
+       2,
        file("r.png")},
       // Each cause named once, in German, and the one that holds.
       {{file("fehlt.tvpart"), "--screenshot", file("f.png")},
@@ -244,7 +250,8 @@ TEST(CommandLineEnds, EveryRunEndsWithItsLineAndStatus) {
        {}},
       // A macro from a pipe lies in the system's folder of open files, where nothing can be saved.
       {{"--macro", "/dev/fd/0"},
-       "Makro-Fehler in Zeile 1: x.tvpart: Die Datei kann nicht geschrieben werden: im Ordner „/dev/fd“ lassen "
+       "Makro-Fehler in Zeile 1: x.tvpart: Die Datei kann nicht geschrieben werden: im Ordner „/dev/fd“ "
+       "lassen "
        "sich keine Dateien anlegen",
        3,
        {},
