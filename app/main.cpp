@@ -35,6 +35,7 @@ int qMain(int argc, char** argv) {
     tvk::app::routeQtMessagesOffTerminal();
   tvk::app::platform::initSettingsLocation();
   tvk::app::preferX11OnWayland();
+  tvk::app::keepShaderCacheOffFullDisk();
   // Refused before anything else: the run neither needs a display nor marks
   // a start that the next one could take for a crash.
   {

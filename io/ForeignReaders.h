@@ -29,14 +29,11 @@ QList<ImportedBody> readParasolid(const QByteArray& data, QString* error);
 // note (when given) is overwritten: why no body came out, or what the bodies
 // left out, joined by "; ". skipped (when given) receives every message of the
 // blob, each once, also those a note without bodies leaves unsaid.
-// limit (when given) bounds the body records the blob may hold: with more,
-// no body is built, and the note says so; it receives the blob's count either way.
-struct SabBodyLimit {
-  qsizetype most = 0;
-  qsizetype records = 0;  // filled in
-};
-std::vector<ImportedBody> readSab(const QByteArray& data, QString* note, QStringList* skipped = nullptr,
-                                  SabBodyLimit* limit = nullptr);
+std::vector<ImportedBody> readSab(const QByteArray& data, QString* note, QStringList* skipped = nullptr);
+
+// The body records of one such blob, counted without building any: 0 for
+// data that is no blob (readSab then says why).
+qsizetype countSabBodies(const QByteArray& data);
 
 // Quick test of a Parasolid transmit file: the text form's marker lines in the
 // first 1024 bytes, or the binary marker at the start.

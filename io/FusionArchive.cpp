@@ -55,6 +55,14 @@ QByteArray bodyBytes(const BodyEntry& body) {
   }
 }
 
+// Reading a blob's records, to count or to build them, draws on a memory
+// budget by the blob's size.
+template <class Work>
+auto withinBlobBudget(const QByteArray& bytes, Work work) {
+  const MemoryBudget reading(readerBudget(bytes.size()));
+  return work();
+}
+
 }  // namespace
 
 ImportResult readFusion(const QString& path, const ProgressCallback& progress) {
@@ -92,34 +100,40 @@ ImportResult readFusion(const QString& path, const ProgressCallback& progress) {
 
   QString message;
   QStringList skipped;
-  // Each entry's translation has a budget of its own; what the bodies kept
-  // from all entries take together is bounded by the archive's size.
-  const qint64 memoryBound = readerBudget(QFileInfo(path).size());
-  const qint64 memoryAtStart = addressSpaceInUse();
-  qsizetype bodyRecords = 0;
   const auto refuse = [&](const QString& reason) {
     result.bodies.clear();
     result.error = QStringLiteral("Die Fusion-Datei wird nicht gelesen: ") + reason;
     return result;
   };
+  // Counted before any body is built: an archive over the bounds is refused
+  // in the time its records take to read, not after thousands of bodies.
+  qsizetype bodyRecords = 0;
+  // An entry that gave no bytes (over its limit, damaged) is not inflated a
+  // second time to give none again.
+  std::vector<bool> unreadable;
   for (const BodyEntry& body : bodyEntries) {
     const QByteArray bytes = bodyBytes(body);
-    QStringList entrySkipped;
-    std::vector<ImportedBody> bodies;
-    SabBodyLimit limit{std::min(kMaxBodiesPerEntry, kMaxBodiesPerArchive - bodyRecords)};
-    {
-      const MemoryBudget translating(readerBudget(bytes.size()));
-      bodies = readSab(bytes, &message, &entrySkipped, &limit);
-    }
-    if (limit.records > kMaxBodiesPerEntry)
+    unreadable.push_back(bytes.isEmpty());
+    const qsizetype records = withinBlobBudget(bytes, [&] { return countSabBodies(bytes); });
+    if (records > kMaxBodiesPerEntry)
       return refuse(QStringLiteral("der Eintrag „%1“ enthält %2 Körper, mehr als die höchstens %3 je Eintrag")
                         .arg(body.entry.name)
-                        .arg(limit.records)
+                        .arg(records)
                         .arg(kMaxBodiesPerEntry));
-    bodyRecords += limit.records;
+    bodyRecords += records;
     if (bodyRecords > kMaxBodiesPerArchive)
       return refuse(
           QStringLiteral("sie enthält mehr als die höchstens %1 Körper je Datei").arg(kMaxBodiesPerArchive));
+  }
+  // Each entry's translation has a budget of its own; what the bodies kept
+  // from all entries take together is bounded by the archive's size.
+  const qint64 memoryBound = readerBudget(QFileInfo(path).size());
+  const qint64 memoryAtStart = addressSpaceInUse();
+  for (std::size_t i = 0; i < bodyEntries.size(); ++i) {
+    const QByteArray bytes = unreadable[i] ? QByteArray() : bodyBytes(bodyEntries[i]);
+    QStringList entrySkipped;
+    std::vector<ImportedBody> bodies =
+        withinBlobBudget(bytes, [&] { return readSab(bytes, &message, &entrySkipped); });
     for (const QString& text : entrySkipped) addSkipMessage(skipped, text);
     for (ImportedBody& imported : bodies) result.bodies.append(std::move(imported));
     if (memoryAtStart >= 0 && addressSpaceInUse() - memoryAtStart > memoryBound)

@@ -1,7 +1,9 @@
 #include "io/GermanCauses.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 
 namespace tvk::io {
@@ -52,6 +54,49 @@ const Phrase kTypes[] = {
     {"OSD_Exception_ACCESS_VIOLATION", "Speicherzugriffsfehler im Geometriekern"},
     {"OSD_Exception_STACK_OVERFLOW", "zu tief verschachtelte Geometrie (Stapelüberlauf)"},
     {"OSD_SIGFPE", "Rechenfehler im Geometriekern"},
+};
+
+struct SystemCause {
+  int error;
+  const char* german;
+};
+
+// The failures of file operations a user can meet, worded to follow a colon.
+const SystemCause kSystemCauses[] = {
+    {ENOENT, "die Datei oder der Ordner existiert nicht"},
+    {ENOTDIR, "ein Teil des Pfads ist kein Ordner"},
+    {EISDIR, "das ist ein Ordner, keine Datei"},
+    {EACCES, "keine Berechtigung"},
+    {EPERM, "der Vorgang ist nicht erlaubt"},
+    {EROFS, "das Dateisystem ist schreibgeschützt"},
+    {ENOSPC, "der Datenträger ist voll"},
+#ifdef EDQUOT
+    {EDQUOT, "der Datenträger ist voll (Speicherkontingent erschöpft)"},
+#endif
+    {EFBIG, "die Datei überschreitet die erlaubte Dateigröße"},
+    {ENAMETOOLONG, "der Dateiname ist zu lang"},
+    {EEXIST, "eine Datei dieses Namens existiert bereits"},
+    {EIO, "Ein-/Ausgabefehler des Datenträgers"},
+    {EMFILE, "zu viele offene Dateien"},
+    {ENFILE, "zu viele offene Dateien im System"},
+    {ENOMEM, "nicht genug Arbeitsspeicher"},
+    {EXDEV, "Quelle und Ziel liegen auf verschiedenen Dateisystemen"},
+    {EBUSY, "die Datei oder das Gerät ist belegt"},
+    {ETXTBSY, "die Datei wird gerade ausgeführt"},
+    {ELOOP, "zu viele verkettete symbolische Verweise"},
+    {ENXIO, "das Gerät ist nicht erreichbar"},
+    {ENODEV, "das Gerät ist nicht erreichbar"},
+    {ENOTEMPTY, "der Ordner ist nicht leer"},
+    {EINVAL, "ungültiger Dateiname oder Vorgang"},
+    {EAGAIN, "die Datei ist vorübergehend gesperrt"},
+    {EINTR, "der Vorgang wurde unterbrochen"},
+    {EPIPE, "der Empfänger hat die Verbindung geschlossen"},
+#ifdef ESTALE
+    {ESTALE, "die Netzwerkfreigabe ist nicht mehr erreichbar"},
+#endif
+#ifdef ETIMEDOUT
+    {ETIMEDOUT, "die Zeit für den Zugriff ist abgelaufen"},
+#endif
 };
 
 // The parts are written in lower case.
@@ -110,6 +155,35 @@ QString germanKernelCause(const char* typeName, const char* message) {
   }
   if (message && *message) return QString::fromLocal8Bit(message);
   return QString::fromLatin1(typeName ? typeName : "Standard_Failure");
+}
+
+QString germanSystemCause(int error) {
+  if (error == 0) return {};
+  for (const SystemCause& cause : kSystemCauses) {
+    if (cause.error == error) return QString::fromUtf8(cause.german);
+  }
+  return QStringLiteral("Systemfehler %1").arg(error);
+}
+
+QString readFailureCause(const QString& path, int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case EACCES:
+    case EPERM:
+      break;  // worded by what lies at the path, below
+    case 0:
+      break;
+    default:
+      return germanSystemCause(error);
+  }
+  const QFileInfo file(path);
+  if (!file.exists()) return QStringLiteral("die Datei existiert nicht");
+  if (file.isDir()) return germanSystemCause(EISDIR);
+  if (!file.isReadable()) return QStringLiteral("keine Leseberechtigung für die Datei");
+  if (error != 0) return germanSystemCause(error);
+  return QStringLiteral("die Datei lässt sich nicht lesen");
 }
 
 }  // namespace tvk::io

@@ -1,5 +1,6 @@
-// German words for the causes that the parsers and the geometry kernel
-// report in English, so that no English phrase reaches a German message.
+// German words for the causes that the parsers, the geometry kernel and the
+// system report in English (or in words of their own translation), so that no
+// English phrase reaches a German message and each cause is worded once.
 #pragma once
 
 #include <QJsonParseError>
@@ -14,5 +15,17 @@ QString germanJsonError(QJsonParseError::ParseError error);
 // meet (by their message, else by their type); the kernel's own text where
 // nothing better is known; the type's name where it gives none.
 QString germanKernelCause(const char* typeName, const char* message);
+
+// The system's error number (errno, or the value of a std::error_code of the
+// system category) as the cause of a failed file operation, in words that
+// continue a message after its colon ("der Datenträger ist voll"). Empty for
+// 0; a number without words of its own is named by its number, never by the
+// system's English text.
+QString germanSystemCause(int error);
+
+// Why the file at path cannot be read: from the error number taken right
+// after the failure where it says something specific, else from what lies at
+// the path (nothing, a folder, a file without read permission). Never empty.
+QString readFailureCause(const QString& path, int error = 0);
 
 }  // namespace tvk::io

@@ -4,6 +4,7 @@
 #include "io/BoundedRead.h"
 #include "io/BrepBases.h"
 #include "io/ForeignReaders.h"
+#include "io/GermanCauses.h"
 #include "io/GltfCheck.h"
 #include "io/IgesFormat.h"
 #include "io/KernelGuard.h"
@@ -46,6 +47,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -367,8 +369,9 @@ struct TextStl {
 TextStl textStlToBinary(const QString& path, QIODevice& out) {
   TextStl result;
   QFile file(path);
+  errno = 0;
   if (!file.open(QIODevice::ReadOnly)) {
-    result.error = file.errorString();
+    result.error = readFailureCause(path, errno);
     return result;
   }
   QByteArray header(80, char(0xFF));
@@ -636,8 +639,9 @@ constexpr qint64 kMaxParasolidBytes = qint64(1) << 30;
 
 void readParasolidFile(Job& job) {
   QFile file(job.path);
+  errno = 0;
   if (!file.open(QIODevice::ReadOnly)) {
-    job.result.error = file.errorString();
+    job.result.error = readFailureCause(job.path, errno);
     return;
   }
   QByteArray bytes;
@@ -648,7 +652,7 @@ void readParasolidFile(Job& job) {
       job.result.error = QStringLiteral("Die Parasolid-Datei ist zu groß (über 1 GB)");
       return;
     case BoundedRead::Failed:
-      job.result.error = file.errorString();
+      job.result.error = readFailureCause(job.path, errno);
       return;
   }
   QString message;
@@ -790,6 +794,18 @@ ImportResult importShapes(const QString& path, const ProgressCallback& progress)
   if (branch->label) result.format = QString::fromLatin1(branch->label);
   if (branch->read == readSolidEdgeFile) result.format = solidEdgeFormat(path);
   result.mesh = branch->mesh;
+  // Said before any reader runs: the readers take a file they cannot open, or
+  // an empty one, for a damaged file of their format.
+  const QFileInfo file(path);
+  if (!file.exists() || file.isDir() || !file.isReadable()) {
+    const QString cause = readFailureCause(path);
+    result.error = cause.left(1).toUpper() + cause.mid(1);
+    return result;
+  }
+  if (file.isFile() && file.size() == 0) {
+    result.error = QStringLiteral("Die Datei ist leer (0 Byte)");
+    return result;
+  }
   // The document is made and closed outside the signal guard, which would
   // jump over its closing.
   std::optional<XcafScope> scope;

@@ -32,23 +32,24 @@ TopoDS_Shape scaledBody(SabContext& context, const SabRecord& body) {
 
 }  // namespace
 
-std::vector<ImportedBody> readSab(const QByteArray& data, QString* note, QStringList* skipped,
-                                  SabBodyLimit* limit) {
+qsizetype countSabBodies(const QByteArray& data) {
+  try {
+    SabStream stream;
+    stream.data = QByteArrayView(data);
+    parseSab(stream);
+    return std::count_if(stream.records.begin(), stream.records.end(),
+                         [](const SabRecord& record) { return record.type == "body"; });
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+std::vector<ImportedBody> readSab(const QByteArray& data, QString* note, QStringList* skipped) {
   std::vector<ImportedBody> bodies;
   try {
     SabStream stream;
     stream.data = QByteArrayView(data);
     parseSab(stream);
-    if (limit) {
-      limit->records = std::count_if(stream.records.begin(), stream.records.end(),
-                                     [](const SabRecord& record) { return record.type == "body"; });
-      if (limit->records > limit->most) {
-        const QString refusal = QStringLiteral("Mehr als %1 Körper").arg(limit->most);
-        if (note) *note = refusal;
-        if (skipped) *skipped = QStringList{refusal};
-        return bodies;
-      }
-    }
     SabContext context(stream);
     for (const SabRecord& record : stream.records) {
       if (record.type != "body") continue;

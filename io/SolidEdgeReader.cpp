@@ -4,6 +4,7 @@
 // occurrences in an "Attachments" stream that is searched byte by byte.
 #include "io/CompoundFile.h"
 #include "io/ForeignReaders.h"
+#include "io/GermanCauses.h"
 #include "io/MemoryBudget.h"
 #include "io/SolidEdgeAssembly.h"
 #include "io/ZipReader.h"
@@ -16,6 +17,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -62,8 +64,9 @@ QString propertyText(const QVariant& value) {
 
 bool readWholeFile(const QString& path, QByteArray& bytes, QString& error) {
   QFile file(path);
+  errno = 0;
   if (!file.open(QIODevice::ReadOnly)) {
-    error = file.errorString();
+    error = readFailureCause(path, errno);
     return false;
   }
   if (file.size() > kMaxFileBytes) {
@@ -72,7 +75,7 @@ bool readWholeFile(const QString& path, QByteArray& bytes, QString& error) {
   }
   bytes = file.readAll();
   if (bytes.size() != file.size()) {
-    error = file.errorString();
+    error = readFailureCause(path, errno);
     return false;
   }
   return true;

@@ -1,12 +1,13 @@
 #include "io/WriteFailure.h"
 
+#include "io/GermanCauses.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #if defined(Q_OS_UNIX)
 #include <sys/resource.h>
@@ -15,12 +16,25 @@
 namespace tvk::io {
 namespace {
 
+// A writer that fails without an error number of its own on a disk with
+// less room than this left most likely ran out of it: what it had written
+// before is gone with its temporary, so its size tells nothing.
+constexpr qint64 kNearlyFullBytes = qint64(1) << 20;
+
 QString diskFull() {
-  return QStringLiteral("der Datenträger ist voll");
+  return germanSystemCause(ENOSPC);
 }
 
 QString fileTooLarge() {
-  return QStringLiteral("die Datei überschreitet die erlaubte Dateigröße");
+  return germanSystemCause(EFBIG);
+}
+
+QString readOnlyFolder(const QString& folder) {
+  return QStringLiteral("der Ordner „%1“ liegt auf einem schreibgeschützten Dateisystem").arg(folder);
+}
+
+QString isFolder(const QString& path) {
+  return QStringLiteral("„%1“ ist ein Ordner").arg(QDir::toNativeSeparators(path));
 }
 
 QString noFolder(const QString& folder) {
@@ -54,22 +68,32 @@ QString writeFailureCause(int error, const QString& path, qint64 bytes) {
       return diskFull();
     case EFBIG:
       return fileTooLarge();
+    case EROFS:
+      return readOnlyFolder(folder);
     case EACCES:
     case EPERM:
-    case EROFS:
       return noPermission(folder);
     case ENAMETOOLONG:
       return QStringLiteral("der Dateiname ist zu lang");
+    case EISDIR:
+      return isFolder(path);
     default:
       break;
   }
+  if (QFileInfo(path).isDir()) return isFolder(path);
   if (!QFileInfo(folder).isDir()) return noFolder(folder);
+  const QStorageInfo storage(folder);
+  if (storage.isValid() && storage.isReadOnly()) return readOnlyFolder(folder);
   if (!QFileInfo(folder).isWritable()) return noPermission(folder);
   if (overSizeLimit(bytes)) return fileTooLarge();
-  const QStorageInfo storage(folder);
-  if (storage.isValid() && storage.bytesAvailable() <= std::max<qint64>(bytes, 0)) return diskFull();
-  if (error != 0) return QString::fromLocal8Bit(std::strerror(error));
-  return {};
+  // Not for the system's own folders (/dev, /proc), which tell no room at all.
+  if (storage.isValid() && storage.bytesTotal() > 0 &&
+      storage.bytesAvailable() <= std::max<qint64>(bytes, 0) + kNearlyFullBytes)
+    return diskFull();
+  // A folder that exists and still has no place for a new file is one of the
+  // system's own (/dev/fd, /proc), which hold no files of users.
+  if (error == ENOENT) return QStringLiteral("im Ordner „%1“ lassen sich keine Dateien anlegen").arg(folder);
+  return germanSystemCause(error);
 }
 
 bool lostWriteError(int error) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSet>
+#include <cerrno>
 #include <cmath>
 
 #include "drawing/Sheet.h"
@@ -314,8 +315,10 @@ bool Document::saveDocument(const QString& path, QString* message) const {
 
 bool Document::loadDocument(const QString& path, QString* message) {
   QFile file(path);
+  errno = 0;
+  // The cause alone: every caller says itself what it could not open.
   if (!file.open(QIODevice::ReadOnly)) {
-    setMessage(message, QStringLiteral("Die Datei kann nicht geöffnet werden: %1").arg(file.errorString()));
+    setMessage(message, io::readFailureCause(path, errno));
     return false;
   }
   QByteArray bytes;
@@ -326,7 +329,7 @@ bool Document::loadDocument(const QString& path, QString* message) {
       setMessage(message, QStringLiteral("Die Datei ist zu groß (höchstens %1 MB)").arg(kMaxFileBytes >> 20));
       return false;
     case io::BoundedRead::Failed:
-      setMessage(message, QStringLiteral("Die Datei kann nicht gelesen werden: %1").arg(file.errorString()));
+      setMessage(message, io::readFailureCause(path, errno));
       return false;
   }
   QJsonParseError error;

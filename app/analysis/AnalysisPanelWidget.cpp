@@ -12,6 +12,7 @@
 #include "app/view/SimLegend.h"
 #include "drawing/NumberFormat.h"
 #include "io/Import.h"
+#include "io/MeshFaces.h"
 #include "model/ComponentLoader.h"
 #include "model/Document.h"
 #include "model/LongWork.h"
@@ -312,7 +313,12 @@ void AnalysisPanelWidget::evaluate() {
     return;
   }
   const TopoDS_Shape& shape = body->second.shape;
+  if (const QString refusal = meshRefusal(body->first); !refusal.isEmpty()) {
+    fail(errorHtml(refusal), refusal);
+    return;
+  }
   QString failure;
+  QString reason;
   bool done = false;
   {
     Cursor cursor;
@@ -341,12 +347,19 @@ void AnalysisPanelWidget::evaluate() {
               break;
           }
         },
-        failure);
+        failure, &reason);
   }
   if (done) return;
   // A half-shown result would pass for the whole one.
   clearOverlay();
-  fail(failure);
+  fail(failure, reason);
+}
+
+QString AnalysisPanelWidget::meshRefusal(int bodyId) const {
+  const model::Document& document = context_.document()->document();
+  const auto body = document.finalState.bodies.find(bodyId);
+  if (body == document.finalState.bodies.end()) return {};
+  return io::exactFacesRefusal(body->second.shape, document.bodyName(bodyId), QStringLiteral("eine Analyse"));
 }
 
 namespace {
@@ -448,6 +461,8 @@ void AnalysisPanelWidget::evaluateDistance(const TopoDS_Shape& shape, Cursor& cu
   const auto second = bodies.find(secondBodyBox->currentData().toInt());
   if (secondBodyBox->currentIndex() < 0 || second == bodies.end() || second->first == first)
     return fail(QStringLiteral("Zwei verschiedene Körper wählen."));
+  if (const QString refusal = meshRefusal(second->first); !refusal.isEmpty())
+    return fail(errorHtml(refusal), refusal);
   const model::DistanceResult r = engines.distance(shape, second->second.shape);
   if (!r.ok) return fail(QStringLiteral("Abstand nicht bestimmbar."));
   if (r.distance > kLineMin) {

@@ -89,6 +89,9 @@ class AnalysisPanelWidget : public AnalysisPanel {
   bool runLongWork(const std::function<void()>& engine, const model::MeshField& field, Cursor& cursor);
   void showField(const model::MeshField& field, const std::function<QColor(double)>& colourOf);
   gp_Dir chosenDirection() const;
+  // Why the body cannot be analysed: the analyses measure exact faces, which
+  // a mesh body has none of. Empty when it can.
+  QString meshRefusal(int bodyId) const;
 
   WindowContext& context_;
   QString failure_;

@@ -3,11 +3,18 @@
 
 namespace tvk::app {
 
-QString evaluationFailedText(const QString& why) {
-  const QString text = why.isEmpty() ? QStringLiteral("Auswertung fehlgeschlagen.")
-                                     : QStringLiteral("Auswertung fehlgeschlagen: %1").arg(why);
+QString errorHtml(const QString& text) {
   return QStringLiteral("<span style='color:%1'>%2</span>")
       .arg(Theme::instance().textError.name(), text.toHtmlEscaped());
+}
+
+QString evaluationFailedReason(const QString& why) {
+  return why.isEmpty() ? QStringLiteral("Auswertung fehlgeschlagen.")
+                       : QStringLiteral("Auswertung fehlgeschlagen: %1").arg(why);
+}
+
+QString evaluationFailedText(const QString& why) {
+  return errorHtml(evaluationFailedReason(why));
 }
 
 }  // namespace tvk::app

@@ -2,6 +2,7 @@
 
 #include "app/automation/DocumentBodies.h"
 #include "io/Export.h"
+#include "io/GermanCauses.h"
 #include "io/Import.h"
 #include "io/KernelGuard.h"
 #include "model/ComponentLoader.h"
@@ -14,6 +15,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace tvk::app {
 
@@ -89,9 +92,19 @@ std::vector<BatchItem> planBatch(const QStringList& files, const QString& source
   return items;
 }
 
+QString makeTargetFolder(const QString& folder) {
+  std::error_code failure;
+  std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()),
+                                      failure);
+  if (!failure) return {};
+  return QStringLiteral("der Ordner „%1“ kann nicht angelegt werden: %2")
+      .arg(QDir::toNativeSeparators(folder), io::germanSystemCause(failure.value()));
+}
+
 QString convertBatchItem(const BatchItem& item) {
   if (!item.refusal.isEmpty()) return item.refusal;
-  QDir().mkpath(QFileInfo(item.output).absolutePath());
+  if (const QString failed = makeTargetFolder(QFileInfo(item.output).absolutePath()); !failed.isEmpty())
+    return failed;
   return convertFile(item.file, item.output);
 }
 

@@ -46,5 +46,8 @@ std::vector<BatchItem> planBatch(const QStringList& files, const QString& source
 // Creates the output's folder and converts the item: empty on success, else the
 // German reason (the refusal of a refused item).
 QString convertBatchItem(const BatchItem& item);
+// Makes the folder and those above it that are missing: empty when it exists
+// afterwards, else why not ("der Ordner „…“ kann nicht angelegt werden: …").
+QString makeTargetFolder(const QString& folder);
 
 }  // namespace tvk::app

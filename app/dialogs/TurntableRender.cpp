@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -233,7 +234,10 @@ QString writeVideo(const QString& framesDir, const QString& path, int seconds) {
 QString renderTurntable(WindowContext* context, const QString& path, QSize size, int seconds, bool raytraced,
                         const std::function<void(int done, int total)>& progress,
                         const std::function<bool()>& cancelled) {
-  const QString framesFailed = QStringLiteral("Bilder konnten nicht gespeichert werden");
+  const auto framesFailedBecause = [](const QString& cause) {
+    const QString framesFailed = QStringLiteral("Bilder konnten nicht gespeichert werden");
+    return cause.isEmpty() ? framesFailed : framesFailed + QStringLiteral(": ") + cause;
+  };
   if (seconds < kMinSeconds || seconds > kMaxSeconds)
     return QStringLiteral("Die Dauer muss zwischen %1 und %2 s liegen").arg(kMinSeconds).arg(kMaxSeconds);
   if (size.width() < 1 || size.height() < 1 || size.width() > kMaxWidth || size.height() > kMaxHeight)
@@ -250,13 +254,18 @@ QString renderTurntable(WindowContext* context, const QString& path, QSize size,
   // cleared away by a later one.
   std::unique_ptr<io::OwnedTemporary> scratch;
   if (output != Output::Frames) {
+    int error = 0;
     scratch = io::OwnedTemporary::create(io::OwnedTemporary::Kind::Folder, QDir::tempPath(),
-                                         QStringLiteral("drehteller"));
-    if (!scratch) return framesFailed;
+                                         QStringLiteral("drehteller"), &error);
+    if (!scratch)
+      return framesFailedBecause(
+          io::writeFailureCause(error, QDir(QDir::tempPath()).filePath(frameName(0)), 0));
   }
   const QString framesDir = output == Output::Frames ? path : scratch->path();
   const bool folderIsNew = !QFileInfo::exists(framesDir);
-  if (!QDir().mkpath(framesDir)) return framesFailed;
+  errno = 0;
+  if (!QDir().mkpath(framesDir))
+    return framesFailedBecause(io::writeFailureCause(errno, QDir(framesDir).filePath(frameName(0)), 0));
 
   Viewer* viewer = context->viewer();
   context->scene()->clearSelection();
@@ -265,6 +274,7 @@ QString renderTurntable(WindowContext* context, const QString& path, QSize size,
   const gp_Ax1 axis(turnCentre(*viewer), gp::DZ());
 
   bool saved = true;
+  QString cause;
   int written = 0;
   bool stopped = false;
   for (int i = 0; i < count && saved && !stopped; ++i) {
@@ -273,7 +283,7 @@ QString renderTurntable(WindowContext* context, const QString& path, QSize size,
     turn.SetRotation(axis, 2 * M_PI * i / count);
     viewer->view->Camera()->Transform(turn);
     const QImage frame = viewer->renderImage(size.width(), size.height());
-    saved = writeImageFile(frame, QDir(framesDir).filePath(frameName(i)));
+    saved = writeImageFile(frame, QDir(framesDir).filePath(frameName(i)), &cause);
     if (saved) ++written;
     if (progress) progress(i + 1, count);
     stopped = cancelled && cancelled();
@@ -287,12 +297,11 @@ QString renderTurntable(WindowContext* context, const QString& path, QSize size,
     }
     return QStringLiteral("Abgebrochen");
   }
-  if (!saved) return framesFailed;
+  if (!saved) return framesFailedBecause(cause);
 
   switch (output) {
     case Output::Gif: {
       const auto frameAt = [&](int i) { return QImage(QDir(framesDir).filePath(frameName(i)), "PNG"); };
-      QString cause;
       if (!writeAnimatedGif(path, count, frameAt, kGifFps, &cause))
         return QStringLiteral("GIF konnte nicht geschrieben werden") +
                (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause);

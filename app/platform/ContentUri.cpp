@@ -1,5 +1,8 @@
 #include "app/platform/ContentUri.h"
 
+#include "io/GermanCauses.h"
+#include "io/WriteFailure.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -12,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
 #include <map>
 #include <utility>
 
@@ -104,19 +108,22 @@ class SaveSync : public QObject {
   // replaced only by a complete file: a failure leaves it as it was.
   static bool transfer(const QString& copy, const QString& target, QString* failure) {
     QFile source(copy);
+    errno = 0;
     if (!source.open(QIODevice::ReadOnly)) {
-      *failure = source.errorString();
+      *failure = io::readFailureCause(copy, errno);
       return false;
     }
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError) {
-      *failure = source.errorString();
+      *failure = io::readFailureCause(copy, errno);
       return false;
     }
     QSaveFile destination(target);
+    errno = 0;
     if (!destination.open(QIODevice::WriteOnly) || destination.write(bytes) != bytes.size() ||
         !destination.flush() || !destination.commit()) {
-      *failure = destination.errorString();
+      *failure = io::writeFailureCause(errno, target, bytes.size());
+      if (failure->isEmpty()) *failure = QStringLiteral("die Datei ließ sich nicht schreiben");
       destination.cancelWriting();
       return false;
     }
@@ -183,8 +190,9 @@ void setPendingOpenRequest(const QString& uri) {
 QString localFileForUri(const QString& uri, QString* error) {
   if (!isUri(uri)) return uri;
   QFile source(fileLayerPath(uri));
+  errno = 0;
   if (!source.open(QIODevice::ReadOnly)) {
-    setError(error, QStringLiteral("Datei nicht lesbar: ") + source.errorString());
+    setError(error, QStringLiteral("Datei nicht lesbar: ") + io::readFailureCause(source.fileName(), errno));
     return {};
   }
   const QString local = QDir(freshCopyFolder()).filePath(copyName(uri));
@@ -200,7 +208,7 @@ QString localFileForUri(const QString& uri, QString* error) {
     const QByteArray chunk = source.read(kChunkBytes);
     if (chunk.isEmpty()) {
       if (source.error() != QFileDevice::NoError)
-        failure = QStringLiteral("Datei nicht lesbar: ") + source.errorString();
+        failure = QStringLiteral("Datei nicht lesbar: ") + io::readFailureCause(source.fileName(), errno);
       break;
     }
     if (copy.write(chunk) != chunk.size()) failure = QStringLiteral("Zwischenspeicher nicht beschreibbar");

@@ -39,7 +39,11 @@ int runBatchCommand(const QString& value) {
   }
   const QString& source = parts[0];
   const QString& target = parts[1];
-  QDir().mkpath(target);
+  // Every file would fail alike, each saying only that the folder is missing.
+  if (const QString failed = makeTargetFolder(target); !failed.isEmpty()) {
+    printError(QStringLiteral("Fehler: ") + failed);
+    return 1;
+  }
   const std::vector<BatchItem> items = planBatch(collectBatchFiles(source, true), source, target, parts[2]);
   int converted = 0;
   for (const BatchItem& item : items) {

@@ -157,6 +157,11 @@ int runConvertCommand(const QString& value) {
   const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
   const QString input = colon < 0 ? value : value.left(colon);
   const QString output = colon < 0 ? value : value.mid(colon + 1);
+  // A value without both names is no conversion of a file onto itself.
+  if (colon < 0 || input.isEmpty() || output.isEmpty()) {
+    printError(QStringLiteral("Aufruf: --convert EINGABE:AUSGABE (z. B. teil.par:teil.step)"));
+    return 2;
+  }
   if (fileIdentity(input) == fileIdentity(output)) {
     printError(QStringLiteral("Fehler: Die Ausgabe würde die Eingabedatei %1 überschreiben").arg(input));
     return 1;

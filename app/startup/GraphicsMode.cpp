@@ -6,11 +6,14 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace tvk::app {
@@ -39,6 +42,42 @@ bool markOfARunningInstance(const QVariant& mark) {
   return comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("tarvik");
 #else
   return false;
+#endif
+}
+
+// Room the shader cache needs at least: its index alone takes 1.3 MB, and the
+// shaders of one start a few more.
+constexpr unsigned long long kShaderCacheRoom = 16ull << 20;
+
+// The folder Mesa keeps its shader cache in, by its own order of variables.
+QString shaderCacheFolder() {
+  for (const char* name : {"MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR", "XDG_CACHE_HOME"}) {
+    if (!qEnvironmentVariableIsEmpty(name)) return qEnvironmentVariable(name);
+  }
+  if (qEnvironmentVariableIsEmpty("HOME")) return {};
+  return qEnvironmentVariable("HOME") + QStringLiteral("/.cache");
+}
+
+// Whether files can be made in the folder, or in the nearest folder above it
+// that exists (Mesa makes the missing ones), with room for the cache.
+bool roomForShaderCache(QString folder) {
+#ifdef Q_OS_UNIX
+  for (;;) {
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat info {};
+    if (::stat(native.constData(), &info) == 0) {
+      struct statvfs disk {};
+      return S_ISDIR(info.st_mode) && ::access(native.constData(), W_OK | X_OK) == 0 &&
+             ::statvfs(native.constData(), &disk) == 0 &&
+             static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize >= kShaderCacheRoom;
+    }
+    const QString parent = QFileInfo(folder).path();
+    if (parent == folder) return false;
+    folder = parent;
+  }
+#else
+  Q_UNUSED(folder);
+  return true;
 #endif
 }
 
@@ -85,6 +124,21 @@ bool parserAnswers(int argc, char** argv) {
 }
 
 }  // namespace
+
+void keepShaderCacheOffFullDisk() {
+  if (qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DISABLE") ||
+      qEnvironmentVariableIsSet("MESA_GLSL_CACHE_DISABLE"))
+    return;
+  const QString base = shaderCacheFolder();
+  if (base.isEmpty()) return;  // Mesa asks the user database; nothing to judge here
+  const QString folder = QFileInfo(base).absoluteFilePath();
+  // Mesa's own folder below the base, where an earlier start made it.
+  const QString own = folder + QStringLiteral("/mesa_shader_cache");
+  if (roomForShaderCache(QFileInfo::exists(own) ? own : folder)) return;
+  // Both names: Mesa before 22 reads only the older one.
+  qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+  qputenv("MESA_GLSL_CACHE_DISABLE", "true");
+}
 
 void preferX11OnWayland() {
   if (qgetenv("XDG_SESSION_TYPE") != "wayland") return;

@@ -22,6 +22,13 @@ struct GraphicsDecision {
   QString softwareReason;   // empty: the graphics driver renders
 };
 
+// Mesa keeps compiled shaders in a cache folder and maps the cache's index
+// file into memory: on a full disk the first write to that mapping ends the
+// process with SIGBUS, before any window shows. Where the folder the cache
+// would use cannot be written or has no room, the cache is switched off for
+// this run. A choice the environment already makes is left as it is.
+void keepShaderCacheOffFullDisk();
+
 // Reads TARVIK_GL or the setting "gl", falls back to software rendering after a
 // start that drew no frame or on a virtual machine, sets the Mesa variables and
 // marks this start as pending until the 3D view draws.

@@ -114,6 +114,11 @@ QString valueRefusal(const QCommandLineParser& parser) {
     if (spec.file.isEmpty())
       return QStringLiteral("Render: FEHLER – kein Bild angegeben (MODUS:BREITExHÖHE:DATEI)");
   }
+  // The drawing and its inspection plan are PDF files whatever the name says.
+  if (isSet(parser, "drawing-export") &&
+      QFileInfo(parser.value(QStringLiteral("drawing-export"))).suffix().toLower() != QLatin1String("pdf"))
+    return QStringLiteral("Zeichnung: FEHLER – „%1“ wird nicht geschrieben – nur .pdf")
+        .arg(parser.value(QStringLiteral("drawing-export")));
   if (isSet(parser, "instructions")) {
     const QString suffix = QFileInfo(parser.value(QStringLiteral("instructions"))).suffix().toLower();
     if (suffix != QLatin1String("pdf") && suffix != QLatin1String("docx"))

@@ -1,10 +1,12 @@
 // --render MODUS:BREITExHÖHE:DATEI: the view switched to ray tracing (1) or
 // path tracing (2), rendered offscreen at the size and saved.
+#include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
 #include "app/startup/CommandLineActions.h"
 #include "app/startup/Console.h"
 #include "app/startup/OutputSteps.h"
 #include "app/startup/StepTiming.h"
+#include "app/startup/UnattendedRun.h"
 #include "app/view/ImageFile.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
@@ -43,6 +45,12 @@ bool runRenderStep(const CommandLineActions& cli) {
   if (!cli.isSet(QStringLiteral("render"))) return false;
   const RenderSpec spec = parseRenderSpec(cli.value(QStringLiteral("render")));
   MainWindow* window = cli.window();
+  // A picture of an empty view would pass for one of the model.
+  if (!window->context().document()->modelHasBody()) {
+    printError(QStringLiteral("Render: FEHLER – Für ein Bild wird ein Körper benötigt"));
+    endCommandLineRun(kMissingPrecondition);
+    return true;
+  }
   afterStepDelay(kModeDelayMs, window, [window, mode = spec.mode] {
     window->context().viewer()->setRenderMode(mode, true, reflectionsWanted());
     window->context().scene()->markDirty(SceneLayer::Colours);

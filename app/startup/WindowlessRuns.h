@@ -28,7 +28,7 @@ std::optional<int> runWindowless(const QCommandLineParser& parser);
 int runMacroCommand(const QString& macroPath, const QString& partPath, const QString& demo = {});
 // Converts a folder given as QUELLE:ZIEL:FORMAT: 0, 1 when a file failed, 2 for a bad value.
 int runBatchCommand(const QString& value);
-// Converts one file given as EINGABE:AUSGABE: 0, or 1 on failure.
+// Converts one file given as EINGABE:AUSGABE: 0, 1 on failure, 2 for a bad value.
 int runConvertCommand(const QString& value);
 // Writes the program icon for each GRÖSSE:DATEI in turn: 0, or 1 at the first bad
 // value or failed write.

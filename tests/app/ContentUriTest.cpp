@@ -135,7 +135,7 @@ TEST(ContentUri, UnreadableSourcesFailWithTheFileLayersText) {
                              QStringLiteral("content://x/y"), QStringLiteral("CONTENT://x/y")}) {
     QString error;
     EXPECT_TRUE(platform::localFileForUri(uri, &error).isEmpty()) << uri.toStdString();
-    EXPECT_EQ(error, QStringLiteral("Datei nicht lesbar: No such file or directory")) << uri.toStdString();
+    EXPECT_EQ(error, QStringLiteral("Datei nicht lesbar: die Datei existiert nicht")) << uri.toStdString();
   }
 }
 

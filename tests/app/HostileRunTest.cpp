@@ -163,6 +163,64 @@ TEST(HostileRun, SaveOnFullDiskNamesTheCauseAndKeepsTheFile) {
   EXPECT_TRUE(run.out.contains(QStringLiteral("kein box.stl"))) << run.out.toStdString();
 }
 
+// Each cause the system gives on a full and on a read-only file system is
+// named once, in German: a batch whose files find the disk full, a batch and
+// a conversion into a file system that cannot be written, and the frames of a
+// turntable whose temporary folder is full.
+TEST(HostileRun, FullAndReadOnlyDisksNameTheirCause) {
+  const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+  if (unshare.isEmpty()) GTEST_SKIP() << "unshare fehlt";
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display for the turntable";
+  TempDir dir;
+  const QString full = dir.file(QStringLiteral("voll"));
+  const QString readOnly = dir.file(QStringLiteral("nurlesen"));
+  ASSERT_TRUE(QDir().mkpath(full) && QDir().mkpath(readOnly) &&
+              QDir().mkpath(dir.file(QStringLiteral("stapel"))));
+  ASSERT_TRUE(writeBrep(dir.file(QStringLiteral("stapel/a.brep")), makeBox(10, 20, 30)));
+  ASSERT_TRUE(writeBrep(dir.file(QStringLiteral("stapel/b.brep")), makeBox(30, 20, 10)));
+  const QString script = QStringLiteral(
+      "voll=$1; nurlesen=$2; tarvik=$3; stapel=$4; bild=$5\n"
+      "mount -t tmpfs -o size=128k none \"$voll\" || exit 77\n"
+      "mount -t tmpfs -o size=128k,ro none \"$nurlesen\" || exit 77\n"
+      "mkdir \"$voll/ziel\"\n"
+      "cat /dev/zero > \"$voll/fuell\" 2>/dev/null\n"
+      "\"$tarvik\" --batch \"$stapel:$voll/ziel:step\"\n"
+      "\"$tarvik\" --batch \"$stapel:$nurlesen/ziel:step\"\n"
+      "\"$tarvik\" --convert \"$stapel/a.brep:$nurlesen/a.step\"\n"
+      "TMPDIR=\"$voll\" \"$tarvik\" --demo bracket --turntable \"$bild\"\n"
+      "exit 0\n");
+  TarvikCall call;
+  call.program = unshare;
+  call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
+              QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")};
+  call.args = ownMountNamespace(script) + QStringList{full, readOnly, QStringLiteral(TVK_TARVIK_EXE),
+                                                      dir.file(QStringLiteral("stapel")),
+                                                      dir.file(QStringLiteral("dreh.gif"))};
+  const TarvikRun run = runTarvik(call);
+  if (run.code == 77 || run.code == 1)
+    GTEST_SKIP() << "kein eigenes Dateisystem möglich: " << run.err.toStdString();
+  for (const char* name : {"a.brep", "b.brep"}) {
+    EXPECT_TRUE(run.out.contains(
+        QStringLiteral("FEHL %1 – STEP-Datei konnte nicht geschrieben werden: der Datenträger ist voll\n")
+            .arg(QLatin1String(name))))
+        << run.out.toStdString();
+  }
+  EXPECT_TRUE(run.err.contains(
+      QStringLiteral("Fehler: der Ordner „%1/ziel“ kann nicht angelegt werden: das Dateisystem ist "
+                     "schreibgeschützt\n")
+          .arg(readOnly)))
+      << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains(
+      QStringLiteral("Fehler: STEP-Datei konnte nicht geschrieben werden: der Ordner „%1“ liegt auf einem "
+                     "schreibgeschützten Dateisystem\n")
+          .arg(readOnly)))
+      << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains(
+      QStringLiteral("Drehteller: Bilder konnten nicht gespeichert werden: der Datenträger ist voll\n")))
+      << run.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("dreh.gif"))));
+}
+
 // What a killed export leaves is the scratch folder of a process that has
 // ended, whose lock the system let go; the next export into the folder removes
 // it, and keeps the folders of exports that still run (their lock is held).

@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,51 @@ TEST(Startup, OversizedScreenshotIsRefusedInOrder) {
       << r.err.toStdString();
   EXPECT_FALSE(pendingIn(call.configHome).toBool());
   EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("bild.png"))));
+}
+
+// A first start whose cache folder lies on a full disk: the graphics
+// library's shader cache maps its index there, and a write to the mapping
+// would end the process before its window showed. The folder is named by
+// the variable of the shader cache or, without it, by the one of all caches.
+TEST(Startup, ShaderCacheOnAFullDiskIsNoCrash) {
+  if (qEnvironmentVariable("DISPLAY").isEmpty()) GTEST_SKIP() << "no X display";
+  const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+  if (unshare.isEmpty()) GTEST_SKIP() << "unshare fehlt";
+  TempDir dir;
+  const QString mount = dir.file(QStringLiteral("voll"));
+  ASSERT_TRUE(QDir().mkpath(mount));
+  // $1 the folder to fill, $2 the variable that names it; the rest is the run.
+  const QString script = QStringLiteral(
+      "m=$1; variable=$2; shift 2\n"
+      "mount -t tmpfs -o size=1m none \"$m\" || exit 77\n"
+      "cat /dev/zero > \"$m/.fuell\" 2>/dev/null\n"
+      "if [ \"$variable\" = XDG_CACHE_HOME ]; then unset MESA_SHADER_CACHE_DIR; fi\n"
+      "export \"$variable=$m\"\n"
+      "exec \"$@\"\n");
+  for (const char* variable : {"MESA_SHADER_CACHE_DIR", "XDG_CACHE_HOME"}) {
+    SCOPED_TRACE(variable);
+    const QString picture = dir.file(QStringLiteral("bild.png"));
+    QFile::remove(picture);
+    TarvikCall call;
+    call.program = unshare;
+    call.workDir = dir.path();
+    call.configHome = dir.file(QStringLiteral("config"));
+    call.env = {QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"),
+                QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")};
+    call.args = ownMountNamespace(script) + QStringList{mount,
+                                                        QString::fromLatin1(variable),
+                                                        QStringLiteral(TVK_TARVIK_EXE),
+                                                        QStringLiteral("--demo"),
+                                                        QStringLiteral("bracket"),
+                                                        QStringLiteral("--screenshot"),
+                                                        picture};
+    const TarvikRun run = runTarvik(call);
+    if (run.code == 77 || (run.code == 1 && run.err.contains(QStringLiteral("unshare"))))
+      GTEST_SKIP() << "kein eigenes Dateisystem möglich: " << run.err.toStdString();
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("SIGBUS"))) << run.err.toStdString();
+    EXPECT_TRUE(QImage(picture).width() > 0);
+  }
 }
 
 // The settings of a portable installation live beside the program.

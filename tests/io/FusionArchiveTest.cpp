@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include <sys/resource.h>
+
 namespace tvk::io {
 namespace {
 
@@ -196,6 +198,33 @@ TEST(FusionArchive, HostileArchivesEndQuicklyWithAReason) {
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_TRUE(r.error.contains(c.reason)) << c.what << r.error.toStdString();
   }
+}
+
+// Bodies over the bound of one file, spread over entries that each keep
+// theirs: counted before any is built, so the refusal takes the time of
+// reading the records and little memory, not the building of ten thousand.
+TEST(FusionArchive, TooManyBodiesAreRefusedBeforeAnyIsBuilt) {
+  const test::TempDir dir;
+  const QByteArray blob = test::sabSharedBodies(40, false);
+  ArchiveEntries entries;
+  for (int i = 0; i < 300; ++i) entries.emplace_back(QStringLiteral("b%1.smb").arg(i), blob);
+  const QString path = dir.write("viele.f3d", zipArchive(entries));
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  QElapsedTimer timer;
+  timer.start();
+  const ImportResult r = importShapes(path);
+  EXPECT_LT(timer.elapsed(), 5000);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  // The peak grew by less than 64 MB (kilobytes here).
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.bodies.isEmpty());
+  EXPECT_EQ(
+      r.error,
+      QStringLiteral("Die Fusion-Datei wird nicht gelesen: sie enthält mehr als die höchstens 10000 Körper "
+                     "je Datei"));
 }
 
 }  // namespace

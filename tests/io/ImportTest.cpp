@@ -22,6 +22,7 @@
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -95,12 +96,18 @@ TEST(ImportFront, FailuresReportFormatAndGermanError) {
       {dir.file("teil.step.bak"), "", false, "Unbekanntes Dateiformat .bak"},
       {dir.file("datei"), "", false, "Unbekanntes Dateiformat ."},
       {dir.file("x.tvpart"), "", false, "Unbekanntes Dateiformat .tvpart"},
-      {dir.file("fehlt.step"), "STEP", false, "STEP-Datei konnte nicht gelesen werden"},
-      {dir.file("fehlt.igs"), "IGES", false, "IGES-Datei konnte nicht gelesen werden"},
-      {dir.file("fehlt.stl"), "STL", true, "STL-Datei enthält keine Dreiecke"},
-      {dir.file("fehlt.obj"), "OBJ", true, "OBJ-Datei konnte nicht gelesen werden"},
-      {dir.file("fehlt.glb"), "glTF", true, "glTF-Datei konnte nicht gelesen werden"},
-      {dir.file("fehlt.brep"), "BREP", false, "BREP-Datei konnte nicht gelesen werden"},
+      // A missing, empty or folder "file" is said as such before any reader
+      // takes it for a damaged file of its format.
+      {dir.file("fehlt.step"), "STEP", false, "Die Datei existiert nicht"},
+      {dir.file("fehlt.igs"), "IGES", false, "Die Datei existiert nicht"},
+      {dir.file("fehlt.stl"), "STL", true, "Die Datei existiert nicht"},
+      {dir.file("fehlt.obj"), "OBJ", true, "Die Datei existiert nicht"},
+      {dir.file("fehlt.glb"), "glTF", true, "Die Datei existiert nicht"},
+      {dir.file("fehlt.brep"), "BREP", false, "Die Datei existiert nicht"},
+      {dir.write("leer.x_b", ""), "Parasolid", false, "Die Datei ist leer (0 Byte)"},
+      {dir.write("leer.stl", ""), "STL", true, "Die Datei ist leer (0 Byte)"},
+      {QDir(dir.path()).mkpath("ordner.step") ? dir.file("ordner.step") : QString(), "STEP", false,
+       "Das ist ein Ordner, keine Datei"},
       {dir.write("kaputt.brp", "kein B-rep"), "BREP", false, "BREP-Datei konnte nicht gelesen werden"},
       {dir.write("kaputt.gltf", "{ nicht json"), "glTF", true, "glTF-Datei konnte nicht gelesen werden"},
       {dir.write("kaputt.x_t", "**PART1;"), "Parasolid", false,

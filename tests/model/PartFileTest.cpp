@@ -212,8 +212,9 @@ TEST(PartFile, AFailedLoadLeavesTheOpenDocumentAsItWas) {
       {"sheet counter near the end of the int range",
        R"({"format": "Tarvik-Bauteil", "drawings": [{"next": 1000000001, "dims": [{"id": 1}]}]})",
        "Datei beschädigt: ungültige Kennung 1000000001"},
-      {"missing file", QByteArray(), "Die Datei kann nicht geöffnet werden: ", true},
-      {"a folder", "<ordner>", "Die Datei kann nicht geöffnet werden: ", true},
+      // The cause alone, in German: the caller says what it could not open.
+      {"missing file", QByteArray(), "die Datei existiert nicht"},
+      {"a folder", "<ordner>", "das ist ein Ordner, keine Datei"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

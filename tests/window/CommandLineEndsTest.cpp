@@ -94,6 +94,7 @@ struct Row {
   QString line;  // the start of the run's result line
   int status;
   QString notWritten;  // a file the run must leave unwritten; empty: none
+  QByteArray input;    // what the run reads on its standard input
 };
 
 struct Running {
@@ -112,6 +113,8 @@ TEST(CommandLineEnds, EveryRunEndsWithItsLineAndStatus) {
   BRepBuilderAPI_MakePolygon polygon(gp_Pnt(0, 0, 0), gp_Pnt(40, 0, 0), gp_Pnt(40, 20, 0), true);
   writePart(file("kanten.tvpart"), polygon.Wire(), QStringLiteral("Kanten"));
   writeAssembly(file("baugruppe.tvpart"));
+  writeText(file("leer.x_b"), {});
+  ASSERT_TRUE(QDir().mkpath(file("ordner.step")));
   // Standing on XY, it has no face across x to fix: the cantilever fails at once.
   writePart(file("zylinder.tvpart"), BRepPrimAPI_MakeCylinder(10, 30).Shape(), QStringLiteral("Zylinder"));
 
@@ -159,7 +162,16 @@ TEST(CommandLineEnds, EveryRunEndsWithItsLineAndStatus) {
        file("leer-a.png")},
       // A failed analysis says why.
       {{file("platte.tvpart"), "--analysis", "compare@" + file("fehlt.tvpart") + ":" + file("c.png")},
-       "Analyse: FEHLER – Datei konnte nicht gelesen werden",
+       "Analyse: FEHLER – Datei konnte nicht gelesen werden: Datei nicht gefunden: fehlt.tvpart",
+       3,
+       {}},
+      // A mesh body has no exact faces to measure: said in plain words, as CAM says it.
+      {{file("netz.stl"), "--analysis", "wall:" + file("nw.png")},
+       "Analyse: FEHLER – „netz“ ist ein Netzkörper – für eine Analyse zuerst mit „Netz → Volumenkörper“",
+       3,
+       {}},
+      {{file("netz.obj"), "--analysis", "print:" + file("np.png")},
+       "Analyse: FEHLER – „netz.obj“ ist ein Netzkörper – für eine Analyse zuerst mit „Netz → Volumenkörper“",
        3,
        {}},
       {{file("platte.tvpart"), "--analysis", "distance:" + file("d.png")},
@@ -192,6 +204,58 @@ TEST(CommandLineEnds, EveryRunEndsWithItsLineAndStatus) {
        "Montageanleitung: „" + file("x.txt") + "“ wird nicht geschrieben – nur .pdf oder .docx",
        2,
        file("x.txt")},
+      // The drawing and its plan are PDF files, whatever the name says.
+      {{file("platte.tvpart"), "--drawing", "--drawing-export", file("z.svg")},
+       "Zeichnung: FEHLER – „" + file("z.svg") + "“ wird nicht geschrieben – nur .pdf",
+       2,
+       file("z.svg_Pruefplan.pdf")},
+      {{file("platte.tvpart"), "--drawing", "--drawing-export", file("zeichnung")},
+       "Zeichnung: FEHLER – „" + file("zeichnung") + "“ wird nicht geschrieben – nur .pdf",
+       2,
+       file("zeichnung")},
+      // An empty view is no picture of a model.
+      {{"--turntable", file("t.gif")},
+       "Drehteller: FEHLER – Für den Drehteller wird ein Körper benötigt",
+       2,
+       file("t.gif")},
+      {{"--turntable", file("t.mp4")},
+       "Drehteller: FEHLER – Für den Drehteller wird ein Körper benötigt",
+       2,
+       file("t.mp4")},
+      {{"--render", "1:320x240:" + file("r.png")},
+       "Render: FEHLER – Für ein Bild wird ein Körper benötigt",
+       2,
+       file("r.png")},
+      // Each cause named once, in German, and the one that holds.
+      {{file("fehlt.tvpart"), "--screenshot", file("f.png")},
+       "Fehler: Datei konnte nicht geöffnet werden: die Datei existiert nicht",
+       2,
+       file("f.png")},
+      {{file("fehlt.step"), "--screenshot", file("fs.png")},
+       "Fehler: fehlt.step: Die Datei existiert nicht",
+       2,
+       file("fs.png")},
+      {{"--convert", file("fehlt.step") + ":" + file("fehlt.stl")},
+       "Fehler: Die Datei existiert nicht",
+       1,
+       file("fehlt.stl")},
+      {{"--convert", "ohnedoppelpunkt"}, "Aufruf: --convert EINGABE:AUSGABE", 2, {}},
+      {{"--convert", file("leer.x_b") + ":" + file("leer.step")},
+       "Fehler: Die Datei ist leer (0 Byte)",
+       1,
+       file("leer.step")},
+      {{"--convert", file("platte.tvpart") + ":" + file("ordner.step")},
+       "Fehler: STEP-Datei konnte nicht geschrieben werden: „" + file("ordner.step") + "“ ist ein Ordner",
+       1,
+       {}},
+      // A macro from a pipe lies in the system's folder of open files, where nothing can be saved.
+      {{"--macro", "/dev/fd/0"},
+       "Makro-Fehler in Zeile 1: x.tvpart: Die Datei kann nicht geschrieben werden: im Ordner „/dev/fd“ "
+       "lassen "
+       "sich keine Dateien anlegen",
+       3,
+       {},
+       "speichere \"x.tvpart\"\n"},
   };
 
   std::vector<Running> running;
@@ -209,6 +273,8 @@ TEST(CommandLineEnds, EveryRunEndsWithItsLineAndStatus) {
     run.process->setProcessEnvironment(env);
     run.process->setWorkingDirectory(own);
     run.process->start(QStringLiteral(TVK_TARVIK_EXE), row.args);
+    if (!row.input.isEmpty()) run.process->write(row.input);
+    run.process->closeWriteChannel();
     run.clock.start();
     running.push_back(std::move(run));
   };
@@ -233,7 +299,8 @@ TEST(CommandLineEnds, EveryRunEndsWithItsLineAndStatus) {
       EXPECT_TRUE(err.contains(meshRefusal)) << err.toStdString();
     }
     // Plain text on a terminal.
-    EXPECT_FALSE(err.contains(QLatin1String("<b>")) || err.contains(QLatin1String("<br>")))
+    EXPECT_FALSE(err.contains(QLatin1String("<b>")) || err.contains(QLatin1String("<br>")) ||
+                 err.contains(QLatin1String("<span")))
         << err.toStdString();
     if (!row.notWritten.isEmpty()) {
       EXPECT_FALSE(QFileInfo::exists(row.notWritten));
