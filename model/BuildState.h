@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "model/Appearance.h"
 #include "model/SharedMap.h"
 
 namespace tvk::sketch {
@@ -45,6 +46,10 @@ struct Body {
   gp_Ax3 basePlane;  // world frame unless a sheet-metal base sets it
   std::vector<SheetFlange> flanges;
   QJsonObject info;  // "kind" and data read by cut lists, flat patterns, nesting and costs
+  // The appearance a component body brings from its file, so that a part
+  // keeps its material in an assembly without the assembly storing a copy;
+  // the default for the bodies of features. An entry of the document wins.
+  Appearance source;
 };
 
 // A solved sketch placed on its plane. The sketch belongs to its feature in the

@@ -100,7 +100,8 @@ std::vector<NamedShape> loadSolidEdgeAssembly(const QString& path, QString& mess
       if (message.isEmpty()) message = problem;
       continue;
     }
-    for (NamedShape& shape : placed) shapes.push_back({occurrence.name, std::move(shape.shape)});
+    for (NamedShape& shape : placed)
+      shapes.push_back({occurrence.name, std::move(shape.shape), std::move(shape.appearance)});
   }
   return shapes;
 }
@@ -109,7 +110,17 @@ std::vector<NamedShape> importForeign(const QString& path, QString& message) {
   const io::ImportResult result = io::importShapes(path, {});
   if (!result.ok) message = result.error;
   std::vector<NamedShape> shapes;
-  for (const io::ImportedBody& body : result.bodies) shapes.push_back({body.name, body.shape});
+  for (const io::ImportedBody& body : result.bodies) {
+    // A foreign file names no material the library knows: steel, in the
+    // file's colour where it has one.
+    Appearance look;
+    if (body.hasColor) {
+      look.r = body.r;
+      look.g = body.g;
+      look.b = body.b;
+    }
+    shapes.push_back({body.name, body.shape, look});
+  }
   return shapes;
 }
 

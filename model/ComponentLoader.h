@@ -16,7 +16,8 @@ namespace tvk::model {
 bool isNativeFile(const QString& path);
 
 // The shapes of a part or assembly file, a Solid Edge assembly or any foreign
-// file the import reads, in the file's own coordinates. Never throws: a file
+// file the import reads, in the file's own coordinates, each with the
+// appearance the file gives its body. Never throws: a file
 // that is missing, unreadable or empty gives no shape and *message says why.
 // An unchanged file (same time and size) comes from the cache.
 std::vector<NamedShape> loadComponent(const QString& path, QString* message);

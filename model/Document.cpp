@@ -100,8 +100,9 @@ void Document::moveFeature(int id, int index) {
 }
 
 Appearance Document::appearance(int bodyId) const {
-  const auto it = appearances.find(bodyId);
-  return it != appearances.end() ? it->second : Appearance{};
+  if (const auto it = appearances.find(bodyId); it != appearances.end()) return it->second;
+  if (const auto it = finalState.bodies.find(bodyId); it != finalState.bodies.end()) return it->second.source;
+  return Appearance{};
 }
 
 QString Document::bodyName(int bodyId) const {

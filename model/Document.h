@@ -113,6 +113,8 @@ class Document {
   // The callback installed in every sketch of this document to name new dimensions.
   std::function<std::string()> dimensionNameGenerator() const;
 
+  // The body's entry of `appearances`, else the appearance the body brought
+  // from its component file, else the default.
   Appearance appearance(int bodyId) const;
   QString bodyName(int bodyId) const;
 
@@ -192,8 +194,8 @@ class Document {
   // in its own coordinates: the embedded blob, else the file at its path.
   std::vector<NamedShape> componentShape(const Component& component, QString* message) const;
   // The bodies of the last recompute in ascending id, without those the user
-  // hid, named as the document shows them: what loading the file as a
-  // component, converting it or exporting it from a macro delivers.
+  // hid, named and looking as the document shows them: what loading the file
+  // as a component, converting it or exporting it from a macro delivers.
   std::vector<NamedShape> visibleBodies() const;
   // Places the shapes of every visible component as bodies of the state and
   // sets each component's error; a component that cannot be placed gets a

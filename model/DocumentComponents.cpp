@@ -31,6 +31,7 @@ QString placeComponent(const Document& doc, const Component& c, std::map<int, Bo
     body.name = single ? c.name : c.name + QStringLiteral(" / ") + placed[n].name;
     body.shape = placed[n].shape;
     body.owner = -c.id;
+    body.source = placed[n].appearance;
     bodies.insert_or_assign(body.id, std::move(body));
   }
   return message;
@@ -79,7 +80,7 @@ std::vector<NamedShape> Document::visibleBodies() const {
   for (const auto& [id, body] : finalState.bodies) {
     const auto h = hidden.find(id);
     if (h != hidden.end() && h->second) continue;
-    shapes.push_back({bodyName(id), body.shape});
+    shapes.push_back({bodyName(id), body.shape, appearance(id)});
   }
   return shapes;
 }

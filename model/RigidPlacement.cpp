@@ -22,7 +22,7 @@ QString placeShapes(const std::vector<NamedShape>& shapes, const gp_Trsf& placem
   try {
     io::guarded([&] {
       const TopLoc_Location location(placement);
-      for (const NamedShape& s : shapes) moved.push_back({s.name, s.shape.Moved(location)});
+      for (const NamedShape& s : shapes) moved.push_back({s.name, s.shape.Moved(location), s.appearance});
     });
   } catch (const Standard_Failure&) {
     return placementError();

@@ -105,7 +105,9 @@ void bracket(Document& doc, const std::function<void()>& rebuild) {
   }
   add(doc, "extrude", {{"profile", sketchProfileRef(s1->id)}, {"distance", "Dicke"}});
 
-  Feature* s2 = addSketch(doc, model::OriginXZ, QStringLiteral("23"));
+  // The plate's back edge stays at y = −35 whatever its depth: the upright
+  // stands on it, its face Dicke in front of it.
+  Feature* s2 = addSketch(doc, model::OriginXZ, QStringLiteral("35 mm - Dicke"));
   {
     sketch::Sketch& s = *s2->sketch;
     const std::int32_t p1 = s.addPoint({-40, 0}, true);
@@ -131,15 +133,26 @@ void bracket(Document& doc, const std::function<void()>& rebuild) {
   }
   add(doc, "extrude", {{"profile", sketchProfileRef(s2->id)}, {"distance", "Dicke"}, {"op", "join"}});
 
+  // The rib stands on the plate against the upright's face and ends 6 mm
+  // below the bore (⌀32 from z = 46), so a shaft passes and the wall between
+  // them stays whole; it follows the plate's thickness.
   Feature* s3 = addSketch(doc, model::OriginYZ);
   {
     sketch::Sketch& s = *s3->sketch;
+    const std::int32_t o = s.addPoint({0, 0});
     const std::int32_t a = s.addPoint({-23, 12}, true);
     const std::int32_t b = s.addPoint({10, 12}, true);
-    const std::int32_t c = s.addPoint({-23, 48}, true);
-    s.addLine(a, b);
+    const std::int32_t c = s.addPoint({-23, 40}, true);
+    const std::int32_t foot = s.addLine(a, b);
     s.addLine(b, c);
-    s.addLine(c, a);
+    const std::int32_t back = s.addLine(c, a);
+    s.addConstraint(sketch::Fixed, o);
+    s.addConstraint(sketch::Horizontal, foot);
+    s.addConstraint(sketch::Vertical, back);
+    dimension(s, sketch::HorizontalDistance, a, o, "35 mm - Dicke", {0, -8});
+    dimension(s, sketch::VerticalDistance, o, a, "Dicke", {-8, 0});
+    dimension(s, sketch::Distance, foot, -1, "", {0, -8});
+    dimension(s, sketch::VerticalDistance, o, c, "", {-16, 0});
   }
   add(doc, "extrude",
       {{"profile", sketchProfileRef(s3->id)}, {"extent", "sym"}, {"distance", "10"}, {"op", "join"}});

@@ -232,7 +232,13 @@ void MacroDialog::runEditor() {
         &error);
   }
   if (!self) return;
-  appendLog(ok ? QStringLiteral("✓ Fertig") : QStringLiteral("✗ ") + error);
+  if (!ok) {
+    appendLog(QStringLiteral("✗ ") + error);
+    return;
+  }
+  // A run whose rebuild leaves features failing has not quite succeeded.
+  const QString warning = model::failingFeaturesWarning(context_->document()->document());
+  appendLog(warning.isEmpty() ? QStringLiteral("✓ Fertig") : warning);
 }
 
 void MacroDialog::toggleRecording() {

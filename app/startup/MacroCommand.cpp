@@ -110,6 +110,9 @@ int runMacroCommand(const QString& macroPath, const QString& partPath, const QSt
     printError(QStringLiteral("Makro nicht lesbar: ") + macroPath);
     return 2;
   } else if (model::runMacro(document, QString::fromUtf8(bytes), &host, &error, &line)) {
+    // Success prints no end line; features the run left failing are named.
+    if (const QString warning = model::failingFeaturesWarning(document); !warning.isEmpty())
+      printLine(warning);
     return 0;
   }
   printError(QStringLiteral("Makro-Fehler in Zeile %1: %2").arg(QString::number(line), error));

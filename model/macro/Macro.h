@@ -81,4 +81,9 @@ QString macroExample();
 // "; "; empty when none did.
 QString failingFeatures(const Document& doc);
 
+// The last line of the log of a run that no statement stopped but that left
+// features of the document failing: a warning that counts them and names
+// each with its message. Empty when no feature fails.
+QString failingFeaturesWarning(const Document& doc);
+
 }  // namespace tvk::model

@@ -168,13 +168,29 @@ bool runMacro(Document& doc, const QString& text, MacroHost* host, QString* mess
   return false;
 }
 
-QString failingFeatures(const Document& doc) {
+namespace {
+
+// Each failing feature as the pattern gives its name (%1) and message (%2).
+QStringList failing(const Document& doc, const QString& pattern) {
   QStringList named;
   for (const std::unique_ptr<Feature>& feature : doc.features) {
-    if (!feature->error.isEmpty())
-      named.append(QStringLiteral("„%1“: %2").arg(feature->name, feature->error));
+    if (!feature->error.isEmpty()) named.append(pattern.arg(feature->name, feature->error));
   }
-  return named.join(QStringLiteral("; "));
+  return named;
+}
+
+}  // namespace
+
+QString failingFeatures(const Document& doc) {
+  return failing(doc, QStringLiteral("„%1“: %2")).join(QStringLiteral("; "));
+}
+
+QString failingFeaturesWarning(const Document& doc) {
+  const QStringList named = failing(doc, QStringLiteral("%1 – %2"));
+  if (named.isEmpty()) return {};
+  const QString count = named.size() == 1 ? QStringLiteral("1 Feature mit Fehler")
+                                          : QStringLiteral("%1 Features mit Fehlern").arg(named.size());
+  return QStringLiteral("⚠ Fertig, aber %1: %2").arg(count, named.join(QStringLiteral("; ")));
 }
 
 }  // namespace tvk::model

@@ -3,6 +3,9 @@
 // follow edits of their parameters.
 #include <gtest/gtest.h>
 
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <gp_Pnt.hxx>
+
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include "model/FeatureType.h"
 #include "model/GeomSignature.h"
 #include "sketch/Sketch.h"
+#include "tests/app/BracketChecks.h"
 #include "tests/support/TestSupport.h"
 
 using namespace tvk;
@@ -193,6 +197,24 @@ TEST(ExampleModels, BracketPlateFollowsWidthAndDepth) {
     EXPECT_NEAR(m.ymin, c.ymin, 1e-6);
     EXPECT_NEAR(m.ymax, c.ymax, 1e-6);
   }
+}
+
+// Over the range of its parameters the bracket stays one valid solid on its
+// plate, its rib standing on the plate and clear of the bore, with no wall
+// of 1 mm or less.
+TEST(ExampleModels, BracketStaysOneSoundSolidOverItsParameterRange) {
+  for (const double depth : {60.0, 100.0})
+    for (const double thickness : {6.0, 12.0, 20.0}) {
+      SCOPED_TRACE(QStringLiteral("Tiefe %1, Dicke %2").arg(depth).arg(thickness).toStdString());
+      const auto doc = test::bracketExample(depth, thickness);
+      for (const auto& f : doc->features) EXPECT_TRUE(f->error.isEmpty()) << f->error.toStdString();
+      EXPECT_EQ(test::bracketFindings(*doc, depth, thickness), QStringLiteral("ein gültiger Körper, Wände über 1 mm"));
+      // A shaft through the bore (⌀32 on z = 62) meets no rib in front of the upright.
+      ASSERT_EQ(doc->finalState.bodies.size(), 1u);
+      BRepClass3d_SolidClassifier inBore(doc->finalState.bodies.begin()->second.shape,
+                                         gp_Pnt(0, -35 + thickness + 0.5, 46.5), 1e-6);
+      EXPECT_EQ(inBore.State(), TopAbs_OUT);
+    }
 }
 
 TEST(ExampleModels, FlangeHolesFollowTheHolePoint) {

@@ -107,6 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 0,
                                 "nur das Makro\n",
                                 ""},
+                      // A run that no statement stopped but that leaves features
+                      // failing ends with a warning naming them.
+                      MacroCase{"OneFeatureLeftFailing",
+                                "parameter L = 20\nfeature Quader Länge=L Breite=L Höhe=L\nparameter L = 0\n",
+                                {},
+                                0,
+                                "⚠ Fertig, aber 1 Feature mit Fehler: Quader1 – Maße müssen größer als 0 sein\n",
+                                ""},
+                      MacroCase{"TwoFeaturesLeftFailing",
+                                "parameter L = 20\nfeature Quader Länge=L Breite=L Höhe=L\n"
+                                "feature Zylinder Durchmesser=L Höhe=L\nparameter L = -1\nmeldung weiter\n",
+                                {},
+                                0,
+                                "weiter\n⚠ Fertig, aber 2 Features mit Fehlern: Quader1 – Maße müssen größer als "
+                                "0 sein; Zylinder1 – Maße müssen größer als 0 sein\n",
+                                ""},
                       MacroCase{"ExportWithoutBodies",
                                 "exportiere leer.step\n",
                                 {},

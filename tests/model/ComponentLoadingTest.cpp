@@ -11,6 +11,7 @@
 
 #include <thread>
 
+#include "io/Export.h"
 #include "io/ShapeBlob.h"
 #include "model/ComponentLoader.h"
 #include "tests/model/AssemblyFixtures.h"
@@ -149,6 +150,78 @@ TEST(ComponentLoading, NativeFileGivesItsVisibleBodiesNamedPerBody) {
   EXPECT_NEAR(placed.zmin, 30, 1e-7);
   EXPECT_TRUE(bodies.count(bodyId(8, 0)));
   EXPECT_TRUE(assembly.components[0].error.isEmpty());
+}
+
+// A part keeps its material in an assembly, also one level deeper; the
+// assembly's own entry wins, and the assembly file gains no entry of its own.
+TEST(ComponentLoading, ComponentBodiesTakeTheAppearanceOfTheirSource) {
+  TempDir dir;
+  Document part;
+  part.addFeature(QStringLiteral("box"),
+                  {{"length", "10 mm"}, {"width", "20 mm"}, {"height", "30 mm"}}, -1);
+  ASSERT_EQ(part.recompute(), 0);
+  ASSERT_EQ(part.finalState.bodies.size(), 1u);
+  const Appearance aluminium{QStringLiteral("Aluminium"), 0.8, 0.83, 0.88, 2.7};
+  part.appearances[part.finalState.bodies.begin()->first] = aluminium;
+  const QString partPath = dir.file(QStringLiteral("lagerbock.tvpart"));
+  ASSERT_TRUE(part.saveDocument(partPath));
+  const QString subPath = dir.file(QStringLiteral("gruppe.tvasm"));
+  ASSERT_TRUE(writeAssembly(subPath, {fileComponent(1, QStringLiteral("Bock"), partPath)}));
+  // A foreign file names no material: steel, in the colour the file gives.
+  const QString stepPath = dir.file(QStringLiteral("deckel.step"));
+  ASSERT_TRUE(tvk::io::exportShapes(stepPath, {{QStringLiteral("Deckel"), box(0, 0, 0, 10, 10, 10), 0.2, 0.4, 0.6}}));
+
+  Document assembly;
+  assembly.components = {fileComponent(1, QStringLiteral("Bock"), partPath),
+                         fileComponent(2, QStringLiteral("Gruppe"), subPath),
+                         fileComponent(3, QStringLiteral("Deckel"), stepPath),
+                         embeddedComponent(4, QStringLiteral("Welle"), box(0, 0, 0, 10, 10, 10))};
+  const QString before = dir.file(QStringLiteral("vorher.tvasm"));
+  ASSERT_TRUE(assembly.saveDocument(before));
+  ASSERT_EQ(assembly.recompute(), 0);
+
+  // Mass as the mass properties take it: density (g/cm³) × volume (cm³).
+  const auto mass = [&assembly](int componentId) {
+    const int id = bodyId(componentId, 0);
+    return assembly.appearance(id).density * tvk::test::measure(assembly.finalState.bodies.at(id).shape).volume /
+           1000;
+  };
+  const struct {
+    int component;
+    const char* material;
+    double mass;  // g: 6 cm³ of aluminium at 2,7 g/cm³, 1 cm³ of steel at 7,85 g/cm³
+    double r, g, b;
+  } expected[] = {
+      {1, "Aluminium", 16.2, 0.8, 0.83, 0.88},
+      {2, "Aluminium", 16.2, 0.8, 0.83, 0.88},
+      {3, "Stahl", 7.85, 0.2, 0.4, 0.6},
+      {4, "Stahl", 7.85, 0.72, 0.76, 0.82},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.component);
+    const Appearance look = assembly.appearance(bodyId(e.component, 0));
+    EXPECT_EQ(look.material, QString::fromUtf8(e.material));
+    EXPECT_NEAR(mass(e.component), e.mass, 1e-6);
+    EXPECT_NEAR(look.r, e.r, 1e-3);
+    EXPECT_NEAR(look.g, e.g, 1e-3);
+    EXPECT_NEAR(look.b, e.b, 1e-3);
+  }
+  QStringList materials;
+  for (const BomRow& row : assembly.bomRows()) materials << row.name + QStringLiteral(": ") + row.material;
+  EXPECT_EQ(materials, (QStringList{"Bock: Aluminium", "Gruppe: Aluminium", "Deckel: Stahl", "Welle: Stahl"}));
+
+  // Nothing was added to the file by the recompute.
+  const QString after = dir.file(QStringLiteral("nachher.tvasm"));
+  ASSERT_TRUE(assembly.saveDocument(after));
+  EXPECT_EQ(tvk::test::readAll(after), tvk::test::readAll(before));
+  EXPECT_TRUE(assembly.appearances.empty());
+
+  // The assembly's own entry wins over the part's, for that body alone.
+  assembly.appearances[bodyId(1, 0)] = Appearance{QStringLiteral("Messing"), 0.8, 0.6, 0.3, 8.5};
+  EXPECT_EQ(assembly.appearance(bodyId(1, 0)).material, QStringLiteral("Messing"));
+  EXPECT_NEAR(mass(1), 51, 1e-6);
+  EXPECT_EQ(assembly.bomRows().front().material, QStringLiteral("Messing"));
+  EXPECT_EQ(assembly.appearance(bodyId(2, 0)).material, QStringLiteral("Aluminium"));
 }
 
 TEST(ComponentLoading, PlacementSkipsHiddenReportsFailuresAndCapsBodies) {

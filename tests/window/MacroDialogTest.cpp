@@ -147,6 +147,12 @@ TEST(MacroDialog, AFailingRunKeepsWhatChangedInOneStep) {
     for (const model::Parameter& p : controller.document().parameters) names.append(p.name);
     EXPECT_TRUE(names.contains(QStringLiteral("A")) && names.contains(QStringLiteral("B")));
   }
+
+  // No statement fails, but the rebuild leaves the box failing: no "✓ Fertig".
+  boxPart(controller);
+  runText(dialog, QStringLiteral("parameter Breite = 0"));
+  EXPECT_EQ(logLines(dialog).last(),
+            QStringLiteral("⚠ Fertig, aber 1 Feature mit Fehler: Quader1 – Maße müssen größer als 0 sein"));
 }
 
 TEST(MacroDialog, RelativeNamesFollowTheLastFolderThenTheMacroFile) {
