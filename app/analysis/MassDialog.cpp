@@ -3,11 +3,10 @@
 #include "app/shell/DocumentController.h"
 #include "io/KernelGuard.h"
 #include "model/Document.h"
+#include "model/MassProperties.h"
 
 #include <BRepBndLib.hxx>
-#include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
-#include <GProp_GProps.hxx>
 #include <Standard_Failure.hxx>
 #include <TopLoc_Location.hxx>
 
@@ -44,13 +43,10 @@ struct Measures {
 
 Measures measure(const TopoDS_Shape& shape) {
   Measures m;
-  GProp_GProps volume;
-  BRepGProp::VolumeProperties(shape, volume, false, false, false);
-  m.volume = std::abs(volume.Mass());
-  m.centre = volume.CentreOfMass();
-  GProp_GProps surface;
-  BRepGProp::SurfaceProperties(shape, surface, false, false);
-  m.area = surface.Mass();
+  const model::MassProperties measured = model::massProperties(shape);
+  m.volume = measured.volume;
+  m.centre = measured.centre;
+  m.area = measured.area;
   Bnd_Box box;
   BRepBndLib::AddOptimal(shape, box, false, false);
   if (!box.IsVoid()) {
