@@ -31,6 +31,9 @@ namespace {
 const QString kNone = QStringLiteral("–");
 
 QString n(double value, int decimals) {
+  // A centre on an axis integrates to a rounding error either side of zero,
+  // which would show as "-0,00".
+  if (std::abs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0;
   return QLocale(QLocale::German).toString(value, 'f', decimals);
 }
 
