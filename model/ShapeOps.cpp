@@ -1,5 +1,7 @@
 #include "model/ShapeOps.h"
+
 #include "io/KernelGuard.h"
+#include "model/MassProperties.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -9,12 +11,10 @@
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
-#include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
-#include <GProp_GProps.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <StdFail_NotDone.hxx>
 #include <TopExp.hxx>
@@ -158,9 +158,7 @@ gp_Dir outwardNormal(const gp_Pln& plane, TopAbs_Orientation faceOrientation) {
 }
 
 double shapeVolume(const TopoDS_Shape& shape) {
-  GProp_GProps props;
-  BRepGProp::VolumeProperties(shape, props, Standard_False, Standard_False, Standard_False);
-  return std::abs(props.Mass());
+  return massProperties(shape, false).volume;
 }
 
 TopoDS_Shape transformShape(const TopoDS_Shape& shape, const gp_Trsf& trsf) {

@@ -55,7 +55,8 @@ gp_Dir outwardNormal(const gp_Pln& plane, TopAbs_Orientation faceOrientation);
 // True for a null shape and for one without any face.
 bool hasNoFaces(const TopoDS_Shape& shape);
 
-// Volume in mm³, positive whatever the shape's orientation.
+// Volume in mm³, positive whatever the shape's orientation, checked as
+// massProperties (model/MassProperties.h) checks it.
 double shapeVolume(const TopoDS_Shape& shape);
 
 // A moved, rotated or scaled copy; the input keeps its geometry.

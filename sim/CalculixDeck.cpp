@@ -1,10 +1,8 @@
 #include "sim/CalculixDeck.h"
 
+#include "model/ShapeOps.h"
 #include "sim/Analyses.h"
 #include "sim/Meshing.h"
-
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
 
 #include <QStringBuilder>
 
@@ -177,11 +175,7 @@ QString writeCalculixInput(const Study& study, const Mesh& mesh,
         if (thermal) {
           if (volume < 0) {
             volume = 0;
-            if (!study.body.IsNull()) {
-              GProp_GProps props;
-              BRepGProp::VolumeProperties(study.body, props);
-              volume = props.Mass();
-            }
+            if (!study.body.IsNull()) volume = model::shapeVolume(study.body);
           }
           if (volume > 0)
             d += QStringLiteral("*DFLUX\nEall, BF, ") % g12(load.value * 1000 / volume) % QLatin1Char('\n');

@@ -1,9 +1,7 @@
+#include "model/ShapeOps.h"
 #include "sim/Analyses.h"
 #include "sim/Assembly.h"
 #include "sim/Tet10.h"
-
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
 
 #include <algorithm>
 #include <memory>
@@ -141,9 +139,7 @@ bool solveThermal(const Study& study, const Mesh& mesh, Result& result, QString*
         break;
       case Load::HeatSource:
         if (!(volume > 0) && !study.body.IsNull()) {
-          GProp_GProps props;
-          BRepGProp::VolumeProperties(study.body, props, Standard_False, Standard_False, Standard_False);
-          volume = props.Mass();
+          volume = model::shapeVolume(study.body);
         }
         if (volume > 0) addHeatSource(load.value * 1000 / volume, mesh, f, context.cancel);
         break;

@@ -3,11 +3,10 @@
 #include "app/shell/DocumentController.h"
 #include "io/KernelGuard.h"
 #include "model/Document.h"
+#include "model/MassProperties.h"
 
 #include <BRepBndLib.hxx>
-#include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
-#include <GProp_GProps.hxx>
 #include <Standard_Failure.hxx>
 #include <TopLoc_Location.hxx>
 
@@ -32,6 +31,9 @@ namespace {
 const QString kNone = QStringLiteral("–");
 
 QString n(double value, int decimals) {
+  // A centre on an axis integrates to a rounding error either side of zero,
+  // which would show as "-0,00".
+  if (std::abs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0;
   return QLocale(QLocale::German).toString(value, 'f', decimals);
 }
 
@@ -44,13 +46,10 @@ struct Measures {
 
 Measures measure(const TopoDS_Shape& shape) {
   Measures m;
-  GProp_GProps volume;
-  BRepGProp::VolumeProperties(shape, volume, false, false, false);
-  m.volume = std::abs(volume.Mass());
-  m.centre = volume.CentreOfMass();
-  GProp_GProps surface;
-  BRepGProp::SurfaceProperties(shape, surface, false, false);
-  m.area = surface.Mass();
+  const model::MassProperties measured = model::massProperties(shape);
+  m.volume = measured.volume;
+  m.centre = measured.centre;
+  m.area = measured.area;
   Bnd_Box box;
   BRepBndLib::AddOptimal(shape, box, false, false);
   if (!box.IsVoid()) {

@@ -1,8 +1,6 @@
 // The drawing window's operations on whole sheets and views: the layout of
 // the standard views with the choice of the scale, single views, the sheet
 // tabs with new, delete and rename, and the automatic title-block values.
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
 #include <QAction>
 #include <QDate>
 #include <QInputDialog>
@@ -25,6 +23,7 @@
 #include "io/KernelGuard.h"
 #include "model/Document.h"
 #include "model/MaterialLibrary.h"
+#include "model/ShapeOps.h"
 
 namespace tvk::app {
 
@@ -140,9 +139,7 @@ double bodiesMass(const model::Document& document) {
     if (const auto h = document.hidden.find(id); h != document.hidden.end() && h->second) continue;
     double volume = 0;
     if (kernelFailure(QStringLiteral("Masse"), [&volume, &shape = body.shape] {
-          GProp_GProps props;
-          BRepGProp::VolumeProperties(shape, props, false, false, false);
-          volume = props.Mass();
+          volume = model::shapeVolume(shape);
         }))
       continue;
     const model::Material* material = model::findMaterial(document.appearance(id).material);

@@ -1,9 +1,7 @@
 #include "app/manufacturing/CostDialog.h"
 
 #include <BRepBndLib.hxx>
-#include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
-#include <GProp_GProps.hxx>
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +23,7 @@
 #include "app/shell/DocumentController.h"
 #include "drawing/NumberFormat.h"
 #include "model/Document.h"
+#include "model/MassProperties.h"
 #include "model/MaterialLibrary.h"
 #include "model/calculators/ManufacturingCost.h"
 
@@ -106,12 +105,9 @@ CostDialog::CostDialog(DocumentController* controller, QWidget* parent)
     bodies.append(id);
 
     Measure m;
-    GProp_GProps volume;
-    BRepGProp::VolumeProperties(b.shape, volume);
-    m.volume = std::abs(volume.Mass());
-    GProp_GProps surface;
-    BRepGProp::SurfaceProperties(b.shape, surface);
-    m.area = surface.Mass();
+    const model::MassProperties measured = model::massProperties(b.shape);
+    m.volume = measured.volume;
+    m.area = measured.area;
     Bnd_Box box;
     BRepBndLib::Add(b.shape, box, true);
     if (!box.IsVoid()) {

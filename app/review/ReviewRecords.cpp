@@ -1,15 +1,14 @@
 #include "app/review/ReviewRecords.h"
 
 #include "model/Document.h"
+#include "model/MassProperties.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepGProp.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
-#include <GProp_GProps.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
 
@@ -47,11 +46,8 @@ gp_Pnt exactAnchor(const TopoDS_Shape& shape) {
       BRepTools::UVBounds(face, u0, u1, v0, v1);
       return BRepAdaptor_Surface(face, true).Value((u0 + u1) / 2, (v0 + v1) / 2);
     }
-    default: {
-      GProp_GProps props;
-      BRepGProp::VolumeProperties(shape, props, false, false, false);
-      return props.CentreOfMass();
-    }
+    default:
+      return model::massProperties(shape, false).centre;
   }
 }
 

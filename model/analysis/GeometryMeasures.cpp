@@ -16,18 +16,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/ShapeOps.h"
 #include "model/analysis/FieldSampling.h"
 #include "sketch/Angles.h"
 
 namespace tvk::model {
 namespace {
-
-double volumeOf(const TopoDS_Shape& shape) {
-  GProp_GProps props;
-  BRepGProp::VolumeProperties(shape, props, false, false, false);
-  // A reversed solid measures negative; what was added or removed is not.
-  return std::abs(props.Mass());
-}
 
 // xᵀ M y
 double form(const gp_Mat& m, const gp_XYZ& x, const gp_XYZ& y) {
@@ -61,10 +55,10 @@ CompareResult compareVersions(const TopoDS_Shape& current, const TopoDS_Shape& o
   result.added = added.Shape();
   result.removed = removed.Shape();
   result.common = common.Shape();
-  result.addedVolume = volumeOf(result.added);
-  result.removedVolume = volumeOf(result.removed);
-  result.volumeNow = volumeOf(current);
-  result.volumeBefore = volumeOf(older);
+  result.addedVolume = shapeVolume(result.added);
+  result.removedVolume = shapeVolume(result.removed);
+  result.volumeNow = shapeVolume(current);
+  result.volumeBefore = shapeVolume(older);
   result.ok = true;
   return result;
 }

@@ -3,10 +3,8 @@
 #include "model/analysis/PrintCheck.h"
 
 #include <BRepCheck_Analyzer.hxx>
-#include <BRepGProp.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
-#include <GProp_GProps.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -18,6 +16,7 @@
 #include <utility>
 
 #include "model/LongWork.h"
+#include "model/MassProperties.h"
 #include "model/analysis/FieldSampling.h"
 #include "sketch/Angles.h"
 
@@ -132,9 +131,8 @@ PrintCheckResult printCheck(const TopoDS_Shape& shape, const gp_Dir& direction, 
     }
   }
 
-  GProp_GProps volume;
-  BRepGProp::VolumeProperties(shape, volume, false, false, false);
-  result.volume = std::abs(volume.Mass());
+  const MassProperties measured = massProperties(shape);
+  result.volume = measured.volume;
 
   result.printable = BRepCheck_Analyzer(shape, true, false).IsValid();
   for (TopExp_Explorer e(shape, TopAbs_SHELL); e.More(); e.Next())
@@ -148,9 +146,7 @@ PrintCheckResult printCheck(const TopoDS_Shape& shape, const gp_Dir& direction, 
   if (!walls.values.empty())
     result.thinnestWall = *std::min_element(walls.values.begin(), walls.values.end());
 
-  GProp_GProps surface;
-  BRepGProp::SurfaceProperties(shape, surface, false, false);
-  const double skin = std::min(1.2 * surface.Mass(), result.volume);
+  const double skin = std::min(1.2 * measured.area, result.volume);
   const double infill = std::max(result.volume - skin, 0.0) * 0.2;
   const double supportMaterial = std::min(20.0, result.buildHeight) * (result.support * 0.15) * 0.5;
   const double total = skin + infill + supportMaterial;

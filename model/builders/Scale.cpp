@@ -13,6 +13,7 @@
 #include "model/Executors.h"
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
+#include "model/MassProperties.h"
 #include "model/ShapeOps.h"
 #include "model/builders/Bodies.h"
 
@@ -23,10 +24,9 @@ namespace {
 // The centre of mass of the solid; a body without volume (a sheet of faces)
 // has none, so its area, or else its edges, stand in.
 gp_Pnt centreOfMass(const TopoDS_Shape& shape) {
+  const MassProperties solid = massProperties(shape, false);
+  if (solid.volume > 1e-9) return solid.centre;
   GProp_GProps props;
-  BRepGProp::VolumeProperties(shape, props, Standard_False, Standard_False, Standard_False);
-  if (std::abs(props.Mass()) > 1e-9) return props.CentreOfMass();
-  props = GProp_GProps();
   BRepGProp::SurfaceProperties(shape, props);
   if (props.Mass() > 1e-9) return props.CentreOfMass();
   props = GProp_GProps();

@@ -26,6 +26,7 @@
 #include "model/Executors.h"
 #include "model/FeatureError.h"
 #include "model/FeatureRefs.h"
+#include "model/MassProperties.h"
 #include "model/PathChain.h"
 #include "model/ShapeOps.h"
 #include "model/builders/CombineBodies.h"
@@ -48,12 +49,6 @@ void setOrientation(BRepOffsetAPI_MakePipeShell& pipe, const QString& orientatio
 bool straightLine(const TopoDS_Wire& path) {
   const std::vector<TopoDS_Edge> edges = pathEdges(path);
   return edges.size() == 1 && BRepAdaptor_Curve(edges.front()).GetType() == GeomAbs_Line;
-}
-
-double volumeOf(const TopoDS_Shape& shape) {
-  GProp_GProps props;
-  BRepGProp::VolumeProperties(shape, props);
-  return props.Mass();
 }
 
 // The pipe builder can return a twisted or folded solid without complaint.
@@ -79,7 +74,8 @@ void checkAgainstPappus(const TopoDS_Face& outerFace, const TopoDS_Shape& solid,
   GProp_GProps along;
   BRepGProp::LinearProperties(path, along);
   const double expected = area.Mass() * along.Mass();
-  if (std::abs(volumeOf(solid) - expected) > 0.1 * expected)
+  const MassProperties swept = massProperties(solid, false);
+  if (std::abs((swept.inverted ? -swept.volume : swept.volume) - expected) > 0.1 * expected)
     throw FeatureError("Austragung fehlgeschlagen – Ergebnis passt nicht zu Profil und Pfad");
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "model/Document.h"
+#include "model/MassProperties.h"
+#include "model/ShapeOps.h"
 #include "tests/model/ModelFixtures.h"
 
 using namespace tvk::model;
@@ -118,5 +120,41 @@ TEST(Coil, Refusals) {
     Coil coil(c.params);
     EXPECT_EQ(coil.f->error, QString::fromUtf8(c.error));
     EXPECT_TRUE(coil.m.state().bodies.empty());
+  }
+}
+
+// Long springs, where the kernel's fixed-order integration lost 13 % of the
+// volume at 40 turns. Closed forms: Pappus's theorem for a section screwed
+// about an axis in its own plane gives area × 2π·(D/2) per turn; the centre
+// of whole turns lies on the axis at half the helix height; the skin of the
+// screwed circle (wire radius r, coil radius R, c = pitch/2π) is, per radian
+// of the screw motion, ∮ sqrt(ρ² + c² sin²φ) r dφ with ρ = R + r cos φ (the
+// part of a point's velocity across the circle), plus the two end discs; the
+// moment about the axis is 2π·turns·∫ρ³ dA = 2π·turns·π(R³r² + 3Rr⁴/4).
+TEST(Coil, LongSpringsMeasureAsTheClosedFormsSay) {
+  const double R = 10, r = 1, pitch = 5, c = pitch / (2 * M_PI);
+  double skinPerRadian = 0;
+  const int steps = 20000;  // trapezoids on a periodic integrand: exact to rounding
+  for (int i = 0; i < steps; ++i) {
+    const double phi = 2 * M_PI * i / steps;
+    const double rho = R + r * std::cos(phi);
+    skinPerRadian += std::sqrt(rho * rho + c * c * std::sin(phi) * std::sin(phi)) * r * (2 * M_PI / steps);
+  }
+  for (const int turns : {8, 32, 40, 60}) {
+    SCOPED_TRACE(turns);
+    Coil coil({{"turns", QString::number(turns)}});
+    ASSERT_TRUE(coil.f->error.isEmpty()) << coil.f->error.toStdString();
+    const double height = turns * pitch;
+    const double volume = coilVolume(M_PI * r * r, 2 * R, pitch, height);
+    EXPECT_NEAR(shapeVolume(coil.shape()), volume, 5e-3 * volume);
+    const MassProperties m = massProperties(coil.shape());
+    EXPECT_NEAR(m.volume, volume, 5e-3 * volume);
+    const double area = 2 * M_PI * turns * skinPerRadian + 2 * M_PI * r * r;
+    EXPECT_NEAR(m.area, area, 5e-3 * area);
+    EXPECT_NEAR(m.centre.X(), 0, 1e-3 * R);
+    EXPECT_NEAR(m.centre.Y(), 0, 1e-3 * R);
+    EXPECT_NEAR(m.centre.Z(), height / 2, 1e-3 * height);
+    const double axial = 2 * M_PI * turns * M_PI * (R * R * R * r * r + 0.75 * R * r * r * r * r);
+    EXPECT_NEAR(m.inertia(3, 3), axial, 5e-3 * axial);
   }
 }

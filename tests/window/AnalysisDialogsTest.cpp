@@ -246,6 +246,31 @@ TEST(MassDialog, PlacementsOfOnePartKeepTheirOwnCentreAndExtents) {
   }
 }
 
+// A spring of 40 turns, built by its feature: the row shows the volume
+// Pappus's theorem gives (wire area × 2π·10 mm per turn; the kernel's
+// fixed-order integration gave 6,862 cm³), its mass at 7,85 g/cm³ and a
+// centre on the axis at half the helix's 200 mm.
+TEST(MassDialog, LongSpringShowsItsWholeVolume) {
+  app::DocumentController controller;
+  controller.document().addFeature(QStringLiteral("coil"), {{"turns", "40"}}, -1);
+  controller.document().recompute();
+  ASSERT_EQ(controller.document().finalState.bodies.size(), 1u);
+  app::MassDialog dialog(&controller, nullptr);
+  auto* table = dialog.findChild<QTableWidget*>();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->rowCount(), 1);
+  const QLocale german(QLocale::German);
+  const auto number = [&](int column) { return german.toDouble(table->item(0, column)->text()); };
+  const double volume = M_PI * 1 * 2 * M_PI * 10 * 40 / 1000;  // cm³
+  EXPECT_NEAR(number(2), volume, 5e-3 * volume);
+  EXPECT_NEAR(number(4), 7.85 * volume, 5e-3 * 7.85 * volume);
+  const QStringList centre = table->item(0, 5)->text().split(QStringLiteral(" / "));
+  ASSERT_EQ(centre.size(), 3);
+  EXPECT_NEAR(german.toDouble(centre[0]), 0, 0.01);
+  EXPECT_NEAR(german.toDouble(centre[1]), 0, 0.01);
+  EXPECT_NEAR(german.toDouble(centre[2]), 100, 0.1);
+}
+
 TEST(MassDialog, CommandRefusesWithoutBodies) {
   auto window = shownWindow();
   window->context().commands().action(QStringLiteral("mass"))->trigger();
