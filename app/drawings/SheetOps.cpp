@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
@@ -191,6 +192,45 @@ LayoutMargins dimensionMargins(const drawing::Sheet& sheet, const View* front, c
   return margins;
 }
 
+// The first plain view of the type; null when there is none.
+View* firstOfType(drawing::Sheet& sheet, int type) {
+  for (View& view : sheet.views)
+    if (view.type == type && !view.isDetail()) return &view;
+  return nullptr;
+}
+
+// Where the notes tied to a view point on the sheet now, by note id.
+std::map<int, P2> noteAnchors(DrawingWindow& window) {
+  std::map<int, P2> anchors;
+  // A copy: the anchors may start projections.
+  const std::vector<drawing::Note> notes = window.currentSheet().notes;
+  for (const drawing::Note& note : notes)
+    if (note.view != 0 && note.kind != drawing::NoteSurface && window.findView(note.view))
+      anchors[note.id] = window.noteAnchor(note);
+  return anchors;
+}
+
+// Each note tied to a view keeps its place beside what it points at when
+// the view moves or changes its scale: a frame left where the view was
+// would end up on the border or over another view.
+void keepNotesBeside(DrawingWindow& window, const std::map<int, P2>& before,
+                     const std::map<int, P2>& placedBefore) {
+  const std::map<int, P2> now = noteAnchors(window);
+  for (drawing::Note& note : window.currentSheet().notes) {
+    const auto was = before.find(note.id);
+    const auto is = now.find(note.id);
+    const auto pos = placedBefore.find(note.id);
+    if (was == before.end() || is == now.end() || pos == placedBefore.end()) continue;
+    note.pos = {pos->second.x + is->second.x - was->second.x, pos->second.y + is->second.y - was->second.y};
+  }
+}
+
+std::map<int, P2> notePlaces(const drawing::Sheet& sheet) {
+  std::map<int, P2> places;
+  for (const drawing::Note& note : sheet.notes) places[note.id] = note.pos;
+  return places;
+}
+
 }  // namespace
 
 void DrawingWindow::titleBlockValues() {
@@ -258,6 +298,8 @@ void DrawingWindow::insertStandardViews() {
   const StandardSizes sizes = standardSizes(*this);
 
   const bool fresh = sheet.views.empty();
+  const std::map<int, P2> anchorsBefore = noteAnchors(*this);
+  const std::map<int, P2> placesBefore = notePlaces(sheet);
   if (!(sheet.scale > 0) || fresh)
     sheet.scale = fittedScale(
         {sizes.front.x + sizes.left.x + std::max(0.0, 0.6 * sizes.iso.x), sizes.front.y + sizes.top.y},
@@ -303,6 +345,7 @@ void DrawingWindow::insertStandardViews() {
   }
   sheet.views.insert(sheet.views.end(), added.begin(), added.end());
   if (fresh) sheet.dims.clear();
+  keepNotesBeside(*this, anchorsBefore, placesBefore);
 
   geometryCache_.clear();
   canvas_->fitSheet();
@@ -320,27 +363,124 @@ QRectF DrawingWindow::dimBounds(const drawing::Dim& dim) {
 }
 
 bool DrawingWindow::dimensionsFitTheFrame() {
+  std::map<int, QRectF> boxes;
+  for (const View& view : currentSheet().views) {
+    const P2 e = extentOf(layoutGeometry(view));
+    const double f = viewFactor(view);
+    boxes[view.id] = QRectF(view.x - e.x * f / 2, view.y - e.y * f / 2, e.x * f, e.y * f);
+  }
+  return dimensionsFit(boxes, {});
+}
+
+bool DrawingWindow::dimensionsFit(const std::map<int, QRectF>& viewBoxes, const std::set<int>& subjects) {
   const drawing::Sheet& sheet = currentSheet();
   const auto [w, h] = drawing::sheetSize(sheet);
   // A millimetre inside the frame; the title block takes the lower right corner.
   const QRectF frame(QPointF(21, 11), QPointF(w - 11, h - 11));
   const QRectF titleBlock(QPointF(w - 190, 10), QPointF(w - 10, 55));
-  std::map<int, QRectF> boxes;
-  for (const View& view : sheet.views) {
-    const P2 e = extentOf(layoutGeometry(view));
-    const double f = viewFactor(view);
-    boxes[view.id] = QRectF(view.x - e.x * f / 2, view.y - e.y * f / 2, e.x * f, e.y * f);
-  }
   // A copy: the geometry may start projections, which must not touch the list walked.
   const std::vector<drawing::Dim> dims = sheet.dims;
   for (const drawing::Dim& dim : dims) {
+    if (!subjects.empty() && !subjects.count(dim.view)) continue;
     const QRectF bounds = dimBounds(dim);
     if (bounds.isNull()) continue;
     if (!frame.contains(bounds) || bounds.intersects(titleBlock)) return false;
-    for (const auto& [id, box] : boxes)
+    for (const auto& [id, box] : viewBoxes)
       if (id != dim.view && bounds.intersects(box)) return false;
   }
   return true;
+}
+
+std::set<int> DrawingWindow::standardViewIds() {
+  std::set<int> ids;
+  for (const int type : {drawing::ViewFront, drawing::ViewTop, drawing::ViewLeft, drawing::ViewIso})
+    if (const View* view = firstOfType(currentSheet(), type)) ids.insert(view->id);
+  return ids;
+}
+
+bool DrawingWindow::sheetFitsDrawingArea() {
+  return fitsDrawingArea({});
+}
+
+bool DrawingWindow::fitsDrawingArea(const std::set<int>& subjects) {
+  const auto counts = [&subjects](int viewId) { return subjects.empty() || subjects.count(viewId) > 0; };
+  const drawing::Sheet& sheet = currentSheet();
+  const auto [w, h] = drawing::sheetSize(sheet);
+  const QRectF frame(QPointF(20, 10), QPointF(w - 10, h - 10));
+  const QRectF titleBlock(QPointF(w - 190, 10), QPointF(w - 10, 55));
+  std::map<int, QRectF> views;
+  // A copy: the geometry may start projections.
+  const std::vector<View> sheetViews = sheet.views;
+  for (const View& view : sheetViews) {
+    if (view.isDetail() || !counts(view.id)) continue;
+    const P2 e = extentOf(layoutGeometry(view));
+    const double f = viewFactor(view);
+    const QRectF box(view.x - e.x * f / 2, view.y - e.y * f / 2, e.x * f, e.y * f);
+    // Touching the frame or the title block's outline is no overlap.
+    const QRectF core = box.adjusted(0.5, 0.5, -0.5, -0.5);
+    if (!frame.contains(core) || core.intersects(titleBlock)) return false;
+    for (const auto& [id, other] : views)
+      if (core.intersects(other)) return false;
+    views[view.id] = core;
+  }
+  const double text = sheet.style.textHeight;
+  const std::vector<drawing::Note> notes = sheet.notes;
+  for (const drawing::Note& note : notes) {
+    if (!counts(note.view)) continue;
+    QRectF box;
+    if (note.kind == drawing::NoteGdt)
+      box = gdtFrameRect(note);
+    else if (note.kind == drawing::NoteDatum)
+      box = QRectF(note.pos.x - text, note.pos.y - text, 2 * text, 2 * text);
+    else if (note.kind == drawing::NoteBalloon)
+      box = QRectF(note.pos.x - 1.35 * text, note.pos.y - 1.35 * text, 2.7 * text, 2.7 * text);
+    else
+      continue;
+    if (!frame.contains(box) || box.intersects(titleBlock)) return false;
+  }
+  return dimensionsFit(views, subjects);
+}
+
+bool DrawingWindow::layOutStandardViews(bool mayShrink) {
+  drawing::Sheet& sheet = currentSheet();
+  const auto [w, h] = drawing::sheetSize(sheet);
+  View* front = firstOfType(sheet, drawing::ViewFront);
+  if (!front) return false;
+  const int frontId = front->id;
+  const int topId = firstOfType(sheet, drawing::ViewTop) ? firstOfType(sheet, drawing::ViewTop)->id : 0;
+  const int leftId = firstOfType(sheet, drawing::ViewLeft) ? firstOfType(sheet, drawing::ViewLeft)->id : 0;
+  const int isoId = firstOfType(sheet, drawing::ViewIso) ? firstOfType(sheet, drawing::ViewIso)->id : 0;
+  const StandardSizes sizes = standardSizes(*this);
+  const std::map<int, P2> anchorsBefore = noteAnchors(*this);
+  const std::map<int, P2> placesBefore = notePlaces(currentSheet());
+  const LayoutMargins margins =
+      dimensionMargins(currentSheet(), findView(frontId), findView(topId), findView(leftId));
+  for (int step = 0; step < 12; ++step) {
+    const StandardPlaces places = standardPlaces(sizes, w, h, currentSheet().scale, margins);
+    for (const auto& [id, at] :
+         {std::pair{frontId, places.front}, {topId, places.top}, {leftId, places.left}, {isoId, places.iso}}) {
+      if (View* view = findView(id)) {
+        view->x = at.x;
+        view->y = at.y;
+      }
+    }
+    if (View* iso = findView(isoId)) {
+      iso->mul = places.isoMul;
+      if (iso->label.isEmpty() || iso->label.startsWith(QStringLiteral("Isometrie (")))
+        iso->label = places.isoLabel;
+    }
+    keepNotesBeside(*this, anchorsBefore, placesBefore);
+    // Views the user placed elsewhere are his to move.
+    if (fitsDrawingArea(standardViewIds())) return true;
+    if (!mayShrink) return false;
+    const std::vector<double>& scales = drawing::standardScales();
+    const double scale = currentSheet().scale;
+    const auto smaller =
+        std::find_if(scales.begin(), scales.end(), [scale](double s) { return s < scale * (1 - 1e-9); });
+    if (smaller == scales.end()) return false;
+    currentSheet().scale = *smaller;
+  }
+  return false;
 }
 
 void DrawingWindow::makeRoomForDimensions() {
@@ -349,15 +489,10 @@ void DrawingWindow::makeRoomForDimensions() {
       "Nicht alle Maße passen in den Zeichnungsrahmen – Ansichten verschieben oder den Maßstab verkleinern");
   drawing::Sheet& sheet = currentSheet();
   const auto [w, h] = drawing::sheetSize(sheet);
-  const auto first = [&sheet](int type) -> View* {
-    for (View& view : sheet.views)
-      if (view.type == type && !view.isDetail()) return &view;
-    return nullptr;
-  };
-  View* front = first(drawing::ViewFront);
-  View* top = first(drawing::ViewTop);
-  View* left = first(drawing::ViewLeft);
-  View* iso = first(drawing::ViewIso);
+  View* front = firstOfType(sheet, drawing::ViewFront);
+  View* top = firstOfType(sheet, drawing::ViewTop);
+  View* left = firstOfType(sheet, drawing::ViewLeft);
+  View* iso = firstOfType(sheet, drawing::ViewIso);
   if (!front) {
     setHint(notFitting);
     return;
@@ -373,46 +508,23 @@ void DrawingWindow::makeRoomForDimensions() {
     setHint(notFitting);
     return;
   }
-
-  const LayoutMargins margins = dimensionMargins(sheet, front, top, left);
   const double scaleBefore = sheet.scale;
-  const QRectF frame(QPointF(20, 10), QPointF(w - 10, h - 10));
-  const QRectF titleBlock(QPointF(w - 190, 10), QPointF(w - 10, 55));
-  for (int step = 0; step < 8; ++step) {
-    const StandardPlaces places = standardPlaces(sizes, w, h, sheet.scale, margins);
-    for (const auto& [view, at] :
-         {std::pair{front, places.front}, {top, places.top}, {left, places.left}, {iso, places.iso}}) {
-      if (!view) continue;
-      view->x = at.x;
-      view->y = at.y;
-    }
-    if (iso) {
-      iso->mul = places.isoMul;
-      if (iso->label.isEmpty() || iso->label.startsWith(QStringLiteral("Isometrie (")))
-        iso->label = places.isoLabel;
-    }
-    // Inside the frame and off the title block, the isometric view too: a
-    // view over the title block is no less unreadable than one over the edge.
-    const auto inside = [&](const View* view, P2 size) {
-      const double f = view ? viewFactor(*view) : 0;
-      const QRectF box(view ? view->x - size.x * f / 2 : 0, view ? view->y - size.y * f / 2 : 0, size.x * f,
-                       size.y * f);
-      return !view || (frame.contains(box) && !box.adjusted(0.5, 0.5, -0.5, -0.5).intersects(titleBlock));
-    };
-    if (inside(front, sizes.front) && inside(top, sizes.top) && inside(left, sizes.left) &&
-        inside(iso, sizes.iso) && dimensionsFitTheFrame())
-      break;
-    const std::vector<double>& scales = drawing::standardScales();
-    const auto smaller = std::find_if(scales.begin(), scales.end(),
-                                      [&sheet](double s) { return s < sheet.scale * (1 - 1e-9); });
-    if (smaller == scales.end()) break;
-    sheet.scale = *smaller;
-  }
+  layOutStandardViews(true);
   if (!dimensionsFitTheFrame())
     setHint(notFitting);
-  else if (sheet.scale != scaleBefore)
+  else if (currentSheet().scale != scaleBefore)
     setHint(QStringLiteral("Maßstab auf %1 verkleinert, damit die Maße in den Zeichnungsrahmen passen")
-                .arg(drawing::scaleText(sheet.scale)));
+                .arg(drawing::scaleText(currentSheet().scale)));
+}
+
+void DrawingWindow::layOutAgain(bool mayShrink) {
+  const double scaleBefore = currentSheet().scale;
+  const bool fits = layOutStandardViews(mayShrink);
+  canvas_->update();
+  if (fits && currentSheet().scale != scaleBefore)
+    setHint(QStringLiteral("Maßstab auf %1 verkleinert, damit die Ansichten auf das Blatt passen")
+                .arg(drawing::scaleText(currentSheet().scale)));
+  // What still lies outside is named by the sheet's problems.
 }
 
 void DrawingWindow::insertView(int type, double explode) {
