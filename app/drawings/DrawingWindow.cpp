@@ -377,8 +377,10 @@ void DrawingWindow::buildUi() {
   formatCombo_->setCurrentIndex(entryOf(formatCombo_, currentSheet().format));
   connect(formatCombo_, &QComboBox::currentIndexChanged, this, [this](int i) {
     runCommand([this, i] {
+      const NotePlaces notes = notePlaces();
       currentSheet().format = formatCombo_->itemData(i).toString();
       insertStandardViews();
+      keepNotesBeside(notes);
       // Smaller paper may need a smaller scale; the user's choice of paper
       // is the one that counts here.
       layOutAgain(true);
@@ -391,8 +393,10 @@ void DrawingWindow::buildUi() {
     runCommand([this, i] {
       const double scale = scaleCombo_->itemData(i).toDouble();
       if (currentSheet().scale == scale) return;
+      const NotePlaces notes = notePlaces();
       currentSheet().scale = scale;
       insertStandardViews();
+      keepNotesBeside(notes);
       // The scale chosen stays; the hint names what it leaves outside.
       layOutAgain(false);
       recordChange(QStringLiteral("Maßstab ändern"));
@@ -408,8 +412,10 @@ void DrawingWindow::fillViewMenu(QToolButton* button) {
   menu->addAction(theme.icon(QStringLiteral("view_iso")), QStringLiteral("Standardansichten anordnen"), this,
                   [this] {
                     runCommand([this] {
+                      const NotePlaces notes = notePlaces();
                       currentSheet().scale = 0;
                       insertStandardViews();
+                      keepNotesBeside(notes);
                       recordChange(QStringLiteral("Ansichten anordnen"));
                     });
                   });

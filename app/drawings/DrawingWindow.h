@@ -102,6 +102,9 @@ void drawSheetText(QPainter* painter, const QTransform& transform, QPointF at, d
 // The base key of a view's projection with its breakout part.
 QString viewGeometryKey(const drawing::View& view);
 
+// How the sheet names a view: its caption, else what kind of view it is.
+QString viewName(const drawing::View& view);
+
 // Why the title block's logo at path cannot be drawn; empty when it can or
 // when no logo is set.
 QString logoProblem(const QString& path);
@@ -256,6 +259,16 @@ class DrawingWindow : public QMainWindow {
   // Whether every dimension lies inside the frame, off the title block and off
   // the other views.
   bool dimensionsFitTheFrame();
+  // Where the notes tied to views point on the sheet and where they stand,
+  // by note id; keepNotesBeside moves each note by as much as its anchor
+  // moved since, so that frames and datums stay beside what they point at
+  // when views move or change their scale.
+  struct NotePlaces {
+    std::map<int, drawing::P2> anchors;
+    std::map<int, drawing::P2> pos;
+  };
+  NotePlaces notePlaces();
+  void keepNotesBeside(const NotePlaces& before);
   // Whether the views, the dimensions and the frames, datums and balloons lie
   // inside the frame, off the title block, and no view over another.
   bool sheetFitsDrawingArea();

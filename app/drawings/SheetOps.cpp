@@ -199,39 +199,38 @@ View* firstOfType(drawing::Sheet& sheet, int type) {
   return nullptr;
 }
 
-// Where the notes tied to a view point on the sheet now, by note id.
-std::map<int, P2> noteAnchors(DrawingWindow& window) {
-  std::map<int, P2> anchors;
-  // A copy: the anchors may start projections.
-  const std::vector<drawing::Note> notes = window.currentSheet().notes;
-  for (const drawing::Note& note : notes)
-    if (note.view != 0 && note.kind != drawing::NoteSurface && window.findView(note.view))
-      anchors[note.id] = window.noteAnchor(note);
-  return anchors;
-}
+}  // namespace
 
-// Each note tied to a view keeps its place beside what it points at when
-// the view moves or changes its scale: a frame left where the view was
-// would end up on the border or over another view.
-void keepNotesBeside(DrawingWindow& window, const std::map<int, P2>& before,
-                     const std::map<int, P2>& placedBefore) {
-  const std::map<int, P2> now = noteAnchors(window);
-  for (drawing::Note& note : window.currentSheet().notes) {
-    const auto was = before.find(note.id);
-    const auto is = now.find(note.id);
-    const auto pos = placedBefore.find(note.id);
-    if (was == before.end() || is == now.end() || pos == placedBefore.end()) continue;
-    note.pos = {pos->second.x + is->second.x - was->second.x, pos->second.y + is->second.y - was->second.y};
+DrawingWindow::NotePlaces DrawingWindow::notePlaces() {
+  NotePlaces places;
+  // Copies: the projections may run events.
+  const std::vector<drawing::Note> notes = currentSheet().notes;
+  const double scale = currentSheet().scale;
+  for (const drawing::Note& note : notes) {
+    if (note.view == 0 || note.kind == drawing::NoteSurface) continue;
+    const View* found = findView(note.view);
+    if (!found) continue;
+    const View view = *found;
+    // The exact projection: a preview's box would put the anchor elsewhere.
+    const drawing::ViewProjection& g = geometry(view);
+    const double f = scale * view.mul;
+    places.anchors[note.id] = {view.x + f * (note.anchor.x - (g.min.x + g.max.x) / 2),
+                               view.y + f * (note.anchor.y - (g.min.y + g.max.y) / 2)};
+    places.pos[note.id] = note.pos;
   }
-}
-
-std::map<int, P2> notePlaces(const drawing::Sheet& sheet) {
-  std::map<int, P2> places;
-  for (const drawing::Note& note : sheet.notes) places[note.id] = note.pos;
   return places;
 }
 
-}  // namespace
+void DrawingWindow::keepNotesBeside(const NotePlaces& before) {
+  const NotePlaces now = notePlaces();
+  for (drawing::Note& note : currentSheet().notes) {
+    const auto was = before.anchors.find(note.id);
+    const auto is = now.anchors.find(note.id);
+    if (was == before.anchors.end() || is == now.anchors.end()) continue;
+    const P2 pos = before.pos.at(note.id);
+    note.pos = {pos.x + is->second.x - was->second.x, pos.y + is->second.y - was->second.y};
+  }
+}
 
 void DrawingWindow::titleBlockValues() {
   drawing::Sheet& sheet = currentSheet();
@@ -298,8 +297,6 @@ void DrawingWindow::insertStandardViews() {
   const StandardSizes sizes = standardSizes(*this);
 
   const bool fresh = sheet.views.empty();
-  const std::map<int, P2> anchorsBefore = noteAnchors(*this);
-  const std::map<int, P2> placesBefore = notePlaces(sheet);
   if (!(sheet.scale > 0) || fresh)
     sheet.scale = fittedScale(
         {sizes.front.x + sizes.left.x + std::max(0.0, 0.6 * sizes.iso.x), sizes.front.y + sizes.top.y},
@@ -345,7 +342,6 @@ void DrawingWindow::insertStandardViews() {
   }
   sheet.views.insert(sheet.views.end(), added.begin(), added.end());
   if (fresh) sheet.dims.clear();
-  keepNotesBeside(*this, anchorsBefore, placesBefore);
 
   geometryCache_.clear();
   canvas_->fitSheet();
@@ -451,9 +447,8 @@ bool DrawingWindow::layOutStandardViews(bool mayShrink) {
   const int leftId = firstOfType(sheet, drawing::ViewLeft) ? firstOfType(sheet, drawing::ViewLeft)->id : 0;
   const int isoId = firstOfType(sheet, drawing::ViewIso) ? firstOfType(sheet, drawing::ViewIso)->id : 0;
   const StandardSizes sizes = standardSizes(*this);
-  const std::map<int, P2> anchorsBefore = noteAnchors(*this);
-  const std::map<int, P2> placesBefore = notePlaces(currentSheet());
-  const LayoutMargins margins =
+  const NotePlaces before = notePlaces();
+  LayoutMargins margins =
       dimensionMargins(currentSheet(), findView(frontId), findView(topId), findView(leftId));
   for (int step = 0; step < 12; ++step) {
     const StandardPlaces places = standardPlaces(sizes, w, h, currentSheet().scale, margins);
@@ -469,9 +464,32 @@ bool DrawingWindow::layOutStandardViews(bool mayShrink) {
       if (iso->label.isEmpty() || iso->label.startsWith(QStringLiteral("Isometrie (")))
         iso->label = places.isoLabel;
     }
-    keepNotesBeside(*this, anchorsBefore, placesBefore);
+    keepNotesBeside(before);
     // Views the user placed elsewhere are his to move.
     if (fitsDrawingArea(standardViewIds())) return true;
+    // Frames and datums over the upper or left frame edge get their room
+    // before the scale goes down: the views grow away from those edges.
+    double above = 0;
+    double beforeLeft = 0;
+    const std::set<int> ids = standardViewIds();
+    for (const drawing::Note& note : currentSheet().notes) {
+      if (!ids.count(note.view)) continue;
+      const double text = currentSheet().style.textHeight;
+      QRectF box;
+      if (note.kind == drawing::NoteGdt)
+        box = gdtFrameRect(note);
+      else if (note.kind == drawing::NoteDatum || note.kind == drawing::NoteBalloon)
+        box = QRectF(note.pos.x - 1.35 * text, note.pos.y - 1.35 * text, 2.7 * text, 2.7 * text);
+      else
+        continue;
+      above = std::max(above, box.bottom() - (h - 10));
+      beforeLeft = std::max(beforeLeft, 20 - box.left());
+    }
+    if (above > 0 || beforeLeft > 0) {
+      margins.top += above > 0 ? above + 1 : 0;
+      margins.left += beforeLeft > 0 ? beforeLeft + 1 : 0;
+      continue;
+    }
     if (!mayShrink) return false;
     const std::vector<double>& scales = drawing::standardScales();
     const double scale = currentSheet().scale;
@@ -520,11 +538,22 @@ void DrawingWindow::makeRoomForDimensions() {
 void DrawingWindow::layOutAgain(bool mayShrink) {
   const double scaleBefore = currentSheet().scale;
   const bool fits = layOutStandardViews(mayShrink);
+  followSheetValues();
   canvas_->update();
   if (fits && currentSheet().scale != scaleBefore)
     setHint(QStringLiteral("Maßstab auf %1 verkleinert, damit die Ansichten auf das Blatt passen")
                 .arg(drawing::scaleText(currentSheet().scale)));
-  // What still lies outside is named by the sheet's problems.
+  if (fits) return;
+  // The views outside are named by the sheet's problems too, once exact;
+  // dimensions and symbols over the edge only here.
+  QStringList names;
+  for (const int id : standardViewIds())
+    if (!fitsDrawingArea({id}))
+      if (const View* view = findView(id)) names << QStringLiteral("„%1“").arg(viewName(*view));
+  if (!names.isEmpty())
+    setHint(QStringLiteral("Über Rahmen oder Schriftfeld ragen %1 mit Maßen und Symbolen – kleineren Maßstab "
+                           "oder größeres Blatt wählen")
+                .arg(names.join(QStringLiteral(", "))));
 }
 
 void DrawingWindow::insertView(int type, double explode) {

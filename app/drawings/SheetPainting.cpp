@@ -33,9 +33,6 @@ QString logoProblem(const QString& path) {
       .arg(QFileInfo(path).fileName(), problem);
 }
 
-namespace {
-
-// How the sheet names a view: its caption, else what kind of view it is.
 QString viewName(const drawing::View& view) {
   if (!view.label.isEmpty()) return view.label;
   if (view.isDetail()) return QStringLiteral("Einzelheit %1").arg(view.letter);
@@ -43,8 +40,6 @@ QString viewName(const drawing::View& view) {
   const QString type = drawing::viewTypeName(view.type);
   return type.isEmpty() ? QStringLiteral("Ansicht %1").arg(view.id) : type;
 }
-
-}  // namespace
 
 QStringList DrawingWindow::sheetDrawingProblems() {
   QStringList problems;

@@ -211,7 +211,9 @@ TEST(WindowDrawing, TheWindowFollowsItsDocumentAndEndsWithIt) {
          EXPECT_TRUE(QTest::qWaitFor([&] { return drawing.isNull(); }, 2000));
          EXPECT_TRUE(drawingWindows(*window).isEmpty());
          EXPECT_TRUE(controller.document().drawings.empty());
-         EXPECT_FALSE(controller.modified());
+         // The example's own step and nothing of the closed window.
+         EXPECT_EQ(controller.entryCount(), 2);
+         EXPECT_EQ(controller.undoLabel(), QStringLiteral("Beispiel"));
        }},
   };
   for (const Row& row : rows) {
