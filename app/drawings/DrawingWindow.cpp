@@ -314,7 +314,7 @@ QWidget* DrawingWindow::buildStatusRow() {
   auto* status = new QWidget;
   status->setObjectName(QStringLiteral("StatusBar"));
   status->setAttribute(Qt::WA_StyledBackground);
-  status->setMinimumHeight(30);
+  status->setFixedHeight(30);
   auto* statusRow = new QHBoxLayout(status);
   statusRow->setContentsMargins(12, 0, 12, 0);
   sheetTabs_ = new QTabBar;
@@ -332,8 +332,6 @@ QWidget* DrawingWindow::buildStatusRow() {
   hintLabel_ = new QLabel;
   hintLabel_->setObjectName(QStringLiteral("Hint"));
   hintLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  // A long hint takes a second line rather than losing its end.
-  hintLabel_->setWordWrap(true);
   statusRow->addWidget(hintLabel_, 1);
   // While exact projections are computed: their progress and a way to stop them.
   progressLabel_ = new QLabel;
@@ -378,12 +376,14 @@ void DrawingWindow::buildUi() {
   connect(formatCombo_, &QComboBox::currentIndexChanged, this, [this](int i) {
     runCommand([this, i] {
       const NotePlaces notes = notePlaces();
+      const auto [wasWide, wasHigh] = drawing::sheetSize(currentSheet());
       currentSheet().format = formatCombo_->itemData(i).toString();
+      const auto [wide, high] = drawing::sheetSize(currentSheet());
       insertStandardViews();
       keepNotesBeside(notes);
       // Smaller paper may need a smaller scale; the user's choice of paper
-      // is the one that counts here.
-      layOutAgain(true);
+      // is the one that counts here. Larger paper keeps the scale.
+      layOutAgain(wide < wasWide || high < wasHigh);
       recordChange(QStringLiteral("Blattformat ändern"));
     });
   });

@@ -230,6 +230,27 @@ void DrawingWindow::keepNotesBeside(const NotePlaces& before) {
     const P2 pos = before.pos.at(note.id);
     note.pos = {pos.x + is->second.x - was->second.x, pos.y + is->second.y - was->second.y};
   }
+  // The dimensions moved with their views at their own distances on paper:
+  // a frame or datum that now stands on a dimension's text steps away from
+  // its anchor, in the direction it already stands, until it is clear.
+  const double h = currentSheet().style.textHeight;
+  std::vector<QRectF> texts;
+  const std::vector<drawing::Dim> dims = currentSheet().dims;
+  for (const drawing::Dim& dim : dims) {
+    const DimGeometry g = dimGeometry(dim);
+    if (g.valid) texts.push_back(dimTextCorners(g.textPos, g.textAngle, g.text, h, g.textCentred).boundingRect());
+  }
+  for (drawing::Note& note : currentSheet().notes) {
+    if (!now.anchors.count(note.id) || (note.kind != drawing::NoteGdt && note.kind != drawing::NoteDatum)) continue;
+    const P2 anchor = now.anchors.at(note.id);
+    const double up = note.pos.y >= anchor.y ? 1 : -1;
+    for (int step = 0; step < 20; ++step) {
+      const QRectF box = note.kind == drawing::NoteGdt ? gdtFrameRect(note)
+                                                       : QRectF(note.pos.x - h, note.pos.y - h, 2 * h, 2 * h);
+      if (std::none_of(texts.begin(), texts.end(), [&box](const QRectF& t) { return t.intersects(box); })) break;
+      note.pos.y += up * 2;
+    }
+  }
 }
 
 void DrawingWindow::titleBlockValues() {
@@ -448,6 +469,7 @@ bool DrawingWindow::layOutStandardViews(bool mayShrink) {
   const int isoId = firstOfType(sheet, drawing::ViewIso) ? firstOfType(sheet, drawing::ViewIso)->id : 0;
   const StandardSizes sizes = standardSizes(*this);
   const NotePlaces before = notePlaces();
+  const double startScale = currentSheet().scale;
   LayoutMargins margins =
       dimensionMargins(currentSheet(), findView(frontId), findView(topId), findView(leftId));
   for (int step = 0; step < 12; ++step) {
@@ -495,8 +517,14 @@ bool DrawingWindow::layOutStandardViews(bool mayShrink) {
     const double scale = currentSheet().scale;
     const auto smaller =
         std::find_if(scales.begin(), scales.end(), [scale](double s) { return s < scale * (1 - 1e-9); });
-    if (smaller == scales.end()) return false;
+    if (smaller == scales.end()) break;
     currentSheet().scale = *smaller;
+  }
+  // What no smaller scale brings inside keeps the scale the sheet had: a
+  // drawing shrunk to the last scale tried would help nobody.
+  if (mayShrink && currentSheet().scale != startScale) {
+    currentSheet().scale = startScale;
+    layOutStandardViews(false);
   }
   return false;
 }

@@ -413,15 +413,42 @@ void expectLaidOutInside(DrawingWindow& w, const std::map<int, drawing::P2>& off
     }
   }
   const std::map<int, drawing::P2> offsets = noteOffsets(w);
+  // Beside what they point at as before; a step away from the anchor only
+  // where a dimension's text stood in the way.
   for (const auto& [id, before] : offsetsBefore) {
     ASSERT_TRUE(offsets.count(id));
     EXPECT_NEAR(offsets.at(id).x, before.x, 1e-6) << "note " << id;
-    EXPECT_NEAR(offsets.at(id).y, before.y, 1e-6) << "note " << id;
+    EXPECT_LE(std::abs(offsets.at(id).y), std::abs(before.y) + 40) << "note " << id;
+    EXPECT_GE(offsets.at(id).y * before.y, 0) << "note " << id << " on the same side";
   }
+  // Frames, datum boxes and balloons: inside the frame, off the title block,
+  // off the standard views other than their own and off each other.
+  const double h = sheet.style.textHeight;
+  std::vector<std::pair<int, QRectF>> symbols;
   for (const drawing::Note& n : sheet.notes) {
-    if (n.kind != drawing::NoteGdt) continue;
-    EXPECT_TRUE(frame.contains(w.gdtFrameRect(n))) << "frame " << n.id;
-    EXPECT_FALSE(w.gdtFrameRect(n).intersects(titleBlock)) << "frame " << n.id;
+    QRectF box;
+    if (n.kind == drawing::NoteGdt)
+      box = w.gdtFrameRect(n);
+    else if (n.kind == drawing::NoteDatum)
+      box = QRectF(n.pos.x - h, n.pos.y - h, 2 * h, 2 * h);
+    else if (n.kind == drawing::NoteBalloon)
+      box = QRectF(n.pos.x - 1.35 * h, n.pos.y - 1.35 * h, 2.7 * h, 2.7 * h);
+    else
+      continue;
+    EXPECT_TRUE(frame.contains(box)) << "symbol " << n.id << " over the frame";
+    EXPECT_FALSE(box.intersects(titleBlock)) << "symbol " << n.id << " over the title block";
+    for (const auto& [id, other] : symbols) EXPECT_FALSE(box.intersects(other)) << "symbols " << id << ", " << n.id;
+    for (const Dim& d : sheet.dims) {
+      const app::DimGeometry g = w.dimGeometry(d);
+      if (!g.valid) continue;
+      EXPECT_FALSE(box.intersects(app::dimTextCorners(g.textPos, g.textAngle, g.text, h, g.textCentred).boundingRect()))
+          << "symbol " << n.id << " on the text " << g.text.singleLine().toStdString();
+    }
+    symbols.emplace_back(n.id, box);
+  }
+  for (const auto& [number, c] : w.inspectionMarks()) {
+    EXPECT_TRUE(frame.contains(QRectF(c.x - 3, c.y - 2.2, 6, 4.4))) << "inspection number " << number;
+    EXPECT_FALSE(QRectF(c.x - 3, c.y - 2.2, 6, 4.4).intersects(titleBlock)) << "inspection number " << number;
   }
 }
 
@@ -465,7 +492,8 @@ TEST_F(SheetFaithfulness, PaperScaleAndModelChangesLayTheSheetOutAgain) {
        [&] {
          chooseScale(1);
          doc.controller.apply({app::Edit::Parameters, QStringLiteral("Parameter ändern"), [](model::Document& d) {
-                                 d.parameters.front().expr = QStringLiteral("140 mm");
+                                 for (model::Parameter& p : d.parameters)
+                                   if (p.name == QStringLiteral("Breite")) p.expr = QStringLiteral("140 mm");
                                }});
        }},
   };
@@ -480,8 +508,7 @@ TEST_F(SheetFaithfulness, PaperScaleAndModelChangesLayTheSheetOutAgain) {
       EXPECT_LT(w->currentSheet().scale, 1) << "a smaller scale that fits A4";
       takeScreenshot(*w, QSize(1280, 720), QStringLiteral("sheet-a3-to-a4.png"));
       const QLabel& hint = *w->hintLabel();
-      EXPECT_LE(hint.fontMetrics().boundingRect(QRect(0, 0, hint.width(), 1000), Qt::TextWordWrap, hint.text()).height(),
-                hint.height())
+      EXPECT_LE(hint.fontMetrics().horizontalAdvance(hint.text()), hint.width())
           << "the hint shows whole: " << hint.text().toStdString();
     }
   }
@@ -506,18 +533,21 @@ TEST_F(SheetFaithfulness, PaperScaleAndModelChangesLayTheSheetOutAgain) {
           << "on the text " << g.text.singleLine().toStdString();
     }
     for (const drawing::Note& n : sheet.notes) {
-      if (n.kind != drawing::NoteGdt) continue;
+      if (n.kind != drawing::NoteGdt && n.kind != drawing::NoteDatum) continue;
+      const QRectF box = n.kind == drawing::NoteGdt ? w->gdtFrameRect(n) : QRectF(n.pos.x - h, n.pos.y - h, 2 * h, 2 * h);
       if (n.id != row.noteId) {
-        EXPECT_FALSE(ellipse.intersects(w->gdtFrameRect(n))) << "on frame " << n.id;
+        EXPECT_FALSE(ellipse.intersects(box)) << "on frame or datum " << n.id;
       }
-      const std::array<drawing::P2, 3> leader = drawing::gdtLeader(n, w->noteAnchor(n), h);
+      const std::array<drawing::P2, 3> leader = n.kind == drawing::NoteGdt
+                                                    ? drawing::gdtLeader(n, w->noteAnchor(n), h)
+                                                    : std::array<drawing::P2, 3>{n.pos, w->noteAnchor(n), w->noteAnchor(n)};
       for (int k = 0; k < 2; ++k) {
         // Sampled along the leader: no point of it inside the ellipse's box.
         for (int t = 0; t <= 100; ++t) {
           const QPointF p(leader[k].x + (leader[k + 1].x - leader[k].x) * t / 100.0,
                           leader[k].y + (leader[k + 1].y - leader[k].y) * t / 100.0);
           if (ellipse.contains(p)) {
-            ADD_FAILURE() << "under the leader of frame " << n.id;
+            ADD_FAILURE() << "under the leader of " << n.id;
             break;
           }
         }
