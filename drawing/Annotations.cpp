@@ -1,5 +1,7 @@
 #include "drawing/Annotations.h"
 
+#include <QLineF>
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,12 +38,9 @@ QRectF gdtFrameRect(const Note& note, double h) {
   return {note.pos.x, note.pos.y - h, H + gdtValueWidth(note, h) + double(note.datums.size()) * H, H};
 }
 
-void drawGdtFrame(SheetSink& sink, const Note& note, P2 A, const Style& style) {
-  const double h = style.textHeight;
+std::array<P2, 3> gdtLeader(const Note& note, P2 A, double h) {
   const QRectF R = gdtFrameRect(note, h);
   const double H = R.height();
-  const double V = gdtValueWidth(note, h);
-
   // The leader leaves the frame on the side facing the anchor; an anchor
   // below or above the frame gets a straight drop from the symbol cell.
   P2 S;
@@ -55,6 +54,18 @@ void drawGdtFrame(SheetSink& sink, const Note& note, P2 A, const Style& style) {
   } else {
     S = E = {R.x() + H / 2, R.y() > A.y ? R.y() : R.y() + H};
   }
+  return {S, E, A};
+}
+
+void drawGdtFrame(SheetSink& sink, const Note& note, P2 A, const Style& style) {
+  const double h = style.textHeight;
+  const QRectF R = gdtFrameRect(note, h);
+  const double H = R.height();
+  const double V = gdtValueWidth(note, h);
+
+  const std::array<P2, 3> leader = gdtLeader(note, A, h);
+  const P2 S = leader[0];
+  const P2 E = leader[1];
   sink.line(qp(S), qp(E), 0.25);
   sink.line(qp(E), qp(A), 0.25);
   const P2 v{A.x - E.x, A.y - E.y};
@@ -156,6 +167,54 @@ P2 inspectionBesideText(P2 textPos, double angleDeg, int characters, double h) {
 
 P2 inspectionBesideFrame(P2 framePos, double h) {
   return {framePos.x - 3, framePos.y - h + 2.5};
+}
+
+std::vector<P2> inspectionPlacesBesideText(P2 textPos, double angleDeg, int characters, double h) {
+  const double a = toRadians(angleDeg);
+  const P2 along{std::cos(a), std::sin(a)};
+  const P2 across{-along.y, along.x};
+  const double v = characters * h * 0.6 * 0.5 + 3.5;
+  const auto at = [&](double a1, double a2) {
+    return P2{textPos.x + a1 * along.x + a2 * across.x, textPos.y + a1 * along.y + a2 * across.y};
+  };
+  // Before the text, after it, a little further out on either side, then
+  // over and under the text's middle.
+  return {at(-v, 0.55 * h),     at(v, 0.55 * h),    at(-v - 4, 0.55 * h), at(v + 4, 0.55 * h),
+          at(0, 1.1 * h + 2.7), at(0, -2.7),        at(-v - 8, 0.55 * h), at(v + 8, 0.55 * h),
+          at(0, 1.1 * h + 6.5), at(-v, 1.1 * h + 4), at(v, 1.1 * h + 4)};
+}
+
+std::vector<P2> inspectionPlacesBesideFrame(const QRectF& frame, double h) {
+  const P2 pos{frame.left(), frame.center().y()};
+  return {{pos.x - 3, pos.y - h + 2.5},
+          {frame.right() + 3.5, pos.y},
+          {pos.x + 3, frame.bottom() + 2.7},
+          {pos.x + 3, frame.top() - 2.7}};
+}
+
+P2 clearInspectionPlace(const std::vector<P2>& places, const std::vector<QRectF>& boxes,
+                        const std::vector<std::pair<P2, P2>>& lines, const std::vector<P2>& placed) {
+  // The ellipse is 6 × 4.4 mm; half a millimetre kept free around it.
+  const auto clear = [&](P2 c) {
+    const QRectF ellipse(c.x - 3.5, c.y - 2.7, 7, 5.4);
+    for (const QRectF& box : boxes)
+      if (ellipse.intersects(box)) return false;
+    for (const auto& [from, to] : lines) {
+      const QLineF line(qp(from), qp(to));
+      if (ellipse.contains(line.p1()) || ellipse.contains(line.p2())) return false;
+      const QPointF corners[] = {ellipse.topLeft(), ellipse.topRight(), ellipse.bottomRight(),
+                                 ellipse.bottomLeft()};
+      for (int i = 0; i < 4; ++i)
+        if (line.intersects(QLineF(corners[i], corners[(i + 1) % 4]), nullptr) == QLineF::BoundedIntersection)
+          return false;
+    }
+    for (const P2& other : placed)
+      if (std::abs(other.x - c.x) < 7 && std::abs(other.y - c.y) < 5.4) return false;
+    return true;
+  };
+  for (const P2& c : places)
+    if (clear(c)) return c;
+  return places.empty() ? P2{} : places.front();
 }
 
 }  // namespace tvk::drawing

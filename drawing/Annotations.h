@@ -7,6 +7,10 @@
 #include <QRectF>
 #include <QString>
 
+#include <array>
+#include <utility>
+#include <vector>
+
 #include "drawing/Sheet.h"
 
 namespace tvk::drawing {
@@ -19,6 +23,9 @@ double gdtValueWidth(const Note& note, double h);
 // The frame's rectangle; `pos` is the middle of its left edge.
 QRectF gdtFrameRect(const Note& note, double h);
 
+// The leader of a frame: from where it leaves the frame, through the end of
+// its stub, to the anchor.
+std::array<P2, 3> gdtLeader(const Note& note, P2 anchor, double h);
 // A frame with its leader from the anchor, symbol, value, modifier and datum cells.
 void drawGdtFrame(SheetSink& sink, const Note& note, P2 anchor, const Style& style);
 // A filled triangle on the anchor, a leader to the square box around `pos`, the letter.
@@ -35,5 +42,14 @@ void drawInspectionNumber(SheetSink& sink, P2 centre, int number);
 // centred on textPos at the angle, or left of a GD&T frame at `pos`.
 P2 inspectionBesideText(P2 textPos, double angleDeg, int characters, double h);
 P2 inspectionBesideFrame(P2 framePos, double h);
+// The places an inspection number may take: the one of the two above first,
+// then after the text (or right of the frame), further out, over and under.
+std::vector<P2> inspectionPlacesBesideText(P2 textPos, double angleDeg, int characters, double h);
+std::vector<P2> inspectionPlacesBesideFrame(const QRectF& frame, double h);
+// The first of the places where the number's ellipse keeps off the boxes
+// (texts, frames), the lines (leaders) and the numbers placed before; the
+// first place when none does.
+P2 clearInspectionPlace(const std::vector<P2>& places, const std::vector<QRectF>& boxes,
+                        const std::vector<std::pair<P2, P2>>& lines, const std::vector<P2>& placed);
 
 }  // namespace tvk::drawing

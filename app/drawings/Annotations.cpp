@@ -2,9 +2,12 @@
 // circles, GD&T frames, datums, balloons and the inspection numbers.
 #include "drawing/Annotations.h"
 
+#include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/theme/FixedColours.h"
 #include "drawing/InspectionPlan.h"
+
+#include <map>
 
 namespace tvk::app {
 
@@ -48,26 +51,68 @@ void DrawingWindow::drawAnnotations(SheetSink& sink, bool onScreen) {
     sink.colour = normal;
   }
 
-  if (!sheet.inspection) return;
+  for (const auto& [number, centre] : inspectionMarks()) drawing::drawInspectionNumber(sink, centre, number);
+}
+
+std::vector<std::pair<int, P2>> DrawingWindow::inspectionMarks() {
+  const drawing::Sheet& sheet = currentSheet();
+  std::vector<std::pair<int, P2>> marks;
+  if (!sheet.inspection) return marks;
+  const double h = sheet.style.textHeight;
+  // What a number must not cover: the texts of the dimensions, the frames,
+  // datum boxes and balloons, and the leaders to them.
+  std::map<int, QRectF> dimTexts;
+  std::vector<QRectF> boxes;
+  std::vector<std::pair<P2, P2>> leaders;
+  std::map<int, DimGeometry> dims;
+  for (const drawing::Dim& dim : sheet.dims) {
+    DimGeometry g = dimGeometry(dim);
+    if (!g.valid) continue;
+    dimTexts[dim.id] = dimTextCorners(g.textPos, g.textAngle, g.text, h, g.textCentred).boundingRect();
+    dims[dim.id] = std::move(g);
+  }
+  for (const Note& note : sheet.notes) {
+    const P2 anchor = noteAnchor(note);
+    if (note.kind == drawing::NoteGdt) {
+      boxes.push_back(gdtFrameRect(note));
+      const std::array<P2, 3> leader = drawing::gdtLeader(note, anchor, h);
+      leaders.emplace_back(leader[0], leader[1]);
+      leaders.emplace_back(leader[1], leader[2]);
+    } else if (note.kind == drawing::NoteDatum) {
+      boxes.emplace_back(note.pos.x - h, note.pos.y - h, 2 * h, 2 * h);
+      leaders.emplace_back(note.pos, anchor);
+    } else if (note.kind == drawing::NoteBalloon) {
+      const double r = 1.35 * h;
+      boxes.emplace_back(note.pos.x - r, note.pos.y - r, 2 * r, 2 * r);
+      leaders.emplace_back(note.pos, anchor);
+    }
+  }
+  std::vector<P2> placed;
   for (const drawing::InspectionRow& row : drawing::inspectionPlan(sheet)) {
+    std::vector<P2> places;
+    std::vector<QRectF> avoid = boxes;
     if (row.dimId != 0) {
-      const drawing::Dim* dim = nullptr;
-      for (const drawing::Dim& d : sheet.dims)
-        if (d.id == row.dimId) dim = &d;
-      if (!dim) continue;
-      const DimGeometry g = dimGeometry(*dim);
-      if (!g.valid) continue;
-      drawing::drawInspectionNumber(
-          sink, drawing::inspectionBesideText(g.textPos, g.textAngle, int(g.text.singleLine().size()), h),
-          row.number);
+      const auto g = dims.find(row.dimId);
+      if (g == dims.end()) continue;
+      places = drawing::inspectionPlacesBesideText(g->second.textPos, g->second.textAngle,
+                                                   int(g->second.text.singleLine().size()), h);
+      // Its own text is what the places lie beside.
+      for (const auto& [id, box] : dimTexts)
+        if (id != row.dimId) avoid.push_back(box);
     } else {
       const Note* frame = nullptr;
       for (const Note& n : sheet.notes)
         if (n.id == row.noteId) frame = &n;
-      if (frame)
-        drawing::drawInspectionNumber(sink, drawing::inspectionBesideFrame(frame->pos, h), row.number);
+      if (!frame) continue;
+      places = drawing::inspectionPlacesBesideFrame(gdtFrameRect(*frame), h);
+      for (const auto& [id, box] : dimTexts) avoid.push_back(box);
+      std::erase(avoid, gdtFrameRect(*frame));
     }
+    const P2 at = drawing::clearInspectionPlace(places, avoid, leaders, placed);
+    placed.push_back(at);
+    marks.emplace_back(row.number, at);
   }
+  return marks;
 }
 
 }  // namespace tvk::app

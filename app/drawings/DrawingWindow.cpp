@@ -63,6 +63,10 @@ const std::pair<int, const char*> kToolNames[] = {
     {DrawingWindow::ToolDatum, "Bezug"},        {DrawingWindow::ToolBalloon, "Positionsnummer"},
 };
 
+QString windowTitleOf(const DocumentController& controller) {
+  return QStringLiteral("Zeichnung – %1 – Tarvik").arg(controller.title());
+}
+
 // The entry whose data equals the value, else the first.
 int entryOf(const QComboBox* combo, const QVariant& value) {
   const int i = combo->findData(value);
@@ -74,6 +78,7 @@ int entryOf(const QComboBox* combo, const QVariant& value) {
 DrawingWindow::DrawingWindow(DocumentController* documentController, int firstSheet, QWidget* parent)
     : QMainWindow(parent),
       controller_(documentController),
+      document_(&documentController->document()),
       sheetIndex_(firstSheet < 0 ? 0 : firstSheet),
       toolStack_(std::make_unique<ActiveTools>()) {
   addTool<DimensionTool>();
@@ -85,11 +90,21 @@ DrawingWindow::DrawingWindow(DocumentController* documentController, int firstSh
   addTool<DatumTool>();
   addTool<BalloonTool>();
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("Zeichnung – %1 – Tarvik").arg(controller_->title()));
+  setWindowTitle(windowTitleOf(*controller_));
   setWindowIcon(Theme::instance().appIcon());
   buildUi();
   titleBlockValues();
-  connect(controller_, &DocumentController::changed, this, [this] { commands_->refresh(); });
+  connect(controller_, &DocumentController::changed, this, [this] { followDocument(); });
+  connect(controller_, &DocumentController::titleChanged, this, [this] {
+    if (ownDocument()) setWindowTitle(windowTitleOf(*controller_));
+  });
+  // The sheets went with the document they belong to. As the sketch editor
+  // and the motion study do, the window ends with it rather than go on under
+  // the old name on a document the user did not open it for.
+  connect(controller_, &DocumentController::replaced, this, [this] {
+    cancelBackground();
+    close();
+  });
   if (auto* area = findChild<QScrollArea*>(QStringLiteral("RibbonArea")))
     area->setFixedHeight(area->widget()->sizeHint().height());
   // Never wider or taller than the screen it opens on.
@@ -360,8 +375,15 @@ void DrawingWindow::buildUi() {
   formatCombo_->setCurrentIndex(entryOf(formatCombo_, currentSheet().format));
   connect(formatCombo_, &QComboBox::currentIndexChanged, this, [this](int i) {
     runCommand([this, i] {
+      const NotePlaces notes = notePlaces();
+      const auto [wasWide, wasHigh] = drawing::sheetSize(currentSheet());
       currentSheet().format = formatCombo_->itemData(i).toString();
+      const auto [wide, high] = drawing::sheetSize(currentSheet());
       insertStandardViews();
+      keepNotesBeside(notes);
+      // Smaller paper may need a smaller scale; the user's choice of paper
+      // is the one that counts here. Larger paper keeps the scale.
+      layOutAgain(wide < wasWide || high < wasHigh);
       recordChange(QStringLiteral("Blattformat ändern"));
     });
   });
@@ -371,8 +393,12 @@ void DrawingWindow::buildUi() {
     runCommand([this, i] {
       const double scale = scaleCombo_->itemData(i).toDouble();
       if (currentSheet().scale == scale) return;
+      const NotePlaces notes = notePlaces();
       currentSheet().scale = scale;
       insertStandardViews();
+      keepNotesBeside(notes);
+      // The scale chosen stays; the hint names what it leaves outside.
+      layOutAgain(false);
       recordChange(QStringLiteral("Maßstab ändern"));
     });
   });
@@ -386,8 +412,10 @@ void DrawingWindow::fillViewMenu(QToolButton* button) {
   menu->addAction(theme.icon(QStringLiteral("view_iso")), QStringLiteral("Standardansichten anordnen"), this,
                   [this] {
                     runCommand([this] {
+                      const NotePlaces notes = notePlaces();
                       currentSheet().scale = 0;
                       insertStandardViews();
+                      keepNotesBeside(notes);
                       recordChange(QStringLiteral("Ansichten anordnen"));
                     });
                   });
@@ -508,24 +536,57 @@ void DrawingWindow::escape() {
 void DrawingWindow::stepHistory(bool back) {
   if ((back ? !controller_->canUndo() : !controller_->canRedo()) || (editsAllowed_ && !editsAllowed_()))
     return;
+  // Every picked id may be gone with the state; followDocument shows it.
+  selectedDim_ = selectedView_ = selectedNote_ = 0;
+  setTool(ToolSelect);
   if (back)
     controller_->undo();
   else
     controller_->redo();
-  // The sheet on screen may be gone, and every picked id with it.
+  showSheetValues();
+}
+
+bool DrawingWindow::ownDocument() const {
+  return &controller_->document() == document_;
+}
+
+void DrawingWindow::followDocument() {
+  // Another document took its place: the window closes and touches nothing of it.
+  if (!ownDocument()) return;
+  setWindowTitle(windowTitleOf(*controller_));
+  // The sheet on screen may be gone (an undo in the main window), and every
+  // picked id with it.
   const int count = int(controller_->document().drawings.size());
-  sheetIndex_ = std::clamp(sheetIndex_, 0, std::max(0, count - 1));
-  selectedDim_ = selectedView_ = selectedNote_ = 0;
-  setTool(ToolSelect);
+  if (sheetIndex_ >= count) {
+    sheetIndex_ = std::max(0, count - 1);
+    selectedDim_ = selectedView_ = selectedNote_ = 0;
+    setTool(ToolSelect);
+  }
   // Back before the first recorded edit of the drawing, which held its
   // first sheet: the window lays that out again as on opening, unrecorded.
   if (count == 0) runCommand([this] { insertStandardViews(); });
-  showSheetValues();
+  const drawing::Sheet& sheet = currentSheet();
+  if (selectedView_ != 0 && !findView(selectedView_)) selectedView_ = 0;
+  if (std::none_of(sheet.dims.begin(), sheet.dims.end(), [this](const drawing::Dim& d) { return d.id == selectedDim_; }))
+    selectedDim_ = 0;
+  if (std::none_of(sheet.notes.begin(), sheet.notes.end(),
+                   [this](const drawing::Note& n) { return n.id == selectedNote_; }))
+    selectedNote_ = 0;
+  // A tool's prompt stays unless what the sheet cannot show has changed.
+  followSheetValues();
+  reportSheetProblems();
   canvas_->update();
   commands_->refresh();
 }
 
 void DrawingWindow::showSheetValues() {
+  followSheetValues();
+  const QString problems = sheetProblems();
+  if (!problems.isEmpty()) setHint(problems);
+  reportedProblems_ = problems;
+}
+
+void DrawingWindow::followSheetValues() {
   const drawing::Sheet& sheet = currentSheet();
   const bool formatBlocked = formatCombo_->blockSignals(true);
   const bool scaleBlocked = scaleCombo_->blockSignals(true);
@@ -535,9 +596,6 @@ void DrawingWindow::showSheetValues() {
   scaleCombo_->blockSignals(scaleBlocked);
   titleBlockValues();
   updateSheetTabs();
-  const QString problems = sheetProblems();
-  if (!problems.isEmpty()) setHint(problems);
-  reportedProblems_ = problems;
 }
 
 void DrawingWindow::showSheet(int index) {

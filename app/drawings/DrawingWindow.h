@@ -1,7 +1,9 @@
 // The 2D drawing editor of the open document: a top-level window of its own
 // with a one-row ribbon, the sheet canvas and a status row of sheet tabs and
 // hints. It keeps no copy of document data apart from the projections of its
-// views; every operation re-reads the controller's current document.
+// views; every operation re-reads the controller's current document. It
+// belongs to the document it was opened on: every change of that document
+// shows at once, and another document taking its place closes the window.
 //
 // Projections run on worker threads: what reads points, edges or callouts
 // (geometry) waits for the exact result, what only paints or lays out
@@ -36,6 +38,10 @@ class QLabel;
 class QPainter;
 class QTabBar;
 class QToolButton;
+
+namespace tvk::model {
+class Document;
+}
 
 namespace tvk::app {
 
@@ -95,6 +101,9 @@ void drawSheetText(QPainter* painter, const QTransform& transform, QPointF at, d
 
 // The base key of a view's projection with its breakout part.
 QString viewGeometryKey(const drawing::View& view);
+
+// How the sheet names a view: its caption, else what kind of view it is.
+QString viewName(const drawing::View& view);
 
 // Why the title block's logo at path cannot be drawn; empty when it can or
 // when no logo is set.
@@ -250,6 +259,25 @@ class DrawingWindow : public QMainWindow {
   // Whether every dimension lies inside the frame, off the title block and off
   // the other views.
   bool dimensionsFitTheFrame();
+  // Where the notes tied to views point on the sheet and where they stand,
+  // by note id; keepNotesBeside moves each note by as much as its anchor
+  // moved since, so that frames and datums stay beside what they point at
+  // when views move or change their scale.
+  struct NotePlaces {
+    std::map<int, drawing::P2> anchors;
+    std::map<int, drawing::P2> pos;
+  };
+  NotePlaces notePlaces();
+  void keepNotesBeside(const NotePlaces& before);
+  // Whether the views, the dimensions and the frames, datums and balloons lie
+  // inside the frame, off the title block, and no view over another.
+  bool sheetFitsDrawingArea();
+  // Places the first standard views again with room for their dimensions,
+  // the notes tied to them moving along; with mayShrink the scale goes down
+  // until everything fits the drawing area. Whether it fits.
+  bool layOutStandardViews(bool mayShrink);
+  // The same after a change of paper, scale or model, with its hint.
+  void layOutAgain(bool mayShrink);
   // After automatic dimensions: standard views move apart (and the scale goes
   // down when that is not enough) so that the dimensions fit; otherwise a hint.
   void makeRoomForDimensions();
@@ -317,6 +345,10 @@ class DrawingWindow : public QMainWindow {
   bool gdtDialog(drawing::Note& note);
   void drawAnnotations(SheetSink& sink, bool onScreen);
   QRectF gdtFrameRect(const drawing::Note& note);
+  // The inspection numbers of the current sheet with their centres on the
+  // sheet: beside their dimension text or frame, clear of the other texts,
+  // frames, balloons, leaders and numbers where a place beside allows it.
+  std::vector<std::pair<int, drawing::P2>> inspectionMarks();
   // On the sheet: through the note's view while it exists, else as stored.
   drawing::P2 noteAnchor(const drawing::Note& note);
 
@@ -396,12 +428,29 @@ class DrawingWindow : public QMainWindow {
   // Bodies' load errors and visibility, shown once per change of the bodies.
   void reportBodies(bool anyVisible);
   double viewFactor(const drawing::View& view);
+  // sheetFitsDrawingArea for the views of those ids and what belongs to
+  // them; none: every view.
+  bool fitsDrawingArea(const std::set<int>& subjects);
+  // Whether the dimensions of those views (none: of every view) lie inside
+  // the frame, off the title block and off the other views' boxes.
+  bool dimensionsFit(const std::map<int, QRectF>& viewBoxes, const std::set<int>& subjects);
+  // The first plain view of each standard type, as the layout places them.
+  std::set<int> standardViewIds();
+  // Whether the controller still holds the document the window was opened on.
+  bool ownDocument() const;
+  // After any change of the document, made here or elsewhere (the main
+  // window's model, its undo): the sheet's values, tabs, hint and canvas as
+  // the document now has them.
+  void followDocument();
+  // Combos, title-block values and tabs as the current sheet has them.
+  void followSheetValues();
 
   drawing::P2 sheetCursor_;
   int selectedDim_ = 0;
   int selectedView_ = 0;
   int selectedNote_ = 0;
   DocumentController* controller_ = nullptr;
+  const model::Document* document_ = nullptr;
   int sheetIndex_ = 0;
   SheetCanvas* canvas_ = nullptr;
   QComboBox* formatCombo_ = nullptr;
@@ -418,6 +467,8 @@ class DrawingWindow : public QMainWindow {
   // while other entries are added.
   std::map<QString, drawing::ViewProjection> geometryCache_;
   quint64 bodyFingerprint = 0;
+  // The bodies changed since the views were last exact.
+  bool modelChanged_ = false;
   bool quietWaits_ = false;
   QLabel* progressLabel_ = nullptr;
   QToolButton* cancelButton_ = nullptr;

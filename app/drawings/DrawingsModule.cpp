@@ -13,6 +13,13 @@ void DrawingsModule::addCommands() {
 
 QMainWindow* DrawingsModule::openDrawingWindow() {
   context_.closeBusyEditors();
+  // Two windows on one document would show each other's edits only after a click.
+  if (open_ && open_->isVisible()) {
+    open_->setWindowState(open_->windowState() & ~Qt::WindowMinimized);
+    open_->raise();
+    open_->activateWindow();
+    return open_;
+  }
   if (context_.document()->document().finalState.bodies.empty()) {
     context_.showToast(QStringLiteral("Es gibt noch keine Körper für eine Zeichnung"), true);
     return nullptr;
@@ -21,6 +28,7 @@ QMainWindow* DrawingsModule::openDrawingWindow() {
   drawing->editsAllowed() = whenNoEditIsOpen(context_);
   drawing->setWindowFlag(Qt::Window);
   drawing->show();
+  open_ = drawing;
   return drawing;
 }
 

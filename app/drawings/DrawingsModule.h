@@ -1,8 +1,10 @@
 // The drawing editor as a module of the main window: the command "drawing"
-// opens a further drawing window on the window's document.
+// opens the drawing window of the window's document, one at a time.
 #pragma once
 
 #include "app/shell/WindowModule.h"
+
+#include <QPointer>
 
 namespace tvk::app {
 
@@ -15,6 +17,9 @@ class DrawingsModule : public DrawingEditing {
 
  private:
   WindowContext& context_;
+  // Closes itself when the document is replaced, so that it is always the
+  // current document's.
+  QPointer<QMainWindow> open_;
 };
 
 }  // namespace tvk::app

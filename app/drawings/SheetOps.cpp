@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
@@ -188,7 +189,66 @@ LayoutMargins dimensionMargins(const drawing::Sheet& sheet, const View* front, c
   return margins;
 }
 
+// The first plain view of the type; null when there is none.
+View* firstOfType(drawing::Sheet& sheet, int type) {
+  for (View& view : sheet.views)
+    if (view.type == type && !view.isDetail()) return &view;
+  return nullptr;
+}
+
 }  // namespace
+
+DrawingWindow::NotePlaces DrawingWindow::notePlaces() {
+  NotePlaces places;
+  // Copies: the projections may run events.
+  const std::vector<drawing::Note> notes = currentSheet().notes;
+  const double scale = currentSheet().scale;
+  for (const drawing::Note& note : notes) {
+    if (note.view == 0 || note.kind == drawing::NoteSurface) continue;
+    const View* found = findView(note.view);
+    if (!found) continue;
+    const View view = *found;
+    // The exact projection: a preview's box would put the anchor elsewhere.
+    const drawing::ViewProjection& g = geometry(view);
+    const double f = scale * view.mul;
+    places.anchors[note.id] = {view.x + f * (note.anchor.x - (g.min.x + g.max.x) / 2),
+                               view.y + f * (note.anchor.y - (g.min.y + g.max.y) / 2)};
+    places.pos[note.id] = note.pos;
+  }
+  return places;
+}
+
+void DrawingWindow::keepNotesBeside(const NotePlaces& before) {
+  const NotePlaces now = notePlaces();
+  for (drawing::Note& note : currentSheet().notes) {
+    const auto was = before.anchors.find(note.id);
+    const auto is = now.anchors.find(note.id);
+    if (was == before.anchors.end() || is == now.anchors.end()) continue;
+    const P2 pos = before.pos.at(note.id);
+    note.pos = {pos.x + is->second.x - was->second.x, pos.y + is->second.y - was->second.y};
+  }
+  // The dimensions moved with their views at their own distances on paper:
+  // a frame or datum that now stands on a dimension's text steps away from
+  // its anchor, in the direction it already stands, until it is clear.
+  const double h = currentSheet().style.textHeight;
+  std::vector<QRectF> texts;
+  const std::vector<drawing::Dim> dims = currentSheet().dims;
+  for (const drawing::Dim& dim : dims) {
+    const DimGeometry g = dimGeometry(dim);
+    if (g.valid) texts.push_back(dimTextCorners(g.textPos, g.textAngle, g.text, h, g.textCentred).boundingRect());
+  }
+  for (drawing::Note& note : currentSheet().notes) {
+    if (!now.anchors.count(note.id) || (note.kind != drawing::NoteGdt && note.kind != drawing::NoteDatum)) continue;
+    const P2 anchor = now.anchors.at(note.id);
+    const double up = note.pos.y >= anchor.y ? 1 : -1;
+    for (int step = 0; step < 20; ++step) {
+      const QRectF box = note.kind == drawing::NoteGdt ? gdtFrameRect(note)
+                                                       : QRectF(note.pos.x - h, note.pos.y - h, 2 * h, 2 * h);
+      if (std::none_of(texts.begin(), texts.end(), [&box](const QRectF& t) { return t.intersects(box); })) break;
+      note.pos.y += up * 2;
+    }
+  }
+}
 
 void DrawingWindow::titleBlockValues() {
   drawing::Sheet& sheet = currentSheet();
@@ -317,27 +377,153 @@ QRectF DrawingWindow::dimBounds(const drawing::Dim& dim) {
 }
 
 bool DrawingWindow::dimensionsFitTheFrame() {
+  std::map<int, QRectF> boxes;
+  for (const View& view : currentSheet().views) {
+    const P2 e = extentOf(layoutGeometry(view));
+    const double f = viewFactor(view);
+    boxes[view.id] = QRectF(view.x - e.x * f / 2, view.y - e.y * f / 2, e.x * f, e.y * f);
+  }
+  return dimensionsFit(boxes, {});
+}
+
+bool DrawingWindow::dimensionsFit(const std::map<int, QRectF>& viewBoxes, const std::set<int>& subjects) {
   const drawing::Sheet& sheet = currentSheet();
   const auto [w, h] = drawing::sheetSize(sheet);
   // A millimetre inside the frame; the title block takes the lower right corner.
   const QRectF frame(QPointF(21, 11), QPointF(w - 11, h - 11));
   const QRectF titleBlock(QPointF(w - 190, 10), QPointF(w - 10, 55));
-  std::map<int, QRectF> boxes;
-  for (const View& view : sheet.views) {
-    const P2 e = extentOf(layoutGeometry(view));
-    const double f = viewFactor(view);
-    boxes[view.id] = QRectF(view.x - e.x * f / 2, view.y - e.y * f / 2, e.x * f, e.y * f);
-  }
   // A copy: the geometry may start projections, which must not touch the list walked.
   const std::vector<drawing::Dim> dims = sheet.dims;
   for (const drawing::Dim& dim : dims) {
+    if (!subjects.empty() && !subjects.count(dim.view)) continue;
     const QRectF bounds = dimBounds(dim);
     if (bounds.isNull()) continue;
     if (!frame.contains(bounds) || bounds.intersects(titleBlock)) return false;
-    for (const auto& [id, box] : boxes)
+    for (const auto& [id, box] : viewBoxes)
       if (id != dim.view && bounds.intersects(box)) return false;
   }
   return true;
+}
+
+std::set<int> DrawingWindow::standardViewIds() {
+  std::set<int> ids;
+  for (const int type : {drawing::ViewFront, drawing::ViewTop, drawing::ViewLeft, drawing::ViewIso})
+    if (const View* view = firstOfType(currentSheet(), type)) ids.insert(view->id);
+  return ids;
+}
+
+bool DrawingWindow::sheetFitsDrawingArea() {
+  return fitsDrawingArea({});
+}
+
+bool DrawingWindow::fitsDrawingArea(const std::set<int>& subjects) {
+  const auto counts = [&subjects](int viewId) { return subjects.empty() || subjects.count(viewId) > 0; };
+  const drawing::Sheet& sheet = currentSheet();
+  const auto [w, h] = drawing::sheetSize(sheet);
+  const QRectF frame(QPointF(20, 10), QPointF(w - 10, h - 10));
+  const QRectF titleBlock(QPointF(w - 190, 10), QPointF(w - 10, 55));
+  std::map<int, QRectF> views;
+  // A copy: the geometry may start projections.
+  const std::vector<View> sheetViews = sheet.views;
+  for (const View& view : sheetViews) {
+    if (view.isDetail() || !counts(view.id)) continue;
+    const P2 e = extentOf(layoutGeometry(view));
+    const double f = viewFactor(view);
+    const QRectF box(view.x - e.x * f / 2, view.y - e.y * f / 2, e.x * f, e.y * f);
+    // Touching the frame or the title block's outline is no overlap.
+    const QRectF core = box.adjusted(0.5, 0.5, -0.5, -0.5);
+    if (!frame.contains(core) || core.intersects(titleBlock)) return false;
+    for (const auto& [id, other] : views)
+      if (core.intersects(other)) return false;
+    views[view.id] = core;
+  }
+  const double text = sheet.style.textHeight;
+  const std::vector<drawing::Note> notes = sheet.notes;
+  for (const drawing::Note& note : notes) {
+    if (!counts(note.view)) continue;
+    QRectF box;
+    if (note.kind == drawing::NoteGdt)
+      box = gdtFrameRect(note);
+    else if (note.kind == drawing::NoteDatum)
+      box = QRectF(note.pos.x - text, note.pos.y - text, 2 * text, 2 * text);
+    else if (note.kind == drawing::NoteBalloon)
+      box = QRectF(note.pos.x - 1.35 * text, note.pos.y - 1.35 * text, 2.7 * text, 2.7 * text);
+    else
+      continue;
+    if (!frame.contains(box) || box.intersects(titleBlock)) return false;
+  }
+  return dimensionsFit(views, subjects);
+}
+
+bool DrawingWindow::layOutStandardViews(bool mayShrink) {
+  drawing::Sheet& sheet = currentSheet();
+  const auto [w, h] = drawing::sheetSize(sheet);
+  View* front = firstOfType(sheet, drawing::ViewFront);
+  if (!front) return false;
+  const int frontId = front->id;
+  const int topId = firstOfType(sheet, drawing::ViewTop) ? firstOfType(sheet, drawing::ViewTop)->id : 0;
+  const int leftId = firstOfType(sheet, drawing::ViewLeft) ? firstOfType(sheet, drawing::ViewLeft)->id : 0;
+  const int isoId = firstOfType(sheet, drawing::ViewIso) ? firstOfType(sheet, drawing::ViewIso)->id : 0;
+  const StandardSizes sizes = standardSizes(*this);
+  const NotePlaces before = notePlaces();
+  const double startScale = currentSheet().scale;
+  LayoutMargins margins =
+      dimensionMargins(currentSheet(), findView(frontId), findView(topId), findView(leftId));
+  for (int step = 0; step < 12; ++step) {
+    const StandardPlaces places = standardPlaces(sizes, w, h, currentSheet().scale, margins);
+    for (const auto& [id, at] :
+         {std::pair{frontId, places.front}, {topId, places.top}, {leftId, places.left}, {isoId, places.iso}}) {
+      if (View* view = findView(id)) {
+        view->x = at.x;
+        view->y = at.y;
+      }
+    }
+    if (View* iso = findView(isoId)) {
+      iso->mul = places.isoMul;
+      if (iso->label.isEmpty() || iso->label.startsWith(QStringLiteral("Isometrie (")))
+        iso->label = places.isoLabel;
+    }
+    keepNotesBeside(before);
+    // Views the user placed elsewhere are his to move.
+    if (fitsDrawingArea(standardViewIds())) return true;
+    // Frames and datums over the upper or left frame edge get their room
+    // before the scale goes down: the views grow away from those edges.
+    double above = 0;
+    double beforeLeft = 0;
+    const std::set<int> ids = standardViewIds();
+    for (const drawing::Note& note : currentSheet().notes) {
+      if (!ids.count(note.view)) continue;
+      const double text = currentSheet().style.textHeight;
+      QRectF box;
+      if (note.kind == drawing::NoteGdt)
+        box = gdtFrameRect(note);
+      else if (note.kind == drawing::NoteDatum || note.kind == drawing::NoteBalloon)
+        box = QRectF(note.pos.x - 1.35 * text, note.pos.y - 1.35 * text, 2.7 * text, 2.7 * text);
+      else
+        continue;
+      above = std::max(above, box.bottom() - (h - 10));
+      beforeLeft = std::max(beforeLeft, 20 - box.left());
+    }
+    if (above > 0 || beforeLeft > 0) {
+      margins.top += above > 0 ? above + 1 : 0;
+      margins.left += beforeLeft > 0 ? beforeLeft + 1 : 0;
+      continue;
+    }
+    if (!mayShrink) return false;
+    const std::vector<double>& scales = drawing::standardScales();
+    const double scale = currentSheet().scale;
+    const auto smaller =
+        std::find_if(scales.begin(), scales.end(), [scale](double s) { return s < scale * (1 - 1e-9); });
+    if (smaller == scales.end()) break;
+    currentSheet().scale = *smaller;
+  }
+  // What no smaller scale brings inside keeps the scale the sheet had: a
+  // drawing shrunk to the last scale tried would help nobody.
+  if (mayShrink && currentSheet().scale != startScale) {
+    currentSheet().scale = startScale;
+    layOutStandardViews(false);
+  }
+  return false;
 }
 
 void DrawingWindow::makeRoomForDimensions() {
@@ -346,15 +532,10 @@ void DrawingWindow::makeRoomForDimensions() {
       "Nicht alle Maße passen in den Zeichnungsrahmen – Ansichten verschieben oder den Maßstab verkleinern");
   drawing::Sheet& sheet = currentSheet();
   const auto [w, h] = drawing::sheetSize(sheet);
-  const auto first = [&sheet](int type) -> View* {
-    for (View& view : sheet.views)
-      if (view.type == type && !view.isDetail()) return &view;
-    return nullptr;
-  };
-  View* front = first(drawing::ViewFront);
-  View* top = first(drawing::ViewTop);
-  View* left = first(drawing::ViewLeft);
-  View* iso = first(drawing::ViewIso);
+  View* front = firstOfType(sheet, drawing::ViewFront);
+  View* top = firstOfType(sheet, drawing::ViewTop);
+  View* left = firstOfType(sheet, drawing::ViewLeft);
+  View* iso = firstOfType(sheet, drawing::ViewIso);
   if (!front) {
     setHint(notFitting);
     return;
@@ -370,46 +551,34 @@ void DrawingWindow::makeRoomForDimensions() {
     setHint(notFitting);
     return;
   }
-
-  const LayoutMargins margins = dimensionMargins(sheet, front, top, left);
   const double scaleBefore = sheet.scale;
-  const QRectF frame(QPointF(20, 10), QPointF(w - 10, h - 10));
-  const QRectF titleBlock(QPointF(w - 190, 10), QPointF(w - 10, 55));
-  for (int step = 0; step < 8; ++step) {
-    const StandardPlaces places = standardPlaces(sizes, w, h, sheet.scale, margins);
-    for (const auto& [view, at] :
-         {std::pair{front, places.front}, {top, places.top}, {left, places.left}, {iso, places.iso}}) {
-      if (!view) continue;
-      view->x = at.x;
-      view->y = at.y;
-    }
-    if (iso) {
-      iso->mul = places.isoMul;
-      if (iso->label.isEmpty() || iso->label.startsWith(QStringLiteral("Isometrie (")))
-        iso->label = places.isoLabel;
-    }
-    // Inside the frame and off the title block, the isometric view too: a
-    // view over the title block is no less unreadable than one over the edge.
-    const auto inside = [&](const View* view, P2 size) {
-      const double f = view ? viewFactor(*view) : 0;
-      const QRectF box(view ? view->x - size.x * f / 2 : 0, view ? view->y - size.y * f / 2 : 0, size.x * f,
-                       size.y * f);
-      return !view || (frame.contains(box) && !box.adjusted(0.5, 0.5, -0.5, -0.5).intersects(titleBlock));
-    };
-    if (inside(front, sizes.front) && inside(top, sizes.top) && inside(left, sizes.left) &&
-        inside(iso, sizes.iso) && dimensionsFitTheFrame())
-      break;
-    const std::vector<double>& scales = drawing::standardScales();
-    const auto smaller = std::find_if(scales.begin(), scales.end(),
-                                      [&sheet](double s) { return s < sheet.scale * (1 - 1e-9); });
-    if (smaller == scales.end()) break;
-    sheet.scale = *smaller;
-  }
+  layOutStandardViews(true);
   if (!dimensionsFitTheFrame())
     setHint(notFitting);
-  else if (sheet.scale != scaleBefore)
+  else if (currentSheet().scale != scaleBefore)
     setHint(QStringLiteral("Maßstab auf %1 verkleinert, damit die Maße in den Zeichnungsrahmen passen")
-                .arg(drawing::scaleText(sheet.scale)));
+                .arg(drawing::scaleText(currentSheet().scale)));
+}
+
+void DrawingWindow::layOutAgain(bool mayShrink) {
+  const double scaleBefore = currentSheet().scale;
+  const bool fits = layOutStandardViews(mayShrink);
+  followSheetValues();
+  canvas_->update();
+  if (fits && currentSheet().scale != scaleBefore)
+    setHint(QStringLiteral("Maßstab auf %1 verkleinert, damit die Ansichten auf das Blatt passen")
+                .arg(drawing::scaleText(currentSheet().scale)));
+  if (fits) return;
+  // The views outside are named by the sheet's problems too, once exact;
+  // dimensions and symbols over the edge only here.
+  QStringList names;
+  for (const int id : standardViewIds())
+    if (!fitsDrawingArea({id}))
+      if (const View* view = findView(id)) names << QStringLiteral("„%1“").arg(viewName(*view));
+  if (!names.isEmpty())
+    setHint(QStringLiteral("Über Rahmen oder Schriftfeld ragen %1 mit Maßen und Symbolen – kleineren Maßstab "
+                           "oder größeres Blatt wählen")
+                .arg(names.join(QStringLiteral(", "))));
 }
 
 void DrawingWindow::insertView(int type, double explode) {

@@ -33,9 +33,6 @@ QString logoProblem(const QString& path) {
       .arg(QFileInfo(path).fileName(), problem);
 }
 
-namespace {
-
-// How the sheet names a view: its caption, else what kind of view it is.
 QString viewName(const drawing::View& view) {
   if (!view.label.isEmpty()) return view.label;
   if (view.isDetail()) return QStringLiteral("Einzelheit %1").arg(view.letter);
@@ -43,8 +40,6 @@ QString viewName(const drawing::View& view) {
   const QString type = drawing::viewTypeName(view.type);
   return type.isEmpty() ? QStringLiteral("Ansicht %1").arg(view.id) : type;
 }
-
-}  // namespace
 
 QStringList DrawingWindow::sheetDrawingProblems() {
   QStringList problems;
@@ -70,11 +65,19 @@ QStringList DrawingWindow::sheetDrawingProblems() {
                     "%1 Maße passen nicht mehr zum Modell (orange: %2) – neu setzen oder „Auto-Maße“")
                     .arg(outdated.size())
                     .arg(outdated.join(QStringLiteral(", ")));
-  for (const QString& view : viewsOutsideDrawingArea())
+  // One sentence for all of them, so that the hint line shows it whole.
+  QStringList outside;
+  for (const QString& view : viewsOutsideDrawingArea()) outside << QStringLiteral("„%1“").arg(view);
+  if (outside.size() == 1)
     problems << QStringLiteral(
-                    "Ansicht „%1“ passt nicht in den Zeichnungsbereich (ragt über Rahmen, "
+                    "Ansicht %1 passt nicht in den Zeichnungsbereich (ragt über Rahmen, "
                     "Schriftfeld oder Stückliste) – Maßstab verkleinern oder Ansicht verschieben")
-                    .arg(view);
+                    .arg(outside.front());
+  else if (outside.size() > 1)
+    problems << QStringLiteral(
+                    "Ansichten %1 passen nicht in den Zeichnungsbereich (ragen über Rahmen, "
+                    "Schriftfeld oder Stückliste) – Maßstab verkleinern oder Ansichten verschieben")
+                    .arg(outside.join(QStringLiteral(", ")));
   return problems;
 }
 

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/KernelWork.h"
@@ -250,6 +251,8 @@ TopoDS_Shape DrawingWindow::viewShape(double explode) {
   }
   const bool anyVisible = !shapes.empty();
   if (fp != bodyFingerprint) {
+    // Views shown before of other bodies may now run into each other.
+    if (bodyFingerprint != 0) modelChanged_ = true;
     dropProjections();
     bodyFingerprint = fp;
     fingerprintShapes_ = std::move(shapes);
@@ -383,7 +386,13 @@ void DrawingWindow::deliver(const QString& key, ViewProjection projection, bool 
   QMetaObject::invokeMethod(
       this,
       [this] {
-        if (pending_.empty()) reportSheetProblems();
+        if (!pending_.empty() || !ownDocument()) return;
+        // Once the views of a changed model are exact: laid out again when
+        // they no longer fit, as they are when they still do.
+        if (std::exchange(modelChanged_, false) && !standardViewIds().empty() &&
+            !fitsDrawingArea(standardViewIds()))
+          runCommand([this] { layOutAgain(true); });
+        reportSheetProblems();
       },
       Qt::QueuedConnection);
 }

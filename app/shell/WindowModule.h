@@ -70,9 +70,9 @@ class SketchEditing : public WindowModule {
 // The drawing editor: windows of their own on the window's document.
 class DrawingEditing : public WindowModule {
  public:
-  // Finishes a sketch or feature being edited, then shows a further drawing
-  // window, not modal, and returns it; null, with a warning, while there are
-  // no bodies.
+  // Finishes a sketch or feature being edited, then shows the document's
+  // drawing window, not modal, and returns it: the one already open, raised,
+  // else a new one; null, with a warning, while there are no bodies.
   virtual QMainWindow* openDrawingWindow() = 0;
 };
 

@@ -337,9 +337,11 @@ TEST_F(Annotations, InspectionNumbersOnlyWhenSwitchedOn) {
   const QRectF box = ellipse->points.boundingRect();
   EXPECT_NEAR(box.width(), 6, 1e-9);
   EXPECT_NEAR(box.height(), 4.4, 1e-9);
-  // 3 mm left of the frame, 2.5 mm above its bottom edge.
-  EXPECT_NEAR(box.center().x(), 147, 1e-9);
-  EXPECT_NEAR(box.center().y(), 149, 1e-9);
+  // The leader leaves the frame on the left, down to its anchor: the number
+  // stands right of the frame, clear of it, rather than on the leader.
+  const QRectF rect = w->gdtFrameRect(s.notes.front());
+  EXPECT_NEAR(box.center().x(), rect.right() + 3.5, 1e-9);
+  EXPECT_NEAR(box.center().y(), rect.center().y(), 1e-9);
   const RecordedText& number = sink.texts.back();
   EXPECT_EQ(number.text, QString::number(rows[0].number));
   EXPECT_TRUE(number.bold);
@@ -363,6 +365,8 @@ TEST_F(Annotations, InspectionNumberBeforeEachDimensionText) {
   drawing::Dim reference = dim;
   reference.id = s.next++;
   reference.b = {20, 0};
+  // Further out, so that its text leaves the place before the other free.
+  reference.offset = 25;
   reference.reference = true;
   s.dims.push_back(reference);
   s.inspection = true;

@@ -3,10 +3,13 @@
 // out are named on screen, in the export's hint and in the inspection plan;
 // captions, tolerance frames and title-block texts keep off each other.
 #include "app/drawings/DimensionPaint.h"
+#include "app/automation/ExampleModels.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/platform/FileDialogs.h"
 #include "app/theme/FixedColours.h"
+#include "drawing/Annotations.h"
+#include "drawing/InspectionPlan.h"
 #include "drawing/TitleBlock.h"
 #include "model/Feature.h"
 #include "tests/app/DrawingFixtures.h"
@@ -15,6 +18,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -25,6 +29,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace tvk::test {
 namespace {
@@ -324,6 +329,236 @@ TEST_F(SheetFaithfulness, LongTitleStaysInItsCellOnScreen) {
     EXPECT_TRUE(inkOf(image.copy(right), dark).isNull()) << "zoom " << k;
   }
   takeScreenshot(*w, {1280, 800}, QStringLiteral("drawing-long-title.png"));
+}
+
+
+// The example bracket (Lagerbock) as the main window builds it.
+struct BracketDocument {
+  BracketDocument() {
+    app::fillExample(controller.document(), QStringLiteral("bracket"),
+                     [this] { controller.apply({app::Edit::Whole, {}, {}}); });
+    controller.apply({app::Edit::Whole, QStringLiteral("Beispiel"), {}});
+  }
+  app::DocumentController controller;
+};
+
+const View* firstPlain(DrawingWindow& w, int type) {
+  for (const View& v : w.currentSheet().views)
+    if (v.type == type && !v.isDetail()) return &v;
+  return nullptr;
+}
+
+// Where each frame and datum stands from what it points at, by note id.
+std::map<int, drawing::P2> noteOffsets(DrawingWindow& w) {
+  std::map<int, drawing::P2> offsets;
+  for (const drawing::Note& n : w.currentSheet().notes)
+    if (n.kind == drawing::NoteGdt || n.kind == drawing::NoteDatum) {
+      const drawing::P2 a = w.noteAnchor(n);
+      offsets[n.id] = {n.pos.x - a.x, n.pos.y - a.y};
+    }
+  return offsets;
+}
+
+// The sheet after a change as a drawing must be: the four standard views
+// inside the frame (20 mm filing margin, 10 mm elsewhere, ISO 5457), off the
+// 180 × 45 mm title block in the lower right corner (ISO 7200) and off each
+// other; their dimensions inside, off the title block and off the other
+// views; frames and datums beside what they point at as before; any other
+// view outside named in the hint line.
+void expectLaidOutInside(DrawingWindow& w, const std::map<int, drawing::P2>& offsetsBefore) {
+  awaitViews(w);
+  QApplication::processEvents();
+  awaitViews(w);
+  QApplication::processEvents();
+  const drawing::Sheet& sheet = w.currentSheet();
+  const auto [W, H] = drawing::sheetSize(sheet);
+  const QRectF frame(QPointF(20, 10), QPointF(W - 10, H - 10));
+  const QRectF titleBlock(QPointF(W - 190, 10), QPointF(W - 10, 55));
+  const auto boxOf = [&w, &sheet](const View& v) {
+    const drawing::ViewProjection& g = w.geometry(v);
+    const double f = sheet.scale * v.mul;
+    if (v.isDetail()) return QRectF(v.x - v.detailR * f, v.y - v.detailR * f, 2 * v.detailR * f, 2 * v.detailR * f);
+    return QRectF(v.x - (g.max.x - g.min.x) * f / 2, v.y - (g.max.y - g.min.y) * f / 2, (g.max.x - g.min.x) * f,
+                  (g.max.y - g.min.y) * f);
+  };
+  std::map<int, QRectF> standard;
+  for (const int type : {drawing::ViewFront, drawing::ViewTop, drawing::ViewLeft, drawing::ViewIso}) {
+    const View* v = firstPlain(w, type);
+    ASSERT_NE(v, nullptr) << type;
+    const QRectF box = boxOf(*v).adjusted(0.5, 0.5, -0.5, -0.5);
+    EXPECT_TRUE(frame.contains(box)) << "view " << type << " at " << v->x << ", " << v->y;
+    EXPECT_FALSE(box.intersects(titleBlock)) << "view " << type << " over the title block";
+    for (const auto& [id, other] : standard) EXPECT_FALSE(box.intersects(other)) << "views " << id << ", " << type;
+    standard[v->id] = box;
+  }
+  for (const View& v : sheet.views) {
+    if (standard.count(v.id)) continue;
+    const QRectF box = boxOf(v).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (!frame.contains(box) || box.intersects(titleBlock)) {
+      EXPECT_TRUE(w.hintLabel()->text().contains(QStringLiteral("Zeichnungsbereich")))
+          << "view " << v.id << " outside, hint: " << w.hintLabel()->text().toStdString();
+    }
+  }
+  for (const Dim& d : sheet.dims) {
+    if (!standard.count(d.view)) continue;
+    const QRectF bounds = w.dimBounds(d);
+    if (bounds.isNull()) continue;
+    SCOPED_TRACE(w.dimGeometry(d).text.singleLine().toStdString());
+    EXPECT_TRUE(frame.contains(bounds));
+    EXPECT_FALSE(bounds.intersects(titleBlock));
+    for (const auto& [id, box] : standard) {
+      if (id != d.view) {
+        EXPECT_FALSE(bounds.intersects(box)) << "dimension over view " << id;
+      }
+    }
+  }
+  const std::map<int, drawing::P2> offsets = noteOffsets(w);
+  // Beside what they point at as before; a step away from the anchor only
+  // where a dimension's text stood in the way.
+  for (const auto& [id, before] : offsetsBefore) {
+    ASSERT_TRUE(offsets.count(id));
+    EXPECT_NEAR(offsets.at(id).x, before.x, 1e-6) << "note " << id;
+    EXPECT_LE(std::abs(offsets.at(id).y), std::abs(before.y) + 40) << "note " << id;
+    EXPECT_GE(offsets.at(id).y * before.y, 0) << "note " << id << " on the same side";
+  }
+  // Frames, datum boxes and balloons: inside the frame, off the title block,
+  // off the standard views other than their own and off each other.
+  const double h = sheet.style.textHeight;
+  std::vector<std::pair<int, QRectF>> symbols;
+  for (const drawing::Note& n : sheet.notes) {
+    QRectF box;
+    if (n.kind == drawing::NoteGdt)
+      box = w.gdtFrameRect(n);
+    else if (n.kind == drawing::NoteDatum)
+      box = QRectF(n.pos.x - h, n.pos.y - h, 2 * h, 2 * h);
+    else if (n.kind == drawing::NoteBalloon)
+      box = QRectF(n.pos.x - 1.35 * h, n.pos.y - 1.35 * h, 2.7 * h, 2.7 * h);
+    else
+      continue;
+    EXPECT_TRUE(frame.contains(box)) << "symbol " << n.id << " over the frame";
+    EXPECT_FALSE(box.intersects(titleBlock)) << "symbol " << n.id << " over the title block";
+    for (const auto& [id, other] : symbols) EXPECT_FALSE(box.intersects(other)) << "symbols " << id << ", " << n.id;
+    for (const Dim& d : sheet.dims) {
+      const app::DimGeometry g = w.dimGeometry(d);
+      if (!g.valid) continue;
+      EXPECT_FALSE(box.intersects(app::dimTextCorners(g.textPos, g.textAngle, g.text, h, g.textCentred).boundingRect()))
+          << "symbol " << n.id << " on the text " << g.text.singleLine().toStdString();
+    }
+    symbols.emplace_back(n.id, box);
+  }
+  for (const auto& [number, c] : w.inspectionMarks()) {
+    EXPECT_TRUE(frame.contains(QRectF(c.x - 3, c.y - 2.2, 6, 4.4))) << "inspection number " << number;
+    EXPECT_FALSE(QRectF(c.x - 3, c.y - 2.2, 6, 4.4).intersects(titleBlock)) << "inspection number " << number;
+  }
+}
+
+// After a change of paper, scale or model the sheet of the example bracket,
+// dimensioned and completed with tolerances and inspection numbers, is laid
+// out again inside the drawing area; its inspection numbers keep clear of
+// the other texts, the frames and the leaders.
+TEST_F(SheetFaithfulness, PaperScaleAndModelChangesLayTheSheetOutAgain) {
+  BracketDocument doc;
+  WindowGuard w(doc.controller);
+  w->setQuietWaits(true);
+  awaitViews(*w);
+  w->autoDimension();
+  w->recordChange(QStringLiteral("Automatisch bemaßen"));
+  w->autoDrawing();
+  ASSERT_EQ(w->sheetIndex(), 0);
+  const auto chooseFormat = [&w](const char* format) {
+    w->formatCombo()->setCurrentIndex(w->formatCombo()->findData(QString::fromLatin1(format)));
+  };
+  const auto chooseScale = [&w](double scale) {
+    const int i = w->scaleCombo()->findData(scale);
+    w->scaleCombo()->setCurrentIndex(i);
+    Q_EMIT w->scaleCombo()->activated(i);
+  };
+  chooseScale(1);
+  ASSERT_EQ(w->currentSheet().format, QStringLiteral("A3"));
+
+  struct Row {
+    const char* step;
+    std::function<void()> change;
+  };
+  const Row rows[] = {
+      {"A3 → A4 at 1:1", [&] { chooseFormat("A4"); }},
+      {"A3 at 1:1, then 1:2",
+       [&] {
+         chooseFormat("A3");
+         chooseScale(1);
+         chooseScale(0.5);
+       }},
+      {"Breite 120 → 140 at 1:1",
+       [&] {
+         chooseScale(1);
+         doc.controller.apply({app::Edit::Parameters, QStringLiteral("Parameter ändern"), [](model::Document& d) {
+                                 for (model::Parameter& p : d.parameters)
+                                   if (p.name == QStringLiteral("Breite")) p.expr = QStringLiteral("140 mm");
+                               }});
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.step);
+    awaitViews(*w);
+    const std::map<int, drawing::P2> before = noteOffsets(*w);
+    ASSERT_FALSE(before.empty());
+    row.change();
+    expectLaidOutInside(*w, before);
+    if (row.step == rows[0].step) {
+      EXPECT_LT(w->currentSheet().scale, 1) << "a smaller scale that fits A4";
+      takeScreenshot(*w, QSize(1280, 720), QStringLiteral("sheet-a3-to-a4.png"));
+      const QLabel& hint = *w->hintLabel();
+      EXPECT_LE(hint.fontMetrics().horizontalAdvance(hint.text()), hint.width())
+          << "the hint shows whole: " << hint.text().toStdString();
+    }
+  }
+
+  // Inspection numbers: each 6 × 4.4 mm ellipse off the other dimensions'
+  // texts, the frames but its own, the leaders of the frames and the other numbers.
+  const drawing::Sheet& sheet = w->currentSheet();
+  const double h = sheet.style.textHeight;
+  std::map<int, drawing::InspectionRow> rowsByNumber;
+  for (const drawing::InspectionRow& r : drawing::inspectionPlan(sheet)) rowsByNumber[r.number] = r;
+  const auto marks = w->inspectionMarks();
+  ASSERT_GE(marks.size(), 10u);
+  for (const auto& [number, c] : marks) {
+    SCOPED_TRACE(number);
+    const QRectF ellipse(c.x - 3, c.y - 2.2, 6, 4.4);
+    const drawing::InspectionRow& row = rowsByNumber.at(number);
+    for (const Dim& d : sheet.dims) {
+      if (d.id == row.dimId) continue;
+      const app::DimGeometry g = w->dimGeometry(d);
+      if (!g.valid) continue;
+      EXPECT_FALSE(ellipse.intersects(app::dimTextCorners(g.textPos, g.textAngle, g.text, h, g.textCentred).boundingRect()))
+          << "on the text " << g.text.singleLine().toStdString();
+    }
+    for (const drawing::Note& n : sheet.notes) {
+      if (n.kind != drawing::NoteGdt && n.kind != drawing::NoteDatum) continue;
+      const QRectF box = n.kind == drawing::NoteGdt ? w->gdtFrameRect(n) : QRectF(n.pos.x - h, n.pos.y - h, 2 * h, 2 * h);
+      if (n.id != row.noteId) {
+        EXPECT_FALSE(ellipse.intersects(box)) << "on frame or datum " << n.id;
+      }
+      const std::array<drawing::P2, 3> leader = n.kind == drawing::NoteGdt
+                                                    ? drawing::gdtLeader(n, w->noteAnchor(n), h)
+                                                    : std::array<drawing::P2, 3>{n.pos, w->noteAnchor(n), w->noteAnchor(n)};
+      for (int k = 0; k < 2; ++k) {
+        // Sampled along the leader: no point of it inside the ellipse's box.
+        for (int t = 0; t <= 100; ++t) {
+          const QPointF p(leader[k].x + (leader[k + 1].x - leader[k].x) * t / 100.0,
+                          leader[k].y + (leader[k + 1].y - leader[k].y) * t / 100.0);
+          if (ellipse.contains(p)) {
+            ADD_FAILURE() << "under the leader of " << n.id;
+            break;
+          }
+        }
+      }
+    }
+    for (const auto& [other, d] : marks) {
+      if (other != number) {
+        EXPECT_FALSE(ellipse.intersects(QRectF(d.x - 3, d.y - 2.2, 6, 4.4))) << "on " << other;
+      }
+    }
+  }
 }
 
 }  // namespace

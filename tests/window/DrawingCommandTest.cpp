@@ -1,8 +1,11 @@
 // The drawing command of the main window on the X server: refused without
-// bodies, otherwise a further drawing window each time, after a sketch being
-// edited is finished; with pictures of the ribbon's view menu and of the wait
-// for an exact projection.
+// bodies, otherwise the document's one drawing window, after a sketch being
+// edited is finished; the window follows its document and ends with it; with
+// pictures of the ribbon's view menu, of the wait for an exact projection and
+// of the window after another model was opened.
 #include "app/drawings/DrawingWindow.h"
+#include "app/shell/Examples.h"
+#include "app/shell/WindowContext.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/sketcher/SketchEditor.h"
@@ -19,6 +22,8 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QTabBar>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
 
@@ -49,7 +54,7 @@ bool savedScreen(QWidget& shown, const QString& fileName) {
   return !screen.isNull() && screen.save(screenshotPath(fileName));
 }
 
-TEST(WindowDrawing, RefusedWithoutBodiesThenAFurtherWindowEachTimeWithPictures) {
+TEST(WindowDrawing, RefusedWithoutBodiesThenOneWindowRaisedAgainWithPictures) {
   auto window = shownWindow();
   EXPECT_EQ(window->context().commands().action(QStringLiteral("drawing"))->shortcut(),
             QKeySequence(QStringLiteral("Ctrl+D")));
@@ -76,9 +81,13 @@ TEST(WindowDrawing, RefusedWithoutBodiesThenAFurtherWindowEachTimeWithPictures) 
   // It fits the screen it opens on, and a narrow one too: the ribbon scrolls.
   EXPECT_LE(first->width(), first->screen()->availableGeometry().width());
   EXPECT_LE(first->minimumSizeHint().width(), 1024) << "the ribbon does not set the window's width";
-  ASSERT_TRUE(pressCtrlD(*window, [&] { return drawingWindows(*window).size() == 2; }));
-  EXPECT_EQ(window->openDrawing()->parent(), window.get());
-  EXPECT_EQ(drawingWindows(*window).size(), 3);
+  // Strg+D again raises the window open on the document; no second one
+  // shows the same sheets with edits of its own.
+  first->lower();
+  ASSERT_TRUE(pressCtrlD(*window, [&] { return QApplication::activeWindow() == first; }));
+  EXPECT_EQ(drawingWindows(*window).size(), 1);
+  EXPECT_EQ(window->openDrawing(), first);
+  EXPECT_EQ(drawingWindows(*window).size(), 1);
 
   // Pictures: the view menu open, and the wait for an exact projection.
   app::DrawingWindow* drawing = first;
@@ -124,6 +133,107 @@ TEST(WindowDrawing, RefusedWithoutBodiesThenAFurtherWindowEachTimeWithPictures) 
 
   for (app::DrawingWindow* open : drawingWindows(*window)) open->close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return drawingWindows(*window).isEmpty(); }, 2000));
+}
+
+// The hint line and the title-block weight of the window's sheet.
+QString hintOf(app::DrawingWindow& drawing) {
+  return drawing.hintLabel()->text();
+}
+QString weightOf(app::DrawingWindow& drawing) {
+  return drawing.currentSheet().title[QStringLiteral("Gewicht")];
+}
+
+// The window shows what happens to its document elsewhere at once, and ends
+// when another document takes its place: it never names one and edits another.
+TEST(WindowDrawing, TheWindowFollowsItsDocumentAndEndsWithIt) {
+  auto window = shownWindow();
+  app::WindowContext& context = window->context();
+  app::DocumentController& controller = *context.document();
+  app::buildExample(context, QStringLiteral("bracket"));
+  QTemporaryDir dir;
+  ASSERT_TRUE(controller.saveFile(dir.filePath(QStringLiteral("lagerbock.tvpart"))));
+  QPointer<app::DrawingWindow> drawing = qobject_cast<app::DrawingWindow*>(window->openDrawing());
+  ASSERT_NE(drawing, nullptr);
+  drawing->setQuietWaits(true);
+  EXPECT_EQ(drawing->windowTitle(), QStringLiteral("Zeichnung – lagerbock – Tarvik"));
+  const QString weight = weightOf(*drawing);
+  ASSERT_TRUE(weight.endsWith(QStringLiteral(" g"))) << weight.toStdString();
+  const auto frontWidth = [&] {
+    return drawing->geometry(drawing->currentSheet().views.front()).max.x -
+           drawing->geometry(drawing->currentSheet().views.front()).min.x;
+  };
+  ASSERT_NEAR(frontWidth(), 120, 1e-6);
+  drawing->autoDimension();
+  drawing->recordChange(QStringLiteral("Automatisch bemaßen"));
+  const auto widen = [](double mm) {
+    return app::Edit{app::Edit::Parameters, QStringLiteral("Parameter ändern"), [mm](model::Document& d) {
+                       d.parameters.front().expr = QStringLiteral("%1 mm").arg(mm);
+                     }};
+  };
+
+  struct Row {
+    const char* step;
+    std::function<void()> run;
+    std::function<void()> check;
+  };
+  const Row rows[] = {
+      {"a model change in the main window: weight at once, views and hint without a click",
+       [&] { controller.apply(widen(140)); },
+       [&] {
+         EXPECT_NE(weightOf(*drawing), weight);
+         EXPECT_NEAR(frontWidth(), 140, 1e-6);
+         EXPECT_TRUE(QTest::qWaitFor(
+             [&] { return hintOf(*drawing).contains(QStringLiteral("passen nicht mehr zum Modell")); }, 4000))
+             << hintOf(*drawing).toStdString();
+       }},
+      {"undo in the main window: the weight and the views of before",
+       [&] { window->context().commands().action(QStringLiteral("undo"))->trigger(); },
+       [&] {
+         EXPECT_EQ(weightOf(*drawing), weight);
+         EXPECT_NEAR(frontWidth(), 120, 1e-6);
+       }},
+      {"a new sheet undone in the main window: the tabs follow",
+       [&] {
+         drawing->newSheet();
+         ASSERT_EQ(drawing->sheetTabs()->count(), 2);
+         controller.undo();
+       },
+       [&] {
+         EXPECT_EQ(drawing->sheetTabs()->count(), 1);
+         EXPECT_EQ(drawing->sheetIndex(), 0);
+       }},
+      {"saved under another name: the title follows",
+       [&] { ASSERT_TRUE(controller.saveFileAs(dir.filePath(QStringLiteral("lagerbock-2.tvpart")))); },
+       [&] { EXPECT_EQ(drawing->windowTitle(), QStringLiteral("Zeichnung – lagerbock-2 – Tarvik")); }},
+      {"another model opened: the window ends, the new document untouched",
+       [&] { app::buildExample(context, QStringLiteral("flange")); },
+       [&] {
+         EXPECT_TRUE(QTest::qWaitFor([&] { return drawing.isNull(); }, 2000));
+         EXPECT_TRUE(drawingWindows(*window).isEmpty());
+         EXPECT_TRUE(controller.document().drawings.empty());
+         // The example's own step and nothing of the closed window.
+         EXPECT_EQ(controller.entryCount(), 2);
+         EXPECT_EQ(controller.undoLabel(), QStringLiteral("Beispiel"));
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.step);
+    row.run();
+    row.check();
+  }
+
+  // Strg+D on the new model: its own window under its own name.
+  app::DrawingWindow* flange = nullptr;
+  ASSERT_TRUE(pressCtrlD(*window, [&] { return drawingWindows(*window).size() == 1; }));
+  flange = drawingWindows(*window).front();
+  EXPECT_EQ(flange->windowTitle(), QStringLiteral("Zeichnung – %1 – Tarvik").arg(controller.title()));
+  EXPECT_FALSE(flange->windowTitle().contains(QStringLiteral("lagerbock")));
+  flange->raise();
+  flange->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(flange));
+  QTest::qWait(200);
+  EXPECT_TRUE(savedScreen(*flange, QStringLiteral("drawing-after-other-model.png")));
+  flange->close();
 }
 
 }  // namespace
