@@ -77,7 +77,9 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          window.startMate(QStringLiteral("planar"));
          QWidget* panel = window.matePanel();
          if (!panel) return QStringLiteral("kein Panel");
-         return framing(*window.context().viewer(), besidePanel(*window.context().viewer(), *panel));
+         const QString shown = framing(*window.context().viewer(), besidePanel(*window.context().viewer(), *panel));
+         QTest::keyClick(panel, Qt::Key_Escape);
+         return shown;
        },
        QStringLiteral("ganz im freien Teil")},
       {"\"Alles zeigen\" with the mate panel open frames beside it",
@@ -142,6 +144,12 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          auto* search = window.findChild<app::CommandSearch*>();
          if (!search) return QStringLiteral("keine Suche");
          QTest::keyClicks(search->searchField, QStringLiteral("Muster"));
+         // The feature patterns come first ("Kreis", by their tool tips); the
+         // sketch's "Muster" below them.
+         for (int i = 0; i < search->resultList->count() && search->resultList->currentItem() &&
+                         search->resultList->currentItem()->text() != QStringLiteral("Muster");
+              ++i)
+           QTest::keyClick(search->searchField, Qt::Key_Down);
          const QString current = search->resultList->currentItem() ? search->resultList->currentItem()->text()
                                                                    : QStringLiteral("keiner");
          QTest::keyClick(search->searchField, Qt::Key_Return);
