@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSlider>
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -154,8 +155,8 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
                                                                    : QStringLiteral("keiner");
          QTest::keyClick(search->searchField, Qt::Key_Return);
          QTest::qWait(20);
-         return current + QStringLiteral(": ") +
-                (window.context().toast()->isVisible() ? toastText(window) : QStringLiteral("nichts"));
+         return QString(current + QStringLiteral(": ") +
+                        (window.context().toast()->isVisible() ? toastText(window) : QStringLiteral("nichts")));
        },
        QStringLiteral("Muster: „Muster“ wirkt nur in einer Skizze – erst eine Skizze beginnen (S) oder im "
                       "Browser bearbeiten")},
