@@ -1,5 +1,5 @@
-// An assembly of two equal blocks as components, for window tests of the
-// assembly tools.
+// An assembly of two equal blocks as components, and how a component's name
+// reads, for window tests of the assembly tools.
 #pragma once
 
 #include "app/shell/DocumentController.h"
@@ -11,6 +11,13 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 
 namespace tvk::test {
+
+// A text naming a component as a reader sees it: without the invisible word
+// joiners that keep the name on one line, and their non-breaking blanks read
+// as blanks.
+inline QString readText(QString text) {
+  return text.remove(QChar(0x2060)).replace(QChar(0x00A0), u' ');
+}
 
 // A new document with two blocks of length × depth × height named by the
 // pattern (%1: 1, 2), the second half a length beside the first; the first

@@ -51,12 +51,12 @@ QString framing(app::Viewer& viewer, const QRect& area) {
 }
 
 // The piece of the text between two places where it may break that holds
-// `word`, without the invisible joiners.
+// `word`, as a reader sees it.
 QString unbrokenPieceWith(const QString& text, const QString& word) {
   QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
   qsizetype start = 0;
   for (qsizetype end = lines.toNextBoundary(); end != -1; end = lines.toNextBoundary()) {
-    const QString piece = text.mid(start, end - start).remove(QChar(0x2060)).replace(QChar(0x00A0), u' ');
+    const QString piece = readText(text.mid(start, end - start));
     if (piece.contains(word)) return piece.trimmed();
     start = end;
   }
