@@ -77,7 +77,7 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          lagerbockPair(window);
          window.startMate(QStringLiteral("planar"));
          QWidget* panel = window.matePanel();
-         if (!panel) return QStringLiteral("kein Panel");
+         if (!panel || !panel->isVisible()) return QStringLiteral("kein Panel");
          const QString shown = framing(*window.context().viewer(), besidePanel(*window.context().viewer(), *panel));
          QTest::keyClick(panel, Qt::Key_Escape);
          return shown;
@@ -88,7 +88,7 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          lagerbockPair(window);
          window.startMate(QStringLiteral("planar"));
          QWidget* panel = window.matePanel();
-         if (!panel) return QStringLiteral("kein Panel");
+         if (!panel || !panel->isVisible()) return QStringLiteral("kein Panel");
          app::Viewer& viewer = *window.context().viewer();
          cameraAnimationEnded(viewer);
          viewer.panBy(-300, 0);
@@ -177,6 +177,8 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     const QString shown = row.step(*window);
+    // A panel closed in the row is gone before the next opens its own.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(shown.toStdString(), row.expected.toStdString());
   }
 }
