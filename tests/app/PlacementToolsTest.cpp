@@ -47,6 +47,15 @@ struct Placement : FrontViewTools {
     click(at);
     return seen->empty() ? SeenPrompt{} : seen->front();
   }
+  // A datum triangle with that letter, put on the sheet directly.
+  void markDatum(QChar letter, P2 pos) {
+    Note datum;
+    datum.id = sheet().next++;
+    datum.kind = drawing::NoteDatum;
+    datum.text = QString(letter);
+    datum.pos = pos;
+    sheet().notes.push_back(datum);
+  }
 };
 
 TEST_F(Placement, DatumLetterDefaultsAndStoring) {
@@ -65,14 +74,7 @@ TEST_F(Placement, DatumLetterDefaultsAndStoring) {
   const Case cases[] = {{"", "A"}, {"AB", "C"}, {"ABCDEFGH", "J"}, {"BA", "C"}, {"ACD", "B"}, {all, "A"}};
   for (const Case& c : cases) {
     sheet().notes.clear();
-    for (const QChar letter : c.used) {
-      Note datum;
-      datum.id = sheet().next++;
-      datum.kind = drawing::NoteDatum;
-      datum.text = QString(letter);
-      datum.pos = {30, 30};
-      sheet().notes.push_back(datum);
-    }
+    for (const QChar letter : c.used) markDatum(letter, {30, 30});
     const int entries = doc.controller.entryCount();
     const SeenPrompt seen = placeDatum({40, 250}, {60, 260}, std::nullopt);
     EXPECT_EQ(seen.title, QStringLiteral("Bezug"));
@@ -255,14 +257,7 @@ struct GdtWidgets {
 
 TEST_F(Placement, GdtDialogAndFrames) {
   // The datums the frames below refer to, marked on the sheet.
-  for (const QChar letter : QStringLiteral("CAB")) {
-    Note datum;
-    datum.id = sheet().next++;
-    datum.kind = drawing::NoteDatum;
-    datum.text = QString(letter);
-    datum.pos = {30, 30};
-    sheet().notes.push_back(datum);
-  }
+  for (const QChar letter : QStringLiteral("CAB")) markDatum(letter, {30, 30});
   const std::size_t datums = sheet().notes.size();
   w->setTool(DrawingWindow::ToolGdt);
   const QString firstPrompt = hint();
@@ -590,12 +585,7 @@ TEST_F(Placement, EditAnnotationsOnDoubleClick) {
 
   // A frame on datum A, which the sheet marks.
   sheet().notes.clear();
-  Note datum;
-  datum.id = sheet().next++;
-  datum.kind = drawing::NoteDatum;
-  datum.text = QStringLiteral("A");
-  datum.pos = {20, 200};
-  sheet().notes.push_back(datum);
+  markDatum(u'A', {20, 200});
   Note frame;
   frame.id = sheet().next++;
   frame.kind = drawing::NoteGdt;
