@@ -11,6 +11,7 @@
 #include "app/platform/MessageBoxes.h"
 #include "app/shell/ActiveTools.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/OverlayPlacement.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/WindowContext.h"
 #include "app/shell/WindowTools.h"
@@ -233,13 +234,20 @@ void AssemblyModule::startMate(const QString& kind) {
       },
       [panel] { panel->cancel(); });
   WindowContext* const context = &context_;
-  QObject::connect(panel, &MatePanel::finished, panel, [context] {
+  QObject::connect(panel, &MatePanel::finished, panel, [context, panel] {
+    // Hidden at once, so that fitting and the view bar have the view again.
+    panel->hide();
+    context->layoutOverlays();
     context->browser()->refresh();
     context->refreshStatus();
   });
-  panel->move(14, 14);
+  // Above the side panels; "Alles zeigen" frames the model beside it.
+  context_.overlays().add(panel, {.rank = 70, .panel = true});
   panel->show();
+  context_.layoutOverlays();
   panel->raise();
+  // Both components must stay in reach of a click.
+  if (Viewer* viewer = context_.viewer(); !viewer->showsWhole(viewer->clearArea())) viewer->fitAll(true);
 }
 
 void AssemblyModule::toggleComponentFixed(int componentId) {

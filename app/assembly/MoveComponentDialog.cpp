@@ -43,6 +43,17 @@ gp_Pnt placedCentre(const model::Document& document, const model::Component& com
   return gp_Pnt((box.CornerMin().XYZ() + box.CornerMax().XYZ()) / 2);
 }
 
+// The name as one word in the wrapped hint: "lagerbock:1" may otherwise break
+// after its colon, and "Welle 2" at its blank.
+QString unbroken(const QString& name) {
+  QString glued;
+  for (const QChar c : name) {
+    if (!glued.isEmpty() && !glued.back().isHighSurrogate()) glued += QChar(0x2060);  // word joiner
+    glued += c == u' ' ? QChar(0x00A0) : c;
+  }
+  return glued;
+}
+
 }  // namespace
 
 MoveComponentDialog::MoveComponentDialog(DocumentController* controller, int componentId, QWidget* parent)
@@ -54,7 +65,7 @@ MoveComponentDialog::MoveComponentDialog(DocumentController* controller, int com
   hint_ =
       new QLabel(component ? QStringLiteral("Verschiebung und Drehung relativ zur aktuellen Lage von „%1“. "
                                             "Beziehungen haben Vorrang.")
-                                 .arg(component->name)
+                                 .arg(unbroken(component->name))
                            : QString(),
                  body);
   hint_->setObjectName(QStringLiteral("Hint"));

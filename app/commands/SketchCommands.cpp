@@ -1,5 +1,6 @@
 // The sketch-tool and constraint commands: each acts on the sketch editor
-// while a sketch is edited and does nothing at any other time.
+// while a sketch is edited; at any other time (from the command search) it
+// says where it works.
 #include "app/commands/CommandWiring.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/TvkDialog.h"
@@ -52,10 +53,23 @@ constexpr ConstraintCommand kConstraintCommands[] = {
     {"c_fix", sketch::Fixed},
 };
 
+// The editor of the open sketch; none, with a toast that names the command
+// and where it works.
+SketchEditor* sketchEditorFor(WindowContext& context, const QString& id) {
+  if (SketchEditor* editor = context.sketchEditor()) return editor;
+  const QAction* action = context.commands().action(id);
+  const QString label = action ? action->text().remove(u'&') : id;
+  context.showToast(QStringLiteral("„%1“ wirkt nur in einer Skizze – erst eine Skizze beginnen (S) oder "
+                                   "im Browser bearbeiten")
+                        .arg(label),
+                    true);
+  return nullptr;
+}
+
 // Asks for the corner-fillet radius, then selects the fillet tool; a value
 // that does not evaluate to a positive length keeps the radius silently.
 void promptFilletRadius(WindowContext& context) {
-  if (!context.sketchEditor()) return;
+  if (!sketchEditorFor(context, QStringLiteral("sk_fillet"))) return;
   bool ok = false;
   const QString answer =
       promptText(context.parent(), QStringLiteral("Skizzenverrundung"), QStringLiteral("Radius"),
@@ -73,8 +87,8 @@ void promptFilletRadius(WindowContext& context) {
 
 void wireSketchCommands(WindowContext& context) {
   const auto wire = [&context](const char* id, std::function<void(SketchEditor&)> run) {
-    addCommand(context, QString::fromLatin1(id), [&context, run = std::move(run)] {
-      if (context.sketchEditor()) run(*context.sketchEditor());
+    addCommand(context, QString::fromLatin1(id), [&context, id, run = std::move(run)] {
+      if (SketchEditor* editor = sketchEditorFor(context, QString::fromLatin1(id))) run(*editor);
     });
   };
   for (const SketchToolCommand& c : kSketchToolCommands)

@@ -67,9 +67,23 @@ QStringList datumLetters(const QString& text) {
   return letters;
 }
 
+// The datum letters the sheet's datum triangles carry, in order.
+QStringList sheetDatums(const drawing::Sheet& sheet) {
+  QStringList letters;
+  for (const drawing::Note& note : sheet.notes)
+    if (note.kind == drawing::NoteDatum && !note.text.trimmed().isEmpty())
+      letters << note.text.trimmed().toUpper();
+  letters.removeDuplicates();
+  letters.sort();
+  return letters;
+}
+
 }  // namespace
 
 bool DrawingWindow::gdtDialog(drawing::Note& note) {
+  // A frame refers to datums the sheet shows; a letter made up here would
+  // name an element nobody marked.
+  const QStringList known = sheetDatums(currentSheet());
   TvkDialog dialog(QStringLiteral("Form- und Lagetoleranz"), QStringLiteral("gdt"), this);
   auto* form = new QFormLayout(dialog.body);
 
@@ -112,10 +126,12 @@ bool DrawingWindow::gdtDialog(drawing::Note& note) {
   const auto follow = [=](int index) {
     const bool needs = drawing::gdtNeedsDatum(unsigned(index));
     datums->setEnabled(needs);
-    showHint(needs
-                 ? QStringLiteral(
-                       "Lagetoleranz: mindestens einen Bezug angeben (mit „Bezug“ an der Zeichnung setzen).")
-                 : QStringLiteral("Formtoleranz: ohne Bezug."),
+    if (needs && datums->text().trimmed().isEmpty() && !known.isEmpty()) datums->setText(known.first());
+    showHint(!needs ? QStringLiteral("Formtoleranz: ohne Bezug.")
+             : known.isEmpty()
+                 ? QStringLiteral("Lagetoleranz: braucht einen Bezug – das Blatt hat noch keinen (erst mit "
+                                  "„Bezug“ an der Zeichnung setzen).")
+                 : QStringLiteral("Lagetoleranz: Bezüge auf dem Blatt: %1.").arg(known.join(QStringLiteral(", "))),
              false);
     // Position and coaxiality are toleranced in a cylinder as a rule; the
     // user may still switch it off.
@@ -144,6 +160,21 @@ bool DrawingWindow::gdtDialog(drawing::Note& note) {
           QStringLiteral("%1 braucht mindestens einen Bezug, z. B. A (mit „Bezug“ an der Zeichnung setzen).")
               .arg(drawing::gdtName(index)),
           true);
+      datums->setFocus();
+      return;
+    }
+    // A common datum "A-B" names two of them.
+    static const QRegularExpression letters(QStringLiteral("[A-Z]+"));
+    QStringList unknown;
+    if (drawing::gdtNeedsDatum(index))
+      for (const QString& datum : datumLetters(datums->text()))
+        for (const QRegularExpressionMatch& letter : letters.globalMatch(datum))
+          if (!known.contains(letter.captured()) && !unknown.contains(letter.captured()))
+            unknown << letter.captured();
+    if (!unknown.isEmpty()) {
+      showHint(QStringLiteral("Bezug %1 steht nicht auf dem Blatt – erst mit „Bezug“ an der Zeichnung setzen.")
+                   .arg(unknown.join(QStringLiteral(", "))),
+               true);
       datums->setFocus();
       return;
     }

@@ -27,9 +27,21 @@ namespace tvk::app {
 
 namespace {
 
-constexpr int kMaxErrorLength = 160;
+// Far above any message of the readers and writers (the longest name the
+// formats they refuse), so that a line shows whole; a runaway text still
+// ends somewhere.
+constexpr int kMaxErrorLength = 2000;
 constexpr int kLinePadX = 4;
 constexpr int kLinePadY = 3;
+
+// A result line's mark stays with the start of its file name: a name wider
+// than the list would otherwise move to the next line and leave the mark
+// alone above it.
+QString markGlued(QString text) {
+  if (text.size() > 2 && (text.startsWith(u'✓') || text.startsWith(u'✗')) && text[1] == u' ')
+    text[1] = QChar(0x00A0);
+  return text;
+}
 
 // A line's text broken at word boundaries and, where a word is wider than the
 // list (a long file name), inside the word; returns the height it takes.
@@ -56,7 +68,7 @@ class WrappedLines : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QTextLayout layout(index.data().toString(), option.font);
+    QTextLayout layout(markGlued(index.data().toString()), option.font);
     const int width = lineWidth(option);
     return {width + 2 * kLinePadX, int(std::ceil(layOutLine(layout, width))) + 2 * kLinePadY};
   }
@@ -68,7 +80,7 @@ class WrappedLines : public QStyledItemDelegate {
     panel.text.clear();
     const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, option.widget);
-    QTextLayout layout(text, panel.font);
+    QTextLayout layout(markGlued(text), panel.font);
     layOutLine(layout, lineWidth(option));
     painter->save();
     painter->setPen(option.palette.color(QPalette::Text));
@@ -83,6 +95,10 @@ class WrappedLines : public QStyledItemDelegate {
     return std::max(40, width - 2 * kLinePadX);
   }
 };
+
+QString shortened(const QString& error) {
+  return error.size() <= kMaxErrorLength ? error : error.left(kMaxErrorLength - 1) + u'…';
+}
 
 }  // namespace
 
@@ -184,7 +200,7 @@ void BatchConvertDialog::start() {
   connect(run, &BatchRun::fileConverted, this,
           [this](int index, const QString& relative, const QString& error) {
             addLine(error.isEmpty() ? QStringLiteral("✓ %1").arg(relative)
-                                    : QStringLiteral("✗ %1 – %2").arg(relative, error.left(kMaxErrorLength)));
+                                    : QStringLiteral("✗ %1 – %2").arg(relative, shortened(error)));
             progress_->setValue(index + 1);
           });
   connect(run, &BatchRun::finished, this, [this](int converted, int total) {

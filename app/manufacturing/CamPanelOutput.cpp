@@ -226,9 +226,11 @@ void CamPanelWidget::saveGcode() {
   const QString suffix = suffixFor(dialectChoice->currentData().toString());
   const QString proposed =
       QDir(platform::lastDir()).filePath(context_.controller->title() + QLatin1Char('.') + suffix);
-  const QString path = platform::saveFileName(this, QStringLiteral("G-Code speichern"), proposed,
-                                              QStringLiteral("G-Code (*.ngc *.nc *.gcode *.tap)"));
+  QString path = platform::saveFileName(this, QStringLiteral("G-Code speichern"), proposed,
+                                        QStringLiteral("G-Code (*.ngc *.nc *.gcode *.tap)"));
   if (path.isEmpty()) return;
+  // A name typed without suffix gets the dialect's, as the proposal had it.
+  if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + suffix;
   platform::rememberDir(path);
   if (!writeGcodeFile(path)) return;
   const QString name = QFileInfo(path).fileName();

@@ -13,12 +13,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace tvk::app {
 
 namespace {
+
+// The name of the last review step taken in the dialog.
+constexpr char kNameKey[] = "approval/name";
 
 QString text(const QJsonObject& record, const char* key) {
   return record.value(QLatin1String(key)).toString();
@@ -98,7 +102,9 @@ ApprovalDialog::ApprovalDialog(ReviewHost owner, QWidget* parent)
   }
 
   auto* form = new QFormLayout;
-  name = new QLineEdit(currentUserName(), body);
+  // Who signed last time signs again, unless the name is changed.
+  const QString lastName = QSettings().value(QLatin1String(kNameKey)).toString().trimmed();
+  name = new QLineEdit(lastName.isEmpty() ? currentUserName() : lastName, body);
   form->addRow(QStringLiteral("Name"), name);
   note = new QLineEdit(body);
   note->setPlaceholderText(QStringLiteral("Bemerkung (z. B. „Bohrbild an Gegenstück angepasst“)"));
@@ -142,6 +148,7 @@ void ApprovalDialog::setStatus(const QString& newStatus, bool raiseRevision) {
   a.insert(QStringLiteral("status"), newStatus);
   a.insert(QStringLiteral("revision"), rev);
   const QString by = name->text().trimmed();
+  if (!by.isEmpty()) QSettings().setValue(QLatin1String(kNameKey), by);
   if (newStatus == QLatin1String("released")) {
     a.insert(QStringLiteral("releasedBy"), by);
     a.insert(QStringLiteral("releasedAt"), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));

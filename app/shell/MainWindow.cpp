@@ -108,14 +108,16 @@ MainWindow::MainWindow(QWidget* parent)
     selectionLabel->clear();
   });
   connect(viewer, &Viewer::initialized, this, &MainWindow::onViewerInitialized);
-  // A model that grew out of the view (a long extrusion) is brought back
-  // whole, at once: an animation would outlast a camera set right after the
-  // change (opening a file, an example). One that still fits keeps the camera.
+  // A model that grew out of the view (a long extrusion, components pulled
+  // apart) is brought back whole, at once: an animation would outlast a
+  // camera set right after the change (opening a file, an example). One that
+  // still fits keeps the camera.
   // A preview in the feature panel that fitted a giant model leaves the user's
   // camera to come back when the panel is cancelled.
   auto cameraBeforePreview = std::make_shared<Handle(Graphic3d_Camera)>();
   connect(scene, &Scene::rebuilt, this, [this, cameraBeforePreview](int marks) {
-    if (!(marks & SceneLayer::Document) || sketchEditor || viewer->showsWhole()) return;
+    if (!(marks & (SceneLayer::Document | SceneLayer::Explode)) || sketchEditor || viewer->showsWhole())
+      return;
     if (commandPanel->isVisible() && cameraBeforePreview->IsNull()) {
       *cameraBeforePreview = new Graphic3d_Camera();
       (*cameraBeforePreview)->Copy(viewer->view->Camera());

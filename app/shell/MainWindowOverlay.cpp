@@ -6,6 +6,7 @@
 #include "app/shell/DocumentController.h"
 #include "app/shell/FacePlane.h"
 #include "app/shell/NamedViews.h"
+#include "app/shell/OverlayPlacement.h"
 #include "app/shell/RichTextLabel.h"
 #include "app/theme/Theme.h"
 #include "app/view/Pick.h"
@@ -36,6 +37,9 @@ namespace {
 constexpr int kToastMs = 2800;
 constexpr int kWarningToastMs = 4200;
 constexpr int kToastTextWidth = 560;
+// Narrower, a toast beside a panel would become a column of single words.
+constexpr int kToastMinTextWidth = 240;
+constexpr int kPanelGap = OverlayPlacement::kMargin;
 constexpr int kBarIconSize = 20;
 
 // Between the toast and the edges of a dialog it shows in.
@@ -196,8 +200,15 @@ void MainWindow::showToast(const QString& text, bool warning) {
     shown = dialog->findChild<QFrame*>(QStringLiteral("Toast"), Qt::FindDirectChildrenOnly);
     if (!shown) shown = makeToastFrame(dialog);
   }
+  // Beside the panels open at the left of the view, where it is placed, it
+  // wraps rather than reaching over their headings.
+  const QMargins frame = shown->layout()->contentsMargins();
+  const int beside = viewerContainer ? viewerContainer->width() - std::max(overlays->leftCover(), kPanelGap) -
+                                           kPanelGap - frame.left() - frame.right() - 2 * shown->frameWidth()
+                                     : kToastTextWidth;
   fillToast(*shown, text, warning,
-            dialog ? std::min(kToastTextWidth, dialog->width() - 2 * kDialogToastMargin) : kToastTextWidth);
+            dialog ? std::min(kToastTextWidth, dialog->width() - 2 * kDialogToastMargin)
+                   : std::clamp(beside, kToastMinTextWidth, kToastTextWidth));
   // One toast at a time: the one shown elsewhere gives way.
   for (QFrame* other : {toast, dialogToast().data()})
     if (other && other != shown) other->hide();

@@ -62,20 +62,22 @@ void OverlayPlacement::place(const QSize& container) {
     widget->move(place.topLeft());
     raised.push_back(widget);
   }
-  keepBottomBarsBesidePanels(container);
+  keepCentredBarsBesidePanels(container);
   if (!stackedInOrder(raised))
     for (QWidget* widget : raised) widget->raise();
 }
 
 // A bar along the bottom under a panel at the left, or under the keypad at
 // the right, would hide its buttons (the view bar's "Alles zeigen" among
-// them): it moves to the middle of the part they leave free; where that is
-// too narrow, the panels win, as the keypad goes with the next tap anyway.
-void OverlayPlacement::keepBottomBarsBesidePanels(const QSize& container) {
+// them), and the toast at the top a panel's heading and close button: each
+// moves to the middle of the part they leave free; where that is too narrow,
+// the panels win, as the keypad goes with the next tap anyway.
+void OverlayPlacement::keepCentredBarsBesidePanels(const QSize& container) {
   const int cover = leftCover();
   for (const Entry& entry : entries_) {
     QWidget* widget = entry.widget;
-    if (entry.spot.anchor != OverlaySpot::BottomCentre) continue;
+    if (entry.spot.anchor == OverlaySpot::TopLeft || (entry.spot.onlyWhenVisible && !widget->isVisible()))
+      continue;
     const int right = rightEdgeBeside(widget, widget->y(), container.width());
     if (widget->x() >= cover && widget->x() + widget->width() + kMargin <= right) continue;
     const int left = std::max(cover, kMargin);
@@ -160,7 +162,7 @@ int OverlayPlacement::leftCover() const {
     const QWidget* widget = entry.widget;
     // Panels take the view's height; bars along the top are the top inset's.
     if (!widget || !widget->isVisible() || entry.spot.anchor != OverlaySpot::TopLeft ||
-        entry.spot.heightCap == 0)
+        (entry.spot.heightCap == 0 && !entry.spot.panel))
       continue;
     cover = std::max(cover, widget->geometry().right() + 1 + kMargin);
   }

@@ -30,6 +30,9 @@ struct OverlaySpot {
   bool onlyWhenVisible = false;
   // Distance from the top of the view when nothing is followed.
   int top = 14;
+  // A panel at the left that keeps its own height (the mate panel) covers
+  // the view as a capped one does: fitting and the bars keep beside it.
+  bool panel = false;
 };
 
 class OverlayPlacement {
@@ -51,7 +54,7 @@ class OverlayPlacement {
   static constexpr const char* kCoversView = "tvkCoversView";
 
  private:
-  void keepBottomBarsBesidePanels(const QSize& container);
+  void keepCentredBarsBesidePanels(const QSize& container);
   // Where the widgets of the window marked as covering the view begin at the
   // right, in the bar's coordinates, for a bar of that height at `y`.
   int rightEdgeBeside(const QWidget* bar, int y, int limit) const;

@@ -61,4 +61,13 @@ QPushButton* TvkDialog::addButton(const QString& text, bool primary) {
   return button;
 }
 
+void TvkDialog::done(int result) {
+  QDialog::done(result);
+  // Where no window manager hands the focus back (or one hands it to the
+  // window clicked last), the window behind would take no key until it is
+  // clicked: its shortcuts (Strg+Z, Strg+D) would seem dead.
+  QWidget* behind = parentWidget() ? parentWidget()->window() : nullptr;
+  if (behind && behind->isVisible() && !isVisible()) behind->activateWindow();
+}
+
 }  // namespace tvk::app

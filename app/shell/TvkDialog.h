@@ -20,6 +20,9 @@ class TvkDialog : public QDialog {
   // default (Return) and the caller connects it; any other one rejects.
   QPushButton* addButton(const QString& text, bool primary);
 
+  // Closes as a dialog does and gives the keys back to the window behind it.
+  void done(int result) override;
+
   QWidget* body;         // derived dialogs give it a layout and fill it
   QHBoxLayout* buttons;  // starts with a stretch
 };

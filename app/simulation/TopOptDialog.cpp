@@ -298,6 +298,8 @@ void TopOptDialog::showResult(const sim::TopOptResult& result, const QString& bo
   model::Feature* feature = controller.document().addFeature(QStringLiteral("import"), params, -1);
   feature->name = QStringLiteral("Topologie %1 %").arg(std::lround(result.fraction * 100));
   controller.commit(QStringLiteral("Topologieoptimierung"));
+  // A run that converged before its last iteration is done all the same.
+  progressBar->setValue(progressBar->maximum());
 
   const std::vector<double>& c = result.compliance;
   const double gain = c.size() >= 2 && c.back() != 0 ? c.front() / c.back() : 1;

@@ -34,6 +34,7 @@
 #include <set>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPainter;
@@ -386,6 +387,8 @@ class SketchEditor : public QObject, public InputHandler {
   gp_Ax3 plane_;
   SketchOverlay* overlay_ = nullptr;
   QPointer<QLineEdit> valueEditor_;
+  // The line under it that says why a typed value is refused.
+  QPointer<QLabel> valueReason_;
   int valueEditorDimension_ = -1;
   sketch::Vec2 cursor_;
   QPoint mouse_;

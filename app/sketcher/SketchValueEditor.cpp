@@ -12,9 +12,11 @@
 #include "sketch/Solver.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -57,8 +59,21 @@ std::optional<double> dimensionValue(const model::Document& document, const QStr
   return value;
 }
 
-// The editor's border and tool tip follow its text as it is typed.
-void showDimensionValue(QLineEdit* edit, const model::Document& document, bool angle) {
+// Why the text gives no value, in a line under the editor (a tool tip would
+// show only to a pointer resting on the field); hidden while it gives one.
+void showReason(QLabel* line, const QLineEdit* edit, const QString& reason) {
+  if (!line) return;
+  line->setText(reason);
+  line->setVisible(!reason.isEmpty());
+  if (reason.isEmpty()) return;
+  line->adjustSize();
+  const int room = line->parentWidget()->width() - line->width();
+  line->move(std::max(0, std::min(edit->x(), room)), edit->geometry().bottom() + 3);
+  line->raise();
+}
+
+// The editor's border, tool tip and reason line follow its text as it is typed.
+void showDimensionValue(QLineEdit* edit, QLabel* reasonLine, const model::Document& document, bool angle) {
   QString error;
   const std::optional<double> value = dimensionValue(document, edit->text().trimmed(), angle, &error);
   markInvalid(edit, !value);
@@ -66,6 +81,7 @@ void showDimensionValue(QLineEdit* edit, const model::Document& document, bool a
                        ? QStringLiteral("= %1%2 – Enter übernimmt, Esc bricht ab")
                              .arg(model::formatValueComma(*value, 4), angle ? QStringLiteral("°") : QString())
                        : error);
+  showReason(reasonLine, edit, value ? QString() : error);
 }
 
 }  // namespace
@@ -94,10 +110,19 @@ void SketchEditor::openValueEditor(int dimensionId) {
   edit->setFocus();
   valueEditor_ = edit;
   valueEditorDimension_ = dimensionId;
+  // Goes with its editor, however that ends.
+  auto* reason = new QLabel(viewer_);
+  reason->setObjectName(QStringLiteral("ErrorText"));
+  reason->setAutoFillBackground(true);
+  reason->setContentsMargins(6, 3, 6, 3);
+  reason->hide();
+  connect(edit, &QObject::destroyed, reason, &QObject::deleteLater);
+  valueReason_ = reason;
   connect(edit, &QLineEdit::returnPressed, this, &SketchEditor::commitValueEditor);
   const bool angle = dimension->type == sketch::Angle;
-  connect(edit, &QLineEdit::textEdited, this,
-          [this, edit, angle] { showDimensionValue(edit, context_->document()->document(), angle); });
+  connect(edit, &QLineEdit::textEdited, this, [this, edit, reason, angle] {
+    showDimensionValue(edit, reason, context_->document()->document(), angle);
+  });
   edit->installEventFilter(this);
 }
 
@@ -107,7 +132,9 @@ void SketchEditor::followValueEditor() {
   const sketch::Constraint* dimension = s ? s->findConstraint(valueEditorDimension_) : nullptr;
   if (!dimension) return;
   const QPoint target = editorPosition(dimensionLayout(*dimension));
-  if (valueEditor_->pos() != target) valueEditor_->move(target);
+  if (valueEditor_->pos() == target) return;
+  valueEditor_->move(target);
+  if (valueReason_ && valueReason_->isVisible()) showReason(valueReason_, valueEditor_, valueReason_->text());
 }
 
 bool SketchEditor::valueEditorEvent(QEvent* event) {
@@ -150,6 +177,7 @@ void SketchEditor::commitValueEditor() {
   if (!value) {
     markInvalid(valueEditor_);
     valueEditor_->setToolTip(error);
+    showReason(valueReason_, valueEditor_, error);
     return;
   }
 

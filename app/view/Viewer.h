@@ -93,9 +93,9 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   bool fitCamera(const Handle(Graphic3d_Camera) & camera) const;
   // The box fitting places: the displayed objects and what the input handler draws.
   Bnd_Box fitBox() const;
-  // Whether the box of what is shown projects inside the widget (true for
-  // an empty view).
-  bool showsWhole() const;
+  // Whether the box of what is shown projects inside the area, the whole
+  // widget when it is null (true for an empty view).
+  bool showsWhole(const QRect& area = {}) const;
   // Logical pixels of the widget not covered by the view cube, nor by the
   // bottom strip of fitBottomInset pixels, the top strip of fitTopInset and
   // the left strip of fitLeftInset, nor by a colour legend at the right edge.

@@ -121,7 +121,7 @@ void Viewer::setStandardView(V3d_TypeOfOrientation orientation, bool animate) {
   });
 }
 
-bool Viewer::showsWhole() const {
+bool Viewer::showsWhole(const QRect& area) const {
   const Bnd_Box box = view->View()->MinMaxValues(false);
   if (box.IsVoid() || view->Window().IsNull()) return true;
   double x0, y0, z0, x1, y1, z1;
@@ -129,7 +129,7 @@ bool Viewer::showsWhole() const {
   for (int corner = 0; corner < 8; ++corner) {
     const QPoint p =
         projectToWidget(gp_Pnt(corner & 1 ? x1 : x0, corner & 2 ? y1 : y0, corner & 4 ? z1 : z0));
-    if (!rect().contains(p)) return false;
+    if (!(area.isNull() ? rect() : area).contains(p)) return false;
   }
   return true;
 }

@@ -212,6 +212,10 @@ TEST_F(AnnotationScreens, GdtDialogWithTheAdditionsOpen) {
 TEST_F(AnnotationScreens, GdtDialogRefusesAFrameThatStatesNoRequirement) {
   showSheet();
   qApp->setStyleSheet(app::Theme::instance().styleSheet());
+  // The sheet marks the datums A and B, and no other.
+  std::erase_if(sheet().notes, [](const Note& n) { return n.kind == drawing::NoteDatum; });
+  add(drawing::NoteDatum, {0, 0}, {0, 12}, QStringLiteral("A"));
+  add(drawing::NoteDatum, {20, 0}, {20, 12}, QStringLiteral("B"));
   struct Case {
     int symbol;
     const char* value;
@@ -238,6 +242,10 @@ TEST_F(AnnotationScreens, GdtDialogRefusesAFrameThatStatesNoRequirement) {
       {5, "0,02", "", nullptr},
       {6, "0,02", "a", nullptr},
       {13, "0,02", "a-b", nullptr},
+      // A datum the sheet does not mark is named, not taken.
+      {6, "0,02", "C", "Bezug C steht nicht auf dem Blatt – erst mit „Bezug“ an der Zeichnung setzen."},
+      {13, "0,02", "a-d, e", "Bezug D, E steht nicht auf dem Blatt"},
+      {1, "0,02", "C", nullptr},
   };
   const QColor warning = app::Theme::instance().warning;
   for (const Case& c : cases) {
@@ -278,6 +286,31 @@ TEST_F(AnnotationScreens, GdtDialogRefusesAFrameThatStatesNoRequirement) {
     }
   }
   qApp->setStyleSheet({});
+}
+
+// A frame that needs a datum proposes one the sheet marks, and none on a
+// sheet without datums.
+TEST_F(AnnotationScreens, GdtDialogProposesADatumOfTheSheet) {
+  showSheet();
+  std::erase_if(sheet().notes, [](const Note& n) { return n.kind == drawing::NoteDatum; });
+  const auto proposed = [&](int symbol) {
+    Note note;
+    note.kind = drawing::NoteGdt;
+    note.symbol = symbol;
+    note.value = QStringLiteral("0,05");
+    QString datums;
+    answerNextDialog([&](QDialog* dialog) {
+      datums = dialog->findChildren<QLineEdit*>().last()->text();
+      buttonNamed(dialog, QStringLiteral("Abbrechen"))->click();
+    });
+    w->gdtDialog(note);
+    return datums;
+  };
+  EXPECT_EQ(proposed(6), QString());
+  add(drawing::NoteDatum, {20, 0}, {20, 12}, QStringLiteral("C"));
+  add(drawing::NoteDatum, {0, 0}, {0, 12}, QStringLiteral("B"));
+  EXPECT_EQ(proposed(6), QStringLiteral("B"));
+  EXPECT_EQ(proposed(1), QString()) << "a form tolerance takes none";
 }
 
 TEST_F(AnnotationScreens, DatumPrompt) {

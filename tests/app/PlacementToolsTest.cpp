@@ -47,6 +47,15 @@ struct Placement : FrontViewTools {
     click(at);
     return seen->empty() ? SeenPrompt{} : seen->front();
   }
+  // A datum triangle with that letter, put on the sheet directly.
+  void markDatum(QChar letter, P2 pos) {
+    Note datum;
+    datum.id = sheet().next++;
+    datum.kind = drawing::NoteDatum;
+    datum.text = QString(letter);
+    datum.pos = pos;
+    sheet().notes.push_back(datum);
+  }
 };
 
 TEST_F(Placement, DatumLetterDefaultsAndStoring) {
@@ -65,14 +74,7 @@ TEST_F(Placement, DatumLetterDefaultsAndStoring) {
   const Case cases[] = {{"", "A"}, {"AB", "C"}, {"ABCDEFGH", "J"}, {"BA", "C"}, {"ACD", "B"}, {all, "A"}};
   for (const Case& c : cases) {
     sheet().notes.clear();
-    for (const QChar letter : c.used) {
-      Note datum;
-      datum.id = sheet().next++;
-      datum.kind = drawing::NoteDatum;
-      datum.text = QString(letter);
-      datum.pos = {30, 30};
-      sheet().notes.push_back(datum);
-    }
+    for (const QChar letter : c.used) markDatum(letter, {30, 30});
     const int entries = doc.controller.entryCount();
     const SeenPrompt seen = placeDatum({40, 250}, {60, 260}, std::nullopt);
     EXPECT_EQ(seen.title, QStringLiteral("Bezug"));
@@ -254,6 +256,9 @@ struct GdtWidgets {
 };
 
 TEST_F(Placement, GdtDialogAndFrames) {
+  // The datums the frames below refer to, marked on the sheet.
+  for (const QChar letter : QStringLiteral("CAB")) markDatum(letter, {30, 30});
+  const std::size_t datums = sheet().notes.size();
   w->setTool(DrawingWindow::ToolGdt);
   const QString firstPrompt = hint();
   const P2 edge = w->toSheet(*front, {(g(*front).min.x + g(*front).max.x) / 2, g(*front).max.y});
@@ -289,8 +294,7 @@ TEST_F(Placement, GdtDialogAndFrames) {
     EXPECT_EQ(d.dia->text(), QStringLiteral("⌀ zylindrische Toleranzzone"));
 
     const QString form = QStringLiteral("Formtoleranz: ohne Bezug.");
-    const QString position =
-        QStringLiteral("Lagetoleranz: mindestens einen Bezug angeben (mit „Bezug“ an der Zeichnung setzen).");
+    const QString position = QStringLiteral("Lagetoleranz: Bezüge auf dem Blatt: A, B, C.");
     EXPECT_EQ(d.hint->text(), form);
     EXPECT_FALSE(d.datums->isEnabled());
     for (int i = 0; i < 14; ++i) {
@@ -315,8 +319,8 @@ TEST_F(Placement, GdtDialogAndFrames) {
   const int entries = doc.controller.entryCount();
   click({edge.x + 30, edge.y + 20});
   ASSERT_TRUE(looked);
-  ASSERT_EQ(sheet().notes.size(), 1u);
-  const Note& frame = sheet().notes[0];
+  ASSERT_EQ(sheet().notes.size(), datums + 1);
+  const Note& frame = sheet().notes.back();
   EXPECT_EQ(frame.kind, drawing::NoteGdt);
   EXPECT_EQ(frame.symbol, 9);
   EXPECT_EQ(frame.value, QStringLiteral("0,02"));
@@ -340,16 +344,16 @@ TEST_F(Placement, GdtDialogAndFrames) {
     d.apply->click();
   });
   click({edge.x + 30, edge.y + 40});
-  ASSERT_EQ(sheet().notes.size(), 2u);
-  EXPECT_EQ(sheet().notes[1].symbol, 1);
-  EXPECT_TRUE(sheet().notes[1].datums.isEmpty());
+  ASSERT_EQ(sheet().notes.size(), datums + 2);
+  EXPECT_EQ(sheet().notes.back().symbol, 1);
+  EXPECT_TRUE(sheet().notes.back().datums.isEmpty());
 
   // "Abbrechen": nothing, and the tool starts over.
   click({edge.x, edge.y + 0.5});
   answerNextDialog([](QDialog* dialog) { GdtWidgets(dialog).cancel->click(); });
   const int before = doc.controller.entryCount();
   click({edge.x + 30, edge.y + 60});
-  EXPECT_EQ(sheet().notes.size(), 2u);
+  EXPECT_EQ(sheet().notes.size(), datums + 2);
   EXPECT_EQ(doc.controller.entryCount(), before);
   EXPECT_EQ(hint(), firstPrompt);
   EXPECT_TRUE(w->clickTool<app::GdtTool>().points.empty());
@@ -579,7 +583,9 @@ TEST_F(Placement, EditAnnotationsOnDoubleClick) {
     EXPECT_EQ(doc.controller.entryCount(), entries);
   }
 
+  // A frame on datum A, which the sheet marks.
   sheet().notes.clear();
+  markDatum(u'A', {20, 200});
   Note frame;
   frame.id = sheet().next++;
   frame.kind = drawing::NoteGdt;
@@ -596,7 +602,7 @@ TEST_F(Placement, EditAnnotationsOnDoubleClick) {
     d.apply->click();
   });
   doubleClick(w->canvas(), pixel({62, 240}));
-  EXPECT_EQ(sheet().notes[0].value, QStringLiteral("0,2"));
+  EXPECT_EQ(sheet().notes.back().value, QStringLiteral("0,2"));
   EXPECT_EQ(doc.controller.undoLabel(), QStringLiteral("Form-/Lagetoleranz bearbeiten"));
 }
 

@@ -587,6 +587,29 @@ TEST_F(Review, ReleaseRevocationAndRevisions) {
   EXPECT_EQ(h.document().approval.value("history").toArray().size(), 8);
 }
 
+// Who released last signs the next step too, in this window and the next
+// one; a blank Name field leaves it as it was.
+TEST_F(Review, TheNameOfTheLastStepIsProposedAgain) {
+  qunsetenv("USER");
+  Host h;
+  const auto proposed = [&] { return app::ApprovalDialog(h.host(), nullptr).name->text(); };
+  EXPECT_EQ(proposed(), QStringLiteral("Unbekannt"));
+  {
+    app::ApprovalDialog dialog(h.host(), nullptr);
+    dialog.name->setText(QStringLiteral(" M. Muster "));
+    clickIn(dialog, "Freigeben");
+  }
+  EXPECT_EQ(h.document().approval.value("releasedBy").toString(), QStringLiteral("M. Muster"));
+  EXPECT_EQ(proposed(), QStringLiteral("M. Muster"));
+  {
+    app::ApprovalDialog dialog(h.host(), nullptr);
+    dialog.name->setText(QStringLiteral("  "));
+    clickIn(dialog, "Zur Prüfung");
+  }
+  EXPECT_EQ(proposed(), QStringLiteral("M. Muster"));
+  qputenv("USER", "pruefer");
+}
+
 // ---- pictures ---------------------------------------------------------------
 
 void fillReview(model::Document& document) {

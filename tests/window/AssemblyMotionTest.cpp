@@ -18,6 +18,7 @@
 #include "model/GeomSignature.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/window/ComponentFixtures.h"
 #include "tests/window/FileFixtures.h"
 #include "tests/window/WindowFixtures.h"
 
@@ -353,7 +354,7 @@ TEST(MoveComponentDialog, OffsetsAndTurnsAboutTheOldCentre) {
     });
     const int entries = controller.entryCount();
     app::MoveComponentDialog dialog(&controller, 1, window.get());
-    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("Hint"))->text(),
+    EXPECT_EQ(readText(dialog.findChild<QLabel*>(QStringLiteral("Hint"))->text()),
               QStringLiteral("Verschiebung und Drehung relativ zur aktuellen Lage von „Welle:1“. Beziehungen "
                              "haben Vorrang."));
     const auto fields = fieldsOf(dialog);

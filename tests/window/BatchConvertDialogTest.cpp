@@ -121,7 +121,6 @@ TEST(BatchConvertDialog, ConvertsAFolderWithOneLinePerFile) {
   ASSERT_EQ(run.size(), 4) << run.join('|').toStdString();
   EXPECT_EQ(run[0], QStringLiteral("✓ a.step"));
   EXPECT_TRUE(run[1].startsWith(QStringLiteral("✗ kaputt.step – "))) << run[1].toStdString();
-  EXPECT_LE(run[1].size(), QStringLiteral("✗ kaputt.step – ").size() + 160);
   EXPECT_EQ(run[2], QStringLiteral("✓ sub/b.step"));
   EXPECT_EQ(run[3], QStringLiteral("Fertig: 2 von 3 Dateien umgewandelt"));
   EXPECT_EQ(dialog.progressBar()->maximum(), 3);
@@ -142,25 +141,56 @@ TEST(BatchConvertDialog, ConvertsAFolderWithOneLinePerFile) {
   EXPECT_EQ(lines(dialog).last(), QStringLiteral("Fertig: 1 von 2 Dateien umgewandelt"));
 }
 
+// The columns of the first row of text in a painted line: from the left
+// edge of its ink to the right edge.
+std::pair<int, int> firstTextRow(const QImage& canvas, int height) {
+  int left = canvas.width(), right = -1;
+  for (int y = 0; y < height; ++y) {
+    const QRgb panel = canvas.pixel(8, y);
+    int rowLeft = canvas.width(), rowRight = -1;
+    for (int x = 9; x < canvas.width() - 8; ++x)
+      if (canvas.pixel(x, y) != panel) {
+        rowLeft = std::min(rowLeft, x);
+        rowRight = x;
+      }
+    if (rowRight < 0 && right >= 0) break;  // below the first row
+    left = std::min(left, rowLeft);
+    right = std::max(right, rowRight);
+  }
+  return {left, right};
+}
+
 // A file name longer than the list is wide still leaves the reason of its
-// failure readable: every line is as tall as its text wrapped to the list.
+// failure readable: every line is as tall as its text wrapped to the list,
+// the reason shows to its last word, and the mark "✗" stands on the line
+// with the start of the name.
 TEST(BatchConvertDialog, ALineWithALongFileNameShowsItsReason) {
   auto window = shownWindow();
   TempDir dir;
   const QString name =
       QStringLiteral("kaputt_mit_einem_sehr_langen_dateinamen_der_nicht_passt_und_weiter_geht.step");
   dir.write(QStringLiteral("src/") + name, QByteArray(300, 'x'));
+  // A mesh has no exact faces for IGES: the writer's reason is the longest
+  // there is, and the body carries the long name.
+  const QString mesh = QStringLiteral("netz_eines_gehaeuses_aus_dem_scanner_mit_einem_langen_namen.stl");
+  writeBox(dir.file(QStringLiteral("src/") + mesh), 10);
   BatchConvertDialog dialog(window.get());
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   dialog.sourceEdit()->setText(dir.file(QStringLiteral("src")));
   dialog.targetEdit()->setText(dir.file(QStringLiteral("out")));
+  dialog.formatBox()->setCurrentIndex(1);  // IGES
   dialog.start();
   ASSERT_TRUE(runEnds(dialog));
   QTest::qWait(50);
   const QListWidget* list = dialog.resultList();
-  ASSERT_EQ(list->count(), 2);
+  ASSERT_EQ(list->count(), 3);
   EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("✗ ") + name + QStringLiteral(" – ")));
+  const QString refusal = list->item(1)->text();
+  EXPECT_TRUE(refusal.startsWith(QStringLiteral("✗ ") + mesh + QStringLiteral(" – IGES kann den Netzkörper")))
+      << refusal.toStdString();
+  EXPECT_TRUE(refusal.endsWith(QStringLiteral("Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY exportieren")))
+      << refusal.toStdString();
   // Each line painted as the list paints it, but with room below its place:
   // nothing of it may need that room (a cut last line, the failure's reason).
   for (int i = 0; i < list->count(); ++i) {
@@ -186,6 +216,11 @@ TEST(BatchConvertDialog, ALineWithALongFileNameShowsItsReason) {
       textRowsBelow += !even;
     }
     EXPECT_EQ(textRowsBelow, 0) << list->item(i)->text().toStdString();
+    // The first row of a failure reaches well past its mark.
+    if (list->item(i)->text().startsWith(u'✗')) {
+      const auto [left, right] = firstTextRow(canvas, place.height());
+      EXPECT_GT(right - left, place.width() / 2) << list->item(i)->text().toStdString();
+    }
   }
   dialog.grab().save(screenshotPath(QStringLiteral("batch-long-name.png")));
 }

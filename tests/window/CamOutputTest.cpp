@@ -215,6 +215,17 @@ TEST(CamOutput, SavingProposesTheTitleAndWritesAtomically) {
   EXPECT_FALSE(withFullDisk([&] { return panel->writeGcodeFile(earlier); }));
   EXPECT_EQ(readAll(earlier), before);
   EXPECT_EQ(QDir(dir.file(QStringLiteral("out"))).entryList(QDir::Files).size(), 3);
+
+  // A name typed without suffix gets the dialect's, as the proposal had it.
+  app::platform::setFileDialogOverride([&](const app::platform::FileDialogRequest&) {
+    return QStringList{dir.file(QStringLiteral("out/programm"))};
+  });
+  panel->dialectChoice->setCurrentIndex(1);
+  panel->saveGcode();
+  app::platform::setFileDialogOverride({});
+  EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("out/programm.gcode"))));
+  EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("out/programm"))));
+  EXPECT_EQ(toastText(*window), QStringLiteral("G-Code gespeichert: programm.gcode"));
 }
 
 // The lines of each operation's block, by the operation's number in its comment.

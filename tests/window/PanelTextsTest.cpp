@@ -8,13 +8,10 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/WindowContext.h"
 #include "app/view/GrabWidgetImage.h"
-#include "io/ShapeBlob.h"
-#include "model/Document.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/CamFixtures.h"
+#include "tests/window/ComponentFixtures.h"
 #include "tests/window/WindowFixtures.h"
-
-#include <BRepPrimAPI_MakeBox.hxx>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,23 +22,6 @@
 
 namespace tvk::test {
 namespace {
-
-void twoBlocks(app::MainWindow& window) {
-  app::DocumentController& controller = *window.context().document();
-  controller.newDocument();
-  model::Document& doc = controller.document();
-  for (int id : {1, 2}) {
-    model::Component c;
-    c.id = id;
-    c.name = QStringLiteral("Lagerblock:%1").arg(id);
-    c.embedded = io::shapeToBlob(BRepPrimAPI_MakeBox(40, 30, 20).Shape());
-    c.grounded = id == 1;
-    c.m[3] = 60.0 * (id - 1);
-    doc.components.push_back(c);
-  }
-  doc.nextId = 2;
-  controller.commit(QStringLiteral("Aufbau"));
-}
 
 // Wide and tall enough for what it shows: a button or combo box no smaller
 // than the size its text asks for; a squeezed height cuts the descenders.
@@ -56,7 +36,7 @@ TEST(PanelTexts, MateAndAnalysisPanelsShowTheirTextsWhole) {
     const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
     SCOPED_TRACE(tag.toStdString());
     window->resize(size);
-    twoBlocks(*window);
+    twoBlocks(*window, QStringLiteral("Lagerblock:%1"), 40, 30, 20);
     window->startMate(QStringLiteral("planar"));
     QWidget* mate = window->matePanel();
     ASSERT_NE(mate, nullptr);

@@ -1,12 +1,15 @@
 // The Constraint and Dimension tools of the sketch editor, the value editor
 // of a dimension, dimension labels and the dimension's context menu.
 #include "app/sketcher/SketchEditor.h"
+#include "app/view/GrabWidgetImage.h"
 #include "sketch/Equations.h"
 #include "sketch/SketchJson.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/SketchPaintFixture.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -509,7 +512,20 @@ TEST_F(ValueEditor, StoresNumbersAndExpressionsAndMarksBadInput) {
                               : QStringLiteral("Länge außerhalb des Modellbereichs (höchstens 1.000.000 mm)");
     EXPECT_EQ(edit->toolTip(), error);
     EXPECT_NE(edit->toolTip(), tip);
+    // The reason also stands under the field, without a pointer resting on it.
+    QPointer<QLabel> reason;
+    for (QLabel* label : window->context().viewer()->findChildren<QLabel*>(QStringLiteral("ErrorText")))
+      if (label->isVisible()) reason = label;
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), error);
+    EXPECT_GT(reason->y(), edit->geometry().bottom());
+    EXPECT_LE(reason->geometry().right(), window->context().viewer()->width());
+    if (c.text == QStringLiteral("1e9"))
+      grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("sketch-value-refused.png")));
     QTest::keyClick(edit, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!reason || !reason->isVisible()) << "it goes with its field";
   }
 }
 

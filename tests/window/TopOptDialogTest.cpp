@@ -355,7 +355,8 @@ TEST(TopOptDialog, ShowsProgressAndInsertsTheResult) {
   EXPECT_GE(dialog->resultLabel->height(), dialog->resultLabel->heightForWidth(dialog->resultLabel->width()));
   dialog->grab().save(screenshotPath(QStringLiteral("topopt-result.png")));
   EXPECT_FALSE(dialog->isHidden());
-  EXPECT_EQ(dialog->progressBar->value(), 3);
+  // Converged after 3 of 40 iterations, and done: the bar says so.
+  EXPECT_EQ(dialog->progressBar->value(), dialog->progressBar->maximum());
   EXPECT_TRUE(dialog->optimizeButton->isEnabled());
   EXPECT_FALSE(dialog->cancelButton->isEnabled());
 }

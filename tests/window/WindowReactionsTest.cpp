@@ -595,7 +595,9 @@ TEST(WindowToast, AWarningRaisedWhileADialogIsInFrontShowsInIt) {
       QDialog* dialog = window->findChild<app::TopOptDialog*>();
       ASSERT_NE(dialog, nullptr);
       dialog->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+      // Not qWaitForWindowActive: that counts a dialog as active while the
+      // window it belongs to has the keys.
+      ASSERT_TRUE(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }));
       look(dialog);
     }
     EXPECT_TRUE(shownInDialog);

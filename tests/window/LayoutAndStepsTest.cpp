@@ -1,0 +1,187 @@
+// What a new user meets on a small screen and in small steps, one row per
+// step in the window: panels and toasts keep the model and each other in
+// sight, a component's name stays on one line, and a command or a closed
+// dialog never leaves the user without an answer or without keys.
+#include "app/assembly/ExplodeDialog.h"
+#include "app/assembly/MoveComponentDialog.h"
+#include "app/panel/AreaPanels.h"
+#include "app/shell/CommandRegistry.h"
+#include "app/shell/CommandSearch.h"
+#include "app/shell/DocumentController.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/WindowContext.h"
+#include "app/view/GrabWidgetImage.h"
+#include "app/view/Scene.h"
+#include "app/view/Viewer.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/window/ComponentFixtures.h"
+#include "tests/window/WindowFixtures.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSlider>
+#include <QTest>
+#include <QTextBoundaryFinder>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tvk::test {
+namespace {
+
+// The Lagerbock's two components side by side, the view fitted to them.
+void lagerbockPair(app::MainWindow& window) {
+  twoBlocks(window, QStringLiteral("lagerbock:%1"), 80, 60, 40);
+  window.context().viewer()->fitAll(false);
+}
+
+// The part of the 3D view right of a panel over it.
+QRect besidePanel(app::Viewer& viewer, const QWidget& panel) {
+  const int left = viewer.mapFrom(viewer.window(), panel.mapTo(viewer.window(), QPoint(panel.width(), 0))).x();
+  return QRect(QPoint(left, 0), QPoint(viewer.width() - 1, viewer.height() - 1));
+}
+
+QString framing(app::Viewer& viewer, const QRect& area) {
+  if (!cameraAnimationEnded(viewer)) return QStringLiteral("Kamera steht nicht still");
+  return viewer.showsWhole(area) ? QStringLiteral("ganz im freien Teil") : QStringLiteral("verdeckt");
+}
+
+// The piece of the text between two places where it may break that holds
+// `word`, as a reader sees it.
+QString unbrokenPieceWith(const QString& text, const QString& word) {
+  QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+  qsizetype start = 0;
+  for (qsizetype end = lines.toNextBoundary(); end != -1; end = lines.toNextBoundary()) {
+    const QString piece = readText(text.mid(start, end - start));
+    if (piece.contains(word)) return piece.trimmed();
+    start = end;
+  }
+  return {};
+}
+
+struct Row {
+  const char* label;
+  // Does the step in the window and returns what the user is shown.
+  std::function<QString(app::MainWindow&)> step;
+  QString expected;
+};
+
+TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
+  const Row rows[] = {
+      {"the mate panel opened over the model moves the view beside it",
+       [](app::MainWindow& window) {
+         lagerbockPair(window);
+         window.startMate(QStringLiteral("planar"));
+         QWidget* panel = window.matePanel();
+         if (!panel || !panel->isVisible()) return QStringLiteral("kein Panel");
+         const QString shown = framing(*window.context().viewer(), besidePanel(*window.context().viewer(), *panel));
+         QTest::keyClick(panel, Qt::Key_Escape);
+         return shown;
+       },
+       QStringLiteral("ganz im freien Teil")},
+      {"\"Alles zeigen\" with the mate panel open frames beside it",
+       [](app::MainWindow& window) {
+         lagerbockPair(window);
+         window.startMate(QStringLiteral("planar"));
+         QWidget* panel = window.matePanel();
+         if (!panel || !panel->isVisible()) return QStringLiteral("kein Panel");
+         app::Viewer& viewer = *window.context().viewer();
+         cameraAnimationEnded(viewer);
+         viewer.panBy(-300, 0);
+         QTest::keyClick(&viewer, Qt::Key_F);
+         const QString shown = framing(viewer, besidePanel(viewer, *panel));
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("mate-panel-fit-1280x720.png")));
+         QTest::keyClick(panel, Qt::Key_Escape);
+         return shown;
+       },
+       QStringLiteral("ganz im freien Teil")},
+      {"the simulation panel's toast keeps off its heading and close button",
+       [](app::MainWindow& window) {
+         // Without a body the panel opens with a warning toast.
+         window.context().document()->newDocument();
+         app::SimulationPanel* panel = window.openSimulationPanel();
+         if (!panel) return QStringLiteral("kein Panel");
+         QTest::qWait(20);
+         const QWidget* toast = window.context().toast();
+         const QString shown = !toast->isVisible()                               ? QStringLiteral("kein Hinweis")
+                               : toast->geometry().intersects(panel->geometry()) ? QStringLiteral("über dem Panel")
+                                                                                 : QStringLiteral("neben dem Panel");
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("simulation-toast-1280x720.png")));
+         window.context().toast()->hide();
+         Q_EMIT panel->closed();
+         return shown;
+       },
+       QStringLiteral("neben dem Panel")},
+      {"the explosion keeps the pulled-apart components in the view",
+       [](app::MainWindow& window) {
+         lagerbockPair(window);
+         app::Viewer& viewer = *window.context().viewer();
+         app::ExplodeDialog dialog(window.context().scene(), &window);
+         dialog.findChild<QSlider*>()->setValue(200);
+         window.context().scene()->flush();
+         const QString shown = framing(viewer, QRect());
+         dialog.findChild<QSlider*>()->setValue(0);
+         window.context().scene()->flush();
+         return shown;
+       },
+       QStringLiteral("ganz im freien Teil")},
+      {"the move dialog keeps the component's name on one line",
+       [](app::MainWindow& window) {
+         lagerbockPair(window);
+         app::MoveComponentDialog dialog(window.context().document(), 2, &window);
+         const auto* hint = dialog.findChild<QLabel*>(QStringLiteral("Hint"));
+         return hint ? unbrokenPieceWith(hint->text(), QStringLiteral("lagerbock")) : QString();
+       },
+       QStringLiteral("„lagerbock:2“.")},
+      {"\"Muster\" from the command search outside a sketch says where it works",
+       [](app::MainWindow& window) {
+         window.context().document()->newDocument();
+         window.context().toast()->hide();
+         window.context().commands().action(QStringLiteral("cmd_search"))->trigger();
+         auto* search = window.findChild<app::CommandSearch*>();
+         if (!search) return QStringLiteral("keine Suche");
+         QTest::keyClicks(search->searchField, QStringLiteral("Muster"));
+         // The feature patterns come first ("Kreis", by their tool tips); the
+         // sketch's "Muster" below them.
+         for (int i = 0; i < search->resultList->count() && search->resultList->currentItem() &&
+                         search->resultList->currentItem()->text() != QStringLiteral("Muster");
+              ++i)
+           QTest::keyClick(search->searchField, Qt::Key_Down);
+         const QString current = search->resultList->currentItem() ? search->resultList->currentItem()->text()
+                                                                   : QStringLiteral("keiner");
+         QTest::keyClick(search->searchField, Qt::Key_Return);
+         QTest::qWait(20);
+         return QString(current + QStringLiteral(": ") +
+                        (window.context().toast()->isVisible() ? toastText(window) : QStringLiteral("nichts")));
+       },
+       QStringLiteral("Muster: „Muster“ wirkt nur in einer Skizze – erst eine Skizze beginnen (S) oder im "
+                      "Browser bearbeiten")},
+      {"a closed dialog gives the keys back to the window",
+       [](app::MainWindow& window) {
+         lagerbockPair(window);
+         answerNextDialog([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+         window.context().commands().action(QStringLiteral("asm_explode"))->trigger();
+         QTest::qWait(50);
+         return QApplication::activeWindow() == &window ? QStringLiteral("Hauptfenster aktiv")
+                                                        : QStringLiteral("kein Fenster aktiv");
+       },
+       QStringLiteral("Hauptfenster aktiv")},
+  };
+  auto window = shownWindow();
+  window->resize(1280, 720);
+  QTest::qWait(50);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const QString shown = row.step(*window);
+    // A panel closed in the row is gone before the next opens its own.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shown.toStdString(), row.expected.toStdString());
+  }
+}
+
+}  // namespace
+}  // namespace tvk::test
