@@ -81,7 +81,19 @@ QString writeFailureCause(int error, const QString& path, qint64 bytes) {
       break;
   }
   if (QFileInfo(path).isDir()) return isFolder(path);
-  if (!QFileInfo(folder).isDir()) return noFolder(folder);
+  if (!QFileInfo(folder).isDir()) {
+    // A file where the path needs a folder is the cause, not a missing folder.
+    for (QFileInfo above(folder); !above.isRoot() && above.filePath() != above.path();
+         above = QFileInfo(above.path())) {
+      if (above.exists()) {
+        if (!above.isDir())
+          return QStringLiteral("„%1“ ist eine Datei, kein Ordner")
+              .arg(QDir::toNativeSeparators(above.filePath()));
+        break;
+      }
+    }
+    return noFolder(folder);
+  }
   const QStorageInfo storage(folder);
   if (storage.isValid() && storage.isReadOnly()) return readOnlyFolder(folder);
   if (!QFileInfo(folder).isWritable()) return noPermission(folder);

@@ -62,7 +62,23 @@ double arbiterMeshVolume(const TopoDS_Shape& shape) {
   return meshEnclosedVolume(copy);
 }
 
+// A body read from a mesh file has faces of triangles without a surface;
+// the integrations with an error bound pass over those faces, the plain one
+// sums their triangles, which is exact for them.
+bool hasFaceWithoutSurface(const TopoDS_Shape& shape) {
+  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+    TopLoc_Location location;
+    if (BRep_Tool::Surface(TopoDS::Face(it.Current()), location).IsNull()) return true;
+  }
+  return false;
+}
+
 GProp_GProps checkedVolume(const TopoDS_Shape& shape) {
+  if (hasFaceWithoutSurface(shape)) {
+    GProp_GProps plain;
+    BRepGProp::VolumeProperties(shape, plain, Standard_False, Standard_False, Standard_False);
+    return plain;
+  }
   GProp_GProps first = adaptive(shape, kAdaptiveEps);
   if (agree(first.Mass(), kronrod(shape, kKronrodEps).Mass())) return first;
   GProp_GProps refined = adaptive(shape, kAdaptiveEpsRefined);
@@ -90,7 +106,10 @@ MassProperties massProperties(const TopoDS_Shape& shape, bool withArea) {
   }
   if (withArea) {
     GProp_GProps surface;
-    BRepGProp::SurfaceProperties(shape, surface, kAdaptiveEps, Standard_False);
+    if (hasFaceWithoutSurface(shape))
+      BRepGProp::SurfaceProperties(shape, surface, Standard_False, Standard_False);
+    else
+      BRepGProp::SurfaceProperties(shape, surface, kAdaptiveEps, Standard_False);
     result.area = surface.Mass();
   }
   return result;

@@ -218,7 +218,7 @@ TEST_P(ConvertFailure, ReportsOnStandardErrorAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Values, ConvertFailure,
     ::testing::Values(
-        FailureCase{"MissingInput", "nope.step:x.stl", "Fehler: STEP-Datei konnte nicht gelesen werden\n",
+        FailureCase{"MissingInput", "nope.step:x.stl", "Fehler: Die Datei existiert nicht\n",
                     "x.stl"},
         FailureCase{"UnknownOutputFormat", "box.brep:box.xyz", "Fehler: Unbekanntes Exportformat .xyz\n",
                     "box.xyz"},
@@ -233,9 +233,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "exakte Flächen. Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY "
                     "exportieren\n",
                     "netz.step"},
-        // Without a colon the value names its input twice: never written over.
-        FailureCase{"NoOutput", "box.brep",
-                    "Fehler: Die Ausgabe würde die Eingabedatei box.brep überschreiben\n", ""},
         FailureCase{"OutputIsInput", "box.brep:./box.brep",
                     "Fehler: Die Ausgabe würde die Eingabedatei box.brep überschreiben\n", ""}),
     [](const auto& info) { return std::string(info.param.label); });

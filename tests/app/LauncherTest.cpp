@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("--convert"), QStringLiteral("DIR/quader.brep:DIR/aus.xyz")},
                     false,
                     1},
-        ConvertCase{"EmptyValue", {QStringLiteral("--convert=")}, false, 1},
+        ConvertCase{"EmptyValue", {QStringLiteral("--convert=")}, false, 2},
         // The conversion program loads the IGES reader and writer from its module.
         ConvertCase{"ReadsIges",
                     {QStringLiteral("--convert"), QStringLiteral("DIR/quader.igs:DIR/aus.brep")},

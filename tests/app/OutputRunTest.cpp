@@ -422,14 +422,21 @@ TEST(OutputRun, CamStreamsIntoPipesAndDevicesOthersRefuseThem) {
   EXPECT_TRUE(run.err.contains(QStringLiteral("CAM: ok"))) << run.err.toStdString();
   EXPECT_TRUE(isCharDevice(device));
 
-  const QString refusal = QStringLiteral("„%1“ ist keine gewöhnliche Datei, sondern ein Gerät, und wird nicht ersetzt").arg(device);
+  const auto refusalOf = [](const QString& path) {
+    return QStringLiteral("„%1“ ist keine gewöhnliche Datei, sondern ein Gerät, und wird nicht ersetzt").arg(path);
+  };
+  const QString refusal = refusalOf(device);
+  // A drawing export takes only names ending in .pdf, so the device has one.
+  const QString pdfDevice = dir.file(QStringLiteral("null.pdf"));
+  ASSERT_EQ(::mknod(QFile::encodeName(pdfDevice).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
   run = runWithWindow(dir.path(), {QStringLiteral("--demo"), QStringLiteral("bracket"), QStringLiteral("--drawing"),
-                                   QStringLiteral("--drawing-export"), device},
+                                   QStringLiteral("--drawing-export"), pdfDevice},
                       windowEnv());
   EXPECT_NE(run.code, 0);
-  EXPECT_TRUE(run.err.contains(QStringLiteral("Zeichnung: FEHLER – null konnte nicht geschrieben werden: ") + refusal))
+  EXPECT_TRUE(run.err.contains(QStringLiteral("Zeichnung: FEHLER – null.pdf konnte nicht geschrieben werden: ") +
+                               refusalOf(pdfDevice)))
       << run.err.toStdString();
-  EXPECT_TRUE(isCharDevice(device));
+  EXPECT_TRUE(isCharDevice(pdfDevice));
 
   dir.write(QStringLiteral("m.tvmacro"), "speichere \"" + device.toUtf8() + "\"\n");
   run = runTarvik({QStringLiteral("--macro"), QStringLiteral("m.tvmacro")}, dir.path());
@@ -437,7 +444,7 @@ TEST(OutputRun, CamStreamsIntoPipesAndDevicesOthersRefuseThem) {
   EXPECT_TRUE(run.err.contains(refusal)) << run.err.toStdString();
   EXPECT_TRUE(isCharDevice(device));
   EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("null*")}, QDir::AllEntries | QDir::System),
-            QStringList{QStringLiteral("null")});
+            (QStringList{QStringLiteral("null"), QStringLiteral("null.pdf")}));
 }
 
 // The PDFs' text as poppler reads it, and the CSV's bytes.

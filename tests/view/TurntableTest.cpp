@@ -219,7 +219,10 @@ TEST_F(Turntable, Mp4GoesThroughFfmpegWithAnAbsoluteOutputPath) {
   const QFileInfo written(args[15]);
   EXPECT_TRUE(written.isAbsolute());
   EXPECT_EQ(written.absolutePath(), dir.path());
-  EXPECT_TRUE(written.fileName().startsWith(QStringLiteral(".-teil.mp4."))) << args[15].toStdString();
+  // A hidden name of ours that still tells which file it becomes.
+  EXPECT_TRUE(written.fileName().startsWith(QStringLiteral(".~tarvik-")) &&
+              written.fileName().endsWith(QStringLiteral("-teil.mp4")))
+      << args[15].toStdString();
   EXPECT_EQ(args, (QStringList{QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                QStringLiteral("-framerate"), QStringLiteral("30"), QStringLiteral("-i"),
                                pattern, QStringLiteral("-c:v"), QStringLiteral("libx264"),
@@ -252,10 +255,13 @@ TEST_F(Turntable, FailuresBecomeGermanMessages) {
     full = render(dir.file(QStringLiteral("voll")), 2);
     return full.isEmpty();
   }));
-  EXPECT_EQ(full, QStringLiteral("Bilder konnten nicht gespeichert werden"));
+  // The full disk is a file size limit here, and the line names it.
+  EXPECT_EQ(full, QStringLiteral("Bilder konnten nicht gespeichert werden: die Datei überschreitet die erlaubte "
+                                 "Dateigröße"));
   const QString file = dir.write(QStringLiteral("datei"), "kein Ordner");
   EXPECT_EQ(render(file + QStringLiteral("/bilder"), 2),
-            QStringLiteral("Bilder konnten nicht gespeichert werden"));
+            QStringLiteral("Bilder konnten nicht gespeichert werden: „%1“ ist eine Datei, kein Ordner")
+                .arg(QDir::toNativeSeparators(file)));
 
   std::vector<std::pair<int, int>> calls;
   EXPECT_EQ(render(dir.file(QStringLiteral("lang.gif")), 31, false, &calls),
