@@ -408,7 +408,12 @@ TEST(OutputRun, CamStreamsIntoPipesAndDevicesOthersRefuseThem) {
                 .code,
             0);
   EXPECT_TRUE(program.contains("\nM30"));
-  EXPECT_EQ(program, readAll(file));
+  // The header's first line carries the minute of the run, which the two runs
+  // may not share.
+  const auto body = [](const QByteArray& text) { return text.mid(text.indexOf('\n')); };
+  const QByteArray written = readAll(file);
+  EXPECT_TRUE(written.startsWith(program.left(program.indexOf(" CAM "))));
+  EXPECT_EQ(body(program), body(written));
   struct stat status {};
   EXPECT_TRUE(::lstat(QFile::encodeName(pipe).constData(), &status) == 0 && S_ISFIFO(status.st_mode));
 
