@@ -179,8 +179,8 @@ std::vector<P2> inspectionPlacesBesideText(P2 textPos, double angleDeg, int char
   };
   // Before the text, after it, a little further out on either side, then
   // over and under the text's middle.
-  return {at(-v, 0.55 * h),     at(v, 0.55 * h),    at(-v - 4, 0.55 * h), at(v + 4, 0.55 * h),
-          at(0, 1.1 * h + 2.7), at(0, -2.7),        at(-v - 8, 0.55 * h), at(v + 8, 0.55 * h),
+  return {at(-v, 0.55 * h),     at(v, 0.55 * h),     at(-v - 4, 0.55 * h), at(v + 4, 0.55 * h),
+          at(0, 1.1 * h + 2.7), at(0, -2.7),         at(-v - 8, 0.55 * h), at(v + 8, 0.55 * h),
           at(0, 1.1 * h + 6.5), at(-v, 1.1 * h + 4), at(v, 1.1 * h + 4)};
 }
 

@@ -79,8 +79,10 @@ OutputTarget outputTarget(const QString& path) {
 #if defined(Q_OS_WIN)
   const QFileInfo info(path);
   if (info.isSymLink() && !info.canonicalFilePath().isEmpty()) target.path = info.canonicalFilePath();
-  if (info.isDir()) target.kind = OutputTarget::Kind::Folder;
-  else if (info.isFile()) target.kind = OutputTarget::Kind::File;
+  if (info.isDir())
+    target.kind = OutputTarget::Kind::Folder;
+  else if (info.isFile())
+    target.kind = OutputTarget::Kind::File;
 #else
   const QByteArray native = QFile::encodeName(path);
   struct stat status {};
@@ -151,8 +153,8 @@ bool AtomicFile::open(QString* error) {
 #if !defined(Q_OS_WIN)
   if (target_.kind == OutputTarget::Kind::Stream && specials_ == SpecialTargets::WrittenInto) {
     // A pipe nobody reads would block the writer for good; it says so instead.
-    const int fd = ::open(QFile::encodeName(target_.path).constData(),
-                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(target_.path).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENXIO) {
       if (error)
         *error = QStringLiteral("aus der Pipe „%1“ liest niemand").arg(QDir::toNativeSeparators(given_));
@@ -171,7 +173,8 @@ bool AtomicFile::open(QString* error) {
   }
   const QFileInfo target(target_.path);
   int code = 0;
-  temporary_ = OwnedTemporary::create(OwnedTemporary::Kind::File, target.absolutePath(), target.fileName(), &code);
+  temporary_ =
+      OwnedTemporary::create(OwnedTemporary::Kind::File, target.absolutePath(), target.fileName(), &code);
   if (!temporary_) return fail(error, code);
   errno = 0;
   if (!file_.open(temporary_->handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))

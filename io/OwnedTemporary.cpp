@@ -138,9 +138,9 @@ void onTermination(int number, siginfo_t* info, void* context) {
   while (i < kTerminations.size() && kTerminations[i] != number) ++i;
   struct sigaction previous {};
   if (i < kTerminations.size()) previous = previousDispositions[i];
-  const bool function = (previous.sa_flags & SA_SIGINFO) ? previous.sa_sigaction != nullptr
-                                                         : previous.sa_handler != SIG_DFL &&
-                                                               previous.sa_handler != SIG_IGN;
+  const bool function = (previous.sa_flags & SA_SIGINFO)
+                            ? previous.sa_sigaction != nullptr
+                            : previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN;
   if (!removed && function) {
     if (previous.sa_flags & SA_SIGINFO)
       previous.sa_sigaction(number, info, context);

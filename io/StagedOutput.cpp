@@ -39,7 +39,8 @@ StagedOutput::StagedOutput(const QString& target) : target_(outputTarget(target)
   refusal_ = notAFileRefusal(target_, target);
   if (!refusal_.isEmpty()) return;
   const QFileInfo info(target_.path);
-  scratch_ = OwnedTemporary::create(OwnedTemporary::Kind::Folder, info.absolutePath(), info.fileName(), &error_);
+  scratch_ =
+      OwnedTemporary::create(OwnedTemporary::Kind::Folder, info.absolutePath(), info.fileName(), &error_);
   if (scratch_) staged_ = QDir(scratch_->path()).filePath(info.fileName());
 }
 

@@ -85,7 +85,8 @@ GProp_GProps checkedVolume(const TopoDS_Shape& shape) {
   GProp_GProps second = kronrod(shape, kKronrodEpsRefined);
   if (agree(refined.Mass(), second.Mass())) return refined;
   const double mesh = arbiterMeshVolume(shape);
-  return std::abs(std::abs(second.Mass()) - std::abs(mesh)) < std::abs(std::abs(refined.Mass()) - std::abs(mesh))
+  return std::abs(std::abs(second.Mass()) - std::abs(mesh)) <
+                 std::abs(std::abs(refined.Mass()) - std::abs(mesh))
              ? second
              : refined;
 }

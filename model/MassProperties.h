@@ -14,10 +14,10 @@
 namespace tvk::model {
 
 struct MassProperties {
-  double volume = 0;  // mm³, positive whatever the shape's orientation
-  double area = 0;    // mm², only when asked for
-  gp_Pnt centre;      // centre of the volume, mm
-  gp_Mat inertia;     // of the volume (unit density) about axes through the centre, mm⁵
+  double volume = 0;      // mm³, positive whatever the shape's orientation
+  double area = 0;        // mm², only when asked for
+  gp_Pnt centre;          // centre of the volume, mm
+  gp_Mat inertia;         // of the volume (unit density) about axes through the centre, mm⁵
   bool inverted = false;  // the faces enclose the volume inside out (a reversed solid)
 };
 

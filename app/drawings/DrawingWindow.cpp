@@ -567,7 +567,8 @@ void DrawingWindow::followDocument() {
   if (count == 0) runCommand([this] { insertStandardViews(); });
   const drawing::Sheet& sheet = currentSheet();
   if (selectedView_ != 0 && !findView(selectedView_)) selectedView_ = 0;
-  if (std::none_of(sheet.dims.begin(), sheet.dims.end(), [this](const drawing::Dim& d) { return d.id == selectedDim_; }))
+  if (std::none_of(sheet.dims.begin(), sheet.dims.end(),
+                   [this](const drawing::Dim& d) { return d.id == selectedDim_; }))
     selectedDim_ = 0;
   if (std::none_of(sheet.notes.begin(), sheet.notes.end(),
                    [this](const drawing::Note& n) { return n.id == selectedNote_; }))

@@ -127,12 +127,13 @@ bool DrawingWindow::gdtDialog(drawing::Note& note) {
     const bool needs = drawing::gdtNeedsDatum(unsigned(index));
     datums->setEnabled(needs);
     if (needs && datums->text().trimmed().isEmpty() && !known.isEmpty()) datums->setText(known.first());
-    showHint(!needs ? QStringLiteral("Formtoleranz: ohne Bezug.")
-             : known.isEmpty()
-                 ? QStringLiteral("Lagetoleranz: braucht einen Bezug – das Blatt hat noch keinen (erst mit "
-                                  "„Bezug“ an der Zeichnung setzen).")
-                 : QStringLiteral("Lagetoleranz: Bezüge auf dem Blatt: %1.").arg(known.join(QStringLiteral(", "))),
-             false);
+    showHint(
+        !needs ? QStringLiteral("Formtoleranz: ohne Bezug.")
+        : known.isEmpty()
+            ? QStringLiteral("Lagetoleranz: braucht einen Bezug – das Blatt hat noch keinen (erst mit "
+                             "„Bezug“ an der Zeichnung setzen).")
+            : QStringLiteral("Lagetoleranz: Bezüge auf dem Blatt: %1.").arg(known.join(QStringLiteral(", "))),
+        false);
     // Position and coaxiality are toleranced in a cylinder as a rule; the
     // user may still switch it off.
     if (index == 9 || index == 10) dia->setChecked(true);
@@ -172,9 +173,10 @@ bool DrawingWindow::gdtDialog(drawing::Note& note) {
           if (!known.contains(letter.captured()) && !unknown.contains(letter.captured()))
             unknown << letter.captured();
     if (!unknown.isEmpty()) {
-      showHint(QStringLiteral("Bezug %1 steht nicht auf dem Blatt – erst mit „Bezug“ an der Zeichnung setzen.")
-                   .arg(unknown.join(QStringLiteral(", "))),
-               true);
+      showHint(
+          QStringLiteral("Bezug %1 steht nicht auf dem Blatt – erst mit „Bezug“ an der Zeichnung setzen.")
+              .arg(unknown.join(QStringLiteral(", "))),
+          true);
       datums->setFocus();
       return;
     }

@@ -139,9 +139,8 @@ double bodiesMass(const model::Document& document) {
     if (body.shape.IsNull()) continue;
     if (const auto h = document.hidden.find(id); h != document.hidden.end() && h->second) continue;
     double volume = 0;
-    if (kernelFailure(QStringLiteral("Masse"), [&volume, &shape = body.shape] {
-          volume = model::shapeVolume(shape);
-        }))
+    if (kernelFailure(QStringLiteral("Masse"),
+                      [&volume, &shape = body.shape] { volume = model::shapeVolume(shape); }))
       continue;
     const model::Material* material = model::findMaterial(document.appearance(id).material);
     grams += volume * (material ? material->density : 7.85) / 1000;
@@ -235,16 +234,19 @@ void DrawingWindow::keepNotesBeside(const NotePlaces& before) {
   const std::vector<drawing::Dim> dims = currentSheet().dims;
   for (const drawing::Dim& dim : dims) {
     const DimGeometry g = dimGeometry(dim);
-    if (g.valid) texts.push_back(dimTextCorners(g.textPos, g.textAngle, g.text, h, g.textCentred).boundingRect());
+    if (g.valid)
+      texts.push_back(dimTextCorners(g.textPos, g.textAngle, g.text, h, g.textCentred).boundingRect());
   }
   for (drawing::Note& note : currentSheet().notes) {
-    if (!now.anchors.count(note.id) || (note.kind != drawing::NoteGdt && note.kind != drawing::NoteDatum)) continue;
+    if (!now.anchors.count(note.id) || (note.kind != drawing::NoteGdt && note.kind != drawing::NoteDatum))
+      continue;
     const P2 anchor = now.anchors.at(note.id);
     const double up = note.pos.y >= anchor.y ? 1 : -1;
     for (int step = 0; step < 20; ++step) {
       const QRectF box = note.kind == drawing::NoteGdt ? gdtFrameRect(note)
                                                        : QRectF(note.pos.x - h, note.pos.y - h, 2 * h, 2 * h);
-      if (std::none_of(texts.begin(), texts.end(), [&box](const QRectF& t) { return t.intersects(box); })) break;
+      if (std::none_of(texts.begin(), texts.end(), [&box](const QRectF& t) { return t.intersects(box); }))
+        break;
       note.pos.y += up * 2;
     }
   }
@@ -471,8 +473,10 @@ bool DrawingWindow::layOutStandardViews(bool mayShrink) {
       dimensionMargins(currentSheet(), findView(frontId), findView(topId), findView(leftId));
   for (int step = 0; step < 12; ++step) {
     const StandardPlaces places = standardPlaces(sizes, w, h, currentSheet().scale, margins);
-    for (const auto& [id, at] :
-         {std::pair{frontId, places.front}, {topId, places.top}, {leftId, places.left}, {isoId, places.iso}}) {
+    for (const auto& [id, at] : {std::pair{frontId, places.front},
+                                 {topId, places.top},
+                                 {leftId, places.left},
+                                 {isoId, places.iso}}) {
       if (View* view = findView(id)) {
         view->x = at.x;
         view->y = at.y;

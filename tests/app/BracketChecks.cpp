@@ -36,7 +36,8 @@ QString bracketFindings(const model::Document& bracket, double depth, double thi
   const ShapeMeasure m = measure(shape);
   if (m.solids != 1) found << QStringLiteral("%1 Volumenkörper").arg(m.solids);
   if (m.ymin < -35 - 1e-6 || m.ymax > depth - 35 + 1e-6)
-    found << QStringLiteral("y %1 … %2 auf einer Platte von −35 … %3").arg(m.ymin).arg(m.ymax).arg(depth - 35);
+    found
+        << QStringLiteral("y %1 … %2 auf einer Platte von −35 … %3").arg(m.ymin).arg(m.ymax).arg(depth - 35);
   // Just above the plate, half-way along the 33 mm foot of the rib, which
   // starts at the upright's face (y = −35 + Dicke).
   BRepClass3d_SolidClassifier under(shape, gp_Pnt(0, thickness - 18.5, thickness + 1), 1e-6);

@@ -558,7 +558,7 @@ QByteArray glbWithBinary(const QJsonObject& json, QByteArray bin) {
          le32(bin.size()) + QByteArray("BIN\0", 4) + bin;
 }
 
-// An accessor's values as the glTF 2.0 specification decodes them: each
+// An accessor's values as a glTF 2.0 reader decodes them: each
 // element where the view's stride puts it, integers taken as they are or,
 // normalized, divided by their type's largest value (at least -1).
 std::vector<float> accessorValues(const GlbParts& glb, int accessorIndex, int* components) {

@@ -4,10 +4,6 @@
 // enclose). The kernel's own sample parts, where installed, do the same.
 #include <gtest/gtest.h>
 
-#include <BRep_Tool.hxx>
-#include <Poly_Triangulation.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopoDS.hxx>
 #include <gp_Trsf.hxx>
 
 #include <QDir>
@@ -17,6 +13,7 @@
 #include "io/Export.h"
 #include "io/Import.h"
 #include "model/Document.h"
+#include "model/MassProperties.h"
 #include "tests/model/ModelFixtures.h"
 #include "tests/model/PickFixtures.h"
 
@@ -27,32 +24,11 @@ using tvk::test::wholeSketch;
 
 namespace {
 
-// The volume a shape's triangles enclose, for bodies read from mesh files.
-double meshVolume(const TopoDS_Shape& shape) {
-  double volume = 0;
-  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
-    const TopoDS_Face& face = TopoDS::Face(it.Current());
-    TopLoc_Location location;
-    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
-    if (mesh.IsNull()) continue;
-    const gp_Trsf placement = location.Transformation();
-    const double sense = face.Orientation() == TopAbs_REVERSED ? -1 : 1;
-    for (int i = 1; i <= mesh->NbTriangles(); ++i) {
-      int a = 0, b = 0, c = 0;
-      mesh->Triangle(i).Get(a, b, c);
-      const gp_XYZ p = mesh->Node(a).Transformed(placement).XYZ();
-      const gp_XYZ q = mesh->Node(b).Transformed(placement).XYZ();
-      const gp_XYZ r = mesh->Node(c).Transformed(placement).XYZ();
-      volume += sense * p.Dot(q.Crossed(r)) / 6;
-    }
-  }
-  return volume;
-}
 
 double volumeOf(const tvk::io::ImportResult& result) {
   double volume = 0;
   for (const tvk::io::ImportedBody& body : result.bodies)
-    volume += result.mesh ? meshVolume(body.shape) : tvk::test::measure(body.shape).volume;
+    volume += result.mesh ? meshEnclosedVolume(body.shape) : tvk::test::measure(body.shape).volume;
   return volume;
 }
 
