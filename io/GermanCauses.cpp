@@ -26,6 +26,9 @@ const Phrase kMessages[] = {
     {"sigsegv", "Speicherzugriffsfehler im Geometriekern"},
     {"sigbus", "Speicherzugriffsfehler im Geometriekern"},
     {"sigfpe", "Rechenfehler im Geometriekern"},
+    // Picked edges that all continue their faces smoothly (as the edge along a fillet does).
+    {"no suitable edges for chamfer or fillet",
+     "keine der gewählten Kanten lässt sich verrunden oder fasen (Kanten mit glattem Übergang?)"},
 };
 
 // Failure types, for messages that say nothing better.

@@ -75,8 +75,9 @@ std::vector<BatchItem> planBatch(const QStringList& files, const QString& source
     item.file = file;
     item.relative = relativeOf(file);
     const QFileInfo relative(item.relative);
-    item.output = targetDir.filePath(relative.path() + QLatin1Char('/') + relative.completeBaseName() +
-                                     QLatin1Char('.') + suffix);
+    // Cleaned, so that a file directly in the source folder is named without "/./".
+    item.output = QDir::cleanPath(targetDir.filePath(
+        relative.path() + QLatin1Char('/') + relative.completeBaseName() + QLatin1Char('.') + suffix));
     const QString key = fileIdentity(item.output);
     if (sources.contains(key)) {
       item.refusal = QStringLiteral("Die Ausgabe %1 würde die Quelldatei %2 überschreiben")

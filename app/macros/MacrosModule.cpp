@@ -1,5 +1,6 @@
 #include "app/macros/MacrosModule.h"
 
+#include "app/dialogs/DialogPlacement.h"
 #include "app/macros/BatchConvertDialog.h"
 #include "app/macros/MacroDialog.h"
 #include "app/macros/VariantDialog.h"
@@ -16,6 +17,9 @@ void MacrosModule::addCommands() {
 MacroDialog* MacrosModule::showMacros() {
   auto* dialog = new MacroDialog(&context_, context_.parent());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // Its recorder takes features made in the window: it opens where it hides
+  // the least of the model.
+  placeBesideModel(*dialog, *context_.viewer());
   dialog->show();
   return dialog;
 }

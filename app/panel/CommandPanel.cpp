@@ -260,6 +260,9 @@ void CommandPanel::edit(int id, bool created) {
     if (auto* first = findChild<QLineEdit*>(QStringLiteral("ValueEdit"))) {
       window()->activateWindow();
       first->setFocus(Qt::OtherFocusReason);
+      // The first key replaces the value shown, as typing does in a field
+      // reached by Tab: "5" after "1 mm" would be no value at all.
+      first->selectAll();
     }
   }
   preview();

@@ -12,6 +12,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <utility>
 
 namespace tvk::app {
 
@@ -37,6 +38,14 @@ QString shownText(const QString& text) {
     }
   }
   return shown;
+}
+
+// How well a command fits the search text: 0 its text holds it, 1 only its
+// tool tip does, -1 not at all.
+int matchRank(const QString& label, const QString& toolTip, const QString& needle) {
+  if (label.contains(needle, Qt::CaseInsensitive)) return 0;
+  if (toolTip.contains(needle, Qt::CaseInsensitive)) return 1;
+  return -1;
 }
 
 }  // namespace
@@ -85,11 +94,18 @@ CommandSearch::~CommandSearch() = default;
 void CommandSearch::refilter(const QString& text) {
   resultList->clear();
   const QString needle = text.trimmed();
-  QListWidgetItem* first = nullptr;
+  // A command named by the search text comes before one that only mentions it
+  // in its tool tip ("Rückgängig: Verrundung1" must not win "Verrundung"), so
+  // that Return runs what was asked for; within a rank the texts' order holds.
+  QList<std::pair<int, QAction*>> hits;
   for (QAction* action : actions) {
+    const int rank = matchRank(shownText(action->text()), action->toolTip(), needle);
+    if (rank >= 0) hits.append({rank, action});
+  }
+  std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QListWidgetItem* first = nullptr;
+  for (const auto& [rank, action] : hits) {
     const QString label = shownText(action->text());
-    const QString searched = label + QLatin1Char(' ') + action->toolTip();
-    if (!needle.isEmpty() && !searched.contains(needle, Qt::CaseInsensitive)) continue;
     const QKeySequence shortcut = action->shortcut();
     const QString shown =
         shortcut.isEmpty()

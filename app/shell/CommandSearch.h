@@ -1,7 +1,7 @@
 // The command palette: a frameless popup over the window with a search field
-// and the list of every command whose text or tool tip holds the search text;
-// Return runs the chosen one after the popup has gone. It deletes itself when
-// closed and keeps nothing between openings.
+// and the list of every command whose text or tool tip holds the search text,
+// those whose text holds it first; Return runs the chosen one after the popup
+// has gone. It deletes itself when closed and keeps nothing between openings.
 #pragma once
 
 #include <QDialog>

@@ -10,6 +10,7 @@
 #include "app/shell/OverlayPlacement.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/StepStatus.h"
+#include "app/shell/TvkDialog.h"
 #include "app/shell/WindowModule.h"
 #include "app/shell/WindowTools.h"
 #include "app/theme/Theme.h"
@@ -88,6 +89,7 @@ MainWindow::MainWindow(QWidget* parent)
   documentController->setLongWorkAnswers([this] { return longWorkProgress(this); });
   setAcceptDrops(true);
   setWindowIcon(Theme::instance().appIcon());
+  returnKeysAfterDialogs();
 
   buildUi();
   modules = std::make_unique<WindowModules>(*context_);

@@ -2,8 +2,10 @@
 
 #include "app/theme/Theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -61,13 +63,35 @@ QPushButton* TvkDialog::addButton(const QString& text, bool primary) {
   return button;
 }
 
-void TvkDialog::done(int result) {
-  QDialog::done(result);
-  // Where no window manager hands the focus back (or one hands it to the
-  // window clicked last), the window behind would take no key until it is
-  // clicked: its shortcuts (Strg+Z, Strg+D) would seem dead.
-  QWidget* behind = parentWidget() ? parentWidget()->window() : nullptr;
-  if (behind && behind->isVisible() && !isVisible()) behind->activateWindow();
+namespace {
+
+class KeysBackAfterDialogs : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // A window minimised hides its dialogs without closing them.
+    if (event->type() != QEvent::Hide || event->spontaneous() || !watched->isWidgetType()) return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    // A popup hands the keys back by itself; a dialog hidden while another
+    // window has the keys leaves them there.
+    if (!dialog || !dialog->isWindow() || dialog->windowType() == Qt::Popup || dialog->isVisible())
+      return false;
+    const QWidget* active = QApplication::activeWindow();
+    if (active && active != dialog) return false;
+    QWidget* behind = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (behind && behind->isVisible()) behind->activateWindow();
+    return false;
+  }
+};
+
+}  // namespace
+
+void returnKeysAfterDialogs() {
+  static QPointer<KeysBackAfterDialogs> filter;
+  if (filter || !qApp) return;
+  filter = new KeysBackAfterDialogs(qApp);
+  qApp->installEventFilter(filter);
 }
 
 }  // namespace tvk::app

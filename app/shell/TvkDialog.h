@@ -20,12 +20,16 @@ class TvkDialog : public QDialog {
   // default (Return) and the caller connects it; any other one rejects.
   QPushButton* addButton(const QString& text, bool primary);
 
-  // Closes as a dialog does and gives the keys back to the window behind it.
-  void done(int result) override;
-
   QWidget* body;         // derived dialogs give it a layout and fill it
   QHBoxLayout* buttons;  // starts with a stretch
 };
+
+// From now on every dialog of the program (file dialogs and message boxes too)
+// gives the keys back to the window behind it when it closes: where no window
+// manager hands the focus back (or one hands it to the window clicked last),
+// that window would take no key until clicked, and its shortcuts (Strg+Z,
+// Strg+D) would seem dead. Calling it again does nothing.
+void returnKeysAfterDialogs();
 
 // A modal one-line prompt. The text is returned whether or not the user
 // accepted; ok (may be null) says which.

@@ -15,6 +15,7 @@
 #include <gp_Ax3.hxx>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonObject>
 #include <QLineF>
@@ -390,6 +391,9 @@ class SketchEditor : public QObject, public InputHandler {
   // The line under it that says why a typed value is refused.
   QPointer<QLabel> valueReason_;
   int valueEditorDimension_ = -1;
+  // Since the value editor opened: the rest of the click that opened it must
+  // not place the cursor or pick a word out of the selected value.
+  QElapsedTimer valueEditorAge_;
   sketch::Vec2 cursor_;
   QPoint mouse_;
   SnapResult currentSnap_;

@@ -11,6 +11,7 @@
 #include "sketch/SketchJson.h"
 #include "sketch/Solver.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +111,7 @@ void SketchEditor::openValueEditor(int dimensionId) {
   edit->setFocus();
   valueEditor_ = edit;
   valueEditorDimension_ = dimensionId;
+  valueEditorAge_.start();
   // Goes with its editor, however that ends.
   auto* reason = new QLabel(viewer_);
   reason->setObjectName(QStringLiteral("ErrorText"));
@@ -140,6 +142,14 @@ void SketchEditor::followValueEditor() {
 bool SketchEditor::valueEditorEvent(QEvent* event) {
   QPointer<QLineEdit> edit = valueEditor_;
   if (!edit) return false;
+  // A press on a label opens the editor under the pointer, so the second press
+  // of a double click lands in it: it keeps the whole value selected, so that
+  // typing replaces it.
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+       type == QEvent::MouseButtonRelease) &&
+      valueEditorAge_.isValid() && valueEditorAge_.elapsed() < QApplication::doubleClickInterval())
+    return true;
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {

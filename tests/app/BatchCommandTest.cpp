@@ -124,7 +124,7 @@ TEST(BatchCommand, CollidingOutputsAndSourcesAreNeverOverwritten) {
 
   TarvikRun r = runBatch(dir, QStringLiteral("src:out:step"));
   EXPECT_EQ(r.code, 1);
-  const QString collided = QDir::toNativeSeparators(QStringLiteral("out/./a.step"));
+  const QString collided = QDir::toNativeSeparators(QStringLiteral("out/a.step"));
   EXPECT_EQ(r.outLines(),
             QStringList({
                 QStringLiteral("OK   a.igs"),
@@ -138,7 +138,7 @@ TEST(BatchCommand, CollidingOutputsAndSourcesAreNeverOverwritten) {
   // Converting a folder into itself would replace a.step twice over.
   r = runBatch(dir, QStringLiteral("src:src:step"));
   EXPECT_EQ(r.code, 1);
-  const QString self = QDir::toNativeSeparators(QStringLiteral("src/./a.step"));
+  const QString self = QDir::toNativeSeparators(QStringLiteral("src/a.step"));
   EXPECT_EQ(
       r.outLines(),
       QStringList({

@@ -28,6 +28,9 @@ struct Commands {
     add("c_gear", "Zahnrad", "Stirnrad mit Evolventenverzahnung");
     add("d_blank", "", "hat keinen Text");
     add("e_bore", "Bohrung", "Gewindebohrung");
+    // The undo command names the last step in its tool tip, as the window's does.
+    add("f_undo", "Rückgängig", "Rückgängig: Verrundung1");
+    add("g_fillet", "Verrundung", "Kanten abrunden");
   }
   QAction* add(const char* id, const char* text, const char* tip, QKeySequence shortcut = {}) {
     auto* action = new QAction(QString::fromUtf8(text), &parent);
@@ -61,12 +64,12 @@ TEST(CommandSearch, ListsShownTextsSortedAndFindsByTextOrToolTip) {
   const QString save = QStringLiteral("Speichern    (%1)")
                            .arg(QKeySequence(QStringLiteral("Ctrl+S")).toString(QKeySequence::NativeText));
   // The command without text is left out; the rest follow the locale's collation of their texts.
-  EXPECT_EQ(search->actions.size(), 4);
+  EXPECT_EQ(search->actions.size(), 6);
   for (int i = 1; i < search->actions.size(); ++i)
     EXPECT_LE(QString::localeAwareCompare(search->actions[i - 1]->text(), search->actions[i]->text()), 0);
   // The list shows them in that order.
-  ASSERT_EQ(search->resultList->count(), 4);
-  for (int i = 0; i < 4; ++i)
+  ASSERT_EQ(search->resultList->count(), 6);
+  for (int i = 0; i < 6; ++i)
     EXPECT_EQ(search->resultList->item(i)->data(Qt::UserRole).value<QObject*>(),
               static_cast<QObject*>(search->actions[i]));
   EXPECT_TRUE(texts(*search->resultList).contains(QStringLiteral("Kopieren & Einfügen")));
@@ -83,11 +86,18 @@ TEST(CommandSearch, ListsShownTextsSortedAndFindsByTextOrToolTip) {
       {"&", {QStringLiteral("Kopieren & Einfügen")}},  // the literal one
       {"gewinde", {QStringLiteral("Bohrung")}},
       {"keinen", {}},  // a command without text is never listed
+      // Named by the text before mentioned in a tool tip, whatever the collation says.
+      {"verrundung", {QStringLiteral("Verrundung"), QStringLiteral("Rückgängig")}},
+      {"ver", {QStringLiteral("Verrundung"), QStringLiteral("Rückgängig"), QStringLiteral("Zahnrad")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.needle);
     search->searchField->setText(QString::fromUtf8(c.needle));
     EXPECT_EQ(texts(*search->resultList), c.found);
+    // Return runs the first listed.
+    if (!c.found.isEmpty()) {
+      EXPECT_EQ(search->resultList->currentRow(), 0);
+    }
   }
   // Texts and states are read anew at every search.
   commands.map.value("c_gear")->setText(QStringLiteral("Stirnrad"));

@@ -5,6 +5,7 @@
 #include <Standard_DomainError.hxx>
 #include <Standard_Failure.hxx>
 #include <Standard_OutOfMemory.hxx>
+#include <StdFail_NotDone.hxx>
 #include <functional>
 #include <map>
 #include <set>
@@ -133,6 +134,11 @@ TEST(Recompute, EveryFailureBecomesTheFeaturesErrorAndRestoresTheState) {
       {"degenerate placement",
        [] { throw Standard_ConstructionError("gp_Trsf::SetValues, null determinant"); },
        QStringLiteral("Geometriefehler: die Transformation ist entartet (Determinante null)")},
+      {"fillet of edges with smooth faces on both sides",
+       [] { throw StdFail_NotDone("There are no suitable edges for chamfer or fillet"); },
+       QStringLiteral(
+           "Geometriefehler: keine der gewählten Kanten lässt sich verrunden oder fasen (Kanten mit "
+           "glattem Übergang?)")},
       {"typed failure without words", [] { throw Standard_DomainError(); },
        QStringLiteral("Geometriefehler: Wert außerhalb des gültigen Bereichs")},
       // Named as import and export name it, never an empty text.
@@ -497,7 +503,8 @@ TEST(Recompute, StatesFromTheCacheReferToTheSketchesTheDocumentHoldsNow) {
 // built alone on the state before it, the document's results untouched.
 TEST(Recompute, AFeatureBuiltAloneLeavesTheDocumentAsItsLastRecomputeLeftIt) {
   Builders builders;
-  ExecutorOverride failing{QStringLiteral("fillet"), [](ExecContext&) { throw FeatureError("Radius zu groß"); }};
+  ExecutorOverride failing{QStringLiteral("fillet"),
+                           [](ExecContext&) { throw FeatureError("Radius zu groß"); }};
   Document doc;
   Feature* a = addBox(doc);
   Feature* b = addBox(doc);

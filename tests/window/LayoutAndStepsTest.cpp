@@ -4,6 +4,8 @@
 // dialog never leaves the user without an answer or without keys.
 #include "app/assembly/ExplodeDialog.h"
 #include "app/assembly/MoveComponentDialog.h"
+#include "app/dialogs/DialogPlacement.h"
+#include "app/macros/MacroDialog.h"
 #include "app/panel/AreaPanels.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
@@ -13,6 +15,7 @@
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
+#include "model/Document.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/ComponentFixtures.h"
@@ -39,9 +42,19 @@ void lagerbockPair(app::MainWindow& window) {
   window.context().viewer()->fitAll(false);
 }
 
+// Which window takes the keys after the dialog of the command was left with Escape.
+QString keysAfterEscapeOf(app::MainWindow& window, const QString& command) {
+  answerNextDialog([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+  window.context().commands().action(command)->trigger();
+  QTest::qWait(50);
+  return QApplication::activeWindow() == &window ? QStringLiteral("Hauptfenster aktiv")
+                                                 : QStringLiteral("kein Fenster aktiv");
+}
+
 // The part of the 3D view right of a panel over it.
 QRect besidePanel(app::Viewer& viewer, const QWidget& panel) {
-  const int left = viewer.mapFrom(viewer.window(), panel.mapTo(viewer.window(), QPoint(panel.width(), 0))).x();
+  const int left =
+      viewer.mapFrom(viewer.window(), panel.mapTo(viewer.window(), QPoint(panel.width(), 0))).x();
   return QRect(QPoint(left, 0), QPoint(viewer.width() - 1, viewer.height() - 1));
 }
 
@@ -78,7 +91,8 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          window.startMate(QStringLiteral("planar"));
          QWidget* panel = window.matePanel();
          if (!panel || !panel->isVisible()) return QStringLiteral("kein Panel");
-         const QString shown = framing(*window.context().viewer(), besidePanel(*window.context().viewer(), *panel));
+         const QString shown =
+             framing(*window.context().viewer(), besidePanel(*window.context().viewer(), *panel));
          QTest::keyClick(panel, Qt::Key_Escape);
          return shown;
        },
@@ -107,9 +121,10 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          if (!panel) return QStringLiteral("kein Panel");
          QTest::qWait(20);
          const QWidget* toast = window.context().toast();
-         const QString shown = !toast->isVisible()                               ? QStringLiteral("kein Hinweis")
-                               : toast->geometry().intersects(panel->geometry()) ? QStringLiteral("über dem Panel")
-                                                                                 : QStringLiteral("neben dem Panel");
+         const QString shown = !toast->isVisible() ? QStringLiteral("kein Hinweis")
+                               : toast->geometry().intersects(panel->geometry())
+                                   ? QStringLiteral("über dem Panel")
+                                   : QStringLiteral("neben dem Panel");
          grabWidgetImage(&window).save(screenshotPath(QStringLiteral("simulation-toast-1280x720.png")));
          window.context().toast()->hide();
          Q_EMIT panel->closed();
@@ -145,8 +160,8 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          auto* search = window.findChild<app::CommandSearch*>();
          if (!search) return QStringLiteral("keine Suche");
          QTest::keyClicks(search->searchField, QStringLiteral("Muster"));
-         // The feature patterns come first ("Kreis", by their tool tips); the
-         // sketch's "Muster" below them.
+         // The commands named "Muster…" come first, the feature patterns found
+         // by their tool tips ("Kreis") below them.
          for (int i = 0; i < search->resultList->count() && search->resultList->currentItem() &&
                          search->resultList->currentItem()->text() != QStringLiteral("Muster");
               ++i)
@@ -155,21 +170,55 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
                                                                    : QStringLiteral("keiner");
          QTest::keyClick(search->searchField, Qt::Key_Return);
          QTest::qWait(20);
-         return QString(current + QStringLiteral(": ") +
-                        (window.context().toast()->isVisible() ? toastText(window) : QStringLiteral("nichts")));
+         return QString(
+             current + QStringLiteral(": ") +
+             (window.context().toast()->isVisible() ? toastText(window) : QStringLiteral("nichts")));
        },
        QStringLiteral("Muster: „Muster“ wirkt nur in einer Skizze – erst eine Skizze beginnen (S) oder im "
                       "Browser bearbeiten")},
       {"a closed dialog gives the keys back to the window",
        [](app::MainWindow& window) {
          lagerbockPair(window);
-         answerNextDialog([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-         window.context().commands().action(QStringLiteral("asm_explode"))->trigger();
-         QTest::qWait(50);
-         return QApplication::activeWindow() == &window ? QStringLiteral("Hauptfenster aktiv")
-                                                        : QStringLiteral("kein Fenster aktiv");
+         return keysAfterEscapeOf(window, QStringLiteral("asm_explode"));
        },
        QStringLiteral("Hauptfenster aktiv")},
+      {"a closed file dialog gives the keys back to the window",
+       [](app::MainWindow& window) {
+         window.context().document()->newDocument();
+         return keysAfterEscapeOf(window, QStringLiteral("open"));
+       },
+       QStringLiteral("Hauptfenster aktiv")},
+      {"the macro editor opens off the model, so that the recorder's features stay in sight",
+       [](app::MainWindow& window) {
+         lagerbockPair(window);
+         QTest::qWait(50);
+         const QPoint model = app::modelOnScreen(*window.context().viewer()).center();
+         window.context().commands().action(QStringLiteral("macro"))->trigger();
+         auto* editor = window.findChild<app::MacroDialog*>();
+         if (!editor) return QStringLiteral("kein Makro-Editor");
+         const QString where = editor->frameGeometry().contains(model) ? QStringLiteral("über dem Modell")
+                                                                       : QStringLiteral("neben dem Modell");
+         editor->close();
+         return where;
+       },
+       QStringLiteral("neben dem Modell")},
+      {"\"Verrundung\" in the command search runs the fillet, not an undo of one",
+       [](app::MainWindow& window) {
+         // The last step names a fillet, so the undo command's tool tip does too.
+         window.context().document()->newDocument();
+         window.context().document()->apply(
+             {app::Edit::Features, QStringLiteral("Verrundung1"),
+              [](model::Document& document) { document.addFeature(QStringLiteral("box"), {}, -1); }});
+         window.context().commands().action(QStringLiteral("cmd_search"))->trigger();
+         auto* search = window.findChild<app::CommandSearch*>();
+         if (!search) return QStringLiteral("keine Suche");
+         QTest::keyClicks(search->searchField, QStringLiteral("Verrundung"));
+         const QString current = search->resultList->currentItem() ? search->resultList->currentItem()->text()
+                                                                   : QStringLiteral("keiner");
+         QTest::keyClick(search->searchField, Qt::Key_Escape);
+         return current.section(QLatin1Char(' '), 0, 0);
+       },
+       QStringLiteral("Verrundung")},
   };
   auto window = shownWindow();
   window->resize(1280, 720);

@@ -145,7 +145,8 @@ TEST(NumPadWindow, ParametersMenuListsTheDocumentsNamesInOrder) {
                                 QStringLiteral("Zurück")}));
   EXPECT_TRUE(savePicture(window.get(), QStringLiteral("numpad-parameters.png")));
 
-  field->selectAll();
+  // The field took the focus with its whole value selected, so a tapped key replaces it.
+  EXPECT_EQ(field->selectedText(), field->text());
   // A late answer of the X server to a move of the window places the pad anew
   // (on its keys), as a resize does for the user.
   if (pages->currentIndex() != 1) ASSERT_TRUE(openParametersMenu(pad));

@@ -457,6 +457,24 @@ TEST_F(ValueEditor, OpensOnTheLabelWithItsValue) {
   EXPECT_TRUE(editor->valueEditor());
 }
 
+TEST_F(ValueEditor, ADoubleClickOnTheLabelLeavesTheWholeValueToBeTypedOver) {
+  // The dimension tool opens the editor at the first press; the second press of
+  // the double click then lands in the editor, over the value's end.
+  sketch().findConstraint(dimension)->value = 37.725;
+  editor->setTool(SketchEditor::Dimension);
+  app::Viewer* viewer = window->context().viewer();
+  const QPointF at = editor->dimensionLayout(dim()).center();
+  viewer->sendMouseEvent(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  viewer->sendMouseEvent(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  QLineEdit* edit = editor->valueEditor().data();
+  ASSERT_NE(edit, nullptr);
+  QTest::mouseDClick(edit, Qt::LeftButton, {}, edit->mapFrom(viewer, at.toPoint()));
+  EXPECT_EQ(edit->selectedText(), QStringLiteral("37,725"));
+  QTest::keyClicks(edit, QStringLiteral("80"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(dim().value, 80.0);
+}
+
 TEST_F(ValueEditor, FollowsItsLabelWhenTheViewMoves) {
   QLineEdit* edit = open();
   ASSERT_NE(edit, nullptr);
