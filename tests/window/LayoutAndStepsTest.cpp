@@ -1,7 +1,9 @@
 // What a new user meets on a small screen and in small steps, one row per
 // step in the window: panels and toasts keep the model and each other in
-// sight, a component's name stays on one line, and a command or a closed
-// dialog never leaves the user without an answer or without keys.
+// sight, a panel's fields and a component's name show whole, and a command or
+// a closed dialog never leaves the user without an answer, a face to click or
+// keys.
+#include "app/analysis/AnalysisPanelWidget.h"
 #include "app/assembly/ExplodeDialog.h"
 #include "app/assembly/MoveComponentDialog.h"
 #include "app/panel/AreaPanels.h"
@@ -13,12 +15,16 @@
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
+#include "model/Document.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/window/CamFixtures.h"
 #include "tests/window/ComponentFixtures.h"
+#include "tests/window/SimulationFixtures.h"
 #include "tests/window/WindowFixtures.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,7 +47,8 @@ void lagerbockPair(app::MainWindow& window) {
 
 // The part of the 3D view right of a panel over it.
 QRect besidePanel(app::Viewer& viewer, const QWidget& panel) {
-  const int left = viewer.mapFrom(viewer.window(), panel.mapTo(viewer.window(), QPoint(panel.width(), 0))).x();
+  const int left =
+      viewer.mapFrom(viewer.window(), panel.mapTo(viewer.window(), QPoint(panel.width(), 0))).x();
   return QRect(QPoint(left, 0), QPoint(viewer.width() - 1, viewer.height() - 1));
 }
 
@@ -78,7 +85,8 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          window.startMate(QStringLiteral("planar"));
          QWidget* panel = window.matePanel();
          if (!panel || !panel->isVisible()) return QStringLiteral("kein Panel");
-         const QString shown = framing(*window.context().viewer(), besidePanel(*window.context().viewer(), *panel));
+         const QString shown =
+             framing(*window.context().viewer(), besidePanel(*window.context().viewer(), *panel));
          QTest::keyClick(panel, Qt::Key_Escape);
          return shown;
        },
@@ -107,9 +115,10 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          if (!panel) return QStringLiteral("kein Panel");
          QTest::qWait(20);
          const QWidget* toast = window.context().toast();
-         const QString shown = !toast->isVisible()                               ? QStringLiteral("kein Hinweis")
-                               : toast->geometry().intersects(panel->geometry()) ? QStringLiteral("über dem Panel")
-                                                                                 : QStringLiteral("neben dem Panel");
+         const QString shown = !toast->isVisible() ? QStringLiteral("kein Hinweis")
+                               : toast->geometry().intersects(panel->geometry())
+                                   ? QStringLiteral("über dem Panel")
+                                   : QStringLiteral("neben dem Panel");
          grabWidgetImage(&window).save(screenshotPath(QStringLiteral("simulation-toast-1280x720.png")));
          window.context().toast()->hide();
          Q_EMIT panel->closed();
@@ -155,8 +164,9 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
                                                                    : QStringLiteral("keiner");
          QTest::keyClick(search->searchField, Qt::Key_Return);
          QTest::qWait(20);
-         return QString(current + QStringLiteral(": ") +
-                        (window.context().toast()->isVisible() ? toastText(window) : QStringLiteral("nichts")));
+         return QString(
+             current + QStringLiteral(": ") +
+             (window.context().toast()->isVisible() ? toastText(window) : QStringLiteral("nichts")));
        },
        QStringLiteral("Muster: „Muster“ wirkt nur in einer Skizze – erst eine Skizze beginnen (S) oder im "
                       "Browser bearbeiten")},
@@ -170,6 +180,52 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
                                                         : QStringLiteral("kein Fenster aktiv");
        },
        QStringLiteral("Hauptfenster aktiv")},
+      {"a long print-check result leaves the analysis panel's fields whole",
+       [](app::MainWindow& window) {
+         window.context().document()->newDocument();
+         addBox(window, 0, 0, 30);
+         auto* panel = qobject_cast<app::AnalysisPanelWidget*>(window.openAnalysisPanel(4));
+         if (!panel) return QStringLiteral("kein Panel");
+         panel->evaluate();
+         if (!QTest::qWaitFor([panel] { return !panel->resultLabel->text().isEmpty(); }, 4000))
+           return QStringLiteral("kein Ergebnis");
+         QTest::qWait(20);
+         QStringList squeezed;
+         for (const QComboBox* box : panel->findChildren<QComboBox*>())
+           if (box->isVisible() && box->height() < box->sizeHint().height()) squeezed << box->currentText();
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("analysis-print-1280x720.png")));
+         Q_EMIT panel->closed();
+         return squeezed.isEmpty() ? QStringLiteral("alle Felder ganz")
+                                   : QStringLiteral("gequetscht: ") + squeezed.join(QStringLiteral(", "));
+       },
+       QStringLiteral("alle Felder ganz")},
+      {"a support asked for over a shown result brings the model back to click",
+       [](app::MainWindow& window) {
+         window.context().document()->newDocument();
+         const int body = addBox(window, 0, 0, 40);
+         // The module keeps the runner after the row.
+         static FakeRuns runs;
+         app::SimulationPanelWidget* panel = simulationPanel(window, &runs);
+         if (!panel) return QStringLiteral("kein Panel");
+         const TopoDS_Face face =
+             facesWhere(bodyShape(window, body), [](const BRepAdaptor_Surface&) { return true; }).front();
+         panel->addLoadJson(
+             QJsonObject{{"kind", 0}, {"faces", QJsonArray{model::Document::faceRef(body, face)}}});
+         panel->runStudy();
+         if (!runEnds(*panel) || !panel->lastResult()) return QStringLiteral("kein Ergebnis");
+         window.context().scene()->clearSelection();
+         window.context().toast()->hide();
+         window.context().commands().action(QStringLiteral("sim_fixed"))->trigger();
+         const QString shown = (panel->lastResult() ? QStringLiteral("Ergebnis verdeckt das Modell: ")
+                                                    : QStringLiteral("Modell zum Anklicken: ")) +
+                               toastText(window);
+         window.context().toast()->hide();
+         Q_EMIT panel->closed();
+         return shown;
+       },
+       QStringLiteral(
+           "Modell zum Anklicken: Zuerst Flächen des gewählten Körpers im Modell anklicken (Strg für "
+           "mehrere)")},
   };
   auto window = shownWindow();
   window->resize(1280, 720);
