@@ -189,10 +189,15 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          panel->evaluate();
          if (!QTest::qWaitFor([panel] { return !panel->resultLabel->text().isEmpty(); }, 4000))
            return QStringLiteral("kein Ergebnis");
-         QTest::qWait(20);
-         QStringList squeezed;
-         for (const QComboBox* box : panel->findChildren<QComboBox*>())
-           if (box->isVisible() && box->height() < box->sizeHint().height()) squeezed << box->currentText();
+         const auto squeezedFields = [panel] {
+           QStringList names;
+           for (const QComboBox* box : panel->findChildren<QComboBox*>())
+             if (box->isVisible() && box->height() < box->sizeHint().height()) names << box->currentText();
+           return names;
+         };
+         // Under load the panel's layout may settle a little after the text.
+         QTest::qWaitFor([&squeezedFields] { return squeezedFields().isEmpty(); }, 1000);
+         const QStringList squeezed = squeezedFields();
          grabWidgetImage(&window).save(screenshotPath(QStringLiteral("analysis-print-1280x720.png")));
          Q_EMIT panel->closed();
          return squeezed.isEmpty() ? QStringLiteral("alle Felder ganz")
