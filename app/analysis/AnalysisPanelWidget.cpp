@@ -1,6 +1,7 @@
 #include "app/analysis/AnalysisPanelWidget.h"
 
 #include "app/analysis/GuardedEvaluation.h"
+#include "app/panel/SidePanelRows.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/LongWorkProgress.h"
@@ -168,7 +169,9 @@ AnalysisPanelWidget::AnalysisPanelWidget(WindowContext& context, QWidget* parent
   }
   // The close button empties the view before the window hears of it.
   connect(this, &SidePanel::closed, this, &AnalysisPanelWidget::clearOverlay);
-  delete column->takeAt(column->count() - 1);
+  // The options, the button and the result scroll together: a long result
+  // (the print check's) on a low window no longer squeezes the fields.
+  QVBoxLayout* rows = scrollingRows(*this);
 
   auto* options = new QWidget;
   form = new QFormLayout(options);
@@ -207,7 +210,7 @@ AnalysisPanelWidget::AnalysisPanelWidget(WindowContext& context, QWidget* parent
   form->addRow(limitLabel, limitSpin);
   form->addRow(directionLabel, directionBox);
   form->addRow(QStringLiteral("Vergleichen mit"), compareRow);
-  column->addWidget(options);
+  rows->addWidget(options);
 
   auto* buttonRow = new QHBoxLayout;
   buttonRow->setContentsMargins(14, 0, 14, 0);
@@ -215,14 +218,14 @@ AnalysisPanelWidget::AnalysisPanelWidget(WindowContext& context, QWidget* parent
   run->setObjectName(QStringLiteral("Primary"));
   connect(run, &QPushButton::clicked, this, &AnalysisPanelWidget::evaluate);
   buttonRow->addWidget(run);
-  column->addLayout(buttonRow);
+  rows->addLayout(buttonRow);
 
   resultLabel = new QLabel;
   resultLabel->setTextFormat(Qt::RichText);
   resultLabel->setWordWrap(true);
   resultLabel->setContentsMargins(14, 8, 14, 0);
-  column->addWidget(resultLabel);
-  column->addStretch(1);
+  rows->addWidget(resultLabel);
+  rows->addStretch(1);
 
   legend = new SimLegend(parent);
 

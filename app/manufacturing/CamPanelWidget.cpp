@@ -1,5 +1,6 @@
 #include "app/manufacturing/CamPanelWidget.h"
 
+#include "app/panel/SidePanelRows.h"
 #include "app/shell/DocumentController.h"
 #include "app/theme/Theme.h"
 #include "app/view/Scene.h"
@@ -102,21 +103,7 @@ CamPanelWidget::CamPanelWidget(CamPanelContext context, QWidget* parent)
   }
   // The rows scroll below the heading: on a low window the panel's height
   // is fixed, and the editor's fields keep their own height.
-  delete column->takeAt(column->count() - 1);
-  auto* rows = new QWidget;
-  rows->setObjectName(QStringLiteral("CamPanelRows"));
-  rows->setStyleSheet(QStringLiteral("QWidget#CamPanelRows { background: transparent; }"));
-  auto* rowsLayout = new QVBoxLayout(rows);
-  rowsLayout->setContentsMargins(0, 0, 0, 0);
-  rowsLayout->setSpacing(0);
-  scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->setWidget(rows);
-  column->addWidget(scroll, 1);
+  QVBoxLayout* rowsLayout = scrollingRows(*this, &scroll);
   const auto addRow = [rowsLayout](QWidget* widget) { rowsLayout->addWidget(widget); };
   const auto addLayout = [rowsLayout](QLayout* layout) { rowsLayout->addLayout(layout); };
 

@@ -1,9 +1,11 @@
 #include "app/panel/SidePanel.h"
+#include "app/panel/SidePanelRows.h"
 
 #include "app/theme/Theme.h"
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace tvk::app {
@@ -42,6 +44,28 @@ SidePanel::SidePanel(const QString& heading, bool closable, QWidget* parent, Spo
   }
   column->addLayout(header);
   column->addStretch(1);
+}
+
+QVBoxLayout* scrollingRows(SidePanel& panel, QScrollArea** area) {
+  // The closing stretch gives way to the scroll area, which takes the room.
+  QVBoxLayout* column = panel.column;
+  delete column->takeAt(column->count() - 1);
+  auto* rows = new QWidget;
+  rows->setObjectName(QStringLiteral("SidePanelRows"));
+  rows->setStyleSheet(QStringLiteral("QWidget#SidePanelRows { background: transparent; }"));
+  auto* layout = new QVBoxLayout(rows);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->setWidget(rows);
+  column->addWidget(scroll, 1);
+  if (area) *area = scroll;
+  return layout;
 }
 
 }  // namespace tvk::app

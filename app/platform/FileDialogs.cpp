@@ -85,6 +85,20 @@ void fitFileTypes(QFileDialog& dialog) {
   dialog.resize(std::min(dialog.width() + missing, std::max(room, dialog.width())), dialog.height());
 }
 
+// The suffix of a file type with exactly one, "pdf" for "PDF (*.pdf)"; empty
+// for a type with several ("G-Code (*.ngc *.nc …)") or none.
+QString onlySuffixOf(const QString& nameFilter) {
+  const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+  const qsizetype close = nameFilter.lastIndexOf(QLatin1Char(')'));
+  if (open < 0 || close < open) return {};
+  const QStringList patterns =
+      nameFilter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (patterns.size() != 1 || !patterns.first().startsWith(QLatin1String("*."))) return {};
+  const QString suffix = patterns.first().mid(2);
+  if (suffix.isEmpty() || suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?'))) return {};
+  return suffix;
+}
+
 QStringList runDialog(QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, QWidget* parent,
                       const QString& caption, const QString& dir, const QString& filter,
                       QString* selectedFilter) {
@@ -93,6 +107,15 @@ QStringList runDialog(QFileDialog::FileMode mode, QFileDialog::AcceptMode accept
   dialog.setAcceptMode(accept);
   if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
   if (selectedFilter && !selectedFilter->isEmpty()) dialog.selectNameFilter(*selectedFilter);
+  if (accept == QFileDialog::AcceptSave) {
+    // A name typed without a suffix takes the chosen type's, as the proposal
+    // had it: "bericht" is saved as "bericht.pdf" (and asked about when that
+    // exists), not as a file no program opens, nor a turntable "dreh" as a
+    // folder of pictures. A type with several suffixes leaves it to the caller.
+    dialog.setDefaultSuffix(onlySuffixOf(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& chosen) { dialog.setDefaultSuffix(onlySuffixOf(chosen)); });
+  }
   dialog.resize(kDialogWidth, kDialogHeight);
   fitColumns(dialog);
   fitFileTypes(dialog);

@@ -1,5 +1,6 @@
 #include "app/simulation/SimulationPanelWidget.h"
 
+#include "app/panel/SidePanelRows.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/simulation/StudyRecords.h"
@@ -28,7 +29,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -155,18 +155,9 @@ void SimulationPanelWidget::buildWidgets() {
     icon->setPixmap(theme.iconPixmap(QStringLiteral("simulation"), 22, theme.accent));
     header->insertWidget(0, icon);
   }
-  delete column->takeAt(column->count() - 1);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(
-      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* content = new QWidget;
-  auto* rows = new QVBoxLayout(content);
-  rows->setContentsMargins(0, 0, 0, 0);
-  scroll->setWidget(content);
-  column->addWidget(scroll, 1);
+  QVBoxLayout* rows = scrollingRows(*this);
+  // The style's spacing between the study's boxes.
+  rows->setSpacing(-1);
 
   QFormLayout* form = nullptr;
   rows->addWidget(formBox(form, 12, 6));
@@ -460,6 +451,9 @@ void SimulationPanelWidget::addLoad(int kind) {
         faces.append(model::Document::faceRef(body, TopoDS::Face(pick.shape)));
       }
   if (kind != sim::Load::Gravity && kind != sim::Load::HeatSource && faces.isEmpty()) {
+    // A shown result hides the model, and with it every face to click: the
+    // model comes back so that the asked-for click can be done.
+    if (result) clearResult();
     if (context_.toast)
       context_.toast(
           QStringLiteral("Zuerst Flächen des gewählten Körpers im Modell anklicken (Strg für mehrere)"),

@@ -7,10 +7,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,6 +166,38 @@ TEST(FileDialogs, RealDialogSpeaksGermanAndShowsWholeColumns) {
   EXPECT_TRUE(buttons.contains(QStringLiteral("Abbrechen"))) << buttons.join(QLatin1Char('|')).toStdString();
   EXPECT_FALSE(buttons.contains(QStringLiteral("Cancel")));
   EXPECT_TRUE(columnsWhole) << "size, type and date columns show their whole text";
+}
+
+// A name typed without a suffix in the program's own save dialog takes the
+// suffix of the chosen type, so a report is a ".pdf" and a turntable GIF not a
+// folder of pictures; a type with several suffixes and a typed suffix stay.
+TEST(FileDialogs, ATypedNameWithoutSuffixTakesTheChosenTypes) {
+  const struct {
+    const char* filter;
+    int typeStepsDown;
+    const char* typed;
+    const char* saved;
+  } rows[] = {
+      {"PDF (*.pdf)", 0, "bericht", "bericht.pdf"},
+      {"GIF (*.gif)", 0, "dreh", "dreh.gif"},
+      {"PDF (*.pdf);;Word-Dokument (*.docx)", 1, "anleitung", "anleitung.docx"},
+      {"G-Code (*.ngc *.nc *.gcode *.tap)", 0, "teil", "teil"},
+      {"PDF (*.pdf)", 0, "bericht.v2", "bericht.v2"},
+  };
+  QTemporaryDir dir;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    answerNextDialog([&row](QDialog* dialog) {
+      auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      for (int step = 0; types && step < row.typeStepsDown; ++step) QTest::keyClick(types, Qt::Key_Down);
+      if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(QString::fromUtf8(row.typed));
+      dialog->accept();
+    });
+    const QString saved = platform::saveFileName(nullptr, QStringLiteral("Speichern"), dir.path(),
+                                                 QString::fromUtf8(row.filter));
+    EXPECT_EQ(QFileInfo(saved).fileName().toStdString(), row.saved);
+  }
 }
 
 }  // namespace

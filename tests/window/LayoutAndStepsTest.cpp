@@ -1,7 +1,9 @@
 // What a new user meets on a small screen and in small steps, one row per
 // step in the window: panels and toasts keep the model and each other in
-// sight, a component's name stays on one line, and a command or a closed
-// dialog never leaves the user without an answer or without keys.
+// sight, a panel's fields and a component's name show whole, and a command or
+// a closed dialog never leaves the user without an answer, a face to click or
+// keys.
+#include "app/analysis/AnalysisPanelWidget.h"
 #include "app/assembly/ExplodeDialog.h"
 #include "app/assembly/MoveComponentDialog.h"
 #include "app/dialogs/DialogPlacement.h"
@@ -18,10 +20,13 @@
 #include "model/Document.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/window/CamFixtures.h"
 #include "tests/window/ComponentFixtures.h"
+#include "tests/window/SimulationFixtures.h"
 #include "tests/window/WindowFixtures.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -219,6 +224,57 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          return current.section(QLatin1Char(' '), 0, 0);
        },
        QStringLiteral("Verrundung")},
+      {"a long print-check result leaves the analysis panel's fields whole",
+       [](app::MainWindow& window) {
+         window.context().document()->newDocument();
+         addBox(window, 0, 0, 30);
+         auto* panel = qobject_cast<app::AnalysisPanelWidget*>(window.openAnalysisPanel(4));
+         if (!panel) return QStringLiteral("kein Panel");
+         panel->evaluate();
+         if (!QTest::qWaitFor([panel] { return !panel->resultLabel->text().isEmpty(); }, 4000))
+           return QStringLiteral("kein Ergebnis");
+         const auto squeezedFields = [panel] {
+           QStringList names;
+           for (const QComboBox* box : panel->findChildren<QComboBox*>())
+             if (box->isVisible() && box->height() < box->sizeHint().height()) names << box->currentText();
+           return names;
+         };
+         // Under load the panel's layout may settle a little after the text.
+         QTest::qWaitFor([&squeezedFields] { return squeezedFields().isEmpty(); }, 1000);
+         const QStringList squeezed = squeezedFields();
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("analysis-print-1280x720.png")));
+         Q_EMIT panel->closed();
+         return squeezed.isEmpty() ? QStringLiteral("alle Felder ganz")
+                                   : QStringLiteral("gequetscht: ") + squeezed.join(QStringLiteral(", "));
+       },
+       QStringLiteral("alle Felder ganz")},
+      {"a support asked for over a shown result brings the model back to click",
+       [](app::MainWindow& window) {
+         window.context().document()->newDocument();
+         const int body = addBox(window, 0, 0, 40);
+         // The module keeps the runner after the row.
+         static FakeRuns runs;
+         app::SimulationPanelWidget* panel = simulationPanel(window, &runs);
+         if (!panel) return QStringLiteral("kein Panel");
+         const TopoDS_Face face =
+             facesWhere(bodyShape(window, body), [](const BRepAdaptor_Surface&) { return true; }).front();
+         panel->addLoadJson(
+             QJsonObject{{"kind", 0}, {"faces", QJsonArray{model::Document::faceRef(body, face)}}});
+         panel->runStudy();
+         if (!runEnds(*panel) || !panel->lastResult()) return QStringLiteral("kein Ergebnis");
+         window.context().scene()->clearSelection();
+         window.context().toast()->hide();
+         window.context().commands().action(QStringLiteral("sim_fixed"))->trigger();
+         const QString shown = (panel->lastResult() ? QStringLiteral("Ergebnis verdeckt das Modell: ")
+                                                    : QStringLiteral("Modell zum Anklicken: ")) +
+                               toastText(window);
+         window.context().toast()->hide();
+         Q_EMIT panel->closed();
+         return shown;
+       },
+       QStringLiteral(
+           "Modell zum Anklicken: Zuerst Flächen des gewählten Körpers im Modell anklicken (Strg für "
+           "mehrere)")},
   };
   auto window = shownWindow();
   window->resize(1280, 720);
