@@ -40,6 +40,28 @@ bool nearPoint(const std::vector<P2>& points, P2 p, double tolerance) {
                      [&](P2 q) { return std::hypot(q.x - p.x, q.y - p.y) <= tolerance; });
 }
 
+double distanceToLine(P2 p, P2 a, P2 b) {
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  return std::abs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length;
+}
+
+// A distance from a point to an edge, or between two parallel edges, is set
+// on the foot of the perpendicular from its other end: a point of the edge's
+// line, often beyond its ends, that no vertex marks.
+bool footOnStraightLine(const ViewProjection& g, P2 p, P2 from, double tolerance) {
+  return std::any_of(g.lines.begin(), g.lines.end(), [&](const ViewLine& line) {
+    if (line.arc || line.lineClass == LineHatch || line.points.size() < 2) return false;
+    const P2 a = line.points.front(), b = line.points.back();
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (length <= tolerance) return false;
+    const bool straight = std::all_of(line.points.begin(), line.points.end(),
+                                      [&](P2 q) { return distanceToLine(q, a, b) <= tolerance; });
+    // Along the line the foot and the other end lie level.
+    const double along = ((from.x - p.x) * (b.x - a.x) + (from.y - p.y) * (b.y - a.y)) / length;
+    return straight && distanceToLine(p, a, b) <= tolerance && std::abs(along) <= tolerance;
+  });
+}
+
 // Along one axis a dimension may also start at a circle's extreme.
 bool nearCoordinate(const ViewProjection& g, const std::vector<P2>& points, double value, bool alongX,
                     double tolerance) {
@@ -83,8 +105,12 @@ bool dimensionOutdated(const Dim& dim, const ViewProjection& g) {
     case DimVertical:
       return !nearCoordinate(g, points, dim.a.y, false, tolerance) ||
              !nearCoordinate(g, points, dim.b.y, false, tolerance);
-    case DimAligned:
-      return !nearPoint(points, dim.a, tolerance) || !nearPoint(points, dim.b, tolerance);
+    case DimAligned: {
+      const auto kept = [&](P2 p, P2 from) {
+        return nearPoint(points, p, tolerance) || footOnStraightLine(g, p, from, tolerance);
+      };
+      return !kept(dim.a, dim.b) || !kept(dim.b, dim.a);
+    }
     case DimDiameter:
     case DimRadius:
       return !circleThere(g, dim.a, dim.b.x, dim.pitch, tolerance);

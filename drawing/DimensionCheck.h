@@ -11,7 +11,8 @@ namespace tvk::drawing {
 // True when the points the dimension measures between no longer coincide
 // with the projection's vertices, edge ends, circle centres and outer box
 // (for a horizontal or vertical dimension: the coordinate it measures
-// along), or when its circle is no longer there. An empty projection proves
+// along; for a distance from an edge: the foot on that edge's line), or when
+// its circle is no longer there. An empty projection proves
 // nothing and gives false.
 bool dimensionOutdated(const Dim& dim, const ViewProjection& projection);
 

@@ -359,7 +359,9 @@ void DrawingWindow::autoBalloons() {
   }
   sheet.bom = true;
   QString done =
-      QStringLiteral("%1 Positionsnummern gesetzt, Stückliste eingeblendet").arg(candidates.size());
+      candidates.size() == 1
+          ? QStringLiteral("1 Positionsnummer gesetzt, Stückliste eingeblendet")
+          : QStringLiteral("%1 Positionsnummern gesetzt, Stückliste eingeblendet").arg(candidates.size());
   if (crowded > 0) done += QStringLiteral(" – %1 ohne freien Platz, bitte von Hand verschieben").arg(crowded);
   setHint(done);
 }

@@ -320,9 +320,13 @@ void DimensionTool::place(drawing::P2 p) {
     chainPoint = mode == 1 ? dim->b : dim->a;
     chainStep = dim->offset >= 0 ? sheet.autoSpacing : -sheet.autoSpacing;
     if (mode == 2) chainLine += chainStep;
+  }
+  // The picks are used up: the next step is a chain's next point or a new dimension.
+  if (chainActive)
     window_.setHint(mode == 1 ? QStringLiteral("Kettenmaß: nächsten Punkt anklicken · Esc beendet")
                               : QStringLiteral("Bezugsmaß: nächsten Punkt anklicken · Esc beendet"));
-  }
+  else
+    window_.setHint(prompt());
   dropPending();
   window_.recordChange(QStringLiteral("Bemaßung"));
 }

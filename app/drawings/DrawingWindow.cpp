@@ -499,6 +499,12 @@ void DrawingWindow::setHint(const QString& text) {
   hintLabel_->setToolTip(text);
 }
 
+void DrawingWindow::showPrompt() {
+  const DrawingTool* entered = activeTool();
+  setHint(entered ? entered->prompt() : kSelectPrompt);
+  reportedProblems_.clear();
+}
+
 void DrawingWindow::showWaitCancelled() {
   setHint(QStringLiteral("Abgebrochen – die Ansicht ist noch nicht genau berechnet"));
 }
@@ -526,6 +532,8 @@ void DrawingWindow::setTool(int t) {
 
 void DrawingWindow::escape() {
   if (DrawingTool* active = activeTool(); active && active->dropPending()) {
+    // What was picked is gone, and so is the step that asked for more.
+    setHint(active->prompt());
     canvas_->update();
     return;
   }

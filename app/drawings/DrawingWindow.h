@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "drawing/DimensionText.h"
@@ -215,6 +216,9 @@ class DrawingWindow : public QMainWindow {
   void recordChange(const QString& label);
   // The status row's hint line.
   void setHint(const QString& text);
+  // The hint line back to the prompt of the tool in use; a problem of the
+  // sheet still there is named again by the next report.
+  void showPrompt();
   // What the written drawing will not show as the sheet means it: per sheet
   // (named when there are several) dimensions without a view or no longer
   // measuring their view, views outside the drawing area, then a logo left
@@ -469,6 +473,12 @@ class DrawingWindow : public QMainWindow {
   quint64 bodyFingerprint = 0;
   // The bodies changed since the views were last exact.
   bool modelChanged_ = false;
+  // Where the window itself last put each standard view, by sheet and view
+  // id: a view still there was not placed by the user, even when a change of
+  // the model has since moved its standard place.
+  std::map<std::pair<int, int>, drawing::P2> laidOut_;
+  void rememberLayout();
+  bool laidOutByWindow(const drawing::View& view) const;
   bool quietWaits_ = false;
   QLabel* progressLabel_ = nullptr;
   QToolButton* cancelButton_ = nullptr;

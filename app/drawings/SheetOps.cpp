@@ -362,9 +362,21 @@ void DrawingWindow::insertStandardViews() {
   }
   sheet.views.insert(sheet.views.end(), added.begin(), added.end());
   if (fresh) sheet.dims.clear();
+  rememberLayout();
 
   geometryCache_.clear();
   canvas_->fitSheet();
+}
+
+void DrawingWindow::rememberLayout() {
+  for (const int id : standardViewIds())
+    if (const View* view = findView(id)) laidOut_[{sheetIndex_, id}] = {view->x, view->y};
+}
+
+bool DrawingWindow::laidOutByWindow(const View& view) const {
+  const auto it = laidOut_.find({sheetIndex_, view.id});
+  return it != laidOut_.end() && std::abs(it->second.x - view.x) < 1e-6 &&
+         std::abs(it->second.y - view.y) < 1e-6;
 }
 
 QRectF DrawingWindow::dimBounds(const drawing::Dim& dim) {
@@ -488,6 +500,7 @@ bool DrawingWindow::layOutStandardViews(bool mayShrink) {
         iso->label = places.isoLabel;
     }
     keepNotesBeside(before);
+    rememberLayout();
     // Views the user placed elsewhere are his to move.
     if (fitsDrawingArea(standardViewIds())) return true;
     // Frames and datums over the upper or left frame edge get their room
@@ -545,9 +558,11 @@ void DrawingWindow::makeRoomForDimensions() {
     return;
   }
   const StandardSizes sizes = standardSizes(*this);
-  // Views the user placed himself stay where they are.
-  const auto placed = [](const View* view, P2 p) {
-    return !view || (std::abs(view->x - p.x) < 1e-6 && std::abs(view->y - p.y) < 1e-6);
+  // Views the user placed himself stay where they are; a view where the
+  // window put it is not his, though the model has changed its size since.
+  const auto placed = [this](const View* view, P2 p) {
+    return !view || (std::abs(view->x - p.x) < 1e-6 && std::abs(view->y - p.y) < 1e-6) ||
+           laidOutByWindow(*view);
   };
   const StandardPlaces standard = standardPlaces(sizes, w, h, sheet.scale);
   if (!placed(front, standard.front) || !placed(top, standard.top) || !placed(left, standard.left) ||
@@ -572,6 +587,9 @@ void DrawingWindow::layOutAgain(bool mayShrink) {
   if (fits && currentSheet().scale != scaleBefore)
     setHint(QStringLiteral("Maßstab auf %1 verkleinert, damit die Ansichten auf das Blatt passen")
                 .arg(drawing::scaleText(currentSheet().scale)));
+  else if (fits)
+    // A hint of an earlier layout would contradict the sheet as it is now.
+    showPrompt();
   if (fits) return;
   // The views outside are named by the sheet's problems too, once exact;
   // dimensions and symbols over the edge only here.
@@ -654,6 +672,8 @@ void DrawingWindow::deleteSheet(int index) {
   if (count() <= 1 || index >= count()) return;
   std::vector<drawing::Sheet>& sheets = controller_->document().drawings;
   sheets.erase(sheets.begin() + index);
+  // The sheets after it change their index.
+  laidOut_.clear();
   // The sheet on screen stays on screen when one before it goes.
   if (index < sheetIndex_) --sheetIndex_;
   sheetIndex_ = std::min(sheetIndex_, count() - 1);

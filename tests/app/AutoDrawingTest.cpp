@@ -254,6 +254,16 @@ TEST(AutoBalloons, RowOfAMissingPartFileKeepsItsBalloon) {
   EXPECT_EQ(hint(*w), QStringLiteral("2 Positionsnummern gesetzt, Stückliste eingeblendet"));
 }
 
+TEST(AutoBalloons, OneBalloonIsNamedInTheSingular) {
+  ThreePartAssembly assembly;
+  assembly.controller.document().components.resize(1);
+  assembly.controller.commit(QStringLiteral("Baugruppe"));
+  WindowGuard w(assembly.controller);
+  w->autoBalloons();
+  ASSERT_EQ(notesOfKind(w->currentSheet(), drawing::NoteBalloon).size(), 1u);
+  EXPECT_EQ(hint(*w), QStringLiteral("1 Positionsnummer gesetzt, Stückliste eingeblendet"));
+}
+
 // A 100 × 60 × 10 plate with two 10 mm and one 6 mm through hole along z.
 struct PlateDocument {
   app::DocumentController controller;

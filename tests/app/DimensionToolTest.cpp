@@ -566,6 +566,9 @@ TEST_F(DimTool, SingleDimensions) {
                 "Kante gewählt: Maß platzieren (Länge) oder zweite Kante/Punkt wählen (Abstand, Winkel)"));
   click({140, 90});  // nothing there: the lone edge is placed
   ASSERT_EQ(sheet().dims.size(), 1u);
+  const QString prompt = QStringLiteral(
+      "Bemaßen: Kante, Kreis, Bogen oder Eckpunkt anklicken (Strg: Kantenmitte) · Esc beendet");
+  EXPECT_EQ(hint(), prompt) << "the picks are used up";
   const Dim& d = sheet().dims[0];
   EXPECT_EQ(d.kind, drawing::DimHorizontal);
   EXPECT_NEAR(d.offset, -10, 0.3);
@@ -606,6 +609,7 @@ TEST_F(DimTool, SingleDimensions) {
   QTest::keyClick(w->canvas(), Qt::Key_Escape);
   EXPECT_TRUE(w->clickTool<app::DimensionTool>().dimPicks.empty());
   EXPECT_EQ(w->tool(), DrawingWindow::ToolDimension);
+  EXPECT_EQ(hint(), prompt) << "nothing is picked any more";
 }
 
 TEST_F(DimTool, BaselineAndChain) {
@@ -634,6 +638,7 @@ TEST_F(DimTool, BaselineAndChain) {
     click({180, 130});
     ASSERT_EQ(sheet().dims.size(), 2u);
     EXPECT_TRUE(w->clickTool<app::DimensionTool>().chainActive);
+    EXPECT_EQ(hint(), QString::fromUtf8(m.prompt)) << "the sequence goes on";
     for (const double x : {130.0, 150.0, 180.0}) click({x + 0.2, 100.2});
     ASSERT_EQ(sheet().dims.size(), 5u);
     const drawing::View& v = sheet().views.front();

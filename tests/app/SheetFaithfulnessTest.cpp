@@ -2,8 +2,8 @@
 // model left behind, views over the frame or the title block and a logo left
 // out are named on screen, in the export's hint and in the inspection plan;
 // captions, tolerance frames and title-block texts keep off each other.
-#include "app/drawings/DimensionPaint.h"
 #include "app/automation/ExampleModels.h"
+#include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
 #include "app/platform/FileDialogs.h"
@@ -331,12 +331,12 @@ TEST_F(SheetFaithfulness, LongTitleStaysInItsCellOnScreen) {
   takeScreenshot(*w, {1280, 800}, QStringLiteral("drawing-long-title.png"));
 }
 
-
 // The example bracket (Lagerbock) as the main window builds it.
 struct BracketDocument {
   BracketDocument() {
-    app::fillExample(controller.document(), QStringLiteral("bracket"),
-                     [this] { controller.apply({app::Edit::Whole, {}, {}}); });
+    app::fillExample(controller.document(), QStringLiteral("bracket"), [this] {
+      controller.apply({app::Edit::Whole, {}, {}});
+    });
     controller.apply({app::Edit::Whole, QStringLiteral("Beispiel"), {}});
   }
   app::DocumentController controller;
@@ -377,9 +377,10 @@ void expectLaidOutInside(DrawingWindow& w, const std::map<int, drawing::P2>& off
   const auto boxOf = [&w, &sheet](const View& v) {
     const drawing::ViewProjection& g = w.geometry(v);
     const double f = sheet.scale * v.mul;
-    if (v.isDetail()) return QRectF(v.x - v.detailR * f, v.y - v.detailR * f, 2 * v.detailR * f, 2 * v.detailR * f);
-    return QRectF(v.x - (g.max.x - g.min.x) * f / 2, v.y - (g.max.y - g.min.y) * f / 2, (g.max.x - g.min.x) * f,
-                  (g.max.y - g.min.y) * f);
+    if (v.isDetail())
+      return QRectF(v.x - v.detailR * f, v.y - v.detailR * f, 2 * v.detailR * f, 2 * v.detailR * f);
+    return QRectF(v.x - (g.max.x - g.min.x) * f / 2, v.y - (g.max.y - g.min.y) * f / 2,
+                  (g.max.x - g.min.x) * f, (g.max.y - g.min.y) * f);
   };
   std::map<int, QRectF> standard;
   for (const int type : {drawing::ViewFront, drawing::ViewTop, drawing::ViewLeft, drawing::ViewIso}) {
@@ -388,7 +389,8 @@ void expectLaidOutInside(DrawingWindow& w, const std::map<int, drawing::P2>& off
     const QRectF box = boxOf(*v).adjusted(0.5, 0.5, -0.5, -0.5);
     EXPECT_TRUE(frame.contains(box)) << "view " << type << " at " << v->x << ", " << v->y;
     EXPECT_FALSE(box.intersects(titleBlock)) << "view " << type << " over the title block";
-    for (const auto& [id, other] : standard) EXPECT_FALSE(box.intersects(other)) << "views " << id << ", " << type;
+    for (const auto& [id, other] : standard)
+      EXPECT_FALSE(box.intersects(other)) << "views " << id << ", " << type;
     standard[v->id] = box;
   }
   for (const View& v : sheet.views) {
@@ -437,11 +439,13 @@ void expectLaidOutInside(DrawingWindow& w, const std::map<int, drawing::P2>& off
       continue;
     EXPECT_TRUE(frame.contains(box)) << "symbol " << n.id << " over the frame";
     EXPECT_FALSE(box.intersects(titleBlock)) << "symbol " << n.id << " over the title block";
-    for (const auto& [id, other] : symbols) EXPECT_FALSE(box.intersects(other)) << "symbols " << id << ", " << n.id;
+    for (const auto& [id, other] : symbols)
+      EXPECT_FALSE(box.intersects(other)) << "symbols " << id << ", " << n.id;
     for (const Dim& d : sheet.dims) {
       const app::DimGeometry g = w.dimGeometry(d);
       if (!g.valid) continue;
-      EXPECT_FALSE(box.intersects(app::dimTextCorners(g.textPos, g.textAngle, g.text, h, g.textCentred).boundingRect()))
+      EXPECT_FALSE(box.intersects(
+          app::dimTextCorners(g.textPos, g.textAngle, g.text, h, g.textCentred).boundingRect()))
           << "symbol " << n.id << " on the text " << g.text.singleLine().toStdString();
     }
     symbols.emplace_back(n.id, box);
@@ -491,10 +495,11 @@ TEST_F(SheetFaithfulness, PaperScaleAndModelChangesLayTheSheetOutAgain) {
       {"Breite 120 → 140 at 1:1",
        [&] {
          chooseScale(1);
-         doc.controller.apply({app::Edit::Parameters, QStringLiteral("Parameter ändern"), [](model::Document& d) {
-                                 for (model::Parameter& p : d.parameters)
-                                   if (p.name == QStringLiteral("Breite")) p.expr = QStringLiteral("140 mm");
-                               }});
+         doc.controller.apply(
+             {app::Edit::Parameters, QStringLiteral("Parameter ändern"), [](model::Document& d) {
+                for (model::Parameter& p : d.parameters)
+                  if (p.name == QStringLiteral("Breite")) p.expr = QStringLiteral("140 mm");
+              }});
        }},
   };
   for (const Row& row : rows) {
@@ -529,18 +534,20 @@ TEST_F(SheetFaithfulness, PaperScaleAndModelChangesLayTheSheetOutAgain) {
       if (d.id == row.dimId) continue;
       const app::DimGeometry g = w->dimGeometry(d);
       if (!g.valid) continue;
-      EXPECT_FALSE(ellipse.intersects(app::dimTextCorners(g.textPos, g.textAngle, g.text, h, g.textCentred).boundingRect()))
+      EXPECT_FALSE(ellipse.intersects(
+          app::dimTextCorners(g.textPos, g.textAngle, g.text, h, g.textCentred).boundingRect()))
           << "on the text " << g.text.singleLine().toStdString();
     }
     for (const drawing::Note& n : sheet.notes) {
       if (n.kind != drawing::NoteGdt && n.kind != drawing::NoteDatum) continue;
-      const QRectF box = n.kind == drawing::NoteGdt ? w->gdtFrameRect(n) : QRectF(n.pos.x - h, n.pos.y - h, 2 * h, 2 * h);
+      const QRectF box =
+          n.kind == drawing::NoteGdt ? w->gdtFrameRect(n) : QRectF(n.pos.x - h, n.pos.y - h, 2 * h, 2 * h);
       if (n.id != row.noteId) {
         EXPECT_FALSE(ellipse.intersects(box)) << "on frame or datum " << n.id;
       }
-      const std::array<drawing::P2, 3> leader = n.kind == drawing::NoteGdt
-                                                    ? drawing::gdtLeader(n, w->noteAnchor(n), h)
-                                                    : std::array<drawing::P2, 3>{n.pos, w->noteAnchor(n), w->noteAnchor(n)};
+      const std::array<drawing::P2, 3> leader =
+          n.kind == drawing::NoteGdt ? drawing::gdtLeader(n, w->noteAnchor(n), h)
+                                     : std::array<drawing::P2, 3>{n.pos, w->noteAnchor(n), w->noteAnchor(n)};
       for (int k = 0; k < 2; ++k) {
         // Sampled along the leader: no point of it inside the ellipse's box.
         for (int t = 0; t <= 100; ++t) {
@@ -559,6 +566,44 @@ TEST_F(SheetFaithfulness, PaperScaleAndModelChangesLayTheSheetOutAgain) {
       }
     }
   }
+}
+
+// The walk through the bracket's drawing: A4, the model made wider, then the
+// automatic dimensions, which get their room inside the drawing area; the
+// hint line does not keep a step's news once the sheet says otherwise.
+TEST_F(SheetFaithfulness, AutomaticDimensionsAfterAModelChangeGetTheirRoom) {
+  BracketDocument doc;
+  WindowGuard w(doc.controller);
+  w->setQuietWaits(true);
+  awaitViews(*w);
+  const auto chooseFormat = [&w](const char* format) {
+    w->formatCombo()->setCurrentIndex(w->formatCombo()->findData(QString::fromLatin1(format)));
+    awaitViews(*w);
+    QApplication::processEvents();
+  };
+  chooseFormat("A4");
+  ASSERT_LT(w->currentSheet().scale, 1);
+  EXPECT_TRUE(w->hintLabel()->text().contains(QStringLiteral("verkleinert")))
+      << w->hintLabel()->text().toStdString();
+  // Back on A3 the views fit at the scale they have: no word of a reduction.
+  chooseFormat("A3");
+  EXPECT_FALSE(w->hintLabel()->text().contains(QStringLiteral("verkleinert")))
+      << w->hintLabel()->text().toStdString();
+  chooseFormat("A4");
+
+  // Still fitting the wider model, the views stay where they are.
+  doc.controller.apply({app::Edit::Parameters, QStringLiteral("Parameter ändern"), [](model::Document& d) {
+                          for (model::Parameter& p : d.parameters)
+                            if (p.name == QStringLiteral("Breite")) p.expr = QStringLiteral("140 mm");
+                        }});
+  awaitViews(*w);
+  QApplication::processEvents();
+  w->autoDimension();
+  w->recordChange(QStringLiteral("Auto-Maße"));
+  expectLaidOutInside(*w, {});
+  EXPECT_FALSE(w->hintLabel()->text().contains(QStringLiteral("Nicht alle Maße")))
+      << w->hintLabel()->text().toStdString();
+  takeScreenshot(*w, QSize(1280, 720), QStringLiteral("sheet-auto-dimensions-after-change.png"));
 }
 
 }  // namespace
