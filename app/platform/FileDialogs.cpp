@@ -1,5 +1,7 @@
 #include "app/platform/FileDialogs.h"
 
+#include "app/platform/MessageBoxes.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -96,7 +98,9 @@ QStringList runDialog(QFileDialog::FileMode mode, QFileDialog::AcceptMode accept
   dialog.resize(kDialogWidth, kDialogHeight);
   fitColumns(dialog);
   fitFileTypes(dialog);
-  if (dialog.exec() != QDialog::Accepted) return {};
+  const int answer = dialog.exec();
+  giveKeysToWindowBehind(&dialog);
+  if (answer != QDialog::Accepted) return {};
   if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
   return dialog.selectedFiles();
 }

@@ -9,28 +9,39 @@ namespace {
 
 const QString kTitle = QStringLiteral("Tarvik");
 
+int run(QMessageBox& box) {
+  const int answer = box.exec();
+  giveKeysToWindowBehind(&box);
+  return answer;
+}
+
 }  // namespace
+
+void giveKeysToWindowBehind(const QWidget* dialog) {
+  QWidget* behind = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+  if (behind && behind->isVisible() && !dialog->isVisible()) behind->activateWindow();
+}
 
 void showWarningBox(QWidget* parent, const QString& text, const QString& title) {
   QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
   // File names and reader messages are shown as they are, never as markup.
   box.setTextFormat(Qt::PlainText);
   box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-  box.exec();
+  run(box);
 }
 
 void showInfoBox(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
   box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-  box.exec();
+  run(box);
 }
 
 void showErrorBox(QWidget* parent, const QString& text, const QString& title) {
   QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
   box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-  box.exec();
+  run(box);
 }
 
 int askChoice(QWidget* parent, BoxIcon icon, const QString& title, const QString& text,
@@ -51,7 +62,7 @@ int askChoice(QWidget* parent, BoxIcon icon, const QString& title, const QString
   }
   if (!made.isEmpty()) box.setDefaultButton(static_cast<QPushButton*>(made.front()));
   if (reject >= 0) box.setEscapeButton(made[reject]);
-  box.exec();
+  run(box);
   const int clicked = int(made.indexOf(box.clickedButton()));
   return clicked >= 0 ? clicked : reject;
 }
@@ -62,7 +73,7 @@ bool askYesNo(QWidget* parent, const QString& title, const QString& text) {
   box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
   box.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
   box.setEscapeButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+  return run(box) == QMessageBox::Yes;
 }
 
 SaveChanges askSaveChanges(QWidget* parent, const QString& title) {
@@ -73,7 +84,7 @@ SaveChanges askSaveChanges(QWidget* parent, const QString& title) {
   box.button(QMessageBox::Discard)->setText(QStringLiteral("Nicht speichern"));
   box.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
   box.setEscapeButton(QMessageBox::Cancel);
-  switch (box.exec()) {
+  switch (run(box)) {
     case QMessageBox::Save:
       return SaveChanges::Save;
     case QMessageBox::Discard:

@@ -12,6 +12,12 @@ class QWidget;
 
 namespace tvk::app {
 
+// After a modal dialog closed: where no window manager hands the focus back
+// (or one hands it to the window clicked last), the window behind would take
+// no key until it is clicked, and its shortcuts (Strg+Z, Strg+O) would seem
+// dead. Activates the window of the dialog's parent while it is shown.
+void giveKeysToWindowBehind(const QWidget* dialog);
+
 // A warning with the single button "OK".
 void showWarningBox(QWidget* parent, const QString& text, const QString& title = QStringLiteral("Tarvik"));
 // A note with the single button "OK".

@@ -1,5 +1,6 @@
 #include "app/shell/TvkDialog.h"
 
+#include "app/platform/MessageBoxes.h"
 #include "app/theme/Theme.h"
 
 #include <QHBoxLayout>
@@ -63,11 +64,7 @@ QPushButton* TvkDialog::addButton(const QString& text, bool primary) {
 
 void TvkDialog::done(int result) {
   QDialog::done(result);
-  // Where no window manager hands the focus back (or one hands it to the
-  // window clicked last), the window behind would take no key until it is
-  // clicked: its shortcuts (Strg+Z, Strg+D) would seem dead.
-  QWidget* behind = parentWidget() ? parentWidget()->window() : nullptr;
-  if (behind && behind->isVisible() && !isVisible()) behind->activateWindow();
+  giveKeysToWindowBehind(this);
 }
 
 }  // namespace tvk::app

@@ -4,7 +4,9 @@
 // dialog never leaves the user without an answer or without keys.
 #include "app/assembly/ExplodeDialog.h"
 #include "app/assembly/MoveComponentDialog.h"
+#include "app/dialogs/DialogPlacement.h"
 #include "app/panel/AreaPanels.h"
+#include "app/platform/MessageBoxes.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QSlider>
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -29,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 
 namespace tvk::test {
 namespace {
@@ -41,7 +45,8 @@ void lagerbockPair(app::MainWindow& window) {
 
 // The part of the 3D view right of a panel over it.
 QRect besidePanel(app::Viewer& viewer, const QWidget& panel) {
-  const int left = viewer.mapFrom(viewer.window(), panel.mapTo(viewer.window(), QPoint(panel.width(), 0))).x();
+  const int left =
+      viewer.mapFrom(viewer.window(), panel.mapTo(viewer.window(), QPoint(panel.width(), 0))).x();
   return QRect(QPoint(left, 0), QPoint(viewer.width() - 1, viewer.height() - 1));
 }
 
@@ -78,7 +83,8 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          window.startMate(QStringLiteral("planar"));
          QWidget* panel = window.matePanel();
          if (!panel || !panel->isVisible()) return QStringLiteral("kein Panel");
-         const QString shown = framing(*window.context().viewer(), besidePanel(*window.context().viewer(), *panel));
+         const QString shown =
+             framing(*window.context().viewer(), besidePanel(*window.context().viewer(), *panel));
          QTest::keyClick(panel, Qt::Key_Escape);
          return shown;
        },
@@ -107,9 +113,10 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          if (!panel) return QStringLiteral("kein Panel");
          QTest::qWait(20);
          const QWidget* toast = window.context().toast();
-         const QString shown = !toast->isVisible()                               ? QStringLiteral("kein Hinweis")
-                               : toast->geometry().intersects(panel->geometry()) ? QStringLiteral("über dem Panel")
-                                                                                 : QStringLiteral("neben dem Panel");
+         const QString shown = !toast->isVisible() ? QStringLiteral("kein Hinweis")
+                               : toast->geometry().intersects(panel->geometry())
+                                   ? QStringLiteral("über dem Panel")
+                                   : QStringLiteral("neben dem Panel");
          grabWidgetImage(&window).save(screenshotPath(QStringLiteral("simulation-toast-1280x720.png")));
          window.context().toast()->hide();
          Q_EMIT panel->closed();
@@ -155,8 +162,9 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
                                                                    : QStringLiteral("keiner");
          QTest::keyClick(search->searchField, Qt::Key_Return);
          QTest::qWait(20);
-         return QString(current + QStringLiteral(": ") +
-                        (window.context().toast()->isVisible() ? toastText(window) : QStringLiteral("nichts")));
+         return QString(
+             current + QStringLiteral(": ") +
+             (window.context().toast()->isVisible() ? toastText(window) : QStringLiteral("nichts")));
        },
        QStringLiteral("Muster: „Muster“ wirkt nur in einer Skizze – erst eine Skizze beginnen (S) oder im "
                       "Browser bearbeiten")},
@@ -170,6 +178,50 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
                                                         : QStringLiteral("kein Fenster aktiv");
        },
        QStringLiteral("Hauptfenster aktiv")},
+      {"the comments and 3D annotation dialogs, which ask for picks, leave the model in sight",
+       [](app::MainWindow& window) {
+         lagerbockPair(window);
+         QStringList shown;
+         for (const char* command : {"comments", "pmi"}) {
+           window.context().commands().action(QString::fromLatin1(command))->trigger();
+           QDialog* dialog = nullptr;
+           for (QDialog* open : window.findChildren<QDialog*>())
+             if (open->isVisible()) dialog = open;
+           if (!dialog) return QStringLiteral("kein Dialog");
+           const QRect model = app::modelOnScreen(*window.context().viewer());
+           shown << dialog->windowTitle() + (dialog->frameGeometry().intersects(model)
+                                                 ? QStringLiteral(": über dem Modell")
+                                                 : QStringLiteral(": Modell frei"));
+           if (std::string_view(command) == "pmi") {
+             QImage screen = grabWidgetImage(&window);
+             QPainter painter(&screen);
+             painter.drawPixmap(window.mapFromGlobal(dialog->frameGeometry().topLeft()), dialog->grab());
+             painter.end();
+             screen.save(screenshotPath(QStringLiteral("pmi-dialog-1280x720.png")));
+           }
+           dialog->close();
+           QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         }
+         return shown.join(QStringLiteral(", "));
+       },
+       QStringLiteral("Anmerkungen: Modell frei, 3D-Beschriftung (PMI): Modell frei")},
+      {"a cancelled file dialog and a message box give the keys back to the window",
+       [](app::MainWindow& window) {
+         QStringList shown;
+         window.context().document()->newDocument();
+         answerNextDialog([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+         window.context().commands().action(QStringLiteral("open"))->trigger();
+         QTest::qWait(50);
+         shown << (QApplication::activeWindow() == &window ? QStringLiteral("Hauptfenster aktiv")
+                                                           : QStringLiteral("kein Fenster aktiv"));
+         answerNextDialog([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+         app::askYesNo(&window, QStringLiteral("Tarvik"), QStringLiteral("Frage"));
+         QTest::qWait(50);
+         shown << (QApplication::activeWindow() == &window ? QStringLiteral("Hauptfenster aktiv")
+                                                           : QStringLiteral("kein Fenster aktiv"));
+         return shown.join(QStringLiteral(", "));
+       },
+       QStringLiteral("Hauptfenster aktiv, Hauptfenster aktiv")},
   };
   auto window = shownWindow();
   window->resize(1280, 720);
