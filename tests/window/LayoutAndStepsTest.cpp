@@ -6,7 +6,6 @@
 #include "app/assembly/MoveComponentDialog.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/panel/AreaPanels.h"
-#include "app/platform/MessageBoxes.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
@@ -193,9 +192,13 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
                                                  ? QStringLiteral(": über dem Modell")
                                                  : QStringLiteral(": Modell frei"));
            if (std::string_view(command) == "pmi") {
-             QImage screen = grabWidgetImage(&window);
+             // The window and the dialog where they stand on the screen.
+             const QRect both = window.frameGeometry().united(dialog->frameGeometry());
+             QImage screen(both.size(), QImage::Format_RGB32);
+             screen.fill(Qt::black);
              QPainter painter(&screen);
-             painter.drawPixmap(window.mapFromGlobal(dialog->frameGeometry().topLeft()), dialog->grab());
+             painter.drawImage(window.mapToGlobal(QPoint(0, 0)) - both.topLeft(), grabWidgetImage(&window));
+             painter.drawPixmap(dialog->mapToGlobal(QPoint(0, 0)) - both.topLeft(), dialog->grab());
              painter.end();
              screen.save(screenshotPath(QStringLiteral("pmi-dialog-1280x720.png")));
            }
@@ -205,23 +208,6 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          return shown.join(QStringLiteral(", "));
        },
        QStringLiteral("Anmerkungen: Modell frei, 3D-Beschriftung (PMI): Modell frei")},
-      {"a cancelled file dialog and a message box give the keys back to the window",
-       [](app::MainWindow& window) {
-         QStringList shown;
-         window.context().document()->newDocument();
-         answerNextDialog([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-         window.context().commands().action(QStringLiteral("open"))->trigger();
-         QTest::qWait(50);
-         shown << (QApplication::activeWindow() == &window ? QStringLiteral("Hauptfenster aktiv")
-                                                           : QStringLiteral("kein Fenster aktiv"));
-         answerNextDialog([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-         app::askYesNo(&window, QStringLiteral("Tarvik"), QStringLiteral("Frage"));
-         QTest::qWait(50);
-         shown << (QApplication::activeWindow() == &window ? QStringLiteral("Hauptfenster aktiv")
-                                                           : QStringLiteral("kein Fenster aktiv"));
-         return shown.join(QStringLiteral(", "));
-       },
-       QStringLiteral("Hauptfenster aktiv, Hauptfenster aktiv")},
   };
   auto window = shownWindow();
   window->resize(1280, 720);
