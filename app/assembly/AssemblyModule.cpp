@@ -376,11 +376,33 @@ bool AssemblyModule::openSolidEdgeAssembly(const QString& path) {
 
   missing.removeDuplicates();
   const int count = int(occurrences.size());
+  // A file that is there but gives no geometry (not a part, an assembly
+  // naming itself) leaves its components empty, marked in the browser: the
+  // message must not call them loaded.
+  QStringList unreadable;
+  QString cause;
+  int loaded = 0;
+  for (const model::Component& component : context_.document()->document().components) {
+    if (component.error.isEmpty()) {
+      ++loaded;
+      continue;
+    }
+    const QFileInfo source(folder.absoluteFilePath(component.path));
+    if (!source.exists()) continue;
+    unreadable << source.fileName();
+    if (cause.isEmpty()) cause = component.error;
+  }
+  unreadable.removeDuplicates();
   if (!missing.isEmpty())
     showInfoBox(
         context_.parent(), title,
         QStringLiteral("%1 Komponenten geladen. Nicht gefunden (bitte neben die Baugruppe legen):\n%2")
             .arg(QString::number(count), missing.join(u'\n')));
+  else if (!unreadable.isEmpty())
+    context_.showToast(QStringLiteral("%1 von %2 Komponenten aus Solid Edge geladen – nicht lesbar: %3 (%4)")
+                           .arg(QString::number(loaded), QString::number(count),
+                                unreadable.join(QStringLiteral(", ")), cause),
+                       true);
   else
     context_.showToast(QStringLiteral("%1 Komponenten aus Solid Edge geladen").arg(count), false);
   context_.ribbon()->setCurrentPage(context_.ribbonPages().assemblyPage);

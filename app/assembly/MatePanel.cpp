@@ -8,6 +8,7 @@
 #include "model/ComponentBodies.h"
 #include "model/Document.h"
 #include "model/GeomSignature.h"
+#include "model/ModelRange.h"
 
 #include <TopLoc_Location.hxx>
 #include <gp_Trsf.hxx>
@@ -242,6 +243,24 @@ void MatePanel::updatePreview() {
             "WarnText");
     return;
   }
+  // A value that is no number, or a distance no model reaches, is never
+  // solved for: the solver would take the first as 0 and fling the component
+  // out of sight for the second. The last preview stays until it is mended.
+  const QString type = typeBox_->currentData().toString();
+  const QString text = valueEdit_->text().trimmed();
+  const QString value = text.isEmpty() ? QStringLiteral("0") : text;
+  QString refusal;
+  std::optional<double> number = document.tryEvalFinite(value, &refusal);
+  if (number && type != QLatin1String("angle")) {
+    refusal = model::outsideModelRange(*number);
+    if (!refusal.isEmpty()) number.reset();
+  }
+  valueRefused_ = !number;
+  if (valueRefused_) {
+    setHint(QStringLiteral("Ungültiger Wert bei „Abstand / Winkel“: %1").arg(refusal), "ErrorText");
+    okButton_->setEnabled(false);
+    return;
+  }
   model::Mate* mate = findMate(document, workingMateId_);
   if (!mate) {
     model::Mate fresh;
@@ -250,12 +269,10 @@ void MatePanel::updatePreview() {
     document.mates.push_back(fresh);
     mate = &document.mates.back();
   }
-  const QString type = typeBox_->currentData().toString();
-  const QString value = valueEdit_->text().trimmed();
   mate->type = type;
   mate->a = first_;
   mate->b = second_;
-  mate->value = value.isEmpty() ? QStringLiteral("0") : value;
+  mate->value = value;
   mate->flip = flipBox_->isChecked();
   mate->name = QStringLiteral("%1: %2 ↔ %3")
                    .arg(model::mateTypes(type), componentName(document, first_.comp),
@@ -284,6 +301,13 @@ void MatePanel::close(bool keep) {
 }
 
 void MatePanel::apply() {
+  // The working mate still holds the last good value: committing it under a
+  // refused one would keep what the field does not show.
+  if (valueRefused_ && firstPresent_ && secondPresent_) {
+    valueEdit_->setFocus();
+    valueEdit_->selectAll();
+    return;
+  }
   close(firstPresent_ && secondPresent_ && workingMateId_ != 0);
 }
 

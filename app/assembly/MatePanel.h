@@ -67,6 +67,8 @@ class MatePanel : public QFrame {
   model::MateRef first_;
   model::MateRef second_;
   int workingMateId_ = 0;
+  // The value field holds what cannot be solved for (its reason is the hint).
+  bool valueRefused_ = false;
   bool closing_ = false;
 };
 

@@ -15,6 +15,7 @@
 
 #include "model/Document.h"
 #include "model/GeomSignature.h"
+#include "model/MaterialLibrary.h"
 #include "model/Origin.h"
 #include "model/ReferenceJson.h"
 
@@ -70,14 +71,21 @@ bool verticalEdge(const GeomSignature& s) {
   return std::abs(std::abs(s.direction[2]) - 1) < 1e-6;
 }
 
-void setAppearance(Document& doc, const QString& material, double r, double g, double b, double density) {
+// The density is the library's for the material named: the mass properties
+// read it from the body, the cost estimate and the title block's weight from
+// the library, and an example must weigh the same in all of them.
+void setMaterial(model::Appearance& a, const QString& material) {
+  a.material = material;
+  if (const model::Material* m = model::findMaterial(material)) a.density = m->density;
+}
+
+void setAppearance(Document& doc, const QString& material, double r, double g, double b) {
   for (const auto& [id, body] : doc.finalState.bodies) {
     model::Appearance& a = doc.appearances[id];
-    a.material = material;
+    setMaterial(a, material);
     a.r = r;
     a.g = g;
     a.b = b;
-    a.density = density;
   }
 }
 
@@ -179,7 +187,7 @@ void bracket(Document& doc, const std::function<void()>& rebuild) {
     add(doc, "fillet", {{"edges", corners}, {"radius", "8"}});
   }
   rebuild();
-  setAppearance(doc, QStringLiteral("Aluminium"), 0.8, 0.83, 0.88, 2.7);
+  setAppearance(doc, QStringLiteral("Aluminium"), 0.8, 0.83, 0.88);
 }
 
 void flange(Document& doc, const std::function<void()>& rebuild) {
@@ -200,7 +208,7 @@ void flange(Document& doc, const std::function<void()>& rebuild) {
           {{"points", model::sketchRef(s2->id)}, {"extent", "all"}, {"thread", "M8"}, {"fit", "threaded"}});
   add(doc, "pattern_circ", {{"features", QJsonArray{hole->id}}, {"count", "6"}});
   rebuild();
-  setAppearance(doc, QStringLiteral("Edelstahl"), 0.78, 0.80, 0.84, 7.85);
+  setAppearance(doc, QStringLiteral("Edelstahl"), 0.78, 0.80, 0.84);
 }
 
 void housing(Document& doc, const std::function<void()>& rebuild) {
@@ -220,7 +228,7 @@ void housing(Document& doc, const std::function<void()>& rebuild) {
     add(doc, "shell", {{"faces", top}, {"thickness", "2.5"}});
   }
   rebuild();
-  setAppearance(doc, QStringLiteral("ABS (Kunststoff)"), 0.12, 0.14, 0.17, 1.05);
+  setAppearance(doc, QStringLiteral("ABS (Kunststoff)"), 0.12, 0.14, 0.17);
 }
 
 // The two long edges of the top face: straight, both ends at z = 2 and |y| = 30.
@@ -253,7 +261,7 @@ void sheet(Document& doc, const std::function<void()>& rebuild) {
   }
   rebuild();
   for (const auto& [id, body] : doc.finalState.bodies)
-    doc.appearances[id].material = QStringLiteral("Edelstahl");
+    setMaterial(doc.appearances[id], QStringLiteral("Edelstahl"));
 }
 
 void frame(Document& doc, const std::function<void()>& rebuild) {
@@ -279,14 +287,14 @@ void cabinet(Document& doc, const std::function<void()>& rebuild) {
   doc.name = QStringLiteral("Korpus");
   add(doc, "cabinet", {{"shelves", "2"}});
   rebuild();
-  setAppearance(doc, QStringLiteral("Holz (Buche)"), 0.86, 0.74, 0.56, 0.68);
+  setAppearance(doc, QStringLiteral("Holz (Buche)"), 0.86, 0.74, 0.56);
 }
 
 void enclosure(Document& doc, const std::function<void()>& rebuild) {
   doc.name = QStringLiteral("Elektronikgehäuse");
   add(doc, "enclosure", {});
   rebuild();
-  setAppearance(doc, QStringLiteral("ABS (Kunststoff)"), 0.18, 0.2, 0.24, 1.05);
+  setAppearance(doc, QStringLiteral("ABS (Kunststoff)"), 0.18, 0.2, 0.24);
   for (const auto& [id, body] : doc.finalState.bodies) {
     if (body.name == QStringLiteral("Leiterplatte")) {
       model::Appearance& a = doc.appearances[id];

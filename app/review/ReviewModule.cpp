@@ -1,5 +1,6 @@
 #include "app/review/ReviewModule.h"
 
+#include "app/dialogs/DialogPlacement.h"
 #include "app/review/ApprovalDialog.h"
 #include "app/review/CommentsDialog.h"
 #include "app/review/PmiDialog.h"
@@ -31,6 +32,8 @@ template <class Dialog>
 void showModeless(WindowContext& context) {
   auto* dialog = new Dialog(ReviewHost::of(context), context.parent());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // It asks for picks on the model: the model stays in sight.
+  placeBesideModel(*dialog, *context.viewer());
   dialog->show();
 }
 

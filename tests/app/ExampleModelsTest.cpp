@@ -208,7 +208,8 @@ TEST(ExampleModels, BracketStaysOneSoundSolidOverItsParameterRange) {
       SCOPED_TRACE(QStringLiteral("Tiefe %1, Dicke %2").arg(depth).arg(thickness).toStdString());
       const auto doc = test::bracketExample(depth, thickness);
       for (const auto& f : doc->features) EXPECT_TRUE(f->error.isEmpty()) << f->error.toStdString();
-      EXPECT_EQ(test::bracketFindings(*doc, depth, thickness), QStringLiteral("ein gültiger Körper, Wände über 1 mm"));
+      EXPECT_EQ(test::bracketFindings(*doc, depth, thickness),
+                QStringLiteral("ein gültiger Körper, Wände über 1 mm"));
       // A shaft through the bore (⌀32 on z = 62) meets no rib in front of the upright.
       ASSERT_EQ(doc->finalState.bodies.size(), 1u);
       BRepClass3d_SolidClassifier inBore(doc->finalState.bodies.begin()->second.shape,
@@ -223,7 +224,7 @@ TEST(ExampleModels, FlangeHolesFollowTheHolePoint) {
   const Feature* pattern = ofType(*doc, "pattern_circ").front();
   EXPECT_EQ(pattern->params.value("features").toArray(), QJsonArray{hole->id});
   EXPECT_EQ(pattern->params.value("count").toString(), QStringLiteral("6"));
-  expectEveryBody(*doc, "Edelstahl", 0.78, 0.80, 0.84, 7.85);
+  expectEveryBody(*doc, "Edelstahl", 0.78, 0.80, 0.84, 7.93);
 
   sketch::Sketch& points = *ofType(*doc, "sketch")[1]->sketch;
   points.setPointPos(points.entities.front().id, {50, 0});
@@ -255,7 +256,7 @@ TEST(ExampleModels, SheetFlangesEachLongEdgeOnceAndUnfolds) {
   for (const auto& [id, body] : doc->finalState.bodies)
     if (body.info.value("kind").toString() == QLatin1String("flat")) ++flats;
   EXPECT_EQ(flats, 1);
-  expectEveryBody(*doc, "Edelstahl", 0.72, 0.76, 0.82, 7.85);
+  expectEveryBody(*doc, "Edelstahl", 0.72, 0.76, 0.82, 7.93);
 }
 
 TEST(ExampleModels, FrameCabinetAndEnclosure) {
@@ -266,7 +267,7 @@ TEST(ExampleModels, FrameCabinetAndEnclosure) {
 
   const auto cabinet = example("cabinet");
   EXPECT_EQ(cabinet->features.front()->params.value("shelves").toString(), QStringLiteral("2"));
-  expectEveryBody(*cabinet, "Holz (Buche)", 0.86, 0.74, 0.56, 0.68);
+  expectEveryBody(*cabinet, "Holz (Buche)", 0.86, 0.74, 0.56, 0.72);
 
   const auto enclosure = example("enclosure");
   int boards = 0, lids = 0;

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <functional>
 
+#include "app/automation/ExampleModels.h"
 #include "model/ComponentBodies.h"
 #include "model/Document.h"
+#include "model/MaterialLibrary.h"
 #include "tests/app/BracketChecks.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/TestSupport.h"
@@ -51,6 +53,27 @@ QString bracketInAssembly() {
                                          : grams(placed) + QStringLiteral(" statt ") + grams(own));
 }
 
+// Each example body's density against the library's for its material: the
+// mass properties weigh by the first, the cost estimate and the title block
+// by the second.
+QString examplesWeighAsTheirMaterial() {
+  QStringList off;
+  for (const QString& key : app::exampleKeys()) {
+    Document doc;
+    app::fillExample(doc, key, [&doc] { doc.recompute(); });
+    for (const auto& [id, body] : doc.finalState.bodies) {
+      const model::Appearance look = doc.appearance(id);
+      const model::Material* listed = model::findMaterial(look.material);
+      if (listed && look.density != listed->density)
+        off << QStringLiteral("%1: %2 %3 statt %4 g/cm³")
+                   .arg(key, look.material, QString::number(look.density), QString::number(listed->density));
+    }
+  }
+  off.removeDuplicates();
+  return off.isEmpty() ? QStringLiteral("jedes Beispiel wiegt wie sein Werkstoff")
+                       : off.join(QStringLiteral("; "));
+}
+
 // The macro run from the command line, as the dialog runs it: the text, and
 // what the run prints on standard output.
 QString macroOutput(const char* macro) {
@@ -69,14 +92,17 @@ TEST(WrongResults, EachStepGivesTheRightOutcome) {
   const Row rows[] = {
       {"Lagerbock (Aluminium) als Komponente einer Baugruppe: Material in der Stückliste, Masse",
        bracketInAssembly, "Aluminium, Masse wie das Teil allein"},
-      {"Beispiel Lagerbock: Rippe unter der Bohrung, Wandstärkenanalyse", [] { return bracketFindings(*bracketExample(), 70, 12); },
+      {"Beispiel Lagerbock: Rippe unter der Bohrung, Wandstärkenanalyse",
+       [] { return bracketFindings(*bracketExample(), 70, 12); }, "ein gültiger Körper, Wände über 1 mm"},
+      {"Lagerbock mit Dicke = 20", [] { return bracketFindings(*bracketExample(70, 20), 70, 20); },
        "ein gültiger Körper, Wände über 1 mm"},
-      {"Lagerbock mit Dicke = 20", [] { return bracketFindings(*bracketExample(70, 20), 70, 20); }, "ein gültiger Körper, Wände über 1 mm"},
-      {"Lagerbock mit Dicke = 8", [] { return bracketFindings(*bracketExample(70, 8), 70, 8); }, "ein gültiger Körper, Wände über 1 mm"},
+      {"Lagerbock mit Dicke = 8", [] { return bracketFindings(*bracketExample(70, 8), 70, 8); },
+       "ein gültiger Körper, Wände über 1 mm"},
+      {"Beispiele (Flansch aus Edelstahl, Korpus aus Buche): Masse in Masseeigenschaften und in Kosten & CO₂",
+       examplesWeighAsTheirMaterial, "jedes Beispiel wiegt wie sein Werkstoff"},
       {"Makro, nach dem ein Feature fehlschlägt",
        [] {
-         return macroOutput(
-             "parameter L = 20\nfeature Quader Länge=L Breite=L Höhe=L\nparameter L = 0\n");
+         return macroOutput("parameter L = 20\nfeature Quader Länge=L Breite=L Höhe=L\nparameter L = 0\n");
        },
        "Status 0: ⚠ Fertig, aber 1 Feature mit Fehler: Quader1 – Maße müssen größer als 0 sein"},
   };

@@ -554,10 +554,15 @@ TEST_F(SolidEdgeAssembly, EveryFilePresentGivesAToastAndBadPlacementsSitAtTheIde
   ModalAnswer noBox(QStringLiteral("OK"));
   ASSERT_TRUE(window->openFile(assembly));
   EXPECT_FALSE(noBox.seen().shown);
-  EXPECT_EQ(toastText(*window), QStringLiteral("4 Komponenten aus Solid Edge geladen"));
-  EXPECT_FALSE(toastWarns(*window));
   const model::Document& document = window->context().document()->document();
   ASSERT_EQ(document.components.size(), 4u);
+  // B.par is there but no part: its two components stay empty, and the
+  // message says so.
+  ASSERT_FALSE(document.components[1].error.isEmpty());
+  EXPECT_EQ(toastText(*window),
+            QStringLiteral("2 von 4 Komponenten aus Solid Edge geladen – nicht lesbar: B.par (%1)")
+                .arg(document.components[1].error));
+  EXPECT_TRUE(toastWarns(*window));
   EXPECT_EQ(document.components[0].m, occurrences[0].placement);
   for (size_t i : {1u, 2u, 3u}) EXPECT_EQ(document.components[i].m, model::Component().m) << i;
   EXPECT_EQ(document.components[3].name, QStringLiteral("C:1"));
@@ -598,6 +603,14 @@ TEST(SolidEdgeAssemblyFile, GeneratedAssemblyOpensWithItsParts) {
   const std::array<double, 12> turned{0, -1, 0, 100, 1, 0, 0, 0, 0, 0, 1, 0};
   for (std::size_t k = 0; k < 12; ++k) EXPECT_NEAR(document.components[1].m[k], turned[k], 1e-12) << k;
   EXPECT_EQ(document.components[2].path, QStringLiteral("Zylinder.par"));
+
+  // An assembly naming itself ten times: nothing loads, and the message does
+  // not say otherwise.
+  ASSERT_TRUE(window->openFile(dir.file(QStringLiteral("kreis/Kreis.asm"))));
+  EXPECT_EQ(window->context().document()->document().components.size(), 10u);
+  EXPECT_EQ(toastText(*window), QStringLiteral("0 von 10 Komponenten aus Solid Edge geladen – nicht lesbar: "
+                                               "Kreis.asm (Baugruppe verweist zu tief auf sich selbst)"));
+  EXPECT_TRUE(toastWarns(*window));
 }
 
 }  // namespace

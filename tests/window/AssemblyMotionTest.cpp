@@ -277,6 +277,27 @@ TEST(MatePanel, PreviewValuesTypeChangeOkAndEscape) {
       Q_EMIT value->editingFinished();
       EXPECT_EQ(controller.document().mates[0].value, QString::fromUtf8(stored));
     }
+    // No number, or a distance beyond any model: refused with its reason,
+    // the last preview kept, and neither OK nor Return commits it.
+    QString unknown;
+    EXPECT_FALSE(doc.tryEvalFinite(QStringLiteral("1O"), &unknown));
+    const std::pair<const char*, QString> refused[] = {
+        {"1O", unknown},
+        {"1e9", QStringLiteral("Länge außerhalb des Modellbereichs (höchstens 1.000.000 mm)")}};
+    for (const auto& [typed, reason] : refused) {
+      SCOPED_TRACE(typed);
+      value->setText(QString::fromUtf8(typed));
+      Q_EMIT value->editingFinished();
+      EXPECT_EQ(controller.document().mates[0].value, QStringLiteral("0"));
+      EXPECT_EQ(hintOf(*panel)->text(), QStringLiteral("Ungültiger Wert bei „Abstand / Winkel“: ") + reason);
+      EXPECT_EQ(hintOf(*panel)->objectName(), QStringLiteral("ErrorText"));
+      EXPECT_FALSE(buttonOf(*panel, QStringLiteral("OK"))->isEnabled());
+      QTest::keyClick(window.get(), Qt::Key_Return);
+      EXPECT_EQ(window->matePanel(), panel);
+    }
+    value->setText(QStringLiteral("0"));
+    Q_EMIT value->editingFinished();
+    EXPECT_TRUE(buttonOf(*panel, QStringLiteral("OK"))->isEnabled());
     panel->findChild<QComboBox*>()->setCurrentIndex(0);
     ASSERT_EQ(controller.document().mates.size(), 1u);
     EXPECT_EQ(controller.document().mates[0].name, QStringLiteral("Planar (gegenüber): Platte:1 ↔ Bolzen:2"));

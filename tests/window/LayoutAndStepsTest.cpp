@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QSlider>
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 
 namespace tvk::test {
 namespace {
@@ -275,6 +277,37 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
        QStringLiteral(
            "Modell zum Anklicken: Zuerst Flächen des gewählten Körpers im Modell anklicken (Strg für "
            "mehrere)")},
+      {"the comments and 3D annotation dialogs, which ask for picks, leave the model in sight",
+       [](app::MainWindow& window) {
+         lagerbockPair(window);
+         QStringList shown;
+         for (const char* command : {"comments", "pmi"}) {
+           window.context().commands().action(QString::fromLatin1(command))->trigger();
+           QDialog* dialog = nullptr;
+           for (QDialog* open : window.findChildren<QDialog*>())
+             if (open->isVisible()) dialog = open;
+           if (!dialog) return QStringLiteral("kein Dialog");
+           const QRect model = app::modelOnScreen(*window.context().viewer());
+           shown << dialog->windowTitle() + (dialog->frameGeometry().intersects(model)
+                                                 ? QStringLiteral(": über dem Modell")
+                                                 : QStringLiteral(": Modell frei"));
+           if (std::string_view(command) == "pmi") {
+             // The window and the dialog where they stand on the screen.
+             const QRect both = window.frameGeometry().united(dialog->frameGeometry());
+             QImage screen(both.size(), QImage::Format_RGB32);
+             screen.fill(Qt::black);
+             QPainter painter(&screen);
+             painter.drawImage(window.mapToGlobal(QPoint(0, 0)) - both.topLeft(), grabWidgetImage(&window));
+             painter.drawPixmap(dialog->mapToGlobal(QPoint(0, 0)) - both.topLeft(), dialog->grab());
+             painter.end();
+             screen.save(screenshotPath(QStringLiteral("pmi-dialog-1280x720.png")));
+           }
+           dialog->close();
+           QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         }
+         return shown.join(QStringLiteral(", "));
+       },
+       QStringLiteral("Anmerkungen: Modell frei, 3D-Beschriftung (PMI): Modell frei")},
   };
   auto window = shownWindow();
   window->resize(1280, 720);
