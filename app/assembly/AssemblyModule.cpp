@@ -397,7 +397,7 @@ bool AssemblyModule::openSolidEdgeAssembly(const QString& path) {
     showInfoBox(
         context_.parent(), title,
         QStringLiteral("%1 Komponenten geladen. Nicht gefunden (bitte neben die Baugruppe legen):\n%2")
-            .arg(QString::number(count), missing.join(u'\n')));
+            .arg(QString::number(loaded), missing.join(u'\n')));
   else if (!unreadable.isEmpty())
     context_.showToast(QStringLiteral("%1 von %2 Komponenten aus Solid Edge geladen – nicht lesbar: %3 (%4)")
                            .arg(QString::number(loaded), QString::number(count),

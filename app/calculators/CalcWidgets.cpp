@@ -3,6 +3,7 @@
 
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "drawing/NumberFormat.h"
 
@@ -20,16 +21,59 @@ class Recompute : public QObject {
   std::function<void()> run;
 };
 
-}  // namespace
+class RangeSpinBox : public QDoubleSpinBox {
+ public:
+  RangeSpinBox() {
+    // The box itself tells only of a new value: a refusal must follow each
+    // key, go as soon as the text is a value again (maybe the one it had),
+    // and go when the box puts the last value back as the editing ends.
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { Q_EMIT textChanged(text()); });
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] { Q_EMIT textChanged(text()); });
+  }
 
-QDoubleSpinBox* calcSpinBox(double value, double minimum, double maximum, int decimals, const QString& unit,
-                            double step) {
-  auto* box = new QDoubleSpinBox;
+  QValidator::State validate(QString& input, int& pos) const override {
+    const QValidator::State state = QDoubleSpinBox::validate(input, pos);
+    if (state != QValidator::Invalid) return state;
+    QString text = input.trimmed();
+    const QString unit = suffix().trimmed();
+    if (!unit.isEmpty() && text.endsWith(unit)) text.chop(unit.size());
+    bool number = false;
+    const double typed = locale().toDouble(text.trimmed(), &number);
+    // Only a number beyond the range; one with too many decimals still loses the key.
+    return number && (typed < minimum() || typed > maximum()) ? QValidator::Intermediate : state;
+  }
+};
+
+void setUp(QDoubleSpinBox* box, double value, double minimum, double maximum, int decimals,
+           const QString& unit, double step) {
   box->setRange(minimum, maximum);
   box->setDecimals(decimals);
   box->setValue(value);
   box->setSingleStep(step);
   if (!unit.isEmpty()) box->setSuffix(QLatin1Char(' ') + unit);
+}
+
+}  // namespace
+
+QDoubleSpinBox* calcRangeSpinBox(double value, double minimum, double maximum, int decimals,
+                                 const QString& unit, double step) {
+  auto* box = new RangeSpinBox;
+  setUp(box, value, minimum, maximum, decimals, unit, step);
+  return box;
+}
+
+QString calcRangeRefusal(const QDoubleSpinBox* box, const QString& label) {
+  // An emptied field is being typed into, not yet a value to refuse.
+  if (box->hasAcceptableInput() || box->cleanText().isEmpty()) return {};
+  return QStringLiteral("<p style='color:%1'>%2: %3%4 nicht übernommen – zulässig sind %5 … %6%4.</p>")
+      .arg(Theme::instance().textWarning.name(), label, box->cleanText().toHtmlEscaped(), box->suffix(),
+           drawing::formatNumber(box->minimum(), -1), drawing::formatNumber(box->maximum(), -1));
+}
+
+QDoubleSpinBox* calcSpinBox(double value, double minimum, double maximum, int decimals, const QString& unit,
+                            double step) {
+  auto* box = new QDoubleSpinBox;
+  setUp(box, value, minimum, maximum, decimals, unit, step);
   return box;
 }
 

@@ -19,6 +19,17 @@ namespace tvk::app {
 QDoubleSpinBox* calcSpinBox(double value, double minimum, double maximum, int decimals, const QString& unit,
                             double step);
 
+// As calcSpinBox, but a number typed beyond the range stays in the field (the
+// value stays the last one within it) instead of losing the key, so that the
+// dialog can refuse it by name with calcRangeRefusal.
+QDoubleSpinBox* calcRangeSpinBox(double value, double minimum, double maximum, int decimals,
+                                 const QString& unit, double step);
+
+// For a field whose text is no value within its range: a paragraph in the
+// warning colour naming the field, the typed text and the range; otherwise
+// empty.
+QString calcRangeRefusal(const QDoubleSpinBox* box, const QString& label);
+
 // Without parent: rich text, word wrap, selectable with the mouse, at least
 // 150 px high, at the top left.
 QLabel* calcResultLabel();

@@ -77,7 +77,7 @@ QString limitsRow(double nominal, const QString& cls, double upper, double lower
 FitCalcDialog::FitCalcDialog(QWidget* parent)
     : TvkDialog(QStringLiteral("Passungsrechner (ISO 286)"), QStringLiteral("fitcalc"), parent) {
   auto* form = new QFormLayout(body);
-  QDoubleSpinBox* nominal = calcSpinBox(20, 1, 500, 2, QStringLiteral("mm"), 1);
+  QDoubleSpinBox* nominal = calcRangeSpinBox(20, 1, 500, 2, QStringLiteral("mm"), 1);
   auto* hole = new QComboBox;
   hole->addItems(drawing::holeFitClasses());
   hole->setCurrentText(QStringLiteral("H7"));
@@ -93,6 +93,14 @@ FitCalcDialog::FitCalcDialog(QWidget* parent)
   form->addRow(result);
 
   bindRecompute(this, [nominal, hole, shaft, diagram, result] {
+    // A size typed beyond the tables is refused by name while it stands in
+    // the field; no result of the last size may stand beside it.
+    if (const QString refusal = calcRangeRefusal(nominal, QStringLiteral("Nennmaß")); !refusal.isEmpty()) {
+      diagram->result = {};
+      diagram->update();
+      result->setText(refusal);
+      return;
+    }
     const double h = nominal->value();
     const model::FitResult r = model::computeFit(h, hole->currentText(), shaft->currentText());
     diagram->result = r;
@@ -117,6 +125,7 @@ FitCalcDialog::FitCalcDialog(QWidget* parent)
     result->setText(text + QStringLiteral("</table>"));
   });
   connect(nominal, &QDoubleSpinBox::valueChanged, this, &FitCalcDialog::compute);
+  connect(nominal, &QDoubleSpinBox::textChanged, this, &FitCalcDialog::compute);
   connect(hole, &QComboBox::currentTextChanged, this, &FitCalcDialog::compute);
   connect(shaft, &QComboBox::currentTextChanged, this, &FitCalcDialog::compute);
   compute();

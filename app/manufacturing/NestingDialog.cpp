@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -159,6 +160,16 @@ QDoubleSpinBox* NestingDialog::lengthSpin(NestingDialog* dialog, double value, d
   field->setValue(value);
   connect(field, &QDoubleSpinBox::valueChanged, dialog, &NestingDialog::inputChanged);
   return field;
+}
+
+void NestingDialog::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  for (QWidget* widget = focusWidget(); enter && widget && widget != this; widget = widget->parentWidget())
+    if (qobject_cast<QAbstractSpinBox*>(widget)) {
+      event->accept();
+      return;
+    }
+  TvkDialog::keyPressEvent(event);
 }
 
 void NestingDialog::inputChanged() {

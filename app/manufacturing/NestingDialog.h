@@ -54,6 +54,11 @@ class NestingDialog : public TvkDialog {
   // A millimetre field from 1 to maximum whose changes nest again.
   static QDoubleSpinBox* lengthSpin(NestingDialog* dialog, double value, double maximum);
 
+ protected:
+  // Return in a quantity or length field only commits its value (the field
+  // has done so): closing the dialog is no answer to a typed number.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   // An input changed: nests at once while nesting is quick; once a nesting
   // took longer than 50 ms, changes that arrive together nest once, at the

@@ -1,17 +1,22 @@
 #include "app/theme/ValueWheel.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QScrollBar>
 
 namespace tvk::app {
 
 namespace {
 
+// A slider sets a value as a spin box does; a scroll bar is what the wheel
+// is meant for.
 bool isValueField(const QObject* object) {
-  return qobject_cast<const QAbstractSpinBox*>(object) || qobject_cast<const QComboBox*>(object);
+  return qobject_cast<const QAbstractSpinBox*>(object) || qobject_cast<const QComboBox*>(object) ||
+         (qobject_cast<const QAbstractSlider*>(object) && !qobject_cast<const QScrollBar*>(object));
 }
 
 bool insideScrollArea(const QWidget* widget) {

@@ -1,5 +1,5 @@
 // The mouse wheel over a scrolling panel scrolls the panel: a value field
-// inside it (spin box, choice list) takes the wheel only while it has the
+// inside it (spin box, choice list, slider) takes the wheel only while it has the
 // keyboard focus, so that scrolling past it changes no value on the way.
 #pragma once
 

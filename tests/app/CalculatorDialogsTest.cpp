@@ -200,6 +200,37 @@ TEST(FitCalcDialog, DiagramAndSizesOutsideTheTables) {
   EXPECT_TRUE(anyPainted(image));
 }
 
+// A size typed beyond the tables keeps its key and is refused by name in the
+// warning colour, over a bare diagram; the field gives the last size back as
+// the editing ends.
+TEST(FitCalcDialog, ASizeTypedBeyondTheTablesIsRefusedByName) {
+  app::FitCalcDialog dialog(nullptr);
+  QDoubleSpinBox* nominal = field<QDoubleSpinBox>(dialog, 0);
+  nominal->selectAll();
+  QTest::keyClicks(nominal, "600");
+  EXPECT_EQ(nominal->cleanText(), QStringLiteral("600"));
+  EXPECT_EQ(nominal->value(), 60);
+  const Rows refused{{app::Theme::instance().textWarning.name(),
+                      QStringLiteral("Nennmaß: 600 mm nicht übernommen – zulässig sind 1 … 500 mm.")}};
+  EXPECT_EQ(resultRows(dialog), refused);
+  EXPECT_FALSE(anyPainted(diagramPicture(dialog, {360, 150})));
+  // Back within the range, the results are there again.
+  QTest::keyClick(nominal, Qt::Key_Backspace);
+  EXPECT_EQ(valueOf(resultRows(dialog), QStringLiteral("Passungsart")), QStringLiteral("Spielpassung"));
+  QTest::keyClick(nominal, Qt::Key_Return);
+  EXPECT_EQ(nominal->value(), 60);
+  EXPECT_EQ(resultRows(dialog).size(), 5);
+
+  nominal->selectAll();
+  QTest::keyClicks(nominal, "0");
+  EXPECT_EQ(resultRows(dialog).value(0).second,
+            QStringLiteral("Nennmaß: 0 mm nicht übernommen – zulässig sind 1 … 500 mm."));
+  QTest::keyClick(nominal, Qt::Key_Return);
+  EXPECT_EQ(nominal->value(), 60);
+  EXPECT_EQ(valueOf(resultRows(dialog), QStringLiteral("Bohrung")),
+            QStringLiteral("60 H7 (+0,030 / 0) → 60,000 … 60,030"));
+}
+
 QTableWidget* chainTable(const app::ToleranceChainDialog& dialog) {
   return dialog.findChild<QTableWidget*>();
 }

@@ -27,6 +27,9 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +255,37 @@ TEST_F(NestingDialogTest, NoCopiesGiveOneEmptyFrame) {
   EXPECT_NEAR(loops[0][2].x, 3000, 1e-6);
   EXPECT_NEAR(loops[0][2].y, 1500, 1e-6);
   EXPECT_EQ(drawing.skipped, 1);
+}
+
+// Return in a quantity or length field takes the typed number and leaves
+// the dialog open; Return elsewhere still closes it through "Schließen".
+TEST_F(NestingDialogTest, ReturnInAFieldCommitsTheValueAndKeepsTheDialog) {
+  addBody(doc, 100, BRepPrimAPI_MakeBox(400, 300, 3).Shape());
+  app::NestingDialog dialog(&controller, nullptr);
+  const Widgets w(dialog);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const struct {
+    QAbstractSpinBox* field;
+    const char* typed;
+    std::function<bool()> committed;
+  } rows[] = {
+      {w.quantity(0), "7", [&] { return w.preview->result.placements.size() == 7u; }},
+      {w.width, "1250", [&] { return w.preview->sheetWidth == 1250; }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    row.field->setFocus();
+    row.field->selectAll();
+    QTest::keyClicks(row.field, row.typed);
+    QTest::keyClick(row.field, Qt::Key_Return);
+    EXPECT_TRUE(row.committed());
+    EXPECT_TRUE(dialog.isVisible());
+  }
+  w.preset->setFocus();
+  QTest::keyClick(w.preset, Qt::Key_Return);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 // Once a nesting is slow, changes that come together nest once, at the next

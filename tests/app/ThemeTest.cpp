@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStyleOptionSpinBox>
 #include <QTest>
@@ -257,7 +258,7 @@ namespace {
 // wheel gives it none. Outside scrolling panels fields keep Qt's way.
 TEST_F(ThemeTest, ValueFieldsInScrollingPanelsTakeTheWheelOnlyWithTheFocus) {
   Theme::instance().apply(*qApp);
-  enum Kind { Spin, DoubleSpin, Combo };
+  enum Kind { Spin, DoubleSpin, Combo, Slider };
   struct Case {
     const char* what;
     Kind kind;
@@ -270,6 +271,8 @@ TEST_F(ThemeTest, ValueFieldsInScrollingPanelsTakeTheWheelOnlyWithTheFocus) {
       {"decimal field in a panel", DoubleSpin, true, false, false, true},
       {"choice in a panel", Combo, true, false, false, true},
       {"choice in a panel, clicked into", Combo, true, true, true, false},
+      {"slider in a panel", Slider, true, false, false, true},
+      {"slider in a panel, clicked into", Slider, true, true, true, false},
       {"spin box in a dialog", Spin, false, false, true, false},
   };
   for (const Case& c : cases) {
@@ -296,6 +299,12 @@ TEST_F(ThemeTest, ValueFieldsInScrollingPanelsTakeTheWheelOnlyWithTheFocus) {
       combo->setCurrentIndex(1);
       value = [combo] { return combo->currentIndex(); };
       field = combo;
+    } else if (c.kind == Slider) {
+      auto* slider = new QSlider(Qt::Horizontal);
+      slider->setRange(0, 100);
+      slider->setValue(50);
+      value = [slider] { return slider->value(); };
+      field = slider;
     } else if (c.kind == DoubleSpin) {
       auto* spin = new QDoubleSpinBox;
       spin->setRange(0.05, 50);

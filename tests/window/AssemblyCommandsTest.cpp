@@ -542,7 +542,7 @@ TEST_F(SolidEdgeAssembly, OccurrencesBecomeGroundedComponentsAndMissingFilesAreN
   EXPECT_EQ(box.seen().title, QStringLiteral("Solid-Edge-Baugruppe"));
   EXPECT_EQ(
       box.seen().text,
-      QStringLiteral("4 Komponenten geladen. Nicht gefunden (bitte neben die Baugruppe legen):\nB.par"));
+      QStringLiteral("2 Komponenten geladen. Nicht gefunden (bitte neben die Baugruppe legen):\nB.par"));
 }
 
 TEST_F(SolidEdgeAssembly, EveryFilePresentGivesAToastAndBadPlacementsSitAtTheIdentity) {
