@@ -241,8 +241,9 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
              if (box->isVisible() && box->height() < box->sizeHint().height()) names << box->currentText();
            return names;
          };
-         // Under load the panel's layout may settle a little after the text.
-         QTest::qWaitFor([&squeezedFields] { return squeezedFields().isEmpty(); }, 1000);
+         // Under load the panel's layout may settle a little after the text;
+         // what it shows after the wait is measured below either way.
+         (void)QTest::qWaitFor([&squeezedFields] { return squeezedFields().isEmpty(); }, 1000);
          const QStringList squeezed = squeezedFields();
          grabWidgetImage(&window).save(screenshotPath(QStringLiteral("analysis-print-1280x720.png")));
          Q_EMIT panel->closed();
