@@ -38,6 +38,21 @@ QRectF gdtFrameRect(const Note& note, double h) {
   return {note.pos.x, note.pos.y - h, H + gdtValueWidth(note, h) + double(note.datums.size()) * H, H};
 }
 
+QRectF symbolRect(const Note& note, double h) {
+  const P2 P = note.pos;
+  switch (note.kind) {
+    case NoteGdt:
+      return gdtFrameRect(note, h);
+    case NoteDatum:
+      return {P.x - h, P.y - h, 2 * h, 2 * h};
+    case NoteBalloon:
+      return {P.x - kBalloonRadius * h, P.y - kBalloonRadius * h, 2 * kBalloonRadius * h,
+              2 * kBalloonRadius * h};
+    default:
+      return {};
+  }
+}
+
 std::array<P2, 3> gdtLeader(const Note& note, P2 A, double h) {
   const QRectF R = gdtFrameRect(note, h);
   const double H = R.height();
@@ -124,7 +139,7 @@ void drawDatum(SheetSink& sink, const Note& note, P2 A, double h) {
 
 void drawBalloon(SheetSink& sink, const Note& note, P2 A, double h) {
   const P2 P = note.pos;
-  const double B = 1.35 * h;
+  const double B = kBalloonRadius * h;
   const P2 v{A.x - P.x, A.y - P.y};
   const double L = std::hypot(v.x, v.y);
   if (L > B) sink.line(QPointF(P.x + B * v.x / L, P.y + B * v.y / L), qp(A), 0.25);

@@ -17,11 +17,17 @@ namespace tvk::drawing {
 
 class SheetSink;
 
+// A balloon's circle radius, in text heights.
+inline constexpr double kBalloonRadius = 1.35;
+
 // Width of a GD&T frame's value cell: the value (with "⌀" when set) and room
 // for the modifier, never narrower than the square cells of height 2h.
 double gdtValueWidth(const Note& note, double h);
 // The frame's rectangle; `pos` is the middle of its left edge.
 QRectF gdtFrameRect(const Note& note, double h);
+// What a symbol note covers on the sheet: a frame's rectangle, a datum's box,
+// a balloon's circle's square; a null rectangle for the other kinds of notes.
+QRectF symbolRect(const Note& note, double h);
 
 // The leader of a frame: from where it leaves the frame, through the end of
 // its stub, to the anchor.

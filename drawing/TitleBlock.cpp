@@ -80,6 +80,10 @@ CellText fitCellText(const QString& text, double cellWidth, double height, bool 
   return {cut, shrunk};
 }
 
+QRectF titleBlockRect(double paperWidth) {
+  return {QPointF(paperWidth - 190, 10), QPointF(paperWidth - 10, 55)};
+}
+
 void drawTitleBlock(SheetSink& sink, const Sheet& sheet, int sheetNumber, int sheetCount,
                     const QImage& logo) {
   const double x0 = sheetSize(sheet).first - 190;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
 
 #include <vector>
@@ -29,6 +30,9 @@ struct CellText {
   double height = 0;
 };
 CellText fitCellText(const QString& text, double width, double height, bool bold);
+
+// The block's outline on a paper of this width, without the parts list on it.
+QRectF titleBlockRect(double paperWidth);
 
 // Values from the sheet's title map; "Blatt" shows sheetNumber/sheetCount.
 // A null logo leaves the company cell its full width.

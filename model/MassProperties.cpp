@@ -73,8 +73,8 @@ bool hasFaceWithoutSurface(const TopoDS_Shape& shape) {
   return false;
 }
 
-GProp_GProps checkedVolume(const TopoDS_Shape& shape) {
-  if (hasFaceWithoutSurface(shape)) {
+GProp_GProps checkedVolume(const TopoDS_Shape& shape, bool meshFaces) {
+  if (meshFaces) {
     GProp_GProps plain;
     BRepGProp::VolumeProperties(shape, plain, Standard_False, Standard_False, Standard_False);
     return plain;
@@ -96,7 +96,8 @@ GProp_GProps checkedVolume(const TopoDS_Shape& shape) {
 MassProperties massProperties(const TopoDS_Shape& shape, bool withArea) {
   MassProperties result;
   if (shape.IsNull()) return result;
-  const GProp_GProps volume = checkedVolume(shape);
+  const bool meshFaces = hasFaceWithoutSurface(shape);
+  const GProp_GProps volume = checkedVolume(shape, meshFaces);
   result.volume = std::abs(volume.Mass());
   result.inverted = volume.Mass() < 0;
   if (result.volume > 0) {
@@ -107,7 +108,7 @@ MassProperties massProperties(const TopoDS_Shape& shape, bool withArea) {
   }
   if (withArea) {
     GProp_GProps surface;
-    if (hasFaceWithoutSurface(shape))
+    if (meshFaces)
       BRepGProp::SurfaceProperties(shape, surface, Standard_False, Standard_False);
     else
       BRepGProp::SurfaceProperties(shape, surface, kAdaptiveEps, Standard_False);

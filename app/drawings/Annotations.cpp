@@ -73,17 +73,14 @@ std::vector<std::pair<int, P2>> DrawingWindow::inspectionMarks() {
   }
   for (const Note& note : sheet.notes) {
     const P2 anchor = noteAnchor(note);
+    const QRectF box = drawing::symbolRect(note, h);
+    if (box.isNull()) continue;
+    boxes.push_back(box);
     if (note.kind == drawing::NoteGdt) {
-      boxes.push_back(gdtFrameRect(note));
       const std::array<P2, 3> leader = drawing::gdtLeader(note, anchor, h);
       leaders.emplace_back(leader[0], leader[1]);
       leaders.emplace_back(leader[1], leader[2]);
-    } else if (note.kind == drawing::NoteDatum) {
-      boxes.emplace_back(note.pos.x - h, note.pos.y - h, 2 * h, 2 * h);
-      leaders.emplace_back(note.pos, anchor);
-    } else if (note.kind == drawing::NoteBalloon) {
-      const double r = 1.35 * h;
-      boxes.emplace_back(note.pos.x - r, note.pos.y - r, 2 * r, 2 * r);
+    } else {
       leaders.emplace_back(note.pos, anchor);
     }
   }

@@ -21,6 +21,7 @@
 #include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/shell/DocumentController.h"
+#include "drawing/Annotations.h"
 #include "io/KernelGuard.h"
 #include "model/Document.h"
 
@@ -169,7 +170,7 @@ BalloonRoom balloonRoom(DrawingWindow& window, const View& own, int rows,
   const auto [w, h] = drawing::sheetSize(sheet);
   const double text = sheet.style.textHeight;
   BalloonRoom room;
-  room.radius = 1.35 * text;
+  room.radius = drawing::kBalloonRadius * text;
   // The frame's drawing area, as the automatic dimensions keep to it.
   room.area = QRectF(QPointF(21, 11), QPointF(w - 11, h - 11))
                   .adjusted(room.radius, room.radius, -room.radius, -room.radius);

@@ -20,7 +20,9 @@
 #include "app/drawings/SheetCanvas.h"
 #include "app/platform/MessageBoxes.h"
 #include "app/shell/DocumentController.h"
+#include "drawing/Annotations.h"
 #include "drawing/NumberFormat.h"
+#include "drawing/TitleBlock.h"
 #include "io/KernelGuard.h"
 #include "model/Document.h"
 #include "model/MaterialLibrary.h"
@@ -243,8 +245,7 @@ void DrawingWindow::keepNotesBeside(const NotePlaces& before) {
     const P2 anchor = now.anchors.at(note.id);
     const double up = note.pos.y >= anchor.y ? 1 : -1;
     for (int step = 0; step < 20; ++step) {
-      const QRectF box = note.kind == drawing::NoteGdt ? gdtFrameRect(note)
-                                                       : QRectF(note.pos.x - h, note.pos.y - h, 2 * h, 2 * h);
+      const QRectF box = drawing::symbolRect(note, h);
       if (std::none_of(texts.begin(), texts.end(), [&box](const QRectF& t) { return t.intersects(box); }))
         break;
       note.pos.y += up * 2;
@@ -405,7 +406,7 @@ bool DrawingWindow::dimensionsFit(const std::map<int, QRectF>& viewBoxes, const 
   const auto [w, h] = drawing::sheetSize(sheet);
   // A millimetre inside the frame; the title block takes the lower right corner.
   const QRectF frame(QPointF(21, 11), QPointF(w - 11, h - 11));
-  const QRectF titleBlock(QPointF(w - 190, 10), QPointF(w - 10, 55));
+  const QRectF titleBlock = drawing::titleBlockRect(w);
   // A copy: the geometry may start projections, which must not touch the list walked.
   const std::vector<drawing::Dim> dims = sheet.dims;
   for (const drawing::Dim& dim : dims) {
@@ -435,7 +436,7 @@ bool DrawingWindow::fitsDrawingArea(const std::set<int>& subjects) {
   const drawing::Sheet& sheet = currentSheet();
   const auto [w, h] = drawing::sheetSize(sheet);
   const QRectF frame(QPointF(20, 10), QPointF(w - 10, h - 10));
-  const QRectF titleBlock(QPointF(w - 190, 10), QPointF(w - 10, 55));
+  const QRectF titleBlock = drawing::titleBlockRect(w);
   std::map<int, QRectF> views;
   // A copy: the geometry may start projections.
   const std::vector<View> sheetViews = sheet.views;
@@ -455,15 +456,8 @@ bool DrawingWindow::fitsDrawingArea(const std::set<int>& subjects) {
   const std::vector<drawing::Note> notes = sheet.notes;
   for (const drawing::Note& note : notes) {
     if (!counts(note.view)) continue;
-    QRectF box;
-    if (note.kind == drawing::NoteGdt)
-      box = gdtFrameRect(note);
-    else if (note.kind == drawing::NoteDatum)
-      box = QRectF(note.pos.x - text, note.pos.y - text, 2 * text, 2 * text);
-    else if (note.kind == drawing::NoteBalloon)
-      box = QRectF(note.pos.x - 1.35 * text, note.pos.y - 1.35 * text, 2.7 * text, 2.7 * text);
-    else
-      continue;
+    const QRectF box = drawing::symbolRect(note, text);
+    if (box.isNull()) continue;
     if (!frame.contains(box) || box.intersects(titleBlock)) return false;
   }
   return dimensionsFit(views, subjects);
@@ -510,14 +504,8 @@ bool DrawingWindow::layOutStandardViews(bool mayShrink) {
     const std::set<int> ids = standardViewIds();
     for (const drawing::Note& note : currentSheet().notes) {
       if (!ids.count(note.view)) continue;
-      const double text = currentSheet().style.textHeight;
-      QRectF box;
-      if (note.kind == drawing::NoteGdt)
-        box = gdtFrameRect(note);
-      else if (note.kind == drawing::NoteDatum || note.kind == drawing::NoteBalloon)
-        box = QRectF(note.pos.x - 1.35 * text, note.pos.y - 1.35 * text, 2.7 * text, 2.7 * text);
-      else
-        continue;
+      const QRectF box = drawing::symbolRect(note, currentSheet().style.textHeight);
+      if (box.isNull()) continue;
       above = std::max(above, box.bottom() - (h - 10));
       beforeLeft = std::max(beforeLeft, 20 - box.left());
     }

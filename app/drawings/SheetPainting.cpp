@@ -123,7 +123,7 @@ std::vector<QString> DrawingWindow::viewsOutsideDrawingArea() {
   const auto [w, h] = drawing::sheetSize(sheet);
   // Half a line width of slack: a view touching the frame still fits.
   const QRectF frame(QPointF(20 - 0.5, 10 - 0.5), QPointF(w - 10 + 0.5, h - 10 + 0.5));
-  const QRectF titleBlock(QPointF(w - 190, 10), QPointF(w - 10, 55));
+  const QRectF titleBlock = drawing::titleBlockRect(w);
   QRectF partsList;
   if (sheet.bom)
     if (const std::size_t rows = controller_->document().bomRows().size(); rows > 0)

@@ -184,9 +184,8 @@ void CostDialog::compute() {
     const QString key = process ? process->currentData().toString() : QStringLiteral("cnc");
     const model::CostEstimate e = model::estimateCost(key, in, rates);
     table->setItem(row, 2, new QTableWidgetItem(in.material));
-    table->setItem(
-        row, 3, new QTableWidgetItem(formatNumber(in.volume * in.density / 1000, 1) + QStringLiteral(" g")));
-    table->setItem(row, 4, new QTableWidgetItem(formatNumber(e.material, 2)));
+    table->setItem(row, 3, numberItem(formatNumber(in.volume * in.density / 1000, 1) + QStringLiteral(" g")));
+    table->setItem(row, 4, numberItem(formatNumber(e.material, 2)));
     table->setItem(row, 5, numberItem(formatNumber(e.machine, 2)));
     table->setItem(row, 6, numberItem(formatNumber(e.setup + e.tooling, 2)));
     QTableWidgetItem* total = numberItem(formatNumber(e.total, 2));

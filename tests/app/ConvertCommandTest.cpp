@@ -218,8 +218,7 @@ TEST_P(ConvertFailure, ReportsOnStandardErrorAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Values, ConvertFailure,
     ::testing::Values(
-        FailureCase{"MissingInput", "nope.step:x.stl", "Fehler: Die Datei existiert nicht\n",
-                    "x.stl"},
+        FailureCase{"MissingInput", "nope.step:x.stl", "Fehler: Die Datei existiert nicht\n", "x.stl"},
         FailureCase{"UnknownOutputFormat", "box.brep:box.xyz", "Fehler: Unbekanntes Exportformat .xyz\n",
                     "box.xyz"},
         // A mesh has no surfaces for STEP or IGES to describe.

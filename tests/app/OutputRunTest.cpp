@@ -318,14 +318,16 @@ std::pair<int, int> scratchFolders(const QString& tmp) {
 void endTurntableHalfWay(const TempDir& dir, const QString& part, const QString& tmp, int signal) {
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "TARVIK_GL", "GALLIUM_DRIVER"})
+  for (const char* name :
+       {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "TARVIK_GL", "GALLIUM_DRIVER"})
     env.remove(QString::fromLatin1(name));
   for (const QString& entry : windowEnv()) env.insert(entry.section('=', 0, 0), entry.section('=', 1));
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
   env.insert(QStringLiteral("TMPDIR"), tmp);
   process.setProcessEnvironment(env);
   process.setStandardOutputFile(QProcess::nullDevice());
-  process.start(QStringLiteral(TVK_TARVIK_EXE), {part, QStringLiteral("--turntable"), dir.file(QStringLiteral("dreh.gif"))});
+  process.start(QStringLiteral(TVK_TARVIK_EXE),
+                {part, QStringLiteral("--turntable"), dir.file(QStringLiteral("dreh.gif"))});
   ASSERT_TRUE(process.waitForStarted());
   QElapsedTimer clock;
   clock.start();
@@ -349,8 +351,9 @@ TEST(OutputRun, TurntableFramesGoWithTheRunOrWithTheNextOne) {
   EXPECT_EQ(scratchFolders(tmp), std::make_pair(0, 0));
   endTurntableHalfWay(dir, part, tmp, SIGKILL);
   EXPECT_EQ(scratchFolders(tmp).first, 1);
-  const TarvikRun run = runWithWindow(dir.path(), {part, QStringLiteral("--turntable"), dir.file(QStringLiteral("dreh.gif"))},
-                                      windowEnv() << QStringLiteral("TMPDIR=") + tmp);
+  const TarvikRun run =
+      runWithWindow(dir.path(), {part, QStringLiteral("--turntable"), dir.file(QStringLiteral("dreh.gif"))},
+                    windowEnv() << QStringLiteral("TMPDIR=") + tmp);
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
   EXPECT_TRUE(QImage(dir.file(QStringLiteral("dreh.gif"))).width() > 0);
   EXPECT_EQ(scratchFolders(tmp), std::make_pair(0, 0));
@@ -364,7 +367,8 @@ class PipeReader {
           QByteArray block(1 << 16, '\0');
           for (bool last = false; !last;) {
             last = done_;
-            for (ssize_t n; (n = ::read(fd_, block.data(), block.size())) > 0;) bytes_.append(block.constData(), n);
+            for (ssize_t n; (n = ::read(fd_, block.data(), block.size())) > 0;)
+              bytes_.append(block.constData(), n);
             QThread::msleep(5);
           }
         }) {}
@@ -396,17 +400,20 @@ TEST(OutputRun, CamStreamsIntoPipesAndDevicesOthersRefuseThem) {
   const QString pipe = dir.file(QStringLiteral("rohr.ngc"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
   PipeReader reader(pipe);
-  TarvikRun run = runWithWindow(dir.path(), {QStringLiteral("--demo"), QStringLiteral("bracket"),
-                                             QStringLiteral("--cam"), pipe}, windowEnv());
+  TarvikRun run = runWithWindow(
+      dir.path(), {QStringLiteral("--demo"), QStringLiteral("bracket"), QStringLiteral("--cam"), pipe},
+      windowEnv());
   const QByteArray program = reader.take();
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
   EXPECT_TRUE(run.err.contains(QStringLiteral("CAM: ok"))) << run.err.toStdString();
   // The very program that a file gets.
   const QString file = dir.file(QStringLiteral("datei.ngc"));
-  ASSERT_EQ(runWithWindow(dir.path(), {QStringLiteral("--demo"), QStringLiteral("bracket"), QStringLiteral("--cam"), file},
-                          windowEnv())
-                .code,
-            0);
+  ASSERT_EQ(
+      runWithWindow(dir.path(),
+                    {QStringLiteral("--demo"), QStringLiteral("bracket"), QStringLiteral("--cam"), file},
+                    windowEnv())
+          .code,
+      0);
   EXPECT_TRUE(program.contains("\nM30"));
   // The header's first line carries the minute of the run, which the two runs
   // may not share.
@@ -421,25 +428,29 @@ TEST(OutputRun, CamStreamsIntoPipesAndDevicesOthersRefuseThem) {
   const QString device = dir.file(QStringLiteral("null"));
   if (::geteuid() != 0 || ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
     GTEST_SKIP() << "no device node of the test's own";
-  run = runWithWindow(dir.path(), {QStringLiteral("--demo"), QStringLiteral("bracket"), QStringLiteral("--cam"), device},
+  run = runWithWindow(dir.path(),
+                      {QStringLiteral("--demo"), QStringLiteral("bracket"), QStringLiteral("--cam"), device},
                       windowEnv());
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
   EXPECT_TRUE(run.err.contains(QStringLiteral("CAM: ok"))) << run.err.toStdString();
   EXPECT_TRUE(isCharDevice(device));
 
   const auto refusalOf = [](const QString& path) {
-    return QStringLiteral("„%1“ ist keine gewöhnliche Datei, sondern ein Gerät, und wird nicht ersetzt").arg(path);
+    return QStringLiteral("„%1“ ist keine gewöhnliche Datei, sondern ein Gerät, und wird nicht ersetzt")
+        .arg(path);
   };
   const QString refusal = refusalOf(device);
   // A drawing export takes only names ending in .pdf, so the device has one.
   const QString pdfDevice = dir.file(QStringLiteral("null.pdf"));
   ASSERT_EQ(::mknod(QFile::encodeName(pdfDevice).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
-  run = runWithWindow(dir.path(), {QStringLiteral("--demo"), QStringLiteral("bracket"), QStringLiteral("--drawing"),
-                                   QStringLiteral("--drawing-export"), pdfDevice},
+  run = runWithWindow(dir.path(),
+                      {QStringLiteral("--demo"), QStringLiteral("bracket"), QStringLiteral("--drawing"),
+                       QStringLiteral("--drawing-export"), pdfDevice},
                       windowEnv());
   EXPECT_NE(run.code, 0);
-  EXPECT_TRUE(run.err.contains(QStringLiteral("Zeichnung: FEHLER – null.pdf konnte nicht geschrieben werden: ") +
-                               refusalOf(pdfDevice)))
+  EXPECT_TRUE(
+      run.err.contains(QStringLiteral("Zeichnung: FEHLER – null.pdf konnte nicht geschrieben werden: ") +
+                       refusalOf(pdfDevice)))
       << run.err.toStdString();
   EXPECT_TRUE(isCharDevice(pdfDevice));
 

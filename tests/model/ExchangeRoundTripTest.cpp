@@ -24,7 +24,6 @@ using tvk::test::wholeSketch;
 
 namespace {
 
-
 double volumeOf(const tvk::io::ImportResult& result) {
   double volume = 0;
   for (const tvk::io::ImportedBody& body : result.bodies)
@@ -89,7 +88,10 @@ QList<Part> parts() {
   first.shape = shaft.shape.Moved(TopLoc_Location(left));
   second.shape = shaft.shape.Moved(TopLoc_Location(right));
   second.name = QStringLiteral("Welle 2");
-  return {{"plate", {plate}}, {"shaft", {shaft}}, {"sheet", {sheetMetalPart()}}, {"assembly", {plate, first, second}}};
+  return {{"plate", {plate}},
+          {"shaft", {shaft}},
+          {"sheet", {sheetMetalPart()}},
+          {"assembly", {plate, first, second}}};
 }
 
 struct Format {
@@ -99,7 +101,7 @@ struct Format {
 };
 
 const Format kFormats[] = {{"step", false, false}, {"iges", false, false}, {"brep", false, true},
-                           {"stl", true, true},     {"obj", true, false},   {"gltf", true, false},
+                           {"stl", true, true},    {"obj", true, false},   {"gltf", true, false},
                            {"glb", true, false}};
 
 // Reads the file back and compares it with what was written.
@@ -122,7 +124,8 @@ TEST(ExchangeRoundTrip, FeaturePartsThroughEveryReadableFormat) {
     ASSERT_GT(volume, 0) << part.name;
     for (const Format& format : kFormats) {
       SCOPED_TRACE(std::string(part.name) + "." + format.suffix);
-      const QString path = dir.file(QStringLiteral("%1.%2").arg(QLatin1String(part.name), QLatin1String(format.suffix)));
+      const QString path =
+          dir.file(QStringLiteral("%1.%2").arg(QLatin1String(part.name), QLatin1String(format.suffix)));
       QString error;
       ASSERT_TRUE(tvk::io::exportShapes(path, part.bodies, {}, &error)) << error.toStdString();
       expectRoundTrip(path, format, part.bodies.size(), volume);
@@ -135,8 +138,8 @@ TEST(ExchangeRoundTrip, FeaturePartsThroughEveryReadableFormat) {
 TEST(ExchangeRoundTrip, KernelSamplesConvertAndComeBack) {
   const QDir samples(QStringLiteral("/usr/share/opencascade/data"));
   const QStringList files = {QStringLiteral("iges/bearing.iges"), QStringLiteral("iges/hammer.iges"),
-                             QStringLiteral("step/screw.step"), QStringLiteral("step/linkrods.step"),
-                             QStringLiteral("occ/bottle.brep"), QStringLiteral("occ/CrankArm.brep")};
+                             QStringLiteral("step/screw.step"),   QStringLiteral("step/linkrods.step"),
+                             QStringLiteral("occ/bottle.brep"),   QStringLiteral("occ/CrankArm.brep")};
   if (!samples.exists(files.first())) GTEST_SKIP() << "occt-misc fehlt";
   tvk::test::TempDir dir;
   for (const QString& file : files) {

@@ -256,8 +256,9 @@ TEST_F(Turntable, FailuresBecomeGermanMessages) {
     return full.isEmpty();
   }));
   // The full disk is a file size limit here, and the line names it.
-  EXPECT_EQ(full, QStringLiteral("Bilder konnten nicht gespeichert werden: die Datei überschreitet die erlaubte "
-                                 "Dateigröße"));
+  EXPECT_EQ(full,
+            QStringLiteral("Bilder konnten nicht gespeichert werden: die Datei überschreitet die erlaubte "
+                           "Dateigröße"));
   const QString file = dir.write(QStringLiteral("datei"), "kein Ordner");
   EXPECT_EQ(render(file + QStringLiteral("/bilder"), 2),
             QStringLiteral("Bilder konnten nicht gespeichert werden: „%1“ ist eine Datei, kein Ordner")

@@ -189,7 +189,8 @@ TEST(BatchConvertDialog, ALineWithALongFileNameShowsItsReason) {
   const QString refusal = list->item(1)->text();
   EXPECT_TRUE(refusal.startsWith(QStringLiteral("✗ ") + mesh + QStringLiteral(" – IGES kann den Netzkörper")))
       << refusal.toStdString();
-  EXPECT_TRUE(refusal.endsWith(QStringLiteral("Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY exportieren")))
+  EXPECT_TRUE(
+      refusal.endsWith(QStringLiteral("Netzkörper lassen sich als STL, 3MF, OBJ, glTF oder PLY exportieren")))
       << refusal.toStdString();
   // Each line painted as the list paints it, but with room below its place:
   // nothing of it may need that room (a cut last line, the failure's reason).

@@ -4,10 +4,10 @@
 // pictures of the ribbon's view menu, of the wait for an exact projection and
 // of the window after another model was opened.
 #include "app/drawings/DrawingWindow.h"
-#include "app/shell/Examples.h"
-#include "app/shell/WindowContext.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/Examples.h"
+#include "app/shell/WindowContext.h"
 #include "app/sketcher/SketchEditor.h"
 #include "drawing/ProjectionDetail.h"
 #include "drawing/ProjectionJob.h"
