@@ -65,7 +65,6 @@ function(tvk_tests name)
     target_link_libraries(${exe} PRIVATE tvk_test_main)
   endif()
   target_link_libraries(${exe} PRIVATE tvk_testsupport ${ARG_DEPS})
-  target_compile_definitions(${exe} PRIVATE TVK_TEST_DATA="${dir}/data")
   tvk_use_pch(${exe})
   # The discovered tests' properties cannot carry a list: the second variable
   # goes in through the environment modification.
@@ -85,4 +84,23 @@ function(tvk_tests name)
   endif()
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${name} TIMEOUT 300 ${env})
+endfunction()
+
+# tvk_test_paths(<target> NAME=value...) writes the paths a test program needs
+# into a header of its own, "TestPaths.h", included only by the files that
+# use them: as compiler definitions they would give every file of the program
+# another command line in each checkout, and the compiler cache would serve
+# none of them to a second checkout. Values may hold generator expressions.
+function(tvk_test_paths target)
+  set(content "#pragma once\n")
+  foreach(pair IN LISTS ARGN)
+    string(FIND "${pair}" "=" eq)
+    string(SUBSTRING "${pair}" 0 ${eq} key)
+    math(EXPR from "${eq} + 1")
+    string(SUBSTRING "${pair}" ${from} -1 value)
+    string(APPEND content "#define ${key} \"${value}\"\n")
+  endforeach()
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/paths/${target})
+  file(GENERATE OUTPUT ${dir}/TestPaths.h CONTENT "${content}")
+  target_include_directories(${target} PRIVATE ${dir})
 endfunction()

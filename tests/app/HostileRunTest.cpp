@@ -6,6 +6,7 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
+#include "TestPaths.h"
 #include "model/Document.h"
 
 #include <QCoreApplication>

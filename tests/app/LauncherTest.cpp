@@ -5,6 +5,7 @@
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/TestSupport.h"
 
+#include "TestPaths.h"
 #include "io/Export.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 // Pictures of the themed ribbon and the text prompt, rendered on an X server
 // (Xvfb under scripts/test) and kept in build/screens/ for a look by eye.
+#include "TestPaths.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonGroup.h"
 #include "app/shell/TvkDialog.h"

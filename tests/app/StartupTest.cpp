@@ -1,5 +1,6 @@
 // What the program settles before its application object exists: graphics
 // mode, the pending-start mark, the windowing platform and portable settings.
+#include "TestPaths.h"
 #include "app/startup/ApplicationProperties.h"
 #include "app/startup/GraphicsMode.h"
 #include "tests/app/TarvikProcess.h"

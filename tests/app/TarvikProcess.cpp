@@ -1,4 +1,5 @@
 #include "tests/app/TarvikProcess.h"
+#include "TestPaths.h"
 
 #include <QDir>
 #include <QProcess>

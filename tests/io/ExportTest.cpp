@@ -1,6 +1,7 @@
 #include "tests/io/Fixtures.h"
 #include "tests/support/TestSupport.h"
 
+#include "TestPaths.h"
 #include "io/BoundedMesh.h"
 #include "io/Export.h"
 #include "io/Import.h"

@@ -3,6 +3,7 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
+#include "TestPaths.h"
 #include "io/Export.h"
 #include "io/Import.h"
 #include "io/ShapeBlob.h"

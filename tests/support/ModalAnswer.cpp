@@ -1,4 +1,5 @@
 #include "tests/support/ModalAnswer.h"
+#include "TestPaths.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,7 @@
 // Copying bodies to the desktop clipboard and pasting them as an "import"
 // feature: the clipboard format, refusals, hostile clipboard contents, and a
 // second process on the same X server reading and writing the format.
+#include "TestPaths.h"
 #include "app/automation/ClipboardBodies.h"
 #include "app/panel/CommandPanel.h"
 #include "app/shell/CommandRegistry.h"

@@ -1,5 +1,6 @@
 // The example models in the main window: the menu rows, the history and the
 // view they leave, and the program started with --demo.
+#include "TestPaths.h"
 #include "app/automation/ExampleModels.h"
 #include "app/commands/TitleBarWiring.h"
 #include "app/shell/DocumentController.h"

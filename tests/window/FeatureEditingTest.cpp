@@ -1,5 +1,6 @@
 // Creating, editing, deleting, hiding and rolling back features from the main
 // window, each as one undo step, and the feature panel over the 3D view.
+#include "TestPaths.h"
 #include "app/panel/CommandPanel.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"

@@ -1,6 +1,7 @@
 // The main window: what it is built of, how it shows the document's title and
 // state, where the floating widgets sit, the toast, the compact layout, the
 // action factory and the ribbon's content.
+#include "TestPaths.h"
 #include "app/panel/CommandPanel.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"

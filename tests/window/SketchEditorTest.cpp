@@ -1,6 +1,7 @@
 // The sketch editor in the shown main window: its status and hint texts, its
 // own undo history, grid and overlay, and hit testing and snapping at a fixed
 // top view where one pixel is 0.1 mm.
+#include "TestPaths.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/sketcher/SketchEditor.h"

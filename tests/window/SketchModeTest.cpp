@@ -1,5 +1,6 @@
 // Sketch mode in the main window: picking a plane, editing with the sketch
 // pages and the HUD, and finishing as one undo step or none.
+#include "TestPaths.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Ribbon.h"

@@ -1,6 +1,7 @@
 // Painting the edited sketch on its overlay: colours of determined, free,
 // construction, conflicting and selected geometry, glyphs, dimension lines and
 // the tool preview, probed in an image painted at a fixed camera.
+#include "TestPaths.h"
 #include "app/sketcher/SketchMeasureText.h"
 #include "app/view/GrabWidgetImage.h"
 #include "tests/support/ModalAnswer.h"
