@@ -1,70 +1,169 @@
 #include "model/MassProperties.h"
 
-#include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepGProp_Domain.hxx>
+#include <BRepGProp_Face.hxx>
+#include <BRepGProp_Sinert.hxx>
+#include <BRepGProp_Vinert.hxx>
+#include <BRepGProp_VinertGK.hxx>
 #include <BRep_Tool.hxx>
-#include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Vertex.hxx>
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace tvk::model {
 namespace {
 
-// Relative tolerances of the two integrations, first and refined. The
-// adaptive Gauss integration costs about what the fixed one does (7 ms on a
-// spring of 40 turns, a millisecond on a plate with a bore); Gauss–Kronrod
-// at 1e-4 is cheaper still, at 1e-6 a quarter of a second on that spring.
-constexpr double kAdaptiveEps = 1e-6;
-constexpr double kKronrodEps = 1e-4;
-constexpr double kAdaptiveEpsRefined = 1e-9;
-constexpr double kKronrodEpsRefined = 1e-6;
+// How a face is integrated, from its geometry. The kernel's fixed-order
+// Gauss integration (one order over the whole face) is exact on analytic
+// surfaces bounded by lines and conics, and nowhere else: it lost 13 % of a
+// spring whose swept face has 64 knot spans. Its adaptive integration splits
+// at knots only when asked to, and then only at the knots of a B-spline
+// surface and of the boundary curves: on a face extruded from or revolved
+// about a B-spline curve it runs across the curve's knots, and its error
+// estimate comes out at 1e-16 while a gear flank is off by 7e-4. Such faces
+// go to Gauss–Kronrod, whose estimate is taken on each subinterval it splits.
+enum class Integration { Fixed, KnotSpans, Kronrod };
 
-bool agree(double a, double b) {
-  return std::abs(a - b) <= kMassAgreement * std::max(std::abs(a), std::abs(b));
+bool conicBounded(const TopoDS_Face& face) {
+  for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next()) {
+    const TopoDS_Edge& edge = TopoDS::Edge(it.Current());
+    if (BRep_Tool::Degenerated(edge)) continue;
+    switch (BRepAdaptor_Curve(edge).GetType()) {
+      case GeomAbs_Line:
+      case GeomAbs_Circle:
+      case GeomAbs_Ellipse:
+      case GeomAbs_Hyperbola:
+      case GeomAbs_Parabola:
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
 }
 
-GProp_GProps adaptive(const TopoDS_Shape& shape, double eps) {
-  GProp_GProps props;
-  BRepGProp::VolumeProperties(shape, props, eps, Standard_False, Standard_False);
+Integration integrationFor(const TopoDS_Face& face) {
+  switch (BRepAdaptor_Surface(face, Standard_False).GetType()) {
+    case GeomAbs_Plane:
+    case GeomAbs_Cylinder:
+    case GeomAbs_Cone:
+    case GeomAbs_Sphere:
+    case GeomAbs_Torus:
+      return conicBounded(face) ? Integration::Fixed : Integration::KnotSpans;
+    case GeomAbs_BSplineSurface:
+    case GeomAbs_BezierSurface:
+      return Integration::KnotSpans;
+    default:
+      return Integration::Kronrod;
+  }
+}
+
+// Relative tolerances. Every figure is meant to be right to 1e-4; the
+// volume's integrations are asked for more, since a body's volume is a
+// difference of its faces' contributions. The area of a face is a sum of
+// positive parts: its tolerance is what the figures shown need.
+constexpr double kSpanVolumeEps = 1e-6;
+constexpr double kKronrodVolumeEps = 1e-4;
+constexpr double kAreaEps = 1e-5;
+
+// The faces' contributions to a volume depend on the point they are taken
+// from; all of them are taken from one point of the body.
+gp_Pnt referencePoint(const TopoDS_Shape& shape) {
+  const TopExp_Explorer vertices(shape, TopAbs_VERTEX);
+  return vertices.More() ? BRep_Tool::Pnt(TopoDS::Vertex(vertices.Current())) : gp_Pnt();
+}
+
+bool naturallyBounded(const TopoDS_Face& face) {
+  return !TopoDS_Iterator(face).More();
+}
+
+// Faces with a surface, as the kernel's own integrations take them.
+template <typename Visit>
+void forEachMeasuredFace(const TopoDS_Shape& shape, Visit visit) {
+  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(it.Current());
+    if (face.Orientation() != TopAbs_FORWARD && face.Orientation() != TopAbs_REVERSED) continue;
+    TopLoc_Location location;
+    if (BRep_Tool::Surface(face, location).IsNull()) continue;
+    visit(face);
+  }
+}
+
+GProp_GProps volumeProperties(const TopoDS_Shape& shape) {
+  const gp_Pnt origin = referencePoint(shape);
+  GProp_GProps props(origin);
+  forEachMeasuredFace(shape, [&](const TopoDS_Face& face) {
+    const Integration integration = integrationFor(face);
+    BRepGProp_Face surface(face, integration == Integration::KnotSpans);
+    BRepGProp_Domain domain;
+    const bool natural = naturallyBounded(face);
+    if (!natural) domain.Init(face);
+    if (integration == Integration::Kronrod) {
+      BRepGProp_VinertGK part;
+      part.SetLocation(origin);
+      if (natural)
+        part.Perform(surface, kKronrodVolumeEps, Standard_True, Standard_True);
+      else
+        part.Perform(surface, domain, kKronrodVolumeEps, Standard_True, Standard_True);
+      props.Add(part);
+      return;
+    }
+    BRepGProp_Vinert part;
+    part.SetLocation(origin);
+    if (integration == Integration::Fixed) {
+      if (natural)
+        part.Perform(surface);
+      else
+        part.Perform(surface, domain);
+    } else if (natural) {
+      part.Perform(surface, kSpanVolumeEps);
+    } else {
+      part.Perform(surface, domain, kSpanVolumeEps);
+    }
+    props.Add(part);
+  });
   return props;
 }
 
-GProp_GProps kronrod(const TopoDS_Shape& shape, double eps) {
-  GProp_GProps props;
-  BRepGProp::VolumePropertiesGK(shape, props, eps, Standard_False);
-  return props;
-}
-
-// The triangulation the decision is taken on is made here, on a copy, so
-// that neither the shape nor another thread reading it is touched and the
-// result does not depend on whether the window has meshed the body yet. A
-// thousandth of the body's size: coarse, but the integrations it arbitrates
-// between differ by far more than that mesh does from the body.
-double arbiterMeshVolume(const TopoDS_Shape& shape) {
-  Bnd_Box box;
-  BRepBndLib::Add(shape, box, Standard_False);
-  if (box.IsVoid()) return 0;
-  const double deflection = std::max(1e-3 * std::sqrt(box.SquareExtent()), 1e-3);
-  const TopoDS_Shape copy = BRepBuilderAPI_Copy(shape, Standard_True, Standard_False).Shape();
-  IMeshTools_Parameters parameters;
-  parameters.Deflection = deflection;
-  parameters.Angle = 0.35;
-  const BRepMesh_IncrementalMesh mesher(copy, parameters);
-  return meshEnclosedVolume(copy);
+double surfaceArea(const TopoDS_Shape& shape) {
+  const gp_Pnt origin = referencePoint(shape);
+  double area = 0;
+  forEachMeasuredFace(shape, [&](const TopoDS_Face& face) {
+    const Integration integration = integrationFor(face);
+    BRepGProp_Face surface(face, integration == Integration::KnotSpans);
+    BRepGProp_Domain domain;
+    const bool natural = naturallyBounded(face);
+    if (!natural) domain.Init(face);
+    BRepGProp_Sinert part;
+    part.SetLocation(origin);
+    if (integration == Integration::Fixed) {
+      if (natural)
+        part.Perform(surface);
+      else
+        part.Perform(surface, domain);
+    } else if (natural) {
+      part.Perform(surface, kAreaEps);
+    } else {
+      part.Perform(surface, domain, kAreaEps);
+    }
+    area += part.Mass();
+  });
+  return area;
 }
 
 // A body read from a mesh file has faces of triangles without a surface;
-// the integrations with an error bound pass over those faces, the plain one
-// sums their triangles, which is exact for them.
+// the kernel's plain integration sums their triangles, which is exact for
+// them.
 bool hasFaceWithoutSurface(const TopoDS_Shape& shape) {
   for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
     TopLoc_Location location;
@@ -73,31 +172,17 @@ bool hasFaceWithoutSurface(const TopoDS_Shape& shape) {
   return false;
 }
 
-GProp_GProps checkedVolume(const TopoDS_Shape& shape, bool meshFaces) {
-  if (meshFaces) {
-    GProp_GProps plain;
-    BRepGProp::VolumeProperties(shape, plain, Standard_False, Standard_False, Standard_False);
-    return plain;
-  }
-  GProp_GProps first = adaptive(shape, kAdaptiveEps);
-  if (agree(first.Mass(), kronrod(shape, kKronrodEps).Mass())) return first;
-  GProp_GProps refined = adaptive(shape, kAdaptiveEpsRefined);
-  GProp_GProps second = kronrod(shape, kKronrodEpsRefined);
-  if (agree(refined.Mass(), second.Mass())) return refined;
-  const double mesh = arbiterMeshVolume(shape);
-  return std::abs(std::abs(second.Mass()) - std::abs(mesh)) <
-                 std::abs(std::abs(refined.Mass()) - std::abs(mesh))
-             ? second
-             : refined;
-}
-
 }  // namespace
 
 MassProperties massProperties(const TopoDS_Shape& shape, bool withArea) {
   MassProperties result;
   if (shape.IsNull()) return result;
   const bool meshFaces = hasFaceWithoutSurface(shape);
-  const GProp_GProps volume = checkedVolume(shape, meshFaces);
+  GProp_GProps volume;
+  if (meshFaces)
+    BRepGProp::VolumeProperties(shape, volume, Standard_False, Standard_False, Standard_False);
+  else
+    volume = volumeProperties(shape);
   result.volume = std::abs(volume.Mass());
   result.inverted = volume.Mass() < 0;
   if (result.volume > 0) {
@@ -107,12 +192,13 @@ MassProperties massProperties(const TopoDS_Shape& shape, bool withArea) {
     if (result.inverted) result.inertia.Multiply(-1.0);
   }
   if (withArea) {
-    GProp_GProps surface;
-    if (meshFaces)
+    if (meshFaces) {
+      GProp_GProps surface;
       BRepGProp::SurfaceProperties(shape, surface, Standard_False, Standard_False);
-    else
-      BRepGProp::SurfaceProperties(shape, surface, kAdaptiveEps, Standard_False);
-    result.area = surface.Mass();
+      result.area = surface.Mass();
+    } else {
+      result.area = surfaceArea(shape);
+    }
   }
   return result;
 }

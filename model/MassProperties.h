@@ -1,10 +1,9 @@
 // Volume, surface area, centre of mass and inertia of a body, as every figure
-// a user reads is measured. The kernel's fixed-order integration
-// (BRepGProp::VolumeProperties without a tolerance) silently loses a large
-// part of a long sweep: a spring of 40 turns measured 13 % low. Here an
-// adaptive integration with an error bound is checked against a second,
-// independent one (Gauss–Kronrod); where they disagree both are refined, and
-// the body's own triangulation decides what they still disagree on.
+// a user reads is measured. Each face is integrated the way its geometry
+// needs: the kernel's fixed-order integration where it is exact (analytic
+// surfaces bounded by lines and conics), its adaptive one split at the knot
+// spans of B-spline surfaces and curves, and Gauss–Kronrod on faces swept
+// from a curve, whose knots neither of the others sees.
 #pragma once
 
 #include <TopoDS_Shape.hxx>
@@ -20,10 +19,6 @@ struct MassProperties {
   gp_Mat inertia;         // of the volume (unit density) about axes through the centre, mm⁵
   bool inverted = false;  // the faces enclose the volume inside out (a reversed solid)
 };
-
-// Two measures within this fraction of each other agree. The figures are
-// meant to be right to half a percent; the check is tighter than that.
-constexpr double kMassAgreement = 1e-3;
 
 // Measures the shape; with `withArea` false the area is left at 0. Faces of
 // open shells count as the kernel counts them (signed flux through them).
