@@ -6,10 +6,18 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepMesh_Context.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepMesh_MeshAlgoFactory.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <IMeshData_Face.hxx>
+#include <IMeshData_Model.hxx>
+#include <IMeshTools_MeshAlgo.hxx>
+#include <IMeshTools_ModelAlgo.hxx>
 #include <Message_ProgressIndicator.hxx>
+#include <Message_ProgressScope.hxx>
+#include <OSD_Parallel.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_MapOfShape.hxx>
@@ -42,9 +50,10 @@ constexpr int kEdgeSamples = 16;
 constexpr double kTrianglesPerCell = 4.0;
 // Meshing faces in parallel, every thread holds a large face's working set
 // and reserves memory of its own besides; a long swept face took five times
-// the memory per triangle assumed above. A shape whose estimate comes near
-// this share of the budget is meshed on one thread from the start: in
-// parallel its large faces fail under the budget and are meshed again anyway.
+// the memory per triangle assumed above. A face whose estimate comes near
+// this share of the budget is meshed alone, one after the other, once the
+// rest are meshed in parallel: in parallel such faces failed under the
+// budget and were meshed again anyway.
 constexpr qint64 kParallelShare = 16;
 
 // Segments per millimetre that a curvature asks for: the chord of a segment
@@ -135,6 +144,65 @@ qint64 wholeTriangles(double triangles) {
   return qint64(std::min(std::ceil(triangles), kCap));
 }
 
+// The mesher's face stage, as the kernel's own (BRepMesh_FaceDiscret) runs
+// it, with the faces split by their estimate: the small ones in parallel,
+// then the large ones one at a time. Each face is triangulated by the same
+// algorithm from the same edge polygons either way, so the triangles are
+// those of a run on one thread.
+class LargeFacesAlone : public IMeshTools_ModelAlgo {
+ public:
+  explicit LargeFacesAlone(TopTools_MapOfShape large) : myLarge(std::move(large)) {}
+
+ protected:
+  Standard_Boolean performInternal(const Handle(IMeshData_Model) & model,
+                                   const IMeshTools_Parameters& parameters,
+                                   const Message_ProgressRange& range) override {
+    if (model.IsNull()) return Standard_False;
+    std::vector<int> small, large;
+    for (int i = 0; i < model->FacesNb(); ++i)
+      (myLarge.Contains(model->GetFace(i)->GetFace()) ? large : small).push_back(i);
+    Message_ProgressScope scope(range, "Face Discret", model->FacesNb());
+    std::vector<Message_ProgressRange> ranges;
+    ranges.reserve(std::size_t(model->FacesNb()));
+    for (int i = 0; i < model->FacesNb(); ++i) ranges.push_back(scope.Next());
+    const auto mesh = [&](int index) {
+      if (!scope.More()) return;
+      Message_ProgressScope step(ranges[std::size_t(index)], nullptr, 1);
+      meshFace(model->GetFace(index), parameters, step.Next());
+    };
+    OSD_Parallel::For(
+        0, int(small.size()), [&](int i) { mesh(small[std::size_t(i)]); },
+        !(parameters.InParallel && small.size() > 1));
+    for (const int index : large) mesh(index);
+    return scope.More();
+  }
+
+ private:
+  void meshFace(const IMeshData::IFaceHandle& face, const IMeshTools_Parameters& parameters,
+                const Message_ProgressRange& range) const {
+    if (face->IsSet(IMeshData_Failure) || face->IsSet(IMeshData_Reused)) return;
+    try {
+      OCC_CATCH_SIGNALS
+      const Handle(IMeshTools_MeshAlgo) algorithm =
+          myFactory->GetAlgo(face->GetSurface()->GetType(), parameters);
+      if (algorithm.IsNull()) {
+        face->SetStatus(IMeshData_Failure);
+        return;
+      }
+      if (!range.More()) {
+        face->SetStatus(IMeshData_UserBreak);
+        return;
+      }
+      algorithm->Perform(face, parameters, range);
+    } catch (const Standard_Failure&) {
+      face->SetStatus(IMeshData_Failure);
+    }
+  }
+
+  const Handle(IMeshTools_MeshAlgoFactory) myFactory = new BRepMesh_MeshAlgoFactory;
+  const TopTools_MapOfShape myLarge;
+};
+
 }  // namespace
 
 qint64 meshBudget() {
@@ -145,13 +213,21 @@ qint64 meshTriangleLimit() {
   return kMeshBudget / kBytesPerTriangle;
 }
 
-qint64 estimatedTriangles(const TopoDS_Shape& shape, double linearDeflection, double angularDeflection) {
+namespace {
+
+// The shape's estimate, the sum of its faces'; the faces that come to
+// `largeFrom` or more go into `large`.
+qint64 faceEstimates(const TopoDS_Shape& shape, double linearDeflection, double angularDeflection,
+                     double largeFrom, TopTools_MapOfShape& large) {
   if (shape.IsNull() || !(linearDeflection > 0) || !(angularDeflection > 0)) return 0;
   double total = 0;
   try {
     guarded([&] {
       for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
-        total += faceTriangles(TopoDS::Face(it.Current()), linearDeflection, angularDeflection);
+        const TopoDS_Face& face = TopoDS::Face(it.Current());
+        const double triangles = faceTriangles(face, linearDeflection, angularDeflection);
+        if (triangles >= largeFrom) large.Add(face);
+        total += triangles;
         if (total > 1e15) break;
       }
     });
@@ -159,6 +235,13 @@ qint64 estimatedTriangles(const TopoDS_Shape& shape, double linearDeflection, do
     // A face the estimate cannot evaluate is left to the mesher and its budget.
   }
   return wholeTriangles(total);
+}
+
+}  // namespace
+
+qint64 estimatedTriangles(const TopoDS_Shape& shape, double linearDeflection, double angularDeflection) {
+  TopTools_MapOfShape large;
+  return faceEstimates(shape, linearDeflection, angularDeflection, HUGE_VAL, large);
 }
 
 qint64 estimatedCurvedFaceTriangles(const TopoDS_Face& face, double linearDeflection,
@@ -205,7 +288,9 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
   // model of the shape to find that out (a second for a body of thousands
   // of triangles).
   if (BRepTools::Triangulation(shape, linearDeflection, Standard_True)) return {};
-  const qint64 estimated = estimatedTriangles(shape, linearDeflection, angularDeflection);
+  TopTools_MapOfShape large;
+  const qint64 estimated = faceEstimates(shape, linearDeflection, angularDeflection,
+                                         double(meshTriangleLimit() / kParallelShare), large);
   if (estimated > meshTriangleLimit()) return meshTooFineMessage(estimated);
   std::atomic<int> percent{-1};
   std::atomic<bool> stopped{false};
@@ -225,7 +310,12 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
       const KernelRead outcome = runKernelTask(
           kMeshBudget,
           [&] {
-            const BRepMesh_IncrementalMesh mesher(target, parameters, bridge->Start());
+            const Handle(IMeshTools_Context) context = new BRepMesh_Context(parameters.MeshAlgo);
+            context->SetFaceDiscret(new LargeFacesAlone(large));
+            BRepMesh_IncrementalMesh mesher;
+            mesher.SetShape(target);
+            mesher.ChangeParameters() = parameters;
+            mesher.Perform(context, bridge->Start());
             done = mesher.IsDone();
           },
           [&] {
@@ -246,22 +336,20 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
   IMeshTools_Parameters parameters;
   parameters.Deflection = linearDeflection;
   parameters.Angle = angularDeflection;
-  parameters.InParallel = estimated <= meshTriangleLimit() / kParallelShare;
+  parameters.InParallel = Standard_True;
   QString failure = run(shape, parameters);
   if (!failure.isEmpty()) return failure;
   std::vector<TopoDS_Face> bare = facesWithoutMesh(shape);
   if (bare.empty()) return {};
   // The parallel mesher's threads each reserve memory of their own, so under
-  // the budget a large face fails on one run and not on the next. The whole
-  // shape once more on one thread meshes just the faces left bare, exactly as
-  // a run without that failure would have: the faces already meshed and the
-  // polygons of their edges are kept.
-  if (parameters.InParallel) {
-    parameters.InParallel = Standard_False;
-    failure = run(shape, parameters);
-    if (!failure.isEmpty()) return failure;
-    bare = facesWithoutMesh(shape);
-  }
+  // the budget a face the estimate took for small may fail on one run and not
+  // on the next. The whole shape once more on one thread meshes just the
+  // faces left bare, exactly as a run without that failure would have: the
+  // faces already meshed and the polygons of their edges are kept.
+  parameters.InParallel = Standard_False;
+  failure = run(shape, parameters);
+  if (!failure.isEmpty()) return failure;
+  bare = facesWithoutMesh(shape);
   // What still fails is meshed face by face, first as it was, then with
   // other parameters: without the surface check that refines curved faces
   // point by point, then coarser as well. The faces around keep their edges'

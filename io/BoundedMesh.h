@@ -38,8 +38,9 @@ qint64 estimatedCurvedFaceTriangles(const TopoDS_Face& face, double linearDeflec
 QString meshTooFineMessage(qint64 estimated);
 
 // Meshes the shape as the kernel's incremental mesher does (absolute
-// deflection, faces in parallel unless the shape's estimate takes a large
-// share of the budget) on the kernel thread, within meshBudget. The
+// deflection, the triangles of a run on one thread) on the kernel thread,
+// within meshBudget: faces in parallel, except those whose estimate takes a
+// large share of the budget, which are meshed one at a time after them. The
 // caller's thread hears of progress; cancelled is asked on the kernel's
 // threads, between its steps. The mesher leaves a face it fails on bare and
 // calls the run done; such faces are meshed again, the whole shape on one

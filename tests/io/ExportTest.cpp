@@ -1,4 +1,5 @@
 #include "tests/io/Fixtures.h"
+#include "tests/support/SameTriangles.h"
 #include "tests/support/TestSupport.h"
 
 #include "TestPaths.h"
@@ -14,6 +15,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepLib.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
@@ -347,9 +349,11 @@ TEST(ExportFront, SpringRoundTripKeepsEveryFace) {
 
 // The kernel's sample hammer lost a different few of its 45 faces on every
 // run, so two conversions of one folder wrote different files. Read afresh
-// and written twice, it gives the same bytes, with every face meshed. Its
-// 950 000 triangles take a minute or more on one thread each: run it on
-// purpose (--gtest_also_run_disabled_tests) after a change to the meshing.
+// and written twice, it gives the same bytes, with every face meshed, and
+// the triangles of the kernel's mesher on one thread: its two large faces
+// are meshed one after the other, the rest in parallel. Its 950 000
+// triangles take a minute or more: run it on purpose
+// (--gtest_also_run_disabled_tests) after a change to the meshing.
 TEST(ExportFront, DISABLED_HammerRoundTripGivesTheSameFileTwice) {
   const QString hammer = QStringLiteral("/usr/share/opencascade/data/occ/hammer.brep");
   if (!QFileInfo::exists(hammer)) GTEST_SKIP() << "the kernel's sample data is not installed";
@@ -366,6 +370,14 @@ TEST(ExportFront, DISABLED_HammerRoundTripGivesTheSameFileTwice) {
   for (const ExportBody& read : reads) EXPECT_TRUE(tvk::io::facesWithoutMesh(read.shape).empty());
   EXPECT_EQ(files[0].size(), files[1].size());
   EXPECT_TRUE(files[0] == files[1]);
+  const TopoDS_Shape alone = BRepBuilderAPI_Copy(reads[0].shape, Standard_True, Standard_False).Shape();
+  const tvk::io::ExportOptions options;
+  IMeshTools_Parameters parameters;
+  parameters.Deflection = options.linearDeflection;
+  parameters.Angle = options.angularDeflection;
+  parameters.InParallel = Standard_False;
+  BRepMesh_IncrementalMesh(alone, parameters);
+  EXPECT_EQ(tvk::test::facesMeshedOtherwise(reads[0].shape, alone), 0);
 }
 
 // A face the mesher cannot mesh whatever it is given (its edges have lost
