@@ -83,11 +83,9 @@ gp_Pnt referencePoint(const TopoDS_Shape& shape) {
   return vertices.More() ? BRep_Tool::Pnt(TopoDS::Vertex(vertices.Current())) : gp_Pnt();
 }
 
-bool naturallyBounded(const TopoDS_Face& face) {
-  return !TopoDS_Iterator(face).More();
-}
-
-// Faces with a surface, as the kernel's own integrations take them.
+// Faces with a surface, as the kernel's own integrations take them: each
+// with how it is integrated, its surface (split at knot spans where that is
+// the way) and its domain, null where the surface's own bounds are the face's.
 template <typename Visit>
 void forEachMeasuredFace(const TopoDS_Shape& shape, Visit visit) {
   for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
@@ -95,41 +93,49 @@ void forEachMeasuredFace(const TopoDS_Shape& shape, Visit visit) {
     if (face.Orientation() != TopAbs_FORWARD && face.Orientation() != TopAbs_REVERSED) continue;
     TopLoc_Location location;
     if (BRep_Tool::Surface(face, location).IsNull()) continue;
-    visit(face);
+    const Integration integration = integrationFor(face);
+    BRepGProp_Face surface(face, integration == Integration::KnotSpans);
+    BRepGProp_Domain domain;
+    const bool natural = !TopoDS_Iterator(face).More();
+    if (!natural) domain.Init(face);
+    visit(integration, surface, natural ? nullptr : &domain);
+  }
+}
+
+// The kernel's volume and area integrations of one face, fixed-order or
+// adaptive to the tolerance.
+template <typename Inertia>
+void integrate(Inertia& part, Integration integration, BRepGProp_Face& surface, BRepGProp_Domain* domain,
+               double eps) {
+  if (integration == Integration::Fixed) {
+    if (domain)
+      part.Perform(surface, *domain);
+    else
+      part.Perform(surface);
+  } else if (domain) {
+    part.Perform(surface, *domain, eps);
+  } else {
+    part.Perform(surface, eps);
   }
 }
 
 GProp_GProps volumeProperties(const TopoDS_Shape& shape) {
   const gp_Pnt origin = referencePoint(shape);
   GProp_GProps props(origin);
-  forEachMeasuredFace(shape, [&](const TopoDS_Face& face) {
-    const Integration integration = integrationFor(face);
-    BRepGProp_Face surface(face, integration == Integration::KnotSpans);
-    BRepGProp_Domain domain;
-    const bool natural = naturallyBounded(face);
-    if (!natural) domain.Init(face);
+  forEachMeasuredFace(shape, [&](Integration integration, BRepGProp_Face& surface, BRepGProp_Domain* domain) {
     if (integration == Integration::Kronrod) {
       BRepGProp_VinertGK part;
       part.SetLocation(origin);
-      if (natural)
-        part.Perform(surface, kKronrodVolumeEps, Standard_True, Standard_True);
+      if (domain)
+        part.Perform(surface, *domain, kKronrodVolumeEps, Standard_True, Standard_True);
       else
-        part.Perform(surface, domain, kKronrodVolumeEps, Standard_True, Standard_True);
+        part.Perform(surface, kKronrodVolumeEps, Standard_True, Standard_True);
       props.Add(part);
       return;
     }
     BRepGProp_Vinert part;
     part.SetLocation(origin);
-    if (integration == Integration::Fixed) {
-      if (natural)
-        part.Perform(surface);
-      else
-        part.Perform(surface, domain);
-    } else if (natural) {
-      part.Perform(surface, kSpanVolumeEps);
-    } else {
-      part.Perform(surface, domain, kSpanVolumeEps);
-    }
+    integrate(part, integration, surface, domain, kSpanVolumeEps);
     props.Add(part);
   });
   return props;
@@ -138,24 +144,10 @@ GProp_GProps volumeProperties(const TopoDS_Shape& shape) {
 double surfaceArea(const TopoDS_Shape& shape) {
   const gp_Pnt origin = referencePoint(shape);
   double area = 0;
-  forEachMeasuredFace(shape, [&](const TopoDS_Face& face) {
-    const Integration integration = integrationFor(face);
-    BRepGProp_Face surface(face, integration == Integration::KnotSpans);
-    BRepGProp_Domain domain;
-    const bool natural = naturallyBounded(face);
-    if (!natural) domain.Init(face);
+  forEachMeasuredFace(shape, [&](Integration integration, BRepGProp_Face& surface, BRepGProp_Domain* domain) {
     BRepGProp_Sinert part;
     part.SetLocation(origin);
-    if (integration == Integration::Fixed) {
-      if (natural)
-        part.Perform(surface);
-      else
-        part.Perform(surface, domain);
-    } else if (natural) {
-      part.Perform(surface, kAreaEps);
-    } else {
-      part.Perform(surface, domain, kAreaEps);
-    }
+    integrate(part, integration, surface, domain, kAreaEps);
     area += part.Mass();
   });
   return area;
