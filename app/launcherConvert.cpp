@@ -10,6 +10,7 @@
 #include "app/startup/CommandLine.h"
 #include "app/startup/GraphicsMode.h"
 #include "app/startup/KernelMessages.h"
+#include "app/startup/LibraryNumbers.h"
 #include "app/startup/WindowlessRuns.h"
 
 #include "io/Allocator.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   // program; the separate form skips it.
   const tvk::app::GraphicsDecision graphics = tvk::app::decideGraphicsMode(argc, argv);
   QCoreApplication app(argc, argv);
+  tvk::app::keepLibraryNumbersInCLocale();
   tvk::app::setApplicationIdentity();
 
   QCommandLineParser parser;

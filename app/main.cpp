@@ -10,6 +10,7 @@
 #include "app/startup/GraphicsMode.h"
 #include "app/startup/InteractiveRun.h"
 #include "app/startup/KernelMessages.h"
+#include "app/startup/LibraryNumbers.h"
 #include "app/startup/OptionChecks.h"
 #include "app/startup/UnattendedRun.h"
 #include "app/startup/WindowlessRuns.h"
@@ -59,6 +60,7 @@ int qMain(int argc, char** argv) {
   std::optional<tvk::app::DisplayConnectionWatch> displayWatch(
       std::in_place, [&graphics] { tvk::app::settleStartPending(graphics); });
   QApplication app(argc, argv);
+  tvk::app::keepLibraryNumbersInCLocale();
   displayWatch.reset();
   tvk::app::setApplicationIdentity();
   tvk::app::diagnostics::initCrashLog();

@@ -86,6 +86,26 @@ function(tvk_tests name)
     PROPERTIES LABELS ${name} TIMEOUT 300 ${env})
 endfunction()
 
+# Tarvik's users run under a German locale, whose decimal comma the C
+# library's conversions take once the application object has set the locale
+# from the environment. tvk_german_tests(<folder-name> <test pattern>...
+# [EXCEPT <test pattern>...]) runs the tests of a test program that match
+# (gtest patterns such as "Suite.*") a second time under it, named with the
+# suffix ".de_DE"; the test fixture "german_locale" makes the locale in
+# TVK_GERMAN_LOCALE_DIR where the system has none.
+set(TVK_GERMAN_LOCALE_DIR ${CMAKE_BINARY_DIR}/locale)
+function(tvk_german_tests name)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+  string(JOIN ":" filter ${ARG_UNPARSED_ARGUMENTS})
+  if(ARG_EXCEPT)
+    string(JOIN ":" except ${ARG_EXCEPT})
+    string(APPEND filter "-${except}")
+  endif()
+  gtest_discover_tests(tvk_test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER ${filter} TEST_SUFFIX .de_DE
+    EXTRA_ARGS --german-locale=${TVK_GERMAN_LOCALE_DIR}
+    PROPERTIES LABELS de_DE TIMEOUT 300 FIXTURES_REQUIRED german_locale)
+endfunction()
+
 # tvk_test_paths(<target> NAME=value...) writes the paths a test program needs
 # into a header of its own, "TestPaths.h", included only by the files that
 # use them: as compiler definitions they would give every file of the program

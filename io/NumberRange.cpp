@@ -3,9 +3,10 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
+#include <charconv>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace tvk::io {
 namespace {
@@ -66,9 +67,54 @@ class Numbers {
       if (next >= token_.size() || !isDigit(token_[next])) continue;
       if (token_.size() > kMaxNumberChars) return false;
       token_[i] = 'E';
-      return std::isfinite(std::strtod(token_.c_str(), nullptr));
+      return readsFinite(token_);
     }
     return true;
+  }
+
+  // Whether the number at the start of text reads as a finite double, as the
+  // kernel's parser reads it: in the C locale's notation whatever locale the
+  // process runs under (strtod would stop at the point under a German one and
+  // let 1.5E400 pass as 1). Text that is no number reads as 0.
+  static bool readsFinite(std::string_view text) {
+    if (text.starts_with('+')) {
+      text.remove_prefix(1);
+      if (text.starts_with('-')) return true;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // Out of range is either beyond the largest double or below the smallest,
+    // which reads as 0: the power of ten of the leading digit tells which.
+    if (error == std::errc::result_out_of_range)
+      return leadingPowerOfTen(std::string_view(text.data(), std::size_t(end - text.data()))) <= 0;
+    return true;
+  }
+
+  // For a number [-]digits[.digits][E[+-]digits] that is not zero, n such
+  // that it lies in [10^(n-1), 10^n).
+  static long long leadingPowerOfTen(std::string_view number) {
+    std::size_t i = number.starts_with('-') ? 1 : 0;
+    long long power = 0;
+    bool point = false;
+    bool leading = true;
+    for (; i < number.size() && (isDigit(number[i]) || number[i] == '.'); ++i) {
+      if (number[i] == '.') {
+        point = true;
+      } else if (leading && number[i] == '0') {
+        if (point) --power;
+      } else {
+        leading = false;
+        if (!point) ++power;
+      }
+    }
+    if (i < number.size() && isExponentMark(number[i])) ++i;
+    const bool negative = i < number.size() && number[i] == '-';
+    if (i < number.size() && (number[i] == '-' || number[i] == '+')) ++i;
+    // The token is short; a longer exponent is beyond range either way.
+    long long exponent = 0;
+    for (; i < number.size() && isDigit(number[i]); ++i)
+      exponent = std::min<long long>(exponent * 10 + (number[i] - '0'), 1'000'000'000);
+    return power + (negative ? -exponent : exponent);
   }
 
   std::string token_;

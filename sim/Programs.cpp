@@ -2,6 +2,8 @@
 
 #include "sim/GridThreads.h"
 
+#include "io/ProgramEnvironment.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -77,7 +79,7 @@ bool runProcess(const QString& program, const QStringList& arguments, const QStr
   QProcess process;
   process.setWorkingDirectory(folder);
   process.setProcessChannelMode(QProcess::MergedChannels);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env = io::programEnvironment();
   const QString threads = QString::number(programThreads());
   env.insert(QStringLiteral("OMP_NUM_THREADS"), threads);
   env.insert(QStringLiteral("CCX_NPROC_EQUATION_SOLVER"), threads);

@@ -7,6 +7,7 @@
 #include "app/view/Viewer.h"
 #include "io/AtomicFile.h"
 #include "io/OwnedTemporary.h"
+#include "io/ProgramEnvironment.h"
 #include "io/WriteFailure.h"
 
 #include <Bnd_Box.hxx>
@@ -115,6 +116,8 @@ void endWithParent(QProcess& process) {
 // normal exit with status 0.
 QString runTool(QProcess& tool, const QString& program, const QStringList& arguments, QByteArray* output) {
   endWithParent(tool);
+  // The frame rate handed over and the duration read back are numbers.
+  tool.setProcessEnvironment(io::programEnvironment());
   tool.start(program, arguments, QIODevice::ReadWrite);
   if (!tool.waitForStarted(kStartMs))
     return program + QStringLiteral(" nicht gefunden (sudo apt install ffmpeg)");

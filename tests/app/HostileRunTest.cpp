@@ -7,7 +7,10 @@
 #include "tests/support/TestSupport.h"
 
 #include "TestPaths.h"
+#include "io/Export.h"
 #include "model/Document.h"
+
+#include <BRepPrimAPI_MakeBox.hxx>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -376,7 +379,16 @@ TEST(HostileRun, ForeignFilesSayWhatTheyLoseOrAreRefused) {
     QString note;    // the "Hinweis" line of a file read in part; none when empty
   };
   const QString model = dir.file(QStringLiteral("modell/"));
+  // A box as the kernel writes it, its top beyond what a double holds.
+  const QString box = dir.file(QStringLiteral("quader.step"));
+  ASSERT_TRUE(io::exportShapes(box, {{"Quader", BRepPrimAPI_MakeBox(10, 20, 30).Shape()}}, {}, nullptr));
+  const QByteArray boxBeyondRange = readAll(box).replace(",30.)", ",1.0E999)");
+  ASSERT_TRUE(boxBeyondRange.contains(",1.0E999)"));
+  const QString beyondRange =
+      QStringLiteral("Fehler: Die %1-Datei enthält Zahlen außerhalb des darstellbaren Bereichs");
   const Case cases[] = {
+      {regression("import_iges", "zahl-mit-exponent-715.igs"), 1, beyondRange.arg("IGES")},
+      {dir.write("quader-unendlich.step", boxBeyondRange), 1, beyondRange.arg("STEP")},
       {regression("import_iges", "iges-kaputtes-verzeichnis.igs"), 1, igesLost(2)},
       {regression("import_iges", "iges-kaputt-2.igs"), 1, igesLost(1)},
       {regression("import_iges", "iges-kaputt-3.igs"), 1, igesLost(2)},

@@ -5,6 +5,7 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
+#include "TestPaths.h"
 #include "io/Export.h"
 #include "io/Import.h"
 #include "io/MemoryBudget.h"
@@ -16,6 +17,7 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
@@ -78,6 +80,11 @@ TEST(HostileInput, BlobClaimingHugeArraysFailsWithinBudget) {
 
 TEST(HostileInput, ImportRefusesWhatTheFileCannotHold) {
   TempDir dir;
+  // A box as the kernel writes it, its top beyond what a double holds.
+  const QString box = dir.file("quader.step");
+  ASSERT_TRUE(tvk::io::exportShapes(box, {{"Quader", BRepPrimAPI_MakeBox(10, 20, 30).Shape()}}, {}, nullptr));
+  const QByteArray boxBeyondRange = tvk::test::readAll(box).replace(",30.)", ",1.0E999)");
+  ASSERT_TRUE(boxBeyondRange.contains(",1.0E999)"));
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -120,6 +127,13 @@ TEST(HostileInput, ImportRefusesWhatTheFileCannotHold) {
       {"unendlich.step", tvk::test::cyclicStep().replace("(0.,0.,0.)", "(0.,-1.2E715,0.)"),
        "Die STEP-Datei enthält Zahlen außerhalb des darstellbaren Bereichs"},
       {"unendlich.igs", tvk::test::igesWithoutEntities().replace("1.E-06,1000.", "1.E-06,1.0D400"),
+       "Die IGES-Datei enthält Zahlen außerhalb des darstellbaren Bereichs"},
+      {"quader-unendlich.step", boxBeyondRange,
+       "Die STEP-Datei enthält Zahlen außerhalb des darstellbaren Bereichs"},
+      // Read past its range check, it sent the kernel's transfer into a loop without end.
+      {"exponent-715.igs",
+       tvk::test::readAll(
+           QStringLiteral(TVK_SOURCE_DIR "/fuzz/regressions/import_iges/zahl-mit-exponent-715.igs")),
        "Die IGES-Datei enthält Zahlen außerhalb des darstellbaren Bereichs"},
   };
   for (const Case& c : cases) {

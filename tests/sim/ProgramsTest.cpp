@@ -121,6 +121,35 @@ TEST(SimPrograms, ChildSeesTheIdleCoresOrTheUsersThreadCount) {
   EXPECT_EQ(out, n + " " + n + "\n");
 }
 
+// The mesher and the solver are handed numbers and give numbers back: they
+// read and write them with a point under any locale of the user, and keep the
+// user's language for everything else.
+TEST(SimPrograms, ChildUsesTheCLocalesNumbersAndTheUsersLanguage) {
+  TempDir dir;
+  const QString script =
+      shellScript(dir, "locale.sh", "echo \"[$LC_ALL] [$LANG] [$LC_MESSAGES] [$LC_NUMERIC]\"\n");
+  struct Case {
+    std::optional<QByteArray> all, lang, messages;
+    QString seen;
+  };
+  const Case cases[] = {
+      {"de_DE.UTF-8", "en_US.UTF-8", "fr_FR.UTF-8", "[] [de_DE.UTF-8] [] [C]\n"},
+      {std::nullopt, "de_DE.UTF-8", "fr_FR.UTF-8", "[] [de_DE.UTF-8] [fr_FR.UTF-8] [C]\n"},
+      {std::nullopt, std::nullopt, std::nullopt, "[] [] [] [C]\n"},
+  };
+  for (const Case& c : cases) {
+    const ScopedEnv all("LC_ALL", c.all), lang("LANG", c.lang), messages("LC_MESSAGES", c.messages);
+    QString out;
+    ASSERT_TRUE(runProcess(script, {}, dir.path(), &out, 5000));
+    EXPECT_EQ(out, c.seen);
+  }
+  // A program that takes its locale from the environment (the German pass
+  // runs this under de_DE.UTF-8).
+  QString out;
+  ASSERT_TRUE(runProcess("/usr/bin/printf", {"%.1f", "1.5"}, dir.path(), &out, 5000));
+  EXPECT_EQ(out, "1.5");
+}
+
 bool processGone(qint64 pid) {
   QFile stat(QString("/proc/%1/stat").arg(pid));
   if (!stat.open(QIODevice::ReadOnly)) return true;

@@ -1,8 +1,10 @@
 #include "tests/support/GcodeReader.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace tvk::test {
@@ -11,6 +13,19 @@ namespace {
 
 bool isWhole(double v, int n) {
   return std::abs(v - n) < 1e-12;
+}
+
+// A number as a control reads it: with a point under any locale of the
+// process (strtod would stop at it under a German one). Leading blanks and a
+// plus sign are allowed; *after is from where nothing was read.
+double readNumber(const char* from, const char** after) {
+  const char* at = from;
+  while (std::isspace(static_cast<unsigned char>(*at))) ++at;
+  if (*at == '+' && at[1] != '-') ++at;
+  double v = 0;
+  const auto [end, error] = std::from_chars(at, at + std::strlen(at), v);
+  *after = error == std::errc() ? end : from;
+  return error == std::errc() ? v : 0;
 }
 
 }  // namespace
@@ -79,8 +94,8 @@ GcodeProgram readGcode(const std::string& text) {
     while (p < code.size()) {
       const char letter = code[p++];
       const char* from = code.c_str() + p;
-      char* after = nullptr;
-      const double v = std::strtod(from, &after);
+      const char* after = nullptr;
+      const double v = readNumber(from, &after);
       if (after == from || !std::isfinite(v))
         return fail(std::string("word ") + letter + " without a number"), prog;
       const std::string word = letter + std::string(from, static_cast<std::size_t>(after - from));

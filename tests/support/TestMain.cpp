@@ -12,12 +12,42 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+namespace {
+
+// The folder given by "--german-locale=FOLDER", taken off the arguments; null
+// when the option is not given.
+const char* takeGermanLocale(int& argc, char** argv) {
+  static const char option[] = "--german-locale=";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], option, sizeof option - 1) != 0) continue;
+    const char* folder = argv[i] + sizeof option - 1;
+    for (int k = i; k < argc; ++k) argv[k] = argv[k + 1];
+    --argc;
+    return folder;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   OSD::SetSignal(false);
+
+  // The pass under the users' German locale, made in the folder given where
+  // the system has none: the application object below sets the C library's
+  // locale from the environment as the program's does, and the programs the
+  // tests start inherit it.
+  const char* germanLocale = takeGermanLocale(argc, argv);
+  if (germanLocale) {
+    setenv("LOCPATH", germanLocale, 1);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+  }
 
   QTemporaryDir home;
   const QByteArray root = home.path().toLocal8Bit();
@@ -55,6 +85,16 @@ int main(int argc, char** argv) {
 #else
   QCoreApplication app(argc, argv);
 #endif
+  if (germanLocale) {
+    // Under any other locale the pass would test nothing.
+    char written[16];
+    std::snprintf(written, sizeof written, "%.1f", 1.5);
+    if (std::strcmp(written, "1,5") != 0) {
+      std::fprintf(stderr, "Das deutsche Gebietsschema fehlt in %s: printf schreibt 1.5 als %s\n",
+                   germanLocale, written);
+      return 1;
+    }
+  }
   QCoreApplication::setOrganizationName(QStringLiteral("Kestrune"));
   QCoreApplication::setApplicationName(QStringLiteral("Tarvik"));
   return RUN_ALL_TESTS();
