@@ -104,7 +104,7 @@ TEST(Primitives, RefuseDimensionsBeforeThePlane) {
       {"torus",
        {{"diameter", "-10"}, {"tube", "-20"}},
        "Rohrdurchmesser muss kleiner als der Ringdurchmesser sein"},
-      {"box", {{"width", "b"}}, "width: Unbekannter Name „b“"},
+      {"box", {{"width", "b"}}, "Breite: Unbekannter Name „b“"},
   };
   for (const tvk::test::Refusal& c : cases) {
     SCOPED_TRACE(c.name);
