@@ -472,7 +472,7 @@ QString fieldFault(const QJsonObject& root) {
     if (!fault.isEmpty()) return fault;
   }
   for (const auto& [key, mesh] : namedItems(root.value(QLatin1String("meshes")))) {
-    const QString what = QStringLiteral("im Netz %1").arg(itemName(mesh, key));
+    const QString what = QStringLiteral("im Netz „%1“").arg(itemName(mesh, key));
     for (const QJsonValue& item : mesh.value(QLatin1String("primitives")).toArray()) {
       const QJsonObject primitive = item.toObject();
       QString fault = numbers(primitive, what, {{"mode", false}});

@@ -113,7 +113,8 @@ StagedOutput::~StagedOutput() = default;
 
 bool StagedOutput::commit() {
   if (!ok() || !QFileInfo::exists(staged_)) return false;
-  const QDir targetDir = QFileInfo(target_.path).absoluteDir();
+  // A companion is named as the main file's target is, in its folder.
+  const QString folder = target_.path.chopped(QFileInfo(target_.path).fileName().size());
   const QDir scratch(scratch_->path());
   const QString mainName = QFileInfo(staged_).fileName();
   // Every target is looked at before the first file moves: one refused
@@ -122,7 +123,7 @@ bool StagedOutput::commit() {
   for (const QString& name : scratch.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
     if (name == mainName) continue;
     moves.push_back({scratch.filePath(name), {}, nullptr});
-    refusal_ = prepareMove(moves.back(), targetDir.filePath(name), scratch.path());
+    refusal_ = prepareMove(moves.back(), folder + name, scratch.path());
     if (!refusal_.isEmpty()) return false;
   }
   moves.push_back({staged_, {}, nullptr});

@@ -423,6 +423,21 @@ TEST(ImportFront, GltfCountsBeyondTheDataAreRefused) {
        broken + "„buffer“ des Pufferausschnitts 1 ist 3 und nennt keinen Puffer der Datei"},
       {"accessor naming no view", with("accessors", 1, "bufferView", 2),
        broken + "„bufferView“ des Zugriffs 1 ist 2 und nennt keinen Pufferausschnitt der Datei"},
+      {"indices naming no accessor",
+       [&] {
+         QJsonObject gltf = sound;
+         QJsonArray meshes = gltf.value("meshes").toArray();
+         QJsonObject mesh = meshes.at(0).toObject();
+         QJsonArray primitives = mesh.value("primitives").toArray();
+         QJsonObject primitive = primitives.at(0).toObject();
+         primitive.insert("indices", 5);
+         primitives.replace(0, primitive);
+         mesh.insert("primitives", primitives);
+         meshes.replace(0, mesh);
+         gltf.insert("meshes", meshes);
+         return QJsonDocument(gltf).toJson();
+       }(),
+       broken + "„indices“ im Netz „Quadrat“ ist 5 und nennt keinen Zugriff der Datei"},
       {"repeated key", repeated, QStringLiteral("glTF-Datei konnte nicht gelesen werden")},
       {"data shared by 20 meshes", withMeshes(20), {}},
       // 8 times the 60 + 1 MiB bytes present, and 16 MiB more.
