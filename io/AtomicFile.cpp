@@ -113,6 +113,7 @@ OutputTarget outputTarget(const QString& path) {
 }
 
 QString notAFileRefusal(const OutputTarget& target, const QString& given) {
+  if (target.kind == OutputTarget::Kind::Folder) return writeFailureCause(EISDIR, given, 0);
   if (target.kind != OutputTarget::Kind::Stream && target.kind != OutputTarget::Kind::Other) return {};
   QString what = QStringLiteral("ein Socket");
 #if !defined(Q_OS_WIN)

@@ -24,8 +24,8 @@ struct OutputTarget {
   int mode = -1;  // the permission bits of an existing file
 };
 OutputTarget outputTarget(const QString& path);
-// Why a target that is no file (a device, a pipe, a socket) is not replaced,
-// naming it as given; empty for files, folders and new names.
+// Why a target that is no file (a folder, a device, a pipe, a socket) is not
+// replaced, naming it as given; empty for files and new names.
 QString notAFileRefusal(const OutputTarget& target, const QString& given);
 
 // What a writer does with a target that is a character device or a named

@@ -72,8 +72,9 @@ bool isOneOf(const QString& suffix, std::initializer_list<const char*> names) {
 // Runs a kernel writer that opens the file by name on the staged path, and
 // moves the result over the target only when it succeeded.
 template <typename Write>
-bool writeStaged(Job& job, const char* failure, Write write) {
-  StagedOutput staged(job.path);
+bool writeStaged(Job& job, const char* failure, Write write,
+                 StagedOutput::Naming naming = StagedOutput::Naming::AsTarget) {
+  StagedOutput staged(job.path, naming);
   const QByteArray file = QFile::encodeName(staged.stagedPath());
   errno = 0;
   const bool written = staged.ok() && guarded([&] { return write(file); });
@@ -331,13 +332,20 @@ bool writeObj(Job& job, const Handle(TDocStd_Document) & document) {
   });
 }
 
+// A GLB holds its buffer, which the writer first puts into a temporary named
+// after the file with ".bin.tmp" added: under the target's own name, a name
+// near the system's limit would leave that one too long.
 bool writeGltf(Job& job, const Handle(TDocStd_Document) & document) {
-  return writeStaged(job, "glTF-Datei konnte nicht geschrieben werden", [&](const QByteArray& file) {
-    RWGltf_CafWriter writer(file.constData(), job.suffix == QLatin1String("glb"));
-    writer.ChangeCoordinateSystemConverter().SetInputLengthUnit(0.001);
-    writer.ChangeCoordinateSystemConverter().SetInputCoordinateSystem(RWMesh_CoordinateSystem_Zup);
-    return writer.Perform(document, fileMetadata(job.options), Message_ProgressRange());
-  });
+  const bool binary = job.suffix == QLatin1String("glb");
+  return writeStaged(
+      job, "glTF-Datei konnte nicht geschrieben werden",
+      [&](const QByteArray& file) {
+        RWGltf_CafWriter writer(file.constData(), binary);
+        writer.ChangeCoordinateSystemConverter().SetInputLengthUnit(0.001);
+        writer.ChangeCoordinateSystemConverter().SetInputCoordinateSystem(RWMesh_CoordinateSystem_Zup);
+        return writer.Perform(document, fileMetadata(job.options), Message_ProgressRange());
+      },
+      binary ? StagedOutput::Naming::Short : StagedOutput::Naming::AsTarget);
 }
 
 bool writePly(Job& job, const Handle(TDocStd_Document) & document) {
@@ -352,7 +360,11 @@ bool writeFromDocument(Job& job) {
   if (job.suffix == QLatin1String("obj")) return writeObj(job, job.document);
   if (isOneOf(job.suffix, {"glb", "gltf"})) return writeGltf(job, job.document);
   if (job.suffix == QLatin1String("ply")) return writePly(job, job.document);
-  job.error = QStringLiteral("Unbekanntes Exportformat .") + job.suffix;
+  // A folder's name needs no suffix: what is wrong is the folder.
+  const OutputTarget target = outputTarget(job.path);
+  job.error = target.kind == OutputTarget::Kind::Folder
+                  ? notAFileRefusal(target, job.path)
+                  : QStringLiteral("Unbekanntes Exportformat .") + job.suffix;
   return false;
 }
 

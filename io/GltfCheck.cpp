@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -392,43 +393,165 @@ QString nodeGraphFault(const QJsonObject& root) {
   return {};
 }
 
-// The accessors' demands against the data present.
-bool withinLimits(const Parsed* parsed, const QString& path) {
+// What a reference to an accessor is called in a message: its place in the
+// list, or its key in glTF 1.
+QString referenceText(const QJsonValue& ref) {
+  return ref.isString() ? ref.toString() : QString::number(ref.toDouble(), 'f', 0);
+}
+
+// A value as the file writes it, for a message.
+QString jsonText(const QJsonValue& value) {
+  const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(text.mid(1, text.size() - 2)).left(40);
+}
+
+// The fields the checks below and the kernel's reader count bytes and items
+// by, and the references between accessors, views and buffers, each of the
+// type the format gives it: a count, offset, length, stride or type a whole
+// number from 0, a reference a place in its list (glTF 2) or a key of it
+// (glTF 1) that is there. A field of another type the kernel reads as 0, so
+// that a file would be read wrongly without a word.
+QString fieldFault(const QJsonObject& root) {
+  const QString broken = QStringLiteral("Die glTF-Datei ist beschädigt: ");
+  const QJsonValue accessors = root.value(QLatin1String("accessors"));
+  const QJsonValue views = root.value(QLatin1String("bufferViews"));
+  const QJsonValue buffers = root.value(QLatin1String("buffers"));
+  // Beyond this, a number is no longer exact as a double.
+  constexpr double kLargest = 9e15;
+  const auto wholeNumber = [](const QJsonValue& value) {
+    const double number = value.toDouble(-1);
+    return value.isDouble() && number >= 0 && number < kLargest && number == std::floor(number);
+  };
+  // Empty when the item's field is as it must be.
+  const auto numbers = [&](const QJsonObject& item, const QString& what,
+                           std::initializer_list<std::pair<const char*, bool>> fields) -> QString {
+    for (const auto& [key, required] : fields) {
+      const QJsonValue value = item.value(QLatin1String(key));
+      if (value.isUndefined()) {
+        if (required) return broken + QStringLiteral("„%1“ %2 fehlt").arg(QLatin1String(key), what);
+        continue;
+      }
+      if (value.isDouble() && value.toDouble() >= kLargest)
+        return broken +
+               QStringLiteral("„%1“ %2 ist mit %3 zu groß").arg(QLatin1String(key), what, jsonText(value));
+      if (!wholeNumber(value))
+        return broken + QStringLiteral("„%1“ %2 ist %3, keine ganze Zahl ab 0")
+                            .arg(QLatin1String(key), what, jsonText(value));
+    }
+    return {};
+  };
+  const auto reference = [&](const QJsonValue& list, const QJsonValue& ref, const QString& field,
+                             const QString& what, const QString& target) -> QString {
+    const bool there = list.isArray() ? wholeNumber(ref) && ref.toDouble() < double(list.toArray().size())
+                                      : ref.isString() && list.toObject().contains(ref.toString());
+    if (there) return {};
+    return broken + QStringLiteral("„%1“ %2 ist %3 und nennt keinen %4 der Datei")
+                        .arg(field, what, jsonText(ref), target);
+  };
+  for (const auto& [key, buffer] : namedItems(buffers)) {
+    const QString fault = numbers(buffer, QStringLiteral("des Puffers %1").arg(key), {{"byteLength", false}});
+    if (!fault.isEmpty()) return fault;
+  }
+  for (const auto& [key, view] : namedItems(views)) {
+    const QString what = QStringLiteral("des Pufferausschnitts %1").arg(key);
+    QString fault = numbers(view, what, {{"byteOffset", false}, {"byteLength", true}, {"byteStride", false}});
+    const QJsonValue ref = view.value(QLatin1String("buffer"));
+    // glTF 1 names a GLB's own body so, whether or not it lists it.
+    if (fault.isEmpty() && ref != QJsonValue(QStringLiteral("binary_glTF")))
+      fault = reference(buffers, ref, QStringLiteral("buffer"), what, QStringLiteral("Puffer"));
+    if (!fault.isEmpty()) return fault;
+  }
+  for (const auto& [key, accessor] : namedItems(accessors)) {
+    const QString what = QStringLiteral("des Zugriffs %1").arg(key);
+    QString fault =
+        numbers(accessor, what,
+                {{"count", true}, {"byteOffset", false}, {"componentType", false}, {"byteStride", false}});
+    if (fault.isEmpty() && accessor.contains(QLatin1String("bufferView")))
+      fault = reference(views, accessor.value(QLatin1String("bufferView")), QStringLiteral("bufferView"),
+                        what, QStringLiteral("Pufferausschnitt"));
+    if (!fault.isEmpty()) return fault;
+  }
+  for (const auto& [key, mesh] : namedItems(root.value(QLatin1String("meshes")))) {
+    const QString what = QStringLiteral("im Netz „%1“").arg(itemName(mesh, key));
+    for (const QJsonValue& item : mesh.value(QLatin1String("primitives")).toArray()) {
+      const QJsonObject primitive = item.toObject();
+      QString fault = numbers(primitive, what, {{"mode", false}});
+      if (fault.isEmpty() && primitive.contains(QLatin1String("indices")))
+        fault = reference(accessors, primitive.value(QLatin1String("indices")), QStringLiteral("indices"),
+                          what, QStringLiteral("Zugriff"));
+      const QJsonObject attributes = primitive.value(QLatin1String("attributes")).toObject();
+      for (auto it = attributes.begin(); fault.isEmpty() && it != attributes.end(); ++it)
+        fault = reference(accessors, it.value(), it.key(), what, QStringLiteral("Zugriff"));
+      if (!fault.isEmpty()) return fault;
+    }
+  }
+  return {};
+}
+
+// The accessors' demands against the data present, for a file whose fields
+// fieldFault accepts; empty when they fit, else why not.
+QString limitFault(const Parsed* parsed, const QString& path) {
   const QJsonObject& root = parsed->root;
   const QString folder = QFileInfo(path).absolutePath();
   const QJsonValue accessors = root.value(QLatin1String("accessors"));
   const QJsonValue views = root.value(QLatin1String("bufferViews"));
   const QJsonValue buffers = root.value(QLatin1String("buffers"));
+  const QString broken = QStringLiteral("Die glTF-Datei ist beschädigt: ");
 
   qint64 present = 0;
   for (const QJsonValue& buffer : itemsOf(buffers))
     present += std::max<qint64>(bufferBytes(buffer.toObject(), *parsed, folder), 0);
 
-  // The bytes an accessor asks for, or -1 when its data is not there.
-  const auto demand = [&](const QJsonValue& ref) -> qint64 {
+  // The bytes an accessor asks for; a fault names why it cannot have them.
+  const auto demand = [&](const QJsonValue& ref, QString* fault) -> qint64 {
     const QJsonObject accessor = itemOf(accessors, ref);
+    const QString name = referenceText(ref);
     const qint64 count = integer(accessor, "count");
-    if (count < 0) return -1;
     if (count == 0) return 0;
     const qint64 element = elementSize(accessor);
     const QJsonValue viewRef = accessor.value(QLatin1String("bufferView"));
-    if (viewRef.isUndefined()) return -1;  // zeros of any count, from nothing
+    if (viewRef.isUndefined()) {
+      // Zeros of any count, from nothing.
+      *fault = broken + QStringLiteral("der Zugriff %1 nennt %2 Elemente, aber keinen Pufferausschnitt")
+                            .arg(name)
+                            .arg(count);
+      return -1;
+    }
     const QJsonObject view = itemOf(views, viewRef);
-    const qint64 viewOffset = view.contains(QLatin1String("byteOffset")) ? integer(view, "byteOffset") : 0;
+    const qint64 viewOffset = std::max<qint64>(integer(view, "byteOffset"), 0);
     const qint64 viewLength = integer(view, "byteLength");
     const QJsonValue bufferRef = view.value(QLatin1String("buffer"));
     // glTF 1 names the GLB body "binary_glTF".
     const qint64 available = bufferRef == QJsonValue(QStringLiteral("binary_glTF"))
                                  ? std::max<qint64>(parsed->binaryChunk, 0)
                                  : bufferBytes(itemOf(buffers, bufferRef), *parsed, folder);
-    if (viewOffset < 0 || viewLength < 0) return -1;
-    if (available >= 0 && viewOffset + viewLength > available) return -1;
+    if (available >= 0 && viewOffset + viewLength > available) {
+      *fault = broken + QStringLiteral(
+                            "der Pufferausschnitt %1 reicht mit %2 Bytes ab Byte %3 über das Ende seines "
+                            "Puffers hinaus, der %4 Bytes hat")
+                            .arg(referenceText(viewRef))
+                            .arg(viewLength)
+                            .arg(viewOffset)
+                            .arg(available);
+      return -1;
+    }
     qint64 stride = integer(view, "byteStride");
     if (stride <= 0) stride = integer(accessor, "byteStride");
     if (stride <= 0) stride = element;
     const qint64 offset = std::max<qint64>(integer(accessor, "byteOffset"), 0);
-    if (count > (viewLength - offset) / stride + 1) return -1;
-    if (offset + (count - 1) * stride + element > viewLength) return -1;
+    if (offset + element > viewLength || count > (viewLength - offset - element) / stride + 1) {
+      const qint64 fits = offset + element > viewLength ? 0 : (viewLength - offset - element) / stride + 1;
+      *fault =
+          broken + QStringLiteral(
+                       "der Zugriff %1 nennt %2 Elemente, sein Pufferausschnitt %3 fasst ab Byte %4 aber "
+                       "nur %5")
+                       .arg(name)
+                       .arg(count)
+                       .arg(referenceText(viewRef))
+                       .arg(offset)
+                       .arg(fits);
+      return -1;
+    }
     return count * element;
   };
 
@@ -444,20 +567,20 @@ bool withinLimits(const Parsed* parsed, const QString& path) {
       }
       if (p.contains(QLatin1String("indices"))) refs.append(p.value(QLatin1String("indices")));
       for (const QJsonValue& ref : refs) {
-        const qint64 bytes = demand(ref);
-        if (bytes < 0) return false;
+        QString fault;
+        const qint64 bytes = demand(ref, &fault);
+        if (bytes < 0) return fault;
         total += bytes;
-        if (total > kSharingFactor * present + kSharingAllowance) return false;
+        if (total > kSharingFactor * present + kSharingAllowance)
+          return QStringLiteral(
+                     "Die Netze der glTF-Datei lesen ihre Daten zu oft: zusammen mehr als %1 Bytes aus %2 "
+                     "Bytes Daten")
+              .arg(kSharingFactor * present + kSharingAllowance)
+              .arg(present);
       }
     }
   }
-  return true;
-}
-
-// What a reference to an accessor is called in a message: its place in the
-// list, or its key in glTF 1.
-QString referenceText(const QJsonValue& ref) {
-  return ref.isString() ? ref.toString() : QString::number(ref.toDouble(), 'f', 0);
+  return {};
 }
 
 // Strides and offsets as glTF lays them out. A view's stride steps from one
@@ -504,6 +627,11 @@ QString layoutFault(const QJsonObject& root) {
                             .arg(name)
                             .arg(element)
                             .arg(QString::number(stride));
+      // Indices stand one right after the other; glTF 2 gives their views no stride at all.
+      if (!vertex && (version2 || (stride > 0 && stride != double(element))))
+        return broken +
+               QStringLiteral("die Indizes des Zugriffs %1 stehen %2 Bytes auseinander statt lückenlos")
+                   .arg(name, QString::number(stride));
     }
     const qint64 offset = std::max<qint64>(integer(accessor, "byteOffset"), 0);
     const qint64 viewOffset = std::max<qint64>(integer(view, "byteOffset"), 0);
@@ -629,13 +757,21 @@ QString gltfRefusal(const QString& path) {
   const QString unreadable = QStringLiteral("glTF-Datei konnte nicht gelesen werden");
   const std::optional<Parsed> parsed = parse(path);
   if (!parsed) return unreadable;
-  for (const QString& fault :
-       {requiredExtensionFault(parsed->root), uriFault(parsed->root, path), sceneFault(parsed->root),
-        nodeGraphFault(parsed->root), nodePlacementFault(parsed->root), embeddedDataFault(parsed->root),
-        layoutFault(parsed->root)}) {
-    if (!fault.isEmpty()) return fault;
+  const QJsonObject& root = parsed->root;
+  // In this order: each check may take for granted what the ones before it found.
+  const std::function<QString()> checks[] = {[&] { return requiredExtensionFault(root); },
+                                             [&] { return uriFault(root, path); },
+                                             [&] { return sceneFault(root); },
+                                             [&] { return nodeGraphFault(root); },
+                                             [&] { return nodePlacementFault(root); },
+                                             [&] { return fieldFault(root); },
+                                             [&] { return embeddedDataFault(root); },
+                                             [&] { return layoutFault(root); },
+                                             [&] { return limitFault(&*parsed, path); }};
+  for (const std::function<QString()>& check : checks) {
+    if (QString fault = check(); !fault.isEmpty()) return fault;
   }
-  return withinLimits(&*parsed, path) ? QString() : unreadable;
+  return {};
 }
 
 namespace {

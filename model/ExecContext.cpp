@@ -94,7 +94,7 @@ double ExecContext::number(const QString& key) const {
   // The kernel hangs on an infinite length and builds nonsense from an undefined one.
   if (const std::optional<double> result = document->tryEvalFinite(text, &error))
     return withinModelRange(*feature, key, *result);
-  throw FeatureError(QStringLiteral("%1: %2").arg(key, error).toStdString());
+  throw FeatureError(QStringLiteral("%1: %2").arg(fieldLabel(*feature, key), error).toStdString());
 }
 
 double ExecContext::angle(const QString& key) const {

@@ -128,6 +128,17 @@ TEST(ExportFront, ErrorsAreGermanAndLeaveNoFile) {
   }
   EXPECT_FALSE(exportShapes(dir.file("x.xyz"), {box("A", 0)}));  // no error text asked for
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+  // A folder is named as what is wrong, with a suffix or without.
+  for (const char* name : {"ordner", "ordner.stl", "ordner.obj"}) {
+    const QString folder = dir.file(name);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString error;
+    EXPECT_FALSE(exportShapes(folder, {box("A", 0)}, {}, &error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral("„%1“ ist ein Ordner").arg(QDir::toNativeSeparators(folder))))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("Exportformat"))) << error.toStdString();
+    EXPECT_TRUE(QDir(folder).isEmpty()) << name;
+  }
 }
 
 TEST(ExportFront, StepSchemaChoice) {

@@ -335,18 +335,21 @@ TEST(ImportFront, GltfNodeTranslationBecomesZUpMillimetres) {
 }
 
 // The kernel's glTF reader allocates what an accessor's count claims before it
-// reads: counts beyond the data present, repeated keys that the parsers would
-// read differently, and meshes that share data beyond measure are refused.
+// reads, and reads a field of the wrong type as 0: counts beyond the data
+// present, offsets beyond it, fields that are no whole numbers from 0,
+// references to nothing, repeated keys that the parsers would read
+// differently, and meshes that share data beyond measure are refused, each
+// by its cause where the file shows one.
 TEST(ImportFront, GltfCountsBeyondTheDataAreRefused) {
   TempDir dir;
   const QJsonObject sound = QJsonDocument::fromJson(tvk::test::gltfSquare(0, 0, 0)).object();
-  const auto withAccessor = [&](int index, const char* key, double value) {
+  const auto with = [&](const char* list, int index, const char* key, const QJsonValue& value) {
     QJsonObject gltf = sound;
-    QJsonArray accessors = gltf.value("accessors").toArray();
-    QJsonObject accessor = accessors.at(index).toObject();
-    accessor.insert(QLatin1String(key), value);
-    accessors.replace(index, accessor);
-    gltf.insert("accessors", accessors);
+    QJsonArray items = gltf.value(QLatin1String(list)).toArray();
+    QJsonObject item = items.at(index).toObject();
+    item.insert(QLatin1String(key), value);
+    items.replace(index, item);
+    gltf.insert(QLatin1String(list), items);
     return QJsonDocument(gltf).toJson();
   };
   const auto withMeshes = [&](int meshes) {
@@ -374,24 +377,80 @@ TEST(ImportFront, GltfCountsBeyondTheDataAreRefused) {
   QByteArray repeated = tvk::test::gltfSquare(0, 0, 0);
   repeated.replace("\"count\": 6", "\"count\": 60000000, \"count\": 6");
   ASSERT_TRUE(repeated.contains("60000000"));
+  const QString broken = QStringLiteral("Die glTF-Datei ist beschädigt: ");
   struct Case {
     const char* name;
     QByteArray file;
-    bool ok;
+    QString error;  // none: read
   };
+  // The square's positions are 4 × 12 bytes in view 0, its indices 6 × 2 bytes
+  // in view 1 from byte 48, of a buffer of 60 bytes.
   const Case cases[] = {
-      {"indices beyond their view", withAccessor(1, "count", 60000000), false},
-      {"positions beyond their view", withAccessor(0, "count", 5), false},
-      {"repeated key", repeated, false},
-      {"data shared by 20 meshes", withMeshes(20), true},
-      {"data shared by 40 meshes", withMeshes(40), false},
+      {"indices beyond their view", with("accessors", 1, "count", 60000000),
+       broken + "der Zugriff 1 nennt 60000000 Elemente, sein Pufferausschnitt 1 fasst ab Byte 0 aber nur 6"},
+      {"positions beyond their view", with("accessors", 0, "count", 5),
+       broken + "der Zugriff 0 nennt 5 Elemente, sein Pufferausschnitt 0 fasst ab Byte 0 aber nur 4"},
+      {"huge count", with("accessors", 0, "count", 1e15),
+       broken + "der Zugriff 0 nennt 1000000000000000 Elemente, sein Pufferausschnitt 0 fasst ab Byte 0 aber "
+                "nur 4"},
+      {"count beyond exact numbers", with("accessors", 0, "count", 1e300),
+       broken + "„count“ des Zugriffs 0 ist mit 1e+300 zu groß"},
+      {"negative count", with("accessors", 1, "count", -6),
+       broken + "„count“ des Zugriffs 1 ist -6, keine ganze Zahl ab 0"},
+      {"fractional count", with("accessors", 1, "count", 5.5),
+       broken + "„count“ des Zugriffs 1 ist 5.5, keine ganze Zahl ab 0"},
+      {"count missing",
+       [&] {
+         QJsonObject gltf = sound;
+         QJsonArray accessors = gltf.value("accessors").toArray();
+         QJsonObject position = accessors.at(0).toObject();
+         position.remove("count");
+         accessors.replace(0, position);
+         gltf.insert("accessors", accessors);
+         return QJsonDocument(gltf).toJson();
+       }(),
+       broken + "„count“ des Zugriffs 0 fehlt"},
+      {"view offset as text", with("bufferViews", 1, "byteOffset", "12"),
+       broken + "„byteOffset“ des Pufferausschnitts 1 ist \"12\", keine ganze Zahl ab 0"},
+      {"negative view offset", with("bufferViews", 1, "byteOffset", -4),
+       broken + "„byteOffset“ des Pufferausschnitts 1 ist -4, keine ganze Zahl ab 0"},
+      {"negative accessor offset", with("accessors", 0, "byteOffset", -12),
+       broken + "„byteOffset“ des Zugriffs 0 ist -12, keine ganze Zahl ab 0"},
+      {"view beyond its buffer", with("bufferViews", 1, "byteOffset", 100),
+       broken + "der Pufferausschnitt 1 reicht mit 12 Bytes ab Byte 100 über das Ende seines Puffers hinaus, "
+                "der 60 Bytes hat"},
+      {"view naming no buffer", with("bufferViews", 1, "buffer", 3),
+       broken + "„buffer“ des Pufferausschnitts 1 ist 3 und nennt keinen Puffer der Datei"},
+      {"accessor naming no view", with("accessors", 1, "bufferView", 2),
+       broken + "„bufferView“ des Zugriffs 1 ist 2 und nennt keinen Pufferausschnitt der Datei"},
+      {"indices naming no accessor",
+       [&] {
+         QJsonObject gltf = sound;
+         QJsonArray meshes = gltf.value("meshes").toArray();
+         QJsonObject mesh = meshes.at(0).toObject();
+         QJsonArray primitives = mesh.value("primitives").toArray();
+         QJsonObject primitive = primitives.at(0).toObject();
+         primitive.insert("indices", 5);
+         primitives.replace(0, primitive);
+         mesh.insert("primitives", primitives);
+         meshes.replace(0, mesh);
+         gltf.insert("meshes", meshes);
+         return QJsonDocument(gltf).toJson();
+       }(),
+       broken + "„indices“ im Netz „Quadrat“ ist 5 und nennt keinen Zugriff der Datei"},
+      {"repeated key", repeated, QStringLiteral("glTF-Datei konnte nicht gelesen werden")},
+      {"data shared by 20 meshes", withMeshes(20), {}},
+      // 8 times the 60 + 1 MiB bytes present, and 16 MiB more.
+      {"data shared by 40 meshes", withMeshes(40),
+       QStringLiteral(
+           "Die Netze der glTF-Datei lesen ihre Daten zu oft: zusammen mehr als 25166304 Bytes aus "
+           "1048636 Bytes Daten")},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const ImportResult r = importShapes(dir.write("netz.gltf", c.file));
-    EXPECT_EQ(r.ok, c.ok) << c.name << ": " << r.error.toStdString();
-    if (!c.ok) {
-      EXPECT_EQ(r.error, "glTF-Datei konnte nicht gelesen werden") << c.name;
-    }
+    EXPECT_EQ(r.ok, c.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.error.toStdString(), c.error.toStdString());
   }
 }
 
@@ -424,6 +483,9 @@ TEST(ImportFront, GltfStridesAndOffsetsFollowTheLayout) {
        broken + QStringLiteral("der Elementabstand 256 Bytes des Pufferausschnitts 0") + range},
       {"index stride of 2", with("bufferViews", 1, "byteStride", 2),
        broken + QStringLiteral("der Elementabstand 2 Bytes des Pufferausschnitts 1") + range},
+      // glTF 2 lets no index view give a stride.
+      {"index stride of 4", with("bufferViews", 1, "byteStride", 4),
+       broken + QStringLiteral("die Indizes des Zugriffs 1 stehen 4 Bytes auseinander statt lückenlos")},
       {"stride shorter than the element", with("bufferViews", 0, "byteStride", 8),
        broken + QStringLiteral("die Elemente des Zugriffs 0 sind 12 Bytes lang, stehen aber nur 8 Bytes "
                                "auseinander")},

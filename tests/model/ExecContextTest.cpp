@@ -137,15 +137,16 @@ TEST(ExecContext, NumbersAcceptJsonNumbersAndEvaluateTexts) {
 }
 
 // Overflow and undefined operations are no evaluation errors, but an infinite
-// or undefined length handed to the kernel hangs or builds nonsense.
+// or undefined length handed to the kernel hangs or builds nonsense. The
+// message names the field by its label, as the user typed into it.
 TEST(ExecContext, NumbersThatAreNotFiniteFail) {
   for (const char* text : {"1e999", "-10^400", "5 % 0", "asin(2)"}) {
     Fixture f;
+    f.target.type = QStringLiteral("extrude");
     f.set("distance", text);
-    EXPECT_EQ(featureFailure([&] { f.ctx.number("distance"); }), "distance: Ergebnis ist keine endliche Zahl")
+    EXPECT_EQ(featureFailure([&] { f.ctx.number("distance"); }), "Abstand: Ergebnis ist keine endliche Zahl")
         << text;
-    EXPECT_EQ(featureFailure([&] { f.ctx.integer("distance"); }),
-              "distance: Ergebnis ist keine endliche Zahl")
+    EXPECT_EQ(featureFailure([&] { f.ctx.integer("distance"); }), "Abstand: Ergebnis ist keine endliche Zahl")
         << text;
   }
 }

@@ -86,8 +86,8 @@ TEST(Extrude, RefusesLengthsAndProfilesThatMakeNothing) {
       {"two with distance2 0",
        {{"extent", "two"}, {"distance", "20"}, {"distance2", "0"}},
        "Abstand muss größer als 0 sein"},
-      {"failing expression", {{"distance", "2 * q"}}, "distance: Unbekannter Name „q“"},
-      {"infinite distance", {{"distance", "1e999"}}, "distance: Ergebnis ist keine endliche Zahl"},
+      {"failing expression", {{"distance", "2 * q"}}, "Abstand: Unbekannter Name „q“"},
+      {"infinite distance", {{"distance", "1e999"}}, "Abstand: Ergebnis ist keine endliche Zahl"},
       {"no profile", {{"profile", QJsonArray()}}, "Kein Profil ausgewählt"},
   };
   for (const tvk::test::Refusal& c : cases) {

@@ -181,7 +181,7 @@ TEST(Hole, Refusals) {
     if (c.error)
       EXPECT_EQ(f->error, QString::fromUtf8(c.error));
     else
-      EXPECT_TRUE(f->error.startsWith("csinkAngle: ")) << f->error.toStdString();
+      EXPECT_TRUE(f->error.startsWith("Senkwinkel: ")) << f->error.toStdString();
     EXPECT_TRUE(d.m.state().threads.empty());
     EXPECT_NEAR(d.removed(), 0, 1e-6);
     d.m.doc.removeFeature(f->id);

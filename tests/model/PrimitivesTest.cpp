@@ -104,7 +104,8 @@ TEST(Primitives, RefuseDimensionsBeforeThePlane) {
       {"torus",
        {{"diameter", "-10"}, {"tube", "-20"}},
        "Rohrdurchmesser muss kleiner als der Ringdurchmesser sein"},
-      {"box", {{"width", "b"}}, "width: Unbekannter Name „b“"},
+      {"box", {{"width", "b"}}, "Breite: Unbekannter Name „b“"},
+      {"box", {{"length", "1e308*10"}}, "Länge: Ergebnis ist keine endliche Zahl"},
   };
   for (const tvk::test::Refusal& c : cases) {
     SCOPED_TRACE(c.name);

@@ -59,7 +59,7 @@ TEST(SketchFeature, RefusesAMissingSketchAndAFailingOffset) {
   Feature* badOffset = m.add("sketch", {{"offset", "q + 1"}});
   m.build();
   EXPECT_EQ(bare->error, QStringLiteral("Skizzendaten fehlen"));
-  EXPECT_EQ(badOffset->error, QStringLiteral("offset: Unbekannter Name „q“"));
+  EXPECT_EQ(badOffset->error, QStringLiteral("Versatz: Unbekannter Name „q“"));
   EXPECT_FALSE(m.state().sketches.count(bare->id));
   EXPECT_FALSE(m.state().planes.count(badOffset->id));
 }
