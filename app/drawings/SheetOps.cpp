@@ -97,8 +97,15 @@ StandardPlaces standardPlaces(const StandardSizes& z, double w, double h, double
   const QRectF column(QPointF(right, 60), QPointF(w - 20, h - 20));
   const QRectF under(QPointF(left, 60 + kIsoCaptionRoom),
                      QPointF(w - 20, h - m.top - z.left.y * s - m.belowLeft));
+  // The caption under it, as wide as its text: a narrow column would leave
+  // it over the frame.
+  const auto label = [s](double f) {
+    return f < 0.999 ? QStringLiteral("Isometrie (%1)").arg(drawing::scaleText(roundedDownScale(s * f)))
+                     : drawing::viewTypeName(drawing::ViewIso);
+  };
   const auto fits = [&](const QRectF& room, double f) {
-    return z.iso.x * s * f <= room.width() && z.iso.y * s * f <= room.height();
+    return z.iso.x * s * f <= room.width() && z.iso.y * s * f <= room.height() &&
+           double(label(f).size()) * 2.5 * 0.62 <= room.width();
   };
   const auto largest = [&](const QRectF& room) {
     for (int i = 0; i <= 8; ++i)

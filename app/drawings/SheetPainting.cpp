@@ -153,8 +153,12 @@ std::vector<QString> DrawingWindow::viewsOutsideDrawingArea() {
     const QRectF box(QPointF(view.x - halfW, view.y - halfH), QPointF(view.x + halfW, view.y + halfH));
     // Touching the title block's outline is no overlap.
     const QRectF core = box.adjusted(0.5, 0.5, -0.5, -0.5);
+    // Its caption belongs to it: a caption over the frame is cut off with it.
+    const auto caption = viewCaption(view, g, f);
+    const bool captionInside =
+        !caption || (frame.contains(caption->box()) && !caption->box().intersects(titleBlock));
     if (frame.contains(box) && !core.intersects(titleBlock) &&
-        !(partsList.isValid() && core.intersects(partsList)))
+        !(partsList.isValid() && core.intersects(partsList)) && captionInside)
       continue;
     outside.push_back(viewName(view));
   }

@@ -641,8 +641,12 @@ TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
     settle();
     const QStringList crowded = w->crowdedItems();
     const QString hint = w->hintLabel()->text();
-    for (const QString& name : crowded)
-      EXPECT_TRUE(hint.contains(name)) << name.toStdString() << " unnamed, hint: " << hint.toStdString();
+    // Views over the frame are named first: what crowds them follows once
+    // the user has given them room.
+    if (!hint.contains(QStringLiteral("passt nicht in den Zeichnungsbereich")) &&
+        !hint.contains(QStringLiteral("passen nicht in den Zeichnungsbereich")))
+      for (const QString& name : crowded)
+        EXPECT_TRUE(hint.contains(name)) << name.toStdString() << " unnamed, hint: " << hint.toStdString();
     takeScreenshot(*w, QSize(1280, 720), shot);
   };
   double width = 120;
@@ -656,7 +660,8 @@ TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
         chooseScale(scale);
       else
         arrange();
-      settle();
+      // As chosen, with the dimensions of the row before; then dimensioned anew.
+      expectClear(QStringLiteral("sheet-clear-%1-chosen.png").arg(row).replace(':', '_'));
       w->autoDimension();
       w->recordChange(QStringLiteral("Automatisch bemaßen"));
       expectClear(QStringLiteral("sheet-clear-%1.png").arg(row).replace(':', '_'));
