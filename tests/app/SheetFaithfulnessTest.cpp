@@ -360,6 +360,17 @@ std::map<int, drawing::P2> noteOffsets(DrawingWindow& w) {
   return offsets;
 }
 
+// The paper and the scale as the user chooses them in the window's combos.
+void choosePaper(DrawingWindow& w, const char* format) {
+  w.formatCombo()->setCurrentIndex(w.formatCombo()->findData(QString::fromLatin1(format)));
+}
+
+void chooseSheetScale(DrawingWindow& w, double scale) {
+  const int i = w.scaleCombo()->findData(scale);
+  w.scaleCombo()->setCurrentIndex(i);
+  Q_EMIT w.scaleCombo()->activated(i);
+}
+
 // The sheet after a change as a drawing must be: the four standard views
 // inside the frame (20 mm filing margin, 10 mm elsewhere, ISO 5457), off the
 // 180 × 45 mm title block in the lower right corner (ISO 7200) and off each
@@ -470,14 +481,8 @@ TEST_F(SheetFaithfulness, PaperScaleAndModelChangesLayTheSheetOutAgain) {
   w->recordChange(QStringLiteral("Automatisch bemaßen"));
   w->autoDrawing();
   ASSERT_EQ(w->sheetIndex(), 0);
-  const auto chooseFormat = [&w](const char* format) {
-    w->formatCombo()->setCurrentIndex(w->formatCombo()->findData(QString::fromLatin1(format)));
-  };
-  const auto chooseScale = [&w](double scale) {
-    const int i = w->scaleCombo()->findData(scale);
-    w->scaleCombo()->setCurrentIndex(i);
-    Q_EMIT w->scaleCombo()->activated(i);
-  };
+  const auto chooseFormat = [&w](const char* format) { choosePaper(*w, format); };
+  const auto chooseScale = [&w](double scale) { chooseSheetScale(*w, scale); };
   chooseScale(1);
   ASSERT_EQ(w->currentSheet().format, QStringLiteral("A3"));
 
@@ -624,14 +629,8 @@ TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
     awaitViews(*w);
     QApplication::processEvents();
   };
-  const auto chooseFormat = [&w](const char* format) {
-    w->formatCombo()->setCurrentIndex(w->formatCombo()->findData(QString::fromLatin1(format)));
-  };
-  const auto chooseScale = [&w](double scale) {
-    const int i = w->scaleCombo()->findData(scale);
-    w->scaleCombo()->setCurrentIndex(i);
-    Q_EMIT w->scaleCombo()->activated(i);
-  };
+  const auto chooseFormat = [&w](const char* format) { choosePaper(*w, format); };
+  const auto chooseScale = [&w](double scale) { chooseSheetScale(*w, scale); };
   const auto arrange = [&w] {
     for (QAction* a : w->findChildren<QAction*>())
       if (a->text() == QStringLiteral("Standardansichten anordnen")) return a->trigger();
