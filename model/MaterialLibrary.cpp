@@ -1,5 +1,7 @@
 #include "model/MaterialLibrary.h"
 
+#include "model/Document.h"
+
 namespace tvk::model {
 
 using namespace Qt::StringLiterals;
@@ -31,6 +33,21 @@ const Material* findMaterial(const QString& name) {
   for (const Material& m : materialLibrary())
     if (m.name == name) return &m;
   return nullptr;
+}
+
+QString titleMaterial(const Document& document) {
+  QString shared;
+  bool any = false;
+  for (const auto& [id, body] : document.finalState.bodies) {
+    if (const auto h = document.hidden.find(id); h != document.hidden.end() && h->second) continue;
+    const QString material = document.appearance(id).material;
+    if (any && material != shared) return QStringLiteral("siehe Stückliste");
+    shared = material;
+    any = true;
+  }
+  if (!any && !document.finalState.bodies.empty())
+    return document.appearance(document.finalState.bodies.begin()->first).material;
+  return shared;
 }
 
 }  // namespace tvk::model

@@ -8,6 +8,8 @@
 
 namespace tvk::model {
 
+class Document;
+
 struct Material {
   QString name;                // German name, the lookup key
   double density;              // g/cm³
@@ -29,5 +31,11 @@ const std::vector<Material>& materialLibrary();
 
 // The first material whose name equals `name` exactly (case-sensitive), or null.
 const Material* findMaterial(const QString& name);
+
+// The material a title block names for the document's visible bodies: the
+// one they share, or "siehe Stückliste" where they differ, as one name for
+// several would be wrong for the others. Without visible bodies, the first
+// body's; without bodies, none.
+QString titleMaterial(const Document& document);
 
 }  // namespace tvk::model

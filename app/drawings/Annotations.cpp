@@ -6,6 +6,7 @@
 #include "app/drawings/DrawingWindow.h"
 #include "app/theme/FixedColours.h"
 #include "drawing/InspectionPlan.h"
+#include "drawing/TitleBlock.h"
 
 #include <map>
 
@@ -84,10 +85,28 @@ std::vector<std::pair<int, P2>> DrawingWindow::inspectionMarks() {
       leaders.emplace_back(note.pos, anchor);
     }
   }
+  // Nor the drawn lines: a number on an outline or a dimension line hides
+  // where it ends. A dimension's own lines are what the number stands by.
+  std::vector<std::pair<P2, P2>> outlines;
+  const std::vector<drawing::View> views = sheet.views;
+  for (const drawing::View& view : views) {
+    if (view.isDetail()) continue;
+    const drawing::ViewProjection& g = layoutGeometry(view);
+    for (const drawing::ViewLine& line : g.lines)
+      if (line.lineClass == drawing::LineVisible)
+        for (size_t i = 1; i < line.points.size(); ++i)
+          outlines.emplace_back(toSheet(view, line.points[i - 1]), toSheet(view, line.points[i]));
+  }
+  boxes.push_back(drawing::titleBlockRect(drawing::sheetSize(sheet).first));
   std::vector<P2> placed;
   for (const drawing::InspectionRow& row : drawing::inspectionPlan(sheet)) {
     std::vector<P2> places;
     std::vector<QRectF> avoid = boxes;
+    std::vector<std::pair<P2, P2>> lines = leaders;
+    lines.insert(lines.end(), outlines.begin(), outlines.end());
+    for (const auto& [id, g] : dims)
+      if (id != row.dimId)
+        for (const DimGeometry::Segment& segment : g.lines) lines.emplace_back(segment.from, segment.to);
     if (row.dimId != 0) {
       const auto g = dims.find(row.dimId);
       if (g == dims.end()) continue;
@@ -105,7 +124,7 @@ std::vector<std::pair<int, P2>> DrawingWindow::inspectionMarks() {
       for (const auto& [id, box] : dimTexts) avoid.push_back(box);
       std::erase(avoid, gdtFrameRect(*frame));
     }
-    const P2 at = drawing::clearInspectionPlace(places, avoid, leaders, placed);
+    const P2 at = drawing::clearInspectionPlace(places, avoid, lines, placed);
     placed.push_back(at);
     marks.emplace_back(row.number, at);
   }

@@ -9,6 +9,8 @@
 
 #include "app/drawings/DrawingWindow.h"
 #include "app/platform/MessageBoxes.h"
+#include "drawing/SheetClearance.h"
+#include "drawing/TitleBlock.h"
 #include "sketch/Angles.h"
 
 namespace tvk::app {
@@ -200,6 +202,52 @@ class ViewDimensions {
 
 }  // namespace
 
+void DrawingWindow::clearDiameterTexts() {
+  DrawingWindow& window = *this;
+  const auto [w, h] = drawing::sheetSize(window.currentSheet());
+  const QRectF area(QPointF(20, 10), QPointF(w - 10, h - 10));
+  const QRectF titleBlock = drawing::titleBlockRect(w);
+  std::vector<drawing::SheetItem> items = window.sheetItems();
+  const std::vector<Dim> dims = window.currentSheet().dims;
+  for (const Dim& dim : dims) {
+    if (dim.kind != drawing::DimDiameter) continue;
+    const auto mine = [&dim](const drawing::SheetItem& item) { return item.owner == dim.id; };
+    std::erase_if(items, mine);
+    const auto clear = [&](const std::vector<drawing::SheetItem>& own) {
+      for (const drawing::SheetItem& item : own) {
+        if (drawing::itemOutside(item, area, titleBlock)) return false;
+        for (const drawing::SheetItem& other : items)
+          if (drawing::itemsClash(item, other)) return false;
+      }
+      return true;
+    };
+    const auto itemsOf = [&window](const Dim& d) { return window.dimensionItems(d); };
+    Dim best = dim;
+    std::vector<drawing::SheetItem> bestItems = itemsOf(dim);
+    if (!clear(bestItems)) {
+      const auto at = std::find(std::begin(kLeaderAngles), std::end(kLeaderAngles), dim.leader);
+      const size_t first = at == std::end(kLeaderAngles) ? 0 : size_t(at - std::begin(kLeaderAngles));
+      bool found = false;
+      for (int grow = 0; grow < 4 && !found; ++grow)
+        for (size_t k = 0; k < std::size(kLeaderAngles) && !found; ++k) {
+          Dim& tried = *std::find_if(window.currentSheet().dims.begin(), window.currentSheet().dims.end(),
+                                     [&dim](const Dim& d) { return d.id == dim.id; });
+          tried.leader = kLeaderAngles[(first + k) % std::size(kLeaderAngles)];
+          tried.offset = dim.offset + 4 * grow;
+          std::vector<drawing::SheetItem> own = itemsOf(tried);
+          if (clear(own)) {
+            best = tried;
+            bestItems = std::move(own);
+            found = true;
+          }
+        }
+    }
+    for (Dim& d : window.currentSheet().dims)
+      if (d.id == dim.id) d = best;
+    items.insert(items.end(), bestItems.begin(), bestItems.end());
+  }
+}
+
 void DrawingWindow::autoDimension() {
   // A copy: projecting must not pull the list from under the loop.
   const std::vector<View> views = currentSheet().views;
@@ -227,7 +275,10 @@ void DrawingWindow::autoDimension() {
     dims.holeDiameters(groups, dimensionedRadii);
   }
   currentSheet().dims = std::move(made);
+  clearDiameterTexts();
   makeRoomForDimensions();
+  // A smaller scale brings the outlines nearer the texts, which keep their size.
+  clearDiameterTexts();
 }
 
 void DrawingWindow::autoDimensionCommand() {

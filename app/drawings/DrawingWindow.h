@@ -13,6 +13,8 @@
 
 #include <QMainWindow>
 #include <QMap>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <TopoDS_Shape.hxx>
 
@@ -30,6 +32,7 @@
 #include "drawing/Projection.h"
 #include "drawing/ProjectionJob.h"
 #include "drawing/Sheet.h"
+#include "drawing/SheetClearance.h"
 #include "drawing/SheetSink.h"
 
 class QAction;
@@ -276,15 +279,32 @@ class DrawingWindow : public QMainWindow {
   // Whether the views, the dimensions and the frames, datums and balloons lie
   // inside the frame, off the title block, and no view over another.
   bool sheetFitsDrawingArea();
+  // Everything drawn on the current sheet as the clearance rules see it
+  // (drawing/SheetClearance.h): views with their outlines and captions,
+  // dimensions' lines and texts, symbols and inspection numbers, each owned
+  // by its dimension's or note's id (the sheet's ids are shared by all).
+  std::vector<drawing::SheetItem> sheetItems();
+  // A dimension's lines with its arrowheads, and its text; none when nothing of it is drawn.
+  std::vector<drawing::SheetItem> dimensionItems(const drawing::Dim& dim);
+  // The names of what comes near something it must keep off, leaves the
+  // drawing area or lies on the title block, each once, in sheet order.
+  QStringList crowdedItems();
   // Places the first standard views again with room for their dimensions,
   // the notes tied to them moving along; with mayShrink the scale goes down
   // until everything fits the drawing area. Whether it fits.
   bool layOutStandardViews(bool mayShrink);
+  // Dimensions a grown view now covers step out of it, each side's stack
+  // together, to the sheet's first automatic distance from its edge.
+  void keepDimensionsOffViews();
   // The same after a change of paper, scale or model, with its hint.
   void layOutAgain(bool mayShrink);
   // After automatic dimensions: standard views move apart (and the scale goes
   // down when that is not enough) so that the dimensions fit; otherwise a hint.
   void makeRoomForDimensions();
+  // A diameter's text on an outline, another dimension or over the frame
+  // reads as neither: its leader turns, then grows, until text and leader
+  // stand clear. Where nothing does, it stays and the hint names it.
+  void clearDiameterTexts();
   // The ribbon's "Auto-Maße": asks before replacing dimensions, then records.
   void autoDimensionCommand();
   void editStyle();
@@ -376,6 +396,16 @@ class DrawingWindow : public QMainWindow {
                       bool selected);
   void paintCallouts(QPainter* painter, const QTransform& transform, const drawing::View& view,
                      const drawing::ViewProjection& g);
+  // The text under (or, for a detail, over) a view; none for a plain view.
+  struct Caption {
+    QString text;
+    QPointF at;
+    double height = 2.5;
+    int alignment = 0;
+    QRectF box() const;  // sheet mm, y up
+  };
+  std::optional<Caption> viewCaption(const drawing::View& view, const drawing::ViewProjection& g,
+                                     double factor);
   void paintViewLabel(QPainter* painter, const QTransform& transform, const drawing::View& view,
                       const drawing::ViewProjection& g, double factor);
   void paintPreviews(QPainter* painter, const QTransform& transform);
@@ -435,9 +465,6 @@ class DrawingWindow : public QMainWindow {
   // sheetFitsDrawingArea for the views of those ids and what belongs to
   // them; none: every view.
   bool fitsDrawingArea(const std::set<int>& subjects);
-  // Whether the dimensions of those views (none: of every view) lie inside
-  // the frame, off the title block and off the other views' boxes.
-  bool dimensionsFit(const std::map<int, QRectF>& viewBoxes, const std::set<int>& subjects);
   // The first plain view of each standard type, as the layout places them.
   std::set<int> standardViewIds();
   // Whether the controller still holds the document the window was opened on.

@@ -66,17 +66,24 @@ struct StandardPlaces {
 
 // Room around the front view's box: 47 mm to the left frame side and 26 mm
 // to the top one, 22 mm to the top view below it and to the left view
-// beside it, unless dimensions ask for more.
+// beside it, unless dimensions ask for more; under the left view the room
+// its own dimensions below it take.
 struct LayoutMargins {
   double left = 47;
   double top = 26;
   double below = 22;
   double beside = 22;
+  double belowLeft = 22;
 };
 
+// Under the isometric view's box stands its caption.
+constexpr double kIsoCaptionRoom = 8;
+
 // Front view's box at its margins, the top view below it and the left view
-// beside it, the isometric view centred in the column to the right, shrunk in
-// steps of 0.8 until it fits.
+// beside it. The isometric view goes where it is largest, shrunk in steps of
+// 0.8 until it fits: the column right of the left view, else the room under
+// the left view right of the top view, both clear of the title block. Never
+// into another view: shrunk there, it would only be drawn over.
 StandardPlaces standardPlaces(const StandardSizes& z, double w, double h, double s,
                               const LayoutMargins& m = {}) {
   StandardPlaces p;
@@ -85,25 +92,36 @@ StandardPlaces standardPlaces(const StandardSizes& z, double w, double h, double
   p.left = {m.left + z.front.x * s + m.beside + z.left.x * s / 2, p.front.y};
   const double left = m.left + z.front.x * s + m.beside;
   const double right = left + z.left.x * s + 22;
-  const double room = (w - 20) - right;
-  const auto fits = [&](double f) { return z.iso.x * s * f <= room && z.iso.y * s * f <= h - 80; };
-  double f = 1;
-  if (!fits(1)) {
-    f = std::pow(0.8, 8);
-    for (int i = 1; i <= 7; ++i)
-      if (fits(std::pow(0.8, i))) {
-        f = std::pow(0.8, i);
-        break;
-      }
+  // The column as it always was; under the left view the caption's room
+  // below, as nothing else keeps it off the title block there.
+  const QRectF column(QPointF(right, 60), QPointF(w - 20, h - 20));
+  const QRectF under(QPointF(left, 60 + kIsoCaptionRoom),
+                     QPointF(w - 20, h - m.top - z.left.y * s - m.belowLeft));
+  // The caption under it, as wide as its text: a narrow column would leave
+  // it over the frame.
+  const auto label = [s](double f) {
+    return f < 0.999 ? QStringLiteral("Isometrie (%1)").arg(drawing::scaleText(roundedDownScale(s * f)))
+                     : drawing::viewTypeName(drawing::ViewIso);
+  };
+  const auto fits = [&](const QRectF& room, double f) {
+    return z.iso.x * s * f <= room.width() && z.iso.y * s * f <= room.height() &&
+           double(label(f).size()) * 2.5 * 0.62 <= room.width();
+  };
+  const auto largest = [&](const QRectF& room) {
+    for (int i = 0; i <= 8; ++i)
+      if (fits(room, std::pow(0.8, i))) return std::pow(0.8, i);
+    return 0.0;
+  };
+  double f = largest(column);
+  QRectF room = column;
+  if (const double there = largest(under); there > f) {
+    f = there;
+    room = under;
   }
-  double column = right;
-  if (room < 40) {
-    column = left;
-    f = std::min(f, 0.5);
-  }
+  if (f <= 0) f = std::pow(0.8, 8);
   if (f < 0.999) f = roundedDownScale(s * f) / s;
   p.isoMul = f;
-  p.iso = {(column + w - 20) / 2, (60 + h - 20) / 2};
+  p.iso = {room.center().x(), room.center().y()};
   if (f < 0.999) p.isoLabel = QStringLiteral("Isometrie (%1)").arg(drawing::scaleText(s * f));
   return p;
 }
@@ -187,6 +205,7 @@ LayoutMargins dimensionMargins(const drawing::Sheet& sheet, const View* front, c
                           23 + std::max(room(front, drawing::DimVertical), room(top, drawing::DimVertical)));
   margins.below = std::max(margins.below, room(front, drawing::DimHorizontal) + 3);
   margins.beside = std::max(margins.beside, room(left, drawing::DimVertical) + 3);
+  margins.belowLeft = std::max(margins.belowLeft, room(left, drawing::DimHorizontal) + 3);
   return margins;
 }
 
@@ -285,9 +304,7 @@ void DrawingWindow::titleBlockValues() {
 
   follow(QStringLiteral("Benennung"), controller_->title(), true);
   follow(QStringLiteral("Zeichnungsnummer"), document.meta.value(QStringLiteral("number")).toString(), true);
-  const auto& bodies = document.finalState.bodies;
-  follow(QStringLiteral("Werkstoff"),
-         bodies.empty() ? QString() : document.appearance(bodies.begin()->first).material, true);
+  follow(QStringLiteral("Werkstoff"), model::titleMaterial(document), true);
   title[QStringLiteral("Maßstab")] = drawing::scaleText(sheet.scale);
   setIfEmpty(QStringLiteral("Gezeichnet"), settings.contains(QStringLiteral("titleBlock/Gezeichnet"))
                                                ? setting("Gezeichnet")
@@ -392,30 +409,18 @@ QRectF DrawingWindow::dimBounds(const drawing::Dim& dim) {
 }
 
 bool DrawingWindow::dimensionsFitTheFrame() {
-  std::map<int, QRectF> boxes;
-  for (const View& view : currentSheet().views) {
-    const P2 e = extentOf(layoutGeometry(view));
-    const double f = viewFactor(view);
-    boxes[view.id] = QRectF(view.x - e.x * f / 2, view.y - e.y * f / 2, e.x * f, e.y * f);
-  }
-  return dimensionsFit(boxes, {});
-}
-
-bool DrawingWindow::dimensionsFit(const std::map<int, QRectF>& viewBoxes, const std::set<int>& subjects) {
-  const drawing::Sheet& sheet = currentSheet();
-  const auto [w, h] = drawing::sheetSize(sheet);
-  // A millimetre inside the frame; the title block takes the lower right corner.
-  const QRectF frame(QPointF(21, 11), QPointF(w - 11, h - 11));
+  const std::vector<drawing::SheetItem> items = sheetItems();
+  const auto [w, h] = drawing::sheetSize(currentSheet());
+  const QRectF area(QPointF(20, 10), QPointF(w - 10, h - 10));
   const QRectF titleBlock = drawing::titleBlockRect(w);
-  // A copy: the geometry may start projections, which must not touch the list walked.
-  const std::vector<drawing::Dim> dims = sheet.dims;
-  for (const drawing::Dim& dim : dims) {
-    if (!subjects.empty() && !subjects.count(dim.view)) continue;
-    const QRectF bounds = dimBounds(dim);
-    if (bounds.isNull()) continue;
-    if (!frame.contains(bounds) || bounds.intersects(titleBlock)) return false;
-    for (const auto& [id, box] : viewBoxes)
-      if (id != dim.view && bounds.intersects(box)) return false;
+  const auto isDim = [](const drawing::SheetItem& item) {
+    return item.kind == drawing::SheetItem::DimLines || item.kind == drawing::SheetItem::DimText;
+  };
+  for (const drawing::SheetItem& dim : items) {
+    if (!isDim(dim)) continue;
+    if (drawing::itemOutside(dim, area, titleBlock)) return false;
+    for (const drawing::SheetItem& view : items)
+      if (view.kind == drawing::SheetItem::View && drawing::itemsClash(dim, view)) return false;
   }
   return true;
 }
@@ -433,34 +438,27 @@ bool DrawingWindow::sheetFitsDrawingArea() {
 
 bool DrawingWindow::fitsDrawingArea(const std::set<int>& subjects) {
   const auto counts = [&subjects](int viewId) { return subjects.empty() || subjects.count(viewId) > 0; };
-  const drawing::Sheet& sheet = currentSheet();
-  const auto [w, h] = drawing::sheetSize(sheet);
-  const QRectF frame(QPointF(20, 10), QPointF(w - 10, h - 10));
+  const auto [w, h] = drawing::sheetSize(currentSheet());
+  const QRectF area(QPointF(20, 10), QPointF(w - 10, h - 10));
   const QRectF titleBlock = drawing::titleBlockRect(w);
-  std::map<int, QRectF> views;
-  // A copy: the geometry may start projections.
-  const std::vector<View> sheetViews = sheet.views;
-  for (const View& view : sheetViews) {
-    if (view.isDetail() || !counts(view.id)) continue;
-    const P2 e = extentOf(layoutGeometry(view));
-    const double f = viewFactor(view);
-    const QRectF box(view.x - e.x * f / 2, view.y - e.y * f / 2, e.x * f, e.y * f);
-    // Touching the frame or the title block's outline is no overlap.
-    const QRectF core = box.adjusted(0.5, 0.5, -0.5, -0.5);
-    if (!frame.contains(core) || core.intersects(titleBlock)) return false;
-    for (const auto& [id, other] : views)
-      if (core.intersects(other)) return false;
-    views[view.id] = core;
+  std::vector<drawing::SheetItem> items = sheetItems();
+  // Details stand where their user put them; outlines inside their boxes.
+  std::erase_if(items, [&](const drawing::SheetItem& item) {
+    const View* view = findView(item.view);
+    return !counts(item.view) || (view && view->isDetail()) || item.kind == drawing::SheetItem::Outline;
+  });
+  // What stands too near within one view is for its dimensions and symbols
+  // to settle; the layout keeps each view off the others and off what
+  // belongs to them.
+  const auto isView = [](const drawing::SheetItem& item) { return item.kind == drawing::SheetItem::View; };
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (drawing::itemOutside(items[i], area, titleBlock)) return false;
+    for (size_t j = i + 1; j < items.size(); ++j)
+      if (items[i].view != items[j].view && (isView(items[i]) || isView(items[j])) &&
+          drawing::itemsClash(items[i], items[j]))
+        return false;
   }
-  const double text = sheet.style.textHeight;
-  const std::vector<drawing::Note> notes = sheet.notes;
-  for (const drawing::Note& note : notes) {
-    if (!counts(note.view)) continue;
-    const QRectF box = drawing::symbolRect(note, text);
-    if (box.isNull()) continue;
-    if (!frame.contains(box) || box.intersects(titleBlock)) return false;
-  }
-  return dimensionsFit(views, subjects);
+  return true;
 }
 
 bool DrawingWindow::layOutStandardViews(bool mayShrink) {
@@ -565,6 +563,42 @@ void DrawingWindow::makeRoomForDimensions() {
   else if (currentSheet().scale != scaleBefore)
     setHint(QStringLiteral("Maßstab auf %1 verkleinert, damit die Maße in den Zeichnungsrahmen passen")
                 .arg(drawing::scaleText(currentSheet().scale)));
+}
+
+void DrawingWindow::keepDimensionsOffViews() {
+  const double distance = currentSheet().autoOffset;
+  // Copies: the projections may run events.
+  const std::vector<View> views = currentSheet().views;
+  for (const View& view : views) {
+    if (view.isDetail()) continue;
+    const P2 e = extentOf(layoutGeometry(view));
+    const double f = viewFactor(view);
+    const double lowX = view.x - e.x * f / 2, highX = view.x + e.x * f / 2;
+    const double lowY = view.y - e.y * f / 2, highY = view.y + e.y * f / 2;
+    // Per side (below, above, left, right): the shift that brings the
+    // innermost dimension line out of the box.
+    double shift[4] = {0, 0, 0, 0};
+    const auto sideOf = [](const drawing::Dim& dim) {
+      if (dim.kind == drawing::DimHorizontal) return dim.offset < 0 ? 0 : 1;
+      if (dim.kind == drawing::DimVertical) return dim.offset < 0 ? 2 : 3;
+      return -1;
+    };
+    const std::vector<drawing::Dim> dims = currentSheet().dims;
+    for (const drawing::Dim& dim : dims) {
+      if (dim.view != view.id || sideOf(dim) < 0) continue;
+      const P2 a = toSheet(view, dim.a), b = toSheet(view, dim.b);
+      const int side = sideOf(dim);
+      const double at = side < 2 ? (a.y + b.y) / 2 + dim.offset : (a.x + b.x) / 2 + dim.offset;
+      const double low = side < 2 ? lowY : lowX, high = side < 2 ? highY : highX;
+      if (!(at > low && at < high)) continue;
+      if (side % 2 == 0)
+        shift[side] = std::min(shift[side], low - distance - at);
+      else
+        shift[side] = std::max(shift[side], high + distance - at);
+    }
+    for (drawing::Dim& dim : currentSheet().dims)
+      if (dim.view == view.id && sideOf(dim) >= 0) dim.offset += shift[sideOf(dim)];
+  }
 }
 
 void DrawingWindow::layOutAgain(bool mayShrink) {

@@ -2,12 +2,14 @@
 // sink, paper, frame and views with the painter.
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPainter>
 #include <QSettings>
 
 #include <cmath>
 #include <set>
 
+#include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingTools.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/shell/DocumentController.h"
@@ -83,6 +85,13 @@ QStringList DrawingWindow::sheetDrawingProblems() {
 
 QString DrawingWindow::sheetProblems() {
   QStringList problems = sheetDrawingProblems();
+  // What the layout could not keep clear, whole: a user finds each on the
+  // sheet by its name. After the problems above, which ask for a change that
+  // moves things anyway, it would only push them out of the line.
+  const QStringList crowded = problems.isEmpty() ? crowdedItems() : QStringList();
+  if (!crowded.isEmpty())
+    problems << QStringLiteral("Nicht frei platziert: %1 – verschieben oder anderen Maßstab wählen")
+                    .arg(crowded.join(QStringLiteral(", ")));
   const QString logo = logoProblem(QSettings().value(QStringLiteral("titleBlock/logo")).toString());
   if (!logo.isEmpty()) problems << logo;
   return problems.join(QStringLiteral("; "));
@@ -90,7 +99,11 @@ QString DrawingWindow::sheetProblems() {
 
 void DrawingWindow::reportSheetProblems() {
   const QString problems = sheetProblems();
-  if (!problems.isEmpty() && problems != reportedProblems_) setHint(problems);
+  if (!problems.isEmpty() && problems != reportedProblems_)
+    setHint(problems);
+  else if (problems.isEmpty() && !reportedProblems_.isEmpty() && hintLabel_->text() == reportedProblems_)
+    // Problems mended: the line names none that are gone.
+    showPrompt();
   reportedProblems_ = problems;
 }
 
@@ -140,8 +153,12 @@ std::vector<QString> DrawingWindow::viewsOutsideDrawingArea() {
     const QRectF box(QPointF(view.x - halfW, view.y - halfH), QPointF(view.x + halfW, view.y + halfH));
     // Touching the title block's outline is no overlap.
     const QRectF core = box.adjusted(0.5, 0.5, -0.5, -0.5);
+    // Its caption belongs to it: a caption over the frame is cut off with it.
+    const auto caption = viewCaption(view, g, f);
+    const bool captionInside =
+        !caption || (frame.contains(caption->box()) && !caption->box().intersects(titleBlock));
     if (frame.contains(box) && !core.intersects(titleBlock) &&
-        !(partsList.isValid() && core.intersects(partsList)))
+        !(partsList.isValid() && core.intersects(partsList)) && captionInside)
       continue;
     outside.push_back(viewName(view));
   }
@@ -320,16 +337,14 @@ void DrawingWindow::paintCallouts(QPainter* painter, const QTransform& transform
   }
 }
 
-void DrawingWindow::paintViewLabel(QPainter* painter, const QTransform& transform, const drawing::View& view,
-                                   const drawing::ViewProjection& g, double factor) {
+std::optional<DrawingWindow::Caption> DrawingWindow::viewCaption(const drawing::View& view,
+                                                                 const drawing::ViewProjection& g,
+                                                                 double factor) {
   const double half = (g.max.y - g.min.y) * factor / 2;
-  if (view.isDetail()) {
-    drawSheetText(painter, transform, QPointF(view.x, view.y + half + 3), 5,
-                  QStringLiteral("%1 (%2)").arg(view.letter, drawing::scaleText(factor)),
-                  Qt::AlignHCenter | Qt::AlignBottom, Paper::ink);
-    return;
-  }
-  if (view.type != drawing::ViewIso && view.label.isEmpty() && !view.section) return;
+  if (view.isDetail())
+    return Caption{QStringLiteral("%1 (%2)").arg(view.letter, drawing::scaleText(factor)),
+                   QPointF(view.x, view.y + half + 3), 5, Qt::AlignHCenter | Qt::AlignBottom};
+  if (view.type != drawing::ViewIso && view.label.isEmpty() && !view.section) return std::nullopt;
   const QString text = !view.label.isEmpty() ? view.label
                        : view.section        ? QStringLiteral("Schnitt A–A")
                                              : drawing::viewTypeName(view.type);
@@ -348,8 +363,23 @@ void DrawingWindow::paintViewLabel(QPainter* painter, const QTransform& transfor
     if (box.isNull() || !under || box.left() > view.x + reach || box.right() < view.x - reach) continue;
     y = std::min(y, box.top() - 1.5);
   }
-  drawSheetText(painter, transform, QPointF(view.x, y), 2.5, text, Qt::AlignHCenter | Qt::AlignTop,
-                Paper::labelInk);
+  return Caption{text, QPointF(view.x, y), 2.5, Qt::AlignHCenter | Qt::AlignTop};
+}
+
+QRectF DrawingWindow::Caption::box() const {
+  drawing::DimText line;
+  line.main = text;
+  const double width = dimTextWidth(line, height);
+  // y up: a caption aligned at its top hangs below the point.
+  const double low = (alignment & Qt::AlignTop) ? at.y() - height * 1.2 : at.y();
+  return QRectF(at.x() - width / 2, low, width, height * 1.2);
+}
+
+void DrawingWindow::paintViewLabel(QPainter* painter, const QTransform& transform, const drawing::View& view,
+                                   const drawing::ViewProjection& g, double factor) {
+  if (const auto caption = viewCaption(view, g, factor))
+    drawSheetText(painter, transform, caption->at, caption->height, caption->text, caption->alignment,
+                  view.isDetail() ? Paper::ink : Paper::labelInk);
 }
 
 void DrawingWindow::paintPreviews(QPainter* painter, const QTransform& transform) {

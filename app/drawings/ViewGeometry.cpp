@@ -389,9 +389,11 @@ void DrawingWindow::deliver(const QString& key, ViewProjection projection, bool 
         if (!pending_.empty() || !ownDocument()) return;
         // Once the views of a changed model are exact: laid out again when
         // they no longer fit, as they are when they still do.
-        if (std::exchange(modelChanged_, false) && !standardViewIds().empty() &&
-            !fitsDrawingArea(standardViewIds()))
-          runCommand([this] { layOutAgain(true); });
+        if (std::exchange(modelChanged_, false) && !standardViewIds().empty()) {
+          keepDimensionsOffViews();
+          if (!fitsDrawingArea(standardViewIds())) runCommand([this] { layOutAgain(true); });
+          runCommand([this] { clearDiameterTexts(); });
+        }
         reportSheetProblems();
       },
       Qt::QueuedConnection);

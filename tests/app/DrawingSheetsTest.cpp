@@ -131,8 +131,9 @@ TEST_F(DrawingSheets, IsometricViewAndScaleRules) {
     EXPECT_TRUE(iso->label.isEmpty());
   }
   // A4 at 1:1 with a part long in x: the right column would be 16 mm wide,
-  // so the view moves to the left view's column at half the scale at most,
-  // rounded down to a standard scale.
+  // so the view moves under the left view, right of the top view, at the
+  // largest step that fits there rounded down to a standard scale: never
+  // into the left view's column, where it would stand on that view.
   {
     BoxDocument doc(150, 20, 20);
     WindowGuard w(doc.controller);
@@ -145,8 +146,11 @@ TEST_F(DrawingSheets, IsometricViewAndScaleRules) {
     EXPECT_NE(std::find(scales.begin(), scales.end(), iso->mul), scales.end()) << iso->mul;
     EXPECT_EQ(iso->label, QStringLiteral("Isometrie (%1)").arg(drawing::scaleText(iso->mul)));
     EXPECT_TRUE(iso->label.startsWith(QStringLiteral("Isometrie (1:")));
+    // From the left view's left edge to 20 mm before the paper's, from 8 mm
+    // of caption over the title block's 60 mm to 22 mm under the left view.
     EXPECT_NEAR(iso->x, (47 + 150 + 22 + 277) / 2.0, 1e-6);
-    EXPECT_NEAR(iso->y, (60 + 190) / 2.0, 1e-6);
+    EXPECT_NEAR(iso->y, (68 + 210 - 26 - 20 - 22) / 2.0, 1e-6);
+    EXPECT_TRUE(w->crowdedItems().isEmpty()) << w->crowdedItems().join(", ").toStdString();
   }
   // Scale 0 takes the standard scale at which the three views and 60 % of the
   // isometric one fit into 336 × 200 mm: 1:10 for 1000 × 500 × 200 mm.

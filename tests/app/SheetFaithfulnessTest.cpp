@@ -17,6 +17,7 @@
 #include "tests/support/PdfText.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -359,6 +360,17 @@ std::map<int, drawing::P2> noteOffsets(DrawingWindow& w) {
   return offsets;
 }
 
+// The paper and the scale as the user chooses them in the window's combos.
+void choosePaper(DrawingWindow& w, const char* format) {
+  w.formatCombo()->setCurrentIndex(w.formatCombo()->findData(QString::fromLatin1(format)));
+}
+
+void chooseSheetScale(DrawingWindow& w, double scale) {
+  const int i = w.scaleCombo()->findData(scale);
+  w.scaleCombo()->setCurrentIndex(i);
+  Q_EMIT w.scaleCombo()->activated(i);
+}
+
 // The sheet after a change as a drawing must be: the four standard views
 // inside the frame (20 mm filing margin, 10 mm elsewhere, ISO 5457), off the
 // 180 × 45 mm title block in the lower right corner (ISO 7200) and off each
@@ -469,14 +481,8 @@ TEST_F(SheetFaithfulness, PaperScaleAndModelChangesLayTheSheetOutAgain) {
   w->recordChange(QStringLiteral("Automatisch bemaßen"));
   w->autoDrawing();
   ASSERT_EQ(w->sheetIndex(), 0);
-  const auto chooseFormat = [&w](const char* format) {
-    w->formatCombo()->setCurrentIndex(w->formatCombo()->findData(QString::fromLatin1(format)));
-  };
-  const auto chooseScale = [&w](double scale) {
-    const int i = w->scaleCombo()->findData(scale);
-    w->scaleCombo()->setCurrentIndex(i);
-    Q_EMIT w->scaleCombo()->activated(i);
-  };
+  const auto chooseFormat = [&w](const char* format) { choosePaper(*w, format); };
+  const auto chooseScale = [&w](double scale) { chooseSheetScale(*w, scale); };
   chooseScale(1);
   ASSERT_EQ(w->currentSheet().format, QStringLiteral("A3"));
 
@@ -604,6 +610,72 @@ TEST_F(SheetFaithfulness, AutomaticDimensionsAfterAModelChangeGetTheirRoom) {
   EXPECT_FALSE(w->hintLabel()->text().contains(QStringLiteral("Nicht alle Maße")))
       << w->hintLabel()->text().toStdString();
   takeScreenshot(*w, QSize(1280, 720), QStringLiteral("sheet-auto-dimensions-after-change.png"));
+}
+
+// The bracket's sheet over both papers at 1:1, 1:2 and the scale the
+// arrangement chooses, dimensioned automatically, before and after its width
+// changes: views, dimension lines and texts, captions, balloons, frame and
+// title block keep clear of each other, or the hint line names whole what
+// could not be placed.
+TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
+  BracketDocument doc;
+  WindowGuard w(doc.controller);
+  w->setQuietWaits(true);
+  awaitViews(*w);
+  w->autoBalloons();
+  const auto settle = [&w] {
+    awaitViews(*w);
+    QApplication::processEvents();
+    awaitViews(*w);
+    QApplication::processEvents();
+  };
+  const auto chooseFormat = [&w](const char* format) { choosePaper(*w, format); };
+  const auto chooseScale = [&w](double scale) { chooseSheetScale(*w, scale); };
+  const auto arrange = [&w] {
+    for (QAction* a : w->findChildren<QAction*>())
+      if (a->text() == QStringLiteral("Standardansichten anordnen")) return a->trigger();
+    ADD_FAILURE() << "no arrangement command";
+  };
+  const auto expectClear = [&](const QString& shot) {
+    settle();
+    const QStringList crowded = w->crowdedItems();
+    const QString hint = w->hintLabel()->text();
+    // Views over the frame are named first: what crowds them follows once
+    // the user has given them room.
+    if (!hint.contains(QStringLiteral("passt nicht in den Zeichnungsbereich")) &&
+        !hint.contains(QStringLiteral("passen nicht in den Zeichnungsbereich")))
+      for (const QString& name : crowded)
+        EXPECT_TRUE(hint.contains(name)) << name.toStdString() << " unnamed, hint: " << hint.toStdString();
+    takeScreenshot(*w, QSize(1280, 720), shot);
+  };
+  double width = 120;
+  for (const char* format : {"A4", "A3"})
+    for (const double scale : {1.0, 0.5, 0.0}) {
+      const QString row = QStringLiteral("%1-%2").arg(
+          QString::fromLatin1(format), scale > 0 ? drawing::scaleText(scale).remove(' ') : "auto");
+      SCOPED_TRACE(row.toStdString());
+      chooseFormat(format);
+      if (scale > 0)
+        chooseScale(scale);
+      else
+        arrange();
+      // As chosen, with the dimensions of the row before; then dimensioned anew.
+      expectClear(QStringLiteral("sheet-clear-%1-chosen.png").arg(row).replace(':', '_'));
+      w->autoDimension();
+      w->recordChange(QStringLiteral("Automatisch bemaßen"));
+      expectClear(QStringLiteral("sheet-clear-%1.png").arg(row).replace(':', '_'));
+      // Wider and narrower by turns, dimensioned again as the hint asks.
+      width = width == 120 ? 140 : 120;
+      doc.controller.apply(
+          {app::Edit::Parameters, QStringLiteral("Parameter ändern"), [width](model::Document& d) {
+             for (model::Parameter& p : d.parameters)
+               if (p.name == QStringLiteral("Breite")) p.expr = QStringLiteral("%1 mm").arg(width);
+           }});
+      settle();
+      w->autoDimension();
+      w->recordChange(QStringLiteral("Automatisch bemaßen"));
+      expectClear(QStringLiteral("sheet-clear-%1-breite%2.png").arg(row).arg(width).replace(':', '_'));
+    }
 }
 
 }  // namespace

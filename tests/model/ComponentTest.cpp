@@ -8,6 +8,7 @@
 
 #include "model/ComponentFolder.h"
 #include "model/Document.h"
+#include "model/MaterialLibrary.h"
 
 using namespace tvk::model;
 
@@ -280,6 +281,36 @@ TEST(Bom, PartListsItsVisibleBodies) {
 
   doc.hidden[101] = doc.hidden[201] = true;
   EXPECT_TRUE(doc.bomRows().empty());
+}
+
+// A title block names one material only where the visible bodies share it:
+// an aluminium bracket with a steel shaft is not "Werkstoff: Aluminium".
+TEST(Bom, TitleBlockNamesTheMaterialOnlyWhereTheBodiesShareIt) {
+  const struct {
+    const char* what;
+    std::vector<const char*> materials;  // by body; empty: the default, Stahl
+    std::vector<bool> hidden;
+    const char* expected;
+  } cases[] = {
+      {"no bodies", {}, {}, ""},
+      {"one body", {"Aluminium"}, {false}, "Aluminium"},
+      {"two of one material", {"Aluminium", "Aluminium"}, {false, false}, "Aluminium"},
+      {"aluminium bracket, steel shaft", {"Aluminium", "Stahl"}, {false, false}, "siehe Stückliste"},
+      {"default and named steel", {"", "Stahl"}, {false, false}, "Stahl"},
+      {"the other material hidden", {"Aluminium", "Stahl"}, {false, true}, "Aluminium"},
+      {"all hidden: the first body's", {"Messing", "Stahl"}, {true, true}, "Messing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document doc;
+    for (size_t i = 0; i < c.materials.size(); ++i) {
+      const int id = 100001000 + 1000 * int(i);
+      addBody(doc, id, "Teil");
+      if (*c.materials[i]) doc.appearances[id].material = QString::fromUtf8(c.materials[i]);
+      doc.hidden[id] = c.hidden[i];
+    }
+    EXPECT_EQ(titleMaterial(doc), QString::fromUtf8(c.expected));
+  }
 }
 
 TEST(Bom, AssemblyGroupsComponentsByFileAndEmbeddedOnesByName) {
