@@ -512,12 +512,13 @@ TEST(DrawingWindow, CacheKeysAndLifetime) {
 
 // A body whose spline face would keep the projection busy for minutes leaves
 // the views empty and names itself in the hint; once it is hidden, the other
-// bodies' views come back. The bound is lowered so that a small face (9 × 9
-// spans) meets it where the program's bound needs 145 × 145 poles.
+// bodies' views come back. The bound is lowered so that a small flat face
+// (9 × 9 spans) meets it where the program's bound needs 145 × 145 poles; a
+// wavy one would keep the title block's mass busy instead.
 TEST(DrawingWindow, BodyTooCostlyToProjectLeavesTheViewsEmpty) {
   BoxDocument doc;
   model::Body terrain;
-  terrain.shape = wavyFace(12);
+  terrain.shape = wavyFace(12, 0.0);
   doc.document().finalState.bodies[99] = terrain;
   WindowGuard w(doc.controller);
   EXPECT_TRUE(w->viewRefusal().isEmpty()) << "within the program's bound";

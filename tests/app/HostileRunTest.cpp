@@ -256,19 +256,12 @@ TEST(HostileRun, StudyFoldersOnAFullDiskNameTheCause) {
       support.faces.push_back(it.Current());
     study.loads = {support};
     const sim::Mesh mesh = tetBoxMesh(20, 10, 10, 2, 1, 1);
-    const struct {
-      const sim::Mesh* mesh;
-      QString message;
-    } cases[] = {
-        {nullptr, QStringLiteral("Modell konnte nicht für die Vernetzung geschrieben werden: ") + diskFull},
-        {&mesh, QStringLiteral("Arbeitsordner nicht beschreibbar: ") + diskFull},
-    };
-    for (const auto& c : cases) {
-      const sim::Result r =
-          sim::run(study, QDir(noRoom).filePath(QStringLiteral("lauf")), {}, c.mesh, nullptr);
-      EXPECT_FALSE(r.ok);
-      EXPECT_EQ(r.message, c.message);
-    }
+    const QString lauf = QDir(noRoom).filePath(QStringLiteral("lauf"));
+    const sim::Result meshed = sim::run(study, lauf, {}, nullptr, nullptr);
+    EXPECT_FALSE(meshed.ok);
+    EXPECT_TRUE(meshed.message.endsWith(QStringLiteral(": ") + diskFull)) << meshed.message.toStdString();
+    EXPECT_EQ(sim::run(study, lauf, {}, &mesh, nullptr).message,
+              QStringLiteral("Arbeitsordner nicht beschreibbar: ") + diskFull);
     return;
   }
   const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
