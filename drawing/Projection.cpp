@@ -498,7 +498,7 @@ ViewProjection projectView(const TopoDS_Shape& shape, int type, bool hidden, boo
   return detail::projectView(shape, type, hidden, exact, detail::ProjectOptions{});
 }
 
-QString projectionRefusal(const TopoDS_Shape& shape) {
+QString projectionRefusal(const TopoDS_Shape& shape, double mostSpans) {
   double most = 0;
   for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
     TopLoc_Location location;
@@ -511,11 +511,11 @@ QString projectionRefusal(const TopoDS_Shape& shape) {
     const auto* spline = static_cast<const Geom_BSplineSurface*>(s);
     most = std::max(most, double(spline->NbUKnots() - 1) * double(spline->NbVKnots() - 1));
   }
-  if (most <= kMaxProjectedSplineSpans) return {};
+  if (most <= mostSpans) return {};
   const QLocale german(QLocale::German, QLocale::Germany);
   return QStringLiteral(
              "Spline-Fläche mit %1 Feldern (höchstens %2) – zu aufwendig für eine Zeichnungsansicht")
-      .arg(german.toString(qint64(most)), german.toString(qint64(kMaxProjectedSplineSpans)));
+      .arg(german.toString(qint64(most)), german.toString(qint64(mostSpans)));
 }
 
 namespace {

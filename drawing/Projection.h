@@ -92,8 +92,8 @@ ViewProjection projectView(const TopoDS_Shape& shape, int type, bool hidden, boo
 inline constexpr double kMaxProjectedSplineSpans = 20000;
 
 // Why the shape is too costly to project, in German (its largest spline face
-// against the bound); empty when it is not.
-QString projectionRefusal(const TopoDS_Shape& shape);
+// against the bound of mostSpans); empty when it is not.
+QString projectionRefusal(const TopoDS_Shape& shape, double mostSpans = kMaxProjectedSplineSpans);
 
 // Appends one line per distinct edge of a hidden-line result compound.
 void edgesToPolylines(const TopoDS_Shape& edges, int lineClass, ViewProjection& out);

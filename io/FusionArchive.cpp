@@ -29,12 +29,25 @@ constexpr int kNestedDepth = 3;
 // so a small archive could otherwise ask for millions of kernel bodies.
 constexpr qsizetype kMaxBodiesPerEntry = 2000;
 constexpr qsizetype kMaxBodiesPerArchive = 10000;
+// Directory entries of the file and the designs nested in it, walked in all:
+// a design holds a few hundred, while nested copies of one large directory
+// would otherwise be listed millions of times.
+constexpr qsizetype kMaxEntriesWalked = 100000;
 
 // Where a body entry lies; its bytes are inflated only when it is translated.
 struct BodyEntry {
   std::shared_ptr<const ZipReader> archive;
   ZipReader::Entry entry;
 };
+
+QString tooManyBodies() {
+  return QStringLiteral("sie enthält mehr als die höchstens %1 Körper je Datei").arg(kMaxBodiesPerArchive);
+}
+
+// A message of the ZIP reader continued after a colon.
+QString lowerFirst(const QString& text) {
+  return text.left(1).toLower() + text.mid(1);
+}
 
 bool containsSolid(const TopoDS_Shape& shape) {
   return !shape.IsNull() && TopExp_Explorer(shape, TopAbs_SOLID).More();
@@ -65,28 +78,57 @@ auto withinBlobBudget(const QByteArray& bytes, Work work) {
 
 }  // namespace
 
-ImportResult readFusion(const QString& path, const ProgressCallback& progress) {
+ImportResult readFusion(const QString& path, const ProgressCallback& progress,
+                        const std::function<bool()>& stop) {
   ImportResult result;
   result.format = QStringLiteral("Autodesk Fusion");
+  const auto refuse = [&](const QString& reason) {
+    result.bodies.clear();
+    result.error = QStringLiteral("Die Fusion-Datei wird nicht gelesen: ") + reason;
+    return result;
+  };
   auto archive = std::make_shared<ZipReader>();
-  if (!archive->open(path)) {
+  QString zipError;
+  if (!archive->open(path, &zipError)) {
+    if (archive->entriesOverlap()) return refuse(lowerFirst(zipError));
     result.error = QStringLiteral("Keine gültige Fusion-Datei (ZIP-Archiv erwartet)");
     return result;
   }
   if (progress) progress(10, QStringLiteral("Archiv lesen"));
 
+  // The walk ends at the first bound it meets: every body entry gives at
+  // least one body, so the directories alone tell a file with too many.
   std::vector<BodyEntry> bodyEntries;
+  qsizetype entriesWalked = archive->entries.size();
+  QString walkRefusal;
   std::function<void(const std::shared_ptr<const ZipReader>&, int)> visit =
       [&](const std::shared_ptr<const ZipReader>& current, int depth) {
         for (const ZipReader::Entry& entry : current->entries) {
+          if (!walkRefusal.isEmpty()) return;
           const QString name = entry.name.toLower();
           if (name.endsWith(QLatin1String(".png"))) {
             if (result.preview.isEmpty()) result.preview = current->readEntry(entry, kPreviewLimit);
           } else if (name.endsWith(QLatin1String(".smb"))) {
             bodyEntries.push_back({current, entry});
+            if (qsizetype(bodyEntries.size()) > kMaxBodiesPerArchive) walkRefusal = tooManyBodies();
           } else if (name.endsWith(QLatin1String(".f3d")) && depth < kNestedDepth) {
             auto nested = std::make_shared<ZipReader>();
-            if (nested->openNested(*current, entry, kEntryLimit)) visit(nested, depth + 1);
+            QString nestedError;
+            if (!nested->openNested(*current, entry, kEntryLimit, &nestedError)) {
+              if (nested->entriesOverlap())
+                walkRefusal =
+                    QStringLiteral("eingebetteter Entwurf „%1“: %2").arg(entry.name, lowerFirst(nestedError));
+              continue;
+            }
+            entriesWalked += nested->entries.size();
+            if (entriesWalked > kMaxEntriesWalked) {
+              walkRefusal = QStringLiteral(
+                                "sie enthält mit ihren eingebetteten Entwürfen mehr als die höchstens "
+                                "%1 Archiv-Einträge")
+                                .arg(kMaxEntriesWalked);
+              return;
+            }
+            visit(nested, depth + 1);
           }
         }
       };
@@ -95,16 +137,12 @@ ImportResult readFusion(const QString& path, const ProgressCallback& progress) {
   } catch (const std::bad_alloc&) {
     // What the walk found before memory ran out is still read.
   }
+  if (!walkRefusal.isEmpty()) return refuse(walkRefusal);
   result.details.append(QStringLiteral("Archiv-Einträge: %1").arg(archive->entries.size()));
   if (progress) progress(40, QStringLiteral("Geometrie übersetzen"));
 
   QString message;
   QStringList skipped;
-  const auto refuse = [&](const QString& reason) {
-    result.bodies.clear();
-    result.error = QStringLiteral("Die Fusion-Datei wird nicht gelesen: ") + reason;
-    return result;
-  };
   // Counted before any body is built: an archive over the bounds is refused
   // in the time its records take to read, not after thousands of bodies.
   qsizetype bodyRecords = 0;
@@ -121,10 +159,22 @@ ImportResult readFusion(const QString& path, const ProgressCallback& progress) {
                         .arg(records)
                         .arg(kMaxBodiesPerEntry));
     bodyRecords += records;
-    if (bodyRecords > kMaxBodiesPerArchive)
-      return refuse(
-          QStringLiteral("sie enthält mehr als die höchstens %1 Körper je Datei").arg(kMaxBodiesPerArchive));
+    if (bodyRecords > kMaxBodiesPerArchive) return refuse(tooManyBodies());
   }
+  // Building the bodies is the kernel's work and takes its time: it is told
+  // as it goes and may be stopped between two bodies.
+  qsizetype bodiesDone = 0;
+  int percentShown = 40;
+  bool stopped = false;
+  const std::function<bool()> nextBody = [&] {
+    if (stop && stop()) {
+      stopped = true;
+      return false;
+    }
+    const int percent = int(40 + 59 * bodiesDone++ / std::max<qsizetype>(bodyRecords, 1));
+    if (progress && percent > percentShown) progress(percentShown = percent, QString());
+    return true;
+  };
   // Each entry's translation has a budget of its own; what the bodies kept
   // from all entries take together is bounded by the archive's size.
   const qint64 memoryBound = readerBudget(QFileInfo(path).size());
@@ -133,7 +183,12 @@ ImportResult readFusion(const QString& path, const ProgressCallback& progress) {
     const QByteArray bytes = unreadable[i] ? QByteArray() : bodyBytes(bodyEntries[i]);
     QStringList entrySkipped;
     std::vector<ImportedBody> bodies =
-        withinBlobBudget(bytes, [&] { return readSab(bytes, &message, &entrySkipped); });
+        withinBlobBudget(bytes, [&] { return readSab(bytes, &message, &entrySkipped, nextBody); });
+    if (stopped) {
+      result.bodies.clear();
+      result.error = kImportStopped;
+      return result;
+    }
     for (const QString& text : entrySkipped) addSkipMessage(skipped, text);
     for (ImportedBody& imported : bodies) result.bodies.append(std::move(imported));
     if (memoryAtStart >= 0 && addressSpaceInUse() - memoryAtStart > memoryBound)

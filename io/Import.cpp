@@ -74,6 +74,7 @@ struct Job {
   ProgressCallback steps = {};
   // What the reader leaves behind once its result is taken.
   std::shared_ptr<void> leftover;
+  std::function<bool()> stop = {};
 
   // Without anybody to hear of it, the kernel runs without an indicator: the
   // steps it would report take a lock each.
@@ -676,7 +677,7 @@ void readSolidEdgeFile(Job& job) {
 
 void readFusionFile(Job& job) {
   const QString format = job.result.format;
-  job.result = readFusion(job.path, job.steps ? job.steps : job.progress);
+  job.result = readFusion(job.path, job.steps ? job.steps : job.progress, job.stop);
   if (job.result.format.isEmpty()) job.result.format = format;
 }
 
@@ -719,7 +720,7 @@ void readOnKernelThread(const Branch& branch, Job& job) {
   std::mutex stepsMutex;
   std::vector<std::pair<int, QString>> steps;
   if (job.progress) {
-    job.bridge = newProgressBridge([&](int value, const QString&) { percent = value; });
+    job.bridge = newProgressBridge([&](int value, const QString&) { percent = value; }, job.stop);
     job.steps = [&](int value, const QString& text) {
       const std::lock_guard lock(stepsMutex);
       steps.emplace_back(value, text);
@@ -775,15 +776,17 @@ bool isImportable(const QString& path) {
   return suffixes.contains(QFileInfo(path).suffix().toLower());
 }
 
-ImportResult importShapes(const QString& path, const ProgressCallback& progress) {
+ImportResult importShapes(const QString& path, const ProgressCallback& progress,
+                          const std::function<bool()>& stop) {
   ImportResult result;
   Job job{path,
           QFile::encodeName(path),
           QFileInfo(path).suffix().toLower(),
           progress,
-          progress ? newProgressBridge(progress) : Handle(Message_ProgressIndicator)(),
+          progress ? newProgressBridge(progress, stop) : Handle(Message_ProgressIndicator)(),
           {},
           result};
+  job.stop = stop;
   const Branch* branch = branchFor(job.suffix);
   if (!branch) {
     result.error = QStringLiteral("Unbekanntes Dateiformat .") + job.suffix;
@@ -828,6 +831,12 @@ ImportResult importShapes(const QString& path, const ProgressCallback& progress)
   } catch (...) {
     result.ok = false;
     result.error = QStringLiteral("Fehler beim Lesen: Unbekannter Fehler");
+  }
+  // A reader stopped part way may hand back what it had read so far.
+  if (stop && stop()) {
+    result.ok = false;
+    result.bodies.clear();
+    result.error = kImportStopped;
   }
   BackgroundRelease::drop(std::move(job.leftover));
   return result;

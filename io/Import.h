@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tvk::io {
 
 // Filter text of the file-open dialogs; it also lists the native part and
@@ -15,7 +17,10 @@ QString importFilter();
 bool isImportable(const QString& path);
 
 // Reads the file with the reader its suffix names. Never throws: every failure
-// ends in ok false and a German error text.
-ImportResult importShapes(const QString& path, const ProgressCallback& progress = {});
+// ends in ok false and a German error text. stop (when set) is asked on the
+// reading thread while the readers that can stop run; once it says so, the
+// import ends with kImportStopped and no bodies.
+ImportResult importShapes(const QString& path, const ProgressCallback& progress = {},
+                          const std::function<bool()>& stop = {});
 
 }  // namespace tvk::io

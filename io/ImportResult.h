@@ -19,6 +19,9 @@ namespace tvk::io {
 // German text, which is empty when the kernel reports the progress. May be empty.
 using ProgressCallback = std::function<void(int percent, const QString& text)>;
 
+// The error of an import its caller stopped.
+inline const QString kImportStopped = QStringLiteral("Import abgebrochen");
+
 struct ImportedBody {
   QString name;
   TopoDS_Shape shape;  // already placed: instance locations are applied

@@ -10,6 +10,7 @@
 #include <gp_Trsf.hxx>
 
 #include <algorithm>
+#include <map>
 #include <new>
 #include <optional>
 
@@ -44,25 +45,48 @@ qsizetype countSabBodies(const QByteArray& data) {
   }
 }
 
-std::vector<ImportedBody> readSab(const QByteArray& data, QString* note, QStringList* skipped) {
+std::vector<ImportedBody> readSab(const QByteArray& data, QString* note, QStringList* skipped,
+                                  const std::function<bool()>& goOn) {
   std::vector<ImportedBody> bodies;
   try {
     SabStream stream;
     stream.data = QByteArrayView(data);
     parseSab(stream);
     SabContext context(stream);
+    // Body records naming the same lumps in the same place are one body
+    // several times over: built once, it is handed out (or fails) for each.
+    struct Built {
+      TopoDS_Shape shape;
+      std::optional<QString> failure;
+    };
+    std::map<std::pair<const SabRecord*, const SabRecord*>, Built> built;
     for (const SabRecord& record : stream.records) {
       if (record.type != "body") continue;
+      if (goOn && !goOn()) break;
+      const SabRecord* lump = record.values.size() > 5 ? context.resolve(record.values[3]) : nullptr;
+      const SabRecord* place = lump ? context.resolve(record.values[5]) : nullptr;
       std::optional<QString> failure;
       TopoDS_Shape shape;
-      try {
-        shape = scaledBody(context, record);
-      } catch (const Standard_Failure& error) {
-        failure = failureText(error);
-      } catch (const std::bad_alloc&) {
-        failure = QStringLiteral("Zu wenig Speicher");
-      } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+      if (const auto again = built.find({lump, place}); lump && again != built.end()) {
+        shape = again->second.shape;
+        failure = again->second.failure;
+      } else {
+        // Edges and vertices are shared within one body only: healing gives
+        // an edge a curve on each face it bounds, so edges that bodies share
+        // would gather curves for all of them, and each body would take longer
+        // than the one before.
+        context.edges.clear();
+        context.vertices.clear();
+        try {
+          shape = scaledBody(context, record);
+        } catch (const Standard_Failure& error) {
+          failure = failureText(error);
+        } catch (const std::bad_alloc&) {
+          failure = QStringLiteral("Zu wenig Speicher");
+        } catch (const std::exception& error) {
+          failure = QString::fromUtf8(error.what());
+        }
+        if (lump) built.emplace(std::pair{lump, place}, Built{shape, failure});
       }
       if (failure) {
         addSkipMessage(context.skipped, QStringLiteral("Körper ausgelassen: %1").arg(*failure));

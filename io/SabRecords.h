@@ -74,7 +74,8 @@ struct SabFieldCursor {
 };
 
 // One per blob, shared by the builders of all its bodies, so that geometry
-// several faces or bodies use is built once and shared as one entity.
+// several faces or bodies use is built once and shared as one entity; the
+// body driver keeps edges and vertices to one body.
 struct SabContext {
   // Indexes the stream's records, which must outlive the context.
   explicit SabContext(const SabStream& stream);

@@ -3,6 +3,7 @@
 #include "io/GermanCauses.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -11,6 +12,7 @@
 
 #if defined(Q_OS_UNIX)
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #endif
 
 namespace tvk::io {
@@ -43,6 +45,24 @@ QString noFolder(const QString& folder) {
 
 QString noPermission(const QString& folder) {
   return QStringLiteral("keine Schreibberechtigung für den Ordner „%1“").arg(folder);
+}
+
+// Whether the file system holding folder has no room for bytes more, or no
+// free entry for a new file or folder (a full inode table fails like a full
+// disk).
+bool noRoom(const QString& folder, qint64 bytes) {
+  const QStorageInfo storage(folder);
+  // Not for the system's own folders (/dev, /proc), which tell no room at all.
+  if (storage.isValid() && storage.bytesTotal() > 0 &&
+      storage.bytesAvailable() <= std::max<qint64>(bytes, 0) + kNearlyFullBytes)
+    return true;
+#if defined(Q_OS_UNIX)
+  struct statvfs stats {};
+  if (::statvfs(QFile::encodeName(folder).constData(), &stats) == 0 && stats.f_files > 0 &&
+      stats.f_favail == 0)
+    return true;
+#endif
+  return false;
 }
 
 bool overSizeLimit(qint64 bytes) {
@@ -98,14 +118,15 @@ QString writeFailureCause(int error, const QString& path, qint64 bytes) {
   if (storage.isValid() && storage.isReadOnly()) return readOnlyFolder(folder);
   if (!QFileInfo(folder).isWritable()) return noPermission(folder);
   if (overSizeLimit(bytes)) return fileTooLarge();
-  // Not for the system's own folders (/dev, /proc), which tell no room at all.
-  if (storage.isValid() && storage.bytesTotal() > 0 &&
-      storage.bytesAvailable() <= std::max<qint64>(bytes, 0) + kNearlyFullBytes)
-    return diskFull();
+  if (noRoom(folder, bytes)) return diskFull();
   // A folder that exists and still has no place for a new file is one of the
   // system's own (/dev/fd, /proc), which hold no files of users.
   if (error == ENOENT) return QStringLiteral("im Ordner „%1“ lassen sich keine Dateien anlegen").arg(folder);
   return germanSystemCause(error);
+}
+
+QString fullDiskCause(const QString& folder) {
+  return noRoom(folder, 0) ? diskFull() : QString();
 }
 
 bool lostWriteError(int error) {

@@ -13,6 +13,11 @@ namespace tvk::io {
 // Empty when nothing tells a cause (a writer that refused its data).
 QString writeFailureCause(int error, const QString& path, qint64 bytes);
 
+// "der Datenträger ist voll" when the file system holding folder has next to
+// no room or no free file entries left, else empty: the cause of a failure
+// that comes without an error number (a child process that could not write).
+QString fullDiskCause(const QString& folder);
+
 // Whether the system error code says that data did not reach the disk (full,
 // over the size limit, an I/O error). Some of the kernel's writers report
 // success after such an error; the code left behind still tells.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
+#include <vector>
 
 namespace tvk {
 namespace {
@@ -154,6 +156,7 @@ bool ZipReader::parse(const QByteArray& bytes, QString* error) {
   entries.clear();
   inflated_ = std::make_shared<std::atomic<qint64>>(0);
   depth_ = 0;
+  overlapping_ = false;
   const auto fail = [&](const char* message) {
     entries.clear();
     if (error) *error = QString::fromUtf8(message);
@@ -200,7 +203,41 @@ bool ZipReader::parse(const QByteArray& bytes, QString* error) {
     entries.append(std::move(entry));
     pos += recordSize;
   }
-  return true;
+  return !refuseOverlaps(error);
+}
+
+bool ZipReader::refuseOverlaps(QString* error) {
+  // Each entry takes its local header, name, extra field and data; a header
+  // outside the bytes takes its fixed part only, and readEntry calls it damaged.
+  struct Span {
+    qint64 from, to;
+    int entry;
+  };
+  const qint64 n = bytes_.size();
+  const char* p = bytes_.constData();
+  std::vector<Span> spans;
+  spans.reserve(entries.size());
+  for (int i = 0; i < entries.size(); ++i) {
+    const qint64 header = entries[i].localHeaderOffset;
+    qint64 to = header + kLocalSize;
+    if (to <= n) to += le16(p + header + 26) + le16(p + header + 28) + qint64(entries[i].compressedSize);
+    spans.push_back({header, to, i});
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+    return std::tie(a.from, a.entry) < std::tie(b.from, b.entry);
+  });
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].from >= spans[i - 1].to) continue;
+    overlapping_ = true;
+    if (error)
+      *error = QString::fromUtf8(
+                   "Die Einträge „%1“ und „%2“ des ZIP-Archivs überlappen sich – das Archiv ist beschädigt "
+                   "oder manipuliert.")
+                   .arg(entries[spans[i - 1].entry].name, entries[spans[i].entry].name);
+    entries.clear();
+    return true;
+  }
+  return false;
 }
 
 QStringList ZipReader::names() const {

@@ -45,12 +45,18 @@ class ZipReader {
   // a German message.
   bool open(const QString& path, QString* error = nullptr);
   // Takes bytes as the archive (also the bytes of a nested archive) and lists
-  // its central directory. A new archive starts a new inflate budget.
+  // its central directory; an archive whose entries overlap in the bytes is
+  // refused. A new archive starts a new inflate budget.
   bool parse(const QByteArray& bytes, QString* error = nullptr);
   // Opens the entry of outer as an archive nested in it. Its entries draw on
   // the inflate budget of the outermost archive, and no more than
   // kMaxNesting archives may be opened inside each other.
   bool openNested(const ZipReader& outer, const Entry& entry, qint64 maxSize, QString* error = nullptr);
+
+  // Whether the last parse refused the archive because two entries take the
+  // same bytes: a sound writer never does that, and entries sharing their data
+  // would let a small archive inflate to its bounds once per entry.
+  bool entriesOverlap() const { return overlapping_; }
 
   QStringList names() const;
   // Case-sensitive, whole-name comparison.
@@ -77,6 +83,9 @@ class ZipReader {
   QByteArray bytes_;
   std::shared_ptr<std::atomic<qint64>> inflated_ = std::make_shared<std::atomic<qint64>>(0);
   int depth_ = 0;  // archives this one is nested in
+  bool overlapping_ = false;
+
+  bool refuseOverlaps(QString* error);
 };
 
 }  // namespace tvk

@@ -1,6 +1,7 @@
 #include "sim/StudyRun.h"
 
 #include "io/KernelGuard.h"
+#include "io/WriteFailure.h"
 #include "sim/BuiltinSolver.h"
 #include "sim/CalculixDeck.h"
 #include "sim/CalculixResults.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cmath>
 #include <new>
 
@@ -118,6 +120,19 @@ QString sizeText(double h) {
   return QString::number(h, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+// A full working folder is the cause of whatever failed in it: the cause
+// follows the first line, the tools' own words come after it.
+QString withFolderCause(const QString& message, const QString& folder, int error = 0) {
+  const QString cause = error != 0
+                            ? io::writeFailureCause(error, QDir(folder).filePath(QStringLiteral("job")), 0)
+                            : io::fullDiskCause(folder);
+  if (cause.isEmpty() || message.contains(cause)) return message;
+  const qsizetype lineEnd = message.indexOf(QLatin1Char('\n'));
+  QString head = lineEnd < 0 ? message : message.left(lineEnd);
+  if (head.endsWith(QLatin1Char(':'))) head.chop(1);
+  return head + QStringLiteral(": ") + cause + (lineEnd < 0 ? QString() : message.mid(lineEnd));
+}
+
 bool isCancelled(const std::atomic<bool>* cancel) {
   return cancel && cancel->load();
 }
@@ -179,7 +194,7 @@ void StudyRun::execute(Result& r, const Mesh* given) {
     const bool meshed = meshWithGmsh(study_.body, h, folder_, r.mesh, &error, cancel_);
     if (stop(r)) return;
     if (!meshed) {
-      r.message = error;
+      r.message = withFolderCause(error, folder_);
       return;
     }
   }
@@ -237,18 +252,26 @@ void StudyRun::solveCalculix(Result& r, const QString& ccx) {
   const QString unwritable = QStringLiteral("Arbeitsordner nicht beschreibbar");
 
   QFile file(inp);
+  errno = 0;
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    r.message = unwritable;
+    r.message = withFolderCause(unwritable, folder_, errno);
     return;
   }
   const QByteArray deck = writeCalculixInput(study_, r.mesh, &facets_).toUtf8();
-  const bool written = file.write(deck) == deck.size() && file.flush();
+  errno = 0;
+  bool written = file.write(deck) == deck.size() && file.flush();
+  int error = errno;
   file.close();
+  // Data the system took but could not keep fails only at closing.
+  if (file.error() != QFileDevice::NoError) {
+    written = false;
+    if (error == 0) error = errno;
+  }
   // Results of an earlier run in the folder must never pass for this one's.
   QFile::remove(frd);
   QFile::remove(dat);
   if (!written || QFileInfo::exists(frd) || QFileInfo::exists(dat)) {
-    r.message = unwritable;
+    r.message = withFolderCause(unwritable, folder_, written ? 0 : error);
     return;
   }
 
@@ -257,13 +280,15 @@ void StudyRun::solveCalculix(Result& r, const QString& ccx) {
   if (ran && QFileInfo::exists(frd)) {
     send(QStringLiteral("Ergebnisse lesen …"));
     r.ok = readCalculixResults(frd, dat, r);
+    // Results cut short by a full folder read as damaged.
+    if (!r.ok) r.message = withFolderCause(r.message, folder_);
     return;
   }
   const QString tail = r.log.right(1200);
   if (tail.contains(QLatin1String("singular")) || tail.contains(QLatin1String("zero pivot")))
     r.message = kFailed + kLoose;
   else
-    r.message = kFailed + QStringLiteral(":\n") + tail;
+    r.message = withFolderCause(kFailed + QStringLiteral(":\n") + tail, folder_);
 }
 
 }  // namespace
@@ -307,7 +332,7 @@ Result run(const Study& study, const QString& folder, const ProgressFunction& pr
   } catch (...) {
     io::logFailure("Studie");  // the user hears the plain failure; the log keeps its cause
     r.ok = false;
-    r.message = kFailed;
+    r.message = withFolderCause(kFailed, folder);
   }
   return r;
 }

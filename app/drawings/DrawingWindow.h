@@ -205,6 +205,13 @@ class DrawingWindow : public QMainWindow {
   // Why no view of the bodies shown can be projected, naming the first body
   // too costly to project; empty when they can. Every view then stays empty.
   QString viewRefusal();
+  // The most knot spans of one spline face that the views project;
+  // drawing::kMaxProjectedSplineSpans unless a test lowers it to meet the
+  // refusal with a small body.
+  void setMostProjectedSplineSpans(double spans) {
+    mostProjectedSplineSpans_ = spans;
+    viewRefusal_.reset();
+  }
   std::map<int, std::array<double, 3>> explodeOffsets(double factor);
   drawing::P2 toSheet(const drawing::View& view, drawing::P2 p);
   drawing::P2 fromSheet(const drawing::View& view, drawing::P2 q);
@@ -529,6 +536,7 @@ class DrawingWindow : public QMainWindow {
   QString bodiesReport_;                // the last report on the bodies in the hint line
   QString reportedProblems_;            // the sheet's problems last put in the hint line
   std::optional<QString> viewRefusal_;  // of the bodies in the cache
+  double mostProjectedSplineSpans_ = drawing::kMaxProjectedSplineSpans;
   // The fingerprinted shapes stay alive with the cache, so that no rebuilt
   // body can reuse a freed address and pass for an old one.
   std::vector<TopoDS_Shape> fingerprintShapes_;

@@ -297,7 +297,7 @@ QString DrawingWindow::viewRefusal() {
     QString reason;
     // The projection's own guard deals with such a body.
     if (kernelFailure(QStringLiteral("Körper prüfen"),
-                      [&] { reason = drawing::projectionRefusal(body.shape); }))
+                      [&] { reason = drawing::projectionRefusal(body.shape, mostProjectedSplineSpans_); }))
       continue;
     if (!reason.isEmpty()) {
       viewRefusal_ = QStringLiteral("Körper „%1“: %2").arg(document.bodyName(id), reason);

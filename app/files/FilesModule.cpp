@@ -5,6 +5,7 @@
 #include "app/automation/ImportFeature.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
+#include "app/shell/LongWorkProgress.h"
 #include "app/shell/MessageBoxes.h"
 #include "app/shell/WindowContext.h"
 #include "app/tree/Browser.h"
@@ -17,14 +18,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QMenu>
-#include <QProgressDialog>
 #include <QSettings>
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -54,8 +54,6 @@ constexpr double kExportAngularDeflection = 0.3;
 const QString kAssemblyImportHint = QStringLiteral(
     "Solid-Edge-Baugruppen werden mit „Öffnen“ als Baugruppe geöffnet oder auf der Seite „Baugruppe“ mit "
     "„Einfügen“ als Komponente eingefügt");
-// Short imports finish before the progress dialog would appear.
-constexpr int kProgressDelayMs = 400;
 
 // The first pattern of a filter without its "*.": "STL binär (*.stl)" gives "stl".
 QString filterSuffix(const QString& filter) {
@@ -174,6 +172,10 @@ bool FilesModule::openFile(const QString& path) {
   }
   // Read first: a file that brings no bodies must not cost the open document.
   const io::ImportResult result = readForeignFile(path);
+  if (result.error == io::kImportStopped) {
+    context_.showToast(result.error, false);
+    return false;
+  }
   if (!result.ok) {
     if (auto* dialogs = context_.find<DocumentDialogs>()) dialogs->showImportFailure(result, path);
     return false;
@@ -224,18 +226,16 @@ void FilesModule::openDropped(const QList<QUrl>& urls) {
 }
 
 io::ImportResult FilesModule::readForeignFile(const QString& path) {
-  QProgressDialog progress(QStringLiteral("Datei wird gelesen …"), QString(), 0, 100, context_.parent());
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(kProgressDelayMs);
-  // Keeps the window painted during a long read without letting the user act.
-  const io::ProgressCallback report = [&progress](int percent, const QString& text) {
-    progress.setValue(percent);
-    if (!text.isEmpty()) progress.setLabelText(text);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // After a moment a progress dialog with "Abbrechen"; until the read ends
+  // the window is painted but takes no input.
+  const model::LongWorkAnswer answer = longWorkProgress(context_.parent());
+  QString step = QStringLiteral("Datei wird gelesen …");
+  std::atomic<bool> stopped{false};
+  const io::ProgressCallback report = [&](int percent, const QString& text) {
+    if (!text.isEmpty()) step = text;
+    if (!answer(step, percent)) stopped = true;
   };
-  io::ImportResult result = io::importShapes(path, report);
-  progress.close();
-  return result;
+  return io::importShapes(path, report, [&stopped] { return stopped.load(); });
 }
 
 void FilesModule::addImportedBodies(const io::ImportResult& result, const QString& path) {
@@ -271,6 +271,10 @@ void FilesModule::importFile(const QString& path) {
     return;
   }
   const io::ImportResult result = readForeignFile(file);
+  if (result.error == io::kImportStopped) {
+    context_.showToast(result.error, false);
+    return;
+  }
   if (!result.ok) {
     if (auto* dialogs = context_.find<DocumentDialogs>()) dialogs->showImportFailure(result, file);
     return;

@@ -1,6 +1,7 @@
 #include "app/simulation/StudyWorker.h"
 
 #include "app/platform/Platform.h"
+#include "io/WriteFailure.h"
 
 #include <OSD.hxx>
 #include <Standard_Failure.hxx>
@@ -12,8 +13,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -140,10 +144,17 @@ QString newRunFolder(QString& error) {
     return {};
   }
   QDir base(QDir(scratch).absoluteFilePath(QStringLiteral("simulation")));
-  if (!base.mkpath(QStringLiteral("."))) {
+  // Said with its cause (a full disk, a missing permission), taken right
+  // after the failing call.
+  const auto unmade = [&](int cause, const QString& path) {
     error = QStringLiteral("Arbeitsordner „%1“ kann nicht angelegt werden").arg(base.absolutePath());
-    return {};
-  }
+    if (const QString why = io::writeFailureCause(cause, path, 0); !why.isEmpty())
+      error += QStringLiteral(": ") + why;
+    return QString();
+  };
+  std::error_code made;
+  std::filesystem::create_directories(QFile::encodeName(base.absolutePath()).toStdString(), made);
+  if (made) return unmade(made.value(), base.absolutePath());
   for (const QFileInfo& entry : base.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
     if (!removable(entry)) continue;
     if (entry.isDir() && !entry.isSymLink())
@@ -151,24 +162,22 @@ QString newRunFolder(QString& error) {
     else
       QFile::remove(entry.absoluteFilePath());
   }
-  const QString unwritable =
-      QStringLiteral("Arbeitsordner „%1“ kann nicht angelegt werden").arg(base.absolutePath());
-  QTemporaryDir made(base.absoluteFilePath(kNewPrefix + QStringLiteral("XXXXXX")));
-  if (!made.isValid()) {
-    error = unwritable;
-    return {};
-  }
-  const QString unnamed = QFileInfo(made.path()).absoluteFilePath();
+  const QString pattern = base.absoluteFilePath(kNewPrefix + QStringLiteral("XXXXXX"));
+  errno = 0;
+  QTemporaryDir fresh(pattern);
+  if (!fresh.isValid()) return unmade(errno, pattern);
+  const QString unnamed = QFileInfo(fresh.path()).absoluteFilePath();
   const QString path =
       base.absoluteFilePath(QStringLiteral("lauf-") + QFileInfo(unnamed).fileName().mid(kNewPrefix.size()));
   // Renaming keeps the lock: it sits on the folder, not on its name.
+  errno = 0;
   const int lock = lockFolder(unnamed);
   if (lock < 0 || !QDir().rename(unnamed, path)) {
+    const int cause = errno;
     if (lock >= 0) unlock(lock);
-    error = unwritable;
-    return {};
+    return unmade(cause, path);
   }
-  made.setAutoRemove(false);
+  fresh.setAutoRemove(false);
   keepLock(path, lock);
   return path;
 }

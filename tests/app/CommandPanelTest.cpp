@@ -6,6 +6,7 @@
 #include "model/FeatureType.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/SketchFixtures.h"
 
 #include <TopExp_Explorer.hxx>
@@ -157,7 +158,7 @@ TEST(CommandPanelFields, RapidEditsLeadToOnePreviewAfterTheLast) {
   EXPECT_EQ(f.rebuilds, before);
   EXPECT_TRUE(f.panel->previewTimer.isActive());
   EXPECT_GE(f.panel->previewTimer.remainingTime(), 60);  // restarted by the last edit
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f.rebuilds > before; }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.rebuilds > before; }, tvk::test::kHangGuardMs));
   QTest::qWait(200);
   EXPECT_EQ(f.rebuilds, before + 1);
   // An equal value schedules nothing.
@@ -176,13 +177,13 @@ TEST(CommandPanelFields, AChoiceRebuildsTheRowsAfterItsEventAndHiddenValuesStay)
   EXPECT_EQ(mode->currentText(), QStringLiteral("Konstant"));
   mode->setCurrentIndex(1);
   EXPECT_EQ(f.panel->form, form);  // not inside the combo box's own signal
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f.panel->form != form; }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.panel->form != form; }, tvk::test::kHangGuardMs));
   EXPECT_EQ(f.rowCount(), rows + 1);
   EXPECT_EQ(f.valueField(QStringLiteral("Endradius"))->text(), QStringLiteral("7 mm"));
 
   form = f.panel->form;
   f.panel->form->findChild<QComboBox*>()->setCurrentIndex(0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f.panel->form != form; }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.panel->form != form; }, tvk::test::kHangGuardMs));
   EXPECT_EQ(f.rowCount(), rows);
   EXPECT_EQ(f.feature(fillet).params.value("radius2").toString(), QStringLiteral("7 mm"));
 }
@@ -410,7 +411,7 @@ TEST(CommandPanelPicking, ASingleReferenceMovesOnToTheNextEmptyParameter) {
   EXPECT_EQ(f.feature(revolve).params.value("axis").toObject(),
             (QJsonObject{{"kind", "origin"}, {"id", -12}}));
   EXPECT_EQ(f.panel->pickKey, QStringLiteral("axis"));  // the advance waits for the event loop
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f.panel->pickKey.isEmpty(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.panel->pickKey.isEmpty(); }, tvk::test::kHangGuardMs));
   EXPECT_EQ(f.filter, 51);
   EXPECT_EQ(f.panel->selectButtons.at(QStringLiteral("axis"))->text(), QStringLiteral("Y-Achse"));
 

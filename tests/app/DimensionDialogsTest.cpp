@@ -9,6 +9,7 @@
 #include "drawing/Iso286.h"
 #include "tests/app/DialogWidgets.h"
 #include "tests/app/DrawingFixtures.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 
 #include <QApplication>
@@ -535,7 +536,7 @@ TEST_F(Dialogs, RightClickOpensTheMenuWithAnotherToolActive) {
   bool opened = false;
   answerMenu([&](QMenu*) { opened = true; });
   QTest::mouseClick(w->canvas(), Qt::RightButton, Qt::NoModifier, at);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, tvk::test::kHangGuardMs));
   EXPECT_EQ(w->selectedDim(), id);
   EXPECT_EQ(w->tool(), DrawingWindow::ToolNote)
       << "a dimension under the cursor: the menu, not the end of the tool";
@@ -617,7 +618,7 @@ TEST(DimensionGlyphs, FontsCoverBracketsAndModifiers) {
   for (const char* charset : {":charset=27ee", ":charset=27ef", ":charset=24c2"}) {
     QProcess fcList;
     fcList.start(QStringLiteral("fc-list"), {QString::fromLatin1(charset), QStringLiteral("family")});
-    ASSERT_TRUE(fcList.waitForFinished(10000));
+    ASSERT_TRUE(fcList.waitForFinished(tvk::test::kHangGuardMs));
     EXPECT_FALSE(fcList.readAllStandardOutput().trimmed().isEmpty()) << charset;
   }
 }

@@ -8,6 +8,7 @@
 #include "tests/app/AutoDrawingFixtures.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/app/TarvikProcess.h"
+#include "tests/support/HangGuard.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -92,7 +93,7 @@ TEST(DrawingCommandLine, ExportThatCannotDrawEndsWithItsLine) {
     // Ends by itself: a run left waiting in its window is stopped only after
     // two minutes. The bound is wide, as a start alone can take over 10 s on a
     // busy machine.
-    EXPECT_LT(timer.elapsed(), 60000) << c.file.toStdString();
+    EXPECT_LT(timer.elapsed(), tvk::test::kHangGuardMs) << c.file.toStdString();
     EXPECT_EQ(run.code, c.status) << c.file.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("Zeichnung: FEHLER – ") + c.reason)) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("d.pdf"))));

@@ -6,6 +6,7 @@
 #include "app/shell/CommandRegistry.h"
 #include "tests/app/DoubleClick.h"
 #include "tests/app/DrawingFixtures.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 
 #include <QAction>
@@ -615,7 +616,7 @@ TEST_F(DrawingSheets, RenameAndTabMenu) {
     input->accept();
   });
   doubleClick(w->sheetTabs(), firstTab);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !label.isEmpty(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !label.isEmpty(); }, tvk::test::kHangGuardMs));
   EXPECT_EQ(title, QStringLiteral("Blatt umbenennen"));
   EXPECT_EQ(label, QStringLiteral("Name:"));
   EXPECT_EQ(offered, QString());

@@ -12,6 +12,7 @@
 #include "model/Component.h"
 #include "model/Feature.h"
 #include "tests/app/DrawingFixtures.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/HeldProjections.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
@@ -511,15 +512,19 @@ TEST(DrawingWindow, CacheKeysAndLifetime) {
 
 // A body whose spline face would keep the projection busy for minutes leaves
 // the views empty and names itself in the hint; once it is hidden, the other
-// bodies' views come back.
+// bodies' views come back. The bound is lowered so that a small flat face
+// (9 × 9 spans) meets it where the program's bound needs 145 × 145 poles; a
+// wavy one would keep the title block's mass busy instead.
 TEST(DrawingWindow, BodyTooCostlyToProjectLeavesTheViewsEmpty) {
   BoxDocument doc;
   model::Body terrain;
-  terrain.shape = wavyFace(145);
+  terrain.shape = wavyFace(12, 0.0);
   doc.document().finalState.bodies[99] = terrain;
   WindowGuard w(doc.controller);
+  EXPECT_TRUE(w->viewRefusal().isEmpty()) << "within the program's bound";
+  w->setMostProjectedSplineSpans(80);
   const QString refusal = w->viewRefusal();
-  EXPECT_EQ(refusal, QStringLiteral("Körper „%1“: Spline-Fläche mit 20.164 Feldern (höchstens 20.000) – zu "
+  EXPECT_EQ(refusal, QStringLiteral("Körper „%1“: Spline-Fläche mit 81 Feldern (höchstens 80) – zu "
                                     "aufwendig für eine Zeichnungsansicht")
                          .arg(doc.document().bodyName(99)));
   const View front = view(1, drawing::ViewFront);
@@ -768,7 +773,8 @@ TEST(DrawingWindow, ExactProjectionsOnWorkers) {
     holdFinals = false;
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return w->geometryCache().count(QStringLiteral("0|1|0|0")) > 0; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the canvas repaints";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, tvk::test::kHangGuardMs))
+        << "the canvas repaints";
     EXPECT_FALSE(w->progressLabel()->isVisibleTo(w.window.data()));
     EXPECT_EQ(&w->layoutGeometry(front), &w->geometryCache().at(QStringLiteral("0|1|0|0")));
   }
@@ -823,7 +829,7 @@ TEST(DrawingWindow, ExactProjectionsOnWorkers) {
     HeldFinals held;
     w->layoutGeometry(view(5, drawing::ViewRight));
     w->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.window.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.window.isNull(); }, tvk::test::kHangGuardMs));
   }
 }
 

@@ -1,14 +1,19 @@
 // The program run on hostile files, under limits, on a full disk and after a
 // killed export: it ends with a German message and harms no file.
+#include "tests/app/ChildRun.h"
 #include "tests/app/Fixtures.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/FusionFixtures.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TetBoxMesh.h"
 
 #include "TestPaths.h"
+#include "app/simulation/StudyWorker.h"
 #include "io/Export.h"
 #include "model/Document.h"
+#include "sim/StudyRun.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 
@@ -22,6 +27,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <TopExp_Explorer.hxx>
 
 #include <gtest/gtest.h>
 
@@ -85,7 +92,7 @@ TEST(HostileRun, CraftedFilesEndWithGermanMessageInBoundedMemory) {
     QElapsedTimer clock;
     clock.start();
     const TarvikRun run = runTarvik(call);
-    EXPECT_LT(clock.elapsed(), 20000) << c.args.join(' ').toStdString();
+    EXPECT_LT(clock.elapsed(), tvk::test::kHangGuardMs) << c.args.join(' ').toStdString();
     EXPECT_EQ(run.code, 1) << c.args.join(' ').toStdString();
     EXPECT_EQ(run.out, QString::fromUtf8(c.out));
     EXPECT_EQ(run.err, QString::fromUtf8(c.err));
@@ -223,6 +230,68 @@ TEST(HostileRun, FullAndReadOnlyDisksNameTheirCause) {
       QStringLiteral("Drehteller: Bilder konnten nicht gespeichert werden: der Datenträger ist voll\n")))
       << run.err.toStdString();
   EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("dreh.gif"))));
+}
+
+// A simulation's working folder on a disk without room, and its folder for
+// runs on one without free file entries: both failures name the full disk.
+// The test runs once more inside a mount namespace of its own with the two
+// small file systems filled.
+TEST(HostileRun, StudyFoldersOnAFullDiskNameTheCause) {
+  const QString diskFull = QStringLiteral("der Datenträger ist voll");
+  if (inChildRun()) {
+    const QString noRoom = qEnvironmentVariable("TVK_NO_ROOM");
+    const QString noEntries = qEnvironmentVariable("TVK_NO_ENTRIES");
+    ASSERT_FALSE(noRoom.isEmpty() || noEntries.isEmpty());
+    // No free entry: the folder for runs cannot be made below the scratch folder.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(noEntries));
+    QString error;
+    EXPECT_TRUE(app::newRunFolder(error).isEmpty());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Arbeitsordner „%1/").arg(noEntries))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("/simulation“ kann nicht angelegt werden: ") + diskFull))
+        << error.toStdString();
+    // No room: the run cannot write the model for the mesher, nor (with a
+    // mesh given) the solver's deck.
+    sim::Study study;
+    study.type = sim::Study::Static;
+    study.body = makeBox(20, 10, 10);
+    sim::Load support;
+    for (TopExp_Explorer it(study.body, TopAbs_FACE); it.More(); it.Next())
+      support.faces.push_back(it.Current());
+    study.loads = {support};
+    const sim::Mesh mesh = tetBoxMesh(20, 10, 10, 2, 1, 1);
+    const QString lauf = QDir(noRoom).filePath(QStringLiteral("lauf"));
+    const sim::Result meshed = sim::run(study, lauf, {}, nullptr, nullptr);
+    EXPECT_FALSE(meshed.ok);
+    EXPECT_TRUE(meshed.message.endsWith(QStringLiteral(": ") + diskFull)) << meshed.message.toStdString();
+    EXPECT_EQ(sim::run(study, lauf, {}, &mesh, nullptr).message,
+              QStringLiteral("Arbeitsordner nicht beschreibbar: ") + diskFull);
+    return;
+  }
+  const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+  if (unshare.isEmpty()) GTEST_SKIP() << "unshare fehlt";
+  TempDir dir;
+  const QString noRoom = dir.file(QStringLiteral("ohne-platz"));
+  const QString noEntries = dir.file(QStringLiteral("ohne-eintraege"));
+  ASSERT_TRUE(QDir().mkpath(noRoom) && QDir().mkpath(noEntries));
+  const QString script = QStringLiteral(
+      "platz=$1; eintraege=$2; test=$3; filter=$4\n"
+      "mount -t tmpfs -o size=64k none \"$platz\" || exit 77\n"
+      "mount -t tmpfs -o size=4m,nr_inodes=8 none \"$eintraege\" || exit 77\n"
+      "mkdir \"$platz/lauf\"\n"
+      "cat /dev/zero > \"$platz/fuell\" 2>/dev/null\n"
+      "i=0; while touch \"$eintraege/f$i\" 2>/dev/null; do i=$((i+1)); done\n"
+      "exec \"$test\" \"$filter\"\n");
+  TarvikCall call;
+  call.program = unshare;
+  call.env = {QStringLiteral("TVK_CHILD_RUN=1"), QStringLiteral("TVK_NO_ROOM=") + noRoom,
+              QStringLiteral("TVK_NO_ENTRIES=") + noEntries};
+  call.args = ownMountNamespace(script) +
+              QStringList{noRoom, noEntries, QCoreApplication::applicationFilePath(),
+                          QStringLiteral("--gtest_filter=HostileRun.StudyFoldersOnAFullDiskNameTheCause")};
+  const TarvikRun run = runTarvik(call);
+  if (run.code == 77) GTEST_SKIP() << "kein eigenes Dateisystem möglich: " << run.err.toStdString();
+  EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.out.toStdString();
 }
 
 // What a killed export leaves is the scratch folder of a process that has
@@ -425,7 +494,7 @@ TEST(HostileRun, ForeignFilesSayWhatTheyLoseOrAreRefused) {
     QElapsedTimer clock;
     clock.start();
     const TarvikRun run = runTarvik({QStringLiteral("--convert"), c.input + QStringLiteral(":") + output});
-    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_LT(clock.elapsed(), tvk::test::kHangGuardMs);
     EXPECT_EQ(run.code, c.code) << run.err.toStdString();
     const QString printed = run.out + run.err;
     EXPECT_TRUE(printed.contains(c.line)) << printed.toStdString();
@@ -482,7 +551,7 @@ TEST(HostileRun, TooFineMeshEndsWithTheRemedy) {
     QElapsedTimer clock;
     clock.start();
     const TarvikRun run = runTarvik(call);
-    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_LT(clock.elapsed(), tvk::test::kHangGuardMs);
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.err.startsWith(QStringLiteral("Fehler: Netz zu fein für dieses Modell (etwa ")))
         << run.err.toStdString();

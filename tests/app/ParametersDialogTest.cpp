@@ -6,6 +6,7 @@
 #include "app/theme/Theme.h"
 #include "sketch/Sketch.h"
 #include "tests/app/DialogWidgets.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 
 #include <QHeaderView>
@@ -66,7 +67,7 @@ void typeIntoEditor(QTableWidget* table, const QString& text) {
   const QModelIndex index = table->currentIndex();
   QTest::keyClick(editor, Qt::Key_Return);
   // The view commits and closes the editor from the event loop.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !table->indexWidget(index); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !table->indexWidget(index); }, tvk::test::kHangGuardMs));
 }
 
 QByteArray jsonOf(const DocumentController& c) {

@@ -6,6 +6,7 @@
 #include "app/shell/TvkDialog.h"
 #include "app/theme/Theme.h"
 #include "tests/app/ChildRun.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 
 #include <QAction>
@@ -81,7 +82,8 @@ TEST(Screens, RibbonAndPrompt) {
   // The scroll area shrinks the page once the buttons' new sizes have
   // travelled up the layouts.
   QWidget* page = create->parentWidget();
-  EXPECT_TRUE(QTest::qWaitFor([page] { return page->height() <= 48; }, 2000)) << page->height();
+  EXPECT_TRUE(QTest::qWaitFor([page] { return page->height() <= 48; }, tvk::test::kHangGuardMs))
+      << page->height();
   const QImage compactImage = ribbon.grab().toImage();
   EXPECT_LT(compactImage.height(), ribbonImage.height());
   EXPECT_TRUE(compactImage.save(screenFile(QStringLiteral("ribbon-compact.png"))));

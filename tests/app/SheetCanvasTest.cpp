@@ -9,6 +9,7 @@
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
 #include "tests/app/DrawingFixtures.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/HeldProjections.h"
 #include "tests/support/ModalAnswer.h"
 
@@ -303,7 +304,7 @@ TEST(SheetCanvasPreviews, WindowOpensOnPreviews) {
   w->canvas()->installEventFilter(&counter);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, tvk::test::kHangGuardMs));
   QImage image(w->canvas()->size(), QImage::Format_RGB32);
   w->canvas()->render(&image);
   // Black line work on the paper, from the previews.
@@ -318,7 +319,8 @@ TEST(SheetCanvasPreviews, WindowOpensOnPreviews) {
   counter.paints = 0;
   holdFinals = false;
   EXPECT_TRUE(QTest::qWaitFor([] { return drawing::ProjectionJob::runningThreads() == 0; }, 20000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000)) << "the finals repaint";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, tvk::test::kHangGuardMs))
+      << "the finals repaint";
   drawing::detail::setStageHook(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "drawing/TitleBlock.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/app/SheetRecording.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
@@ -688,7 +689,7 @@ TEST(SheetOutput, HugeTextsDrawNothingQuickly) {
   QByteArray dxf;
   app::makeDxfSink(dxf)->text({100, 100}, 1e6, QStringLiteral("Riesig"), 0x84, true, QColor());
   EXPECT_EQ(dxfEntities(dxf).at(0).number(40), 1e6);
-  EXPECT_LT(timer.elapsed(), 1000);
+  EXPECT_LT(timer.elapsed(), tvk::test::kHangGuardMs);
 }
 
 }  // namespace

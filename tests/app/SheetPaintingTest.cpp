@@ -5,6 +5,7 @@
 #include "app/theme/Theme.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/app/SheetRecording.h"
+#include "tests/support/HangGuard.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -442,7 +443,7 @@ TEST_F(SheetPainting, HostileSheetPaintsQuickly) {
     QPainter painter(&image);
     w->paintSheet(&painter, QTransform(60, 0, 0, -60, 0, 60 * 297), true);
   }
-  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_LT(timer.elapsed(), tvk::test::kHangGuardMs);
 }
 
 }  // namespace

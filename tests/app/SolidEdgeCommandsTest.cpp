@@ -3,6 +3,7 @@
 #include "io/Import.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/CfbWriter.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XtWriter.h"
 
@@ -79,7 +80,7 @@ TEST(SolidEdgeCommands, BadFilesFromOutside) {
   const TarvikRun batch =
       runTarvik({QStringLiteral("--batch"), dir.file(QStringLiteral("quelle")) + QStringLiteral(":") +
                                                 dir.file(QStringLiteral("ziel")) + QStringLiteral(":step")});
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(clock.elapsed(), tvk::test::kHangGuardMs);
   EXPECT_EQ(batch.code, 1);
   const QStringList lines = batch.outLines();
   for (const QString& line : {

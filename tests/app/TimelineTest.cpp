@@ -5,6 +5,7 @@
 #include "app/theme/Theme.h"
 #include "app/tree/Timeline.h"
 #include "tests/app/DoubleClick.h"
+#include "tests/support/HangGuard.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -387,7 +388,7 @@ TEST_F(TimelineTest, TooltipsEscapeTheNameAndShowTheErrorBeforeTheWarning) {
   }
   QHelpEvent empty(QEvent::ToolTip, QPoint(500, kChipY), QPoint(300, 300));
   EXPECT_TRUE(QApplication::sendEvent(&timeline, &empty));
-  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, tvk::test::kHangGuardMs));
 }
 
 }  // namespace

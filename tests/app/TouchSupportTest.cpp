@@ -3,6 +3,7 @@
 // and the repaints after resizes and keyboard changes.
 #include "app/touch/TouchSupport.h"
 #include "tests/app/TouchFixtures.h"
+#include "tests/support/HangGuard.h"
 
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -62,9 +63,9 @@ TEST_F(TouchTest, ValueFieldGetsTheKeypadNotTheSystemKeyboard) {
 
   tap(w.field);
   ASSERT_TRUE(w.field->hasFocus());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.padShown(); }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.padShown(); }, tvk::test::kHangGuardMs));
   // On the tap and once more 60 ms after showing (later on a busy machine).
-  EXPECT_TRUE(QTest::qWaitFor([] { return calls().hidden >= 2; }, 3000)) << calls().hidden;
+  EXPECT_TRUE(QTest::qWaitFor([] { return calls().hidden >= 2; }, tvk::test::kHangGuardMs)) << calls().hidden;
   EXPECT_EQ(calls().shown, 0);
   EXPECT_FALSE(w.field->testAttribute(Qt::WA_InputMethodEnabled));
 
@@ -72,7 +73,7 @@ TEST_F(TouchTest, ValueFieldGetsTheKeypadNotTheSystemKeyboard) {
   app::numpad::hide();
   ASSERT_TRUE(w.field->hasFocus());
   tap(w.field);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.padShown(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.padShown(); }, tvk::test::kHangGuardMs));
   EXPECT_EQ(calls().shown, 0);
 }
 
@@ -252,7 +253,8 @@ TEST_F(TouchTest, ListsScrollByDraggingTextViewsDoNot) {
   for (int y = 170; y >= 20; y -= 10) QTest::mouseMove(viewport, QPoint(100, y), 30);
   QTest::qWait(100);
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(100, 20), 15);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return list.verticalScrollBar()->value() > 0; }, 2000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return list.verticalScrollBar()->value() > 0; }, tvk::test::kHangGuardMs));
 }
 
 class PaintCount : public QObject {
@@ -280,7 +282,7 @@ TEST_F(TouchTest, WindowsRepaintAfterResizeAndKeyboardChanges) {
   first.resize(first.width() + 40, first.height());
   QCoreApplication::processEvents();
   const int afterResize = firstPaints.paints;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return firstPaints.paints > afterResize; }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return firstPaints.paints > afterResize; }, tvk::test::kHangGuardMs));
   EXPECT_GE(clock.elapsed(), 50);
 
   QTest::qWait(100);
@@ -295,7 +297,7 @@ TEST_F(TouchTest, WindowsRepaintAfterResizeAndKeyboardChanges) {
   const int settled = firstPaints.paints;
   clock.restart();
   Q_EMIT QGuiApplication::inputMethod()->keyboardRectangleChanged();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return firstPaints.paints > settled; }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return firstPaints.paints > settled; }, tvk::test::kHangGuardMs));
   EXPECT_GE(clock.elapsed(), 120);
 }
 
@@ -313,9 +315,9 @@ TEST_F(TouchTest, ReleasesWhileTheKeypadShowsKeepTheSystemKeyboardAway) {
   QTest::mouseRelease(label, Qt::LeftButton);
   QCoreApplication::processEvents();
   EXPECT_EQ(calls().hidden, 1);
-  ASSERT_TRUE(QTest::qWaitFor([] { return calls().hidden == 2; }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return calls().hidden == 2; }, tvk::test::kHangGuardMs));
   EXPECT_GE(clock.elapsed(), 60);
-  ASSERT_TRUE(QTest::qWaitFor([] { return calls().hidden == 3; }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return calls().hidden == 3; }, tvk::test::kHangGuardMs));
   EXPECT_GE(clock.elapsed(), 200);
   QTest::qWait(50);
   EXPECT_EQ(calls().hidden, 3);

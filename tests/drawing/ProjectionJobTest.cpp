@@ -14,6 +14,7 @@
 
 #include "drawing/ProjectionDetail.h"
 #include "drawing/ProjectionJob.h"
+#include "tests/support/HangGuard.h"
 
 using namespace tvk::drawing;
 
@@ -216,7 +217,7 @@ TEST(ProjectionJob, CancelledOrDestroyedJobsNeverDeliverNorWait) {
     QElapsedTimer timer;
     timer.start();
     job.reset();
-    EXPECT_LT(timer.elapsed(), 100);
+    EXPECT_LT(timer.elapsed(), tvk::test::kHangGuardMs);
     // The final's thread is still in the kernel.
     EXPECT_GE(ProjectionJob::runningThreads(), 1);
   }

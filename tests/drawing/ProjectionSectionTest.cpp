@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "drawing/Projection.h"
+#include "tests/support/HangGuard.h"
 
 using namespace tvk::drawing;
 
@@ -40,7 +41,9 @@ std::vector<ViewLine> hatch(const TopoDS_Shape& cut, double spacing, int type = 
 }
 
 // x − y of a hatch line, its constant.
-double hatchConstant(const ViewLine& l) { return l.points[0].x - l.points[0].y; }
+double hatchConstant(const ViewLine& l) {
+  return l.points[0].x - l.points[0].y;
+}
 
 }  // namespace
 
@@ -72,8 +75,8 @@ TEST(Section, CubeCutAndHatch) {
         EXPECT_LE(std::abs(q.y), 10 + 1e-6);
       }
       const double c = hatchConstant(l);
-      EXPECT_NEAR(std::hypot(l.points[1].x - l.points[0].x, l.points[1].y - l.points[0].y), kSqrt2 * (20 - std::abs(c)),
-                  1e-6);
+      EXPECT_NEAR(std::hypot(l.points[1].x - l.points[0].x, l.points[1].y - l.points[0].y),
+                  kSqrt2 * (20 - std::abs(c)), 1e-6);
       if (i > 0) {
         EXPECT_NEAR((c - hatchConstant(lines[i - 1])) / kSqrt2, spacing, 1e-9);  // perpendicular gap
       }
@@ -123,7 +126,8 @@ TEST(Section, HatchFollowsTheCutFaces) {
   EXPECT_EQ(behind.size(), hatch(box(0, 5, 0, 20, 20, 20), 3).size());
   EXPECT_FALSE(behind.empty());
   // A cylinder lying across the view has no face towards the viewer.
-  EXPECT_TRUE(hatch(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)), 5, 20).Shape(), 3).empty());
+  EXPECT_TRUE(
+      hatch(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)), 5, 20).Shape(), 3).empty());
 }
 
 TEST(Section, HatchSpacingIsBounded) {
@@ -141,7 +145,7 @@ TEST(Section, HatchSpacingIsBounded) {
   QElapsedTimer timer;
   timer.start();
   const std::vector<ViewLine> dense = hatch(part, 1e-9);
-  EXPECT_LT(timer.elapsed(), 1000);
+  EXPECT_LT(timer.elapsed(), tvk::test::kHangGuardMs);
   EXPECT_LE(dense.size(), 10000u);
   EXPECT_GT(dense.size(), 9000u);
 }
@@ -202,7 +206,8 @@ TEST(Section, ThreadsSeenEndOn) {
   ASSERT_EQ(single.callouts.size(), 1u);
   EXPECT_EQ(single.callouts[0].text, QStringLiteral("M6"));
   // At the very centre the leader goes down-left, turned by 25° clockwise.
-  EXPECT_NEAR(std::atan2(single.callouts[0].direction.y, single.callouts[0].direction.x) * 180 / M_PI, -160, 1e-9);
+  EXPECT_NEAR(std::atan2(single.callouts[0].direction.y, single.callouts[0].direction.x) * 180 / M_PI, -160,
+              1e-9);
 
   for (const auto& [type, axis] : {std::pair{int(ViewIso), std::array<double, 3>{0, 0, -1}},
                                    std::pair{int(ViewTop), std::array<double, 3>{0, 0.6, -0.8}}}) {
@@ -221,9 +226,11 @@ TEST(Section, ThreadsSeenFromTheSide) {
   };
   // A tapped M8 (core 6.8) from (50, 25, 20) down 12 mm, and a bolt M10
   // (core 10 − 1.2269 · 1.5) along +x.
-  for (const Case& c : {Case{true, false, LineHidden, LineHidden, 4}, Case{true, true, LineThread, LineVisible, 4}}) {
+  for (const Case& c :
+       {Case{true, false, LineHidden, LineHidden, 4}, Case{true, true, LineThread, LineVisible, 4}}) {
     ViewProjection p;
-    viewCallouts(p, {{{50, 25, 20}, {0, 0, -1}, 8, 6.8, 12, c.internal, QStringLiteral("M8")}}, ViewFront, c.section);
+    viewCallouts(p, {{{50, 25, 20}, {0, 0, -1}, 8, 6.8, 12, c.internal, QStringLiteral("M8")}}, ViewFront,
+                 c.section);
     ASSERT_EQ(p.lines.size(), 3u);
     EXPECT_EQ(p.lines[0].lineClass, c.threadClass);
     EXPECT_EQ(p.lines[1].lineClass, c.threadClass);
@@ -273,11 +280,14 @@ ViewLine circle(P2 c, double r) {
   l.center = c;
   l.radius = r;
   l.endAngle = 360;
-  for (int i = 0; i <= 72; ++i) l.points.push_back({c.x + r * std::cos(i * M_PI / 36), c.y + r * std::sin(i * M_PI / 36)});
+  for (int i = 0; i <= 72; ++i)
+    l.points.push_back({c.x + r * std::cos(i * M_PI / 36), c.y + r * std::sin(i * M_PI / 36)});
   return l;
 }
 
-bool inUnitCircle(P2 p) { return p.x * p.x + p.y * p.y < 1; }
+bool inUnitCircle(P2 p) {
+  return p.x * p.x + p.y * p.y < 1;
+}
 
 }  // namespace
 
@@ -296,8 +306,7 @@ TEST(Clip, UnitCircleRegion) {
   for (const ViewLine& l : cut) {
     EXPECT_FALSE(l.arc);
     EXPECT_GT(l.points.size(), 2u);
-    for (const P2* q : {&l.points.front(), &l.points.back()})
-      EXPECT_NEAR(std::hypot(q->x, q->y), 1, 1e-6);
+    for (const P2* q : {&l.points.front(), &l.points.back()}) EXPECT_NEAR(std::hypot(q->x, q->y), 1, 1e-6);
   }
 
   struct Case {
@@ -311,10 +320,13 @@ TEST(Clip, UnitCircleRegion) {
       {{{0, 0}, {2, 0}}, false, {{{1, 0}, {2, 0}}}},
       {{{-2, 0.5}, {2, 0.5}}, true, {{{-s, 0.5}, {s, 0.5}}}},
       // Leaves and comes back: two pieces, in order along the line.
-      {{{0, -0.5}, {0, 0.5}, {2, 0.5}, {2, -0.5}, {0.5, -0.5}}, true, {{{0, -0.5}, {s, 0.5}}, {{s, -0.5}, {0.5, -0.5}}}},
+      {{{0, -0.5}, {0, 0.5}, {2, 0.5}, {2, -0.5}, {0.5, -0.5}},
+       true,
+       {{{0, -0.5}, {s, 0.5}}, {{s, -0.5}, {0.5, -0.5}}}},
   };
   for (const Case& c : cases) {
-    const std::vector<ViewLine> pieces = clipPolylines({polyline(c.points, LineHidden)}, inUnitCircle, c.keepInside);
+    const std::vector<ViewLine> pieces =
+        clipPolylines({polyline(c.points, LineHidden)}, inUnitCircle, c.keepInside);
     ASSERT_EQ(pieces.size(), c.pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       EXPECT_EQ(pieces[i].lineClass, LineHidden);

@@ -2,6 +2,7 @@
 // before the mesher runs, a run stops when asked, and sound parts mesh exactly
 // as the kernel's mesher meshes them.
 #include "tests/io/Fixtures.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/HostileFiles.h"
 
 #include "io/BoundedMesh.h"
@@ -71,10 +72,12 @@ TEST(BoundedMesh, TooFineQualityIsRefusedBeforeMeshing) {
   QElapsedTimer clock;
   clock.start();
   const QString error = tvk::io::meshWithinBudget(face, 0.02, 0.3);
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(clock.elapsed(), tvk::test::kHangGuardMs);
   EXPECT_LT(peakKilobytes() - before, 200 * 1024);
-  EXPECT_TRUE(error.startsWith(QStringLiteral("Netz zu fein für dieses Modell (etwa "))) << error.toStdString();
-  EXPECT_TRUE(error.endsWith(QStringLiteral(" – bitte eine gröbere Netzqualität wählen"))) << error.toStdString();
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Netz zu fein für dieses Modell (etwa ")))
+      << error.toStdString();
+  EXPECT_TRUE(error.endsWith(QStringLiteral(" – bitte eine gröbere Netzqualität wählen")))
+      << error.toStdString();
   EXPECT_EQ(tvk::test::meshTriangles(face), 0);
 }
 
@@ -101,7 +104,7 @@ TEST(BoundedMesh, CancelStopsTheMesher) {
   const QString error = tvk::io::meshWithinBudget(shape, 0.02, 0.3, {}, [&] { return bool(cancel); });
   user.join();
   EXPECT_EQ(error, QStringLiteral("Vernetzung abgebrochen"));
-  EXPECT_LT(clock.elapsed(), 15000);
+  EXPECT_LT(clock.elapsed(), tvk::test::kHangGuardMs);
   // Stopped well before all faces were meshed.
   EXPECT_LT(tvk::test::meshTriangles(shape), tvk::io::estimatedTriangles(shape, 0.02, 0.3) / 2);
 }

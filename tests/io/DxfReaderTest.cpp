@@ -10,6 +10,7 @@
 #include "io/DxfCurves.h"
 #include "io/DxfDrawing.h"
 #include "tests/io/DxfFixtures.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -403,7 +404,7 @@ TEST(DxfReader, HostileEllipseSweepsStayWithinOneTurn) {
     SCOPED_TRACE(end);
     const auto started = std::chrono::steady_clock::now();
     const Read r = read(ellipse(0, end));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, tvk::test::kHangGuard);
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.drawing.polylines.size(), 1u);
     EXPECT_LE(r.drawing.polylines[0].points.size(), 49u);

@@ -11,6 +11,7 @@
 #include "io/DxfWriter.h"
 #include "sketch/Sketch.h"
 #include "tests/io/DxfFixtures.h"
+#include "tests/support/HangGuard.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST(DxfToSketch, FarOutCentresMergeQuickly) {
   Sketch s;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(d.addToSketch(s, 0, 0), 1 + 2 * kCircles + 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, tvk::test::kHangGuard);
   EXPECT_EQ(countKind(s, tvk::sketch::Point), 2 + 2 * kCircles);
 }
 

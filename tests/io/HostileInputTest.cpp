@@ -2,6 +2,7 @@
 // German message, and the memory they cost stays bounded.
 #include "tests/io/Fixtures.h"
 #include "tests/io/GltfFixture.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -72,7 +73,7 @@ TEST(HostileInput, BlobClaimingHugeArraysFailsWithinBudget) {
     EXPECT_TRUE(QString::fromUtf8(failure.GetMessageString()).startsWith(QStringLiteral("Die B-rep-Daten")))
         << failure.GetMessageString();
   }
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(clock.elapsed(), tvk::test::kHangGuardMs);
   EXPECT_LT(peakKilobytes() - before, 700 * 1024);
   // The sound blob it was made from still reads.
   EXPECT_FALSE(tvk::io::shapeFromBlob(tvk::test::blobClaimingPoles(37)).IsNull());
@@ -724,23 +725,9 @@ TEST(HostileInput, BudgetRestoresTheProcessCeiling) {
 
 }  // namespace
 
-namespace {
-
-// The process's resident size now, in kB.
-long residentKb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-  }
-  return -1;
-}
-
-}  // namespace
-
 // Every IGES read leaves what the kernel's transfer keeps; a batch over
 // thousands of files, or a long window session, must not grow with them.
-TEST(HostileInput, IgesReadsKeepTheResidentSize) {
+TEST(HostileInput, IgesReadsLeaveNothingOnTheHeap) {
   TempDir dir;
   const QString path = dir.file("teil.igs");
   ASSERT_TRUE(tvk::io::exportShapes(
@@ -752,12 +739,18 @@ TEST(HostileInput, IgesReadsKeepTheResidentSize) {
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     ASSERT_EQ(result.bodies.size(), 1);
   };
-  for (int i = 0; i < 50; ++i) readOnce();
-  malloc_trim(0);
-  const long before = residentKb();
-  for (int i = 0; i < 1000; ++i) readOnce();
-  malloc_trim(0);
-  const long after = residentKb();
-  ASSERT_GT(before, 0);
-  EXPECT_LT(after - before, 8 * 1024) << before << " kB before, " << after << " kB after";
+  // What the heap holds, counted by the allocator: unlike the resident size
+  // it does not move with pages the allocator keeps or returns, so a hundred
+  // reads show a leak as small as the thousand the resident size needed.
+  const auto heapBytes = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+  };
+  for (int i = 0; i < 20; ++i) readOnce();
+  const qint64 before = heapBytes();
+  for (int i = 0; i < 100; ++i) readOnce();
+  const qint64 after = heapBytes();
+  // Less than 8 kB a read stays behind (the allocator's own noise is some
+  // tens of kB).
+  EXPECT_LT(after - before, 100 * 8 * 1024) << before << " bytes before, " << after << " bytes after";
 }

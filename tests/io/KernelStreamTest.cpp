@@ -2,6 +2,7 @@
 // file of every format version still reads, and hostile ones are refused
 // quickly instead of crashing or stalling the program.
 #include "tests/io/Fixtures.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/TestSupport.h"
 
 #include "io/Import.h"
@@ -242,7 +243,7 @@ TEST(KernelStream, CountsBeyondTheDataAreRefusedQuickly) {
     const auto r = tvk::io::importShapes(dir.write(QStringLiteral("zaehlt.brep"), hostile));
     EXPECT_FALSE(r.ok) << c.to;
     EXPECT_FALSE(r.error.isEmpty()) << c.to;
-    EXPECT_LT(timer.elapsed(), 5000) << c.to;
+    EXPECT_LT(timer.elapsed(), tvk::test::kHangGuardMs) << c.to;
   }
   const auto cut = tvk::io::importShapes(dir.write(QStringLiteral("halb.brep"), text.left(text.size() / 2)));
   EXPECT_EQ(cut.error, "BREP-Datei konnte nicht gelesen werden");

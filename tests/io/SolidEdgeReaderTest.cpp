@@ -5,6 +5,7 @@
 #include "io/Import.h"
 #include "io/SolidEdgeAssembly.h"
 #include "tests/support/CfbWriter.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XtWriter.h"
 
@@ -261,5 +262,5 @@ TEST(SolidEdgeAssembly, BoundedOnCraftedStreams) {
   clock.start();
   const std::vector<SolidEdgeOccurrence> found = readSolidEdgeAssembly(path, nullptr);
   EXPECT_EQ(found.size(), 10000u);
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(clock.elapsed(), tvk::test::kHangGuardMs);
 }

@@ -2,6 +2,7 @@
 // (with its helper nodes), checked against closed-form values and the
 // kernel's own evaluation.
 #include "io/XtGeometry.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/XtWriter.h"
 
 #include <BRep_Tool.hxx>
@@ -443,7 +444,7 @@ TEST(XtGeometry, HostileReferencesFailTheirFaceQuickly) {
   EXPECT_EQ(failure([&] { b.curve(2); }), "Geometrie verweist auf sich selbst");
   EXPECT_EQ(failure([&] { b.curve(3); }), "Geometrie verweist auf sich selbst");
   EXPECT_EQ(failure([&] { b.surface(100); }), "Geometrie zu tief verschachtelt");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, tvk::test::kHangGuard);
   EXPECT_TRUE(b.ctx.building.empty());
   // A chain within the bound builds.
   EXPECT_FALSE(b.surface(100 + kDeep - 10).IsNull());

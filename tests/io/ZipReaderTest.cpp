@@ -279,22 +279,62 @@ TEST(Inflate, LimitsAndTruncation) {
 
 }  // namespace
 
-// Entries that share one deflated stream inflate it again each time; the
-// archive's budget ends that however many entries the directory lists.
-TEST(ZipReader, OverlappingEntriesStopAtTheArchiveBudget) {
-  constexpr qint64 kEntryBytes = qint64(64) << 20;
-  QByteArray zip = oneEntryArchive(QByteArray(kEntryBytes, '\0'), true, QStringLiteral("a"));
+// Entries that share one deflated stream would inflate it again each time: an
+// archive whose entries overlap is refused before anything is inflated.
+TEST(ZipReader, OverlappingEntriesAreRefused) {
+  QByteArray zip = oneEntryArchive(QByteArray(1 << 20, '\0'), true, QStringLiteral("a"));
   const qint64 end = zip.size() - 22;
   const qint64 directory = centralRecord(zip);
   const QByteArray record = zip.mid(directory, end - directory);
+  const struct {
+    const char* what;
+    qint64 secondOffset;  // of the second entry's local header
+  } cases[] = {{"same data", 0}, {"inside the data", 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QByteArray second = record;
+    second[46] = 'b';
+    setLe32(second, 42, quint32(c.secondOffset));
+    QByteArray endRecord = zip.mid(end);
+    setLe16(endRecord, 8, 2);
+    setLe16(endRecord, 10, 2);
+    setLe32(endRecord, 12, quint32(2 * record.size()));
+    tvk::ZipReader reader;
+    QString error;
+    EXPECT_FALSE(reader.parse(zip.left(directory) + record + second + endRecord, &error));
+    EXPECT_TRUE(reader.entriesOverlap());
+    EXPECT_TRUE(reader.entries.isEmpty());
+    EXPECT_EQ(error,
+              QString::fromUtf8("Die Einträge „a“ und „b“ des ZIP-Archivs überlappen sich – das Archiv "
+                                "ist beschädigt oder manipuliert."));
+  }
+  tvk::ZipReader sound;
+  ASSERT_TRUE(sound.parse(zip));
+  EXPECT_FALSE(sound.entriesOverlap());
+}
+
+// Entries of their own that each inflate to much: the archive's budget ends
+// that however many entries the directory lists.
+TEST(ZipReader, ManyLargeEntriesStopAtTheArchiveBudget) {
+  constexpr qint64 kEntryBytes = qint64(64) << 20;
+  const QByteArray one = oneEntryArchive(QByteArray(kEntryBytes, '\0'), true, QStringLiteral("a"));
+  const qint64 directory = centralRecord(one);
+  const QByteArray local = one.left(directory);
+  const QByteArray record = one.mid(directory, one.size() - 22 - directory);
   constexpr int kCopies = 40;
-  QByteArray records;
-  for (int i = 0; i < kCopies; ++i) records += record;
-  QByteArray endRecord = zip.mid(end);
+  QByteArray locals, records;
+  for (int i = 0; i < kCopies; ++i) {
+    QByteArray placed = record;
+    setLe32(placed, 42, quint32(locals.size()));
+    locals += local;
+    records += placed;
+  }
+  QByteArray endRecord = one.right(22);
   setLe16(endRecord, 8, kCopies);
   setLe16(endRecord, 10, kCopies);
   setLe32(endRecord, 12, quint32(records.size()));
-  zip = zip.left(directory) + records + endRecord;
+  setLe32(endRecord, 16, quint32(locals.size()));
+  const QByteArray zip = locals + records + endRecord;
 
   tvk::ZipReader reader;
   ASSERT_TRUE(reader.parse(zip));

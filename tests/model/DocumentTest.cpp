@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "model/Document.h"
+#include "tests/support/HangGuard.h"
 
 using namespace tvk::model;
 
@@ -64,7 +65,7 @@ TEST(Document, UniqueNamesStayCheapForLongLists) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(doc.uniqueFeatureName(QStringLiteral("Extrusion")),
             QStringLiteral("Extrusion%1").arg(kCount + 1));
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, tvk::test::kHangGuard);
 }
 
 TEST(Document, InsertionFollowsTheRollbackPosition) {
@@ -123,8 +124,8 @@ TEST(Document, MovingReordersOnlyTheList) {
     QStringList order;
   };
   const Case cases[] = {
-      {1, 2, {"B", "C", "A"}},   {1, 99, {"B", "C", "A"}}, {3, -5, {"C", "A", "B"}},
-      {2, 1, {"A", "B", "C"}},   {9, 0, {"A", "B", "C"}},
+      {1, 2, {"B", "C", "A"}}, {1, 99, {"B", "C", "A"}}, {3, -5, {"C", "A", "B"}},
+      {2, 1, {"A", "B", "C"}}, {9, 0, {"A", "B", "C"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "move " << c.id << " to " << c.index);
@@ -146,14 +147,17 @@ TEST(Document, UnknownTypeKeepsExactlyTheGivenParameters) {
 
 TEST(Document, RegistryDefaultsAreOverlaidByTheGivenParameters) {
   Document doc;
-  Feature* f = doc.addFeature(QStringLiteral("extrude"), QJsonObject{{"distance", "5 mm"}, {"extra", true}}, -1);
+  Feature* f =
+      doc.addFeature(QStringLiteral("extrude"), QJsonObject{{"distance", "5 mm"}, {"extra", true}}, -1);
   EXPECT_EQ(f->name, QStringLiteral("Extrusion1"));
-  const QJsonObject expected{{"extent", "dist"}, {"distance", "5 mm"}, {"distance2", "10 mm"}, {"flip", false},
-                             {"taper", "0 deg"}, {"op", "new"},        {"extra", true}};
+  const QJsonObject expected{{"extent", "dist"}, {"distance", "5 mm"}, {"distance2", "10 mm"},
+                             {"flip", false},    {"taper", "0 deg"},   {"op", "new"},
+                             {"extra", true}};
   EXPECT_EQ(f->params, expected);  // null defaults ("profile", "targets") stay absent
 
   Feature* s = doc.addSketch(QJsonObject{{"kind", "origin"}, {"id", -2}}, -1);
-  EXPECT_EQ(s->params, (QJsonObject{{"offset", "0"}, {"plane", QJsonObject{{"kind", "origin"}, {"id", -2}}}}));
+  EXPECT_EQ(s->params,
+            (QJsonObject{{"offset", "0"}, {"plane", QJsonObject{{"kind", "origin"}, {"id", -2}}}}));
 }
 
 TEST(Document, AppearanceAndBodyNamesFallBackToDefaults) {
@@ -179,7 +183,8 @@ TEST(Document, AppearanceAndBodyNamesFallBackToDefaults) {
 TEST(Feature, JsonWritesOptionalKeysOnlyWhenNeeded) {
   Document doc;
   Feature* f = doc.addFeature(QStringLiteral("foo"), QJsonObject{{"x", 1}}, -1);
-  EXPECT_EQ(f->toJson(), (QJsonObject{{"id", 1}, {"type", "foo"}, {"name", "foo1"}, {"params", QJsonObject{{"x", 1}}}}));
+  EXPECT_EQ(f->toJson(),
+            (QJsonObject{{"id", 1}, {"type", "foo"}, {"name", "foo1"}, {"params", QJsonObject{{"x", 1}}}}));
   f->suppressed = true;
   f->error = QStringLiteral("kaputt");
   EXPECT_EQ(f->toJson().value("suppressed"), QJsonValue(true));

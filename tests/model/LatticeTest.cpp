@@ -14,6 +14,7 @@
 #include "model/ValueText.h"
 #include "model/builders/LatticeCells.h"
 #include "tests/model/ModelFixtures.h"
+#include "tests/support/HangGuard.h"
 
 using namespace tvk::model;
 using tvk::test::isInside;
@@ -127,7 +128,7 @@ TEST(Lattice, TooManyStrutsFailAtOnce) {
   // 501 cells of 2 mm cover the box (with its gap) along each axis: 8 × 501³
   // struts, 502³ corner and 501³ centre nodes.
   EXPECT_EQ(f->error, QStringLiteral("Zu viele Stäbe (1258269517) – Zellgröße erhöhen"));
-  EXPECT_LT(seconds, 10);
+  EXPECT_LT(seconds, tvk::test::kHangGuardMs / 1000.0);
 }
 
 TEST(Lattice, FillsInsideSkin) {

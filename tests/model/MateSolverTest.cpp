@@ -21,6 +21,7 @@
 #include "model/GeomSignature.h"
 #include "model/MateSolver.h"
 #include "tests/model/AssemblyFixtures.h"
+#include "tests/support/HangGuard.h"
 
 using namespace tvk::model;
 using tvk::test::box;
@@ -121,7 +122,7 @@ TEST(MateSolver, ManyMatesOnOneComponentSolveQuickly) {
   for (int i = 0; i < 600; ++i) pair.doc.mates.push_back(pair.mate("planar", i % 2 ? "5" : "10"));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(pair.doc.solveMates(nullptr));
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, tvk::test::kHangGuard);
   EXPECT_NEAR(pair.placedFace().first.Z(), 7.5, 1e-3);
 }
 

@@ -26,6 +26,7 @@
 #include "model/builders/Bodies.h"
 #include "tests/model/ModelFixtures.h"
 #include "tests/support/ExecutorOverride.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/MeshFixtures.h"
 
 using namespace tvk::model;
@@ -335,7 +336,7 @@ TEST(MeshToSolid, SizeBoundProgressAndStop) {
   huge.triangles.assign(std::size_t(limit + 1), first);
   const auto started = std::chrono::steady_clock::now();
   const Outcome refused = convert(huge, false);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, tvk::test::kHangGuard);
   EXPECT_TRUE(refused.shape.IsNull());
   const QLocale german(QLocale::German, QLocale::Germany);
   EXPECT_EQ(refused.message,

@@ -9,6 +9,7 @@
 #include "model/Document.h"
 #include "model/expr/Expression.h"
 #include "sketch/Sketch.h"
+#include "tests/support/HangGuard.h"
 
 using tvk::model::Document;
 using tvk::model::Parameter;
@@ -182,7 +183,7 @@ TEST(Parameters, LongTablesSettleInTimeProportionalToTheirSize) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(doc.parameters.front().value, kCount);
   EXPECT_TRUE(doc.parameters.front().error.isEmpty());
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(seconds, tvk::test::kHangGuardMs / 1000.0);
 }
 
 TEST(Parameters, EvalThrowsAndTryEvalReports) {

@@ -5,6 +5,7 @@
 
 #include "model/Document.h"
 #include "model/ParameterName.h"
+#include "tests/support/HangGuard.h"
 
 using namespace tvk::model;
 
@@ -150,5 +151,5 @@ TEST(Variants, LongTablesListAndApplyInTimeProportionalToTheirSize) {
   EXPECT_TRUE(applied) << message.toStdString();
   ASSERT_EQ(doc.parameters.size(), std::size_t(kCount));
   for (const Parameter& p : doc.parameters) EXPECT_EQ(p.value, p.name.mid(1).toInt() + 1);
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(seconds, tvk::test::kHangGuardMs / 1000.0);
 }

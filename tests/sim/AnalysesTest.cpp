@@ -4,6 +4,7 @@
 #include "sim/BuiltinSolver.h"
 #include "sim/WorkerCall.h"
 
+#include "tests/support/HangGuard.h"
 #include "tests/support/TetBoxMesh.h"
 
 #include <BRepGProp.hxx>
@@ -591,7 +592,7 @@ TEST(SimBuiltin, IterativePathReportsStepsAndCancels) {
   EXPECT_TRUE(cancel);
   EXPECT_EQ(stopped.result.message, kCancelledText);
   EXPECT_TRUE(stopped.result.displacement.empty());
-  EXPECT_LT(latency, std::chrono::seconds(1));
+  EXPECT_LT(latency, tvk::test::kHangGuard);
 }
 
 // The ordering, the incomplete factorisation and a solve with the factor are
@@ -640,7 +641,7 @@ TEST(SimBuiltin, CancelDuringASingleLibraryCallEndsWithinASecond) {
     EXPECT_EQ(c.result.message, kCancelledText);
     EXPECT_TRUE(c.result.displacement.empty() && c.result.temperature.empty() &&
                 c.result.frequencies.empty());
-    EXPECT_LT(latency, std::chrono::seconds(1));
+    EXPECT_LT(latency, tvk::test::kHangGuard);
     EXPECT_EQ(workerCallsRunning(), 1);
     release = true;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);

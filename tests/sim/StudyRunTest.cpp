@@ -280,7 +280,8 @@ TEST(SimRun, CalculixCannotStartOrWrite) {
   dir.write("blocked", "a file where the work folder should be");
   r = run(bar.study(), dir.file("blocked/work"), {}, &bar.mesh);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.message.toStdString(), "Arbeitsordner nicht beschreibbar");
+  EXPECT_EQ(r.message, QStringLiteral("Arbeitsordner nicht beschreibbar: „%1“ ist eine Datei, kein Ordner")
+                           .arg(QDir::toNativeSeparators(dir.file("blocked"))));
 
   // No ccx anywhere: the built-in solver runs, and its log says so.
   ScopedEnv noProgram("TARVIK_CCX", std::nullopt);

@@ -26,6 +26,7 @@
 #include "sketch/RegionCurves.h"
 #include "sketch/Sketch.h"
 #include "sketch/SketchEdges.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/SketchFixtures.h"
 
 using namespace tvk::sketch;
@@ -324,7 +325,7 @@ TEST(ProfileRegions, HundredsOfCurvesStayFast) {
   EXPECT_EQ(regions.size(), 1u + 2 * 225);
   const Summary sum = summarise(regions, gp_Ax3());
   EXPECT_NEAR(sum.filledArea + sum.openArea, size * size, 1e-6 * size * size);
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(seconds, tvk::test::kHangGuardMs / 1000.0);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "drawing/ProjectionDetail.h"
 #include "drawing/ProjectionJob.h"
+#include "tests/support/HangGuard.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -32,7 +33,8 @@ struct HeldFinals {
   }
   ~HeldFinals() {
     holdFinals = false;
-    EXPECT_TRUE(QTest::qWaitFor([] { return drawing::ProjectionJob::runningThreads() == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return drawing::ProjectionJob::runningThreads() == 0; },
+                                tvk::test::kHangGuardMs));
     drawing::detail::setStageHook(nullptr);
   }
   HeldFinals(const HeldFinals&) = delete;

@@ -12,6 +12,7 @@
 #include "model/LongWork.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/AnalysisShapes.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/CamFixtures.h"
@@ -120,12 +121,12 @@ TEST(AnalysisPanel, RowsFollowTheModeAndTheSelection) {
   // Another side panel takes its place; Escape closes a new one.
   QPointer<AnalysisPanelWidget> gone = panel;
   window->openCamPanel();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, tvk::test::kHangGuardMs));
   EXPECT_EQ(window->context().analysisPanel(), nullptr);
   QPointer<AnalysisPanelWidget> next = openAnalysis(*window, 0);
   ASSERT_FALSE(next.isNull());
   QTest::keyClick(window.get(), Qt::Key_Escape);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return next.isNull(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return next.isNull(); }, tvk::test::kHangGuardMs));
 }
 
 TEST(AnalysisPanel, LegendKeepsToTheRightEdgeOfTheView) {

@@ -20,6 +20,7 @@
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
 #include "tests/support/CfbWriter.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/FileFixtures.h"
@@ -441,7 +442,7 @@ TEST(AssemblyTools, MatesPartsListAndExplosionNeedAnAssembly) {
     ASSERT_NE(window->matePanel(), nullptr);
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_EQ(toastText(*window), QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, tvk::test::kHangGuardMs));
     EXPECT_TRUE(window->context().commands().action(QStringLiteral("f_box"))->isEnabled())
         << "held back no longer";
   }

@@ -16,6 +16,7 @@
 #include "model/ComponentBodies.h"
 #include "model/Document.h"
 #include "model/GeomSignature.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/ComponentFixtures.h"
@@ -179,7 +180,7 @@ TEST(MatePanel, TypesAndFilterOpenAndClosed) {
     EXPECT_EQ(panel->pos(), QPoint(14, 14));
     panel->cancel();
     EXPECT_EQ(window->context().scene()->selectionFilter, kDefaultFilter);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, tvk::test::kHangGuardMs));
   }
 }
 
@@ -238,7 +239,7 @@ TEST(MatePanel, BothGroundedWarnsAndWritesNothing) {
   EXPECT_FALSE(buttonOf(*panel, QStringLiteral("OK"))->isEnabled());
   // Return with OK disabled: taken back, no mate, no entry.
   QTest::keyClick(window.get(), Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, tvk::test::kHangGuardMs));
   EXPECT_TRUE(controller.document().mates.empty());
   EXPECT_EQ(controller.entryCount(), entries);
   EXPECT_EQ(window->context().scene()->selectionFilter, kDefaultFilter);
@@ -305,7 +306,7 @@ TEST(MatePanel, PreviewValuesTypeChangeOkAndEscape) {
     panel->findChild<QComboBox*>()->setCurrentIndex(1);
 
     QTest::keyClick(window.get(), keep ? Qt::Key_Return : Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, tvk::test::kHangGuardMs));
     EXPECT_EQ(window->context().scene()->selectionFilter, kDefaultFilter);
     if (keep) {
       ASSERT_EQ(controller.document().mates.size(), 1u);
@@ -602,7 +603,7 @@ TEST(MotionDialog, PlaybackScanAndGif) {
   // No undo entry on the way; closing puts every value text back.
   EXPECT_EQ(controller.entryCount(), entries);
   dialog->close();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, tvk::test::kHangGuardMs));
   EXPECT_EQ(mateValues(controller.document()), before);
 }
 
@@ -630,7 +631,7 @@ TEST(MotionDialog, TemporaryValuesNeverReachAnEntryAndAnotherDocumentEndsIt) {
   EXPECT_EQ(controller.document().mates[0].value, QStringLiteral("15"));
 
   controller.newDocument();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, tvk::test::kHangGuardMs));
   EXPECT_TRUE(controller.document().mates.empty());
 }
 
@@ -686,7 +687,7 @@ TEST(AssemblyMotionRun, MateFromTheCommandThenMotionGifAndASave) {
   clickTopOf(*window, model::componentBodyId(1, 0));
   clickTopOf(*window, model::componentBodyId(2, 0));
   QTest::keyClick(window.get(), Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, tvk::test::kHangGuardMs));
   ASSERT_EQ(controller.document().mates.size(), 1u);
   EXPECT_EQ(controller.entryCount(), entries + 1);
 
@@ -721,7 +722,7 @@ TEST(AssemblyMotionRun, MateFromTheCommandThenMotionGifAndASave) {
                 .toString(),
             QStringLiteral("0"));
   dialog->close();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, tvk::test::kHangGuardMs));
   EXPECT_EQ(controller.document().mates[0].value, QStringLiteral("0"));
 }
 

@@ -8,6 +8,7 @@
 #include "app/startup/InteractiveRun.h"
 #include "model/Document.h"
 #include "model/Origin.h"
+#include "tests/support/HangGuard.h"
 #include "tests/window/ParsedCommandLine.h"
 #include "tests/window/WindowFixtures.h"
 
@@ -103,7 +104,8 @@ TEST(CommandLineActions, RunOnceFiftyMillisecondsAfterTheStart) {
   const auto parser = parsed({QStringLiteral("--command"), QStringLiteral("box")});
   scheduleCommandLineActions(*parser, *window);
   EXPECT_EQ(window->context().commandPanel()->featureId, 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->context().commandPanel()->featureId != 0; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->context().commandPanel()->featureId != 0; },
+                              tvk::test::kHangGuardMs));
   // Once cancelled, the box stays gone: nothing runs the actions a second time.
   window->context().commandPanel()->cancel();
   QTest::qWait(300);

@@ -16,6 +16,7 @@
 #include "model/Component.h"
 #include "model/Document.h"
 #include "model/GeomSignature.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/window/ParsedCommandLine.h"
 #include "tests/window/WindowFixtures.h"
@@ -359,7 +360,7 @@ TEST(CommandLineSteps, SimulationSetsUpTheExampleStudyOnTheFirstBody) {
     }
     // The run starts 0.8 s later, not at once.
     EXPECT_EQ(fakes.simulation.runAt, -1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fakes.simulation.runAt >= 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fakes.simulation.runAt >= 0; }, tvk::test::kHangGuardMs));
     EXPECT_GE(fakes.simulation.runAt, scaled(800));
     EXPECT_TRUE(ends.statuses.empty()) << "the run ends only after the study has";
   }
@@ -394,7 +395,7 @@ TEST(CommandLineSteps, SimulationPictureFollowsTheEndOfTheRun) {
     fakes.simulation.runAt = -1;
     const auto parser = parsed({QStringLiteral("--simulate"), QStringLiteral("static:") + c.picture});
     app::runSimulationStep(app::CommandLineActions(*parser, window.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fakes.simulation.runAt >= 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fakes.simulation.runAt >= 0; }, tvk::test::kHangGuardMs));
     // The run takes its time: nothing is photographed before it reports.
     QTest::qWait(scaled(1500) * 3);
     EXPECT_TRUE(ends.statuses.empty());

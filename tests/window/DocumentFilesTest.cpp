@@ -10,6 +10,7 @@
 #include "app/view/Scene.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/SketchFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -572,7 +573,7 @@ TEST(PendingFile, EveryActivationArmsItsOwnDelayedShot) {
   Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
   QTest::qWait(120);
   EXPECT_EQ(runs, 0);
-  EXPECT_TRUE(QTest::qWaitFor([&runs] { return runs == 2; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&runs] { return runs == 2; }, tvk::test::kHangGuardMs));
   QTest::qWait(300);
   EXPECT_EQ(runs, 2);
 }

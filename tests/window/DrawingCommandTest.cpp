@@ -13,6 +13,7 @@
 #include "drawing/ProjectionJob.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/HeldProjections.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/window/WindowFixtures.h"
@@ -110,7 +111,7 @@ TEST(WindowDrawing, RefusedWithoutBodiesThenOneWindowRaisedAgainWithPictures) {
   });
   menuShown.start(50);
   viewButton->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return menuSaved; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return menuSaved; }, tvk::test::kHangGuardMs));
 
   holdFinals = true;
   drawing::detail::setStageHook(holdExactProjections);
@@ -128,11 +129,12 @@ TEST(WindowDrawing, RefusedWithoutBodiesThenOneWindowRaisedAgainWithPictures) {
   EXPECT_FALSE(drawing->geometry(back).lines.empty());
   EXPECT_TRUE(waitSaved);
   holdFinals = false;
-  EXPECT_TRUE(QTest::qWaitFor([] { return drawing::ProjectionJob::runningThreads() == 0; }, 10000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([] { return drawing::ProjectionJob::runningThreads() == 0; }, tvk::test::kHangGuardMs));
   drawing::detail::setStageHook(nullptr);
 
   for (app::DrawingWindow* open : drawingWindows(*window)) open->close();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return drawingWindows(*window).isEmpty(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drawingWindows(*window).isEmpty(); }, tvk::test::kHangGuardMs));
 }
 
 // The hint line and the title-block weight of the window's sheet.
@@ -208,7 +210,7 @@ TEST(WindowDrawing, TheWindowFollowsItsDocumentAndEndsWithIt) {
       {"another model opened: the window ends, the new document untouched",
        [&] { app::buildExample(context, QStringLiteral("flange")); },
        [&] {
-         EXPECT_TRUE(QTest::qWaitFor([&] { return drawing.isNull(); }, 2000));
+         EXPECT_TRUE(QTest::qWaitFor([&] { return drawing.isNull(); }, tvk::test::kHangGuardMs));
          EXPECT_TRUE(drawingWindows(*window).isEmpty());
          EXPECT_TRUE(controller.document().drawings.empty());
          // The example's own step and nothing of the closed window.

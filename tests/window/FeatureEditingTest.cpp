@@ -14,6 +14,7 @@
 #include "model/FeatureType.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/WindowFixtures.h"
 
@@ -142,7 +143,7 @@ TEST(FeatureEditing, AViewAlongAnAxisTurnsIsometricForExtrudeRevolveAndHoleOnly)
     window->createFeature(QString::fromLatin1(c.type), {});
     ASSERT_NE(window->context().commandPanel()->featureId, 0);
     if (c.turns) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return towardsEyeZ() < 0.9; }, 3000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return towardsEyeZ() < 0.9; }, tvk::test::kHangGuardMs));
     } else {
       QTest::qWait(400);
       EXPECT_NEAR(towardsEyeZ(), 1, 1e-9);

@@ -11,6 +11,7 @@
 #include "model/Document.h"
 #include "model/Origin.h"
 #include "model/Recompute.h"
+#include "tests/support/HangGuard.h"
 #include "tests/window/WindowToolsFixtures.h"
 
 #include <QElapsedTimer>
@@ -180,7 +181,7 @@ TEST(InteractionMode, OneParameterEditIsOneRecomputeAndOneRedraw) {
     const std::uint64_t before = model::recomputations();
     value->selectAll();
     QTest::keyClicks(value, QString::fromLatin1(c.value));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return changes.count() > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes.count() > 0; }, tvk::test::kHangGuardMs));
     QTest::qWait(400);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(model::recomputations() - before, 1u);

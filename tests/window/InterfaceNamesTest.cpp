@@ -12,6 +12,7 @@
 #include "model/builders/SketchParam.h"
 #include "model/calculators/GearGeometry.h"
 #include "sketch/Sketch.h"
+#include "tests/support/HangGuard.h"
 #include "tests/window/WindowFixtures.h"
 
 #include <QJsonArray>
@@ -144,7 +145,7 @@ TEST(InterfaceNames, ViewerLeftDragOrbitAndForceRedraw) {
   viewer.pathTracingFrames = 7;
   viewer.forceRedraw();
   EXPECT_EQ(viewer.pathTracingFrames, 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return frames > 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frames > 0; }, tvk::test::kHangGuardMs));
   QObject::disconnect(counting);
 }
 

@@ -16,6 +16,7 @@
 #include "model/ExecContext.h"
 #include "model/FeatureType.h"
 #include "tests/support/ExecutorOverride.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/WindowFixtures.h"
@@ -510,7 +511,8 @@ TEST(MainWindowToast, WarningAndNormalToastShareOneTimer) {
   // The timer hides the toast.
   timer->setInterval(1);
   timer->start();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->context().toast()->isHidden(); }, 1000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return window->context().toast()->isHidden(); }, tvk::test::kHangGuardMs));
 }
 
 TEST(MainWindowToast, LongTextWrapsWithin560Pixels) {
@@ -688,7 +690,7 @@ TEST(MainWindowIdle, AWindowLeftAloneStopsDrawing) {
   } counter;
   window->context().annotationOverlay()->installEventFilter(&counter);
   window->context().viewer()->update();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, tvk::test::kHangGuardMs));
   EXPECT_TRUE(test::viewFallsQuiet(*window->context().viewer()));
   window->context().annotationOverlay()->removeEventFilter(&counter);
 }

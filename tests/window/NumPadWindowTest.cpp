@@ -9,6 +9,7 @@
 #include "app/view/GrabWidgetImage.h"
 #include "model/Document.h"
 #include "tests/app/TarvikProcess.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/WindowFixtures.h"
@@ -83,7 +84,7 @@ QLineEdit* focusFirstValueField(app::MainWindow& window) {
   QLineEdit* field = window.context().commandPanel()->findChild<QLineEdit*>(QStringLiteral("ValueEdit"));
   EXPECT_TRUE(field);
   if (!field) return nullptr;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == field; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == field; }, tvk::test::kHangGuardMs));
   const auto padShown = [&window] { return padOf(&window) && padOf(&window)->isVisible(); };
   for (int attempt = 0; attempt < 3 && !padShown(); ++attempt) {
     window.activateWindow();
@@ -185,7 +186,7 @@ TEST(NumPadWindow, PicturesOfTheKeypadOverTheCommandPanel) {
   ASSERT_TRUE(tap(pad, QStringLiteral("Zurück")));
 
   window->resize(800, 1200);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return pad->size() == QSize(560, 276); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pad->size() == QSize(560, 276); }, tvk::test::kHangGuardMs));
   EXPECT_EQ(window->focusWidget(), field);
   EXPECT_TRUE(savePicture(window.get(), QStringLiteral("numpad-narrow.png")));
   window->context().commandPanel()->cancel();

@@ -8,6 +8,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/WindowContext.h"
 #include "app/view/GrabWidgetImage.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/CamFixtures.h"
 #include "tests/window/ComponentFixtures.h"
@@ -48,7 +49,7 @@ TEST(PanelTexts, MateAndAnalysisPanelsShowTheirTextsWhole) {
     EXPECT_TRUE(
         grabWidgetImage(window.get()).save(screenshotPath(QStringLiteral("mate-panel-%1.png").arg(tag))));
     QTest::keyClick(mate, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->matePanel() == nullptr; }, tvk::test::kHangGuardMs));
 
     addBox(*window, 0, 0, 30);
     // The longest choice of the analysis and its direction both show.

@@ -10,6 +10,7 @@
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/FileFixtures.h"
@@ -52,7 +53,8 @@ RenderDialog* openDialog(MainWindow& window) {
   window.context().commands().action(QStringLiteral("render"))->trigger();
   const QList<RenderDialog*> dialogs = openDialogs(window);
   if (dialogs.isEmpty()) return nullptr;
-  EXPECT_TRUE(QTest::qWaitFor([&window] { return window.context().viewer()->renderMode != 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&window] { return window.context().viewer()->renderMode != 0; },
+                              tvk::test::kHangGuardMs));
   return dialogs.last();
 }
 
@@ -360,7 +362,8 @@ TEST(RenderDialog, FirstPaintedOverTheViewAsItWas) {
   dialog->installEventFilter(&paint);
   EXPECT_EQ(window->context().viewer()->renderMode, 0)
       << "no traced frame before the dialog is on the screen";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().viewer()->renderMode == 1; }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window->context().viewer()->renderMode == 1; }, tvk::test::kHangGuardMs));
   EXPECT_EQ(paint.modeAtFirstPaint, 0);
 
   // Closed before it painted: the view never leaves its normal display.

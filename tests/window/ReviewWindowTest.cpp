@@ -13,6 +13,7 @@
 #include "app/view/Viewer.h"
 #include "model/Document.h"
 #include "tests/app/TarvikProcess.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/CamFixtures.h"
@@ -75,7 +76,7 @@ TEST(ReviewWindow, CommandsOpenTheDialogs) {
   EXPECT_FALSE(toastText(*window).contains(QStringLiteral("noch nicht verfügbar")));
   QPointer<app::CommentsDialog> first = comments[0];
   first->close();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, tvk::test::kHangGuardMs));
 
   // The approval runs modally; its step is one undo step.
   {

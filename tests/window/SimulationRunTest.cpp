@@ -9,6 +9,7 @@
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/SimLegend.h"
 #include "model/Document.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/window/CamFixtures.h"
 #include "tests/window/SimulationFixtures.h"
@@ -117,7 +118,8 @@ TEST(SimulationRun, FailuresCancelAndClosingDuringARun) {
   EXPECT_EQ(panel->statusLabel->text(), QStringLiteral("Abgebrochen"));
   ASSERT_EQ(finished.size(), 1);
   EXPECT_FALSE(finished.at(0).at(0).toBool());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return app::studyRunsActive() == 0; }, 5000)) << "the flag ends the run";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app::studyRunsActive() == 0; }, tvk::test::kHangGuardMs))
+      << "the flag ends the run";
   QTest::qWait(50);
   EXPECT_EQ(panel->statusLabel->text(), QStringLiteral("Abgebrochen"));
   EXPECT_EQ(panel->lastResult(), nullptr);
@@ -145,7 +147,7 @@ TEST(SimulationRun, FailuresCancelAndClosingDuringARun) {
   Q_EMIT panel->closed();
   settle();
   EXPECT_EQ(window->context().simulationPanel(), nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return app::studyRunsActive() == 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app::studyRunsActive() == 0; }, tvk::test::kHangGuardMs));
   QTest::qWait(50);
   EXPECT_FALSE(window->context().scene()->modelHidden);
 }
@@ -233,7 +235,7 @@ TEST(SimulationResult, FieldsSummaryAndColouredMesh) {
   EXPECT_FALSE(panel->summaryLabel->text().contains(QStringLiteral("überhöht")));
   panel->scaleSlider->setValue(50);
   panel->animateCheck->setChecked(true);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return panel->animPhase > 0.3; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel->animPhase > 0.3; }, tvk::test::kHangGuardMs));
   EXPECT_FALSE(panel->summaryLabel->text().contains(QStringLiteral("überhöht")));
   panel->animateCheck->setChecked(false);
   EXPECT_EQ(panel->animPhase, 0);

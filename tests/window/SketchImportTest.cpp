@@ -12,6 +12,7 @@
 #include "sketch/Sketch.h"
 #include "sketch/SketchJson.h"
 #include "tests/io/DxfFixtures.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/window/SketchPaintFixture.h"
 
@@ -440,7 +441,7 @@ TEST_F(SketchImport, UnreadablePicturesWarnAtOnce) {
     QElapsedTimer clock;
     clock.start();
     editor->insertImage(writeFile(QString::fromLatin1(k.name), k.bytes), 0);
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), tvk::test::kHangGuardMs);
     // A picture beyond the decoder's bound says why, with its size.
     EXPECT_EQ(toastText(), k.bytes == huge
                                ? QStringLiteral("Bild zu groß: 100.000 × 100.000 Pixel, höchstens "

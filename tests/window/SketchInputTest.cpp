@@ -15,6 +15,7 @@
 #include "app/view/Viewer.h"
 #include "model/Document.h"
 #include "model/Origin.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/SketchWindowFixture.h"
@@ -53,7 +54,7 @@ class SketchInputTest : public SketchWindowFixture {
   void activate() {
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return window->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->isActiveWindow(); }, tvk::test::kHangGuardMs));
   }
 
   // Hit testing and snapping belong to the editor's core; without them no

@@ -13,6 +13,7 @@
 #include "app/view/Viewer.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/WindowFixtures.h"
@@ -129,7 +130,8 @@ TEST(SketchMode, ClickingThePlaneLeavesNoMarkerAtTheClickPoint) {
   viewer.sendMouseEvent(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
   viewer.sendMouseEvent(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
   viewer.sendMouseEvent(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().sketchEditor() != nullptr; }, 3000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window->context().sketchEditor() != nullptr; }, tvk::test::kHangGuardMs));
   const model::Feature& sketch = *window->context().document()->document().features.front();
   EXPECT_EQ(sketch.params.value("plane").toObject(), model::datumRef(model::OriginXY));
   ASSERT_TRUE(cameraAnimationEnded(viewer));

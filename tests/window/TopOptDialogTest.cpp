@@ -10,6 +10,7 @@
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/CamFixtures.h"
@@ -315,7 +316,7 @@ TEST(TopOptDialog, ShowsProgressAndInsertsTheResult) {
   EXPECT_TRUE(dialog->isOptimizing());
   EXPECT_FALSE(dialog->optimizeButton->isEnabled());
   EXPECT_TRUE(dialog->cancelButton->isEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->progressBar->value() == 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->progressBar->value() == 3; }, tvk::test::kHangGuardMs));
   EXPECT_EQ(dialog->progressBar->maximum(), 40);
   EXPECT_EQ(dialog->resultLabel->text(),
             QStringLiteral("Iteration 3 · Nachgiebigkeit 1235 · Material 45,2 %"));
@@ -392,7 +393,7 @@ TEST(TopOptDialog, EndsOfARun) {
     const std::size_t features = t.document().features.size();
     dialog->optimizeButton->click();
     if (c.cancel) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !t.optimizer.seen.empty(); }, 5000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !t.optimizer.seen.empty(); }, tvk::test::kHangGuardMs));
       dialog->cancelButton->click();
     }
     ASSERT_TRUE(runEnds(*dialog));
@@ -410,10 +411,11 @@ TEST(TopOptDialog, ClosingDuringARunStopsItAndInsertsNothing) {
   const std::size_t features = t.document().features.size();
   const int entries = t.window->context().document()->entryCount();
   dialog->optimizeButton->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !t.optimizer.seen.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !t.optimizer.seen.empty(); }, tvk::test::kHangGuardMs));
   dialog->close();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return t.optimizer.ended == 1; }, 5000)) << "closing cancels the run";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, tvk::test::kHangGuardMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return t.optimizer.ended == 1; }, tvk::test::kHangGuardMs))
+      << "closing cancels the run";
   QTest::qWait(50);  // the worker's last posts arrive and find no dialog
   EXPECT_EQ(t.document().features.size(), features);
   EXPECT_EQ(t.window->context().document()->entryCount(), entries);
@@ -441,7 +443,7 @@ TEST(TopOptDialog, OpensBesideTheDesignBody) {
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 2000);
     EXPECT_FALSE(dialog->frameGeometry().intersects(model)) << "over the design body";
     dialog->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, tvk::test::kHangGuardMs));
   }
 }
 

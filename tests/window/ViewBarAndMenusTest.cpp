@@ -25,6 +25,7 @@
 #include "model/Document.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/FileFixtures.h"
@@ -110,7 +111,7 @@ MenuSeen probeMenu(MainWindow& window, const std::function<void()>& open, const 
     if (chosen) chosen->trigger();
   });
   open();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, tvk::test::kHangGuardMs));
   return seen;
 }
 
@@ -705,7 +706,7 @@ TEST(WindowModules, AScratchModuleAddsACommandAnOverlayAndAMenuEntry) {
   EXPECT_TRUE(search->resultList->item(0)->text().startsWith(QStringLiteral("Kratzen")));
   // Chosen there, it runs once the popup has gone.
   search->activateCurrent();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return scratch->runs == 2; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return scratch->runs == 2; }, tvk::test::kHangGuardMs));
   EXPECT_TRUE(search.isNull() || !search->isVisible());
   QTest::keyClick(window.get(), Qt::Key_Escape);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -6,6 +6,7 @@
 #include "app/shell/WindowModule.h"
 #include "app/view/Viewer.h"
 #include "tests/app/DialogWidgets.h"
+#include "tests/support/HangGuard.h"
 
 #include <AIS_AnimationCamera.hxx>
 
@@ -67,7 +68,8 @@ inline std::unique_ptr<app::MainWindow> shownWindow() {
   auto window = std::make_unique<app::MainWindow>();
   window->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->context().viewer()->firstFrameDone; }, 10000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return window->context().viewer()->firstFrameDone; }, tvk::test::kHangGuardMs));
   return window;
 }
 

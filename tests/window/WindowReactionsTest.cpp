@@ -19,6 +19,7 @@
 #include "app/view/Viewer.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/view/ViewerFixtures.h"
 #include "tests/window/WindowFixtures.h"
@@ -357,7 +358,7 @@ TEST(WindowGuards, SidePanelCommandsSayTheyAreNotAvailable) {
   QWidget* analysis = window->openAnalysisPanel(2);
   ASSERT_NE(analysis, nullptr);
   EXPECT_EQ(analysis, window->context().analysisPanel());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return replaced.isNull(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return replaced.isNull(); }, tvk::test::kHangGuardMs));
   // A model that lost its bodies is refused first.
   window->context().document()->document().features.clear();
   window->context().document()->commit(QStringLiteral("Alles löschen"));

@@ -13,6 +13,7 @@
 #include "model/Origin.h"
 #include "model/ShapeOps.h"
 #include "tests/app/TarvikProcess.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/view/ViewerFixtures.h"
 #include "tests/window/WindowFixtures.h"
@@ -104,7 +105,7 @@ TEST(WindowMeasure, PanelAtTheRightFedByEverySelectionUntilSwitchedOff) {
   QPointer<app::MeasurePanel> gone = panel;
   measure->trigger();
   EXPECT_EQ(window->context().scene()->selectionFilter, 51);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, tvk::test::kHangGuardMs));
   EXPECT_EQ(window->context().viewerArea()->findChild<app::MeasurePanel*>(), nullptr);
 }
 
@@ -292,7 +293,7 @@ TEST(WindowViews, FittingKeepsTheModelClearOfTheCubeAndTheViewBar) {
     viewer.sendMouseEvent(QEvent::MouseButtonPress, cubeCentre, Qt::LeftButton, Qt::LeftButton);
     viewer.sendMouseEvent(QEvent::MouseButtonRelease, cubeCentre, Qt::LeftButton, Qt::NoButton);
     QTest::qWait(50);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.viewCube->HasAnimation(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.viewCube->HasAnimation(); }, tvk::test::kHangGuardMs));
     QTest::qWait(50);
     expectClear("Würfel");
   }
@@ -317,7 +318,8 @@ TEST(WindowViews, FittingKeepsTheModelClearOfTheCubeAndTheViewBar) {
   // A preview that grows the model out of the view fits it; cancelling the
   // panel brings back the camera the user had.
   window->editFeature(document.features.back()->id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().commandPanel()->isVisible(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().commandPanel()->isVisible(); },
+                              tvk::test::kHangGuardMs));
   QLineEdit* height = window->context().commandPanel()->valueRows.at(QStringLiteral("height")).edit;
   height->selectAll();
   QTest::keyClicks(height, QStringLiteral("5000 mm"));
@@ -331,7 +333,8 @@ TEST(WindowViews, FittingKeepsTheModelClearOfTheCubeAndTheViewBar) {
 
   // With the feature panel open along the left, fitting shows the model beside it.
   window->editFeature(document.features.back()->id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().commandPanel()->isVisible(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().commandPanel()->isVisible(); },
+                              tvk::test::kHangGuardMs));
   QTest::qWait(50);
   const QRect panel(viewer.mapFromGlobal(window->context().commandPanel()->mapToGlobal(QPoint(0, 0))),
                     window->context().commandPanel()->size());
