@@ -182,6 +182,16 @@ QFrame* MainWindow::buildViewOverlay(QWidget* container) {
   finish->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   connect(finish, &QToolButton::clicked, this, [this] { finishSketch(true); });
   hudRow->addWidget(finish);
+  // Both ways out stay in sight: the ribbon's own pair may lie past its end
+  // on a narrow screen.
+  auto* cancel = new QToolButton;
+  cancel->setObjectName(QStringLiteral("CancelSketch"));
+  cancel->setText(QStringLiteral("ABBRECHEN"));
+  cancel->setToolTip(QStringLiteral("Skizze verwerfen"));
+  cancel->setIcon(Theme::instance().icon(QStringLiteral("cancel"), Theme::instance().textDim));
+  cancel->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  connect(cancel, &QToolButton::clicked, this, [this] { finishSketch(false); });
+  hudRow->addWidget(cancel);
   hud->hide();
 
   toast = makeToastFrame(container);
