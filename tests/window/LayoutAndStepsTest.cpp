@@ -15,6 +15,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/WindowContext.h"
+#include "app/shell/WindowTools.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
@@ -140,21 +141,33 @@ QStringList cutRibbonButtons(const app::MainWindow& window) {
 TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
   const Row rows[] = {
       // ---- Starting and leaving a sketch, the ribbon after it, the command search's groups ----
-      {"\"Skizze\" then a click on the plate's top face sketches on the face, not on a plane through it",
+      {"\"Skizze\" then a click on the plate's top face sketches on the face; the plane stays pickable off "
+       "the model",
        [](app::MainWindow& window) {
          pickingPlaneOnBracket(window);
          grabWidgetImage(&window).save(screenshotPath(QStringLiteral("sketch-plane-pick-1280x720.png")));
-         // Off the plane YZ, behind the plane XZ as the eye looks.
-         clickPoint(*window.context().viewer(), gp_Pnt(10, 12, 12));
          const model::Document& document = window.context().document()->document();
-         const QString kind =
-             window.context().sketchEditor()
-                 ? document.features.back()->params.value("plane").toObject().value("kind").toString()
-                 : QStringLiteral("keine Skizze");
-         window.finishSketch(false);
-         return kind;
+         QStringList kinds;
+         // On the top face, off the plane YZ and behind the plane XZ as the
+         // eye looks; then on the plane XZ below the plate, where no body is.
+         for (const gp_Pnt& at : {gp_Pnt(10, 12, 12), gp_Pnt(20, 0, -40)}) {
+           if (!app::pickingPlane(window)) {
+             // The cancelled sketch left the view turned onto its plane.
+             window.context().viewer()->setStandardView(V3d_XposYnegZpos, false);
+             window.context().viewer()->fitAll(false);
+             window.context().commands().action(QStringLiteral("sketch"))->trigger();
+             window.context().scene()->flush();
+             flush(*window.context().viewer());
+           }
+           clickPoint(*window.context().viewer(), at);
+           kinds << (window.context().sketchEditor()
+                         ? document.features.back()->params.value("plane").toObject().value("kind").toString()
+                         : QStringLiteral("keine Skizze"));
+           window.finishSketch(false);
+         }
+         return kinds.join(QStringLiteral(", "));
        },
-       QStringLiteral("face")},
+       QStringLiteral("face, origin")},
       {"Escape, and Ctrl+Z, leave an empty new sketch and leave the document as it was",
        [](app::MainWindow& window) {
          window.buildExample(QStringLiteral("bracket"));
