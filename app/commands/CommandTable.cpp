@@ -335,8 +335,14 @@ void buildCommandTable(WindowContext& context) {
   // change (StepStatus.h).
   const auto undo = [&context] {
     DocumentController* controller = context.document();
-    if (context.sketchEditor()) {
-      context.sketchEditor()->undo();
+    if (SketchEditor* editor = context.sketchEditor()) {
+      // Nothing left to undo in the sketch: the step before was its start
+      // ("Skizze" on a plane, or opening it to edit), which cancelling takes
+      // back as one step.
+      if (editor->undoStack().empty())
+        context.finishSketch(false);
+      else
+        editor->undo();
     } else if (!context.busy() && controller->canUndo()) {
       const QString label = controller->undoLabel();
       controller->undo();

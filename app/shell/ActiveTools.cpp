@@ -73,9 +73,13 @@ bool ActiveTools::closeTop() {
   prune();
   for (auto it = tools_.rbegin(); it != tools_.rend(); ++it) {
     if (!it->close) continue;
-    const std::function<void()> close = it->close;
+    // What it keeps stays readable while it closes (the sketch's rollback to
+    // restore); it is off the stack already, so that it looks closed.
+    std::optional<ActiveTool> outer = std::exchange(closing_, std::move(*it));
     tools_.erase(std::next(it).base());
+    const std::function<void()> close = closing_->close;
     close();
+    closing_ = std::move(outer);
     return true;
   }
   return false;

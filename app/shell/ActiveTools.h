@@ -11,6 +11,7 @@
 
 #include <any>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QKeyEvent;
@@ -51,12 +52,14 @@ class ActiveTools {
   // A tool that holds the commands back is open.
   bool holdsCommands() const;
   QObject* owner(const QString& name) const;
-  // The state the open tool of that name keeps; null when none is open or
-  // it keeps another kind.
+  // The state the open tool of that name keeps, also while Escape closes
+  // it; null when none is open or it keeps another kind.
   template <class State>
   State* state(const QString& name) {
     for (ActiveTool& tool : tools_)
       if (tool.name == name && !tool.owner.isNull()) return std::any_cast<State>(&tool.state);
+    if (closing_ && closing_->name == name && !closing_->owner.isNull())
+      return std::any_cast<State>(&closing_->state);
     return nullptr;
   }
   // Gives the open tool of that name its state; nothing when none is open.
@@ -71,6 +74,8 @@ class ActiveTools {
  private:
   void prune();
   std::vector<ActiveTool> tools_;
+  // The tool Escape is closing: off the stack, its state still readable.
+  std::optional<ActiveTool> closing_;
 };
 
 }  // namespace tvk::app

@@ -1,5 +1,6 @@
 #include "app/shell/CommandSearch.h"
 
+#include "app/shell/RibbonGroup.h"
 #include "app/theme/Theme.h"
 
 #include <QAction>
@@ -7,9 +8,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMetaObject>
 #include <QPainterPath>
 #include <QRegion>
+#include <QToolButton>
 
 #include <algorithm>
 #include <utility>
@@ -48,6 +51,32 @@ int matchRank(const QString& label, const QString& toolTip, const QString& needl
   return -1;
 }
 
+// The ribbon group each command of the window's ribbon sits in, as the ribbon
+// shows it: two commands may share a text ("Kreis" draws a circle in a sketch
+// and patterns bodies around an axis). A command in several groups is named by
+// the first one in page order; a group without a caption of its own continues
+// the one before it on its page.
+QHash<const QAction*, QString> ribbonGroups(const QWidget* window) {
+  QHash<const QAction*, QString> groups;
+  if (!window) return groups;
+  const QWidget* page = nullptr;
+  QString caption;
+  for (const RibbonGroup* group : window->findChildren<RibbonGroup*>()) {
+    if (group->parentWidget() != page) caption.clear();
+    page = group->parentWidget();
+    if (!group->title.trimmed().isEmpty()) caption = group->title;
+    if (caption.isEmpty()) continue;
+    for (const QToolButton* button : group->findChildren<QToolButton*>()) {
+      QList<QAction*> commands;
+      if (button->defaultAction()) commands.append(button->defaultAction());
+      if (button->menu()) commands.append(button->menu()->actions());
+      for (const QAction* action : commands)
+        if (action && !groups.contains(action)) groups.insert(action, caption);
+    }
+  }
+  return groups;
+}
+
 }  // namespace
 
 CommandSearch::CommandSearch(const QMap<QString, QAction*>* commands, QWidget* parent)
@@ -69,6 +98,7 @@ CommandSearch::CommandSearch(const QMap<QString, QAction*>* commands, QWidget* p
   std::stable_sort(actions.begin(), actions.end(), [](const QAction* a, const QAction* b) {
     return QString::localeAwareCompare(a->text(), b->text()) < 0;
   });
+  groups = ribbonGroups(parent);
 
   connect(searchField, &QLineEdit::textChanged, this, &CommandSearch::refilter);
   connect(resultList, &QListWidget::itemActivated, this, [this] { activateCurrent(); });
@@ -105,7 +135,9 @@ void CommandSearch::refilter(const QString& text) {
   std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   QListWidgetItem* first = nullptr;
   for (const auto& [rank, action] : hits) {
-    const QString label = shownText(action->text());
+    const QString group = groups.value(action);
+    const QString label = group.isEmpty() ? shownText(action->text())
+                                          : QStringLiteral("%1 — %2").arg(shownText(action->text()), group);
     const QKeySequence shortcut = action->shortcut();
     const QString shown =
         shortcut.isEmpty()

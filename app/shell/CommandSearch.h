@@ -1,10 +1,12 @@
 // The command palette: a frameless popup over the window with a search field
 // and the list of every command whose text or tool tip holds the search text,
-// those whose text holds it first; Return runs the chosen one after the popup
-// has gone. It deletes itself when closed and keeps nothing between openings.
+// those whose text holds it first, each named with its ribbon group; Return
+// runs the chosen one after the popup has gone. It deletes itself when closed
+// and keeps nothing between openings.
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -31,6 +33,8 @@ class CommandSearch : public QDialog {
   QListWidget* resultList = nullptr;
   // Every command with a text, sorted by it; not owned.
   QList<QAction*> actions;
+  // The ribbon group that names a command beside its text, where it has one.
+  QHash<const QAction*, QString> groups;
 };
 
 }  // namespace tvk::app

@@ -175,13 +175,22 @@ QFrame* MainWindow::buildViewOverlay(QWidget* container) {
   hudRow->addWidget(hudIcon);
   hudLabel = new RichTextLabel;
   hudRow->addWidget(hudLabel);
-  auto* finish = new QToolButton;
-  finish->setObjectName(QStringLiteral("FinishSketch"));
-  finish->setText(QStringLiteral("SKIZZE BEENDEN"));
-  finish->setIcon(Theme::instance().icon(QStringLiteral("finish"), Theme::instance().bg0));
-  finish->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  connect(finish, &QToolButton::clicked, this, [this] { finishSketch(true); });
-  hudRow->addWidget(finish);
+  // Both ways out stay in sight: the ribbon's own pair may lie past its end
+  // on a narrow screen.
+  const auto wayOut = [this, hudRow](const char* name, const QString& text, const char* icon,
+                                     const QColor& iconColor, bool keep) {
+    auto* button = new QToolButton;
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setIcon(Theme::instance().icon(QString::fromLatin1(icon), iconColor));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(button, &QToolButton::clicked, this, [this, keep] { finishSketch(keep); });
+    hudRow->addWidget(button);
+    return button;
+  };
+  wayOut("FinishSketch", QStringLiteral("SKIZZE BEENDEN"), "finish", Theme::instance().bg0, true);
+  wayOut("CancelSketch", QStringLiteral("ABBRECHEN"), "cancel", Theme::instance().textDim, false)
+      ->setToolTip(QStringLiteral("Skizze verwerfen"));
   hud->hide();
 
   toast = makeToastFrame(container);

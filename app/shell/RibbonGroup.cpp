@@ -6,7 +6,8 @@
 
 namespace tvk::app {
 
-RibbonGroup::RibbonGroup(const QString& title, QWidget* parent) : QWidget(parent), row(new QHBoxLayout) {
+RibbonGroup::RibbonGroup(const QString& title, QWidget* parent)
+    : QWidget(parent), row(new QHBoxLayout), title(title) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(4, 4, 4, 2);
   column->setSpacing(1);

@@ -14,6 +14,7 @@ class RibbonGroup : public QWidget {
   RibbonGroup(const QString& title, QWidget* parent = nullptr);
 
   QHBoxLayout* row;  // the buttons, left to right
+  QString title;     // as given; the caption shows it in upper case
 };
 
 }  // namespace tvk::app

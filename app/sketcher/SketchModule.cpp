@@ -38,13 +38,21 @@ void SketchModule::openEditor(int featureId) {
   QObject::connect(editor, &SketchEditor::toolChanged, context_.parent(), refresh);
   QObject::connect(editor, &SketchEditor::finishRequested, context_.parent(),
                    [this] { context_.finishSketch(true); });
-  // Its keys come through the view; Escape ends its tools, never the sketch.
+  // Its keys come through the view, where Escape ends a step, a tool and a
+  // selection in turn. An Escape the editor leaves unused leaves the sketch:
+  // one with nothing done as "Abbrechen" would, one with edits keeping them,
+  // so that a key pressed once too often never throws work away (Ctrl+Z
+  // takes the finished sketch back in one step).
   context_.tools().open({.name = QStringLiteral("sketch"),
                          .kind = ActiveTool::Editor,
                          .owner = editor,
                          .takeSelection = [this] { return projectSelection(); },
                          .takeKey = {},
-                         .close = {},
+                         .close =
+                             [this] {
+                               const SketchEditor* open = context_.sketchEditor();
+                               if (open) context_.finishSketch(!open->undoStack().empty());
+                             },
                          .state = {},
                          .holdsCommands = true});
   context_.viewer()->setCamera(editor->plane(), true);
@@ -88,9 +96,9 @@ void SketchModule::refreshStatus() {
   markTool();
   if (!context_.sketchEditor()) return;
   const SketchEditor& editor = *context_.sketchEditor();
-  // The editor's own history takes over undo and redo while it lives.
-  if (QAction* undo = context_.commands().action(QStringLiteral("undo")))
-    undo->setEnabled(!editor.undoStack().empty());
+  // The editor's own history takes over undo and redo while it lives; past
+  // its first step undo takes back the start of the editing.
+  if (QAction* undo = context_.commands().action(QStringLiteral("undo"))) undo->setEnabled(true);
   if (QAction* redo = context_.commands().action(QStringLiteral("redo")))
     redo->setEnabled(!editor.redoStack().empty());
   const Theme& theme = Theme::instance();

@@ -33,6 +33,8 @@ QToolButton#TitleButton:hover { background: %BG3%; border-color: %LINEB%; }
 QToolButton#TitleButton::menu-indicator { image: none; }
 QToolButton#FinishSketch { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %ACCENT%, stop:1 %ACCENT2%); color: %BG0%; border: none; border-radius: 6px; padding: 6px 10px; font-weight: 700; font-size: 11px; letter-spacing: 1px; }
 QToolButton#FinishSketch:hover { background: %ACCENT%; }
+QToolButton#CancelSketch { background: transparent; color: %TEXTDIM%; border: 1px solid %LINEB%; border-radius: 6px; padding: 5px 10px; font-weight: 700; font-size: 11px; letter-spacing: 1px; }
+QToolButton#CancelSketch:hover { background: %BG3%; color: %TEXT%; }
 
 /* Seitenleisten */
 QWidget#SidePanel { background: %BG1%; border-right: 1px solid %LINE%; }

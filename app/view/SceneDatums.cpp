@@ -44,8 +44,10 @@ void Scene::buildOrigin() {
       {model::OriginXY, theme.accent}, {model::OriginXZ, theme.accent2}, {model::OriginYZ, theme.accent3}};
   for (const auto& [id, color] : planes) {
     const gp_Ax3 plane = model::originPlane(id);
-    addOwned(makeShapeObject(squareFace(plane, s), toOcctColor(color), kOriginTransparency, true), AIS_Shaded,
-             {Pick::OriginPlane, id});
+    const Handle(AIS_Shape) square =
+        makeShapeObject(squareFace(plane, s), toOcctColor(color), kOriginTransparency, true);
+    square->SetZLayer(viewer->planeLayer);
+    addOwned(square, AIS_Shaded, {Pick::OriginPlane, id});
 
     Handle(AIS_TextLabel) label = new AIS_TextLabel();
     label->SetText(TCollection_ExtendedString(model::originName(id).toUtf8().constData(), true));
@@ -90,9 +92,12 @@ void Scene::buildDatums() {
 
   const double s = datumSize(state.modelSize());
   const Quantity_Color color = toOcctColor(Theme::instance().warning);
-  for (const int id : planes)
-    addOwned(makeShapeObject(squareFace(state.planes.at(id), s), color, kDatumPlaneTransparency, true),
-             AIS_Shaded, {Pick::DatumPlane, id});
+  for (const int id : planes) {
+    const Handle(AIS_Shape) square =
+        makeShapeObject(squareFace(state.planes.at(id), s), color, kDatumPlaneTransparency, true);
+    square->SetZLayer(viewer->planeLayer);
+    addOwned(square, AIS_Shaded, {Pick::DatumPlane, id});
+  }
   for (const int id : axes) {
     const gp_Ax1& axis = state.axes.at(id);
     const gp_Vec reach = gp_Vec(axis.Direction()) * s;

@@ -315,6 +315,16 @@ void Viewer::setUpViewCube() {
   Graphic3d_ZLayerId lettersLayer = Graphic3d_ZLayerId_UNKNOWN;
   if (v3dViewer->InsertLayerAfter(lettersLayer, letters, Graphic3d_ZLayerId_Topmost))
     cubeAxisLabels->SetZLayer(lettersLayer);
+  // The reference planes reach through the model: a face in front of or
+  // behind one is what the user means to click, and it is what is shown. The
+  // planes' layer comes before the bodies' and leaves the depth to them, so
+  // that bodies cover the planes and the selector, which prefers a later
+  // layer to any depth, takes a face over a plane.
+  Graphic3d_ZLayerSettings planes = v3dViewer->ZLayerSettings(Graphic3d_ZLayerId_Default);
+  planes.SetName("Bezugsebenen");
+  planes.SetEnableDepthWrite(false);
+  if (!v3dViewer->InsertLayerBefore(planeLayer, planes, Graphic3d_ZLayerId_Default))
+    planeLayer = Graphic3d_ZLayerId_Default;
   const Handle(Prs3d_Drawer)& hover = viewCube->DynamicHilightAttributes();
   hover->SetColor(accent);
   if (!hover->ShadingAspect().IsNull()) hover->ShadingAspect()->SetColor(accent);

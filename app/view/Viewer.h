@@ -156,6 +156,9 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   Handle(Graphic3d_ClipPlane) clipPlane;
   Handle(AIS_Shape) groundPlane;
   Handle(V3d_DirectionalLight) shadowLight;
+  // The origin and datum planes' layer: drawn before the bodies, which cover
+  // them, and picked only where no body lies under the cursor.
+  Graphic3d_ZLayerId planeLayer = Graphic3d_ZLayerId_Default;
 
   // The editor that currently takes over the input, not owned; written
   // directly by the sketch editor.

@@ -1,11 +1,13 @@
 // The command palette over a hand-made command table: what it lists, what it
 // finds, how the keys move and run, and where it sits.
 #include "app/shell/CommandSearch.h"
+#include "app/shell/Ribbon.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QtTest/QTest>
 
@@ -103,6 +105,46 @@ TEST(CommandSearch, ListsShownTextsSortedAndFindsByTextOrToolTip) {
   commands.map.value("c_gear")->setText(QStringLiteral("Stirnrad"));
   search->searchField->setText(QStringLiteral("stirn"));
   EXPECT_EQ(texts(*search->resultList), QStringList{QStringLiteral("Stirnrad")});
+  search->close();
+}
+
+TEST(CommandSearch, NamesEachCommandByItsRibbonGroup) {
+  Commands commands;
+  QAction* circle = commands.add("h_circle", "Kreis", "Kreis über Mittelpunkt");
+  QAction* pattern = commands.add("i_pattern", "Kreis", "Kreismuster");
+  QAction* box = commands.add("j_box", "Quader", "Grundkörper");
+  QAction* equal = commands.add("k_equal", "Gleich", "Gleiche Länge");
+  auto* ribbon = new app::Ribbon(&commands.parent);
+  const int sketch = ribbon->addPage(QStringLiteral("Skizze"));
+  app::Ribbon::makeButton(ribbon->addGroup(sketch, QStringLiteral("Zeichnen")), circle, true);
+  // A group without a caption continues the one before it.
+  app::Ribbon::makeButton(ribbon->addGroup(sketch, QStringLiteral(" ")), equal, false);
+  const int solid = ribbon->addPage(QStringLiteral("Volumenkörper"));
+  auto* menu = new QMenu(&commands.parent);
+  menu->addAction(box);
+  app::Ribbon::makeMenuButton(ribbon->addGroup(solid, QStringLiteral("Erstellen")),
+                              QStringLiteral("Grundkörper"), {}, menu);
+  app::RibbonGroup* patterns = ribbon->addGroup(solid, QStringLiteral("Muster"));
+  app::Ribbon::makeButton(patterns, pattern, true);
+  // A command shown twice is named by its first group.
+  app::Ribbon::makeButton(ribbon->addGroup(solid, QStringLiteral("Zeichnen 2")), pattern, true);
+
+  QPointer<CommandSearch> search = commands.open();
+  const struct {
+    const char* needle;
+    QStringList found;
+  } cases[] = {
+      {"kreis", {QStringLiteral("Kreis — Zeichnen"), QStringLiteral("Kreis — Muster")}},
+      {"quader", {QStringLiteral("Quader — Erstellen")}},
+      {"gleich", {QStringLiteral("Gleich — Zeichnen")}},
+      // Outside the ribbon a command keeps its bare text.
+      {"zahnrad", {QStringLiteral("Zahnrad")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.needle);
+    search->searchField->setText(QString::fromUtf8(c.needle));
+    EXPECT_EQ(texts(*search->resultList), c.found);
+  }
   search->close();
 }
 

@@ -430,7 +430,7 @@ TEST(CommandTable, SketchCommandsActOnTheSketchOnly) {
   // Undo and redo follow the editor's history, not the document's.
   QAction* undo = window->context().commands().action(QStringLiteral("undo"));
   QAction* redo = window->context().commands().action(QStringLiteral("redo"));
-  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_TRUE(undo->isEnabled()) << "before the first step it takes back the sketch's start";
   window->context().sketchEditor()->undoStack().push_back(QJsonObject{});
   window->refreshStatus();
   EXPECT_TRUE(undo->isEnabled());

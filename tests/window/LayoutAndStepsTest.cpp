@@ -13,13 +13,17 @@
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/Ribbon.h"
 #include "app/shell/WindowContext.h"
+#include "app/shell/WindowTools.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
+#include "model/Origin.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/view/ViewerFixtures.h"
 #include "tests/window/CamFixtures.h"
 #include "tests/window/ComponentFixtures.h"
 #include "tests/window/SimulationFixtures.h"
@@ -31,14 +35,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QRegion>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 #include <QTextBoundaryFinder>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string_view>
+#include <utility>
 
 namespace tvk::test {
 namespace {
@@ -90,8 +98,165 @@ struct Row {
   QString expected;
 };
 
+// The Lagerbock's plate seen as the example shows it, "Skizze" chosen.
+void pickingPlaneOnBracket(app::MainWindow& window) {
+  window.buildExample(QStringLiteral("bracket"));
+  app::Viewer& viewer = *window.context().viewer();
+  viewer.setStandardView(V3d_XposYnegZpos, false);
+  viewer.fitAll(false);
+  window.context().commands().action(QStringLiteral("sketch"))->trigger();
+  window.context().scene()->flush();
+  flush(viewer);
+}
+
+// Whether the document is as before a sketch was started: same steps, same features.
+QString documentAsBefore(app::MainWindow& window, int entries, std::size_t features) {
+  const app::DocumentController& controller = *window.context().document();
+  return controller.entryCount() == entries && controller.document().features.size() == features
+             ? QStringLiteral("wie vorher")
+             : QStringLiteral("verändert");
+}
+
+// The ribbon buttons of the current page that the page's end or its arrows
+// cut: a button shows whole or not at all.
+QStringList cutRibbonButtons(const app::MainWindow& window) {
+  QStringList cut;
+  for (const QScrollArea* area : window.context().ribbon()->findChildren<QScrollArea*>()) {
+    if (!area->isVisible()) continue;
+    QRegion open(area->viewport()->rect());
+    for (const QToolButton* arrow :
+         area->findChildren<QToolButton*>(QStringLiteral("RibbonScroll"), Qt::FindDirectChildrenOnly))
+      if (arrow->isVisible()) open -= QRect(area->viewport()->mapFrom(area, arrow->pos()), arrow->size());
+    for (const QToolButton* button :
+         area->widget()->findChildren<QToolButton*>(QStringLiteral("RibbonButton"))) {
+      if (!button->isVisible()) continue;
+      const QRect place(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
+      const QRegion shown = open.intersected(place);
+      if (!shown.isEmpty() && shown != QRegion(place)) cut << button->text();
+    }
+  }
+  return cut;
+}
+
 TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
   const Row rows[] = {
+      // ---- Starting and leaving a sketch, the ribbon after it, the command search's groups ----
+      {"\"Skizze\" then a click on the plate's top face sketches on the face; the plane stays pickable off "
+       "the model",
+       [](app::MainWindow& window) {
+         pickingPlaneOnBracket(window);
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("sketch-plane-pick-1280x720.png")));
+         const model::Document& document = window.context().document()->document();
+         QStringList kinds;
+         // On the top face, off the plane YZ and behind the plane XZ as the
+         // eye looks; then on the plane XZ below the plate, where no body is.
+         for (const gp_Pnt& at : {gp_Pnt(10, 12, 12), gp_Pnt(20, 0, -40)}) {
+           if (!app::pickingPlane(window)) {
+             // The cancelled sketch left the view turned onto its plane.
+             window.context().viewer()->setStandardView(V3d_XposYnegZpos, false);
+             window.context().viewer()->fitAll(false);
+             window.context().commands().action(QStringLiteral("sketch"))->trigger();
+             window.context().scene()->flush();
+             flush(*window.context().viewer());
+           }
+           clickPoint(*window.context().viewer(), at);
+           kinds << (window.context().sketchEditor()
+                         ? document.features.back()->params.value("plane").toObject().value("kind").toString()
+                         : QStringLiteral("keine Skizze"));
+           window.finishSketch(false);
+         }
+         return kinds.join(QStringLiteral(", "));
+       },
+       QStringLiteral("face, origin")},
+      {"Escape, and Ctrl+Z, leave an empty new sketch and leave the document as it was",
+       [](app::MainWindow& window) {
+         window.buildExample(QStringLiteral("bracket"));
+         const int entries = window.context().document()->entryCount();
+         const std::size_t features = window.context().document()->document().features.size();
+         // Escape as the view gets it; Strg+Z is the undo command's shortcut.
+         const std::pair<QString, std::function<void()>> ways[] = {
+             {QStringLiteral("Esc"),
+              [&window] { QTest::keyClick(window.context().viewer(), Qt::Key_Escape); }},
+             {QStringLiteral("Strg+Z"),
+              [&window] { window.context().commands().action(QStringLiteral("undo"))->trigger(); }},
+         };
+         QStringList shown;
+         for (const auto& [name, leave] : ways) {
+           window.startSketch(model::datumRef(model::OriginXZ));
+           if (!window.context().sketchEditor()) return QStringLiteral("keine Skizze");
+           leave();
+           shown << name + QStringLiteral(": ") +
+                        (window.context().sketchEditor() ? QStringLiteral("Skizze offen")
+                                                         : QStringLiteral("Skizze verlassen, Dokument ") +
+                                                               documentAsBefore(window, entries, features));
+           window.finishSketch(false);
+         }
+         return shown.join(QStringLiteral("; "));
+       },
+       QStringLiteral(
+           "Esc: Skizze verlassen, Dokument wie vorher; Strg+Z: Skizze verlassen, Dokument wie vorher")},
+      {"a sketch's ways out show whole at 1280 px",
+       [](app::MainWindow& window) {
+         window.buildExample(QStringLiteral("bracket"));
+         window.startSketch(model::datumRef(model::OriginXY));
+         QTest::qWait(50);
+         QStringList shown;
+         for (const char* name : {"FinishSketch", "CancelSketch"}) {
+           const auto* button = window.context().hud()->findChild<QToolButton*>(QString::fromLatin1(name));
+           if (!button) continue;
+           const QRect place(button->mapTo(&window, QPoint(0, 0)), button->size());
+           if (button->isVisible() && window.rect().contains(place)) shown << button->text();
+         }
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("sketch-ways-out-1280x720.png")));
+         window.finishSketch(false);
+         return shown.join(QStringLiteral(", "));
+       },
+       QStringLiteral("SKIZZE BEENDEN, ABBRECHEN")},
+      {"after a cancelled sketch the ribbon's arrow covers a cut-off button, never lies over one",
+       [](app::MainWindow& window) {
+         // As a user goes: the sketch on the plate, the sketch page scrolled
+         // to its "Abbrechen", which is clicked.
+         pickingPlaneOnBracket(window);
+         clickPoint(*window.context().viewer(), gp_Pnt(10, 12, 12));
+         if (!window.context().sketchEditor()) return QStringLiteral("keine Skizze");
+         QTest::qWait(50);
+         QAction* cancel = window.context().commands().action(QStringLiteral("sk_cancel"));
+         QToolButton* button = nullptr;
+         for (QToolButton* shown :
+              window.context().ribbon()->findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
+           if (shown->defaultAction() == cancel) button = shown;
+         if (!button) return QStringLiteral("kein Abbrechen");
+         for (int step = 0; step < 20 && cutRibbonButtons(window).contains(button->text()); ++step)
+           for (QToolButton* arrow :
+                window.context().ribbon()->findChildren<QToolButton*>(QStringLiteral("RibbonScroll")))
+             if (arrow->isVisible() && arrow->text() == QStringLiteral("›")) {
+               QTest::mouseClick(arrow, Qt::LeftButton);
+               QTest::qWait(20);
+             }
+         QTest::mouseClick(button, Qt::LeftButton);
+         QTest::qWait(50);
+         if (window.context().sketchEditor()) return QStringLiteral("Skizze offen");
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("ribbon-after-sketch-1280x720.png")));
+         const QStringList cut = cutRibbonButtons(window);
+         return cut.isEmpty() ? QStringLiteral("keine angeschnitten") : cut.join(QStringLiteral(", "));
+       },
+       QStringLiteral("keine angeschnitten")},
+      {"\"Muster\" in the command search names each hit with its ribbon group",
+       [](app::MainWindow& window) {
+         window.context().commands().action(QStringLiteral("cmd_search"))->trigger();
+         auto* search = window.findChild<app::CommandSearch*>();
+         if (!search) return QStringLiteral("keine Suche");
+         QTest::keyClicks(search->searchField, QStringLiteral("Muster"));
+         QStringList shown;
+         for (int i = 0; i < search->resultList->count(); ++i) shown << search->resultList->item(i)->text();
+         QTest::keyClick(search->searchField, Qt::Key_Escape);
+         // The rows after this one give their keys to the window.
+         window.activateWindow();
+         (void)QTest::qWaitForWindowActive(&window, 1000);
+         return shown.join(QStringLiteral(", "));
+       },
+       QStringLiteral("Muster — Ändern, Muster entlang Pfad — Muster, Kreis — Muster, Rechteck — Muster")},
+      // ---- end of the sketch rows ----
       {"the mate panel opened over the model moves the view beside it",
        [](app::MainWindow& window) {
          lagerbockPair(window);
@@ -170,11 +335,13 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          // The commands named "Muster…" come first, the feature patterns found
          // by their tool tips ("Kreis") below them.
          for (int i = 0; i < search->resultList->count() && search->resultList->currentItem() &&
-                         search->resultList->currentItem()->text() != QStringLiteral("Muster");
+                         !search->resultList->currentItem()->text().startsWith(QStringLiteral("Muster "));
               ++i)
            QTest::keyClick(search->searchField, Qt::Key_Down);
-         const QString current = search->resultList->currentItem() ? search->resultList->currentItem()->text()
-                                                                   : QStringLiteral("keiner");
+         const QString current =
+             search->resultList->currentItem()
+                 ? search->resultList->currentItem()->text().section(QLatin1Char(' '), 0, 0)
+                 : QStringLiteral("keiner");
          QTest::keyClick(search->searchField, Qt::Key_Return);
          QTest::qWait(20);
          return QString(

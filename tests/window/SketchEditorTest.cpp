@@ -201,7 +201,8 @@ TEST_F(SketchEditorTest, UndoCommandRevertsTheSketchStepNotTheDocument) {
   const QString label = controller->undoLabel();
   QAction* undo = window->context().commands().action(QStringLiteral("undo"));
   QAction* redo = window->context().commands().action(QStringLiteral("redo"));
-  EXPECT_FALSE(undo->isEnabled());
+  // Before the first step undo takes back the sketch's start.
+  EXPECT_TRUE(undo->isEnabled());
   editor->pushUndo();
   sketch().addPoint({5, 5});
   editor->refresh();
@@ -210,12 +211,20 @@ TEST_F(SketchEditorTest, UndoCommandRevertsTheSketchStepNotTheDocument) {
   EXPECT_TRUE(sketch().entities.empty());
   EXPECT_EQ(controller->entryCount(), entries);
   EXPECT_EQ(controller->undoLabel(), label);
-  EXPECT_FALSE(undo->isEnabled());
   ASSERT_TRUE(redo->isEnabled());
   redo->trigger();
   EXPECT_EQ(sketch().entities.size(), 1u);
   EXPECT_EQ(controller->entryCount(), entries);
   EXPECT_EQ(window->context().sketchEditor(), editor);
+
+  // Past the sketch's first step undo leaves the new sketch, and the
+  // document is as before "Skizze".
+  const std::size_t features = controller->document().features.size();
+  undo->trigger();
+  undo->trigger();
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
+  EXPECT_EQ(controller->document().features.size(), features - 1);
+  EXPECT_EQ(controller->entryCount(), entries);
 }
 
 TEST_F(SketchEditorTest, GridOverlayAndInputLiveAndDieWithTheEditor) {

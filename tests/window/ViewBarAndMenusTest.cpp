@@ -450,14 +450,22 @@ TEST(SketchModeBar, FinishesTheSketchAndShowsOnlyInSketchMode) {
                      theme.textMute.name(), window->context().sketchEditor()->hintText().toHtmlEscaped()));
   // Open degrees of freedom turn the state to the accent colour.
   window->context().sketchEditor()->freeDegrees() = 3;
-  QAction* undo = window->context().commands().action(QStringLiteral("undo"));
-  EXPECT_FALSE(undo->isEnabled());
-  window->context().sketchEditor()->undoStack().push_back(QJsonObject());  // the editor's own history decides
+  window->context().sketchEditor()->undoStack().push_back(QJsonObject());
   Q_EMIT window->context().sketchEditor()->changed();
-  EXPECT_TRUE(undo->isEnabled());
   EXPECT_TRUE(window->context().modeLabel()->text().contains(QStringLiteral("color:") + theme.accent.name()));
   finish->click();
   EXPECT_EQ(window->context().sketchEditor(), nullptr);
+  EXPECT_TRUE(hud->isHidden());
+
+  // The other way out, beside it: the new sketch goes again.
+  const std::size_t features = window->context().document()->document().features.size();
+  window->startSketch(model::datumRef(model::OriginXY));
+  auto* cancel = hud->findChild<QToolButton*>(QStringLiteral("CancelSketch"));
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text(), QStringLiteral("ABBRECHEN"));
+  cancel->click();
+  EXPECT_EQ(window->context().sketchEditor(), nullptr);
+  EXPECT_EQ(window->context().document()->document().features.size(), features);
   EXPECT_TRUE(hud->isHidden());
 }
 
