@@ -428,7 +428,7 @@ void MainWindow::frameBesideOverlays() {
   layoutOverlays();
   if (!viewer || !scene) return;
   // A feature just opened shows its preview only once the scene took the build.
-  scene->flush();
+  if (commandPanel->isVisible()) scene->flush();
   viewer->fitWhenCovered();
 }
 

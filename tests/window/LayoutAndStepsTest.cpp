@@ -9,8 +9,8 @@
 #include "app/dialogs/DialogPlacement.h"
 #include "app/macros/MacroDialog.h"
 #include "app/manufacturing/CamPanelWidget.h"
-#include "app/panel/CommandPanel.h"
 #include "app/panel/AreaPanels.h"
+#include "app/panel/CommandPanel.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
@@ -290,17 +290,18 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
            std::function<QWidget*()> open;
            std::function<void()> replace;
          } cases[] = {
-             {"Simulation nach Strg+N", [&] { return static_cast<QWidget*>(window.openSimulationPanel()); },
-              [&] { window.context().commands().action(QStringLiteral("new"))->trigger(); }},
+             {"Simulation nach Neu", [&] { return static_cast<QWidget*>(window.openSimulationPanel()); },
+              [&] { window.context().document()->newDocument(); }},
              {"CAM nach Beispiel", [&] { return window.openCamPanel(); },
               [&] { window.buildExample(QStringLiteral("flange")); }},
              {"Analyse nach Öffnen", [&] { return window.openAnalysisPanel(0); },
-              [&] { window.context().openFile(path); }},
+              [&] { window.context().document()->openFile(path); }},
          };
          for (const auto& c : cases) {
            window.buildExample(QStringLiteral("bracket"));
            QPointer<QWidget> panel = c.open();
            if (!panel) return QStringLiteral("kein Panel: ") + c.name;
+
            // After the panel, which may add its first study.
            window.context().document()->saveFile(path);
            c.replace();
