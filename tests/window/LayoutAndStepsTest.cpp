@@ -89,6 +89,21 @@ QString unbrokenPieceWith(const QString& text, const QString& word) {
   return {};
 }
 
+// A new document with a 40 mm box held at one face in the simulation panel,
+// whose runs the fake runner answers; null without the panel.
+app::SimulationPanelWidget* heldBoxStudy(app::MainWindow& window) {
+  window.context().document()->newDocument();
+  const int body = addBox(window, 0, 0, 40);
+  // The module keeps the runner after the row.
+  static FakeRuns runs;
+  app::SimulationPanelWidget* panel = simulationPanel(window, &runs);
+  if (!panel) return nullptr;
+  const TopoDS_Face face =
+      facesWhere(bodyShape(window, body), [](const BRepAdaptor_Surface&) { return true; }).front();
+  panel->addLoadJson(QJsonObject{{"kind", 0}, {"faces", QJsonArray{model::Document::faceRef(body, face)}}});
+  return panel;
+}
+
 struct Row {
   const char* label;
   // Does the step in the window and returns what the user is shown.
@@ -183,7 +198,7 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
       {"a panel's buttons stay where they were clicked when its results appear",
        [](app::MainWindow& window) -> QString {
          window.context().document()->newDocument();
-         const int body = addBox(window, 0, 0, 40);
+         addBox(window, 0, 0, 40);
          // Where each button of the panel stands in the window.
          const auto spots = [&window](const QWidget& panel) {
            std::map<QString, QPoint> at;
@@ -211,13 +226,8 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
            Q_EMIT panel->closed();
          }
          {
-           static FakeRuns runs;
-           app::SimulationPanelWidget* panel = simulationPanel(window, &runs);
+           app::SimulationPanelWidget* panel = heldBoxStudy(window);
            if (!panel) return QStringLiteral("kein Simulationspanel");
-           const TopoDS_Face face =
-               facesWhere(bodyShape(window, body), [](const BRepAdaptor_Surface&) { return true; }).front();
-           panel->addLoadJson(
-               QJsonObject{{"kind", 0}, {"faces", QJsonArray{model::Document::faceRef(body, face)}}});
            const auto before = spots(*panel);
            panel->runStudy();
            if (!runEnds(*panel) || !panel->lastResult()) return QStringLiteral("kein Ergebnis");
@@ -242,15 +252,8 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
        QStringLiteral("CAM: ; Simulation: ; Analyse: ")},
       {"the stress legend keeps clear of the view cube, also in a larger window",
        [](app::MainWindow& window) -> QString {
-         window.context().document()->newDocument();
-         const int body = addBox(window, 0, 0, 40);
-         static FakeRuns runs;
-         app::SimulationPanelWidget* panel = simulationPanel(window, &runs);
+         app::SimulationPanelWidget* panel = heldBoxStudy(window);
          if (!panel) return QStringLiteral("kein Panel");
-         const TopoDS_Face face =
-             facesWhere(bodyShape(window, body), [](const BRepAdaptor_Surface&) { return true; }).front();
-         panel->addLoadJson(
-             QJsonObject{{"kind", 0}, {"faces", QJsonArray{model::Document::faceRef(body, face)}}});
          panel->runStudy();
          if (!runEnds(*panel) || !panel->lastResult()) return QStringLiteral("kein Ergebnis");
          app::Viewer& viewer = *window.context().viewer();
@@ -482,16 +485,8 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
        QStringLiteral("alle Felder ganz")},
       {"a support asked for over a shown result brings the model back to click",
        [](app::MainWindow& window) {
-         window.context().document()->newDocument();
-         const int body = addBox(window, 0, 0, 40);
-         // The module keeps the runner after the row.
-         static FakeRuns runs;
-         app::SimulationPanelWidget* panel = simulationPanel(window, &runs);
+         app::SimulationPanelWidget* panel = heldBoxStudy(window);
          if (!panel) return QStringLiteral("kein Panel");
-         const TopoDS_Face face =
-             facesWhere(bodyShape(window, body), [](const BRepAdaptor_Surface&) { return true; }).front();
-         panel->addLoadJson(
-             QJsonObject{{"kind", 0}, {"faces", QJsonArray{model::Document::faceRef(body, face)}}});
          panel->runStudy();
          if (!runEnds(*panel) || !panel->lastResult()) return QStringLiteral("kein Ergebnis");
          window.context().scene()->clearSelection();
