@@ -282,11 +282,7 @@ void AnalysisPanelWidget::clearOverlay() {
 }
 
 void AnalysisPanelWidget::placeInViewer() {
-  if (!legend || !legend->parentWidget()) return;
-  const QSize area = legend->parentWidget()->size();
-  legend->setFixedHeight(area.height() < 164 ? 140 : std::min(area.height(), 274) - 24);
-  legend->move(area.width() - legend->width() - 16, std::max(8, area.height() - legend->height() - 80));
-  legend->raise();
+  if (legend) legend->place();
 }
 
 void AnalysisPanelWidget::chooseCompareFile() {

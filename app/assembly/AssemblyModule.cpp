@@ -244,10 +244,9 @@ void AssemblyModule::startMate(const QString& kind) {
   // Above the side panels; "Alles zeigen" frames the model beside it.
   context_.overlays().add(panel, {.rank = 70, .panel = true});
   panel->show();
-  context_.layoutOverlays();
-  panel->raise();
   // Both components must stay in reach of a click.
-  if (Viewer* viewer = context_.viewer(); !viewer->showsWhole(viewer->clearArea())) viewer->fitAll(true);
+  context_.frameBesideOverlays();
+  panel->raise();
 }
 
 void AssemblyModule::toggleComponentFixed(int componentId) {
@@ -296,7 +295,7 @@ void AssemblyModule::showExplode() {
   }
   ExplodeDialog dialog(context_.scene(), context_.parent());
   // The parts it moves stay in sight.
-  placeBesideModel(dialog, *context_.viewer());
+  placeKeepingModelInSight(dialog, *context_.viewer());
   dialog.exec();
 }
 
@@ -320,7 +319,7 @@ void AssemblyModule::showMotion() {
   motion_ = new MotionDialog(&context_, context_.parent());
   motion_->setAttribute(Qt::WA_DeleteOnClose);
   // The mechanism it moves stays in sight.
-  placeBesideModel(*motion_, *context_.viewer());
+  placeKeepingModelInSight(*motion_, *context_.viewer());
   motion_->show();
 }
 

@@ -19,7 +19,7 @@ MacroDialog* MacrosModule::showMacros() {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // Its recorder takes features made in the window: it opens where it hides
   // the least of the model.
-  placeBesideModel(*dialog, *context_.viewer());
+  placeKeepingModelInSight(*dialog, *context_.viewer());
   dialog->show();
   return dialog;
 }

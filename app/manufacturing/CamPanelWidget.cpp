@@ -188,6 +188,16 @@ CamPanelWidget::CamPanelWidget(CamPanelContext context, QWidget* parent)
   operationEditor->setEnabled(false);
   addRow(operationEditor);
 
+  messageLabel = new QLabel;
+  messageLabel->setWordWrap(true);
+  messageLabel->setTextFormat(Qt::RichText);
+  messageLabel->setContentsMargins(14, 6, 14, 0);
+  addRow(messageLabel);
+  rowsLayout->addStretch(1);
+
+  // The buttons stand below the scrolling rows, where they stay while the
+  // summary scrolls into sight above them: a second click goes where the
+  // first one went.
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(14, 6, 14, 0);
   auto* compute = new QPushButton(QStringLiteral("Bahnen berechnen"));
@@ -195,14 +205,7 @@ CamPanelWidget::CamPanelWidget(CamPanelContext context, QWidget* parent)
   buttons->addWidget(compute, 1);
   auto* save = new QPushButton(QStringLiteral("G-Code …"));
   buttons->addWidget(save);
-  addLayout(buttons);
-
-  messageLabel = new QLabel;
-  messageLabel->setWordWrap(true);
-  messageLabel->setTextFormat(Qt::RichText);
-  messageLabel->setContentsMargins(14, 6, 14, 0);
-  addRow(messageLabel);
-  rowsLayout->addStretch(1);
+  column->addLayout(buttons);
 
   filling_ = true;
   const QJsonObject cam = block();

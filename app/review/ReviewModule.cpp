@@ -33,7 +33,7 @@ void showModeless(WindowContext& context) {
   auto* dialog = new Dialog(ReviewHost::of(context), context.parent());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // It asks for picks on the model: the model stays in sight.
-  placeBesideModel(*dialog, *context.viewer());
+  placeKeepingModelInSight(*dialog, *context.viewer());
   dialog->show();
 }
 
@@ -44,6 +44,8 @@ void ReviewModule::addCommands() {
   addCommand(context_, QStringLiteral("pmi"), [this] { showModeless<PmiDialog>(context_); });
   addCommand(context_, QStringLiteral("approval"), [this] {
     ApprovalDialog dialog(ReviewHost::of(context_), context_.parent());
+    // The release is of the part in the view: it stays in sight.
+    placeKeepingModelInSight(dialog, *context_.viewer());
     dialog.exec();
   });
 }

@@ -114,11 +114,13 @@ MainWindow::MainWindow(QWidget* parent)
   // apart) is brought back whole, at once: an animation would outlast a
   // camera set right after the change (opening a file, an example). One that
   // still fits keeps the camera.
-  // A preview in the feature panel that fitted a giant model leaves the user's
-  // camera to come back when the panel is cancelled.
+  // While the feature panel is open, the preview keeps to the part of the
+  // view beside it. A preview in the feature panel that fitted a giant model
+  // leaves the user's camera to come back when the panel is cancelled.
   auto cameraBeforePreview = std::make_shared<Handle(Graphic3d_Camera)>();
   connect(scene, &Scene::rebuilt, this, [this, cameraBeforePreview](int marks) {
-    if (!(marks & (SceneLayer::Document | SceneLayer::Explode)) || sketchEditor || viewer->showsWhole())
+    if (!(marks & (SceneLayer::Document | SceneLayer::Explode)) || sketchEditor ||
+        viewer->showsWhole(commandPanel->isVisible() ? viewer->clearArea() : QRect()))
       return;
     if (commandPanel->isVisible() && cameraBeforePreview->IsNull()) {
       *cameraBeforePreview = new Graphic3d_Camera();
@@ -420,6 +422,14 @@ void MainWindow::layoutOverlays() {
   if (viewer && hud) viewer->fitTopInset = hud->isHidden() ? 0 : hud->geometry().bottom() + 1;
   // ... and beside the panels open at its left, so that fitting shows it whole.
   if (viewer) viewer->fitLeftInset = overlays->leftCover();
+}
+
+void MainWindow::frameBesideOverlays() {
+  layoutOverlays();
+  if (!viewer || !scene) return;
+  // A feature just opened shows its preview only once the scene took the build.
+  if (commandPanel->isVisible()) scene->flush();
+  viewer->fitWhenCovered();
 }
 
 QAction* MainWindow::makeAction(const QString& id, const QString& text, const QString& icon,

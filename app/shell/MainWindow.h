@@ -73,6 +73,10 @@ class MainWindow : public QMainWindow {
   void updateTitle();
   void refreshStatus();
   void layoutOverlays();
+  // After a panel opened: lays the overlays out, then moves the view so that
+  // the model, with what the panel previews of it, lies whole in the part of
+  // the view the panels leave free.
+  void frameBesideOverlays();
 
   QAction* makeAction(const QString& id, const QString& text, const QString& icon,
                       std::function<void()> callback, QKeySequence shortcut = {},

@@ -345,7 +345,7 @@ void MainWindow::createFeature(const QString& type, const QJsonObject& params) {
   timeline->activeFeatureId = feature->id;
   timeline->update();
   refreshStatus();
-  layoutOverlays();
+  frameBesideOverlays();
 }
 
 void MainWindow::turnFromAxisView() {
@@ -373,7 +373,7 @@ void MainWindow::editFeature(int featureId) {
   timeline->activeFeatureId = featureId;
   timeline->update();
   refreshStatus();
-  layoutOverlays();
+  frameBesideOverlays();
 }
 
 void MainWindow::deleteFeature(int featureId) {

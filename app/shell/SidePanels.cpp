@@ -2,6 +2,7 @@
 
 #include "app/panel/SidePanel.h"
 #include "app/shell/ActiveTools.h"
+#include "app/shell/DocumentController.h"
 #include "app/shell/OverlayPlacement.h"
 #include "app/shell/WindowContext.h"
 
@@ -24,8 +25,12 @@ void openSidePanel(WindowContext& context, SidePanel* panel, const QString& name
                         .takeSelection = {},
                         .takeKey = {},
                         .close = [panel] { Q_EMIT panel->closed(); }});
+  // It works on the document it opened on: a new, opened or example document
+  // closes it, as its close button does.
+  QObject::connect(context.document(), &DocumentController::replaced, panel,
+                   [panel] { Q_EMIT panel->closed(); });
   panel->show();
-  context.layoutOverlays();
+  context.frameBesideOverlays();
 }
 
 }  // namespace tvk::app

@@ -123,6 +123,10 @@ void WindowContext::layoutOverlays() const {
   window_.layoutOverlays();
 }
 
+void WindowContext::frameBesideOverlays() const {
+  window_.frameBesideOverlays();
+}
+
 bool WindowContext::busy() const {
   return window_.busy();
 }

@@ -110,6 +110,8 @@ class WindowContext {
   void refreshAll() const;
   void refreshStatus() const;
   void layoutOverlays() const;
+  // What a panel opening over the view calls: the model moves beside it.
+  void frameBesideOverlays() const;
   // The command panel edits a feature or a tool holds the commands back.
   bool busy() const;
   void cancelEditing() const;

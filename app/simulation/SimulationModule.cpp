@@ -52,7 +52,7 @@ void SimulationModule::addCommands() {
     auto* dialog = new TopOptDialog(context_, context_.parent(), topOptimizer_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Its faces are picked in the view: the design body stays in sight.
-    placeBesideModel(*dialog, *context_.viewer());
+    placeKeepingModelInSight(*dialog, *context_.viewer());
     dialog->show();
   });
 }

@@ -44,8 +44,6 @@ namespace {
 constexpr int kPanelWidth = 360;
 constexpr int kAnimationMs = 40;
 constexpr double kAnimationStep = 0.12;
-constexpr int kLegendMinHeight = 140;
-constexpr int kLegendMaxHeight = 250;
 
 QString redText(const QString& message) {
   return QStringLiteral("<span style='color:%1'>%2</span>")
@@ -619,11 +617,7 @@ void SimulationPanelWidget::clearResult() {
 }
 
 void SimulationPanelWidget::placeLegend() {
-  QWidget* area = legend ? legend->parentWidget() : nullptr;
-  if (!area) return;
-  legend->setFixedHeight(std::clamp(area->height() - 24, kLegendMinHeight, kLegendMaxHeight));
-  legend->move(area->width() - legend->width() - 16, std::max(8, area->height() - legend->height() - 80));
-  legend->raise();
+  if (legend) legend->place();
 }
 
 void SimulationPanelWidget::exportReport() {

@@ -6,6 +6,7 @@
 
 #include "app/theme/Theme.h"
 #include "app/view/ColorRamp.h"
+#include "app/view/Viewer.h"
 #include "drawing/NumberFormat.h"
 
 namespace tvk::app {
@@ -14,6 +15,34 @@ SimLegend::SimLegend(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFixedSize(185, 250);
   hide();
+}
+
+namespace {
+
+constexpr int kMinHeight = 140;
+constexpr int kMaxHeight = 250;
+// From the view's right edge and, at the least, from its top and bottom.
+constexpr int kRightGap = 16;
+constexpr int kEdgeGap = 8;
+// The strip along the bottom the view bar and its tool tips take.
+constexpr int kBottomRoom = 80;
+
+}  // namespace
+
+void SimLegend::place() {
+  const QWidget* area = parentWidget();
+  if (!area) return;
+  int top = kEdgeGap;
+  if (const auto* viewer = area->findChild<const Viewer*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const QRect cube = viewer->viewCubeArea();
+    if (!cube.isNull()) top = viewer->mapToParent(cube.bottomLeft()).y() + 1 + kEdgeGap;
+  }
+  const int bottom = area->height() - kBottomRoom;
+  setFixedHeight(std::clamp(bottom - top, kMinHeight, kMaxHeight));
+  const int y =
+      std::max(kEdgeGap, std::min(std::max(top, bottom - height()), area->height() - kEdgeGap - height()));
+  move(area->width() - width() - kRightGap, y);
+  raise();
 }
 
 void SimLegend::setRange(const QString& title_, const QString& unit_, double min, double max,

@@ -19,6 +19,11 @@ class SimLegend : public QWidget {
   // Stored as given; `reversed` puts red at the bottom for quantities whose
   // small values are the critical ones.
   void setRange(const QString& title, const QString& unit, double min, double max, bool reversed);
+  // At the right edge of its parent, the view's container: below the view
+  // cube and its axes, above the strip the view bar keeps at the bottom, as
+  // high as the room between them allows (140 to 250 px). Where the view is
+  // too low for that, it keeps the bottom clear rather than the cube.
+  void place();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -83,14 +83,21 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // margin, in the part of the view that the view cube and the overlays along
   // the bottom leave free (clearArea).
   void fitAll(bool animate);
+  // Fits into that part of clearArea only (beside a dialog over the view).
+  void fitInto(const QRect& area, bool animate);
+  // Fits, animated, when what is shown does not lie whole in clearArea, or a
+  // turn under way would end where it was fitted before the area changed: a
+  // panel that opened over the model moves it beside itself.
+  void fitWhenCovered();
   void setStandardView(V3d_TypeOfOrientation orientation, bool animate);
   // Looks perpendicularly onto the plane, from at least 50 mm.
   void setCamera(const gp_Ax3& plane, bool animate);
   void setPerspective(bool on);
   bool isPerspective() const;
-  // Fits the displayed box into clearArea for this camera (the view's own or
-  // one an animation ends at); false for an empty box.
-  bool fitCamera(const Handle(Graphic3d_Camera) & camera) const;
+  // Fits the displayed box into clearArea, or into the part of it `within`
+  // when that is not null, for this camera (the view's own or one an
+  // animation ends at); false for an empty box.
+  bool fitCamera(const Handle(Graphic3d_Camera) & camera, const QRect& within = {}) const;
   // The box fitting places: the displayed objects and what the input handler draws.
   Bnd_Box fitBox() const;
   // Whether the box of what is shown projects inside the area, the whole
@@ -100,6 +107,9 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // bottom strip of fitBottomInset pixels, the top strip of fitTopInset and
   // the left strip of fitLeftInset, nor by a colour legend at the right edge.
   QRect clearArea() const;
+  // Where the view cube with its axes stands, in logical pixels of the
+  // widget; null while it is hidden. Overlays at the right keep below it.
+  QRect viewCubeArea() const;
   QJsonObject cameraToJson() const;
   // A record with a degenerate up direction, eye equal to centre or numbers
   // that give no finite camera is ignored.

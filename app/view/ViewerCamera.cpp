@@ -29,6 +29,10 @@ constexpr double kFitMargin = 0.12;
 constexpr double kClearMargin = 0.06;
 constexpr int kClearEdge = 12;
 constexpr int kCubeRoom = 186;
+// How far down the cube's axes and their letters reach.
+constexpr int kCubeDepth = 206;
+// The narrowest part of the view a model is fitted into.
+constexpr int kMinFitPart = 120;
 // The view of an empty document: 260 mm around the origin.
 constexpr double kEmptyViewSize = 260.0;
 constexpr double kMinPlaneDistance = 50.0;
@@ -91,6 +95,10 @@ Bnd_Box Viewer::fitBox() const {
 }
 
 void Viewer::fitAll(bool animate) {
+  fitInto(QRect(), animate);
+}
+
+void Viewer::fitInto(const QRect& area, bool animate) {
   if (view->Window().IsNull()) return;
   const Bnd_Box box = fitBox();
   if (box.IsVoid() || box.SquareExtent() < 1e-6) {
@@ -107,10 +115,17 @@ void Viewer::fitAll(bool animate) {
       return;
     }
   }
-  changeCamera(animate, kFitSeconds, [this] {
-    if (!fitCamera(view->Camera())) view->FitAll(kFitMargin, false);
+  changeCamera(animate, kFitSeconds, [this, area] {
+    if (!fitCamera(view->Camera(), area)) view->FitAll(kFitMargin, false);
     view->ZFitAll(1.0);
   });
+}
+
+void Viewer::fitWhenCovered() {
+  if (view.IsNull() || view->Window().IsNull()) return;
+  const Handle(AIS_AnimationCamera)& running = ViewAnimation();
+  const bool turning = !running.IsNull() && !running->IsStopped();
+  if (turning || !showsWhole(clearArea())) fitAll(true);
 }
 
 void Viewer::setStandardView(V3d_TypeOfOrientation orientation, bool animate) {
@@ -146,6 +161,11 @@ int Viewer::legendCover() const {
   return cover;
 }
 
+QRect Viewer::viewCubeArea() const {
+  if (!viewCubeVisible) return {};
+  return QRect(width() - kCubeRoom, 0, kCubeRoom, kCubeDepth);
+}
+
 QRect Viewer::clearArea() const {
   const int cube = std::max(viewCubeVisible ? kCubeRoom : kClearEdge, legendCover());
   const int top = std::max(kClearEdge, fitTopInset);
@@ -159,13 +179,16 @@ QRect Viewer::clearArea() const {
 // The kernel fits the box into the whole view; the box is then scaled and
 // moved so that its projection fills the clear area, twice, since under a
 // perspective camera moving changes the projected size a little.
-bool Viewer::fitCamera(const Handle(Graphic3d_Camera) & camera) const {
+bool Viewer::fitCamera(const Handle(Graphic3d_Camera) & camera, const QRect& within) const {
   const Bnd_Box box = fitBox();
   if (box.IsVoid() || box.SquareExtent() < 1e-12 || width() < 1 || height() < 1) return false;
   if (!view->FitMinMax(camera, box, kFitMargin)) return false;
   double x0, y0, z0, x1, y1, z1;
   box.Get(x0, y0, z0, x1, y1, z1);
-  const QRectF area = clearArea();
+  const QRect clear = clearArea();
+  const QRect part = within.isNull() ? clear : clear.intersected(within);
+  // A part too small to show anything by leaves the whole clear area.
+  const QRectF area = part.width() < kMinFitPart || part.height() < kMinFitPart ? clear : part;
   const double w = width(), h = height();
   // The box's projection in widget pixels (y down).
   const auto projected = [&] {

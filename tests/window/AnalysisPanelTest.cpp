@@ -135,7 +135,9 @@ TEST(AnalysisPanel, LegendKeepsToTheRightEdgeOfTheView) {
   struct Case {
     int height, legendHeight, y;
   };
-  for (const Case& c : {Case{200, 176, 8}, Case{300, 250, 8}, Case{500, 250, 170}}) {
+  // Between the top and the view bar's strip (80 px), 140 to 250 px high;
+  // no view cube in this bare parent.
+  for (const Case& c : {Case{200, 140, 8}, Case{300, 212, 8}, Case{500, 250, 170}}) {
     SCOPED_TRACE(c.height);
     QWidget view;
     view.resize(800, c.height);

@@ -8,7 +8,9 @@
 #include "app/assembly/MoveComponentDialog.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/macros/MacroDialog.h"
+#include "app/manufacturing/CamPanelWidget.h"
 #include "app/panel/AreaPanels.h"
+#include "app/panel/CommandPanel.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
@@ -18,6 +20,7 @@
 #include "app/shell/WindowTools.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Scene.h"
+#include "app/view/SimLegend.h"
 #include "app/view/Viewer.h"
 #include "model/Document.h"
 #include "model/Origin.h"
@@ -35,7 +38,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegion>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTest>
@@ -45,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -89,6 +95,21 @@ QString unbrokenPieceWith(const QString& text, const QString& word) {
     start = end;
   }
   return {};
+}
+
+// A new document with a 40 mm box held at one face in the simulation panel,
+// whose runs the fake runner answers; null without the panel.
+app::SimulationPanelWidget* heldBoxStudy(app::MainWindow& window) {
+  window.context().document()->newDocument();
+  const int body = addBox(window, 0, 0, 40);
+  // The module keeps the runner after the row.
+  static FakeRuns runs;
+  app::SimulationPanelWidget* panel = simulationPanel(window, &runs);
+  if (!panel) return nullptr;
+  const TopoDS_Face face =
+      facesWhere(bodyShape(window, body), [](const BRepAdaptor_Surface&) { return true; }).front();
+  panel->addLoadJson(QJsonObject{{"kind", 0}, {"faces", QJsonArray{model::Document::faceRef(body, face)}}});
+  return panel;
 }
 
 struct Row {
@@ -285,6 +306,217 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          return shown;
        },
        QStringLiteral("ganz im freien Teil")},
+      // Side panels, results and dialogs beside the model.
+      {"every side panel opened over the model moves it, with the feature's preview, beside itself",
+       [](app::MainWindow& window) -> QString {
+         window.buildExample(QStringLiteral("bracket"));
+         app::Viewer& viewer = *window.context().viewer();
+         const model::Document& document = window.context().document()->document();
+         const auto firstOf = [&document](const char* type) {
+           for (const auto& feature : document.features)
+             if (feature->type == QLatin1String(type)) return feature.get();
+           return static_cast<model::Feature*>(nullptr);
+         };
+         const QJsonValue profile = firstOf("extrude")->params.value(QStringLiteral("profile"));
+         const int hole = firstOf("hole")->id;
+         const struct {
+           const char* name;
+           std::function<QWidget*()> open;
+         } panels[] = {
+             // Four times the bracket's height: the preview reaches out of the view.
+             {"Extrusion",
+              [&]() -> QWidget* {
+                window.createFeature(QStringLiteral("extrude"),
+                                     {{"profile", profile}, {"distance", "250 mm"}, {"op", "join"}});
+                return window.context().commandPanel();
+              }},
+             {"Bohrung",
+              [&]() -> QWidget* {
+                window.editFeature(hole);
+                return window.context().commandPanel();
+              }},
+             {"CAM", [&] { return window.openCamPanel(); }},
+             {"Simulation", [&] { return static_cast<QWidget*>(window.openSimulationPanel()); }},
+             {"Analyse", [&] { return window.openAnalysisPanel(0); }},
+         };
+         QStringList shown;
+         for (const auto& open : panels) {
+           viewer.fitAll(false);
+           // The model under the panel's spot, as a user panning left leaves it.
+           viewer.panBy(-320, 0);
+           if (viewer.mapFromGlobal(app::modelOnScreen(viewer).topLeft()).x() > 14 + 360)
+             return QStringLiteral("Modell nicht unter dem Panel");
+           QWidget* panel = open.open();
+           if (!panel || !panel->isVisible()) return QStringLiteral("kein Panel: ") + open.name;
+           shown << QString::fromUtf8(open.name) + QStringLiteral(": ") +
+                        framing(viewer, besidePanel(viewer, *panel));
+           grabWidgetImage(&window).save(screenshotPath(
+               QStringLiteral("side-panel-%1-1280x720.png").arg(QString::fromUtf8(open.name)).toLower()));
+           QTest::keyClick(&window, Qt::Key_Escape);
+           QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+           if (panel->isVisible()) return QStringLiteral("bleibt offen: ") + open.name;
+         }
+         return shown.join(QStringLiteral(", "));
+       },
+       QStringLiteral("Extrusion: ganz im freien Teil, Bohrung: ganz im freien Teil, CAM: ganz im freien "
+                      "Teil, Simulation: ganz im freien Teil, Analyse: ganz im freien Teil")},
+      {"a panel's buttons stay where they were clicked when its results appear",
+       [](app::MainWindow& window) -> QString {
+         window.context().document()->newDocument();
+         addBox(window, 0, 0, 40);
+         // Where each button of the panel stands in the window.
+         const auto spots = [&window](const QWidget& panel) {
+           std::map<QString, QPoint> at;
+           for (const QPushButton* button : panel.findChildren<QPushButton*>())
+             if (button->isVisible()) at[button->text()] = button->mapTo(&window, QPoint(0, 0));
+           return at;
+         };
+         const auto moved = [](const std::map<QString, QPoint>& before,
+                               const std::map<QString, QPoint>& after) {
+           QStringList names;
+           for (const auto& [text, spot] : before)
+             if (after.contains(text) && after.at(text) != spot) names << text;
+           return names;
+         };
+         QStringList shown;
+         {
+           auto* panel = qobject_cast<app::CamPanelWidget*>(window.openCamPanel());
+           if (!panel) return QStringLiteral("kein CAM-Panel");
+           panel->addOperation(0, true);
+           const auto before = spots(*panel);
+           panel->computePaths();
+           QTest::qWait(20);
+           grabWidgetImage(&window).save(screenshotPath(QStringLiteral("cam-result-1280x720.png")));
+           shown << QStringLiteral("CAM: ") + moved(before, spots(*panel)).join(QStringLiteral(", "));
+           Q_EMIT panel->closed();
+         }
+         {
+           app::SimulationPanelWidget* panel = heldBoxStudy(window);
+           if (!panel) return QStringLiteral("kein Simulationspanel");
+           const auto before = spots(*panel);
+           panel->runStudy();
+           if (!runEnds(*panel) || !panel->lastResult()) return QStringLiteral("kein Ergebnis");
+           QTest::qWait(20);
+           shown << QStringLiteral("Simulation: ") + moved(before, spots(*panel)).join(QStringLiteral(", "));
+           Q_EMIT panel->closed();
+         }
+         {
+           auto* panel = qobject_cast<app::AnalysisPanelWidget*>(window.openAnalysisPanel(4));
+           if (!panel) return QStringLiteral("kein Analysepanel");
+           const auto before = spots(*panel);
+           panel->evaluate();
+           if (!QTest::qWaitFor([panel] { return !panel->resultLabel->text().isEmpty(); }, 4000))
+             return QStringLiteral("kein Ergebnis");
+           QTest::qWait(20);
+           shown << QStringLiteral("Analyse: ") + moved(before, spots(*panel)).join(QStringLiteral(", "));
+           Q_EMIT panel->closed();
+         }
+         window.context().toast()->hide();
+         return shown.join(QStringLiteral("; "));
+       },
+       QStringLiteral("CAM: ; Simulation: ; Analyse: ")},
+      {"the stress legend keeps clear of the view cube, also in a larger window",
+       [](app::MainWindow& window) -> QString {
+         app::SimulationPanelWidget* panel = heldBoxStudy(window);
+         if (!panel) return QStringLiteral("kein Panel");
+         panel->runStudy();
+         if (!runEnds(*panel) || !panel->lastResult()) return QStringLiteral("kein Ergebnis");
+         app::Viewer& viewer = *window.context().viewer();
+         QStringList shown;
+         for (const QSize size : {QSize(1280, 720), QSize(1600, 1000)}) {
+           window.resize(size);
+           QTest::qWait(50);
+           const QWidget* legend = window.findChild<app::SimLegend*>();
+           if (!legend || !legend->isVisible()) return QStringLiteral("keine Legende");
+           const QRect cube(viewer.mapTo(&window, viewer.viewCubeArea().topLeft()),
+                            viewer.viewCubeArea().size());
+           const QRect place(legend->mapTo(&window, QPoint(0, 0)), legend->size());
+           const QRect view(viewer.mapTo(&window, QPoint(0, 0)), viewer.size());
+           shown << QStringLiteral("%1: %2")
+                        .arg(size.height())
+                        .arg(place.intersects(cube)  ? QStringLiteral("über dem Würfel")
+                             : !view.contains(place) ? QStringLiteral("aus der Ansicht")
+                                                     : QStringLiteral("frei"));
+           grabWidgetImage(&window).save(screenshotPath(
+               QStringLiteral("stress-legend-%1x%2.png").arg(size.width()).arg(size.height())));
+         }
+         window.resize(1280, 720);
+         QTest::qWait(50);
+         window.context().toast()->hide();
+         Q_EMIT panel->closed();
+         return shown.join(QStringLiteral(", "));
+       },
+       QStringLiteral("720: frei, 1000: frei")},
+      {"a new, opened or example document closes the side panels of the one before",
+       [](app::MainWindow& window) -> QString {
+         // Saved, so that replacing it asks nothing.
+         const TempDir dir;
+         const QString path = dir.file(QStringLiteral("lagerbock.tvk"));
+         QStringList left;
+         const struct {
+           const char* name;
+           std::function<QWidget*()> open;
+           std::function<void()> replace;
+         } cases[] = {
+             {"Simulation nach Neu", [&] { return static_cast<QWidget*>(window.openSimulationPanel()); },
+              [&] { window.context().document()->newDocument(); }},
+             {"CAM nach Beispiel", [&] { return window.openCamPanel(); },
+              [&] { window.buildExample(QStringLiteral("flange")); }},
+             {"Analyse nach Öffnen", [&] { return window.openAnalysisPanel(0); },
+              [&] { window.context().document()->openFile(path); }},
+         };
+         for (const auto& c : cases) {
+           window.buildExample(QStringLiteral("bracket"));
+           QPointer<QWidget> panel = c.open();
+           if (!panel) return QStringLiteral("kein Panel: ") + c.name;
+
+           // After the panel, which may add its first study.
+           window.context().document()->saveFile(path);
+           c.replace();
+           QTest::qWait(20);
+           QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+           if (panel) left << QString::fromUtf8(c.name);
+         }
+         window.context().toast()->hide();
+         return left.isEmpty() ? QStringLiteral("alle geschlossen")
+                               : QStringLiteral("offen: ") + left.join(QStringLiteral(", "));
+       },
+       QStringLiteral("alle geschlossen")},
+      {"the macro and release dialogs leave the model in sight where the screen has no room beside the "
+       "window",
+       [](app::MainWindow& window) -> QString {
+         lagerbockPair(window);
+         // Too little room at either side for either dialog.
+         const QRect screen = window.screen()->availableGeometry();
+         const QPoint home = window.pos();
+         window.move(screen.center().x() - window.width() / 2, screen.top());
+         QTest::qWait(50);
+         app::Viewer& viewer = *window.context().viewer();
+         const auto onModel = [&viewer](const QWidget& dialog) -> QString {
+           if (!cameraAnimationEnded(viewer)) return QStringLiteral("Kamera steht nicht still");
+           return dialog.frameGeometry().intersects(app::modelOnScreen(viewer))
+                      ? QStringLiteral("über dem Modell")
+                      : QStringLiteral("Modell frei");
+         };
+         QStringList shown;
+         window.context().commands().action(QStringLiteral("macro"))->trigger();
+         auto* editor = window.findChild<app::MacroDialog*>();
+         if (!editor) return QStringLiteral("kein Makro-Editor");
+         shown << QStringLiteral("Makros: ") + onModel(*editor);
+         editor->close();
+         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         viewer.fitAll(false);
+         answerNextDialog([&](QDialog* dialog) {
+           shown << QStringLiteral("Freigabe: ") + onModel(*dialog);
+           QTest::keyClick(dialog, Qt::Key_Escape);
+         });
+         window.context().commands().action(QStringLiteral("approval"))->trigger();
+         window.move(home);
+         QTest::qWait(50);
+         return shown.join(QStringLiteral(", "));
+       },
+       QStringLiteral("Makros: Modell frei, Freigabe: Modell frei")},
+      // End of the side panels' rows.
       {"the simulation panel's toast keeps off its heading and close button",
        [](app::MainWindow& window) {
          // Without a body the panel opens with a warning toast.
@@ -420,16 +652,8 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
        QStringLiteral("alle Felder ganz")},
       {"a support asked for over a shown result brings the model back to click",
        [](app::MainWindow& window) {
-         window.context().document()->newDocument();
-         const int body = addBox(window, 0, 0, 40);
-         // The module keeps the runner after the row.
-         static FakeRuns runs;
-         app::SimulationPanelWidget* panel = simulationPanel(window, &runs);
+         app::SimulationPanelWidget* panel = heldBoxStudy(window);
          if (!panel) return QStringLiteral("kein Panel");
-         const TopoDS_Face face =
-             facesWhere(bodyShape(window, body), [](const BRepAdaptor_Surface&) { return true; }).front();
-         panel->addLoadJson(
-             QJsonObject{{"kind", 0}, {"faces", QJsonArray{model::Document::faceRef(body, face)}}});
          panel->runStudy();
          if (!runEnds(*panel) || !panel->lastResult()) return QStringLiteral("kein Ergebnis");
          window.context().scene()->clearSelection();

@@ -325,7 +325,7 @@ TEST(SimulationResult, SafetyTextAndLegendPlace) {
     int height, legendHeight, y;
   };
   for (const PlaceCase& c :
-       {PlaceCase{600, 250, 270}, PlaceCase{400, 250, 70}, PlaceCase{180, 156, 8}, PlaceCase{120, 140, 8}}) {
+       {PlaceCase{600, 250, 270}, PlaceCase{400, 250, 70}, PlaceCase{180, 140, 8}, PlaceCase{120, 140, 8}}) {
     SCOPED_TRACE(c.height);
     area.resize(800, c.height);
     panel.placeLegend();
