@@ -107,7 +107,7 @@ function(tvk_german_tests name)
 endfunction()
 
 # tvk_test_paths(<target> NAME=value...) writes the paths a test program needs
-# into a header of its own, "TestPaths.h", included only by the files that
+# into a header of its own, "tests/TestPaths.h", included only by the files that
 # use them: as compiler definitions they would give every file of the program
 # another command line in each checkout, and the compiler cache would serve
 # none of them to a second checkout. Values may hold generator expressions.
@@ -121,6 +121,6 @@ function(tvk_test_paths target)
     string(APPEND content "#define ${key} \"${value}\"\n")
   endforeach()
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/paths/${target})
-  file(GENERATE OUTPUT ${dir}/TestPaths.h CONTENT "${content}")
+  file(GENERATE OUTPUT ${dir}/tests/TestPaths.h CONTENT "${content}")
   target_include_directories(${target} PRIVATE ${dir})
 endfunction()

@@ -2,9 +2,9 @@
 // the PDF and the inspection plan read back by poppler and as bytes, runs
 // that cannot make a drawing ending with their line instead of waiting, and
 // pictures of the drawing window kept in build/screens/.
-#include "TestPaths.h"
 #include "app/shell/DocumentController.h"
 #include "model/Document.h"
+#include "tests/TestPaths.h"
 #include "tests/app/AutoDrawingFixtures.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/app/TarvikProcess.h"

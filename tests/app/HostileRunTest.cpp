@@ -9,11 +9,11 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/TetBoxMesh.h"
 
-#include "TestPaths.h"
 #include "app/simulation/StudyWorker.h"
 #include "io/Export.h"
 #include "model/Document.h"
 #include "sim/StudyRun.h"
+#include "tests/TestPaths.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 

@@ -5,8 +5,8 @@
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/TestSupport.h"
 
-#include "TestPaths.h"
 #include "io/Export.h"
+#include "tests/TestPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // it writes, run as a user would from a shell: what is left at the target is
 // the earlier file or the whole new one, judged by readers nobody here wrote
 // (ffprobe for the video, poppler for the PDFs).
-#include "TestPaths.h"
 #include "model/Document.h"
+#include "tests/TestPaths.h"
 #include "tests/app/AutoDrawingFixtures.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/TestSupport.h"

@@ -1,10 +1,10 @@
 // Pictures of the themed ribbon and the text prompt, rendered on an X server
 // (Xvfb under scripts/test) and kept in build/screens/ for a look by eye.
-#include "TestPaths.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonGroup.h"
 #include "app/shell/TvkDialog.h"
 #include "app/theme/Theme.h"
+#include "tests/TestPaths.h"
 #include "tests/app/ChildRun.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"

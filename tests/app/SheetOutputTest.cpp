@@ -1,11 +1,11 @@
 // The sheet outputs: the painter sink on images and a recording paint device,
 // the DXF sink read back pair by pair, and the title block and parts list
 // drawn into a sink that keeps the calls.
-#include "TestPaths.h"
 #include "app/drawings/DrawingWindow.h"
 #include "drawing/Sheet.h"
 #include "drawing/SheetSink.h"
 #include "drawing/TitleBlock.h"
+#include "tests/TestPaths.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/app/SheetRecording.h"
 #include "tests/support/HangGuard.h"

@@ -1,8 +1,8 @@
 // What the program settles before its application object exists: graphics
 // mode, the pending-start mark, the windowing platform and portable settings.
-#include "TestPaths.h"
 #include "app/startup/ApplicationProperties.h"
 #include "app/startup/GraphicsMode.h"
+#include "tests/TestPaths.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/TestSupport.h"
 

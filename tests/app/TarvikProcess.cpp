@@ -1,5 +1,5 @@
 #include "tests/app/TarvikProcess.h"
-#include "TestPaths.h"
+#include "tests/TestPaths.h"
 
 #include <QDir>
 #include <QProcess>

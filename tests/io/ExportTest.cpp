@@ -2,7 +2,6 @@
 #include "tests/support/SameTriangles.h"
 #include "tests/support/TestSupport.h"
 
-#include "TestPaths.h"
 #include "io/BoundedMesh.h"
 #include "io/Export.h"
 #include "io/Import.h"
@@ -10,6 +9,7 @@
 #include "io/StepText.h"
 #include "io/ThreeMf.h"
 #include "io/ZipReader.h"
+#include "tests/TestPaths.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>

@@ -6,13 +6,13 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
-#include "TestPaths.h"
 #include "io/Export.h"
 #include "io/Import.h"
 #include "io/MemoryBudget.h"
 #include "io/NumberRange.h"
 #include "io/ReferenceDepth.h"
 #include "io/ShapeBlob.h"
+#include "tests/TestPaths.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>

@@ -3,11 +3,11 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
-#include "TestPaths.h"
 #include "io/Export.h"
 #include "io/Import.h"
 #include "io/ShapeBlob.h"
 #include "io/Xcaf.h"
+#include "tests/TestPaths.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepTools.hxx>

@@ -2,7 +2,7 @@
 // finds what breaks it.
 #include <gtest/gtest.h>
 
-#include "TestPaths.h"
+#include "tests/TestPaths.h"
 #include "tests/layers/LayerCheck.h"
 #include "tests/support/TestSupport.h"
 

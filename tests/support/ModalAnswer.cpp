@@ -1,5 +1,5 @@
 #include "tests/support/ModalAnswer.h"
-#include "TestPaths.h"
+#include "tests/TestPaths.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,6 @@
 // Copying bodies to the desktop clipboard and pasting them as an "import"
 // feature: the clipboard format, refusals, hostile clipboard contents, and a
 // second process on the same X server reading and writing the format.
-#include "TestPaths.h"
 #include "app/automation/ClipboardBodies.h"
 #include "app/panel/CommandPanel.h"
 #include "app/shell/CommandRegistry.h"
@@ -13,6 +12,7 @@
 #include "io/ShapeBlob.h"
 #include "model/Document.h"
 #include "model/Origin.h"
+#include "tests/TestPaths.h"
 #include "tests/window/ClipboardHeld.h"
 #include "tests/window/WindowFixtures.h"
 

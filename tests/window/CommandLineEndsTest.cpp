@@ -3,11 +3,11 @@
 // a time limit far above its work, with its own result line and the status
 // that says what happened (0 done, 2 unusable input, 3 failed), whatever the
 // input and however the options combine. The rows run side by side.
-#include "TestPaths.h"
 #include "app/shell/DocumentController.h"
 #include "io/ShapeBlob.h"
 #include "model/Component.h"
 #include "model/Document.h"
+#include "tests/TestPaths.h"
 
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>

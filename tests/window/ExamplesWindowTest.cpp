@@ -1,6 +1,5 @@
 // The example models in the main window: the menu rows, the history and the
 // view they leave, and the program started with --demo.
-#include "TestPaths.h"
 #include "app/automation/ExampleModels.h"
 #include "app/commands/TitleBarWiring.h"
 #include "app/shell/DocumentController.h"
@@ -8,6 +7,7 @@
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Scene.h"
 #include "model/Document.h"
+#include "tests/TestPaths.h"
 #include "tests/app/TarvikProcess.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/window/WindowFixtures.h"

@@ -1,6 +1,5 @@
 // Creating, editing, deleting, hiding and rolling back features from the main
 // window, each as one undo step, and the feature panel over the 3D view.
-#include "TestPaths.h"
 #include "app/panel/CommandPanel.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
@@ -14,6 +13,7 @@
 #include "model/FeatureType.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "tests/TestPaths.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/WindowFixtures.h"

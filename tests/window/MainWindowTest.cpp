@@ -1,7 +1,6 @@
 // The main window: what it is built of, how it shows the document's title and
 // state, where the floating widgets sit, the toast, the compact layout, the
 // action factory and the ribbon's content.
-#include "TestPaths.h"
 #include "app/panel/CommandPanel.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
@@ -15,6 +14,7 @@
 #include "app/view/Scene.h"
 #include "model/ExecContext.h"
 #include "model/FeatureType.h"
+#include "tests/TestPaths.h"
 #include "tests/support/ExecutorOverride.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"

@@ -1,7 +1,6 @@
 // The sketch editor in the shown main window: its status and hint texts, its
 // own undo history, grid and overlay, and hit testing and snapping at a fixed
 // top view where one pixel is 0.1 mm.
-#include "TestPaths.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/sketcher/SketchEditor.h"
@@ -14,6 +13,7 @@
 #include "model/Document.h"
 #include "model/Origin.h"
 #include "sketch/SketchJson.h"
+#include "tests/TestPaths.h"
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/SketchWindowFixture.h"
 

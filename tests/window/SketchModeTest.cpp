@@ -1,6 +1,5 @@
 // Sketch mode in the main window: picking a plane, editing with the sketch
 // pages and the HUD, and finishing as one undo step or none.
-#include "TestPaths.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/Ribbon.h"
@@ -13,6 +12,7 @@
 #include "app/view/Viewer.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "tests/TestPaths.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/SketchFixtures.h"

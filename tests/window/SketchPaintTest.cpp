@@ -1,9 +1,9 @@
 // Painting the edited sketch on its overlay: colours of determined, free,
 // construction, conflicting and selected geometry, glyphs, dimension lines and
 // the tool preview, probed in an image painted at a fixed camera.
-#include "TestPaths.h"
 #include "app/sketcher/SketchMeasureText.h"
 #include "app/view/GrabWidgetImage.h"
+#include "tests/TestPaths.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/SketchFixtures.h"
 #include "tests/window/SketchPaintFixture.h"

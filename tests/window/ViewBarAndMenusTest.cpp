@@ -1,7 +1,6 @@
 // The view bar, the sketch-mode bar and the context menus of the 3D view, the
 // model tree and the timeline, with the edits their entries make; menus are
 // read while they are open and closed again by a zero-delay timer.
-#include "TestPaths.h"
 #include "app/dialogs/MeasuringModule.h"
 #include "app/panel/CommandPanel.h"
 #include "app/panel/SidePanel.h"
@@ -25,6 +24,7 @@
 #include "model/Document.h"
 #include "model/Origin.h"
 #include "sketch/Sketch.h"
+#include "tests/TestPaths.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
