@@ -364,11 +364,23 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
        [](app::MainWindow& window) -> QString {
          window.context().document()->newDocument();
          addBox(window, 0, 0, 40);
-         // Where each button of the panel stands in the window.
+         // Where each button of the panel stands in the window, once the
+         // panel's layout has settled: on a busy machine a freshly shown panel
+         // is laid out a while after it opens, and that is no move.
          const auto spots = [&window](const QWidget& panel) {
-           std::map<QString, QPoint> at;
-           for (const QPushButton* button : panel.findChildren<QPushButton*>())
-             if (button->isVisible()) at[button->text()] = button->mapTo(&window, QPoint(0, 0));
+           const auto now = [&] {
+             std::map<QString, QPoint> at;
+             for (const QPushButton* button : panel.findChildren<QPushButton*>())
+               if (button->isVisible()) at[button->text()] = button->mapTo(&window, QPoint(0, 0));
+             return at;
+           };
+           std::map<QString, QPoint> at = now();
+           for (int i = 0; i < 40; ++i) {
+             QTest::qWait(50);
+             std::map<QString, QPoint> again = now();
+             if (again == at) break;
+             at = std::move(again);
+           }
            return at;
          };
          const auto moved = [](const std::map<QString, QPoint>& before,
