@@ -298,6 +298,14 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          if (!panel || !panel->isVisible()) return QStringLiteral("kein Panel");
          app::Viewer& viewer = *window.context().viewer();
          cameraAnimationEnded(viewer);
+         // On a busy machine the panel is laid out a while after it shows:
+         // the fit is asked for beside the panel as it finally stands.
+         QRect laidOut = panel->geometry();
+         for (int i = 0; i < 40; ++i) {
+           QTest::qWait(50);
+           if (panel->geometry() == laidOut) break;
+           laidOut = panel->geometry();
+         }
          viewer.panBy(-300, 0);
          QTest::keyClick(&viewer, Qt::Key_F);
          const QString shown = framing(viewer, besidePanel(viewer, *panel));
