@@ -67,9 +67,10 @@ void lagerbockPair(app::MainWindow& window) {
 QString keysAfterEscapeOf(app::MainWindow& window, const QString& command) {
   answerNextDialog([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
   window.context().commands().action(command)->trigger();
-  QTest::qWait(50);
-  return QApplication::activeWindow() == &window ? QStringLiteral("Hauptfenster aktiv")
-                                                 : QStringLiteral("kein Fenster aktiv");
+  // The X server hands the activation back a while later on a busy machine.
+  return QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; }, 5000)
+             ? QStringLiteral("Hauptfenster aktiv")
+             : QStringLiteral("kein Fenster aktiv");
 }
 
 // The part of the 3D view right of a panel over it.
@@ -273,7 +274,7 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          QTest::keyClick(search->searchField, Qt::Key_Escape);
          // The rows after this one give their keys to the window.
          window.activateWindow();
-         (void)QTest::qWaitForWindowActive(&window, 1000);
+         (void)QTest::qWaitForWindowActive(&window);
          return shown.join(QStringLiteral(", "));
        },
        QStringLiteral("Muster — Ändern, Muster entlang Pfad — Muster, Kreis — Muster, Rechteck — Muster")},
@@ -306,6 +307,15 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
            if (panel->geometry() == laidOut) break;
            laidOut = panel->geometry();
          }
+         // "F" is the window's shortcut: it reaches the command only in the
+         // active window, which a busy X server may hand back late after the
+         // rows before.
+         window.activateWindow();
+         if (!QTest::qWaitForWindowActive(&window)) return QStringLiteral("Fenster nicht aktiv");
+         static QWidget thief;
+         thief.show();
+         thief.activateWindow();
+         (void)QTest::qWaitForWindowActive(&thief);
          viewer.panBy(-300, 0);
          QTest::keyClick(&viewer, Qt::Key_F);
          const QString shown = framing(viewer, besidePanel(viewer, *panel));
