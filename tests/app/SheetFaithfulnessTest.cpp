@@ -615,8 +615,10 @@ TEST_F(SheetFaithfulness, AutomaticDimensionsAfterAModelChangeGetTheirRoom) {
 // The bracket's sheet over both papers at 1:1, 1:2 and the scale the
 // arrangement chooses, dimensioned automatically, before and after its width
 // changes: views, dimension lines and texts, captions, balloons, frame and
-// title block keep clear of each other, or the hint line names whole what
-// could not be placed.
+// title block with the parts list keep clear of each other, or the hint line
+// names whole what could not be placed. A3 holds the bracket at each of
+// these scales, so there nothing may stay crowded; A4 holds it at 1:2, the
+// scale the arrangement must find there.
 TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
   BracketDocument doc;
   WindowGuard w(doc.controller);
@@ -640,6 +642,11 @@ TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
     settle();
     const QStringList crowded = w->crowdedItems();
     const QString hint = w->hintLabel()->text();
+    if (w->currentSheet().format == QStringLiteral("A3")) {
+      EXPECT_TRUE(crowded.isEmpty()) << crowded.join(QStringLiteral(", ")).toStdString();
+    }
+    // The list shows the scale the sheet has.
+    EXPECT_EQ(w->scaleCombo()->currentText(), drawing::scaleText(w->currentSheet().scale));
     // Views over the frame are named first: what crowds them follows once
     // the user has given them room.
     if (!hint.contains(QStringLiteral("passt nicht in den Zeichnungsbereich")) &&
@@ -655,10 +662,18 @@ TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
           QString::fromLatin1(format), scale > 0 ? drawing::scaleText(scale).remove(' ') : "auto");
       SCOPED_TRACE(row.toStdString());
       chooseFormat(format);
+      if (row == QStringLiteral("A3-1:1")) {
+        EXPECT_EQ(w->currentSheet().scale, 0.5) << "larger paper gives back what smaller paper took";
+      }
       if (scale > 0)
         chooseScale(scale);
       else
         arrange();
+      if (row == QStringLiteral("A4-auto")) {
+        EXPECT_EQ(w->currentSheet().scale, 0.5) << "the largest scale with room for the dimensions";
+        EXPECT_TRUE(w->crowdedItems().isEmpty())
+            << w->crowdedItems().join(QStringLiteral(", ")).toStdString();
+      }
       // As chosen, with the dimensions of the row before; then dimensioned anew.
       expectClear(QStringLiteral("sheet-clear-%1-chosen.png").arg(row).replace(':', '_'));
       w->autoDimension();
