@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <set>
 
 #include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
@@ -231,6 +232,28 @@ void DrawingWindow::clearDimensionTexts() {
   for (int pass = 0; pass < 2; ++pass) {
     items = window.sheetItems();
     const std::vector<Dim> dims = window.currentSheet().dims;
+    // Texts that stand on something now are moved anyway (a diameter's with
+    // its leader): until their turn comes, nothing keeps off the places they
+    // leave. A linear dimension's lines stay where they are.
+    std::set<int> unsettled;
+    for (const Dim& dim : dims) {
+      std::vector<drawing::SheetItem> own, others;
+      for (const drawing::SheetItem& item : items) (item.owner == dim.id ? own : others).push_back(item);
+      std::erase_if(own, [&dim](const drawing::SheetItem& item) {
+        return dim.kind != drawing::DimDiameter && item.kind != drawing::SheetItem::DimText;
+      });
+      std::swap(items, others);
+      if (!own.empty() && !clear(own)) unsettled.insert(dim.id);
+      std::swap(items, others);
+    }
+    std::erase_if(items, [&](const drawing::SheetItem& item) {
+      if (!unsettled.count(item.owner)) return false;
+      for (const Dim& dim : dims)
+        if (dim.id == item.owner)
+          return item.kind == drawing::SheetItem::DimText ||
+                 (dim.kind == drawing::DimDiameter && item.kind == drawing::SheetItem::DimLines);
+      return false;
+    });
     for (const Dim& dim : dims) {
       const bool linear = dim.kind == drawing::DimHorizontal || dim.kind == drawing::DimVertical ||
                           dim.kind == drawing::DimAligned;

@@ -618,7 +618,10 @@ TEST_F(SheetFaithfulness, AutomaticDimensionsAfterAModelChangeGetTheirRoom) {
 // title block with the parts list keep clear of each other, or the hint line
 // names whole what could not be placed. A3 holds the bracket at each of
 // these scales, so there nothing may stay crowded; A4 holds it at 1:2, the
-// scale the arrangement must find there.
+// scale the arrangement must find there. Only a scale the user forces may
+// leave things crowded: wherever the window chose the scale (the
+// arrangement, the automatic dimensions, a change of the model) all stands
+// clear.
 TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
   BracketDocument doc;
   WindowGuard w(doc.controller);
@@ -638,11 +641,11 @@ TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
       if (a->text() == QStringLiteral("Standardansichten anordnen")) return a->trigger();
     ADD_FAILURE() << "no arrangement command";
   };
-  const auto expectClear = [&](const QString& shot) {
+  const auto expectClear = [&](const QString& shot, bool forced) {
     settle();
     const QStringList crowded = w->crowdedItems();
     const QString hint = w->hintLabel()->text();
-    if (w->currentSheet().format == QStringLiteral("A3")) {
+    if (w->currentSheet().format == QStringLiteral("A3") || !forced) {
       EXPECT_TRUE(crowded.isEmpty()) << crowded.join(QStringLiteral(", ")).toStdString();
     }
     // The list shows the scale the sheet has.
@@ -675,10 +678,10 @@ TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
             << w->crowdedItems().join(QStringLiteral(", ")).toStdString();
       }
       // As chosen, with the dimensions of the row before; then dimensioned anew.
-      expectClear(QStringLiteral("sheet-clear-%1-chosen.png").arg(row).replace(':', '_'));
+      expectClear(QStringLiteral("sheet-clear-%1-chosen.png").arg(row).replace(':', '_'), scale > 0);
       w->autoDimension();
       w->recordChange(QStringLiteral("Automatisch bemaßen"));
-      expectClear(QStringLiteral("sheet-clear-%1.png").arg(row).replace(':', '_'));
+      expectClear(QStringLiteral("sheet-clear-%1.png").arg(row).replace(':', '_'), false);
       // Wider and narrower by turns, dimensioned again as the hint asks.
       width = width == 120 ? 140 : 120;
       doc.controller.apply(
@@ -689,7 +692,7 @@ TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
       settle();
       w->autoDimension();
       w->recordChange(QStringLiteral("Automatisch bemaßen"));
-      expectClear(QStringLiteral("sheet-clear-%1-breite%2.png").arg(row).arg(width).replace(':', '_'));
+      expectClear(QStringLiteral("sheet-clear-%1-breite%2.png").arg(row).arg(width).replace(':', '_'), false);
     }
 }
 
