@@ -11,6 +11,7 @@
 #include "drawing/Annotations.h"
 #include "drawing/InspectionPlan.h"
 #include "drawing/TitleBlock.h"
+#include "io/ShapeBlob.h"
 #include "model/Feature.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/support/ModalAnswer.h"
@@ -27,6 +28,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <BRepPrimAPI_MakeBox.hxx>
 
 #include <cmath>
 #include <functional>
@@ -694,6 +696,34 @@ TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
       w->recordChange(QStringLiteral("Automatisch bemaßen"));
       expectClear(QStringLiteral("sheet-clear-%1-breite%2.png").arg(row).arg(width).replace(':', '_'), false);
     }
+
+  // A component below and left of the bracket grows its views where their
+  // dimensions stand: they step out of the grown views.
+  model::Component block;
+  block.id = 70;
+  block.name = QStringLiteral("Sockel");
+  block.embedded = io::shapeToBlob(BRepPrimAPI_MakeBox(gp_Pnt(-40, -40, -30), 30, 30, 20).Shape());
+  doc.controller.document().components.push_back(block);
+  doc.controller.commit(QStringLiteral("Komponente"));
+  settle();
+  std::map<int, QRectF> boxes;
+  for (const drawing::SheetItem& item : w->sheetItems())
+    if (item.kind == drawing::SheetItem::View) boxes[item.view] = item.boxes.front();
+  const std::vector<Dim> dims = w->currentSheet().dims;
+  for (const Dim& d : dims) {
+    if (d.kind != drawing::DimHorizontal && d.kind != drawing::DimVertical) continue;
+    const View& view = *w->findView(d.view);
+    const drawing::P2 a = w->toSheet(view, d.a), b = w->toSheet(view, d.b);
+    const QRectF& box = boxes.at(d.view);
+    if (d.kind == drawing::DimHorizontal) {
+      const double at = (a.y + b.y) / 2 + d.offset;
+      EXPECT_FALSE(at > box.top() && at < box.bottom()) << d.measured() << " inside its view";
+    } else {
+      const double at = (a.x + b.x) / 2 + d.offset;
+      EXPECT_FALSE(at > box.left() && at < box.right()) << d.measured() << " inside its view";
+    }
+  }
+  expectClear(QStringLiteral("sheet-clear-component.png"), false);
 }
 
 }  // namespace
