@@ -70,8 +70,11 @@ struct Dim {
   P2 at;
   double offset = 10.0;
   double leader = 45.0;  // degrees
-  QString text;          // override of the measured value
-  QString prefix;        // empty: automatic; "-": none
+  // Linear dimensions: sheet mm the text stands moved along its dimension
+  // line from its usual place, to keep it off lines and texts it would lie on.
+  double textShift = 0;
+  QString text;    // override of the measured value
+  QString prefix;  // empty: automatic; "-": none
   QString suffix;
   int tol = TolNone;
   double upper = 0;

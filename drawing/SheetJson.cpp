@@ -93,6 +93,7 @@ QJsonObject dimToJson(const Dim& d) {
     o.insert(QStringLiteral("d"), point(d.d));
     o.insert(QStringLiteral("at"), point(d.at));
   }
+  if (d.textShift != 0 && d.kind <= DimAligned) o.insert(QStringLiteral("textShift"), d.textShift);
   if (!d.prefix.isEmpty()) o.insert(QStringLiteral("prefix"), d.prefix);
   if (!d.suffix.isEmpty()) o.insert(QStringLiteral("suffix"), d.suffix);
   if (d.tol != TolNone) {
@@ -135,6 +136,8 @@ Dim dimFromJson(const QJsonObject& o) {
     d.d = readP2(o, "d");
     d.at = readP2(o, "at");
   }
+  // A shift beyond any sheet is no place for a text.
+  if (d.kind <= DimAligned) d.textShift = std::clamp(num(o, "textShift", 0), -2000.0, 2000.0);
   d.prefix = str(o, "prefix");
   d.suffix = str(o, "suffix");
   d.tol = integer(o, "tol", 0);

@@ -84,8 +84,8 @@ QRectF titleBlockRect(double paperWidth) {
   return {QPointF(paperWidth - 190, 10), QPointF(paperWidth - 10, 55)};
 }
 
-void drawTitleBlock(SheetSink& sink, const Sheet& sheet, int sheetNumber, int sheetCount,
-                    const QImage& logo) {
+void drawTitleBlock(SheetSink& sink, const Sheet& sheet, int sheetNumber, int sheetCount, const QImage& logo,
+                    double captionBase) {
   const double x0 = sheetSize(sheet).first - 190;
   const auto line = [&](double xa, double ya, double xb, double yb, double width) {
     sink.line({x0 + xa, ya}, {x0 + xb, yb}, width);
@@ -137,7 +137,7 @@ void drawTitleBlock(SheetSink& sink, const Sheet& sheet, int sheetNumber, int sh
   };
   for (const Cell& cell : right) drawCell(sink, shifted(cell), value(cell));
 
-  sink.text({x0 + 178.5, 56}, 1.6, QStringLiteral("%1 · Tarvik").arg(sheet.format),
+  sink.text({x0 + 178.5, captionBase + 1}, 1.6, QStringLiteral("%1 · Tarvik").arg(sheet.format),
             Qt::AlignRight | Qt::AlignBottom, false, kCaptionColour);
 }
 

@@ -35,8 +35,10 @@ CellText fitCellText(const QString& text, double width, double height, bool bold
 QRectF titleBlockRect(double paperWidth);
 
 // Values from the sheet's title map; "Blatt" shows sheetNumber/sheetCount.
-// A null logo leaves the company cell its full width.
-void drawTitleBlock(SheetSink& sink, const Sheet& sheet, int sheetNumber, int sheetCount, const QImage& logo);
+// A null logo leaves the company cell its full width. The caption naming the
+// paper stands on the block, or on the parts list that stands on it there.
+void drawTitleBlock(SheetSink& sink, const Sheet& sheet, int sheetNumber, int sheetCount, const QImage& logo,
+                    double captionBase = 55);
 // Nothing at all for no rows; the list grows upwards, unclipped.
 void drawPartsList(SheetSink& sink, double paperWidth, const std::vector<PartsListRow>& rows);
 

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <set>
 
+#include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/platform/MessageBoxes.h"
 #include "drawing/SheetClearance.h"
@@ -31,6 +34,9 @@ constexpr int kMaxHoleDiameters = 6;
 constexpr double kPitchOffset = 4;
 constexpr double kHoleOffset = 6;
 constexpr double kLeaderAngles[] = {45, 135, -45, -135, 20, 160, -20, -160};
+// Where none of those leaves a text clear: straight out to either side, or
+// steeply up or down past the neighbouring stacks.
+constexpr double kMoreLeaderAngles[] = {0, 180, 70, 110, -70, -110};
 
 struct RadiusGroup {
   double key = 0;
@@ -202,49 +208,107 @@ class ViewDimensions {
 
 }  // namespace
 
-void DrawingWindow::clearDiameterTexts() {
+void DrawingWindow::clearDimensionTexts() {
   DrawingWindow& window = *this;
   const auto [w, h] = drawing::sheetSize(window.currentSheet());
   const QRectF area(QPointF(20, 10), QPointF(w - 10, h - 10));
-  const QRectF titleBlock = drawing::titleBlockRect(w);
-  std::vector<drawing::SheetItem> items = window.sheetItems();
-  const std::vector<Dim> dims = window.currentSheet().dims;
-  for (const Dim& dim : dims) {
-    if (dim.kind != drawing::DimDiameter) continue;
-    const auto mine = [&dim](const drawing::SheetItem& item) { return item.owner == dim.id; };
-    std::erase_if(items, mine);
-    const auto clear = [&](const std::vector<drawing::SheetItem>& own) {
-      for (const drawing::SheetItem& item : own) {
-        if (drawing::itemOutside(item, area, titleBlock)) return false;
-        for (const drawing::SheetItem& other : items)
-          if (drawing::itemsClash(item, other)) return false;
-      }
-      return true;
-    };
-    const auto itemsOf = [&window](const Dim& d) { return window.dimensionItems(d); };
-    Dim best = dim;
-    std::vector<drawing::SheetItem> bestItems = itemsOf(dim);
-    if (!clear(bestItems)) {
-      const auto at = std::find(std::begin(kLeaderAngles), std::end(kLeaderAngles), dim.leader);
-      const size_t first = at == std::end(kLeaderAngles) ? 0 : size_t(at - std::begin(kLeaderAngles));
-      bool found = false;
-      for (int grow = 0; grow < 4 && !found; ++grow)
-        for (size_t k = 0; k < std::size(kLeaderAngles) && !found; ++k) {
-          Dim& tried = *std::find_if(window.currentSheet().dims.begin(), window.currentSheet().dims.end(),
-                                     [&dim](const Dim& d) { return d.id == dim.id; });
-          tried.leader = kLeaderAngles[(first + k) % std::size(kLeaderAngles)];
-          tried.offset = dim.offset + 4 * grow;
-          std::vector<drawing::SheetItem> own = itemsOf(tried);
-          if (clear(own)) {
-            best = tried;
-            bestItems = std::move(own);
-            found = true;
-          }
-        }
+  const QRectF corner = titleCorner();
+  std::vector<drawing::SheetItem> items;
+  const auto clear = [&](const std::vector<drawing::SheetItem>& own) {
+    for (const drawing::SheetItem& item : own) {
+      if (drawing::itemOutside(item, area, corner)) return false;
+      for (const drawing::SheetItem& other : items)
+        if (drawing::itemsClash(item, other)) return false;
     }
+    return true;
+  };
+  const auto stored = [&window](int id) -> Dim* {
     for (Dim& d : window.currentSheet().dims)
-      if (d.id == dim.id) d = best;
-    items.insert(items.end(), bestItems.begin(), bestItems.end());
+      if (d.id == id) return &d;
+    return nullptr;
+  };
+  // Twice: a text that found no place may find one once those after it
+  // have moved off it.
+  for (int pass = 0; pass < 2; ++pass) {
+    items = window.sheetItems();
+    const std::vector<Dim> dims = window.currentSheet().dims;
+    // Texts that stand on something now are moved anyway (a diameter's with
+    // its leader): until their turn comes, nothing keeps off the places they
+    // leave. A linear dimension's lines stay where they are.
+    std::set<int> unsettled;
+    for (const Dim& dim : dims) {
+      std::vector<drawing::SheetItem> own, others;
+      for (const drawing::SheetItem& item : items) (item.owner == dim.id ? own : others).push_back(item);
+      std::erase_if(own, [&dim](const drawing::SheetItem& item) {
+        return dim.kind != drawing::DimDiameter && item.kind != drawing::SheetItem::DimText;
+      });
+      std::swap(items, others);
+      if (!own.empty() && !clear(own)) unsettled.insert(dim.id);
+      std::swap(items, others);
+    }
+    std::erase_if(items, [&](const drawing::SheetItem& item) {
+      if (!unsettled.count(item.owner)) return false;
+      for (const Dim& dim : dims)
+        if (dim.id == item.owner)
+          return item.kind == drawing::SheetItem::DimText ||
+                 (dim.kind == drawing::DimDiameter && item.kind == drawing::SheetItem::DimLines);
+      return false;
+    });
+    for (const Dim& dim : dims) {
+      const bool linear = dim.kind == drawing::DimHorizontal || dim.kind == drawing::DimVertical ||
+                          dim.kind == drawing::DimAligned;
+      if (!linear && dim.kind != drawing::DimDiameter) continue;
+      std::erase_if(items, [&dim](const drawing::SheetItem& item) { return item.owner == dim.id; });
+      Dim best = dim;
+      std::vector<drawing::SheetItem> bestItems = window.dimensionItems(dim);
+      const auto tryPlace = [&](const std::function<void(Dim&)>& change) {
+        Dim* tried = stored(dim.id);
+        if (!tried) return false;
+        *tried = dim;
+        change(*tried);
+        std::vector<drawing::SheetItem> own = window.dimensionItems(*tried);
+        if (own.empty() || !clear(own)) return false;
+        best = *tried;
+        bestItems = std::move(own);
+        return true;
+      };
+      if (linear) {
+        // The text at its usual place where that is free, else the nearest
+        // free place along its line, either way, up to past its ends.
+        const DimGeometry g = window.dimGeometry(dim);
+        double reach = 0;
+        for (const DimGeometry::Segment& s : g.lines)
+          reach = std::max({reach, std::hypot(s.from.x - g.textPos.x, s.from.y - g.textPos.y),
+                            std::hypot(s.to.x - g.textPos.x, s.to.y - g.textPos.y)});
+        reach += std::abs(dim.textShift) + dimTextWidth(g.text, window.currentSheet().style.textHeight) + 2;
+        bool found = false;
+        for (double step = 0; step <= reach && !found; step += 0.5)
+          for (const double sign : {1.0, -1.0}) {
+            if ((step == 0 && sign < 0) || found) continue;
+            found = tryPlace([step, sign](Dim& d) { d.textShift = sign * step; });
+          }
+      } else if (!clear(bestItems)) {
+        // A diameter's leader turns, then grows, until text and leader stand clear.
+        const auto at = std::find(std::begin(kLeaderAngles), std::end(kLeaderAngles), dim.leader);
+        const size_t first = at == std::end(kLeaderAngles) ? 0 : size_t(at - std::begin(kLeaderAngles));
+        bool found = false;
+        for (int grow = 0; grow < 4 && !found; ++grow) {
+          for (size_t k = 0; k < std::size(kLeaderAngles) && !found; ++k)
+            found = tryPlace([&](Dim& d) {
+              d.leader = kLeaderAngles[(first + k) % std::size(kLeaderAngles)];
+              d.offset = dim.offset + 4 * grow;
+            });
+          for (const double leader : kMoreLeaderAngles)
+            if (!found)
+              found = tryPlace([&](Dim& d) {
+                d.leader = leader;
+                d.offset = dim.offset + 4 * grow;
+              });
+        }
+      }
+      if (Dim* d = stored(dim.id)) *d = best;
+      items.insert(items.end(), bestItems.begin(), bestItems.end());
+    }
   }
 }
 
@@ -275,10 +339,10 @@ void DrawingWindow::autoDimension() {
     dims.holeDiameters(groups, dimensionedRadii);
   }
   currentSheet().dims = std::move(made);
-  clearDiameterTexts();
+  clearDimensionTexts();
   makeRoomForDimensions();
   // A smaller scale brings the outlines nearer the texts, which keep their size.
-  clearDiameterTexts();
+  clearDimensionTexts();
 }
 
 void DrawingWindow::autoDimensionCommand() {

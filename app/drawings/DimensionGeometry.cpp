@@ -46,7 +46,7 @@ void extensionLine(DimGeometry& g, P2 object, P2 end) {
   g.lines.push_back({add(object, u), add(end, mul(2, u))});
 }
 
-void linear(DimGeometry& g, int kind, P2 A, P2 B, double o, double w, double r) {
+void linear(DimGeometry& g, int kind, P2 A, P2 B, double o, double w, double r, double shift) {
   P2 D1, D2;
   if (kind == drawing::DimHorizontal) {
     const double y0 = (A.y + B.y) / 2 + o;
@@ -80,7 +80,11 @@ void linear(DimGeometry& g, int kind, P2 A, P2 B, double o, double w, double r) 
   const P2 t{std::cos(theta), std::sin(theta)};
   const P2 up{-std::sin(theta), std::cos(theta)};
 
+  // How far the drawn line reaches before and past the middle, along t.
+  double low = -L / 2, high = L / 2;
   if (L < 2 * r + 1.5) {
+    low -= r + 3;
+    high += r + 3;
     g.lines.push_back({sub(D1, mul(r + 3, u)), add(D2, mul(r + 3, u))});
     g.arrows.push_back({D1, u});
     g.arrows.push_back({D2, mul(-1, u)});
@@ -95,7 +99,17 @@ void linear(DimGeometry& g, int kind, P2 A, P2 B, double o, double w, double r) 
     const P2 E = dot(sub(D2, D1), t) >= 0 ? D2 : D1;
     g.lines.push_back({E, add(E, mul(r + 3 + w + 1, t))});
     g.textPos = add(add(E, mul(r + 3 + w / 2, t)), mul(0.8, up));
+    high = std::max(high, L / 2 + r + 3 + w + 1);
   }
+  if (shift == 0) return;
+  // A text moved along its line keeps standing on it: the line runs on
+  // under it, 1 mm past its end.
+  g.textPos = add(g.textPos, mul(shift, t));
+  const P2 middle = mul(0.5, add(D1, D2));
+  const double c = dot(sub(g.textPos, middle), t);
+  if (c + w / 2 + 1 > high)
+    g.lines.push_back({add(middle, mul(high, t)), add(middle, mul(c + w / 2 + 1, t))});
+  if (c - w / 2 - 1 < low) g.lines.push_back({add(middle, mul(low, t)), add(middle, mul(c - w / 2 - 1, t))});
 }
 
 void diameterOrRadius(DimGeometry& g, const drawing::Dim& dim, P2 C, double R, double w) {
@@ -184,7 +198,7 @@ DimGeometry DrawingWindow::dimGeometry(const drawing::Dim& dim) {
     case drawing::DimHorizontal:
     case drawing::DimVertical:
     case drawing::DimAligned:
-      linear(g, dim.kind, sheet(dim.a), sheet(dim.b), dim.offset, w, r);
+      linear(g, dim.kind, sheet(dim.a), sheet(dim.b), dim.offset, w, r, dim.textShift);
       break;
     case drawing::DimDiameter:
     case drawing::DimRadius:

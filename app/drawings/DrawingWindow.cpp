@@ -69,7 +69,12 @@ QString windowTitleOf(const DocumentController& controller) {
 
 // The entry whose data equals the value, else the first.
 int entryOf(const QComboBox* combo, const QVariant& value) {
-  const int i = combo->findData(value);
+  int i = combo->findData(value);
+  // A scale worked out by a fit may differ from the list's in the last bits.
+  if (i < 0 && value.typeId() == QMetaType::Double)
+    for (int k = 0; k < combo->count() && i < 0; ++k)
+      if (std::abs(combo->itemData(k).toDouble() - value.toDouble()) <= 1e-9 * std::abs(value.toDouble()))
+        i = k;
   return i < 0 ? 0 : i;
 }
 
@@ -376,14 +381,16 @@ void DrawingWindow::buildUi() {
   connect(formatCombo_, &QComboBox::currentIndexChanged, this, [this](int i) {
     runCommand([this, i] {
       const NotePlaces notes = notePlaces();
-      const auto [wasWide, wasHigh] = drawing::sheetSize(currentSheet());
+      // The scale the user or the arrangement chose, as far as the paper
+      // allows: smaller paper may need a smaller scale, and larger paper
+      // gives back what smaller paper took.
+      const double start = layoutStartScale();
+      const double before = currentSheet().scale;
       currentSheet().format = formatCombo_->itemData(i).toString();
-      const auto [wide, high] = drawing::sheetSize(currentSheet());
+      currentSheet().scale = start;
       insertStandardViews();
       keepNotesBeside(notes);
-      // Smaller paper may need a smaller scale; the user's choice of paper
-      // is the one that counts here. Larger paper keeps the scale.
-      layOutAgain(wide < wasWide || high < wasHigh);
+      layOutAgain(true, before);
       recordChange(QStringLiteral("Blattformat ändern"));
     });
   });
@@ -395,6 +402,7 @@ void DrawingWindow::buildUi() {
       if (currentSheet().scale == scale) return;
       const NotePlaces notes = notePlaces();
       currentSheet().scale = scale;
+      chosenScale_[sheetIndex_] = scale;
       insertStandardViews();
       keepNotesBeside(notes);
       // The scale chosen stays; the hint names what it leaves outside.
@@ -416,6 +424,9 @@ void DrawingWindow::fillViewMenu(QToolButton* button) {
                       currentSheet().scale = 0;
                       insertStandardViews();
                       keepNotesBeside(notes);
+                      // The largest scale at which the views fit with what
+                      // belongs to them.
+                      layOutAgain(true);
                       recordChange(QStringLiteral("Ansichten anordnen"));
                     });
                   });

@@ -280,6 +280,8 @@ class DrawingWindow : public QMainWindow {
   struct NotePlaces {
     std::map<int, drawing::P2> anchors;
     std::map<int, drawing::P2> pos;
+    // The boxes of the views the notes belong to, by view id.
+    std::map<int, QRectF> viewBoxes;
   };
   NotePlaces notePlaces();
   void keepNotesBeside(const NotePlaces& before);
@@ -296,6 +298,9 @@ class DrawingWindow : public QMainWindow {
   // The names of what comes near something it must keep off, leaves the
   // drawing area or lies on the title block, each once, in sheet order.
   QStringList crowdedItems();
+  // What stands in the sheet's lower right corner and nothing may cover:
+  // the title block, with the parts list on it when that is shown.
+  QRectF titleCorner();
   // Places the first standard views again with room for their dimensions,
   // the notes tied to them moving along; with mayShrink the scale goes down
   // until everything fits the drawing area. Whether it fits.
@@ -304,14 +309,17 @@ class DrawingWindow : public QMainWindow {
   // together, to the sheet's first automatic distance from its edge.
   void keepDimensionsOffViews();
   // The same after a change of paper, scale or model, with its hint.
-  void layOutAgain(bool mayShrink);
+  // A scale given is the one the sheet had before the change, which the hint
+  // tells a reduction from; else the sheet's scale now.
+  void layOutAgain(bool mayShrink, double scaleBefore = 0);
   // After automatic dimensions: standard views move apart (and the scale goes
   // down when that is not enough) so that the dimensions fit; otherwise a hint.
   void makeRoomForDimensions();
-  // A diameter's text on an outline, another dimension or over the frame
-  // reads as neither: its leader turns, then grows, until text and leader
-  // stand clear. Where nothing does, it stays and the hint names it.
-  void clearDiameterTexts();
+  // A dimension's text on an outline, another dimension or over the frame
+  // reads as neither: a linear one's text moves along its line to the
+  // nearest free place, a diameter's leader turns, then grows, until text and
+  // leader stand clear. Where nothing does, it stays and the hint names it.
+  void clearDimensionTexts();
   // The ribbon's "Auto-Maße": asks before replacing dimensions, then records.
   void autoDimensionCommand();
   void editStyle();
@@ -513,6 +521,14 @@ class DrawingWindow : public QMainWindow {
   std::map<std::pair<int, int>, drawing::P2> laidOut_;
   void rememberLayout();
   bool laidOutByWindow(const drawing::View& view) const;
+  // The scale the user or the arrangement chose in this window for each
+  // sheet index, before any reduction to make things fit: a sheet shrunk to
+  // fit smaller paper or a larger model gets it back where it fits again.
+  std::map<int, double> chosenScale_;
+  // The scale a layout starts from and shrinks from where it must: the
+  // user's, else the largest at which the bare views fit.
+  double layoutStartScale();
+  double automaticScale();
   bool quietWaits_ = false;
   QLabel* progressLabel_ = nullptr;
   QToolButton* cancelButton_ = nullptr;

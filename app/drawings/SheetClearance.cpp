@@ -9,6 +9,7 @@
 
 #include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
+#include "app/shell/DocumentController.h"
 #include "drawing/Annotations.h"
 #include "drawing/TitleBlock.h"
 
@@ -138,11 +139,21 @@ std::vector<SheetItem> DrawingWindow::dimensionItems(const drawing::Dim& dim) {
   return {std::move(lines), std::move(text)};
 }
 
+QRectF DrawingWindow::titleCorner() {
+  const drawing::Sheet& sheet = currentSheet();
+  const double w = drawing::sheetSize(sheet).first;
+  QRectF corner = drawing::titleBlockRect(w);
+  if (sheet.bom)
+    if (const std::size_t rows = controller_->document().bomRows().size(); rows > 0)
+      corner.setBottom(std::max(corner.bottom(), 55 + 6.5 * double(rows + 1)));
+  return corner;
+}
+
 QStringList DrawingWindow::crowdedItems() {
   const std::vector<SheetItem> items = sheetItems();
   const auto [w, h] = drawing::sheetSize(currentSheet());
   const QRectF area(QPointF(20, 10), QPointF(w - 10, h - 10));
-  const QRectF titleBlock = drawing::titleBlockRect(w);
+  const QRectF titleBlock = titleCorner();
   std::vector<bool> crowded(items.size(), false);
   for (size_t i = 0; i < items.size(); ++i) {
     // Outlines lie inside their view's box, which stands for them here.

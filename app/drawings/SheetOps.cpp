@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTabBar>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -74,6 +75,8 @@ struct LayoutMargins {
   double below = 22;
   double beside = 22;
   double belowLeft = 22;
+  // The iso column's lower edge: above the title block and the parts list.
+  double floor = 60;
 };
 
 // Under the isometric view's box stands its caption.
@@ -94,8 +97,8 @@ StandardPlaces standardPlaces(const StandardSizes& z, double w, double h, double
   const double right = left + z.left.x * s + 22;
   // The column as it always was; under the left view the caption's room
   // below, as nothing else keeps it off the title block there.
-  const QRectF column(QPointF(right, 60), QPointF(w - 20, h - 20));
-  const QRectF under(QPointF(left, 60 + kIsoCaptionRoom),
+  const QRectF column(QPointF(right, m.floor), QPointF(w - 20, h - 20));
+  const QRectF under(QPointF(left, m.floor + kIsoCaptionRoom),
                      QPointF(w - 20, h - m.top - z.left.y * s - m.belowLeft));
   // The caption under it, as wide as its text: a narrow column would leave
   // it over the frame.
@@ -234,6 +237,9 @@ DrawingWindow::NotePlaces DrawingWindow::notePlaces() {
     places.anchors[note.id] = {view.x + f * (note.anchor.x - (g.min.x + g.max.x) / 2),
                                view.y + f * (note.anchor.y - (g.min.y + g.max.y) / 2)};
     places.pos[note.id] = note.pos;
+    places.viewBoxes[view.id] =
+        QRectF(QPointF(view.x + f * (g.min.x - g.max.x) / 2, view.y + f * (g.min.y - g.max.y) / 2),
+               QPointF(view.x + f * (g.max.x - g.min.x) / 2, view.y + f * (g.max.y - g.min.y) / 2));
   }
   return places;
 }
@@ -246,6 +252,21 @@ void DrawingWindow::keepNotesBeside(const NotePlaces& before) {
     if (was == before.anchors.end() || is == now.anchors.end()) continue;
     const P2 pos = before.pos.at(note.id);
     note.pos = {pos.x + is->second.x - was->second.x, pos.y + is->second.y - was->second.y};
+    // A balloon stays on the ring around its view, 14 mm off its box, when
+    // the view grows or shrinks: inside the box it would lie on the view.
+    const auto old = before.viewBoxes.find(note.view);
+    const auto box = now.viewBoxes.find(note.view);
+    if (note.kind != drawing::NoteBalloon || old == before.viewBoxes.end() || box == now.viewBoxes.end())
+      continue;
+    const QRectF& a = old->second;
+    const QRectF& b = box->second;
+    // In the direction it stood from the view's centre, onto the ring.
+    P2 v{pos.x - a.center().x(), pos.y - a.center().y()};
+    if (std::hypot(v.x, v.y) < 1e-9) v = {0, 1};
+    const double hx = std::abs(b.width()) / 2 + 14, hy = std::abs(b.height()) / 2 + 14;
+    const double t = std::min(std::abs(v.x) > 1e-12 ? hx / std::abs(v.x) : 1e18,
+                              std::abs(v.y) > 1e-12 ? hy / std::abs(v.y) : 1e18);
+    note.pos = {b.center().x() + t * v.x, b.center().y() + t * v.y};
   }
   // The dimensions moved with their views at their own distances on paper:
   // a frame or datum that now stands on a dimension's text steps away from
@@ -335,10 +356,10 @@ void DrawingWindow::insertStandardViews() {
   const StandardSizes sizes = standardSizes(*this);
 
   const bool fresh = sheet.views.empty();
-  if (!(sheet.scale > 0) || fresh)
-    sheet.scale = fittedScale(
-        {sizes.front.x + sizes.left.x + std::max(0.0, 0.6 * sizes.iso.x), sizes.front.y + sizes.top.y},
-        w - 84, h - 97, sheet.scale);
+  if (!(sheet.scale > 0) || fresh) {
+    sheet.scale = automaticScale();
+    chosenScale_[sheetIndex_] = sheet.scale;
+  }
   const StandardPlaces places = standardPlaces(sizes, w, h, sheet.scale);
 
   // The first plain view of each standard type moves to its place with its
@@ -386,6 +407,20 @@ void DrawingWindow::insertStandardViews() {
   canvas_->fitSheet();
 }
 
+double DrawingWindow::automaticScale() {
+  const auto [w, h] = drawing::sheetSize(currentSheet());
+  const StandardSizes sizes = standardSizes(*this);
+  return fittedScale(
+      {sizes.front.x + sizes.left.x + std::max(0.0, 0.6 * sizes.iso.x), sizes.front.y + sizes.top.y}, w - 84,
+      h - 97, currentSheet().scale);
+}
+
+double DrawingWindow::layoutStartScale() {
+  // A sheet as it came: its scale is the user's.
+  const auto [it, added] = chosenScale_.try_emplace(sheetIndex_, currentSheet().scale);
+  return it->second > 0 ? it->second : automaticScale();
+}
+
 void DrawingWindow::rememberLayout() {
   for (const int id : standardViewIds())
     if (const View* view = findView(id)) laidOut_[{sheetIndex_, id}] = {view->x, view->y};
@@ -412,7 +447,7 @@ bool DrawingWindow::dimensionsFitTheFrame() {
   const std::vector<drawing::SheetItem> items = sheetItems();
   const auto [w, h] = drawing::sheetSize(currentSheet());
   const QRectF area(QPointF(20, 10), QPointF(w - 10, h - 10));
-  const QRectF titleBlock = drawing::titleBlockRect(w);
+  const QRectF titleBlock = titleCorner();
   const auto isDim = [](const drawing::SheetItem& item) {
     return item.kind == drawing::SheetItem::DimLines || item.kind == drawing::SheetItem::DimText;
   };
@@ -440,7 +475,7 @@ bool DrawingWindow::fitsDrawingArea(const std::set<int>& subjects) {
   const auto counts = [&subjects](int viewId) { return subjects.empty() || subjects.count(viewId) > 0; };
   const auto [w, h] = drawing::sheetSize(currentSheet());
   const QRectF area(QPointF(20, 10), QPointF(w - 10, h - 10));
-  const QRectF titleBlock = drawing::titleBlockRect(w);
+  const QRectF titleBlock = titleCorner();
   std::vector<drawing::SheetItem> items = sheetItems();
   // Details stand where their user put them; outlines inside their boxes.
   std::erase_if(items, [&](const drawing::SheetItem& item) {
@@ -473,10 +508,14 @@ bool DrawingWindow::layOutStandardViews(bool mayShrink) {
   const StandardSizes sizes = standardSizes(*this);
   const NotePlaces before = notePlaces();
   const double startScale = currentSheet().scale;
+  // Texts moved off what stood near them stand where they usually do until
+  // the views have their places: where they moved to, another view may come.
+  for (drawing::Dim& dim : currentSheet().dims) dim.textShift = 0;
   LayoutMargins margins =
       dimensionMargins(currentSheet(), findView(frontId), findView(topId), findView(leftId));
-  for (int step = 0; step < 12; ++step) {
-    const StandardPlaces places = standardPlaces(sizes, w, h, currentSheet().scale, margins);
+  margins.floor = std::max(margins.floor, titleCorner().bottom() + 5);
+  const auto place = [&](const LayoutMargins& m) {
+    const StandardPlaces places = standardPlaces(sizes, w, h, currentSheet().scale, m);
     for (const auto& [id, at] : {std::pair{frontId, places.front},
                                  {topId, places.top},
                                  {leftId, places.left},
@@ -493,25 +532,50 @@ bool DrawingWindow::layOutStandardViews(bool mayShrink) {
     }
     keepNotesBeside(before);
     rememberLayout();
+  };
+  // How far what belongs to each view (dimensions, texts, symbols, caption)
+  // reaches beyond its box: left, right, below, above.
+  const auto rooms = [this] {
+    std::map<int, std::array<double, 4>> room;
+    std::map<int, QRectF> boxes;
+    const std::vector<drawing::SheetItem> items = sheetItems();
+    for (const drawing::SheetItem& item : items)
+      if (item.kind == drawing::SheetItem::View && !item.boxes.empty()) boxes[item.view] = item.boxes.front();
+    for (const drawing::SheetItem& item : items) {
+      const auto box = boxes.find(item.view);
+      if (box == boxes.end() || item.kind == drawing::SheetItem::View ||
+          item.kind == drawing::SheetItem::Outline)
+        continue;
+      QRectF reach;
+      for (const QRectF& b : item.boxes) reach |= b.normalized();
+      for (const QLineF& l : item.lines)
+        reach |= QRectF(l.p1(), l.p2()).normalized().adjusted(-1e-6, -1e-6, 1e-6, 1e-6);
+      std::array<double, 4>& r = room[item.view];
+      const QRectF& v = box->second;
+      r[0] = std::max(r[0], v.left() - reach.left());
+      r[1] = std::max(r[1], reach.right() - v.right());
+      r[2] = std::max(r[2], v.top() - reach.top());
+      r[3] = std::max(r[3], reach.bottom() - v.bottom());
+    }
+    return room;
+  };
+  for (int step = 0; step < 12; ++step) {
+    place(margins);
     // Views the user placed elsewhere are his to move.
     if (fitsDrawingArea(standardViewIds())) return true;
-    // Frames and datums over the upper or left frame edge get their room
-    // before the scale goes down: the views grow away from those edges.
-    double above = 0;
-    double beforeLeft = 0;
-    const std::set<int> ids = standardViewIds();
-    for (const drawing::Note& note : currentSheet().notes) {
-      if (!ids.count(note.view)) continue;
-      const QRectF box = drawing::symbolRect(note, currentSheet().style.textHeight);
-      if (box.isNull()) continue;
-      above = std::max(above, box.bottom() - (h - 10));
-      beforeLeft = std::max(beforeLeft, 20 - box.left());
-    }
-    if (above > 0 || beforeLeft > 0) {
-      margins.top += above > 0 ? above + 1 : 0;
-      margins.left += beforeLeft > 0 ? beforeLeft + 1 : 0;
-      continue;
-    }
+    // Where the usual margins leave too little room, the views move up to
+    // the frame and together, as near as what belongs to them allows.
+    std::map<int, std::array<double, 4>> room = rooms();
+    const double gap = 3;
+    LayoutMargins tight = margins;
+    tight.left = 20 + gap + std::max(room[frontId][0], room[topId][0]);
+    tight.top = 10 + gap + std::max(room[frontId][3], room[leftId][3]);
+    tight.below = room[frontId][2] + room[topId][3] + gap;
+    tight.beside = room[frontId][1] + room[leftId][0] + gap;
+    tight.belowLeft = room[leftId][2] + gap;
+    place(tight);
+    if (fitsDrawingArea(standardViewIds())) return true;
+    place(margins);
     if (!mayShrink) return false;
     const std::vector<double>& scales = drawing::standardScales();
     const double scale = currentSheet().scale;
@@ -601,12 +665,14 @@ void DrawingWindow::keepDimensionsOffViews() {
   }
 }
 
-void DrawingWindow::layOutAgain(bool mayShrink) {
-  const double scaleBefore = currentSheet().scale;
+void DrawingWindow::layOutAgain(bool mayShrink, double scaleBefore) {
+  if (!(scaleBefore > 0)) scaleBefore = currentSheet().scale;
   const bool fits = layOutStandardViews(mayShrink);
+  // The texts stand where the old layout left room for them.
+  clearDimensionTexts();
   followSheetValues();
   canvas_->update();
-  if (fits && currentSheet().scale != scaleBefore)
+  if (fits && currentSheet().scale < scaleBefore * (1 - 1e-9))
     setHint(QStringLiteral("Maßstab auf %1 verkleinert, damit die Ansichten auf das Blatt passen")
                 .arg(drawing::scaleText(currentSheet().scale)));
   else if (fits)
@@ -696,6 +762,7 @@ void DrawingWindow::deleteSheet(int index) {
   sheets.erase(sheets.begin() + index);
   // The sheets after it change their index.
   laidOut_.clear();
+  chosenScale_.clear();
   // The sheet on screen stays on screen when one before it goes.
   if (index < sheetIndex_) --sheetIndex_;
   sheetIndex_ = std::min(sheetIndex_, count() - 1);

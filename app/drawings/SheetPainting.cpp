@@ -24,8 +24,9 @@ namespace tvk::app {
 void DrawingWindow::drawTitleBlock(SheetSink& sink) {
   const QString logoPath = QSettings().value(QStringLiteral("titleBlock/logo")).toString();
   const drawing::Sheet& sheet = currentSheet();
+  // The parts list stands where the caption would: the caption goes on top.
   drawing::drawTitleBlock(sink, sheet, sheetIndex_ + 1, int(controller_->document().drawings.size()),
-                          drawing::titleBlockLogo(logoPath));
+                          drawing::titleBlockLogo(logoPath), titleCorner().bottom());
 }
 
 QString logoProblem(const QString& path) {
@@ -136,11 +137,7 @@ std::vector<QString> DrawingWindow::viewsOutsideDrawingArea() {
   const auto [w, h] = drawing::sheetSize(sheet);
   // Half a line width of slack: a view touching the frame still fits.
   const QRectF frame(QPointF(20 - 0.5, 10 - 0.5), QPointF(w - 10 + 0.5, h - 10 + 0.5));
-  const QRectF titleBlock = drawing::titleBlockRect(w);
-  QRectF partsList;
-  if (sheet.bom)
-    if (const std::size_t rows = controller_->document().bomRows().size(); rows > 0)
-      partsList = QRectF(QPointF(w - 190, 55), QPointF(w - 10, 55 + 6.5 * double(rows + 1)));
+  const QRectF titleBlock = titleCorner();
   std::vector<QString> outside;
   // A copy: the projections may run events.
   const std::vector<drawing::View> views = sheet.views;
@@ -157,9 +154,7 @@ std::vector<QString> DrawingWindow::viewsOutsideDrawingArea() {
     const auto caption = viewCaption(view, g, f);
     const bool captionInside =
         !caption || (frame.contains(caption->box()) && !caption->box().intersects(titleBlock));
-    if (frame.contains(box) && !core.intersects(titleBlock) &&
-        !(partsList.isValid() && core.intersects(partsList)) && captionInside)
-      continue;
+    if (frame.contains(box) && !core.intersects(titleBlock) && captionInside) continue;
     outside.push_back(viewName(view));
   }
   return outside;

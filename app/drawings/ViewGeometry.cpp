@@ -391,8 +391,12 @@ void DrawingWindow::deliver(const QString& key, ViewProjection projection, bool 
         // they no longer fit, as they are when they still do.
         if (std::exchange(modelChanged_, false) && !standardViewIds().empty()) {
           keepDimensionsOffViews();
-          if (!fitsDrawingArea(standardViewIds())) runCommand([this] { layOutAgain(true); });
-          runCommand([this] { clearDiameterTexts(); });
+          if (!fitsDrawingArea(standardViewIds()))
+            runCommand([this] {
+              currentSheet().scale = layoutStartScale();
+              layOutAgain(true);
+            });
+          runCommand([this] { clearDimensionTexts(); });
         }
         reportSheetProblems();
       },

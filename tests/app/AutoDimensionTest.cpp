@@ -321,7 +321,15 @@ TEST_F(AutoDimensionLayout, StandardViewsMoveApartOrTheScaleGoesDown) {
   expectLinesInsideTheFrame();
   EXPECT_TRUE(w->dimensionsFitTheFrame());
 
+  // The views come together up to the frame before the scale goes down:
+  // 180 mm deep, the top view still fits at 1:1; 190 mm deep it does not.
   standardViews(180);
+  ASSERT_EQ(sheet().scale, 1);
+  w->autoDimension();
+  EXPECT_EQ(sheet().scale, 1);
+  expectLinesInsideTheFrame();
+  EXPECT_TRUE(w->dimensionsFitTheFrame());
+  standardViews(190);
   ASSERT_EQ(sheet().scale, 1);
   w->autoDimension();
   EXPECT_EQ(sheet().scale, 0.5);

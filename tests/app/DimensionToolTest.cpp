@@ -331,6 +331,21 @@ TEST_F(DimWindow, LinearGeometry) {
   expectNear(g.lines[3].to, {120 + 3 + 3 + ws + 1, 110}, "shoulder length");
   expectNear(g.textPos, {120 + 6 + ws / 2, 110.8}, "beside");
 
+  // A text moved along its line: inside the line nothing is added; past an
+  // end the line runs on under it to 1 mm beyond the text.
+  Dim moved = dim(drawing::DimHorizontal, {0, 0}, {40, 0});
+  const double wm = width(moved);
+  moved.textShift = -5;
+  g = w->dimGeometry(moved);
+  EXPECT_EQ(g.lines.size(), 3u);
+  expectNear(g.textPos, {115, 110.8}, "moved left inside");
+  moved.textShift = -25;
+  g = w->dimGeometry(moved);
+  ASSERT_EQ(g.lines.size(), 4u);
+  expectNear(g.textPos, {95, 110.8}, "moved past the left end");
+  expectNear(g.lines[3].from, {100, 110}, "from the end");
+  expectNear(g.lines[3].to, {95 - wm / 2 - 1, 110}, "under the text");
+
   // Vertical dimensions read from below whichever point came first.
   for (const auto& [a, b] : std::vector<std::pair<P2, P2>>{{{0, 0}, {0, 30}}, {{0, 30}, {0, 0}}}) {
     g = w->dimGeometry(dim(drawing::DimVertical, a, b, -10));

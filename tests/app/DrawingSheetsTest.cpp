@@ -355,10 +355,14 @@ TEST_F(DrawingSheets, ArrangingKeepsViewsDimensionsAndNotes) {
   WindowGuard w(doc.controller);
   drawing::Sheet& sheet = w->currentSheet();
   const int frontId = viewOfType(*w, drawing::ViewFront)->id;
+  // The box's length along its lower edge: a dimension running past the
+  // view would push the left view aside.
+  const drawing::ViewProjection box = w->geometry(*viewOfType(*w, drawing::ViewFront));
   drawing::Dim dim;
   dim.id = sheet.next++;
   dim.view = frontId;
-  dim.b = {100, 0};
+  dim.a = box.min;
+  dim.b = {box.max.x, box.min.y};
   sheet.dims.push_back(dim);
   drawing::Note note;
   note.id = sheet.next++;
@@ -403,7 +407,7 @@ TEST_F(DrawingSheets, ArrangingKeepsViewsDimensionsAndNotes) {
   EXPECT_EQ(w->findView(section.id)->y, 80);
   EXPECT_TRUE(w->findView(section.id)->section);
   EXPECT_EQ(w->findView(isoId)->label, QStringLiteral("Explosionsdarstellung"));
-  EXPECT_EQ(w->currentSheet().dims[0].b.x, 100) << "dimensions stay in view coordinates";
+  EXPECT_EQ(w->currentSheet().dims[0].b.x, box.max.x) << "dimensions stay in view coordinates";
 
   // Choosing the current scale again changes and records nothing.
   const int entries = doc.controller.entryCount();

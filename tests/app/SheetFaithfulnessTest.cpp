@@ -11,6 +11,7 @@
 #include "drawing/Annotations.h"
 #include "drawing/InspectionPlan.h"
 #include "drawing/TitleBlock.h"
+#include "io/ShapeBlob.h"
 #include "model/Feature.h"
 #include "tests/app/DrawingFixtures.h"
 #include "tests/support/ModalAnswer.h"
@@ -27,6 +28,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <BRepPrimAPI_MakeBox.hxx>
 
 #include <cmath>
 #include <functional>
@@ -615,8 +617,13 @@ TEST_F(SheetFaithfulness, AutomaticDimensionsAfterAModelChangeGetTheirRoom) {
 // The bracket's sheet over both papers at 1:1, 1:2 and the scale the
 // arrangement chooses, dimensioned automatically, before and after its width
 // changes: views, dimension lines and texts, captions, balloons, frame and
-// title block keep clear of each other, or the hint line names whole what
-// could not be placed.
+// title block with the parts list keep clear of each other, or the hint line
+// names whole what could not be placed. A3 holds the bracket at each of
+// these scales, so there nothing may stay crowded; A4 holds it at 1:2, the
+// scale the arrangement must find there. Only a scale the user forces may
+// leave things crowded: wherever the window chose the scale (the
+// arrangement, the automatic dimensions, a change of the model) all stands
+// clear.
 TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
   BracketDocument doc;
   WindowGuard w(doc.controller);
@@ -636,10 +643,15 @@ TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
       if (a->text() == QStringLiteral("Standardansichten anordnen")) return a->trigger();
     ADD_FAILURE() << "no arrangement command";
   };
-  const auto expectClear = [&](const QString& shot) {
+  const auto expectClear = [&](const QString& shot, bool forced) {
     settle();
     const QStringList crowded = w->crowdedItems();
     const QString hint = w->hintLabel()->text();
+    if (w->currentSheet().format == QStringLiteral("A3") || !forced) {
+      EXPECT_TRUE(crowded.isEmpty()) << crowded.join(QStringLiteral(", ")).toStdString();
+    }
+    // The list shows the scale the sheet has.
+    EXPECT_EQ(w->scaleCombo()->currentText(), drawing::scaleText(w->currentSheet().scale));
     // Views over the frame are named first: what crowds them follows once
     // the user has given them room.
     if (!hint.contains(QStringLiteral("passt nicht in den Zeichnungsbereich")) &&
@@ -655,15 +667,23 @@ TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
           QString::fromLatin1(format), scale > 0 ? drawing::scaleText(scale).remove(' ') : "auto");
       SCOPED_TRACE(row.toStdString());
       chooseFormat(format);
+      if (row == QStringLiteral("A3-1:1")) {
+        EXPECT_EQ(w->currentSheet().scale, 0.5) << "larger paper gives back what smaller paper took";
+      }
       if (scale > 0)
         chooseScale(scale);
       else
         arrange();
+      if (row == QStringLiteral("A4-auto")) {
+        EXPECT_EQ(w->currentSheet().scale, 0.5) << "the largest scale with room for the dimensions";
+        EXPECT_TRUE(w->crowdedItems().isEmpty())
+            << w->crowdedItems().join(QStringLiteral(", ")).toStdString();
+      }
       // As chosen, with the dimensions of the row before; then dimensioned anew.
-      expectClear(QStringLiteral("sheet-clear-%1-chosen.png").arg(row).replace(':', '_'));
+      expectClear(QStringLiteral("sheet-clear-%1-chosen.png").arg(row).replace(':', '_'), scale > 0);
       w->autoDimension();
       w->recordChange(QStringLiteral("Automatisch bemaßen"));
-      expectClear(QStringLiteral("sheet-clear-%1.png").arg(row).replace(':', '_'));
+      expectClear(QStringLiteral("sheet-clear-%1.png").arg(row).replace(':', '_'), false);
       // Wider and narrower by turns, dimensioned again as the hint asks.
       width = width == 120 ? 140 : 120;
       doc.controller.apply(
@@ -674,8 +694,36 @@ TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
       settle();
       w->autoDimension();
       w->recordChange(QStringLiteral("Automatisch bemaßen"));
-      expectClear(QStringLiteral("sheet-clear-%1-breite%2.png").arg(row).arg(width).replace(':', '_'));
+      expectClear(QStringLiteral("sheet-clear-%1-breite%2.png").arg(row).arg(width).replace(':', '_'), false);
     }
+
+  // A component below and left of the bracket grows its views where their
+  // dimensions stand: they step out of the grown views.
+  model::Component block;
+  block.id = 70;
+  block.name = QStringLiteral("Sockel");
+  block.embedded = io::shapeToBlob(BRepPrimAPI_MakeBox(gp_Pnt(-40, -40, -30), 30, 30, 20).Shape());
+  doc.controller.document().components.push_back(block);
+  doc.controller.commit(QStringLiteral("Komponente"));
+  settle();
+  std::map<int, QRectF> boxes;
+  for (const drawing::SheetItem& item : w->sheetItems())
+    if (item.kind == drawing::SheetItem::View) boxes[item.view] = item.boxes.front();
+  const std::vector<Dim> dims = w->currentSheet().dims;
+  for (const Dim& d : dims) {
+    if (d.kind != drawing::DimHorizontal && d.kind != drawing::DimVertical) continue;
+    const View& view = *w->findView(d.view);
+    const drawing::P2 a = w->toSheet(view, d.a), b = w->toSheet(view, d.b);
+    const QRectF& box = boxes.at(d.view);
+    if (d.kind == drawing::DimHorizontal) {
+      const double at = (a.y + b.y) / 2 + d.offset;
+      EXPECT_FALSE(at > box.top() && at < box.bottom()) << d.measured() << " inside its view";
+    } else {
+      const double at = (a.x + b.x) / 2 + d.offset;
+      EXPECT_FALSE(at > box.left() && at < box.right()) << d.measured() << " inside its view";
+    }
+  }
+  expectClear(QStringLiteral("sheet-clear-component.png"), false);
 }
 
 }  // namespace

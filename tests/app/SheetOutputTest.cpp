@@ -405,6 +405,17 @@ TEST_F(TitleBlock, GridCellsAndCaption) {
     EXPECT_EQ(caption.alignment, 0x42);
     EXPECT_EQ(caption.colour, QColor(130, 130, 130));
     EXPECT_TRUE(sink.images.empty());
+
+    // With the parts list shown its header row takes the place above the
+    // block: the caption stands 1 mm above the list's top line instead.
+    const std::size_t rows = doc.document().bomRows().size();
+    ASSERT_GT(rows, 0u);
+    sheet.bom = true;
+    RecordingSink withList;
+    w->drawTitleBlock(withList);
+    sheet.bom = false;
+    EXPECT_EQ(withList.texts.back().text, format + QStringLiteral(" · Tarvik"));
+    EXPECT_NEAR(withList.texts.back().at.y(), 55 + 6.5 * double(rows + 1) + 1, 1e-9);
   }
 }
 

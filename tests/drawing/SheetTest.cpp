@@ -105,6 +105,11 @@ TEST(SheetJson, RoundTripKeepsStoredFields) {
   d.decimals = 0;
   d.reference = d.pitch = d.inspection = true;
   s.dims.push_back(d);
+  Dim moved;
+  moved.id = 4;
+  moved.view = 1;
+  moved.textShift = -6.5;
+  s.dims.push_back(moved);
   Note n;
   n.id = 3;
   n.kind = NoteGdt;
@@ -120,6 +125,7 @@ TEST(SheetJson, RoundTripKeepsStoredFields) {
   EXPECT_EQ(sheetToJson(back), o);
   EXPECT_EQ(back.views[0].breakout[3], 4);
   EXPECT_EQ(back.dims[0].at.y, 10);
+  EXPECT_EQ(back.dims[1].textShift, -6.5);
   EXPECT_EQ(back.notes[0].datums, (QStringList{"B", "A"}));
   EXPECT_EQ(back.title.at(QStringLiteral("Eigenes")), QStringLiteral("x"));
 }
@@ -136,6 +142,10 @@ TEST(SheetJson, WriterLeavesOutWhatOnlyMattersInOneCase) {
   d.upper = 0.1;  // no tolerance mode
   d.decimals = -3;
   s.dims.push_back(d);
+  Dim diameter;
+  diameter.kind = DimDiameter;
+  diameter.textShift = 3;  // a diameter's text follows its leader
+  s.dims.push_back(diameter);
   Note n;
   n.datums = QStringList{"A"};
   s.notes.push_back(n);
@@ -145,6 +155,7 @@ TEST(SheetJson, WriterLeavesOutWhatOnlyMattersInOneCase) {
   EXPECT_FALSE(view.contains("detailOf") || view.contains("explode") || view.contains("breakout"));
   const QJsonObject dim = o["dims"][0].toObject();
   EXPECT_EQ(dim.keys(), (QStringList{"a", "b", "id", "kind", "leader", "offset", "text", "view"}));
+  EXPECT_FALSE(o["dims"][1].toObject().contains("textShift"));
   EXPECT_EQ(o["notes"][0].toObject().keys(),
             (QStringList{"anchor", "id", "kind", "pos", "process", "text", "view"}));
   const Sheet back = sheetFromJson(o);
@@ -240,4 +251,7 @@ TEST(SheetJson, NumbersThatAreNotFiniteReadAsTheDefault) {
   EXPECT_EQ(s.dims[0].a.y, 2);
   EXPECT_EQ(s.dims[0].offset, 10);
   EXPECT_EQ(s.dims[0].at.y, 0);
+  // A text shift that is no number reads as none; one past any paper is bounded.
+  EXPECT_EQ(read(R"({"dims":[{"textShift":"7"}]})").dims[0].textShift, 0);
+  EXPECT_EQ(read(R"({"dims":[{"textShift":1e300}]})").dims[0].textShift, 2000);
 }
