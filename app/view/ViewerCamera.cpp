@@ -51,6 +51,13 @@ QJsonArray toArray(double x, double y, double z) {
   return QJsonArray{x, y, z};
 }
 
+// Eye, centre, up and scale alike, to a thousandth of a pixel's worth.
+bool sameCamera(const Handle(Graphic3d_Camera) & a, const Handle(Graphic3d_Camera) & b) {
+  const double tolerance = 1e-6 * std::max(1.0, a->Scale());
+  return a->Eye().Distance(b->Eye()) <= tolerance && a->Center().Distance(b->Center()) <= tolerance &&
+         a->Up().IsEqual(b->Up(), 1e-6) && std::abs(a->Scale() - b->Scale()) <= tolerance;
+}
+
 gp_XYZ fromArray(const QJsonValue& value) {
   const QJsonArray array = value.toArray();
   return gp_XYZ(array.at(0).toDouble(), array.at(1).toDouble(), array.at(2).toDouble());
@@ -125,7 +132,36 @@ void Viewer::fitWhenCovered() {
   if (view.IsNull() || view->Window().IsNull()) return;
   const Handle(AIS_AnimationCamera)& running = ViewAnimation();
   const bool turning = !running.IsNull() && !running->IsStopped();
-  if (turning || !showsWhole(clearArea())) fitAll(true);
+  if (!turning && showsWhole(clearArea())) return;
+  // A panel opening beside one that already moved the model keeps the view
+  // from before the first.
+  const Handle(Graphic3d_Camera) before = settledCamera();
+  if (coveredAt_.IsNull() || !sameCamera(before, coveredAt_)) beforeCover_ = copyOf(before);
+  fitAll(true);
+  coveredAt_ = copyOf(settledCamera());
+}
+
+void Viewer::giveRoomBack() {
+  if (beforeCover_.IsNull() || coveredAt_.IsNull() || view.IsNull()) return;
+  const Handle(Graphic3d_Camera) back = beforeCover_;
+  const bool untouched = sameCamera(settledCamera(), coveredAt_);
+  beforeCover_.Nullify();
+  coveredAt_.Nullify();
+  if (!untouched) return;
+  changeCamera(true, kFitSeconds, [this, &back] {
+    const Handle(Graphic3d_Camera)& camera = view->Camera();
+    camera->SetEyeAndCenter(back->Eye(), back->Center());
+    camera->SetUp(back->Up());
+    camera->SetScale(back->Scale());
+    view->ZFitAll(1.0);
+  });
+}
+
+Handle(Graphic3d_Camera) Viewer::settledCamera() const {
+  const Handle(AIS_AnimationCamera)& running = ViewAnimation();
+  if (!running.IsNull() && !running->IsStopped() && !running->CameraEnd().IsNull())
+    return running->CameraEnd();
+  return view->Camera();
 }
 
 void Viewer::setStandardView(V3d_TypeOfOrientation orientation, bool animate) {
