@@ -93,6 +93,11 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // goes back to where it stood before, unless the view was turned, zoomed
   // or fitted since.
   void giveRoomBack();
+  // Animates back to `camera` while the view still stands where a move
+  // aside put it (`movedTo`): nobody turned, zoomed or fitted it since.
+  void returnTo(const Handle(Graphic3d_Camera) & camera, const Handle(Graphic3d_Camera) & movedTo);
+  // A copy of the camera as it stands once a running animation ends.
+  Handle(Graphic3d_Camera) settledCamera() const;
   void setStandardView(V3d_TypeOfOrientation orientation, bool animate);
   // Looks perpendicularly onto the plane, from at least 50 mm.
   void setCamera(const gp_Ax3& plane, bool animate);
@@ -259,8 +264,6 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // Animated from the camera before `change`, or a plain redraw.
   template <typename Change>
   void changeCamera(bool animate, double seconds, Change change);
-  // The camera as it stands once a running animation ends.
-  Handle(Graphic3d_Camera) settledCamera() const;
 
   // Where the camera stood before fitting moved the model beside the panels,
   // and where that fit put it; null while nothing was moved aside.

@@ -136,23 +136,25 @@ void Viewer::fitWhenCovered() {
   // A panel opening beside one that already moved the model keeps the view
   // from before the first.
   const Handle(Graphic3d_Camera) before = settledCamera();
-  if (coveredAt_.IsNull() || !sameCamera(before, coveredAt_)) beforeCover_ = copyOf(before);
+  if (coveredAt_.IsNull() || !sameCamera(before, coveredAt_)) beforeCover_ = before;
   fitAll(true);
-  coveredAt_ = copyOf(settledCamera());
+  coveredAt_ = settledCamera();
 }
 
 void Viewer::giveRoomBack() {
-  if (beforeCover_.IsNull() || coveredAt_.IsNull() || view.IsNull()) return;
-  const Handle(Graphic3d_Camera) back = beforeCover_;
-  const bool untouched = sameCamera(settledCamera(), coveredAt_);
+  const Handle(Graphic3d_Camera) back = beforeCover_, movedTo = coveredAt_;
   beforeCover_.Nullify();
   coveredAt_.Nullify();
-  if (!untouched) return;
-  changeCamera(true, kFitSeconds, [this, &back] {
-    const Handle(Graphic3d_Camera)& camera = view->Camera();
-    camera->SetEyeAndCenter(back->Eye(), back->Center());
-    camera->SetUp(back->Up());
-    camera->SetScale(back->Scale());
+  returnTo(back, movedTo);
+}
+
+void Viewer::returnTo(const Handle(Graphic3d_Camera) & camera, const Handle(Graphic3d_Camera) & movedTo) {
+  if (camera.IsNull() || movedTo.IsNull() || view.IsNull() || !sameCamera(settledCamera(), movedTo)) return;
+  changeCamera(true, kFitSeconds, [this, &camera] {
+    const Handle(Graphic3d_Camera)& now = view->Camera();
+    now->SetEyeAndCenter(camera->Eye(), camera->Center());
+    now->SetUp(camera->Up());
+    now->SetScale(camera->Scale());
     view->ZFitAll(1.0);
   });
 }
@@ -160,8 +162,8 @@ void Viewer::giveRoomBack() {
 Handle(Graphic3d_Camera) Viewer::settledCamera() const {
   const Handle(AIS_AnimationCamera)& running = ViewAnimation();
   if (!running.IsNull() && !running->IsStopped() && !running->CameraEnd().IsNull())
-    return running->CameraEnd();
-  return view->Camera();
+    return copyOf(running->CameraEnd());
+  return copyOf(view->Camera());
 }
 
 void Viewer::setStandardView(V3d_TypeOfOrientation orientation, bool animate) {

@@ -271,8 +271,8 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          return shown.join(QStringLiteral(", "));
        },
        QStringLiteral("SKIZZE BEENDEN, ABBRECHEN")},
-      {"after a cancelled sketch the ribbon's arrow covers a cut-off button, never lies over one",
-       [](app::MainWindow& window) {
+      {"after a cancelled sketch the ribbon's arrow covers a cut-off button, never lies over one, lit or not",
+       [](app::MainWindow& window) -> QString {
          // As a user goes: the sketch on the plate, the sketch page scrolled
          // to its "Abbrechen", which is clicked.
          pickingPlaneOnBracket(window);
@@ -293,11 +293,38 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          QTest::mouseClick(button, Qt::LeftButton);
          QTest::qWait(50);
          if (window.context().sketchEditor()) return QStringLiteral("Skizze offen");
-         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("ribbon-after-sketch-1280x720.png")));
          const QStringList cut = cutRibbonItems(window);
-         return cut.isEmpty() ? QStringLiteral("keine angeschnitten") : cut.join(QStringLiteral(", "));
+         // The pointer stays where "Abbrechen" was: over the arrow now, which
+         // lit must still hide the button it covers.
+         QToolButton* arrow = forwardArrow(window);
+         if (!arrow) return QStringLiteral("kein Pfeil");
+         arrow->setAttribute(Qt::WA_UnderMouse, true);
+         arrow->update();
+         // The arrow lit as it stands, then with the buttons under it taken
+         // out of the picture (their room kept): the same where it hides them.
+         const QRect place(arrow->mapTo(&window, QPoint(0, 0)), arrow->size());
+         const QImage over = grabWidgetImage(&window).copy(place);
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("ribbon-after-sketch-1280x720.png")));
+         QList<QToolButton*> beneath;
+         for (QToolButton* under :
+              window.context().ribbon()->findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
+           if (under->isVisible() &&
+               place.intersects(QRect(under->mapTo(&window, QPoint(0, 0)), under->size()))) {
+             QSizePolicy keep = under->sizePolicy();
+             keep.setRetainSizeWhenHidden(true);
+             under->setSizePolicy(keep);
+             under->hide();
+             beneath << under;
+           }
+         const QImage bare = grabWidgetImage(&window).copy(place);
+         for (QToolButton* under : beneath) under->show();
+         arrow->setAttribute(Qt::WA_UnderMouse, false);
+         arrow->update();
+         if (beneath.isEmpty()) return QStringLiteral("nichts unter dem Pfeil");
+         return (cut.isEmpty() ? QStringLiteral("keine angeschnitten") : cut.join(QStringLiteral(", "))) +
+                (over == bare ? QStringLiteral(", Pfeil deckend") : QStringLiteral(", Pfeil durchscheinend"));
        },
-       QStringLiteral("keine angeschnitten")},
+       QStringLiteral("keine angeschnitten, Pfeil deckend")},
       {"in sketch mode at 1280 px each step along the ribbon shows its buttons and group captions whole",
        [](app::MainWindow& window) {
          window.buildExample(QStringLiteral("bracket"));
@@ -781,21 +808,25 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          window.context().commands().action(QStringLiteral("approval"))->trigger();
          // The parameters change the model, and the save prompt asks about it.
          if (!window.context().document()->modified()) return QStringLiteral("nichts zu speichern");
+         // Closed, they give the room back.
          for (const auto& [name, command] : {std::pair{"Parameter", "parameters"}, {"Speichern?", "new"}}) {
            viewer.fitAll(false);
+           const QJsonObject before = viewer.cameraToJson();
            answerNextDialog([&shown, &onModel, name](QDialog* dialog) {
              shown << QString::fromUtf8(name) + QStringLiteral(": ") + onModel(*dialog);
              QTest::keyClick(dialog, Qt::Key_Escape);
            });
            window.context().commands().action(QString::fromLatin1(command))->trigger();
+           if (!cameraAnimationEnded(viewer)) return QStringLiteral("Kamera steht nicht still");
+           shown << (sameView(viewer.cameraToJson(), before) ? QStringLiteral("danach wie vorher")
+                                                             : QStringLiteral("danach verschoben"));
          }
          window.move(home);
          QTest::qWait(50);
          return shown.join(QStringLiteral(", "));
        },
-       QStringLiteral(
-           "Makros: Modell frei, Freigabe: Modell frei, Parameter: Modell frei, Speichern?: Modell "
-           "frei")},
+       QStringLiteral("Makros: Modell frei, Freigabe: Modell frei, Parameter: Modell frei, danach wie "
+                      "vorher, Speichern?: Modell frei, danach wie vorher")},
       // End of the side panels' rows.
       {"the simulation panel's toast keeps off its heading and close button",
        [](app::MainWindow& window) {
