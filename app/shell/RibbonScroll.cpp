@@ -44,28 +44,16 @@ QList<QRect> itemRects(const QScrollArea& area) {
   return rects;
 }
 
-// Where an arrow at the right that would begin at `edge` begins so that it
-// covers every item it cuts: a caption it cuts takes the buttons above it
-// along, and a button the caption's start cuts the caption.
-int rightCover(const QList<QRect>& rects, int edge) {
+// Where the inner edge of an arrow (at the right, or at the left) that would
+// lie at `edge` goes so that the arrow covers every item it cuts: a caption
+// it cuts takes the buttons above it along, and a button the caption's end
+// cuts the caption.
+int coverEdge(const QList<QRect>& rects, int edge, bool atRight) {
   for (bool moved = true; moved;) {
     moved = false;
     for (const QRect& r : rects)
       if (r.left() < edge && r.right() >= edge) {
-        edge = r.left();
-        moved = true;
-      }
-  }
-  return edge;
-}
-
-// The same for an arrow at the left that would end before `edge`.
-int leftCover(const QList<QRect>& rects, int edge) {
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (const QRect& r : rects)
-      if (r.left() < edge && r.right() >= edge) {
-        edge = r.right() + 1;
+        edge = atRight ? r.left() : r.right() + 1;
         moved = true;
       }
   }
@@ -100,7 +88,7 @@ void RibbonScroll::update() {
   const bool moreRight = bar->value() < bar->maximum();
   int leftEdge = kArrowWidth;
   if (moreLeft) {
-    const int covered = leftCover(rects, kArrowWidth);
+    const int covered = coverEdge(rects, kArrowWidth, false);
     int first = INT_MAX;
     for (const QRect& r : rects)
       if (r.left() >= covered) first = std::min(first, r.left());
@@ -108,7 +96,7 @@ void RibbonScroll::update() {
   }
   int rightEdge = width - kArrowWidth;
   if (moreRight) {
-    const int covered = rightCover(rects, width - kArrowWidth);
+    const int covered = coverEdge(rects, width - kArrowWidth, true);
     int last = INT_MIN;
     for (const QRect& r : rects)
       if (r.right() < covered) last = std::max(last, r.right());
@@ -130,13 +118,13 @@ void RibbonScroll::scrollBy(int direction) {
   const QList<QRect> rects = itemRects(*area_);
   int target = bar->value();
   if (direction > 0) {
-    const int edge = rightCover(rects, width - kArrowWidth);
+    const int edge = coverEdge(rects, width - kArrowWidth, true);
     int next = INT_MAX;
     for (const QRect& r : rects)
       if (r.right() >= edge) next = std::min(next, r.left());
     if (next != INT_MAX) target = bar->value() + next - kArrowWidth - kButtonGap;
   } else {
-    const int edge = leftCover(rects, kArrowWidth);
+    const int edge = coverEdge(rects, kArrowWidth, false);
     int previous = INT_MIN;
     for (const QRect& r : rects)
       if (r.left() < edge) previous = std::max(previous, r.right());
