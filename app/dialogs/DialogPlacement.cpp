@@ -4,11 +4,14 @@
 
 #include <Bnd_Box.hxx>
 
+#include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace tvk::app {
 
@@ -29,6 +32,30 @@ QRect inside(QRect place, const QRect& screen) {
   place.moveTop(std::max(screen.top(), std::min(place.top(), screen.bottom() + 1 - place.height())));
   return place;
 }
+
+// Returns the view to where it stood before the tool window moved the model
+// aside, once the window hides, unless the view was moved since.
+class RoomBack : public QObject {
+ public:
+  RoomBack(QWidget& tool, Viewer& viewer, Handle(Graphic3d_Camera) before, Handle(Graphic3d_Camera) movedTo)
+      : QObject(&tool), viewer_(&viewer), before_(std::move(before)), movedTo_(std::move(movedTo)) {
+    tool.installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && watched == parent()) {
+      if (viewer_) viewer_->returnTo(before_, movedTo_);
+      watched->removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QPointer<Viewer> viewer_;
+  Handle(Graphic3d_Camera) before_;
+  Handle(Graphic3d_Camera) movedTo_;
+};
 
 }  // namespace
 
@@ -109,7 +136,11 @@ void placeKeepingModelInSight(QWidget& tool, Viewer& viewer) {
   if (model.isEmpty() || !place.intersects(model)) return;
   const QPoint origin = viewer.mapToGlobal(QPoint(0, 0));
   const QRect free = freeBeside(QRect(origin, viewer.size()), place);
-  if (!free.isEmpty()) viewer.fitInto(free.translated(-origin), true);
+  if (free.isEmpty()) return;
+  const Handle(Graphic3d_Camera) before = viewer.settledCamera();
+  viewer.fitInto(free.translated(-origin), true);
+  // Closed, it gives the room back, as a side panel does.
+  new RoomBack(tool, viewer, before, viewer.settledCamera());
 }
 
 }  // namespace tvk::app

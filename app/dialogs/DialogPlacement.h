@@ -34,7 +34,7 @@ QRect freeBeside(const QRect& view, const QRect& tool);
 // For a tool window that works on the model (picks, a recorder, a mechanism
 // moving): placed as above, and where even that spot covers the model (a
 // window filling a small screen), the model moves into the largest part of
-// the view the tool window leaves free.
+// the view the tool window leaves free, and back when the window hides.
 void placeKeepingModelInSight(QWidget& tool, Viewer& viewer);
 
 }  // namespace tvk::app

@@ -6,6 +6,7 @@
 #include "app/analysis/MassDialog.h"
 #include "app/dialogs/AboutDialog.h"
 #include "app/dialogs/AppearanceDialog.h"
+#include "app/dialogs/DialogPlacement.h"
 #include "app/dialogs/ImportInfoDialog.h"
 #include "app/dialogs/ParametersDialog.h"
 #include "app/dialogs/RenderDialog.h"
@@ -48,6 +49,8 @@ void DialogsModule::addCommands() {
 void DialogsModule::showParameters() {
   if (context_.tools().holdsCommands()) return;
   ParametersDialog dialog(context_.document(), context_.parent());
+  // Its values change the model, which stays in sight to show them.
+  placeKeepingModelInSight(dialog, *context_.viewer());
   dialog.exec();
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/automation/DocumentBodies.h"
 #include "app/automation/ImportFeature.h"
+#include "app/dialogs/DialogPlacement.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/shell/LongWorkProgress.h"
@@ -86,7 +87,9 @@ void FilesModule::loadSettings() {
 bool FilesModule::confirmDiscard() {
   context_.closeBusyEditors();
   if (!context_.document()->modified()) return true;
-  switch (askSaveChanges(context_.parent(), context_.document()->title())) {
+  // The part it asks about stays in sight.
+  const auto beside = [this](QWidget& box) { placeKeepingModelInSight(box, *context_.viewer()); };
+  switch (askSaveChanges(context_.parent(), context_.document()->title(), beside)) {
     case SaveChanges::Save:
       return save();
     case SaveChanges::Discard:

@@ -152,9 +152,7 @@ bool CamPanelWidget::computePaths() {
             QStringLiteral("</span>");
   }
   messageLabel->setText(text);
-  // The summary lies below the editor; the user asked for it.
-  scroll->widget()->adjustSize();
-  scroll->ensureWidgetVisible(messageLabel);
+  revealMessage();
   return allUsable;
 }
 

@@ -318,6 +318,14 @@ void CamPanelWidget::fail(const QString& reason, bool toast) {
   messageLabel->setText(QStringLiteral("<span style='color:%1'>%2</span>")
                             .arg(Theme::instance().textError.name(), reason.toHtmlEscaped()));
   if (toast && context_.toast) context_.toast(reason, true);
+  revealMessage();
+}
+
+void CamPanelWidget::revealMessage() {
+  // The message lies below the editor, out of sight in a short panel: the
+  // user clicked for it.
+  scroll->widget()->adjustSize();
+  scroll->ensureWidgetVisible(messageLabel);
 }
 
 void CamPanelWidget::setBodyChoice(int bodyId) {

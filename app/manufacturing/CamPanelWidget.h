@@ -108,6 +108,8 @@ class CamPanelWidget : public CamPanel {
   // A failure of the example or the computation: the reason in the message
   // line and kept for failureText, and a warning toast where asked.
   void fail(const QString& reason, bool toast);
+  // Scrolls the message line into sight.
+  void revealMessage();
   void setBodyChoice(int bodyId);
   void dropPaths();
   void showPreview(const TopoDS_Shape& cutting, const TopoDS_Shape& rapid);

@@ -181,8 +181,12 @@ CommandPanel::CommandPanel(PanelHost panelHost, QWidget* parent)
 
   hintLabel = new QLabel;
   hintLabel->setWordWrap(true);
-  hintLabel->setContentsMargins(14, 4, 14, 4);
-  column->addWidget(hintLabel);
+  // The margins in a row of their own: the label's own would go with the
+  // colour sheet each hint sets, and the line would start at the panel's edge.
+  auto* hintRow = new QHBoxLayout;
+  hintRow->setContentsMargins(14, 4, 14, 4);
+  hintRow->addWidget(hintLabel);
+  column->addLayout(hintRow);
 
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(14, 6, 14, 0);

@@ -65,7 +65,8 @@ bool askYesNo(QWidget* parent, const QString& title, const QString& text) {
   return box.exec() == QMessageBox::Yes;
 }
 
-SaveChanges askSaveChanges(QWidget* parent, const QString& title) {
+SaveChanges askSaveChanges(QWidget* parent, const QString& title,
+                           const std::function<void(QWidget& box)>& place) {
   QMessageBox box(QMessageBox::NoIcon, kTitle, QStringLiteral("Änderungen an „%1“ speichern?").arg(title),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
   box.setTextFormat(Qt::PlainText);
@@ -73,6 +74,10 @@ SaveChanges askSaveChanges(QWidget* parent, const QString& title) {
   box.button(QMessageBox::Discard)->setText(QStringLiteral("Nicht speichern"));
   box.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
   box.setEscapeButton(QMessageBox::Cancel);
+  if (place) {
+    box.adjustSize();
+    place(box);
+  }
   switch (box.exec()) {
     case QMessageBox::Save:
       return SaveChanges::Save;

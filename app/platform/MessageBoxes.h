@@ -5,6 +5,8 @@
 // them as the window does.
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 
@@ -40,7 +42,9 @@ int askChoice(QWidget* parent, BoxIcon icon, const QString& title, const QString
 enum class SaveChanges { Save, Discard, Cancel };
 
 // "Änderungen an „title“ speichern?" with "Speichern", "Nicht speichern" and
-// "Abbrechen"; Escape and closing the box count as "Abbrechen".
-SaveChanges askSaveChanges(QWidget* parent, const QString& title);
+// "Abbrechen"; Escape and closing the box count as "Abbrechen". `place`, when
+// given, moves the laid-out box before it shows (beside the model).
+SaveChanges askSaveChanges(QWidget* parent, const QString& title,
+                           const std::function<void(QWidget& box)>& place = {});
 
 }  // namespace tvk::app

@@ -412,6 +412,7 @@ void MainWindow::buildRibbon() {
 
 void MainWindow::layoutOverlays() {
   if (!viewerContainer) return;
+  overlays->keepClearOf(viewCubeCorner());
   overlays->place(viewerContainer->size());
   // What the side panels keep beside them in the view follows their place.
   if (simulationPanel) simulationPanel->placeLegend();
@@ -421,7 +422,15 @@ void MainWindow::layoutOverlays() {
     viewer->fitBottomInset = floatingBar->isHidden() ? 0 : viewerContainer->height() - floatingBar->y();
   if (viewer && hud) viewer->fitTopInset = hud->isHidden() ? 0 : hud->geometry().bottom() + 1;
   // ... and beside the panels open at its left, so that fitting shows it whole.
-  if (viewer) viewer->fitLeftInset = overlays->leftCover();
+  if (!viewer) return;
+  const bool panelsClosed = viewer->fitLeftInset > 0 && overlays->leftCover() == 0;
+  viewer->fitLeftInset = overlays->leftCover();
+  // ... and once they all closed, the room they took is the model's again.
+  if (panelsClosed) viewer->giveRoomBack();
+}
+
+QRect MainWindow::viewCubeCorner() const {
+  return viewer ? viewer->viewCubeArea().translated(viewer->pos()) : QRect();
 }
 
 void MainWindow::frameBesideOverlays() {

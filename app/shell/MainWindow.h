@@ -77,6 +77,8 @@ class MainWindow : public QMainWindow {
   // the model, with what the panel previews of it, lies whole in the part of
   // the view the panels leave free.
   void frameBesideOverlays();
+  // Where the view cube stands in the view's container; null while it is hidden.
+  QRect viewCubeCorner() const;
 
   QAction* makeAction(const QString& id, const QString& text, const QString& icon,
                       std::function<void()> callback, QKeySequence shortcut = {},

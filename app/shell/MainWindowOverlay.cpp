@@ -209,11 +209,14 @@ void MainWindow::showToast(const QString& text, bool warning) {
     shown = dialog->findChild<QFrame*>(QStringLiteral("Toast"), Qt::FindDirectChildrenOnly);
     if (!shown) shown = makeToastFrame(dialog);
   }
-  // Beside the panels open at the left of the view, where it is placed, it
-  // wraps rather than reaching over their headings.
+  // Beside the panels open at the left of the view and the view cube at its
+  // right, where it is placed, it wraps rather than reaching over their
+  // headings or the cube.
   const QMargins frame = shown->layout()->contentsMargins();
-  const int beside = viewerContainer ? viewerContainer->width() - std::max(overlays->leftCover(), kPanelGap) -
-                                           kPanelGap - frame.left() - frame.right() - 2 * shown->frameWidth()
+  const QRect cube = viewCubeCorner();
+  const int right = !viewerContainer ? 0 : cube.isNull() ? viewerContainer->width() : cube.left();
+  const int beside = viewerContainer ? right - std::max(overlays->leftCover(), kPanelGap) - kPanelGap -
+                                           frame.left() - frame.right() - 2 * shown->frameWidth()
                                      : kToastTextWidth;
   fillToast(*shown, text, warning,
             dialog ? std::min(kToastTextWidth, dialog->width() - 2 * kDialogToastMargin)

@@ -78,7 +78,10 @@ void OverlayPlacement::keepCentredBarsBesidePanels(const QSize& container) {
     QWidget* widget = entry.widget;
     if (entry.spot.anchor == OverlaySpot::TopLeft || (entry.spot.onlyWhenVisible && !widget->isVisible()))
       continue;
-    const int right = rightEdgeBeside(widget, widget->y(), container.width());
+    int right = rightEdgeBeside(widget, widget->y(), container.width());
+    if (!corner_.isNull() && widget->y() <= corner_.bottom() &&
+        widget->y() + widget->height() > corner_.top())
+      right = std::min(right, corner_.left());
     if (widget->x() >= cover && widget->x() + widget->width() + kMargin <= right) continue;
     const int left = std::max(cover, kMargin);
     const int free = right - left;

@@ -52,6 +52,9 @@ class OverlayPlacement {
   // bottom bars keep clear of it. `relayout` places them.
   void watchCovers(QWidget* window, std::function<void()> relayout);
   static constexpr const char* kCoversView = "tvkCoversView";
+  // The corner of the view cube, in the container's coordinates (null while
+  // the cube is hidden): the bars at its height keep left of it.
+  void keepClearOf(const QRect& corner) { corner_ = corner; }
 
  private:
   void keepCentredBarsBesidePanels(const QSize& container);
@@ -65,6 +68,7 @@ class OverlayPlacement {
   };
   std::vector<Entry> entries_;
   QPointer<QWidget> window_;
+  QRect corner_;
   std::unique_ptr<QObject> coverWatch_;
 };
 

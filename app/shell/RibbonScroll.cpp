@@ -1,6 +1,7 @@
 #include "app/shell/RibbonScroll.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -28,16 +29,35 @@ QToolButton* arrow(QScrollArea* area, const QString& text, const QString& tip) {
   return button;
 }
 
-// The page's buttons as the viewport shows them.
-QList<QRect> buttonRects(const QScrollArea& area) {
+// The page's buttons and group captions as the viewport shows them: each
+// is shown whole or not at all.
+QList<QRect> itemRects(const QScrollArea& area) {
   QList<QRect> rects;
   if (!area.widget()) return rects;
-  for (const QToolButton* button :
-       area.widget()->findChildren<QToolButton*>(QStringLiteral("RibbonButton"))) {
-    if (button->isHidden()) continue;
-    rects.append(QRect(button->mapTo(area.viewport(), QPoint(0, 0)), button->size()));
-  }
+  const auto add = [&](const QWidget* item) {
+    if (!item->isHidden()) rects.append(QRect(item->mapTo(area.viewport(), QPoint(0, 0)), item->size()));
+  };
+  for (const QToolButton* button : area.widget()->findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
+    add(button);
+  for (const QLabel* caption : area.widget()->findChildren<QLabel*>(QStringLiteral("GroupLabel")))
+    add(caption);
   return rects;
+}
+
+// Where the inner edge of an arrow (at the right, or at the left) that would
+// lie at `edge` goes so that the arrow covers every item it cuts: a caption
+// it cuts takes the buttons above it along, and a button the caption's end
+// cuts the caption.
+int coverEdge(const QList<QRect>& rects, int edge, bool atRight) {
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const QRect& r : rects)
+      if (r.left() < edge && r.right() >= edge) {
+        edge = atRight ? r.left() : r.right() + 1;
+        moved = true;
+      }
+  }
+  return edge;
 }
 
 }  // namespace
@@ -60,25 +80,27 @@ RibbonScroll::RibbonScroll(QScrollArea* area)
 void RibbonScroll::update() {
   const QScrollBar* bar = area_->horizontalScrollBar();
   const QRect view = area_->viewport()->geometry();
-  const QList<QRect> rects = buttonRects(*area_);
+  const QList<QRect> rects = itemRects(*area_);
   const int width = view.width();
 
-  // Each arrow reaches from the area's end to the first button shown whole.
+  // Each arrow reaches from the area's end to the first item shown whole.
   const bool moreLeft = bar->value() > bar->minimum();
   const bool moreRight = bar->value() < bar->maximum();
   int leftEdge = kArrowWidth;
   if (moreLeft) {
+    const int covered = coverEdge(rects, kArrowWidth, false);
     int first = INT_MAX;
     for (const QRect& r : rects)
-      if (r.left() >= kArrowWidth) first = std::min(first, r.left());
-    if (first != INT_MAX) leftEdge = std::max(kArrowWidth, first - 1);
+      if (r.left() >= covered) first = std::min(first, r.left());
+    leftEdge = first != INT_MAX ? std::max(covered, first - 1) : covered;
   }
   int rightEdge = width - kArrowWidth;
   if (moreRight) {
+    const int covered = coverEdge(rects, width - kArrowWidth, true);
     int last = INT_MIN;
     for (const QRect& r : rects)
-      if (r.right() < width - kArrowWidth) last = std::max(last, r.right());
-    if (last != INT_MIN) rightEdge = std::min(width - kArrowWidth, last + 2);
+      if (r.right() < covered) last = std::max(last, r.right());
+    rightEdge = last != INT_MIN ? std::min(covered, last + 2) : covered;
   }
   back_->setGeometry(view.left(), view.top(), leftEdge, view.height());
   forward_->setGeometry(view.left() + rightEdge, view.top(), width - rightEdge, view.height());
@@ -88,22 +110,24 @@ void RibbonScroll::update() {
   forward_->raise();
 }
 
-// One step brings the first button hidden on that side fully into view, with
+// One step brings the first item hidden on that side fully into view, with
 // as many after it as fit.
 void RibbonScroll::scrollBy(int direction) {
   QScrollBar* bar = area_->horizontalScrollBar();
   const int width = area_->viewport()->width();
-  const QList<QRect> rects = buttonRects(*area_);
+  const QList<QRect> rects = itemRects(*area_);
   int target = bar->value();
   if (direction > 0) {
+    const int edge = coverEdge(rects, width - kArrowWidth, true);
     int next = INT_MAX;
     for (const QRect& r : rects)
-      if (r.right() >= width - kArrowWidth) next = std::min(next, r.left());
+      if (r.right() >= edge) next = std::min(next, r.left());
     if (next != INT_MAX) target = bar->value() + next - kArrowWidth - kButtonGap;
   } else {
+    const int edge = coverEdge(rects, kArrowWidth, false);
     int previous = INT_MIN;
     for (const QRect& r : rects)
-      if (r.left() < kArrowWidth) previous = std::max(previous, r.right());
+      if (r.left() < edge) previous = std::max(previous, r.right());
     if (previous != INT_MIN) target = bar->value() - (width - kArrowWidth - kButtonGap - previous);
   }
   // Never less than one pixel, so that a step always moves.

@@ -1,6 +1,6 @@
 // A ribbon page wider than the window: arrow buttons at the ends of the page
-// scroll it, and each covers whatever button the edge would cut, so that a
-// caption is shown whole or not at all. The mouse wheel scrolls sideways and
+// scroll it, and each covers whatever button or group caption the edge would
+// cut, so that each is shown whole or not at all. The mouse wheel scrolls sideways and
 // never shifts the page up or down.
 #pragma once
 

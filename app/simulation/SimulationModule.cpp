@@ -20,7 +20,14 @@ void SimulationModule::addCommands() {
                  {"sim_new_modal", sim::Study::Modal}};
   for (const auto& s : studies)
     addCommand(context_, QString::fromLatin1(s.id), [this, type = s.type] {
-      if (SimulationPanelWidget* p = panel()) p->newStudy(type);
+      // On a document without studies the panel makes the first one as it
+      // opens: of the type asked for, so that one click makes one study.
+      const bool opensWithFirst = !context_.tools().isOpen(QStringLiteral("simulation")) &&
+                                  context_.document()->document().simulations.isEmpty();
+      firstStudyType_ = type;
+      SimulationPanelWidget* p = panel();
+      firstStudyType_ = sim::Study::Static;
+      if (p && !opensWithFirst) p->newStudy(type);
     });
   const struct {
     const char* id;
@@ -69,7 +76,8 @@ SimulationPanel* SimulationModule::createSimulationPanel(QWidget* parent) {
        .viewer = context->viewer(),
        .toast = [context](const QString& text, bool warning) { context->showToast(text, warning); },
        .notAvailable = [context](const QString& command) { context->showNotAvailable(command); },
-       .runner = runner_},
+       .runner = runner_,
+       .firstStudyType = firstStudyType_},
       parent);
 }
 

@@ -30,6 +30,8 @@ class SimulationModule : public SimulationPanels {
   WindowContext& context_;
   StudyRunner runner_;
   TopOptimizer topOptimizer_;
+  // The type of the study a panel opening on a document without one makes.
+  int firstStudyType_ = sim::Study::Static;
 };
 
 }  // namespace tvk::app

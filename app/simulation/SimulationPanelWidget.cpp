@@ -127,7 +127,7 @@ SimulationPanelWidget::SimulationPanelWidget(SimulationPanelContext context, QWi
   connect(this, &SidePanel::closed, this, [this] { clearResult(); });
 
   if (context_.controller->document().simulations.isEmpty()) {
-    newStudy(sim::Study::Static);
+    newStudy(context_.firstStudyType);
   } else {
     currentIndex = 0;
     refresh();

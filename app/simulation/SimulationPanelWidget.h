@@ -47,6 +47,8 @@ struct SimulationPanelContext {
   std::function<void(const QString& command)> notAvailable;
   // Empty: the engine.
   StudyRunner runner;
+  // The study made when the document has none as the panel opens.
+  int firstStudyType = sim::Study::Static;
 };
 
 class SimulationPanelWidget : public SimulationPanel {

@@ -27,7 +27,7 @@ QToolButton#RibbonButton:hover { background: %ACCENTF%; border: 1px solid %ACCEN
 QToolButton#RibbonButton:pressed, QToolButton#RibbonButton:checked, QToolButton#RibbonButton[current="true"] { background: %ACCENTS%; border: 1px solid %ACCENT%; color: %TEXT%; }
 QToolButton#RibbonButton:disabled { color: %TEXTMUTE%; }
 QToolButton#RibbonScroll { background: %BG1%; border: none; border-radius: 0px; color: %TEXT%; font-size: 20px; font-weight: 600; padding: 0px; }
-QToolButton#RibbonScroll:hover { background: %ACCENTF%; color: %ACCENT%; }
+QToolButton#RibbonScroll:hover { background: %ACCENTFBG1%; color: %ACCENT%; }
 QToolButton#TitleButton { background: transparent; border: 1px solid transparent; border-radius: 5px; padding: 4px; }
 QToolButton#TitleButton:hover { background: %BG3%; border-color: %LINEB%; }
 QToolButton#TitleButton::menu-indicator { image: none; }

@@ -129,6 +129,9 @@ QString Theme::styleSheet() const {
       {"%ACCENTA%", rgba(accent, 0.45)},
       {"%ACCENTS%", rgba(accent, 0.18)},
       {"%ACCENTF%", rgba(accent, 0.08)},
+      // The same tint laid on the ribbon's ground, opaque: what lies under a
+      // lit widget does not show through.
+      {"%ACCENTFBG1%", hex(mix(bg1, accent, 0.08))},
       {"%ACCENT3F%", rgba(accent3, 0.12)},
       {"%SUCCESS%", hex(success)},
       {"%SUCCESSF%", rgba(success, 0.12)},

@@ -61,9 +61,9 @@ void Scene::buildOrigin() {
     label->SetHJustification(Graphic3d_HTA_RIGHT);
     label->SetFont(kLabelFont);
     label->SetHeight(kLabelHeight);
-    // The name is what the user reads to pick a plane: a body standing on
-    // the plane's corner must not hide it.
-    label->SetZLayer(Graphic3d_ZLayerId_Topmost);
+    // With its plane under the bodies: the model in front of the corner is
+    // what the user looks at, and a name over it reads as part of it.
+    label->SetZLayer(viewer->planeLayer);
     addUnpickable(label, 0);
   }
 

@@ -89,6 +89,15 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // turn under way would end where it was fitted before the area changed: a
   // panel that opened over the model moves it beside itself.
   void fitWhenCovered();
+  // The panels that fitWhenCovered moved the model beside closed: the camera
+  // goes back to where it stood before, unless the view was turned, zoomed
+  // or fitted since.
+  void giveRoomBack();
+  // Animates back to `camera` while the view still stands where a move
+  // aside put it (`movedTo`): nobody turned, zoomed or fitted it since.
+  void returnTo(const Handle(Graphic3d_Camera) & camera, const Handle(Graphic3d_Camera) & movedTo);
+  // A copy of the camera as it stands once a running animation ends.
+  Handle(Graphic3d_Camera) settledCamera() const;
   void setStandardView(V3d_TypeOfOrientation orientation, bool animate);
   // Looks perpendicularly onto the plane, from at least 50 mm.
   void setCamera(const gp_Ax3& plane, bool animate);
@@ -255,6 +264,11 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // Animated from the camera before `change`, or a plain redraw.
   template <typename Change>
   void changeCamera(bool animate, double seconds, Change change);
+
+  // Where the camera stood before fitting moved the model beside the panels,
+  // and where that fit put it; null while nothing was moved aside.
+  Handle(Graphic3d_Camera) beforeCover_;
+  Handle(Graphic3d_Camera) coveredAt_;
 };
 
 // Black all over (a few bright pixels allowed): what a path tracer that cannot

@@ -51,6 +51,13 @@ QJsonArray toArray(double x, double y, double z) {
   return QJsonArray{x, y, z};
 }
 
+// Eye, centre, up and scale alike, to a thousandth of a pixel's worth.
+bool sameCamera(const Handle(Graphic3d_Camera) & a, const Handle(Graphic3d_Camera) & b) {
+  const double tolerance = 1e-6 * std::max(1.0, a->Scale());
+  return a->Eye().Distance(b->Eye()) <= tolerance && a->Center().Distance(b->Center()) <= tolerance &&
+         a->Up().IsEqual(b->Up(), 1e-6) && std::abs(a->Scale() - b->Scale()) <= tolerance;
+}
+
 gp_XYZ fromArray(const QJsonValue& value) {
   const QJsonArray array = value.toArray();
   return gp_XYZ(array.at(0).toDouble(), array.at(1).toDouble(), array.at(2).toDouble());
@@ -125,7 +132,38 @@ void Viewer::fitWhenCovered() {
   if (view.IsNull() || view->Window().IsNull()) return;
   const Handle(AIS_AnimationCamera)& running = ViewAnimation();
   const bool turning = !running.IsNull() && !running->IsStopped();
-  if (turning || !showsWhole(clearArea())) fitAll(true);
+  if (!turning && showsWhole(clearArea())) return;
+  // A panel opening beside one that already moved the model keeps the view
+  // from before the first.
+  const Handle(Graphic3d_Camera) before = settledCamera();
+  if (coveredAt_.IsNull() || !sameCamera(before, coveredAt_)) beforeCover_ = before;
+  fitAll(true);
+  coveredAt_ = settledCamera();
+}
+
+void Viewer::giveRoomBack() {
+  const Handle(Graphic3d_Camera) back = beforeCover_, movedTo = coveredAt_;
+  beforeCover_.Nullify();
+  coveredAt_.Nullify();
+  returnTo(back, movedTo);
+}
+
+void Viewer::returnTo(const Handle(Graphic3d_Camera) & camera, const Handle(Graphic3d_Camera) & movedTo) {
+  if (camera.IsNull() || movedTo.IsNull() || view.IsNull() || !sameCamera(settledCamera(), movedTo)) return;
+  changeCamera(true, kFitSeconds, [this, &camera] {
+    const Handle(Graphic3d_Camera)& now = view->Camera();
+    now->SetEyeAndCenter(camera->Eye(), camera->Center());
+    now->SetUp(camera->Up());
+    now->SetScale(camera->Scale());
+    view->ZFitAll(1.0);
+  });
+}
+
+Handle(Graphic3d_Camera) Viewer::settledCamera() const {
+  const Handle(AIS_AnimationCamera)& running = ViewAnimation();
+  if (!running.IsNull() && !running->IsStopped() && !running->CameraEnd().IsNull())
+    return copyOf(running->CameraEnd());
+  return copyOf(view->Camera());
 }
 
 void Viewer::setStandardView(V3d_TypeOfOrientation orientation, bool animate) {

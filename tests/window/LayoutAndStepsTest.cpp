@@ -34,6 +34,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,10 +47,13 @@
 #include <QSlider>
 #include <QTest>
 #include <QTextBoundaryFinder>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -139,9 +144,9 @@ QString documentAsBefore(app::MainWindow& window, int entries, std::size_t featu
              : QStringLiteral("verändert");
 }
 
-// The ribbon buttons of the current page that the page's end or its arrows
-// cut: a button shows whole or not at all.
-QStringList cutRibbonButtons(const app::MainWindow& window) {
+// The ribbon buttons and group captions of the current page that the page's
+// end or its arrows cut: each shows whole or not at all.
+QStringList cutRibbonItems(const app::MainWindow& window) {
   QStringList cut;
   for (const QScrollArea* area : window.context().ribbon()->findChildren<QScrollArea*>()) {
     if (!area->isVisible()) continue;
@@ -149,15 +154,48 @@ QStringList cutRibbonButtons(const app::MainWindow& window) {
     for (const QToolButton* arrow :
          area->findChildren<QToolButton*>(QStringLiteral("RibbonScroll"), Qt::FindDirectChildrenOnly))
       if (arrow->isVisible()) open -= QRect(area->viewport()->mapFrom(area, arrow->pos()), arrow->size());
-    for (const QToolButton* button :
-         area->widget()->findChildren<QToolButton*>(QStringLiteral("RibbonButton"))) {
-      if (!button->isVisible()) continue;
-      const QRect place(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
+    const auto check = [&](const QWidget& item, const QString& text) {
+      if (!item.isVisible()) return;
+      const QRect place(item.mapTo(area->viewport(), QPoint(0, 0)), item.size());
       const QRegion shown = open.intersected(place);
-      if (!shown.isEmpty() && shown != QRegion(place)) cut << button->text();
-    }
+      if (!shown.isEmpty() && shown != QRegion(place)) cut << text;
+    };
+    for (const QToolButton* button :
+         area->widget()->findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
+      check(*button, button->text());
+    for (const QLabel* caption : area->widget()->findChildren<QLabel*>(QStringLiteral("GroupLabel")))
+      check(*caption, caption->text());
   }
   return cut;
+}
+
+// The ribbon's arrow that scrolls on to the right, while it shows.
+QToolButton* forwardArrow(const app::MainWindow& window) {
+  for (QToolButton* arrow :
+       window.context().ribbon()->findChildren<QToolButton*>(QStringLiteral("RibbonScroll")))
+    if (arrow->isVisible() && arrow->text() == QStringLiteral("›")) return arrow;
+  return nullptr;
+}
+
+// Eye, centre, up and scale alike, as far as the numbers of one fit go.
+bool sameView(const QJsonObject& a, const QJsonObject& b) {
+  const double scale = a.value(QLatin1String("scale")).toDouble();
+  if (std::abs(scale - b.value(QLatin1String("scale")).toDouble()) > 1e-6 * std::max(1.0, scale))
+    return false;
+  for (const char* key : {"eye", "center", "up"})
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(a.value(QLatin1String(key)).toArray().at(i).toDouble() -
+                   b.value(QLatin1String(key)).toArray().at(i).toDouble()) > 1e-6 * std::max(1.0, scale))
+        return false;
+  return true;
+}
+
+// The names of the document's studies in their order.
+QString studyNames(const app::MainWindow& window) {
+  QStringList names;
+  for (const QJsonValue& study : window.context().document()->document().simulations)
+    names << study.toObject().value(QLatin1String("name")).toString();
+  return names.join(QStringLiteral(" + "));
 }
 
 TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
@@ -234,8 +272,8 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          return shown.join(QStringLiteral(", "));
        },
        QStringLiteral("SKIZZE BEENDEN, ABBRECHEN")},
-      {"after a cancelled sketch the ribbon's arrow covers a cut-off button, never lies over one",
-       [](app::MainWindow& window) {
+      {"after a cancelled sketch the ribbon's arrow covers a cut-off button, never lies over one, lit or not",
+       [](app::MainWindow& window) -> QString {
          // As a user goes: the sketch on the plate, the sketch page scrolled
          // to its "Abbrechen", which is clicked.
          pickingPlaneOnBracket(window);
@@ -248,21 +286,65 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
               window.context().ribbon()->findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
            if (shown->defaultAction() == cancel) button = shown;
          if (!button) return QStringLiteral("kein Abbrechen");
-         for (int step = 0; step < 20 && cutRibbonButtons(window).contains(button->text()); ++step)
-           for (QToolButton* arrow :
-                window.context().ribbon()->findChildren<QToolButton*>(QStringLiteral("RibbonScroll")))
-             if (arrow->isVisible() && arrow->text() == QStringLiteral("›")) {
-               QTest::mouseClick(arrow, Qt::LeftButton);
-               QTest::qWait(20);
-             }
+         for (int step = 0; step < 20 && cutRibbonItems(window).contains(button->text()); ++step)
+           if (QToolButton* arrow = forwardArrow(window)) {
+             QTest::mouseClick(arrow, Qt::LeftButton);
+             QTest::qWait(20);
+           }
          QTest::mouseClick(button, Qt::LeftButton);
          QTest::qWait(50);
          if (window.context().sketchEditor()) return QStringLiteral("Skizze offen");
+         const QStringList cut = cutRibbonItems(window);
+         // The pointer stays where "Abbrechen" was: over the arrow now, which
+         // lit must still hide the button it covers.
+         QToolButton* arrow = forwardArrow(window);
+         if (!arrow) return QStringLiteral("kein Pfeil");
+         arrow->setAttribute(Qt::WA_UnderMouse, true);
+         arrow->update();
+         // The arrow lit as it stands, then with the buttons under it taken
+         // out of the picture (their room kept): the same where it hides them.
+         const QRect place(arrow->mapTo(&window, QPoint(0, 0)), arrow->size());
+         const QImage over = grabWidgetImage(&window).copy(place);
          grabWidgetImage(&window).save(screenshotPath(QStringLiteral("ribbon-after-sketch-1280x720.png")));
-         const QStringList cut = cutRibbonButtons(window);
-         return cut.isEmpty() ? QStringLiteral("keine angeschnitten") : cut.join(QStringLiteral(", "));
+         QList<QToolButton*> beneath;
+         for (QToolButton* under :
+              window.context().ribbon()->findChildren<QToolButton*>(QStringLiteral("RibbonButton")))
+           if (under->isVisible() &&
+               place.intersects(QRect(under->mapTo(&window, QPoint(0, 0)), under->size()))) {
+             QSizePolicy keep = under->sizePolicy();
+             keep.setRetainSizeWhenHidden(true);
+             under->setSizePolicy(keep);
+             under->hide();
+             beneath << under;
+           }
+         const QImage bare = grabWidgetImage(&window).copy(place);
+         for (QToolButton* under : beneath) under->show();
+         arrow->setAttribute(Qt::WA_UnderMouse, false);
+         arrow->update();
+         if (beneath.isEmpty()) return QStringLiteral("nichts unter dem Pfeil");
+         return (cut.isEmpty() ? QStringLiteral("keine angeschnitten") : cut.join(QStringLiteral(", "))) +
+                (over == bare ? QStringLiteral(", Pfeil deckend") : QStringLiteral(", Pfeil durchscheinend"));
        },
-       QStringLiteral("keine angeschnitten")},
+       QStringLiteral("keine angeschnitten, Pfeil deckend")},
+      {"in sketch mode at 1280 px each step along the ribbon shows its buttons and group captions whole",
+       [](app::MainWindow& window) {
+         window.buildExample(QStringLiteral("bracket"));
+         window.startSketch(model::datumRef(model::OriginXY));
+         QTest::qWait(50);
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("ribbon-sketch-1280x720.png")));
+         QStringList cut = cutRibbonItems(window);
+         for (int step = 0; step < 20; ++step) {
+           QToolButton* arrow = forwardArrow(window);
+           if (!arrow) break;
+           QTest::mouseClick(arrow, Qt::LeftButton);
+           QTest::qWait(20);
+           cut << cutRibbonItems(window);
+         }
+         window.finishSketch(false);
+         cut.removeDuplicates();
+         return cut.isEmpty() ? QStringLiteral("alles ganz") : cut.join(QStringLiteral(", "));
+       },
+       QStringLiteral("alles ganz")},
       {"\"Muster\" in the command search names each hit with its ribbon group",
        [](app::MainWindow& window) {
          window.context().commands().action(QStringLiteral("cmd_search"))->trigger();
@@ -378,6 +460,77 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
        },
        QStringLiteral("Extrusion: ganz im freien Teil, Bohrung: ganz im freien Teil, CAM: ganz im freien "
                       "Teil, Simulation: ganz im freien Teil, Analyse: ganz im freien Teil")},
+      {"a side panel that moved the model beside it gives the room back as it closes, unless the view was "
+       "zoomed meanwhile",
+       [](app::MainWindow& window) -> QString {
+         window.buildExample(QStringLiteral("bracket"));
+         app::Viewer& viewer = *window.context().viewer();
+         QJsonValue profile;
+         for (const auto& feature : window.context().document()->document().features)
+           if (feature->type == QLatin1String("extrude") && profile.isUndefined())
+             profile = feature->params.value(QStringLiteral("profile"));
+         const struct {
+           const char* name;
+           std::function<QWidget*()> open;
+           bool zoom;
+         } cases[] = {
+             {"Simulation", [&] { return static_cast<QWidget*>(window.openSimulationPanel()); }, false},
+             // Its preview reaches out of the view, which zooms out for it.
+             {"Extrusion",
+              [&]() -> QWidget* {
+                window.createFeature(QStringLiteral("extrude"),
+                                     {{"profile", profile}, {"distance", "250 mm"}, {"op", "join"}});
+                return window.context().commandPanel();
+              },
+              false},
+             {"CAM nach Zoomen", [&] { return window.openCamPanel(); }, true},
+         };
+         QStringList shown;
+         for (const auto& c : cases) {
+           viewer.fitAll(false);
+           viewer.panBy(-320, 0);
+           const QJsonObject before = viewer.cameraToJson();
+           QWidget* panel = c.open();
+           if (!panel || !panel->isVisible()) return QStringLiteral("kein Panel: ") + c.name;
+           if (!cameraAnimationEnded(viewer)) return QStringLiteral("Kamera steht nicht still");
+           if (sameView(viewer.cameraToJson(), before)) return QStringLiteral("nicht verschoben: ") + c.name;
+           if (c.zoom) viewer.zoomBy(1.25);
+           const QJsonObject moved = viewer.cameraToJson();
+           QTest::keyClick(&window, Qt::Key_Escape);
+           QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+           if (!cameraAnimationEnded(viewer)) return QStringLiteral("Kamera steht nicht still");
+           const QJsonObject after = viewer.cameraToJson();
+           shown << QString::fromUtf8(c.name) + QStringLiteral(": ") +
+                        (sameView(after, before)  ? QStringLiteral("wie vorher")
+                         : sameView(after, moved) ? QStringLiteral("bleibt")
+                                                  : QStringLiteral("anders"));
+         }
+         window.context().toast()->hide();
+         return shown.join(QStringLiteral(", "));
+       },
+       QStringLiteral("Simulation: wie vorher, Extrusion: wie vorher, CAM nach Zoomen: bleibt")},
+      {"\"Bahnen berechnen\" without an operation says why, in sight where the results appear",
+       [](app::MainWindow& window) -> QString {
+         window.context().document()->newDocument();
+         addBox(window, 0, 0, 40);
+         auto* panel = qobject_cast<app::CamPanelWidget*>(window.openCamPanel());
+         if (!panel) return QStringLiteral("kein CAM-Panel");
+         QPushButton* compute = nullptr;
+         for (QPushButton* button : panel->findChildren<QPushButton*>())
+           if (button->text() == QStringLiteral("Bahnen berechnen")) compute = button;
+         if (!compute) return QStringLiteral("kein Knopf");
+         QTest::qWait(50);
+         QTest::mouseClick(compute, Qt::LeftButton);
+         QTest::qWait(50);
+         const QLabel& message = *panel->messageLabel;
+         const QRect place(message.mapTo(panel->scroll->viewport(), QPoint(0, 0)), message.size());
+         const bool inSight = message.isVisible() && panel->scroll->viewport()->rect().contains(place);
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("cam-no-operation-1280x720.png")));
+         Q_EMIT panel->closed();
+         return (inSight ? QStringLiteral("zu sehen: ") : QStringLiteral("verborgen: ")) +
+                QTextDocumentFragment::fromHtml(message.text()).toPlainText();
+       },
+       QStringLiteral("zu sehen: Noch keine Operationen")},
       {"a panel's buttons stay where they were clicked when its results appear",
        [](app::MainWindow& window) -> QString {
          window.context().document()->newDocument();
@@ -445,6 +598,128 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          return shown.join(QStringLiteral("; "));
        },
        QStringLiteral("CAM: ; Simulation: ; Analyse: ")},
+      {"a wrong value in the Quader panel greys out OK and shows its red line in line with the field",
+       [](app::MainWindow& window) -> QString {
+         window.context().document()->newDocument();
+         window.createFeature(QStringLiteral("box"), {});
+         QWidget* panel = window.context().commandPanel();
+         if (!panel) return QStringLiteral("kein Panel");
+         QTest::qWait(20);
+         QLineEdit* edit = nullptr;
+         for (QLineEdit* field : panel->findChildren<QLineEdit*>(QStringLiteral("ValueEdit")))
+           if (!edit && field->isVisible()) edit = field;
+         if (!edit) return QStringLiteral("kein Feld");
+         edit->selectAll();
+         QTest::keyClicks(edit, QStringLiteral("abc"));
+         QTest::qWait(50);
+         QStringList shown;
+         for (QPushButton* button : panel->findChildren<QPushButton*>())
+           if (button->text() == QStringLiteral("OK"))
+             shown << (button->isEnabled() ? QStringLiteral("OK klickbar") : QStringLiteral("OK gesperrt"));
+         // Where the red lines' text begins, against the form's left edge,
+         // where the fields' labels begin.
+         int form = -1;
+         for (QLabel* label : panel->findChildren<QLabel*>())
+           if (label->isVisible() && label->text() == QStringLiteral("Länge"))
+             form = label->mapTo(panel, QPoint(0, 0)).x();
+         const auto inLine = [panel, form](const QLabel& line) {
+           const int left = line.mapTo(panel, line.contentsRect().topLeft()).x();
+           return form >= 0 && left >= form ? QStringLiteral("eingerückt") : QStringLiteral("am Rand");
+         };
+         for (QLabel* line : panel->findChildren<QLabel*>()) {
+           if (!line->isVisible()) continue;
+           if (line->objectName() == QStringLiteral("FieldMessage"))
+             shown << QStringLiteral("Feldzeile: ") + inLine(*line);
+           else if (line->text().startsWith(QStringLiteral("Ungültige Eingabe")))
+             shown << QStringLiteral("Hinweis: ") + inLine(*line);
+         }
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("box-panel-error-1280x720.png")));
+         QTest::keyClick(&window, Qt::Key_Escape);
+         return shown.join(QStringLiteral(", "));
+       },
+       QStringLiteral("OK gesperrt, Feldzeile: eingerückt, Hinweis: eingerückt")},
+      {"one click on a study command makes one study of its type, also where the document has none",
+       [](app::MainWindow& window) -> QString {
+         QStringList shown;
+         for (const char* command : {"sim_new_static", "sim_new_modal"}) {
+           window.context().document()->newDocument();
+           addBox(window, 0, 0, 40);
+           window.context().commands().action(QString::fromLatin1(command))->trigger();
+           shown << studyNames(window);
+         }
+         // With the panel open, the next click adds the next study.
+         window.context().commands().action(QStringLiteral("sim_new_static"))->trigger();
+         shown << studyNames(window);
+         if (app::SimulationPanel* panel = window.openSimulationPanel()) Q_EMIT panel->closed();
+         window.context().toast()->hide();
+         return shown.join(QStringLiteral("; "));
+       },
+       QStringLiteral("Statik 1; Eigenfrequenzen 1; Eigenfrequenzen 1 + Statik 2")},
+      {"the hint to pick faces first keeps clear of the view cube, beside the simulation panel and without "
+       "it",
+       [](app::MainWindow& window) -> QString {
+         app::SimulationPanelWidget* panel = heldBoxStudy(window);
+         if (!panel) return QStringLiteral("kein Panel");
+         app::Viewer& viewer = *window.context().viewer();
+         const QRect cube(viewer.mapTo(&window, viewer.viewCubeArea().topLeft()),
+                          viewer.viewCubeArea().size());
+         const auto where = [&window, &cube]() -> QString {
+           const QWidget* toast = window.context().toast();
+           if (!toast->isVisible()) return QStringLiteral("kein Hinweis");
+           return QRect(toast->mapTo(&window, QPoint(0, 0)), toast->size()).intersects(cube)
+                      ? QStringLiteral("über dem Würfel")
+                      : QStringLiteral("frei");
+         };
+         QStringList shown;
+         window.context().scene()->clearSelection();
+         window.context().commands().action(QStringLiteral("sim_fixed"))->trigger();
+         QTest::qWait(20);
+         const QString hint = toastText(window);
+         shown << QStringLiteral("mit Panel: ") + where();
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("pick-faces-hint-1280x720.png")));
+         Q_EMIT panel->closed();
+         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         window.showToast(hint, true);
+         QTest::qWait(20);
+         shown << QStringLiteral("ohne: ") + where();
+         window.context().toast()->hide();
+         return shown.join(QStringLiteral(", "));
+       },
+       QStringLiteral("mit Panel: frei, ohne: frei")},
+      {"the origin planes' names lie under the model, as the planes do",
+       [](app::MainWindow& window) -> QString {
+         window.context().document()->newDocument();
+         // A plate over the corner of the plane XY, where its name stands.
+         addPrimitive(
+             window, QStringLiteral("box"),
+             {{"x", mm(30)}, {"y", mm(30)}, {"length", mm(460)}, {"width", mm(460)}, {"height", mm(20)}});
+         app::Scene& scene = *window.context().scene();
+         app::Viewer& viewer = *window.context().viewer();
+         viewer.setStandardView(V3d_Zpos, false);
+         viewer.fitAll(false);
+         // The name's anchor at 0.98 and 0.92 of the origin squares' half
+         // side; the text runs left of it.
+         const double half =
+             std::max(30.0, 0.35 * window.context().document()->document().finalState.modelSize());
+         const QPoint anchor = viewer.projectToWidget(gp_Pnt(0.98 * half, 0.92 * half, 0));
+         const QRect around(anchor - QPoint(50, 14), QSize(56, 28));
+         const bool shownBefore = scene.originVisible;
+         const auto picture = [&](bool origin) {
+           scene.setOriginVisible(origin);
+           scene.flush();
+           flush(viewer);
+           return viewer.grabImage().copy(around);
+         };
+         const QImage without = picture(false);
+         const QImage with = picture(true);
+         grabWidgetImage(&window).save(
+             screenshotPath(QStringLiteral("origin-names-under-model-1280x720.png")));
+         scene.setOriginVisible(shownBefore);
+         scene.flush();
+         if (with.isNull()) return QStringLiteral("kein Bild");
+         return with == without ? QStringLiteral("unter dem Modell") : QStringLiteral("über dem Modell");
+       },
+       QStringLiteral("unter dem Modell")},
       {"the stress legend keeps clear of the view cube, also in a larger window",
        [](app::MainWindow& window) -> QString {
          app::SimulationPanelWidget* panel = heldBoxStudy(window);
@@ -512,8 +787,8 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
                                : QStringLiteral("offen: ") + left.join(QStringLiteral(", "));
        },
        QStringLiteral("alle geschlossen")},
-      {"the macro and release dialogs leave the model in sight where the screen has no room beside the "
-       "window",
+      {"the macro, release and parameter dialogs and the save prompt leave the model in sight where the "
+       "screen has no room beside the window",
        [](app::MainWindow& window) -> QString {
          lagerbockPair(window);
          // Too little room at either side for either dialog.
@@ -541,11 +816,27 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
            QTest::keyClick(dialog, Qt::Key_Escape);
          });
          window.context().commands().action(QStringLiteral("approval"))->trigger();
+         // The parameters change the model, and the save prompt asks about it.
+         if (!window.context().document()->modified()) return QStringLiteral("nichts zu speichern");
+         // Closed, they give the room back.
+         for (const auto& [name, command] : {std::pair{"Parameter", "parameters"}, {"Speichern?", "new"}}) {
+           viewer.fitAll(false);
+           const QJsonObject before = viewer.cameraToJson();
+           answerNextDialog([&shown, &onModel, name](QDialog* dialog) {
+             shown << QString::fromUtf8(name) + QStringLiteral(": ") + onModel(*dialog);
+             QTest::keyClick(dialog, Qt::Key_Escape);
+           });
+           window.context().commands().action(QString::fromLatin1(command))->trigger();
+           if (!cameraAnimationEnded(viewer)) return QStringLiteral("Kamera steht nicht still");
+           shown << (sameView(viewer.cameraToJson(), before) ? QStringLiteral("danach wie vorher")
+                                                             : QStringLiteral("danach verschoben"));
+         }
          window.move(home);
          QTest::qWait(50);
          return shown.join(QStringLiteral(", "));
        },
-       QStringLiteral("Makros: Modell frei, Freigabe: Modell frei")},
+       QStringLiteral("Makros: Modell frei, Freigabe: Modell frei, Parameter: Modell frei, danach wie "
+                      "vorher, Speichern?: Modell frei, danach wie vorher")},
       // End of the side panels' rows.
       {"the simulation panel's toast keeps off its heading and close button",
        [](app::MainWindow& window) {

@@ -239,10 +239,10 @@ TEST(SimulationPanel, CommandsOpenThePanelAndReportWaitsForAResult) {
   auto* panel = qobject_cast<SimulationPanelWidget*>(window->context().simulationPanel());
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
-  // The opening made the first study, the command the second.
-  EXPECT_EQ(panel->studyCombo->count(), 2);
-  EXPECT_EQ(panel->studyCombo->currentText(), QStringLiteral("Wärme 2"));
-  EXPECT_EQ(study(*window, 1).value("body").toInt(), 0);
+  // The opening made the first study, of the command's type: one click, one study.
+  EXPECT_EQ(panel->studyCombo->count(), 1);
+  EXPECT_EQ(panel->studyCombo->currentText(), QStringLiteral("Wärme 1"));
+  EXPECT_EQ(study(*window, 0).value("body").toInt(), 0);
   window->context().toast()->hide();
   window->context().commands().action(QStringLiteral("sim_report"))->trigger();
   EXPECT_EQ(toastText(*window), QStringLiteral("Erst berechnen"));

@@ -69,9 +69,9 @@ TEST(SketchMode, PickPlaneModeStartsASketchOnThePickedPlaneOrLeavesOnEsc) {
   EXPECT_EQ(controller->entryCount(), entries);
 }
 
-// A body standing on a plane's labelled corner does not hide the plane's name:
-// the dark plate of "XY-Ebene" shows where the body's lit top would be.
-TEST(SketchMode, PlaneNamesShowOverABodyStandingOnThem) {
+// A plane's name lies under a body standing on its labelled corner, as the
+// plane itself does: the body's lit top shows, not the dark plate of "XY-Ebene".
+TEST(SketchMode, PlaneNamesLieUnderABodyStandingOnThem) {
   auto window = shownWindow();
   DocumentController* controller = window->context().document();
   controller->document().addFeature(QStringLiteral("box"),
@@ -109,7 +109,7 @@ TEST(SketchMode, PlaneNamesShowOverABodyStandingOnThem) {
       dark += colour.lightness() < 60;
       ++all;
     }
-  EXPECT_GT(dark, all / 3) << "dark " << dark << " of " << all;
+  EXPECT_LT(dark, all / 3) << "dark " << dark << " of " << all;
 }
 
 // The sketch grid is the viewer's: a click that starts the sketch must not
