@@ -58,6 +58,7 @@
 #include <map>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tvk::test {
 namespace {
@@ -198,8 +199,11 @@ QString studyNames(const app::MainWindow& window) {
   return names.join(QStringLiteral(" + "));
 }
 
-TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
-  const Row rows[] = {
+// Each row starts in a window of its own, so that what one row leaves (a
+// toast, the activation, a panel) cannot decide another, and the rows run
+// side by side.
+const std::vector<Row>& layoutRows() {
+  static const std::vector<Row> rows = {
       // ---- Starting and leaving a sketch, the ribbon after it, the command search's groups ----
       {"\"Skizze\" then a click on the plate's top face sketches on the face; the plane stays pickable off "
        "the model",
@@ -354,9 +358,6 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
          QStringList shown;
          for (int i = 0; i < search->resultList->count(); ++i) shown << search->resultList->item(i)->text();
          QTest::keyClick(search->searchField, Qt::Key_Escape);
-         // The rows after this one give their keys to the window.
-         window.activateWindow();
-         (void)QTest::qWaitForWindowActive(&window);
          return shown.join(QStringLiteral(", "));
        },
        QStringLiteral("Muster — Ändern, Muster entlang Pfad — Muster, Kreis — Muster, Rechteck — Muster")},
@@ -390,14 +391,9 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
            laidOut = panel->geometry();
          }
          // "F" is the window's shortcut: it reaches the command only in the
-         // active window, which a busy X server may hand back late after the
-         // rows before.
+         // active window, which a busy X server may make active late.
          window.activateWindow();
          if (!QTest::qWaitForWindowActive(&window)) return QStringLiteral("Fenster nicht aktiv");
-         static QWidget thief;
-         thief.show();
-         thief.activateWindow();
-         (void)QTest::qWaitForWindowActive(&thief);
          viewer.panBy(-300, 0);
          QTest::keyClick(&viewer, Qt::Key_F);
          const QString shown = framing(viewer, besidePanel(viewer, *panel));
@@ -1022,17 +1018,24 @@ TEST(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
        },
        QStringLiteral("Anmerkungen: Modell frei, 3D-Beschriftung (PMI): Modell frei")},
   };
+  return rows;
+}
+
+class LayoutAndSteps : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LayoutAndSteps, EachStepShowsWholeAndAnswers) {
+  const Row& row = layoutRows()[GetParam()];
+  SCOPED_TRACE(row.label);
   auto window = shownWindow();
   window->resize(1280, 720);
   QTest::qWait(50);
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.label);
-    const QString shown = row.step(*window);
-    // A panel closed in the row is gone before the next opens its own.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(shown.toStdString(), row.expected.toStdString());
-  }
+  const QString shown = row.step(*window);
+  // A panel closed in the row is gone before the window goes.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(shown.toStdString(), row.expected.toStdString());
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, LayoutAndSteps, ::testing::Range<std::size_t>(0, layoutRows().size()));
 
 }  // namespace
 }  // namespace tvk::test
