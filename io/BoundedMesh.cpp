@@ -24,6 +24,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Vertex.hxx>
 #include <gp_Vec.hxx>
 
 #include <QLocale>
@@ -48,6 +49,10 @@ constexpr int kEdgeSamples = 16;
 // The kernel's meshes of spheres and tori come out at about four triangles
 // per pair of segments along the two directions.
 constexpr double kTrianglesPerCell = 4.0;
+// Triangles per cell of the refinement's size on faces refined point by
+// point: on the kernel's sample hammer its faces came out at 2 to 20 per
+// cell, 8 at the median.
+constexpr double kRefinedTrianglesPerCell = 8.0;
 // Meshing faces in parallel, every thread holds a large face's working set
 // and reserves memory of its own besides; a long swept face took five times
 // the memory per triangle assumed above. A face whose estimate comes near
@@ -87,20 +92,129 @@ int samplesFor(int intervals) {
   return std::clamp(2 * intervals, kFewestSamples, kMostSamples);
 }
 
+// The deflection the mesher holds inside a face: never finer than twice the
+// largest tolerance of the face, its edges and vertices, as the kernel's
+// mesher takes it. A file written with loose tolerances is meshed far more
+// coarsely inside its faces than the deflection asked for.
+double interiorDeflection(const TopoDS_Face& face, double linear) {
+  double tolerance = BRep_Tool::Tolerance(face);
+  for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next())
+    tolerance = std::max(tolerance, BRep_Tool::Tolerance(TopoDS::Edge(it.Current())));
+  for (TopExp_Explorer it(face, TopAbs_VERTEX); it.More(); it.Next())
+    tolerance = std::max(tolerance, BRep_Tool::Tolerance(TopoDS::Vertex(it.Current())));
+  return std::max(linear, 2 * tolerance);
+}
+
+// The faces the mesher refines point by point until the surface between the
+// points keeps to the deflection; the analytic ones it meshes on a grid of
+// their own.
+bool refinedPointByPoint(GeomAbs_SurfaceType type) {
+  switch (type) {
+    case GeomAbs_Plane:
+    case GeomAbs_Cylinder:
+    case GeomAbs_Cone:
+    case GeomAbs_Sphere:
+    case GeomAbs_Torus:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Lengths of a face along its parameter directions as the mesher measures
+// them to scale its parameter plane: the mean of three iso-lines (the two
+// edges of the box and its middle), twenty chords each.
+void meshedLengths(const BRepAdaptor_Surface& surface, double u0, double u1, double v0, double v1,
+                   double& lengthU, double& lengthV) {
+  constexpr int kChords = 20;
+  lengthU = lengthV = 0;
+  for (int line = 0; line < 3; ++line) {
+    const double u = u0 + (u1 - u0) * line / 2;
+    const double v = v0 + (v1 - v0) * line / 2;
+    gp_Pnt previousU = surface.Value(u0, v), previousV = surface.Value(u, v0);
+    for (int i = 1; i <= kChords; ++i) {
+      const gp_Pnt pointU = surface.Value(u0 + (u1 - u0) * i / kChords, v);
+      const gp_Pnt pointV = surface.Value(u, v0 + (v1 - v0) * i / kChords);
+      lengthU += previousU.Distance(pointU);
+      lengthV += previousV.Distance(pointV);
+      previousU = pointU;
+      previousV = pointV;
+    }
+  }
+  lengthU /= 3;
+  lengthV /= 3;
+}
+
+// Cells per square millimetre the mesher's refinement asks for at a point.
+// It tests the surface point at the middle of a triangle's side (in its
+// scaled parameter plane) against the side's chord, so what bends the
+// parametrisation counts as much as what bends the surface. `even`: the
+// points it adds leave triangles of about even sides, as small as the worst
+// direction asks for; otherwise cells as long as each direction allows.
+double refinementDensity(const gp_Vec& su, const gp_Vec& sv, const gp_Vec& suu, const gp_Vec& svv,
+                         const gp_Vec& suv, double scaleU, double scaleV, bool even, double deflection) {
+  // What bends a side along `along` away from its chord, per squared length:
+  // a side of length h deviates by about that times h²/8.
+  const auto bend = [](const gp_Vec& second, const gp_Vec& along) {
+    const double length = along.Magnitude();
+    if (length < 1e-12) return 0.0;
+    const gp_Vec unit = along / length;
+    return (second - unit * second.Dot(unit)).Magnitude() / (length * length);
+  };
+  const gp_Vec sx = su * scaleU, sy = sv * scaleV;
+  const gp_Vec sxx = suu * (scaleU * scaleU), syy = svv * (scaleV * scaleV), sxy = suv * (scaleU * scaleV);
+  const double mx = bend(sxx, sx);
+  const double my = bend(syy, sy);
+  // Along the diagonals the mixed term joins in.
+  const double mxy = std::max(bend(sxx + sxy * 2 + syy, sx + sy), bend(sxx - sxy * 2 + syy, sx - sy));
+  const double worst = even ? std::max({mx, my, mxy}) : std::max(std::sqrt(mx * my), mxy);
+  return worst / (8 * deflection);
+}
+
 // Segments the face needs along each of its parameter directions, the most
-// any row or column of samples asks for.
+// any row or column of samples asks for; on faces the mesher refines point
+// by point, also the triangles that refinement comes to.
 double curvatureTriangles(const TopoDS_Face& face, double linear, double angular) {
   BRepAdaptor_Surface surface(face, Standard_False);
   double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
   BRepTools::UVBounds(face, u0, u1, v0, v1);
   if (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1)) return 0;
-  const bool planar = surface.GetType() == GeomAbs_Plane;
+  const GeomAbs_SurfaceType type = surface.GetType();
+  const bool planar = type == GeomAbs_Plane;
+  const bool refined = refinedPointByPoint(type);
+  const double inside = interiorDeflection(face, linear);
   const int nu = planar ? 1 : samplesFor(surface.NbUIntervals(GeomAbs_C2));
   const int nv = planar ? 1 : samplesFor(surface.NbVIntervals(GeomAbs_C2));
   const double du = (u1 - u0) / nu;
   const double dv = (v1 - v0) / nv;
+  double lengthU = 0, lengthV = 0;
+  if (refined) meshedLengths(surface, u0, u1, v0, v1, lengthU, lengthV);
+  // Parameter per millimetre of the mesher's scaled plane.
+  const double scaleU = lengthU > 1e-12 ? (u1 - u0) / lengthU : 0;
+  const double scaleV = lengthV > 1e-12 ? (v1 - v0) / lengthV : 0;
+  // A spline face of one span of degree 1 along a direction: straight
+  // rulings with no grid line of the mesher between the face's ends.
+  const bool spline = type == GeomAbs_BSplineSurface || type == GeomAbs_BezierSurface;
+  const bool ruledU =
+      spline && surface.UDegree() == 1 && (type == GeomAbs_BezierSurface || surface.NbUKnots() == 2);
+  const bool ruledV =
+      spline && surface.VDegree() == 1 && (type == GeomAbs_BezierSurface || surface.NbVKnots() == 2);
   std::vector<double> alongU(std::size_t(nv), 0.0);  // per row of fixed v
   std::vector<double> alongV(std::size_t(nu), 0.0);  // per column of fixed u
+  // Straight along one direction with parallel rulings (an extrusion): the
+  // mesher lays strips along the rulings and refines nothing across them.
+  bool stripsAlongU = true, stripsAlongV = true;
+  // Rulings that spread apart or turn against each other: the long thin
+  // triangles the mesher first lays along them miss their chords, and the
+  // points added to mend them leave triangles of even sides.
+  bool spreading = false;
+  // The derivatives at each sample and the area it stands for, until it is
+  // known whether the rulings spread.
+  struct Sample {
+    gp_Vec su, sv, suu, svv, suv;
+    double area;
+  };
+  std::vector<Sample> samples;
   if (!planar) {
     for (int j = 0; j < nv; ++j) {
       for (int i = 0; i < nu; ++i) {
@@ -116,17 +230,36 @@ double curvatureTriangles(const TopoDS_Face& face, double linear, double angular
         // Normal curvatures along the two parameter directions.
         const double ku = lu > 1e-12 ? std::abs(suu.Dot(n)) / (lu * lu) : 0;
         const double kv = lv > 1e-12 ? std::abs(svv.Dot(n)) / (lv * lv) : 0;
-        alongU[std::size_t(j)] += lu * du * segmentsPerLength(ku, linear, angular);
-        alongV[std::size_t(i)] += lv * dv * segmentsPerLength(kv, linear, angular);
+        alongU[std::size_t(j)] += lu * du * segmentsPerLength(ku, inside, angular);
+        alongV[std::size_t(i)] += lv * dv * segmentsPerLength(kv, inside, angular);
+        if (!refined || scaleU <= 0 || scaleV <= 0) continue;
+        // How far the tangent across each direction turns or stretches from
+        // one end of the face to the other, against its length.
+        const double turnAlongU = suv.Magnitude() * (u1 - u0) / lv;
+        const double turnAlongV = suv.Magnitude() * (v1 - v0) / lu;
+        constexpr double kStraight = 1e-9;
+        stripsAlongU =
+            stripsAlongU && suu.Magnitude() * (u1 - u0) <= kStraight * lu && turnAlongU <= kStraight;
+        stripsAlongV =
+            stripsAlongV && svv.Magnitude() * (v1 - v0) <= kStraight * lv && turnAlongV <= kStraight;
+        constexpr double kSpreading = 0.01;
+        spreading = spreading || (ruledU && turnAlongU > kSpreading) || (ruledV && turnAlongV > kSpreading);
+        samples.push_back({su, sv, suu, svv, suv, area * du * dv});
       }
     }
   }
+  double cells = 0;
+  for (const Sample& s : samples)
+    cells += s.area * refinementDensity(s.su, s.sv, s.suu, s.svv, s.suv, scaleU, scaleV, spreading, inside);
   const double segmentsU = std::max(1.0, *std::max_element(alongU.begin(), alongU.end()));
   const double segmentsV = std::max(1.0, *std::max_element(alongV.begin(), alongV.end()));
   double boundary = 0;
   for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next())
     boundary += edgeSegments(TopoDS::Edge(it.Current()), linear, angular);
-  return kTrianglesPerCell * segmentsU * segmentsV + 2 * boundary;
+  double interior = kTrianglesPerCell * segmentsU * segmentsV;
+  if (refined && !stripsAlongU && !stripsAlongV)
+    interior = std::max(interior, kRefinedTrianglesPerCell * cells);
+  return interior + 2 * boundary;
 }
 
 double faceTriangles(const TopoDS_Face& face, double linear, double angular) {

@@ -25,7 +25,10 @@ qint64 meshTriangleLimit();
 
 // About how many triangles the kernel's mesher makes for the shape at that
 // linear (mm) and angular (rad) deflection, from the curvature and extent of
-// its faces and edges; meant as an upper estimate, within a factor of a few.
+// its faces and edges and, on spline faces, how the mesher's refinement
+// takes their parametrisation; inside a face at the deflection the mesher
+// holds there, never finer than twice the face's tolerance. Meant as an
+// upper estimate, within a factor of a few.
 qint64 estimatedTriangles(const TopoDS_Shape& shape, double linearDeflection, double angularDeflection);
 
 // The same estimate for one face from its curvature alone, without the
