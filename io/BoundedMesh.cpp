@@ -56,9 +56,10 @@ constexpr double kRefinedTrianglesPerCell = 8.0;
 // Meshing faces in parallel, every thread holds a large face's working set
 // and reserves memory of its own besides; a long swept face took five times
 // the memory per triangle assumed above. A face whose estimate comes near
-// this share of the budget is meshed alone, one after the other, once the
-// rest are meshed in parallel: in parallel such faces failed under the
-// budget and were meshed again anyway.
+// this share of the budget is never meshed beside another such face: they
+// go one after the other on one thread while the rest are meshed in
+// parallel on the others. Several at once failed under the budget and were
+// meshed again; after the rest they made the whole run wait for them.
 constexpr qint64 kParallelShare = 16;
 
 // Segments per millimetre that a curvature asks for: the chord of a segment
@@ -278,10 +279,10 @@ qint64 wholeTriangles(double triangles) {
 }
 
 // The mesher's face stage, as the kernel's own (BRepMesh_FaceDiscret) runs
-// it, with the faces split by their estimate: the small ones in parallel,
-// then the large ones one at a time. Each face is triangulated by the same
-// algorithm from the same edge polygons either way, so the triangles are
-// those of a run on one thread.
+// it, with the faces split by their estimate: the large ones one at a time on
+// one thread, the small ones in parallel beside them. Each face is
+// triangulated by the same algorithm from the same edge polygons either way,
+// so the triangles are those of a run on one thread.
 class LargeFacesAlone : public IMeshTools_ModelAlgo {
  public:
   explicit LargeFacesAlone(TopTools_MapOfShape large) : myLarge(std::move(large)) {}
@@ -303,10 +304,20 @@ class LargeFacesAlone : public IMeshTools_ModelAlgo {
       Message_ProgressScope step(ranges[std::size_t(index)], nullptr, 1);
       meshFace(model->GetFace(index), parameters, step.Next());
     };
+    // The large faces one after the other on one thread, the first task to
+    // be taken; the small ones beside them on the other threads.
+    const int first = large.empty() ? 0 : 1;
+    const int tasks = first + int(small.size());
     OSD_Parallel::For(
-        0, int(small.size()), [&](int i) { mesh(small[std::size_t(i)]); },
-        !(parameters.InParallel && small.size() > 1));
-    for (const int index : large) mesh(index);
+        0, tasks,
+        [&](int task) {
+          if (task < first) {
+            for (const int index : large) mesh(index);
+          } else {
+            mesh(small[std::size_t(task - first)]);
+          }
+        },
+        !(parameters.InParallel && tasks > 1));
     return scope.More();
   }
 

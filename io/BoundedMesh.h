@@ -43,11 +43,11 @@ QString meshTooFineMessage(qint64 estimated);
 // Meshes the shape as the kernel's incremental mesher does (absolute
 // deflection, the triangles of a run on one thread) on the kernel thread,
 // within meshBudget: faces in parallel, except those whose estimate takes a
-// large share of the budget, which are meshed one at a time after them. The
-// caller's thread hears of progress; cancelled is asked on the kernel's
-// threads, between its steps. The mesher leaves a face it fails on bare and
-// calls the run done; such faces are meshed again, the whole shape on one
-// thread, then face by face with other parameters. Returns an empty text, or
+// large share of the budget, which are meshed one at a time on one thread
+// beside them. The caller's thread hears of progress; cancelled is asked on
+// the kernel's threads, between its steps. The mesher leaves a face it fails
+// on bare and calls the run done; such faces are meshed again, the whole
+// shape on one thread, then face by face with other parameters. Returns an empty text, or
 // the German reason the shape was not meshed (too fine, stopped, out of
 // memory, a kernel failure); then faces may be left with or without a mesh.
 // Faces no attempt could mesh are left bare: facesWithoutMesh tells them.
