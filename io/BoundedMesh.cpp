@@ -1,4 +1,5 @@
 #include "io/BoundedMesh.h"
+#include "io/Allocator.h"
 
 #include "io/KernelGuard.h"
 #include "io/KernelStream.h"
@@ -19,6 +20,7 @@
 #include <Message_ProgressScope.hxx>
 #include <OSD_Parallel.hxx>
 #include <Poly_Triangulation.hxx>
+#include <Standard.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -31,15 +33,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace tvk::io {
 namespace {
 
 constexpr qint64 kMeshBudget = qint64(1) << 30;
-// The mesher's working set per triangle made, measured on spheres and tori
-// (about 1.7 to 2.9 KB at the peak, the process's own memory included).
+// The mesher's working set per triangle made on one thread: on spheres and
+// tori about 1.7 to 2.9 KB at the peak, the process's own memory included;
+// the kernel's sample hammer grows the address space by 0.9 KB a triangle
+// (854 MB at the peak for 946 856 triangles).
 constexpr qint64 kBytesPerTriangle = 1024;
 // Samples per parameter direction of a face; B-spline faces get two per
 // knot span up to the most.
@@ -347,6 +354,40 @@ class LargeFacesAlone : public IMeshTools_ModelAlgo {
   const TopTools_MapOfShape myLarge;
 };
 
+// The kernel's worker threads reserve address space of their own when they
+// start: a stack each and an allocator arena each (64 MB with glibc on 64-bit),
+// most of it never touched, the arena's first bytes. Reserved inside the
+// budget, it took half of the room of a first run in a fresh process, and
+// sound shapes failed there that a run afterwards meshed. Each thread of the
+// pool allocates here once before the budget is measured; the items wait a
+// little for one another so that every thread takes one, and where fewer
+// threads come the run goes on after that wait with what they reserved.
+void startWorkerThreads() {
+  const int threads = OSD_Parallel::NbLogicalProcessors();
+  if (threads < 2) return;
+  std::mutex mutex;
+  std::condition_variable arrived;
+  int started = 0;
+  OSD_Parallel::For(0, threads, [&](int) {
+    Standard::Free(Standard::Allocate(64));
+    std::unique_lock<std::mutex> lock(mutex);
+    ++started;
+    arrived.notify_all();
+    arrived.wait_for(lock, std::chrono::milliseconds(200), [&] { return started >= threads; });
+  });
+}
+
+// A run in parallel holds, besides the working set of the faces, what each
+// thread's allocator arena keeps of what its faces freed, which the arenas
+// of the other threads cannot use: the sample hammer grows the address space
+// by 1.7 to 1.8 GB in parallel on 8 threads whose pool was started before,
+// against 0.85 GB on one thread: about 115 MB more a thread. So each thread
+// adds what its arena keeps to the room.
+qint64 runBudget(bool inParallel) {
+  if (!inParallel) return kMeshBudget;
+  return kMeshBudget + qint64(std::max(1, OSD_Parallel::NbLogicalProcessors())) * kFreedMemoryKept;
+}
+
 }  // namespace
 
 qint64 meshBudget() {
@@ -452,7 +493,7 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
     bool done = false;
     try {
       const KernelRead outcome = runKernelTask(
-          kMeshBudget,
+          runBudget(parameters.InParallel),
           [&] {
             const Handle(IMeshTools_Context) context = new BRepMesh_Context(parameters.MeshAlgo);
             context->SetFaceDiscret(new LargeFacesAlone(large));
@@ -467,6 +508,9 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
             if (!progress || value < 0 || value == shown) return;
             shown = value;
             progress(value, QString());
+          },
+          [&] {
+            if (parameters.InParallel) startWorkerThreads();
           });
       if (outcome == KernelRead::OverBudget) return meshTooFineMessage(estimated);
       if (outcome != KernelRead::Done) return QStringLiteral("Vernetzung fehlgeschlagen");
@@ -485,11 +529,11 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
   if (!failure.isEmpty()) return failure;
   std::vector<TopoDS_Face> bare = facesWithoutMesh(shape);
   if (bare.empty()) return {};
-  // The parallel mesher's threads each reserve memory of their own, so under
-  // the budget a face the estimate took for small may fail on one run and not
-  // on the next. The whole shape once more on one thread meshes just the
-  // faces left bare, exactly as a run without that failure would have: the
-  // faces already meshed and the polygons of their edges are kept.
+  // Faces the parallel run failed on within its room (a shape whose threads
+  // kept more than the allowance): the whole shape once more on one thread
+  // meshes just the faces left bare, exactly as a run without that failure
+  // would have: the faces already meshed and the polygons of their edges are
+  // kept.
   parameters.InParallel = Standard_False;
   failure = run(shape, parameters);
   if (!failure.isEmpty()) return failure;

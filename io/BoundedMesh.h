@@ -17,7 +17,9 @@
 
 namespace tvk::io {
 
-// Memory meshing may take on top of what the process holds.
+// Memory meshing on one thread may take on top of what the process holds; a
+// run in parallel has in addition what its threads' allocators keep of what
+// they freed.
 qint64 meshBudget();
 
 // Most triangles one meshing run may make within that budget.
