@@ -3,8 +3,9 @@
 // parameters and writing it. Each side starts from an unmeshed copy. Beside
 // the times: the faces whose triangles differ between the two (0 when ours
 // gives the triangles of the kernel's one-thread run) and whether the files'
-// facets are the same. A pair takes minutes:
-// run with --pairs=1 or 2.
+// facets are the same. Each side takes the better part of a minute, so one
+// measured pair after the warm-up pair is the default here (the other
+// benchmarks' nine took a quarter of an hour); --pairs=N asks for more.
 #include "io/Export.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
@@ -72,5 +73,6 @@ BENCHMARK(BM_HammerStl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
+  tvk::bench::pairCount() = 1;
   return tvk::bench::runPairedBenchmarks(argc, argv);
 }

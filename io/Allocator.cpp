@@ -11,7 +11,7 @@ void keepFreedMemoryForReuse() {
   // Setting these also ends the library's own adjustment of the thresholds,
   // which otherwise follows the largest block freed so far.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  mallopt(M_TRIM_THRESHOLD, int(kFreedMemoryKept));
   mallopt(M_TOP_PAD, 16 << 20);
 #endif
 }

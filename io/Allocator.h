@@ -3,6 +3,10 @@
 
 namespace tvk::io {
 
+// The freed memory the allocator keeps, in each thread's arena, before it
+// gives any back.
+inline constexpr long long kFreedMemoryKept = 128LL << 20;
+
 // The kernel's mesher takes and frees a block of half a megabyte for every
 // face it meshes, and its other algorithms work alike. With the C library's
 // default the freed top of the heap goes back to the system each time and the

@@ -1,4 +1,5 @@
 #include "io/BoundedMesh.h"
+#include "io/Allocator.h"
 
 #include "io/KernelGuard.h"
 #include "io/KernelStream.h"
@@ -19,26 +20,33 @@
 #include <Message_ProgressScope.hxx>
 #include <OSD_Parallel.hxx>
 #include <Poly_Triangulation.hxx>
+#include <Standard.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Vertex.hxx>
 #include <gp_Vec.hxx>
 
 #include <QLocale>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace tvk::io {
 namespace {
 
 constexpr qint64 kMeshBudget = qint64(1) << 30;
-// The mesher's working set per triangle made, measured on spheres and tori
-// (about 1.7 to 2.9 KB at the peak, the process's own memory included).
+// The mesher's working set per triangle made on one thread: on spheres and
+// tori about 1.7 to 2.9 KB at the peak, the process's own memory included;
+// the kernel's sample hammer grows the address space by 0.9 KB a triangle
+// (854 MB at the peak for 946 856 triangles).
 constexpr qint64 kBytesPerTriangle = 1024;
 // Samples per parameter direction of a face; B-spline faces get two per
 // knot span up to the most.
@@ -48,12 +56,17 @@ constexpr int kEdgeSamples = 16;
 // The kernel's meshes of spheres and tori come out at about four triangles
 // per pair of segments along the two directions.
 constexpr double kTrianglesPerCell = 4.0;
+// Triangles per cell of the refinement's size on faces refined point by
+// point: on the kernel's sample hammer its faces came out at 2 to 20 per
+// cell, 8 at the median.
+constexpr double kRefinedTrianglesPerCell = 8.0;
 // Meshing faces in parallel, every thread holds a large face's working set
 // and reserves memory of its own besides; a long swept face took five times
 // the memory per triangle assumed above. A face whose estimate comes near
-// this share of the budget is meshed alone, one after the other, once the
-// rest are meshed in parallel: in parallel such faces failed under the
-// budget and were meshed again anyway.
+// this share of the budget is never meshed beside another such face: they
+// go one after the other on one thread while the rest are meshed in
+// parallel on the others. Several at once failed under the budget and were
+// meshed again; after the rest they made the whole run wait for them.
 constexpr qint64 kParallelShare = 16;
 
 // Segments per millimetre that a curvature asks for: the chord of a segment
@@ -87,20 +100,129 @@ int samplesFor(int intervals) {
   return std::clamp(2 * intervals, kFewestSamples, kMostSamples);
 }
 
+// The deflection the mesher holds inside a face: never finer than twice the
+// largest tolerance of the face, its edges and vertices, as the kernel's
+// mesher takes it. A file written with loose tolerances is meshed far more
+// coarsely inside its faces than the deflection asked for.
+double interiorDeflection(const TopoDS_Face& face, double linear) {
+  double tolerance = BRep_Tool::Tolerance(face);
+  for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next())
+    tolerance = std::max(tolerance, BRep_Tool::Tolerance(TopoDS::Edge(it.Current())));
+  for (TopExp_Explorer it(face, TopAbs_VERTEX); it.More(); it.Next())
+    tolerance = std::max(tolerance, BRep_Tool::Tolerance(TopoDS::Vertex(it.Current())));
+  return std::max(linear, 2 * tolerance);
+}
+
+// The faces the mesher refines point by point until the surface between the
+// points keeps to the deflection; the analytic ones it meshes on a grid of
+// their own.
+bool refinedPointByPoint(GeomAbs_SurfaceType type) {
+  switch (type) {
+    case GeomAbs_Plane:
+    case GeomAbs_Cylinder:
+    case GeomAbs_Cone:
+    case GeomAbs_Sphere:
+    case GeomAbs_Torus:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Lengths of a face along its parameter directions as the mesher measures
+// them to scale its parameter plane: the mean of three iso-lines (the two
+// edges of the box and its middle), twenty chords each.
+void meshedLengths(const BRepAdaptor_Surface& surface, double u0, double u1, double v0, double v1,
+                   double& lengthU, double& lengthV) {
+  constexpr int kChords = 20;
+  lengthU = lengthV = 0;
+  for (int line = 0; line < 3; ++line) {
+    const double u = u0 + (u1 - u0) * line / 2;
+    const double v = v0 + (v1 - v0) * line / 2;
+    gp_Pnt previousU = surface.Value(u0, v), previousV = surface.Value(u, v0);
+    for (int i = 1; i <= kChords; ++i) {
+      const gp_Pnt pointU = surface.Value(u0 + (u1 - u0) * i / kChords, v);
+      const gp_Pnt pointV = surface.Value(u, v0 + (v1 - v0) * i / kChords);
+      lengthU += previousU.Distance(pointU);
+      lengthV += previousV.Distance(pointV);
+      previousU = pointU;
+      previousV = pointV;
+    }
+  }
+  lengthU /= 3;
+  lengthV /= 3;
+}
+
+// Cells per square millimetre the mesher's refinement asks for at a point.
+// It tests the surface point at the middle of a triangle's side (in its
+// scaled parameter plane) against the side's chord, so what bends the
+// parametrisation counts as much as what bends the surface. `even`: the
+// points it adds leave triangles of about even sides, as small as the worst
+// direction asks for; otherwise cells as long as each direction allows.
+double refinementDensity(const gp_Vec& su, const gp_Vec& sv, const gp_Vec& suu, const gp_Vec& svv,
+                         const gp_Vec& suv, double scaleU, double scaleV, bool even, double deflection) {
+  // What bends a side along `along` away from its chord, per squared length:
+  // a side of length h deviates by about that times h²/8.
+  const auto bend = [](const gp_Vec& second, const gp_Vec& along) {
+    const double length = along.Magnitude();
+    if (length < 1e-12) return 0.0;
+    const gp_Vec unit = along / length;
+    return (second - unit * second.Dot(unit)).Magnitude() / (length * length);
+  };
+  const gp_Vec sx = su * scaleU, sy = sv * scaleV;
+  const gp_Vec sxx = suu * (scaleU * scaleU), syy = svv * (scaleV * scaleV), sxy = suv * (scaleU * scaleV);
+  const double mx = bend(sxx, sx);
+  const double my = bend(syy, sy);
+  // Along the diagonals the mixed term joins in.
+  const double mxy = std::max(bend(sxx + sxy * 2 + syy, sx + sy), bend(sxx - sxy * 2 + syy, sx - sy));
+  const double worst = even ? std::max({mx, my, mxy}) : std::max(std::sqrt(mx * my), mxy);
+  return worst / (8 * deflection);
+}
+
 // Segments the face needs along each of its parameter directions, the most
-// any row or column of samples asks for.
+// any row or column of samples asks for; on faces the mesher refines point
+// by point, also the triangles that refinement comes to.
 double curvatureTriangles(const TopoDS_Face& face, double linear, double angular) {
   BRepAdaptor_Surface surface(face, Standard_False);
   double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
   BRepTools::UVBounds(face, u0, u1, v0, v1);
   if (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1)) return 0;
-  const bool planar = surface.GetType() == GeomAbs_Plane;
+  const GeomAbs_SurfaceType type = surface.GetType();
+  const bool planar = type == GeomAbs_Plane;
+  const bool refined = refinedPointByPoint(type);
+  const double inside = interiorDeflection(face, linear);
   const int nu = planar ? 1 : samplesFor(surface.NbUIntervals(GeomAbs_C2));
   const int nv = planar ? 1 : samplesFor(surface.NbVIntervals(GeomAbs_C2));
   const double du = (u1 - u0) / nu;
   const double dv = (v1 - v0) / nv;
+  double lengthU = 0, lengthV = 0;
+  if (refined) meshedLengths(surface, u0, u1, v0, v1, lengthU, lengthV);
+  // Parameter per millimetre of the mesher's scaled plane.
+  const double scaleU = lengthU > 1e-12 ? (u1 - u0) / lengthU : 0;
+  const double scaleV = lengthV > 1e-12 ? (v1 - v0) / lengthV : 0;
+  // A spline face of one span of degree 1 along a direction: straight
+  // rulings with no grid line of the mesher between the face's ends.
+  const bool spline = type == GeomAbs_BSplineSurface || type == GeomAbs_BezierSurface;
+  const bool ruledU =
+      spline && surface.UDegree() == 1 && (type == GeomAbs_BezierSurface || surface.NbUKnots() == 2);
+  const bool ruledV =
+      spline && surface.VDegree() == 1 && (type == GeomAbs_BezierSurface || surface.NbVKnots() == 2);
   std::vector<double> alongU(std::size_t(nv), 0.0);  // per row of fixed v
   std::vector<double> alongV(std::size_t(nu), 0.0);  // per column of fixed u
+  // Straight along one direction with parallel rulings (an extrusion): the
+  // mesher lays strips along the rulings and refines nothing across them.
+  bool stripsAlongU = true, stripsAlongV = true;
+  // Rulings that spread apart or turn against each other: the long thin
+  // triangles the mesher first lays along them miss their chords, and the
+  // points added to mend them leave triangles of even sides.
+  bool spreading = false;
+  // The derivatives at each sample and the area it stands for, until it is
+  // known whether the rulings spread.
+  struct Sample {
+    gp_Vec su, sv, suu, svv, suv;
+    double area;
+  };
+  std::vector<Sample> samples;
   if (!planar) {
     for (int j = 0; j < nv; ++j) {
       for (int i = 0; i < nu; ++i) {
@@ -116,17 +238,36 @@ double curvatureTriangles(const TopoDS_Face& face, double linear, double angular
         // Normal curvatures along the two parameter directions.
         const double ku = lu > 1e-12 ? std::abs(suu.Dot(n)) / (lu * lu) : 0;
         const double kv = lv > 1e-12 ? std::abs(svv.Dot(n)) / (lv * lv) : 0;
-        alongU[std::size_t(j)] += lu * du * segmentsPerLength(ku, linear, angular);
-        alongV[std::size_t(i)] += lv * dv * segmentsPerLength(kv, linear, angular);
+        alongU[std::size_t(j)] += lu * du * segmentsPerLength(ku, inside, angular);
+        alongV[std::size_t(i)] += lv * dv * segmentsPerLength(kv, inside, angular);
+        if (!refined || scaleU <= 0 || scaleV <= 0) continue;
+        // How far the tangent across each direction turns or stretches from
+        // one end of the face to the other, against its length.
+        const double turnAlongU = suv.Magnitude() * (u1 - u0) / lv;
+        const double turnAlongV = suv.Magnitude() * (v1 - v0) / lu;
+        constexpr double kStraight = 1e-9;
+        stripsAlongU =
+            stripsAlongU && suu.Magnitude() * (u1 - u0) <= kStraight * lu && turnAlongU <= kStraight;
+        stripsAlongV =
+            stripsAlongV && svv.Magnitude() * (v1 - v0) <= kStraight * lv && turnAlongV <= kStraight;
+        constexpr double kSpreading = 0.01;
+        spreading = spreading || (ruledU && turnAlongU > kSpreading) || (ruledV && turnAlongV > kSpreading);
+        samples.push_back({su, sv, suu, svv, suv, area * du * dv});
       }
     }
   }
+  double cells = 0;
+  for (const Sample& s : samples)
+    cells += s.area * refinementDensity(s.su, s.sv, s.suu, s.svv, s.suv, scaleU, scaleV, spreading, inside);
   const double segmentsU = std::max(1.0, *std::max_element(alongU.begin(), alongU.end()));
   const double segmentsV = std::max(1.0, *std::max_element(alongV.begin(), alongV.end()));
   double boundary = 0;
   for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next())
     boundary += edgeSegments(TopoDS::Edge(it.Current()), linear, angular);
-  return kTrianglesPerCell * segmentsU * segmentsV + 2 * boundary;
+  double interior = kTrianglesPerCell * segmentsU * segmentsV;
+  if (refined && !stripsAlongU && !stripsAlongV)
+    interior = std::max(interior, kRefinedTrianglesPerCell * cells);
+  return interior + 2 * boundary;
 }
 
 double faceTriangles(const TopoDS_Face& face, double linear, double angular) {
@@ -145,10 +286,10 @@ qint64 wholeTriangles(double triangles) {
 }
 
 // The mesher's face stage, as the kernel's own (BRepMesh_FaceDiscret) runs
-// it, with the faces split by their estimate: the small ones in parallel,
-// then the large ones one at a time. Each face is triangulated by the same
-// algorithm from the same edge polygons either way, so the triangles are
-// those of a run on one thread.
+// it, with the faces split by their estimate: the large ones one at a time on
+// one thread, the small ones in parallel beside them. Each face is
+// triangulated by the same algorithm from the same edge polygons either way,
+// so the triangles are those of a run on one thread.
 class LargeFacesAlone : public IMeshTools_ModelAlgo {
  public:
   explicit LargeFacesAlone(TopTools_MapOfShape large) : myLarge(std::move(large)) {}
@@ -170,10 +311,20 @@ class LargeFacesAlone : public IMeshTools_ModelAlgo {
       Message_ProgressScope step(ranges[std::size_t(index)], nullptr, 1);
       meshFace(model->GetFace(index), parameters, step.Next());
     };
+    // The large faces one after the other on one thread, the first task to
+    // be taken; the small ones beside them on the other threads.
+    const int first = large.empty() ? 0 : 1;
+    const int tasks = first + int(small.size());
     OSD_Parallel::For(
-        0, int(small.size()), [&](int i) { mesh(small[std::size_t(i)]); },
-        !(parameters.InParallel && small.size() > 1));
-    for (const int index : large) mesh(index);
+        0, tasks,
+        [&](int task) {
+          if (task < first) {
+            for (const int index : large) mesh(index);
+          } else {
+            mesh(small[std::size_t(task - first)]);
+          }
+        },
+        !(parameters.InParallel && tasks > 1));
     return scope.More();
   }
 
@@ -202,6 +353,40 @@ class LargeFacesAlone : public IMeshTools_ModelAlgo {
   const Handle(IMeshTools_MeshAlgoFactory) myFactory = new BRepMesh_MeshAlgoFactory;
   const TopTools_MapOfShape myLarge;
 };
+
+// The kernel's worker threads reserve address space of their own when they
+// start: a stack each and an allocator arena each (64 MB with glibc on 64-bit),
+// most of it never touched, the arena's first bytes. Reserved inside the
+// budget, it took half of the room of a first run in a fresh process, and
+// sound shapes failed there that a run afterwards meshed. Each thread of the
+// pool allocates here once before the budget is measured; the items wait a
+// little for one another so that every thread takes one, and where fewer
+// threads come the run goes on after that wait with what they reserved.
+void startWorkerThreads() {
+  const int threads = OSD_Parallel::NbLogicalProcessors();
+  if (threads < 2) return;
+  std::mutex mutex;
+  std::condition_variable arrived;
+  int started = 0;
+  OSD_Parallel::For(0, threads, [&](int) {
+    Standard::Free(Standard::Allocate(64));
+    std::unique_lock<std::mutex> lock(mutex);
+    ++started;
+    arrived.notify_all();
+    arrived.wait_for(lock, std::chrono::milliseconds(200), [&] { return started >= threads; });
+  });
+}
+
+// A run in parallel holds, besides the working set of the faces, what each
+// thread's allocator arena keeps of what its faces freed, which the arenas
+// of the other threads cannot use: the sample hammer grows the address space
+// by 1.7 to 1.8 GB in parallel on 8 threads whose pool was started before,
+// against 0.85 GB on one thread: about 115 MB more a thread. So each thread
+// adds what its arena keeps to the room.
+qint64 runBudget(bool inParallel) {
+  if (!inParallel) return kMeshBudget;
+  return kMeshBudget + qint64(std::max(1, OSD_Parallel::NbLogicalProcessors())) * kFreedMemoryKept;
+}
 
 }  // namespace
 
@@ -308,7 +493,7 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
     bool done = false;
     try {
       const KernelRead outcome = runKernelTask(
-          kMeshBudget,
+          runBudget(parameters.InParallel),
           [&] {
             const Handle(IMeshTools_Context) context = new BRepMesh_Context(parameters.MeshAlgo);
             context->SetFaceDiscret(new LargeFacesAlone(large));
@@ -323,6 +508,9 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
             if (!progress || value < 0 || value == shown) return;
             shown = value;
             progress(value, QString());
+          },
+          [&] {
+            if (parameters.InParallel) startWorkerThreads();
           });
       if (outcome == KernelRead::OverBudget) return meshTooFineMessage(estimated);
       if (outcome != KernelRead::Done) return QStringLiteral("Vernetzung fehlgeschlagen");
@@ -341,11 +529,11 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
   if (!failure.isEmpty()) return failure;
   std::vector<TopoDS_Face> bare = facesWithoutMesh(shape);
   if (bare.empty()) return {};
-  // The parallel mesher's threads each reserve memory of their own, so under
-  // the budget a face the estimate took for small may fail on one run and not
-  // on the next. The whole shape once more on one thread meshes just the
-  // faces left bare, exactly as a run without that failure would have: the
-  // faces already meshed and the polygons of their edges are kept.
+  // Faces the parallel run failed on within its room (a shape whose threads
+  // kept more than the allowance): the whole shape once more on one thread
+  // meshes just the faces left bare, exactly as a run without that failure
+  // would have: the faces already meshed and the polygons of their edges are
+  // kept.
   parameters.InParallel = Standard_False;
   failure = run(shape, parameters);
   if (!failure.isEmpty()) return failure;

@@ -17,7 +17,9 @@
 
 namespace tvk::io {
 
-// Memory meshing may take on top of what the process holds.
+// Memory meshing on one thread may take on top of what the process holds; a
+// run in parallel has in addition what its threads' allocators keep of what
+// they freed.
 qint64 meshBudget();
 
 // Most triangles one meshing run may make within that budget.
@@ -25,7 +27,10 @@ qint64 meshTriangleLimit();
 
 // About how many triangles the kernel's mesher makes for the shape at that
 // linear (mm) and angular (rad) deflection, from the curvature and extent of
-// its faces and edges; meant as an upper estimate, within a factor of a few.
+// its faces and edges and, on spline faces, how the mesher's refinement
+// takes their parametrisation; inside a face at the deflection the mesher
+// holds there, never finer than twice the face's tolerance. Meant as an
+// upper estimate, within a factor of a few.
 qint64 estimatedTriangles(const TopoDS_Shape& shape, double linearDeflection, double angularDeflection);
 
 // The same estimate for one face from its curvature alone, without the
@@ -40,11 +45,11 @@ QString meshTooFineMessage(qint64 estimated);
 // Meshes the shape as the kernel's incremental mesher does (absolute
 // deflection, the triangles of a run on one thread) on the kernel thread,
 // within meshBudget: faces in parallel, except those whose estimate takes a
-// large share of the budget, which are meshed one at a time after them. The
-// caller's thread hears of progress; cancelled is asked on the kernel's
-// threads, between its steps. The mesher leaves a face it fails on bare and
-// calls the run done; such faces are meshed again, the whole shape on one
-// thread, then face by face with other parameters. Returns an empty text, or
+// large share of the budget, which are meshed one at a time on one thread
+// beside them. The caller's thread hears of progress; cancelled is asked on
+// the kernel's threads, between its steps. The mesher leaves a face it fails
+// on bare and calls the run done; such faces are meshed again, the whole
+// shape on one thread, then face by face with other parameters. Returns an empty text, or
 // the German reason the shape was not meshed (too fine, stopped, out of
 // memory, a kernel failure); then faces may be left with or without a mesh.
 // Faces no attempt could mesh are left bare: facesWithoutMesh tells them.

@@ -104,12 +104,14 @@ class GuardedBuffer : public std::streambuf {
 // Runs read (given the frame where the thread's stack starts and how far below
 // it the reader may go) on a thread with the large stack, under the budget.
 KernelRead runGuarded(qint64 budgetBytes, const std::function<void(std::uintptr_t, std::uintptr_t)>& read,
-                      const std::function<void()>& whileWaiting) {
+                      const std::function<void()>& whileWaiting,
+                      const std::function<void()>& beforeBudget = {}) {
   std::exception_ptr failure;
   KernelRead outcome = KernelRead::Done;
   bool ran = false;
   const auto run = [&](std::uintptr_t stackLimit) {
     ran = true;
+    if (beforeBudget) beforeBudget();
     const MemoryBudget budget(budgetBytes);
     try {
       guarded([&] { read(stackPosition(), stackLimit); });
@@ -176,9 +178,10 @@ KernelRead runKernelReader(qint64 inputBytes, const std::function<void()>& read,
 }
 
 KernelRead runKernelTask(qint64 budgetBytes, const std::function<void()>& work,
-                         const std::function<void()>& whileWaiting) {
+                         const std::function<void()>& whileWaiting,
+                         const std::function<void()>& beforeBudget) {
   return runGuarded(
-      budgetBytes, [&](std::uintptr_t, std::uintptr_t) { work(); }, whileWaiting);
+      budgetBytes, [&](std::uintptr_t, std::uintptr_t) { work(); }, whileWaiting, beforeBudget);
 }
 
 }  // namespace tvk::io

@@ -35,8 +35,11 @@ KernelRead runKernelReader(qint64 inputBytes, const std::function<void()>& read,
                            const std::function<void()>& whileWaiting = {});
 
 // The same for kernel work that a parameter can make huge (meshing), under a
-// budget of budgetBytes in place of a reader's.
+// budget of budgetBytes in place of a reader's. beforeBudget runs first on the
+// task's thread, outside the guard, and what it leaves in the address space
+// counts as the process's, not the task's.
 KernelRead runKernelTask(qint64 budgetBytes, const std::function<void()>& work,
-                         const std::function<void()>& whileWaiting = {});
+                         const std::function<void()>& whileWaiting = {},
+                         const std::function<void()>& beforeBudget = {});
 
 }  // namespace tvk::io

@@ -8,6 +8,7 @@
 #include "io/BoundedMesh.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -15,7 +16,11 @@
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom_BSplineSurface.hxx>
 #include <Poly_Triangulation.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -38,8 +43,34 @@ long peakKilobytes() {
   return usage.ru_maxrss;
 }
 
+// A long spline face ruled along its length between two quarter circles of
+// the given radii, one at each end: of one span, degree 1 along the rulings.
+TopoDS_Face ruledFace(double length, double radiusAtStart, double radiusAtEnd) {
+  TColgp_Array2OfPnt poles(1, 2, 1, 3);
+  const double radii[2] = {radiusAtStart, radiusAtEnd};
+  for (int i = 0; i < 2; ++i) {
+    const double x = i * length, r = radii[i];
+    poles(i + 1, 1) = gp_Pnt(x, r, 0);
+    poles(i + 1, 2) = gp_Pnt(x, r, r);
+    poles(i + 1, 3) = gp_Pnt(x, 0, r);
+  }
+  TColStd_Array1OfReal knots(1, 2);
+  knots(1) = 0;
+  knots(2) = 1;
+  TColStd_Array1OfInteger alongLength(1, 2), across(1, 2);
+  alongLength.Init(2);
+  across.Init(3);
+  return BRepBuilderAPI_MakeFace(new Geom_BSplineSurface(poles, knots, knots, alongLength, across, 1, 2),
+                                 1e-7)
+      .Face();
+}
+
 // The same shapes meshed by the bare kernel call and within the budget give the
 // same triangles; the estimate lies at or above them, within a small factor.
+// The ruled faces: between unlike ends the mesher refines the long thin
+// triangles it first lays along the rulings into even ones, some ten
+// thousand where their curvature alone asks for a few hundred; between like
+// ends (an extrusion) it keeps them.
 TEST(BoundedMesh, SoundPartsMeshAsTheKernelMeshesThem) {
   struct Case {
     const char* name;
@@ -51,6 +82,8 @@ TEST(BoundedMesh, SoundPartsMeshAsTheKernelMeshesThem) {
       {"cylinder", BRepPrimAPI_MakeCylinder(10, 100).Shape(), 0.02},
       {"sphere", BRepPrimAPI_MakeSphere(10).Shape(), 0.02},
       {"torus", BRepPrimAPI_MakeTorus(20, 5).Shape(), 0.02},
+      {"ruled face, unlike ends", ruledFace(200, 20, 30), 0.02},
+      {"ruled face, like ends", ruledFace(200, 20, 20), 0.02},
   };
   for (const Case& c : cases) {
     const TopoDS_Shape bare = BRepBuilderAPI_Copy(c.shape, Standard_True, Standard_False).Shape();

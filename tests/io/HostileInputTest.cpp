@@ -8,6 +8,7 @@
 
 #include "io/Export.h"
 #include "io/Import.h"
+#include "io/KernelStream.h"
 #include "io/MemoryBudget.h"
 #include "io/NumberRange.h"
 #include "io/ReferenceDepth.h"
@@ -45,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 namespace {
@@ -721,6 +723,35 @@ TEST(HostileInput, BudgetRestoresTheProcessCeiling) {
   rlimit after{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &after), 0);
   EXPECT_EQ(after.rlim_cur, before.rlim_cur);
+}
+
+// What a kernel task's preparation reserves (the mesher starts its worker
+// threads there, each with a stack and an allocator arena it barely touches)
+// is the process's: the task still has its whole budget. Counted inside it,
+// the first meshing run in a fresh process lost faces a later run meshed.
+TEST(HostileInput, KernelTaskBudgetStartsAfterItsPreparation) {
+  constexpr std::size_t kReserved = std::size_t(256) << 20;
+  constexpr std::size_t kUsed = std::size_t(48) << 20;
+  void* reserved = MAP_FAILED;
+  void* used = MAP_FAILED;
+  const tvk::io::KernelRead outcome = tvk::io::runKernelTask(
+      std::size_t(64) << 20,
+      [&] { used = mmap(nullptr, kUsed, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); }, {},
+      [&] { reserved = mmap(nullptr, kReserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); });
+  EXPECT_EQ(outcome, tvk::io::KernelRead::Done);
+  EXPECT_NE(reserved, MAP_FAILED);
+  EXPECT_NE(used, MAP_FAILED);
+  if (used != MAP_FAILED) munmap(used, kUsed);
+  if (reserved != MAP_FAILED) munmap(reserved, kReserved);
+  // The same work without that reservation before it, but inside the task,
+  // goes over the budget: the budget is not simply larger than both.
+  bool refused = false;
+  tvk::io::runKernelTask(std::size_t(64) << 20, [&] {
+    void* both = mmap(nullptr, kReserved + kUsed, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    refused = both == MAP_FAILED;
+    if (!refused) munmap(both, kReserved + kUsed);
+  });
+  EXPECT_TRUE(refused);
 }
 
 }  // namespace
