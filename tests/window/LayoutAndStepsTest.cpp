@@ -71,6 +71,10 @@ void lagerbockPair(app::MainWindow& window) {
 
 // Which window takes the keys after the dialog of the command was left with Escape.
 QString keysAfterEscapeOf(app::MainWindow& window, const QString& command) {
+  // The keys go back to the window that had them: a window just shown has
+  // them only once the X server made it active, late on a busy machine.
+  window.activateWindow();
+  if (!QTest::qWaitForWindowActive(&window)) return QStringLiteral("Fenster vorher nicht aktiv");
   answerNextDialog([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
   window.context().commands().action(command)->trigger();
   // The X server hands the activation back a while later on a busy machine.
