@@ -15,8 +15,11 @@ class Sketch;
 namespace tvk::io {
 
 // No drawing holds more sampled curve points than this; a file that would give
-// more is refused rather than filling the memory.
-inline constexpr qsizetype kMaxDxfCurvePoints = 4'000'000;
+// more is refused at once, before any point is sampled. Each point becomes a
+// point of the sketch that the editor solves and draws: a spline of 10 000
+// control points (80 001 points) took half a minute and 800 MB to appear, one
+// of 40 000 did not appear in two minutes.
+inline constexpr qsizetype kMaxDxfCurvePoints = 50'000;
 
 struct DxfLine {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;

@@ -7,6 +7,7 @@
 #include "io/DxfCurves.h"
 #include "io/DxfDrawing.h"
 #include "io/DxfGroups.h"
+#include "sketch/ModelRange.h"
 
 namespace tvk::io {
 
@@ -34,11 +35,59 @@ struct OpenPolyline {
   bool construction = false;
   std::vector<Vec2> points;
   std::vector<double> bulges;
+  qsizetype begin = 0;  // its own pair, named when its vertices reach too far
 };
+
+// How much of each list the drawing held before an entity was read.
+struct Mark {
+  size_t lines, circles, arcs, ellipses, polylines, points;
+};
+
+Mark markOf(const DxfDrawing& d) {
+  return {d.lines.size(),    d.circles.size(),   d.arcs.size(),
+          d.ellipses.size(), d.polylines.size(), d.points.size()};
+}
+
+double larger(double a, double b) {
+  return std::isnan(b) || b > a ? b : a;
+}
+
+double reach(Vec2 p) {
+  return larger(std::abs(p.x), std::abs(p.y));
+}
+
+// How far from the origin the geometry added since the mark reaches, in
+// drawing units; NaN when a size derived from the file is no number.
+double reachSince(const DxfDrawing& d, const Mark& m) {
+  double far = 0;
+  for (size_t i = m.lines; i < d.lines.size(); ++i) {
+    const DxfLine& l = d.lines[i];
+    far = larger(far, larger(reach({l.x1, l.y1}), reach({l.x2, l.y2})));
+  }
+  for (size_t i = m.circles; i < d.circles.size(); ++i) {
+    const DxfCircle& c = d.circles[i];
+    far = larger(far, reach({c.cx, c.cy}) + std::abs(c.r));
+  }
+  for (size_t i = m.arcs; i < d.arcs.size(); ++i) {
+    const DxfArc& a = d.arcs[i];
+    far = larger(far, reach({a.cx, a.cy}) + std::abs(a.r));
+  }
+  for (size_t i = m.ellipses; i < d.ellipses.size(); ++i) {
+    const DxfEllipse& e = d.ellipses[i];
+    const double major = std::hypot(e.majorX, e.majorY);
+    far = larger(far, reach({e.cx, e.cy}) + larger(major, major * std::abs(e.ratio)));
+  }
+  for (size_t i = m.polylines; i < d.polylines.size(); ++i) {
+    for (const Vec2& p : d.polylines[i].points) far = larger(far, reach(p));
+  }
+  for (size_t i = m.points; i < d.points.size(); ++i) far = larger(far, reach(d.points[i]));
+  return far;
+}
 
 class Reader {
  public:
-  Reader(const std::vector<DxfGroup>& groups, DxfDrawing& out) : groups_(groups), out_(out) {}
+  Reader(const std::vector<DxfGroup>& groups, double scale, DxfDrawing& out)
+      : groups_(groups), scale_(scale), out_(out) {}
 
   bool read(qsizetype first, QString* error) {
     const QHash<QByteArray, DxfLayer> layers = readDxfLayers(groups_);
@@ -49,9 +98,12 @@ class Reader {
       if (e.begin >= count || e.name() == "ENDSEC") break;
       at = e.end;
       const QByteArray& name = e.name();
+      const Mark before = markOf(out_);
       if (name == "VERTEX" || name == "SEQEND") {
         if (polyline_.open && !numbersReadable(e, error)) return false;
+        const qsizetype polylineBegin = polyline_.begin;
         if (polyline_.open) readPolylinePart(e);
+        if (!withinModelRange(polylineBegin, before, error)) return false;
         continue;
       }
       const QByteArray* layerName = e.value(8);
@@ -66,12 +118,13 @@ class Reader {
       if (lineType == "BYLAYER") lineType = layer.lineType;
       const bool construction = isConstructionLineType(lineType) || layer.notPlotted;
       if (isReadKind(name) && !numbersReadable(e, error)) return false;
-      const size_t before = curveCount();
+      const size_t curvesBefore = curveCount();
       if (!readEntity(e, construction)) {
-        fail(error, QStringLiteral("Die DXF-Zeichnung hat zu viele Kurvenpunkte (über 4 000 000)"));
+        fail(error, QStringLiteral("Die DXF-Zeichnung hat zu viele Kurvenpunkte (über 50 000)"));
         return false;
       }
-      if (construction && name != "POLYLINE" && curveCount() > before) ++out_.construction;
+      if (!withinModelRange(e.begin, before, error)) return false;
+      if (construction && name != "POLYLINE" && curveCount() > curvesBefore) ++out_.construction;
     }
     return true;
   }
@@ -98,6 +151,22 @@ class Reader {
       return false;
     }
     return true;
+  }
+
+  // Geometry beyond the lengths a model takes is refused as typed values are:
+  // a line to 1e308 made the view's depth range overflow, and one to 1e7 mm
+  // went in without a word.
+  bool withinModelRange(qsizetype entity, const Mark& before, QString* error) const {
+    const double far = reachSince(out_, before) * scale_;
+    const QString outside = sketch::outsideModelRange(far);
+    if (outside.isEmpty()) return true;
+    const DxfGroup& named = groups_[size_t(entity)];
+    const QString reach = std::isfinite(far) ? QStringLiteral("bis %1 mm").arg(QString::number(far, 'g', 4))
+                                             : QStringLiteral("über jede darstellbare Zahl hinaus");
+    fail(error, QStringLiteral("Zeile %1 (%2) reicht %3: %4")
+                    .arg(named.line)
+                    .arg(QString::fromLatin1(named.value.left(20)), reach, outside));
+    return false;
   }
 
   size_t curveCount() const {
@@ -141,7 +210,7 @@ class Reader {
     } else if (name == "LWPOLYLINE") {
       readLwPolyline(e, construction);
     } else if (name == "POLYLINE") {
-      polyline_ = {true, bool(flags(e, 70) & 1), construction, {}, {}};
+      polyline_ = {true, bool(flags(e, 70) & 1), construction, {}, {}, e.begin};
     } else if (name == "SPLINE") {
       return readSpline(e, construction);
     } else if (name == "ELLIPSE") {
@@ -230,6 +299,7 @@ class Reader {
   }
 
   const std::vector<DxfGroup>& groups_;
+  const double scale_;
   DxfDrawing& out_;
   OpenPolyline polyline_;
   qsizetype curvePoints_ = 0;
@@ -274,8 +344,8 @@ bool readDxf(const QByteArray& bytes, DxfDrawing* drawing, QString* error) {
     read.hidden = drawing->hidden;
     read.construction = drawing->construction;
   }
-  if (!Reader(groups, read).read(first, error)) return false;
   read.scale = dxfUnitScale(groups);
+  if (!Reader(groups, read.scale, read).read(first, error)) return false;
   if (std::abs(read.scale - 1) > 1e-12) scale(read, read.scale);
   // Judged by this file alone: a file without usable geometry is refused even
   // when the drawing it was to be added to holds some already.

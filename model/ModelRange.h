@@ -1,15 +1,11 @@
-// The range of lengths a model takes: features, sketch dimensions and
-// component moves refuse lengths beyond it alike.
+// The range of lengths a model takes; it is kept beside the sketches, whose
+// readers below the model hold outside geometry to it too.
 #pragma once
 
-#include <QString>
+#include "sketch/ModelRange.h"
 
 namespace tvk::model {
 
-// Why a length (mm) cannot be part of the model: "Länge außerhalb des
-// Modellbereichs (höchstens 1.000.000 mm)" beyond a kilometre either way,
-// else empty. Such a length builds (the kernel takes it), but no part is
-// that large: a typed 1e9 filled the view with one wall.
-QString outsideModelRange(double length);
+using sketch::outsideModelRange;
 
 }  // namespace tvk::model

@@ -183,6 +183,12 @@ void Sketch::clear() {
 }
 
 const Entity* Sketch::findEntity(std::int32_t id) const {
+  // Entities are appended with rising ids, so the list is sorted by id but for
+  // lists a caller arranged itself; those are still searched one by one. A
+  // spline of thousands of points looked up every point that way.
+  const auto at = std::lower_bound(entities.begin(), entities.end(), id,
+                                   [](const Entity& e, std::int32_t wanted) { return e.id < wanted; });
+  if (at != entities.end() && at->id == id) return &*at;
   for (const Entity& e : entities)
     if (e.id == id) return &e;
   return nullptr;

@@ -25,6 +25,7 @@
 #include <Prs3d_Text.hxx>
 #include <Prs3d_TextAspect.hxx>
 #include <SelectMgr_Selection.hxx>
+#include <Standard_Failure.hxx>
 #include <TopoDS_Shape.hxx>
 #include <V3d_AmbientLight.hxx>
 
@@ -487,12 +488,28 @@ Handle(OpenGl_FrameBuffer) Viewer::wrapQtFramebuffer() {
   return frameBuffer->InitWrapper(gl) ? frameBuffer : Handle(OpenGl_FrameBuffer)();
 }
 
+void Viewer::fitDepth() {
+  try {
+    view->ZFitAll(1.0);
+  } catch (const Standard_Failure& failure) {
+    diagnostics::log(QStringLiteral("Tiefenbereich nicht angepasst: %1")
+                         .arg(QString::fromUtf8(failure.GetMessageString())));
+  }
+}
+
 void Viewer::handleViewRedraw(const Handle(AIS_InteractiveContext) & ctx, const Handle(V3d_View) & v) {
   // The camera has its new orientation here, before the frame is drawn.
   auto* letters = dynamic_cast<CubeAxisLabels*>(cubeAxisLabels.get());
   if (letters && viewCubeVisible && letters->followCamera(*v->Camera()))
     ctx->Redisplay(cubeAxisLabels, false);
-  AIS_ViewController::handleViewRedraw(ctx, v);
+  // The kernel fits the depth range again as it draws (see fitDepth); a frame
+  // it cannot draw is left out, and the program and the user's work live on.
+  try {
+    AIS_ViewController::handleViewRedraw(ctx, v);
+  } catch (const Standard_Failure& failure) {
+    diagnostics::log(
+        QStringLiteral("Bild nicht gezeichnet: %1").arg(QString::fromUtf8(failure.GetMessageString())));
+  }
   // A running camera animation asks for its next frame.
   if (toAskNextFrame()) update();
 }

@@ -240,6 +240,10 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   void failOpenGl();
 
  private:
+  // Fits the depth range to what is shown. Geometry too far out for the
+  // depth range (a coordinate near the largest double) makes the kernel throw;
+  // the camera then keeps the range it had instead of ending the program.
+  void fitDepth();
   int legendCover() const;
   void setUpScene();
   void setUpViewCube();

@@ -117,14 +117,14 @@ void Viewer::fitInto(const QRect& area, bool animate) {
     if (onlyCube) {
       view->Camera()->SetCenter(gp::Origin());
       view->SetSize(kEmptyViewSize);
-      view->ZFitAll(1.0);
+      fitDepth();
       requestRedraw();
       return;
     }
   }
   changeCamera(animate, kFitSeconds, [this, area] {
     if (!fitCamera(view->Camera(), area)) view->FitAll(kFitMargin, false);
-    view->ZFitAll(1.0);
+    fitDepth();
   });
 }
 
@@ -155,7 +155,7 @@ void Viewer::returnTo(const Handle(Graphic3d_Camera) & camera, const Handle(Grap
     now->SetEyeAndCenter(camera->Eye(), camera->Center());
     now->SetUp(camera->Up());
     now->SetScale(camera->Scale());
-    view->ZFitAll(1.0);
+    fitDepth();
   });
 }
 
@@ -170,7 +170,7 @@ void Viewer::setStandardView(V3d_TypeOfOrientation orientation, bool animate) {
   changeCamera(animate, kStandardViewSeconds, [this, orientation] {
     view->SetProj(orientation, false);
     if (!fitCamera(view->Camera())) view->FitAll(kFitMargin, false);
-    view->ZFitAll(1.0);
+    fitDepth();
   });
 }
 
@@ -270,14 +270,14 @@ void Viewer::setCamera(const gp_Ax3& plane, bool animate) {
     const double distance = std::max(camera->Distance(), kMinPlaneDistance);
     camera->SetEyeAndCenter(gp_Pnt(onPlane + distance * normal), gp_Pnt(onPlane));
     camera->SetUp(plane.YDirection());
-    view->ZFitAll(1.0);
+    fitDepth();
   });
 }
 
 void Viewer::setPerspective(bool on) {
   view->Camera()->SetProjectionType(on ? Graphic3d_Camera::Projection_Perspective
                                        : Graphic3d_Camera::Projection_Orthographic);
-  view->ZFitAll(1.0);
+  fitDepth();
   requestRedraw();
 }
 
@@ -318,7 +318,7 @@ void Viewer::cameraFromJson(const QJsonObject& record, bool animate) {
   camera->SetEyeAndCenter(gp_Pnt(eye), gp_Pnt(centre));
   camera->SetUp(gp_Dir(up));
   if (scale.isDouble() && scale.toDouble() > 0) camera->SetScale(scale.toDouble());
-  view->ZFitAll(1.0);
+  fitDepth();
   if (animate)
     animateCamera(start, kRecordSeconds);
   else

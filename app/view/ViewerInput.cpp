@@ -97,7 +97,7 @@ void Viewer::orbitBy(double dx, double dy) {
   aboutUp.SetRotation(gp_Ax1(pivot, up), -dx * M_PI / 400.0);
   aboutRight.SetRotation(gp_Ax1(pivot, right), -dy * M_PI / 400.0);
   camera->Transform(aboutRight * aboutUp);
-  view->ZFitAll(1.0);
+  fitDepth();
   requestRedraw();
 }
 
@@ -114,7 +114,7 @@ void Viewer::panBy(double dx, double dy) {
 void Viewer::zoomBy(double factor) {
   if (!(factor > 0)) return;
   view->SetZoom(factor, true);
-  view->ZFitAll(1.0);
+  fitDepth();
   requestRedraw();
 }
 
@@ -335,7 +335,7 @@ void Viewer::handleTouch(QTouchEvent* event) {
     if (twoFingerActive) {
       if (pinchDistance > 1 && distance > 1) {
         view->SetZoom(distance / pinchDistance, true);
-        view->ZFitAll(1.0);
+        fitDepth();
         requestRedraw();
       }
       panBy(centre.x() - pinchCentre.x(), centre.y() - pinchCentre.y());

@@ -412,7 +412,8 @@ TEST(DxfReader, HostileEllipseSweepsStayWithinOneTurn) {
 }
 
 TEST(DxfReader, RefusesMoreCurvePointsThanItHolds) {
-  // Half a million control points would be sampled into four million points and more.
+  // The control points would be sampled into more points than a sketch takes; the
+  // refusal comes before the sampling, so a spline of a megabyte is refused at once.
   const int n = int(tvk::io::kMaxDxfCurvePoints / 8) + 1;
   QByteArray bytes = "0\nSECTION\n2\nENTITIES\n0\nSPLINE\n71\n1\n";
   bytes += QByteArray("40\n0\n").repeated(n + 2);
@@ -420,7 +421,7 @@ TEST(DxfReader, RefusesMoreCurvePointsThanItHolds) {
   bytes += "0\nENDSEC\n0\nEOF\n";
   const Read r = read(bytes);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, QStringLiteral("Die DXF-Zeichnung hat zu viele Kurvenpunkte (über 4 000 000)"));
+  EXPECT_EQ(r.error, QStringLiteral("Die DXF-Zeichnung hat zu viele Kurvenpunkte (über 50 000)"));
   EXPECT_TRUE(r.drawing.polylines.empty());
 }
 
@@ -454,6 +455,86 @@ TEST(DxfReader, CoordinateThatIsNoNumberRefusesTheFileAtItsLine) {
   // The same value in an entity that is not read (a text's position) leaves the file readable.
   const Read text = read(dxfFile({{0, "TEXT"}, {8, "0"}, {10, "abc"}, {0, "LINE"}, {8, "0"}, {11, "1"}}));
   EXPECT_TRUE(text.ok) << text.error.toStdString();
+}
+
+// Geometry is held to the lengths a typed value may have, after the unit
+// scale: a line to 1e308 overflowed the view's depth range and ended the
+// program, one to 1e7 mm went in without a word. The refusal names the line
+// of the entity, and the drawing the file was to be added to stays as it was.
+TEST(DxfReader, GeometryBeyondTheModelRangeIsRefusedAtItsEntity) {
+  const QString outside = QStringLiteral("Länge außerhalb des Modellbereichs (höchstens 1.000.000 mm)");
+  const DxfPairs line = {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}};
+  struct Row {
+    const char* what;
+    DxfPairs entity;
+    DxfPairs header;
+    const char* reach;  // how far it reaches, as the refusal says; empty: read
+  };
+  const Row rows[] = {
+      {"line to 1e308", {{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "1e308"}, {21, "0"}}, {}, "bis 1e+308 mm"},
+      {"line to 1e7", {{0, "LINE"}, {10, "0"}, {20, "-1e7"}, {11, "1"}, {21, "0"}}, {}, "bis 1e+07 mm"},
+      {"line to 999 999", {{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "999999"}, {21, "0"}}, {}, ""},
+      {"circle of radius 1e308", {{0, "CIRCLE"}, {10, "0"}, {20, "0"}, {40, "1e308"}}, {}, "bis 1e+308 mm"},
+      {"circle reaching past the range",
+       {{0, "CIRCLE"}, {10, "999000"}, {20, "0"}, {40, "2000"}},
+       {},
+       "bis 1.001e+06 mm"},
+      {"arc of radius 1e200",
+       {{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "1e200"}, {50, "0"}, {51, "90"}},
+       {},
+       "bis 1e+200 mm"},
+      {"ellipse with a minor axis of 1e9",
+       {{0, "ELLIPSE"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}, {40, "1e8"}},
+       {},
+       "bis 1e+09 mm"},
+      {"line to 1e308 feet, beyond every number",
+       {{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "1e308"}, {21, "0"}},
+       {{9, "$INSUNITS"}, {70, "2"}},
+       "über jede darstellbare Zahl hinaus"},
+      {"point in metres",
+       {{0, "POINT"}, {10, "2000"}, {20, "0"}},
+       {{9, "$INSUNITS"}, {70, "6"}},
+       "bis 2e+06 mm"},
+      {"polyline vertex",
+       {{0, "LWPOLYLINE"}, {10, "0"}, {20, "0"}, {10, "0"}, {20, "5e6"}},
+       {},
+       "bis 5e+06 mm"},
+      {"old-style polyline at its end",
+       {{0, "POLYLINE"},
+        {0, "VERTEX"},
+        {10, "0"},
+        {20, "0"},
+        {0, "VERTEX"},
+        {10, "3e6"},
+        {20, "0"},
+        {0, "SEQEND"}},
+       {},
+       "bis 3e+06 mm"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DxfPairs entities = line;
+    entities.insert(entities.end(), row.entity.begin(), row.entity.end());
+    const QByteArray bytes = dxfFile(entities, row.header);
+    DxfDrawing drawing;
+    drawing.lines.push_back({1, 2, 3, 4, false});
+    QString error;
+    const bool ok = tvk::io::readDxf(bytes, &drawing, &error);
+    if (!*row.reach) {
+      EXPECT_TRUE(ok) << error.toStdString();
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    const QByteArray name = QByteArray("\n").append(row.entity.front().second).append('\n');
+    const qsizetype at = bytes.indexOf(name, bytes.indexOf("LINE") + 4);
+    const int entityLine = int(bytes.left(at + 1).count('\n')) + 1;
+    EXPECT_EQ(error, QStringLiteral("Zeile %1 (%2) reicht %3: %4")
+                         .arg(entityLine)
+                         .arg(QString::fromLatin1(row.entity.front().second), QString::fromUtf8(row.reach),
+                              outside));
+    ASSERT_EQ(drawing.lines.size(), 1u);
+    EXPECT_EQ(drawing.lines[0].x2, 3);
+  }
 }
 
 // Damaged files from outside: every corruption of a rich file either reads or
@@ -495,8 +576,10 @@ TEST(DxfReader, DamagedFilesReadOrFailCleanly) {
     }
     const Read r = read(damaged.join('\n'));
     if (!r.ok) {
-      EXPECT_TRUE(messages.contains(r.error) || r.error.startsWith(QStringLiteral("Keine unterstützten")) ||
-                  r.error.contains(QStringLiteral("“ ist keine Zahl (")))
+      EXPECT_TRUE(
+          messages.contains(r.error) || r.error.startsWith(QStringLiteral("Keine unterstützten")) ||
+          r.error.contains(QStringLiteral("“ ist keine Zahl (")) ||
+          r.error.endsWith(QStringLiteral("Länge außerhalb des Modellbereichs (höchstens 1.000.000 mm)")))
           << r.error.toStdString();
     }
     for (const auto& p : r.drawing.polylines) EXPECT_LE(p.points.size(), 2000u);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 #include "io/DxfDrawing.h"
 #include "io/DxfWriter.h"
@@ -156,9 +157,10 @@ TEST(DxfToSketch, BulgedOutlineSharesItsCorners) {
 
 // Numbers a file may hold can still overflow on the way into the sketch: in the
 // unit scale, a bulge's chord, an ellipse's minor axis, a spline's weights or
-// knots, an arc's end points. Such geometry is left out like degenerate
-// geometry; the rest of the file arrives and every sketch value is a number.
-TEST(DxfToSketch, GeometryThatOverflowsStaysOut) {
+// knots, an arc's end points. Such a file is refused as reaching beyond the
+// model's range; an arc whose angles are beyond any number of turns is left
+// out like degenerate geometry, and every sketch value is a number.
+TEST(DxfToSketch, GeometryThatOverflowsIsRefusedOrStaysOut) {
   using tvk::test::DxfPairs;
   const DxfPairs feet = {{9, "$INSUNITS"}, {70, "2"}};
   const struct {
@@ -209,11 +211,18 @@ TEST(DxfToSketch, GeometryThatOverflowsStaysOut) {
     entities.insert(entities.end(), c.entity.begin(), c.entity.end());
     DxfDrawing d;
     QString error;
-    ASSERT_TRUE(tvk::io::readDxf(tvk::test::dxfFile(entities, c.header), &d, &error)) << error.toStdString();
-    Sketch s;
-    EXPECT_EQ(d.addToSketch(s, 0, 0), 1);
-    EXPECT_EQ(countKind(s, tvk::sketch::Line), 1);
-    for (double v : s.params) EXPECT_TRUE(std::isfinite(v)) << v;
+    const bool read = tvk::io::readDxf(tvk::test::dxfFile(entities, c.header), &d, &error);
+    if (std::string_view(c.name).find("angles") != std::string_view::npos) {
+      ASSERT_TRUE(read) << error.toStdString();
+      Sketch s;
+      EXPECT_EQ(d.addToSketch(s, 0, 0), 1);
+      for (double v : s.params) EXPECT_TRUE(std::isfinite(v)) << v;
+      continue;
+    }
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(error.endsWith(QStringLiteral("Länge außerhalb des Modellbereichs (höchstens 1.000.000 mm)")))
+        << error.toStdString();
+    EXPECT_TRUE(d.isEmpty());
   }
 }
 

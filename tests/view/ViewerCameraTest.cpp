@@ -3,6 +3,8 @@
 #include "app/view/Viewer.h"
 #include "tests/view/ViewerFixtures.h"
 
+#include <BRepBuilderAPI_MakeVertex.hxx>
+
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,33 @@ TEST(ViewerCamera, TinyBodyIsFramedLikeAnyOther) {
   viewer.fitAll(false);
   EXPECT_LT(viewer.view->Camera()->Center().Distance(gp_Pnt(5, 5, 5)), 1e-3);
   EXPECT_LT(viewHeight(viewer), 1.0);
+}
+
+// A body that reaches near the largest number overflows the depth range the
+// kernel fits as it draws, and its exception ended the program from within a
+// paint, with the user's work. The frame is left out instead; the view keeps
+// answering and draws again once the body is gone.
+TEST(ViewerCamera, BodyBeyondTheDepthRangeLeavesFramesOutInsteadOfEndingTheProgram) {
+  Viewer viewer;
+  showViewer(viewer);
+  Handle(AIS_Shape) far = new AIS_Shape(BRepBuilderAPI_MakeVertex(gp_Pnt(1e308, 0, 0)).Vertex());
+  viewer.context->Display(far, AIS_WireFrame, 0, false);
+  viewer.fitAll(false);
+  viewer.grabImage();
+  viewer.orbitBy(40, 10);
+  viewer.zoomBy(2);
+  viewer.setPerspective(true);
+  viewer.setStandardView(V3d_Zpos, false);
+  viewer.grabImage();
+  viewer.context->Remove(far, false);
+  test::addBox(viewer, 30);
+  viewer.setPerspective(false);
+  viewer.fitAll(false);
+  const quint64 before = viewer.framesDrawn;
+  viewer.grabImage();
+  EXPECT_GT(viewer.framesDrawn, before);
+  EXPECT_TRUE(viewer.rect().contains(viewer.projectToWidget(gp_Pnt(15, 15, 15))));
+  EXPECT_LT(viewHeight(viewer), 200);
 }
 
 TEST(ViewerCamera, RecordReproducesTheCameraAndIgnoresDegenerateOnes) {
