@@ -2,6 +2,8 @@
 
 #include "sim/Tet10.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace tvk::sim {
@@ -26,6 +28,39 @@ bool untangled(const Mesh& mesh, const Tet10Nodes& el) {
   return true;
 }
 
+// Below this, det J ratio or corner shape, an element counts as distorted.
+constexpr double kDistorted = 0.1;
+
+// The mean ratio of the corner tetrahedron: 1 for a regular one, 0 for a flat one.
+double cornerShape(const Mesh& mesh, const Tet10Nodes& el) {
+  const Vec3& p0 = mesh.nodes[el[0]];
+  auto edge = [&](int k) {
+    const Vec3& p = mesh.nodes[el[k]];
+    return Vec3{p.x - p0.x, p.y - p0.y, p.z - p0.z};
+  };
+  const Vec3 a = edge(1), b = edge(2), c = edge(3);
+  const double volume =
+      (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6;
+  double squares = 0;
+  for (const auto& e : kEdges) {
+    const Vec3 &p = mesh.nodes[el[e[0]]], &q = mesh.nodes[el[e[1]]];
+    squares += (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
+  }
+  return squares > 0 ? 12 * std::cbrt(9 * volume * volume) / squares : 0;
+}
+
+double jacobianRatio(const Mesh& mesh, const Tet10Nodes& el) {
+  double lo = 1e300, hi = 0;
+  auto take = [&](const QuadPoint& q) {
+    const double d = std::abs(tet10SignedDetJ(mesh.nodes, el, q));
+    lo = std::min(lo, d);
+    hi = std::max(hi, d);
+  };
+  for (int k = 0; k < 10; ++k) take(tet10NodePoint(k));
+  for (const QuadPoint& q : tetRule14()) take(q);
+  return hi > 0 ? lo / hi : 0;
+}
+
 void straighten(Mesh& mesh, const Tet10Nodes& el) {
   for (int e = 0; e < 6; ++e) {
     const Vec3 a = mesh.nodes[el[kEdges[e][0]]], b = mesh.nodes[el[kEdges[e][1]]];
@@ -34,6 +69,15 @@ void straighten(Mesh& mesh, const Tet10Nodes& el) {
 }
 
 }  // namespace
+
+std::vector<char> distortedElements(const Mesh& mesh) {
+  std::vector<char> flags(mesh.elements.size(), 0);
+  for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
+    const Tet10Nodes& el = mesh.elements[e];
+    flags[e] = cornerShape(mesh, el) < kDistorted || jacobianRatio(mesh, el) < kDistorted;
+  }
+  return flags;
+}
 
 bool checkMesh(Mesh& mesh, QString* message) {
   // Straightening moves shared nodes, so a neighbour checked earlier is

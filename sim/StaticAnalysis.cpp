@@ -1,5 +1,6 @@
 #include "sim/Analyses.h"
 #include "sim/Assembly.h"
+#include "sim/MeshCheck.h"
 #include "sim/Tet10.h"
 
 #include <cmath>
@@ -95,8 +96,13 @@ void recoverStresses(const Study& study, const Mesh& mesh, const Eigen::VectorXd
                      const std::vector<double>* temperatures, std::vector<double>& vonMises,
                      const std::atomic<bool>* cancel) {
   const std::size_t nodes = mesh.nodes.size();
-  std::vector<std::array<double, 6>> sum(nodes, std::array<double, 6>{});
-  std::vector<std::int32_t> count(nodes, 0);
+  // A distorted element's stresses at its nodes can be many times the true
+  // ones (2.6 times a bar's bending stress at the corner that a mid-edge node
+  // was pushed towards); averaged in, they spoil its sound neighbours' value
+  // at a shared node. They count only where no sound element meets the node.
+  const std::vector<char> distorted = distortedElements(mesh);
+  std::vector<std::array<double, 6>> sum(nodes, std::array<double, 6>{}), doubtful = sum;
+  std::vector<std::int32_t> count(nodes, 0), doubtfulCount(nodes, 0);
   const double alpha = study.expansion * 1e-6;
   double D[6][6];
   elasticityMatrix(study.youngsModulus, study.poissonRatio, D);
@@ -118,17 +124,21 @@ void recoverStresses(const Study& study, const Mesh& mesh, const Eigen::VectorXd
         const double e0 = alpha * ((*temperatures)[el[node]] - study.referenceTemperature);
         for (int r = 0; r < 3; ++r) eps[r] -= e0;
       }
-      auto& s = sum[el[node]];
+      auto& s = distorted[e] ? doubtful[el[node]] : sum[el[node]];
       for (int r = 0; r < 6; ++r) {
         double v = 0;
         for (int k = 0; k < 6; ++k) v += D[r][k] * eps[k];
         s[r] += v;
       }
-      ++count[el[node]];
+      ++(distorted[e] ? doubtfulCount : count)[el[node]];
     }
   }
   vonMises.assign(nodes, 0.0);
   for (std::size_t n = 0; n < nodes; ++n) {
+    if (!count[n]) {
+      sum[n] = doubtful[n];
+      count[n] = doubtfulCount[n];
+    }
     if (!count[n]) continue;
     double s[6];
     for (int r = 0; r < 6; ++r) s[r] = sum[n][r] / count[n];

@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <new>
@@ -133,6 +135,27 @@ QString withFolderCause(const QString& message, const QString& folder, int error
   return head + QStringLiteral(": ") + cause + (lineEnd < 0 ? QString() : message.mid(lineEnd));
 }
 
+// A stress peak on a distorted element may be an artefact of its shape, not a
+// stress of the part: either solver gives it, so the result says so instead
+// of passing it off as the part's largest stress.
+void noteDistortedPeak(Result& r) {
+  if (r.vonMises.empty()) return;
+  const auto peak =
+      static_cast<std::int32_t>(std::max_element(r.vonMises.begin(), r.vonMises.end()) - r.vonMises.begin());
+  const std::vector<char> distorted = distortedElements(r.mesh);
+  for (std::size_t e = 0; e < r.mesh.elements.size(); ++e) {
+    const auto& el = r.mesh.elements[e];
+    if (!distorted[e] || std::find(el.begin(), el.end(), peak) == el.end()) continue;
+    const QString note =
+        QStringLiteral(
+            "Die größte Spannung (%1 MPa) liegt an einem verzerrten Element – dort ist das Netz "
+            "zu grob, um ihr zu trauen; bitte ein feineres Netz wählen")
+            .arg(QLocale(QLocale::German).toString(r.vonMises[peak], 'f', 1));
+    r.note = r.note.isEmpty() ? note : r.note + QLatin1Char('\n') + note;
+    return;
+  }
+}
+
 bool isCancelled(const std::atomic<bool>* cancel) {
   return cancel && cancel->load();
 }
@@ -232,6 +255,7 @@ void StudyRun::execute(Result& r, const Mesh* given) {
     r.ok = false;
     r.message = kFailed + kLoose;
   }
+  if (r.ok && isMechanical(study_.type)) noteDistortedPeak(r);
 }
 
 void StudyRun::solveBuiltinIn(Result& r) {

@@ -8,15 +8,20 @@
 #include "tests/sim/StudyFixtures.h"
 #include "tests/support/TetBoxMesh.h"
 
+#include "sim/MeshCheck.h"
 #include "sim/Meshing.h"
 #include "sim/Programs.h"
 
 #include <QStandardPaths>
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepFilletAPI_MakeChamfer.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <gp_Ax2.hxx>
 
 #include <gtest/gtest.h>
@@ -346,6 +351,127 @@ TEST(SimSolversClosedForm, HoleInAPlate) {
   EXPECT_GT(report("plate Kt ccx", ccxEdge / nominal), 2.95);
   EXPECT_LT(ccxEdge / nominal, 3.30);
   EXPECT_LT(report("plate Kt difference", std::abs(builtinEdge / ccxEdge - 1)), 0.03);
+}
+
+// A cantilever of length L under a transverse end force F: the bending stress
+// at distance r from the neutral axis, σ = F·(L − s)·r / I, at a section s
+// from the clamp, plus the von Mises share of the largest shear stress of the
+// section, √3·τmax. The section is well away from the clamp and the load face,
+// where the beam's plane sections hold.
+struct Beam {
+  double force, length, inertia, shearMises;
+  // The elementary shear formula falls short at the sides of a section.
+  double bound(double s, double r) const {
+    return 1.15 * force * (length - s) * r / inertia + 1.5 * shearMises;
+  }
+};
+
+// The nodes of the section between `from` and `to` whose von Mises stress is
+// above the beam's bound; `along` and `across` give a node's position along
+// the axis and its distance from the neutral axis.
+template <class Along, class Across>
+std::vector<std::size_t> aboveBeam(const Result& r, const Beam& beam, double from, double to, Along along,
+                                   Across across) {
+  std::vector<std::size_t> above;
+  for (std::size_t i = 0; i < r.mesh.nodes.size(); ++i) {
+    const double s = along(r.mesh.nodes[i]);
+    if (s >= from && s <= to && r.vonMises[i] > beam.bound(s, across(r.mesh.nodes[i]))) above.push_back(i);
+  }
+  return above;
+}
+
+// The shaft ⌀30 × 80 of steel with a 1 mm chamfer at both ends, held at one
+// end face, 1000 N across at the other, meshed at the size a study takes when
+// none is given. Its largest stresses between the ends are the beam's
+// (I = π·d⁴/64, 30.2 MPa at the clamp), its deflection that of the beam with
+// shear (F·L³/(3·E·I) + F·L/(κ·G·A) = 0.0220 mm, a little more where the
+// chamfer narrows the held face); where the mesh has a distorted element at
+// the peak the result says that its peak is not to be trusted.
+TEST(SimSolversClosedForm, ChamferedShaftBendsAsTheBeam) {
+  test::TempDir dir;
+  if (QStandardPaths::findExecutable(QStringLiteral("gmsh")).isEmpty()) GTEST_SKIP() << "gmsh fehlt";
+  TopoDS_Shape shaft = BRepPrimAPI_MakeCylinder(15, 80).Shape();
+  BRepFilletAPI_MakeChamfer chamfer(shaft);
+  for (TopExp_Explorer ex(shaft, TopAbs_EDGE); ex.More(); ex.Next())
+    if (BRepAdaptor_Curve(TopoDS::Edge(ex.Current())).GetType() == GeomAbs_Circle)
+      chamfer.Add(1.0, TopoDS::Edge(ex.Current()));
+  shaft = chamfer.Shape();
+  Study s;
+  s.body = shaft;
+  s.youngsModulus = 210;
+  s.poissonRatio = 0.3;
+  s.loads = {load(Load::Support, facesWhere(shaft, [](const FaceBox& f) { return f.z1 < 1e-3; })),
+             load(Load::Force, facesWhere(shaft, [](const FaceBox& f) { return f.z0 > 80 - 1e-3; }), 1000,
+                  {0, -1, 0})};
+  ScopedEnv solver("TARVIK_SOLVER", "intern");
+  const Result r = run(s, dir.path(), {}, nullptr);
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  const double inertia = M_PI * std::pow(30.0, 4) / 64, area = M_PI * 15 * 15;
+  const double G = 210000 / (2 * 1.3), kappa = 6 * 1.3 / (7 + 6 * 0.3);
+  const double deflection =
+      1000 * std::pow(80.0, 3) / (3 * 210000 * inertia) + 1000 * 80 / (kappa * G * area);
+  EXPECT_NEAR(r.maxDisplacement(), deflection, 0.05 * deflection);
+  const Beam beam{1000, 80, inertia, std::sqrt(3.0) * 4 * 1000 / (3 * area)};
+  auto along = [](const Vec3& p) { return p.z; };
+  auto across = [](const Vec3& p) { return std::hypot(p.x, p.y); };
+  const std::vector<std::size_t> above = aboveBeam(r, beam, 15, 65, along, across);
+  if (!r.note.contains(QStringLiteral("verzerrten Element"))) {
+    EXPECT_TRUE(above.empty()) << above.size() << " Knoten, der erste mit " << r.vonMises[above.front()]
+                               << " MPa bei z = " << r.mesh.nodes[above.front()].z;
+  }
+  // The outer fibre at the section's near end carries the beam's stress.
+  double outer = 0;
+  for (std::size_t i = 0; i < r.mesh.nodes.size(); ++i)
+    if (std::abs(r.mesh.nodes[i].z - 15) < 4 && across(r.mesh.nodes[i]) > 14.9)
+      outer = std::max(outer, r.vonMises[i] / (1000 * (80 - r.mesh.nodes[i].z) * 15 / inertia));
+  EXPECT_NEAR(outer, 1.0, 0.1);
+}
+
+// One element pair with a mid-edge node pushed along its edge towards a
+// corner, folded nearly flat there but not tangled (det J near that corner
+// a fiftieth of its largest value), in a square bar of 80 × 10 × 10 held at
+// x = 0 and bent by 100 N at x = 80. Averaged in, such an element's stress at
+// a corner it shares with sound elements is several times the beam's; the
+// sound elements' mean is the beam's, and a peak left on a node that only
+// distorted elements meet is named as untrustworthy.
+TEST(SimSolversClosedForm, DistortedElementsDoNotFakeAPeak) {
+  Mesh mesh = test::tetBoxMesh(80, 10, 10, 16, 2, 2);
+  std::size_t moved = mesh.nodes.size();
+  for (std::size_t i = 0; i < mesh.nodes.size(); ++i) {
+    const Vec3& p = mesh.nodes[i];
+    if (std::abs(p.x - 42.5) < 1e-9 && std::abs(p.y - 10) < 1e-9 && std::abs(p.z - 5) < 1e-9) moved = i;
+  }
+  ASSERT_LT(moved, mesh.nodes.size());
+  mesh.nodes[moved].x += 0.24 * 5;
+  const std::vector<char> distorted = distortedElements(mesh);
+  ASSERT_GT(std::count(distorted.begin(), distorted.end(), 1), 0);
+  Study s;
+  s.body = BRepPrimAPI_MakeBox(80, 10, 10).Shape();
+  s.youngsModulus = 210;
+  s.poissonRatio = 0.3;
+  s.loads = {load(Load::Support, facesWhere(s.body, [](const FaceBox& f) { return f.x1 < 1e-3; })),
+             load(Load::Force, facesWhere(s.body, [](const FaceBox& f) { return f.x0 > 80 - 1e-3; }), 100,
+                  {0, -1, 0})};
+  test::TempDir dir;
+  ScopedEnv solver("TARVIK_SOLVER", "intern");
+  const Result r = run(s, dir.path(), {}, &mesh);
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  const Beam beam{100, 80, std::pow(10.0, 4) / 12, std::sqrt(3.0) * 1.5 * 100 / 100};
+  std::vector<char> sound(mesh.nodes.size(), 0);
+  for (std::size_t e = 0; e < mesh.elements.size(); ++e)
+    if (!distorted[e])
+      for (const std::int32_t n : mesh.elements[e]) sound[n] = 1;
+  const auto above = aboveBeam(
+      r, beam, 15, 65, [](const Vec3& p) { return p.x; }, [](const Vec3& p) { return std::abs(p.y - 5); });
+  double worst = 0;
+  for (const std::size_t i : above) {
+    EXPECT_FALSE(sound[i]) << "Knoten bei (" << r.mesh.nodes[i].x << ", " << r.mesh.nodes[i].y << ", "
+                           << r.mesh.nodes[i].z << "): " << r.vonMises[i] << " MPa";
+    worst = std::max(worst, r.vonMises[i]);
+  }
+  if (worst >= r.maxVonMises()) {
+    EXPECT_TRUE(r.note.contains(QStringLiteral("verzerrten Element"))) << r.note.toStdString();
+  }
 }
 
 }  // namespace
