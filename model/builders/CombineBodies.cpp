@@ -11,9 +11,11 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepGProp.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
 #include <GeomConvert.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_BezierSurface.hxx>
@@ -562,6 +564,62 @@ int join(BuildState& state, const TopoDS_Shape& tool, const std::vector<int>& ta
   return targets.front();
 }
 
+double volumeOf(const TopoDS_Shape& shape) {
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(shape, props);
+  return props.Mass();
+}
+
+// Points of the tool this deep inside a body show that the tool reaches into
+// it, rather than touching it within the kernel's tolerances.
+constexpr double kReachesInto = 1e-3;
+
+// A share of the body's volume below which a cut counts as having removed
+// nothing; well above the error of the volume integration.
+constexpr double kNothingRemoved = 1e-7;
+
+// Whether a point of the tool lies inside the body, clear of its boundary.
+bool reachesInto(const TopoDS_Shape& body, const TopoDS_Shape& tool) {
+  try {
+    return io::guarded([&] {
+      std::vector<gp_Pnt> points;
+      for (TopExp_Explorer part(tool, TopAbs_SOLID); part.More(); part.Next()) {
+        const std::vector<gp_Pnt> more = probePoints(part.Current());
+        points.insert(points.end(), more.begin(), more.end());
+      }
+      for (TopExp_Explorer solid(body, TopAbs_SOLID); solid.More(); solid.Next()) {
+        BRepClass3d_SolidClassifier classifier(solid.Current());
+        for (const gp_Pnt& p : points) {
+          classifier.Perform(p, kReachesInto);
+          if (classifier.State() == TopAbs_IN) return true;
+        }
+      }
+      return false;
+    });
+  } catch (const Standard_Failure&) {
+    return false;
+  }
+}
+
+// The kernel's Boolean can split a body's faces along the tool and still keep
+// or drop all of them, and then reports success. A cut removes at most the
+// tool's volume, and something wherever the tool reaches into the body.
+void checkCutRemoved(const Body& body, const TopoDS_Shape& tool, double before, const TopoDS_Shape& result) {
+  const double after = hasNoFaces(result) ? 0 : volumeOf(result);
+  const double removed = before - after;
+  const double nothing = kNothingRemoved * std::abs(before);
+  const auto fail = [&](const char* text) {
+    throw FeatureError(QString::fromUtf8(text).arg(body.name).toStdString());
+  };
+  if (removed <= nothing && reachesInto(body.shape, tool))
+    fail("Ausschneiden ohne Wirkung: das Werkzeug reicht in „%1“, der Geometriekern entfernt aber nichts");
+  if (removed <= nothing || !TopExp_Explorer(tool, TopAbs_SOLID).More()) return;
+  // Overlapping solids of a tool count twice here, which only widens the bound.
+  const double reach = volumeOf(tool);
+  if (reach > 0 && removed > reach + nothing)
+    fail("Ausschneiden fehlgeschlagen: der Geometriekern entfernt aus „%1“ mehr, als das Werkzeug fasst");
+}
+
 std::vector<int> cutOrIntersect(BuildState& state, const TopoDS_Shape& tool, bool cut,
                                 const std::vector<int>& targets, bool mergeFaces) {
   std::vector<int> kept;
@@ -569,9 +627,11 @@ std::vector<int> cutOrIntersect(BuildState& state, const TopoDS_Shape& tool, boo
     Body& body = state.bodies.at(id);
     TopoDS_Shape result;
     if (cut) {
+      const double before = volumeOf(body.shape);
       BRepAlgoAPI_Cut op(body.shape, tool);
       if (!op.IsDone()) throw FeatureError("Ausschneiden fehlgeschlagen");
       result = op.Shape();
+      checkCutRemoved(body, tool, before, result);
     } else {
       BRepAlgoAPI_Common op(body.shape, tool);
       if (!op.IsDone()) throw FeatureError("Schneiden fehlgeschlagen");

@@ -181,7 +181,7 @@ void execHole(ExecContext& ctx) {
     // The turns start one pitch above the face and reach the thread's length
     // below it, from just inside the drilled wall out to the nominal diameter.
     const gp_Ax3 axes(points[i].Translated(gp_Vec(axis) * -row->pitch), axis, perpendicularTo(axis));
-    turns.push_back(threadSolid(axes, row->tapDrill / 2 - kThreadBaseOverlap, row->diameter / 2, row->pitch,
+    turns.push_back(threadTurns(axes, row->tapDrill / 2 - kThreadBaseOverlap, row->diameter / 2, row->pitch,
                                 length + row->pitch, leftHand));
   }
   // The turns go only into the bodies the holes were cut from; left to their

@@ -142,8 +142,8 @@ void execThread(ExecContext& ctx) {
     addTurns(
         turns, bodyId,
         internal
-            ? threadSolid(axes, radius - kThreadBaseOverlap, nominal, row.pitch, length + row.pitch, leftHand)
-            : threadSolid(axes, nominal + kThreadBaseOverlap, nominal - kExternalDepthByPitch * row.pitch,
+            ? threadTurns(axes, radius - kThreadBaseOverlap, nominal, row.pitch, length + row.pitch, leftHand)
+            : threadTurns(axes, nominal + kThreadBaseOverlap, nominal - kExternalDepthByPitch * row.pitch,
                           row.pitch, length + row.pitch, leftHand));
   }
 

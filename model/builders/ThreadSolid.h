@@ -23,4 +23,15 @@ inline constexpr double kThreadBaseOverlap = 0.05;
 TopoDS_Shape threadSolid(const gp_Ax3& axes, double baseRadius, double tipRadius, double pitch, double length,
                          bool leftHand);
 
+// The same turns as a compound of one solid per turn, the last one taking the
+// rest of the length, to be cut into a body. Swept as one, a ridge of many
+// turns is bounded by flank faces that wind the whole length, and the
+// kernel's Boolean then decides at some lengths wrongly which of the body's
+// split faces lie in the ridge: it kept all of them and cut nothing from a
+// ⌀10 × 30 shaft, or took a whole ⌀10 × 20 one. Flanks of one turn each are
+// decided right. The turns are copies of one sweep moved by whole pitches;
+// the same checks and messages as threadSolid.
+TopoDS_Shape threadTurns(const gp_Ax3& axes, double baseRadius, double tipRadius, double pitch, double length,
+                         bool leftHand);
+
 }  // namespace tvk::model

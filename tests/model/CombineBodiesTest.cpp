@@ -16,9 +16,11 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <gp_Ax3.hxx>
 #include <gp_Trsf.hxx>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "model/BuildState.h"
@@ -27,6 +29,7 @@
 #include "model/Feature.h"
 #include "model/FeatureError.h"
 #include "model/builders/Bodies.h"
+#include "model/builders/ThreadSolid.h"
 #include "tests/model/ModelFixtures.h"
 #include "tests/support/ExecutorOverride.h"
 #include "tests/support/FeatureFailure.h"
@@ -255,6 +258,45 @@ TEST_F(Combine, CutTakesBodiesWithinTheBoxMarginAndLeavesThemWhole) {
   EXPECT_NEAR(volume(100), 1000, 1e-6);
   body(200, cube(12));
   EXPECT_EQ(combineWithBodies(ctx, cube(0), QStringLiteral("cut"), {}), std::vector<int>{100});
+}
+
+// The kernel's cut of a ridge swept along many turns of a helix splits the
+// shaft's faces and then keeps all of them (⌀10 × 30) or none (⌀10 × 20 with
+// the ridge running 0.3 past the end), and reports success. Such a cut fails
+// with its reason; where the kernel gets it right, the groove is the ridge's
+// triangle inside the shaft swept round its centroid (Pappus), less at most
+// one turn at the far end.
+TEST_F(Combine, CutThatRemovesNothingOrTooMuchFails) {
+  struct Case {
+    const char* name;
+    double height, overrun;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"keeps every face", 30, 0,
+       "Ausschneiden ohne Wirkung: das Werkzeug reicht in „Körper 100“, der Geometriekern entfernt aber "
+       "nichts"},
+      {"drops every face", 20, 0.3,
+       "Ausschneiden fehlgeschlagen: der Geometriekern entfernt aus „Körper 100“ mehr, als das Werkzeug "
+       "fasst"},
+  };
+  const double pitch = 1.5, depth = 0.6134 * pitch;
+  const double perTurn = depth * depth * std::tan(M_PI / 6) * 2 * M_PI * (5 - depth / 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state = BuildState();
+    body(100, BRepPrimAPI_MakeCylinder(5, c.height).Shape());
+    const gp_Ax3 axes(gp_Pnt(0, 0, -pitch), gp::DZ(), -gp::DX());
+    const TopoDS_Shape ridge = threadSolid(axes, 5.05, 5 - depth, pitch, c.height + pitch + c.overrun, false);
+    const std::string error = failure(ridge, "cut", {100});
+    if (!error.empty()) {
+      EXPECT_EQ(error, c.error);
+      continue;
+    }
+    const double removed = M_PI * 25 * c.height - volume(100);
+    EXPECT_LE(removed, perTurn * c.height / pitch * (1 + 1e-4));
+    EXPECT_GE(removed, perTurn * (c.height / pitch - 1));
+  }
 }
 
 TEST_F(Combine, Intersect) {

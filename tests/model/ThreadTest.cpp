@@ -7,6 +7,7 @@
 #include <TopoDS_Face.hxx>
 
 #include <cmath>
+#include <string>
 
 #include "model/Document.h"
 #include "model/ThreadTable.h"
@@ -209,4 +210,73 @@ TEST(Thread, ModelledTurnsGoToTheirOwnBodies) {
   }
   ASSERT_EQ(m.state().threads.size(), 2u);
   EXPECT_TRUE(m.state().threads[1].modeled);
+}
+
+// Modelled turns at every length: a shaft, the wall of a bored block and a
+// threaded hole. The grooves lie within the ring between the major and the
+// minor diameter of the basic profile (bolt d3 = d − 1.2269 P, nut
+// D1 = d − 1.0825 P), and hold, by Pappus, the area of the ridge's triangle
+// inside the body times the circle of its centroid per pitch of length, less
+// at most one turn where the ridge runs out at the far end. The lengths
+// include those whose cut once took nothing (M10 × 30, M20 × 20) and a
+// single turn; more turns than the bound are refused (ModelledTurnsAreBounded).
+TEST(Thread, ModelledTurnsCutAtEveryLength) {
+  enum Kind { Shaft, Wall, Hole };
+  struct Case {
+    const char* size;
+    Kind kind;
+    double length;
+  };
+  // A kernel cut takes about a tenth of a second per turn here, so the rows
+  // keep to a few turns each beyond the lengths that once failed.
+  const Case cases[] = {
+      {"M3", Shaft, 1}, {"M10", Shaft, 30}, {"M20", Shaft, 20}, {"M24", Shaft, 3},
+      {"M6", Wall, 4},  {"M5", Hole, 4},    {"M24", Hole, 6},
+  };
+  for (const Case& c : cases) {
+    const ThreadSize& row = *findThread(c.size);
+    const double d = row.diameter, p = row.pitch, l = c.length;
+    SCOPED_TRACE(std::string(c.size) + " × " + std::to_string(l) +
+                 (c.kind == Shaft ? " shaft" : " in a hole"));
+    Model m;
+    double plain = 0;
+    Feature* f = nullptr;
+    const double side = d + 10;
+    if (c.kind == Shaft) {
+      Feature* rod = m.add("cylinder", {{"diameter", d}, {"height", l}});
+      m.build();
+      plain = M_PI * d * d / 4 * l;
+      f = thread(m, {cylinderRef(m, rod->id * 100)}, {{"size", c.size}, {"model", "modeled"}});
+    } else {
+      m.add("box", {{"length", side}, {"width", side}, {"height", l}});
+      plain = side * side * l - M_PI * row.tapDrill * row.tapDrill / 4 * l;
+      if (c.kind == Wall) {
+        m.add("cylinder", {{"diameter", row.tapDrill}, {"height", l}, {"op", "cut"}});
+        m.build();
+        f = thread(m, {cylinderRef(m, m.bodyIds().front())}, {{"size", c.size}, {"model", "modeled"}});
+      } else {
+        Feature* sketch = m.sketch();
+        sketch->sketch->addPoint({0, 0});
+        f = m.add("hole", {{"points", QJsonObject{{"id", sketch->id}}},
+                           {"flip", true},
+                           {"extent", "all"},
+                           {"thread", c.size},
+                           {"fit", "threaded"},
+                           {"threadModel", "modeled"}});
+        m.build();
+      }
+    }
+    ASSERT_TRUE(f->error.isEmpty()) << f->error.toStdString();
+    const tvk::test::ShapeMeasure s = m.onlyBody();
+    EXPECT_TRUE(s.valid);
+    EXPECT_EQ(s.solids, 1);
+    const double minor = c.kind == Shaft ? d - 1.2269 * p : d - 1.0825 * p;
+    EXPECT_LT(s.volume, plain);
+    EXPECT_GT(s.volume, plain - M_PI / 4 * (d * d - minor * minor) * l);
+    // The ridge's depth inside the body and its centroid's radius.
+    const double depth = c.kind == Shaft ? kExternalDepthByPitch * p : (d - row.tapDrill) / 2;
+    const double perTurn = depth * depth * std::tan(M_PI / 6) * 2 * M_PI * (d / 2 - depth / 3);
+    EXPECT_LE(plain - s.volume, perTurn * l / p * (1 + 1e-4));
+    EXPECT_GE(plain - s.volume, perTurn * (l / p - 1));
+  }
 }
