@@ -147,6 +147,13 @@ QRect besideWindow(app::Viewer& viewer, const QWidget& window) {
   return app::freeBeside(QRect(origin, viewer.size()), window.frameGeometry()).translated(-origin);
 }
 
+// The push button of the panel or dialog with that text; null without one.
+QPushButton* buttonNamed(const QWidget& parent, const QString& text) {
+  for (QPushButton* button : parent.findChildren<QPushButton*>())
+    if (button->text() == text) return button;
+  return nullptr;
+}
+
 // Where the sketch bar's ways out stand in the window.
 QString waysOutSpots(app::MainWindow& window) {
   QStringList spots;
@@ -593,9 +600,7 @@ const std::vector<Row>& layoutRows() {
          addBox(window, 0, 0, 40);
          auto* panel = qobject_cast<app::CamPanelWidget*>(window.openCamPanel());
          if (!panel) return QStringLiteral("kein CAM-Panel");
-         QPushButton* compute = nullptr;
-         for (QPushButton* button : panel->findChildren<QPushButton*>())
-           if (button->text() == QStringLiteral("Bahnen berechnen")) compute = button;
+         QPushButton* compute = buttonNamed(*panel, QStringLiteral("Bahnen berechnen"));
          if (!compute) return QStringLiteral("kein Knopf");
          QTest::qWait(50);
          QTest::mouseClick(compute, Qt::LeftButton);
@@ -616,9 +621,7 @@ const std::vector<Row>& layoutRows() {
          auto* panel = qobject_cast<app::CamPanelWidget*>(window.openCamPanel());
          if (!panel) return QStringLiteral("kein CAM-Panel");
          panel->addOperation(0, true);
-         QPushButton* save = nullptr;
-         for (QPushButton* button : panel->findChildren<QPushButton*>())
-           if (button->text() == QStringLiteral("G-Code …")) save = button;
+         QPushButton* save = buttonNamed(*panel, QStringLiteral("G-Code …"));
          if (!save) return QStringLiteral("kein Knopf");
          const TempDir dir;
          QStringList shown;
@@ -962,9 +965,7 @@ const std::vector<Row>& layoutRows() {
          QPlainTextEdit* text = nullptr;
          for (QPlainTextEdit* edit : dialog->findChildren<QPlainTextEdit*>())
            if (!edit->isReadOnly()) text = edit;
-         QPushButton* run = nullptr;
-         for (QPushButton* button : dialog->findChildren<QPushButton*>())
-           if (button->text() == QStringLiteral("Ausführen")) run = button;
+         QPushButton* run = buttonNamed(*dialog, QStringLiteral("Ausführen"));
          if (!text || !run) return QStringLiteral("kein Editor oder Knopf");
          text->setPlainText(QStringLiteral("parameter B = 120 mm\nfeature Quader Länge=B Breite=B Höhe=B\n"));
          QTest::mouseClick(run, Qt::LeftButton);
