@@ -147,6 +147,13 @@ QRect besideWindow(app::Viewer& viewer, const QWidget& window) {
   return app::freeBeside(QRect(origin, viewer.size()), window.frameGeometry()).translated(-origin);
 }
 
+// A new document with a 40 mm box, and the CAM panel over it; null without the panel.
+app::CamPanelWidget* camPanelOnBox(app::MainWindow& window) {
+  window.context().document()->newDocument();
+  addBox(window, 0, 0, 40);
+  return qobject_cast<app::CamPanelWidget*>(window.openCamPanel());
+}
+
 // The push button of the panel or dialog with that text; null without one.
 QPushButton* buttonNamed(const QWidget& parent, const QString& text) {
   for (QPushButton* button : parent.findChildren<QPushButton*>())
@@ -596,9 +603,7 @@ const std::vector<Row>& layoutRows() {
        QStringLiteral("Simulation: wie vorher, Extrusion: wie vorher, CAM nach Zoomen: bleibt")},
       {"\"Bahnen berechnen\" without an operation says why, in sight where the results appear",
        [](app::MainWindow& window) -> QString {
-         window.context().document()->newDocument();
-         addBox(window, 0, 0, 40);
-         auto* panel = qobject_cast<app::CamPanelWidget*>(window.openCamPanel());
+         app::CamPanelWidget* panel = camPanelOnBox(window);
          if (!panel) return QStringLiteral("kein CAM-Panel");
          QPushButton* compute = buttonNamed(*panel, QStringLiteral("Bahnen berechnen"));
          if (!compute) return QStringLiteral("kein Knopf");
@@ -616,9 +621,7 @@ const std::vector<Row>& layoutRows() {
        QStringLiteral("zu sehen: Noch keine Operationen")},
       {"\"G-Code …\" says what it saved, and what it could not",
        [](app::MainWindow& window) -> QString {
-         window.context().document()->newDocument();
-         addBox(window, 0, 0, 40);
-         auto* panel = qobject_cast<app::CamPanelWidget*>(window.openCamPanel());
+         app::CamPanelWidget* panel = camPanelOnBox(window);
          if (!panel) return QStringLiteral("kein CAM-Panel");
          panel->addOperation(0, true);
          QPushButton* save = buttonNamed(*panel, QStringLiteral("G-Code …"));
