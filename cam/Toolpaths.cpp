@@ -60,19 +60,18 @@ struct Hole {
   double x, y, top, bottom, diameter;
 };
 
-void drill(PathWriter& w, const Operation& op, const detail::Heights& h) {
-  const Tool& t = op.tool;
-  Toolpath& tp = w.toolpath;
-  if (op.faces.empty()) fail("Bohrungen (Zylinderflächen) wählen");
+// The vertical holes the faces wall, one per axis however many faces wall
+// it; `tilted` is set when a cylinder stands askew to the tool axis.
+std::vector<Hole> verticalHoles(const std::vector<TopoDS_Face>& faces, bool* tilted) {
   std::vector<Hole> holes;
-  for (const TopoDS_Face& face : op.faces) {
+  for (const TopoDS_Face& face : faces) {
     if (face.IsNull()) continue;
     io::guarded([&] {
       const BRepAdaptor_Surface surface(face, true);
       if (surface.GetType() != GeomAbs_Cylinder) return;
       const gp_Cylinder cylinder = surface.Cylinder();
       if (std::abs(cylinder.Axis().Direction().Z()) < 0.999999) {
-        tp.note = QStringLiteral("Schräge Bohrungen werden übersprungen (Werkzeugachse Z)");
+        if (tilted) *tilted = true;
         return;
       }
       Bnd_Box box;
@@ -90,6 +89,16 @@ void drill(PathWriter& w, const Operation& op, const detail::Heights& h) {
       if (!merged) holes.push_back({at.X(), at.Y(), high, low, 2 * cylinder.Radius()});
     });
   }
+  return holes;
+}
+
+void drill(PathWriter& w, const Operation& op, const detail::Heights& h) {
+  const Tool& t = op.tool;
+  Toolpath& tp = w.toolpath;
+  if (op.faces.empty()) fail("Bohrungen (Zylinderflächen) wählen");
+  bool tilted = false;
+  std::vector<Hole> holes = verticalHoles(op.faces, &tilted);
+  if (tilted) tp.note = QStringLiteral("Schräge Bohrungen werden übersprungen (Werkzeugachse Z)");
   if (holes.empty()) fail("Keine senkrechten Bohrungen gefunden");
 
   // Greedy nearest neighbour from the stock's front-left corner.
@@ -137,6 +146,16 @@ void drill(PathWriter& w, const Operation& op, const detail::Heights& h) {
 }
 
 }  // namespace
+
+QString drillShortfall(int picked, const std::vector<TopoDS_Face>& faces) {
+  const int holes = int(verticalHoles(faces, nullptr).size());
+  if (holes >= picked) return {};
+  return QStringLiteral(
+             "Bohren: %1 Bohrung(en) aus %2 gewählten Elementen – gebohrt werden nur senkrechte "
+             "Zylinderflächen (Bohrungswände), keine Kanten oder anderen Flächen")
+      .arg(holes)
+      .arg(picked);
+}
 
 void PathWriter::append(int mode, const gp_Pnt& p, double f) {
   if (toolpath.moves.size() >= maxMoves)

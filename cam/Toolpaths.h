@@ -2,6 +2,7 @@
 // contours, pockets and drilling, with their lengths and run-time estimate.
 #pragma once
 
+#include <QString>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
@@ -42,6 +43,12 @@ constexpr int maxDepthLevels = 100'000;
 // The toolpath of one operation; every failure ends as its `error`, the moves
 // written before it kept.
 Toolpath computeToolpaths(const Setup& setup, const Operation& op, const TopoDS_Shape& body);
+
+// What a drilling operation made from `picked` elements of the 3D selection,
+// of which these faces were taken, says when it drills fewer holes than were
+// picked (edges, planar or tilted faces, two faces of one hole); empty when
+// each pick is a hole of its own.
+QString drillShortfall(int picked, const std::vector<TopoDS_Face>& faces);
 
 // True for a horizontal planar face; z its height, up whether its outward normal points to +Z.
 bool horizontalPlane(const TopoDS_Face& face, double& z, bool& up);

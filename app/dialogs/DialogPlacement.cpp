@@ -113,24 +113,9 @@ void placeBesideModel(QWidget& tool, const Viewer& viewer) {
                              window->frameGeometry(), view, modelOnScreen(viewer)));
 }
 
-QRect freeBeside(const QRect& view, const QRect& tool) {
-  const QRect covered = view.intersected(tool);
-  if (covered.isEmpty()) return view;
-  const QRect sides[] = {
-      QRect(QPoint(view.left(), view.top()), QPoint(covered.left() - 1, view.bottom())),
-      QRect(QPoint(covered.right() + 1, view.top()), QPoint(view.right(), view.bottom())),
-      QRect(QPoint(view.left(), view.top()), QPoint(view.right(), covered.top() - 1)),
-      QRect(QPoint(view.left(), covered.bottom() + 1), QPoint(view.right(), view.bottom())),
-  };
-  QRect best;
-  for (const QRect& side : sides)
-    if (side.isValid() && qint64(side.width()) * side.height() > qint64(best.width()) * best.height())
-      best = side;
-  return best;
-}
-
 void placeKeepingModelInSight(QWidget& tool, Viewer& viewer) {
   placeBesideModel(tool, viewer);
+  viewer.keepClearOfWindow(&tool);
   const QRect model = modelOnScreen(viewer);
   const QRect place = tool.frameGeometry();
   if (model.isEmpty() || !place.intersects(model)) return;

@@ -27,14 +27,11 @@ QRect modelOnScreen(const Viewer& viewer);
 // main window's view.
 void placeBesideModel(QWidget& tool, const Viewer& viewer);
 
-// The largest part of the view, all in the same coordinates, that the tool
-// window leaves free at one of its sides; the whole view when it covers none.
-QRect freeBeside(const QRect& view, const QRect& tool);
-
 // For a tool window that works on the model (picks, a recorder, a mechanism
 // moving): placed as above, and where even that spot covers the model (a
 // window filling a small screen), the model moves into the largest part of
 // the view the tool window leaves free, and back when the window hides.
+// While it shows, fitting keeps the model beside it.
 void placeKeepingModelInSight(QWidget& tool, Viewer& viewer);
 
 }  // namespace tvk::app

@@ -230,18 +230,33 @@ void CamPanelWidget::saveGcode() {
   // A name typed without suffix gets the dialect's, as the proposal had it.
   if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + suffix;
   platform::rememberDir(path);
-  if (!writeGcodeFile(path)) return;
+  // Saved or not, the panel says so under its results, where it stays after
+  // the toast has gone: a save that ends without a word leaves the user
+  // guessing whether a file exists.
+  const auto tell = [this](const QString& text, bool warning) {
+    context_.toast(text, warning);
+    const QString line = warning ? QStringLiteral("<span style='color:%1'>%2</span>")
+                                       .arg(Theme::instance().textError.name(), text.toHtmlEscaped())
+                                 : text.toHtmlEscaped();
+    messageLabel->setText(
+        messageLabel->text().isEmpty() ? line : messageLabel->text() + QStringLiteral("<br>") + line);
+    revealMessage();
+  };
+  if (!writeGcodeFile(path)) {
+    tell(QStringLiteral("G-Code nicht gespeichert: ") + failure_, true);
+    return;
+  }
   const QString name = QFileInfo(path).fileName();
   const auto skipped =
       std::count_if(toolpaths_.begin(), toolpaths_.end(), [](const cam::Toolpath& p) { return !p.ok; });
   // The program leaves out what has no usable path; the user has to hear of it.
   if (skipped > 0)
-    context_.toast(QStringLiteral("G-Code gespeichert: %1 – %2 Operation(en) ohne Bahn ausgelassen")
-                       .arg(name)
-                       .arg(skipped),
-                   true);
+    tell(QStringLiteral("G-Code gespeichert: %1 – %2 Operation(en) ohne Bahn ausgelassen")
+             .arg(name)
+             .arg(skipped),
+         true);
   else
-    context_.toast(QStringLiteral("G-Code gespeichert: ") + name, false);
+    tell(QStringLiteral("G-Code gespeichert: ") + name, false);
 }
 
 void CamPanelWidget::createExample() {

@@ -5,6 +5,7 @@
 #include "app/theme/Theme.h"
 #include "app/view/Scene.h"
 #include "app/view/Viewer.h"
+#include "cam/Toolpaths.h"
 #include "io/MeshFaces.h"
 #include "model/Document.h"
 #include "model/GeomSignature.h"
@@ -29,6 +30,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace tvk::app {
 
@@ -487,9 +489,11 @@ void CamPanelWidget::deleteOperation() {
 void CamPanelWidget::addOperation(int kind, bool outside) {
   int bodyId = bodyChoice->currentData().toInt();
   QJsonArray faces;
+  std::vector<TopoDS_Face> taken;
   std::optional<double> cylinder;
   const auto& bodies = context_.controller->document().finalState.bodies;
-  for (const Pick& pick : context_.scene->selection()) {
+  const QList<Pick> picks = context_.scene->selection();
+  for (const Pick& pick : picks) {
     if (pick.kind != Pick::Face || pick.shape.IsNull() || pick.shape.ShapeType() != TopAbs_FACE) continue;
     const auto body = bodies.find(pick.id);
     const QString refusal =
@@ -501,6 +505,7 @@ void CamPanelWidget::addOperation(int kind, bool outside) {
     }
     const TopoDS_Face face = TopoDS::Face(pick.shape);
     faces.append(model::Document::faceRef(pick.id, face));
+    taken.push_back(face);
     bodyId = pick.id;
     if (!cylinder) {
       const BRepAdaptor_Surface surface(face, true);
@@ -555,6 +560,11 @@ void CamPanelWidget::addOperation(int kind, bool outside) {
   setBodyChoice(bodyId);
   fillOperationList();
   operationList->setCurrentRow(operationList->count() - 1);
+  // Picks that drill nothing (an edge of the hole, a planar face) would
+  // otherwise leave holes out unseen.
+  if (kind == cam::Operation::Drill)
+    if (const QString shortfall = cam::drillShortfall(int(picks.size()), taken); !shortfall.isEmpty())
+      context_.toast(shortfall, true);
 }
 
 }  // namespace tvk::app

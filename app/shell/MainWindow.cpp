@@ -9,6 +9,7 @@
 #include "app/shell/LongWorkProgress.h"
 #include "app/shell/OverlayPlacement.h"
 #include "app/shell/Ribbon.h"
+#include "app/shell/RichTextLabel.h"
 #include "app/shell/StepStatus.h"
 #include "app/shell/TvkDialog.h"
 #include "app/shell/WindowModule.h"
@@ -23,6 +24,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QResizeEvent>
@@ -56,6 +58,31 @@ constexpr int kToastTop = 18;
 constexpr int kToastBelowHud = 8;
 // The command panel's distance below the sketch-mode bar.
 constexpr int kPanelBelowHud = 10;
+// The sketch-mode bar's text: at most this wide, and wrapped rather than
+// narrower than the least.
+constexpr int kHudTextMaxWidth = 560;
+constexpr int kHudTextMinWidth = 200;
+// Between the sketch-mode bar and the view cube's corner.
+constexpr int kHudBesideCube = 8;
+
+// The width of the sketch-mode bar's text: what the view's top row leaves
+// beside the bar's icon and ways out, up to the wrapping limits. It follows
+// the room only, never the text, so that "Skizze beenden" and "Abbrechen"
+// stay where a click found them whatever the hint says.
+int hudTextWidth(const QFrame& hud, const QWidget& text, int room) {
+  const QLayout& row = *hud.layout();
+  const QMargins margins = row.contentsMargins();
+  int others = margins.left() + margins.right() + 2 * hud.frameWidth();
+  int shown = 0;
+  for (int i = 0; i < row.count(); ++i) {
+    const QWidget* item = row.itemAt(i)->widget();
+    if (!item || item->isHidden()) continue;
+    ++shown;
+    if (item != &text) others += item->sizeHint().width();
+  }
+  others += std::max(0, shown - 1) * row.spacing();
+  return std::clamp(room - others, kHudTextMinWidth, kHudTextMaxWidth);
+}
 
 QToolButton* titleButton(QWidget* bar, const QString& icon, const QString& tip) {
   auto* button = new QToolButton(bar);
@@ -114,13 +141,15 @@ MainWindow::MainWindow(QWidget* parent)
   // apart) is brought back whole, at once: an animation would outlast a
   // camera set right after the change (opening a file, an example). One that
   // still fits keeps the camera.
-  // While the feature panel is open, the preview keeps to the part of the
-  // view beside it. A preview in the feature panel that fitted a giant model
-  // leaves the user's camera to come back when the panel is cancelled.
+  // While the feature panel or a window over the view (the macro dialog) is
+  // open, the model keeps to the part of the view beside it. A preview in
+  // the feature panel that fitted a giant model leaves the user's camera to
+  // come back when the panel is cancelled.
   auto cameraBeforePreview = std::make_shared<Handle(Graphic3d_Camera)>();
   connect(scene, &Scene::rebuilt, this, [this, cameraBeforePreview](int marks) {
     if (!(marks & (SceneLayer::Document | SceneLayer::Explode)) || sketchEditor ||
-        viewer->showsWhole(commandPanel->isVisible() ? viewer->clearArea() : QRect()))
+        viewer->showsWhole(commandPanel->isVisible() || viewer->windowOverView() ? viewer->clearArea()
+                                                                                 : QRect()))
       return;
     if (commandPanel->isVisible() && cameraBeforePreview->IsNull()) {
       *cameraBeforePreview = new Graphic3d_Camera();
@@ -412,7 +441,13 @@ void MainWindow::buildRibbon() {
 
 void MainWindow::layoutOverlays() {
   if (!viewerContainer) return;
-  overlays->keepClearOf(viewCubeCorner());
+  const QRect corner = viewCubeCorner();
+  overlays->keepClearOf(corner);
+  if (hud && hudLabel) {
+    const int right = corner.isNull() ? viewerContainer->width() - OverlayPlacement::kMargin
+                                      : corner.left() - kHudBesideCube;
+    hudLabel->setWrapWidth(hudTextWidth(*hud, *hudLabel, right - OverlayPlacement::kMargin));
+  }
   overlays->place(viewerContainer->size());
   // What the side panels keep beside them in the view follows their place.
   if (simulationPanel) simulationPanel->placeLegend();

@@ -45,6 +45,7 @@ class CommandPanel;
 class DocumentController;
 class OverlayPlacement;
 class Ribbon;
+class RichTextLabel;
 class Scene;
 class SimulationPanel;
 class SketchEditor;
@@ -252,7 +253,7 @@ class MainWindow : public QMainWindow {
   QToolButton* sectionButton = nullptr;
   QFrame* floatingBar = nullptr;
   QFrame* hud = nullptr;
-  QLabel* hudLabel = nullptr;
+  RichTextLabel* hudLabel = nullptr;
   QFrame* toast = nullptr;
   QLabel* docTitle = nullptr;
   QLabel* statusLabel = nullptr;

@@ -30,13 +30,27 @@ const QTextDocument& RichTextLabel::laidOut() const {
   document_.setHtml(now);
   const QSizeF natural = document_.documentLayout()->documentSize();
   const QMargins margins = contentsMargins();
-  size_ = QSize(qCeil(natural.width()) + 2 * margin() + margins.left() + margins.right(),
+  const int width = wrapWidth_ > 0 ? wrapWidth_ : qCeil(natural.width());
+  size_ = QSize(width + 2 * margin() + margins.left() + margins.right(),
                 qCeil(natural.height()) + 2 * margin() + margins.top() + margins.bottom())
               .expandedTo(minimumSize());
   text_ = now;
   font_ = font;
   valid_ = true;
   return document_;
+}
+
+void RichTextLabel::setWrapWidth(int width) {
+  width = qMax(width, 0);
+  if (width == wrapWidth_) return;
+  wrapWidth_ = width;
+  QTextOption option = document_.defaultTextOption();
+  option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::ManualWrap);
+  document_.setDefaultTextOption(option);
+  document_.setTextWidth(width > 0 ? width : -1);
+  valid_ = false;
+  updateGeometry();
+  update();
 }
 
 QSize RichTextLabel::sizeHint() const {

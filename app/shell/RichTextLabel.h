@@ -3,7 +3,8 @@
 // before it can report its size (once per size hint it works out and again to
 // restore its width each time); this one lays it out once, at its natural
 // width, and paints that very layout, so that it looks as QLabel would.
-// Left-aligned and unwrapped text without links or selection.
+// Left-aligned text without links or selection, unwrapped unless given a
+// width to wrap at.
 #pragma once
 
 #include <QLabel>
@@ -17,6 +18,9 @@ class RichTextLabel : public QLabel {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // Wraps the text at this width and is then that wide, whatever the text:
+  // what stands beside the label stays where it is. 0 leaves it unwrapped.
+  void setWrapWidth(int width);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -32,6 +36,7 @@ class RichTextLabel : public QLabel {
   mutable QFont font_;
   mutable QSize size_;
   mutable bool valid_ = false;
+  int wrapWidth_ = 0;
 };
 
 }  // namespace tvk::app

@@ -4,6 +4,7 @@
 
 #include "app/platform/MessageBoxes.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/RichTextLabel.h"
 #include "app/shell/WindowModule.h"
 
 #include <QSettings>

@@ -27,6 +27,9 @@
 #include <QOpenGLWidget>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
+
+#include <vector>
 
 class QTimer;
 class QTouchEvent;
@@ -116,6 +119,12 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // bottom strip of fitBottomInset pixels, the top strip of fitTopInset and
   // the left strip of fitLeftInset, nor by a colour legend at the right edge.
   QRect clearArea() const;
+  // A window over the view that works on the model (the macro dialog): while
+  // it shows, clearArea keeps to the largest part of the view it leaves free,
+  // so that a model made or fitted meanwhile stays in sight beside it.
+  void keepClearOfWindow(QWidget* window);
+  // Whether such a window lies over the view now.
+  bool windowOverView() const;
   // Where the view cube with its axes stands, in logical pixels of the
   // widget; null while it is hidden. Overlays at the right keep below it.
   QRect viewCubeArea() const;
@@ -209,6 +218,9 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   bool dragStarted = false;
   // 0 none, 1 left press in pan mode, 2 right press.
   int capturedButton = 0;
+  // The left press fell on the view cube: its release turns the view, even
+  // while an editor has the view.
+  bool pressOnCube = false;
   QPointF touchStart, touchLast, pinchCentre, lastTapPos;
   qint64 lastTapTime = 0;  // ms since the epoch, 0 = none
   double pinchDistance = 0;
@@ -260,6 +272,8 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // that fails.
   Handle(OpenGl_FrameBuffer) wrapQtFramebuffer();
   Graphic3d_Vec2i devicePoint(const QPointF& pos) const;
+  // Whether the view cube lies under the widget position.
+  bool viewCubeAt(const QPoint& pos) const;
   void panDevicePixels(double dx, double dy);
   void onLongPress();
   void tap(const QPointF& pos);
@@ -273,7 +287,15 @@ class Viewer : public QOpenGLWidget, public AIS_ViewController {
   // and where that fit put it; null while nothing was moved aside.
   Handle(Graphic3d_Camera) beforeCover_;
   Handle(Graphic3d_Camera) coveredAt_;
+  // The part of the widget the shown windows of keepClearOfWindow leave
+  // free; null while none lies over it.
+  QRect besideWindowsOver() const;
+  std::vector<QPointer<QWidget>> windowsOver_;
 };
+
+// The largest part of `view`, all in the same coordinates, that `tool`
+// leaves free at one of its sides; the whole view when it covers none.
+QRect freeBeside(const QRect& view, const QRect& tool);
 
 // Black all over (a few bright pixels allowed): what a path tracer that cannot
 // run on the graphics in use delivers.

@@ -210,8 +210,47 @@ QRect Viewer::clearArea() const {
   // A panel wider than most of the view leaves the model the whole width
   // rather than a sliver.
   const int left = fitLeftInset > 0 && fitLeftInset < width() / 2 ? fitLeftInset : kClearEdge;
-  return QRect(left, top, std::max(1, width() - left - cube),
-               std::max(1, height() - top - std::max(kClearEdge, fitBottomInset)));
+  const QRect clear(left, top, std::max(1, width() - left - cube),
+                    std::max(1, height() - top - std::max(kClearEdge, fitBottomInset)));
+  // A window over the view that leaves too little beside it leaves the model
+  // the view, as a wide panel does.
+  const QRect beside = clear.intersected(besideWindowsOver());
+  return beside.width() >= kMinFitPart && beside.height() >= kMinFitPart ? beside : clear;
+}
+
+void Viewer::keepClearOfWindow(QWidget* window) {
+  std::erase_if(windowsOver_, [window](const QPointer<QWidget>& w) { return w.isNull() || w == window; });
+  windowsOver_.emplace_back(window);
+}
+
+bool Viewer::windowOverView() const {
+  return !besideWindowsOver().isNull();
+}
+
+QRect Viewer::besideWindowsOver() const {
+  const QPoint origin = mapToGlobal(QPoint(0, 0));
+  const QRect view(origin, size());
+  QRect free = view;
+  for (const QPointer<QWidget>& window : windowsOver_)
+    if (window && window->isVisible() && window->frameGeometry().intersects(view))
+      free = free.intersected(freeBeside(view, window->frameGeometry()));
+  return free == view ? QRect() : free.translated(-origin);
+}
+
+QRect freeBeside(const QRect& view, const QRect& tool) {
+  const QRect covered = view.intersected(tool);
+  if (covered.isEmpty()) return view;
+  const QRect sides[] = {
+      QRect(QPoint(view.left(), view.top()), QPoint(covered.left() - 1, view.bottom())),
+      QRect(QPoint(covered.right() + 1, view.top()), QPoint(view.right(), view.bottom())),
+      QRect(QPoint(view.left(), view.top()), QPoint(view.right(), covered.top() - 1)),
+      QRect(QPoint(view.left(), covered.bottom() + 1), QPoint(view.right(), view.bottom())),
+  };
+  QRect best;
+  for (const QRect& side : sides)
+    if (side.isValid() && qint64(side.width()) * side.height() > qint64(best.width()) * best.height())
+      best = side;
+  return best;
 }
 
 // The kernel fits the box into the whole view; the box is then scaled and

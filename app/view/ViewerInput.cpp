@@ -4,6 +4,8 @@
 #include "app/view/Viewer.h"
 #include "sketch/Angles.h"
 
+#include <StdSelect_ViewerSelector3d.hxx>
+
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLineF>
@@ -15,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace tvk::app {
 
@@ -63,6 +66,20 @@ Graphic3d_Vec2i Viewer::devicePoint(const QPointF& pos) const {
   return Graphic3d_Vec2i(static_cast<int>(pos.x() * ratio), static_cast<int>(pos.y() * ratio));
 }
 
+bool Viewer::viewCubeAt(const QPoint& pos) const {
+  if (!viewCubeVisible || viewCube.IsNull() || !viewCubeArea().contains(pos) ||
+      !context->IsDisplayed(viewCube))
+    return false;
+  // The selector alone: the context's detected owner, which the hover and
+  // the next click go by, stays as it is.
+  const Graphic3d_Vec2i at = devicePoint(pos);
+  const Handle(StdSelect_ViewerSelector3d)& selector = context->MainSelector();
+  selector->Pick(at.x(), at.y(), view);
+  for (int i = 1; i <= selector->NbPicked(); ++i)
+    if (selector->Picked(i)->Selectable() == viewCube) return true;
+  return false;
+}
+
 void Viewer::applyMouseGestures() {
   AIS_MouseGestureMap& map = ChangeMouseGestureMap();
   map.Clear();
@@ -76,6 +93,13 @@ void Viewer::applyMouseGestures() {
   map.Bind(withFlags(Aspect_VKeyMouse_RightButton, Aspect_VKeyFlags_CTRL), AIS_MouseGesture_Zoom);
   for (const unsigned int flags : {Aspect_VKeyFlags_NONE, Aspect_VKeyFlags_SHIFT, Aspect_VKeyFlags_CTRL})
     map.Bind(withFlags(Aspect_VKeyMouse_LeftButton, flags), AIS_MouseGesture_SelectRectangle);
+  // Ctrl adds to the selection and takes away from it as Shift does: the
+  // panels' hints offer both ("Strg/Umschalt für mehrere"), and the kernel
+  // binds only Shift.
+  AIS_MouseSelectionSchemeMap& schemes = ChangeMouseSelectionSchemes();
+  for (const unsigned int flags :
+       {unsigned(Aspect_VKeyFlags_CTRL), unsigned(Aspect_VKeyFlags_CTRL | Aspect_VKeyFlags_SHIFT)})
+    schemes.Bind(withFlags(Aspect_VKeyMouse_LeftButton, flags), AIS_SelectionScheme_XOR);
 }
 
 void Viewer::setNavigationStyle(int style) {
@@ -147,7 +171,11 @@ void Viewer::mousePressEvent(QMouseEvent* event) {
     capturedButton = 1;
     return;
   }
-  if (inputHandler && event->button() == Qt::LeftButton && inputHandler->mousePress(event)) return;
+  // The cube turns the view whatever tool an editor holds: a click on it is
+  // never a point of a sketch.
+  pressOnCube = event->button() == Qt::LeftButton && viewCubeAt(pressPos);
+  if (inputHandler && event->button() == Qt::LeftButton && !pressOnCube && inputHandler->mousePress(event))
+    return;
   // The controller sees a right press only once it becomes a drag: a click
   // asks for the context menu instead.
   if (event->button() == Qt::RightButton) {
@@ -196,7 +224,9 @@ void Viewer::mouseReleaseEvent(QMouseEvent* event) {
     }
     return;
   }
-  if (inputHandler && event->button() == Qt::LeftButton && inputHandler->mouseRelease(event)) return;
+  const bool cubeClick = event->button() == Qt::LeftButton && std::exchange(pressOnCube, false);
+  if (inputHandler && event->button() == Qt::LeftButton && !cubeClick && inputHandler->mouseRelease(event))
+    return;
   if (UpdateMouseButtons(devicePoint(event->position()), toMouseButtons(event->buttons()),
                          toKeyFlags(event->modifiers()), false))
     update();

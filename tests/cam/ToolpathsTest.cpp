@@ -280,6 +280,45 @@ TEST(CamToolpaths, PeckDrillingAndMergedHalves) {
   EXPECT_NEAR(merged.holes[0].zEnd, 4, 1e-5);
 }
 
+TEST(CamToolpaths, DrillingSaysWhenThePicksHoldFewerHoles) {
+  // 160 × 100 × 12 with four ⌀9 holes; a stepped hole walled by two faces; a tilted hole.
+  TopoDS_Shape plate = box(0, 0, 0, 160, 100, 12);
+  for (const auto& [x, y] : {std::pair{12.0, 12.0}, {148.0, 12.0}, {12.0, 88.0}, {148.0, 88.0}})
+    plate = cut(plate, rod(x, y, 9, -1, 13));
+  const std::vector<TopoDS_Face> holes = cylinders(plate);
+  ASSERT_EQ(holes.size(), 4u);
+  const std::vector<TopoDS_Face> top = flatFacesAt(plate, 12);
+  ASSERT_EQ(top.size(), 1u);
+  const TopoDS_Shape stepped =
+      cut(cut(box(0, 0, 0, 40, 40, 20), rod(20, 20, 6, 10, 21)), rod(20, 20, 6, 4, 10.5));
+  const TopoDS_Shape slanted =
+      cut(box(0, 0, 0, 40, 40, 10),
+          BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 20, -5), gp_Dir(1, 0, 1)), 4, 30).Shape());
+  const QString rest = QStringLiteral(
+      " gewählten Elementen – gebohrt werden nur senkrechte Zylinderflächen (Bohrungswände), keine Kanten "
+      "oder anderen Flächen");
+  const struct {
+    const char* name;
+    int picked;
+    std::vector<TopoDS_Face> faces;
+    QString said;
+  } cases[] = {
+      {"each pick a hole", 4, holes, {}},
+      {"an edge among the picks", 5, holes, QStringLiteral("Bohren: 4 Bohrung(en) aus 5") + rest},
+      {"only one face of four picks",
+       4,
+       {holes.front()},
+       QStringLiteral("Bohren: 1 Bohrung(en) aus 4") + rest},
+      {"a planar face",
+       2,
+       {holes.front(), top.front()},
+       QStringLiteral("Bohren: 1 Bohrung(en) aus 2") + rest},
+      {"two faces of one hole", 2, cylinders(stepped), QStringLiteral("Bohren: 1 Bohrung(en) aus 2") + rest},
+      {"a tilted hole", 1, cylinders(slanted), QStringLiteral("Bohren: 0 Bohrung(en) aus 1") + rest},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cam::drillShortfall(c.picked, c.faces), c.said) << c.name;
+}
+
 TEST(CamToolpaths, ContourOutsideInsideAndFailures) {
   const TopoDS_Shape block = box(0, 0, 0, 60, 30, 12);
   const std::vector<TopoDS_Face> top = flatFacesAt(block, 12);

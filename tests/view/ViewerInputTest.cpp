@@ -2,6 +2,7 @@
 // ask for a context menu and which an editor takes over.
 #include "app/view/InputHandler.h"
 #include "app/view/Viewer.h"
+#include "tests/support/HangGuard.h"
 #include "tests/view/ViewerFixtures.h"
 
 #include <QDateTime>
@@ -134,6 +135,51 @@ TEST_F(ViewerInput, EditorTakesTheLeftButtonButNotTheMiddleOne) {
     EXPECT_EQ(turned(before), style == 0) << style;
     EXPECT_GT(viewer.view->Camera()->Center().Distance(centre), style == 1 ? 1e-3 : -1) << style;
   }
+  viewer.inputHandler = nullptr;
+}
+
+TEST_F(ViewerInput, CtrlAndShiftClicksAddToTheSelectionAndTakeAway) {
+  const Handle(AIS_Shape) second = test::addBox(viewer, 40, gp_Pnt(80, 0, 0));
+  viewer.fitAll(false);
+  flush(viewer);
+  const QPoint first = viewer.projectToWidget(gp_Pnt(20, 20, 40));
+  const QPoint other = viewer.projectToWidget(gp_Pnt(100, 20, 40));
+  const auto click = [this](QPoint at, Qt::KeyboardModifiers modifiers) {
+    drag(viewer, Qt::LeftButton, at, {}, modifiers);
+    return viewer.context->NbSelected();
+  };
+  ASSERT_EQ(click(first, Qt::NoModifier), 1);
+  const struct {
+    const char* name;
+    QPoint at;
+    Qt::KeyboardModifiers modifiers;
+    int selected;
+  } steps[] = {
+      {"Strg adds", other, Qt::ControlModifier, 2},
+      {"Strg again takes it away", other, Qt::ControlModifier, 1},
+      {"Umschalt adds", other, Qt::ShiftModifier, 2},
+      {"Strg+Umschalt takes away", first, Qt::ControlModifier | Qt::ShiftModifier, 1},
+      {"a plain click replaces", first, Qt::NoModifier, 1},
+  };
+  for (const auto& step : steps) EXPECT_EQ(click(step.at, step.modifiers), step.selected) << step.name;
+  EXPECT_TRUE(viewer.context->IsSelected(box));
+}
+
+TEST_F(ViewerInput, TheViewCubeTurnsTheViewWhileAnEditorHasIt) {
+  ConsumingHandler handler;
+  viewer.inputHandler = &handler;
+  const gp_Dir before = viewDirection(viewer);
+  // The cube's top face, above its centre in the top right corner: the view
+  // turns to look from above.
+  drag(viewer, Qt::LeftButton, QPoint(viewer.width() - 90, 66), {});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.viewCube->HasAnimation(); }, test::kHangGuardMs));
+  flush(viewer);
+  EXPECT_EQ(handler.presses, 0) << "the editor got the click on the cube";
+  EXPECT_TRUE(turned(before));
+  EXPECT_TRUE(viewDirection(viewer).IsEqual(-gp::DZ(), 1e-6));
+  // Beside the cube the editor has the click.
+  drag(viewer, Qt::LeftButton, QPoint(400, 300), {});
+  EXPECT_EQ(handler.presses, 1);
   viewer.inputHandler = nullptr;
 }
 

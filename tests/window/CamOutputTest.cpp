@@ -195,18 +195,24 @@ TEST(CamOutput, SavingProposesTheTitleAndWritesAtomically) {
     EXPECT_EQ(toastText(*window),
               QStringLiteral("G-Code gespeichert: teil.") + QString::fromLatin1(c.suffix));
     EXPECT_FALSE(toastWarns(*window));
+    // The panel keeps saying it after the toast has gone.
+    EXPECT_TRUE(panel->messageLabel->text().endsWith(QStringLiteral("G-Code gespeichert: teil.") +
+                                                     QString::fromLatin1(c.suffix)));
     const GcodeProgram program = readGcode(readAll(answer).toStdString());
     EXPECT_EQ(program.error, "");
     EXPECT_GT(program.moves.size(), 100u);
   }
   EXPECT_EQ(app::platform::lastDir(), dir.file(QStringLiteral("out")));
 
-  // A folder that does not exist: no file, no toast.
+  // A folder that does not exist: no file, and a warning that names it.
   window->context().toast()->hide();
   answer = dir.file(QStringLiteral("fehlt/teil.ngc"));
   panel->saveGcode();
   EXPECT_FALSE(QFileInfo::exists(answer));
-  EXPECT_FALSE(window->context().toast()->isVisible());
+  EXPECT_TRUE(window->context().toast()->isVisible());
+  EXPECT_TRUE(toastWarns(*window));
+  EXPECT_TRUE(toastText(*window).startsWith(QStringLiteral("G-Code nicht gespeichert: „") + answer))
+      << toastText(*window).toStdString();
   app::platform::setFileDialogOverride({});
 
   // A disk that fills up leaves the earlier file as it was.

@@ -11,6 +11,7 @@
 #include "app/manufacturing/CamPanelWidget.h"
 #include "app/panel/AreaPanels.h"
 #include "app/panel/CommandPanel.h"
+#include "app/platform/FileDialogs.h"
 #include "app/shell/CommandRegistry.h"
 #include "app/shell/CommandSearch.h"
 #include "app/shell/DocumentController.h"
@@ -18,6 +19,7 @@
 #include "app/shell/Ribbon.h"
 #include "app/shell/WindowContext.h"
 #include "app/shell/WindowTools.h"
+#include "app/sketcher/SketchEditor.h"
 #include "app/view/GrabWidgetImage.h"
 #include "app/view/Scene.h"
 #include "app/view/SimLegend.h"
@@ -39,7 +41,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegion>
 #include <QScreen>
@@ -121,6 +126,50 @@ app::SimulationPanelWidget* heldBoxStudy(app::MainWindow& window) {
       facesWhere(bodyShape(window, body), [](const BRepAdaptor_Surface&) { return true; }).front();
   panel->addLoadJson(QJsonObject{{"kind", 0}, {"faces", QJsonArray{model::Document::faceRef(body, face)}}});
   return panel;
+}
+
+// Presses and releases the left button at the widget point, with the keys
+// held, as the mouse does over the view.
+void clickAt(app::Viewer& viewer, const QPoint& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  viewer.context->MoveTo(at.x(), at.y(), viewer.view, false);
+  for (const QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, QPointF(at), QPointF(viewer.mapToGlobal(at)), button, held, modifiers);
+    QCoreApplication::sendEvent(&viewer, &event);
+    flush(viewer);
+  }
+}
+
+// The part of the view, in its own pixels, that a window over it leaves free.
+QRect besideWindow(app::Viewer& viewer, const QWidget& window) {
+  const QPoint origin = viewer.mapToGlobal(QPoint(0, 0));
+  return app::freeBeside(QRect(origin, viewer.size()), window.frameGeometry()).translated(-origin);
+}
+
+// A new document with a 40 mm box, and the CAM panel over it; null without the panel.
+app::CamPanelWidget* camPanelOnBox(app::MainWindow& window) {
+  window.context().document()->newDocument();
+  addBox(window, 0, 0, 40);
+  return qobject_cast<app::CamPanelWidget*>(window.openCamPanel());
+}
+
+// The push button of the panel or dialog with that text; null without one.
+QPushButton* buttonNamed(const QWidget& parent, const QString& text) {
+  for (QPushButton* button : parent.findChildren<QPushButton*>())
+    if (button->text() == text) return button;
+  return nullptr;
+}
+
+// Where the sketch bar's ways out stand in the window.
+QString waysOutSpots(app::MainWindow& window) {
+  QStringList spots;
+  for (const char* name : {"FinishSketch", "CancelSketch"})
+    if (const auto* button = window.context().hud()->findChild<QToolButton*>(QString::fromLatin1(name)))
+      spots << QStringLiteral("%1,%2")
+                   .arg(button->mapTo(&window, QPoint(0, 0)).x())
+                   .arg(button->mapTo(&window, QPoint(0, 0)).y());
+  return spots.join(QLatin1Char(' '));
 }
 
 struct Row {
@@ -365,6 +414,49 @@ const std::vector<Row>& layoutRows() {
          return shown.join(QStringLiteral(", "));
        },
        QStringLiteral("Muster — Ändern, Muster entlang Pfad — Muster, Kreis — Muster, Rechteck — Muster")},
+      {"with a drawing tool, a click on the view cube turns the view and starts nothing",
+       [](app::MainWindow& window) -> QString {
+         window.buildExample(QStringLiteral("bracket"));
+         window.startSketch(model::datumRef(model::OriginXY));
+         app::SketchEditor* editor = window.context().sketchEditor();
+         if (!editor) return QStringLiteral("keine Skizze");
+         window.context().commands().action(QStringLiteral("sk_circle"))->trigger();
+         app::Viewer& viewer = *window.context().viewer();
+         viewer.setStandardView(V3d_XposYnegZpos, false);
+         flush(viewer);
+         // The cube's top face, above its centre.
+         clickAt(viewer, QPoint(viewer.width() - 90, 66));
+         const QString shown =
+             QString(cameraAnimationEnded(viewer) && viewDirection(viewer).IsEqual(-gp::DZ(), 1e-6)
+                         ? QStringLiteral("von oben")
+                         : QStringLiteral("nicht gedreht")) +
+             (editor->clickPoints().empty() ? QStringLiteral(", kein Kreis")
+                                            : QStringLiteral(", Kreis begonnen"));
+         window.finishSketch(false);
+         return shown;
+       },
+       QStringLiteral("von oben, kein Kreis")},
+      {"the sketch bar's ways out stay where they were whatever the hint says",
+       [](app::MainWindow& window) -> QString {
+         window.buildExample(QStringLiteral("bracket"));
+         window.startSketch(model::datumRef(model::OriginXY));
+         if (!window.context().sketchEditor()) return QStringLiteral("keine Skizze");
+         QTest::qWait(20);
+         // Hints of every length: the selection's long one, a circle's short
+         // one, the projection's long one.
+         const QString first = waysOutSpots(window);
+         QStringList moved;
+         for (const char* tool : {"sk_circle", "sk_line", "sk_project", "sk_dimension", "sk_select"}) {
+           window.context().commands().action(QString::fromLatin1(tool))->trigger();
+           QTest::qWait(20);
+           if (waysOutSpots(window) != first)
+             moved << QString::fromLatin1(tool) + QStringLiteral(": ") + waysOutSpots(window);
+         }
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("sketch-bar-ways-out-1280x720.png")));
+         window.finishSketch(false);
+         return moved.isEmpty() ? QStringLiteral("bleiben stehen") : moved.join(QStringLiteral("; "));
+       },
+       QStringLiteral("bleiben stehen")},
       // ---- end of the sketch rows ----
       {"the mate panel opened over the model moves the view beside it",
        [](app::MainWindow& window) {
@@ -511,13 +603,9 @@ const std::vector<Row>& layoutRows() {
        QStringLiteral("Simulation: wie vorher, Extrusion: wie vorher, CAM nach Zoomen: bleibt")},
       {"\"Bahnen berechnen\" without an operation says why, in sight where the results appear",
        [](app::MainWindow& window) -> QString {
-         window.context().document()->newDocument();
-         addBox(window, 0, 0, 40);
-         auto* panel = qobject_cast<app::CamPanelWidget*>(window.openCamPanel());
+         app::CamPanelWidget* panel = camPanelOnBox(window);
          if (!panel) return QStringLiteral("kein CAM-Panel");
-         QPushButton* compute = nullptr;
-         for (QPushButton* button : panel->findChildren<QPushButton*>())
-           if (button->text() == QStringLiteral("Bahnen berechnen")) compute = button;
+         QPushButton* compute = buttonNamed(*panel, QStringLiteral("Bahnen berechnen"));
          if (!compute) return QStringLiteral("kein Knopf");
          QTest::qWait(50);
          QTest::mouseClick(compute, Qt::LeftButton);
@@ -531,6 +619,33 @@ const std::vector<Row>& layoutRows() {
                 QTextDocumentFragment::fromHtml(message.text()).toPlainText();
        },
        QStringLiteral("zu sehen: Noch keine Operationen")},
+      {"\"G-Code …\" says what it saved, and what it could not",
+       [](app::MainWindow& window) -> QString {
+         app::CamPanelWidget* panel = camPanelOnBox(window);
+         if (!panel) return QStringLiteral("kein CAM-Panel");
+         panel->addOperation(0, true);
+         QPushButton* save = buttonNamed(*panel, QStringLiteral("G-Code …"));
+         if (!save) return QStringLiteral("kein Knopf");
+         const TempDir dir;
+         QStringList shown;
+         for (const QString& name : {QStringLiteral("teil.ngc"), QStringLiteral("fehlt/teil.ngc")}) {
+           app::platform::setFileDialogOverride(
+               [&](const app::platform::FileDialogRequest&) { return QStringList{dir.file(name)}; });
+           window.context().toast()->hide();
+           QTest::mouseClick(save, Qt::LeftButton);
+           app::platform::setFileDialogOverride({});
+           const QString said = window.context().toast()->isVisible()
+                                    ? toastText(window).section(QStringLiteral(": "), 0, 0)
+                                    : QStringLiteral("kein Wort");
+           const QString kept = QTextDocumentFragment::fromHtml(panel->messageLabel->text()).toPlainText();
+           shown << said + (kept.contains(said) ? QStringLiteral(", auch im Panel") : QString());
+         }
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("cam-gcode-saved-1280x720.png")));
+         window.context().toast()->hide();
+         Q_EMIT panel->closed();
+         return shown.join(QStringLiteral("; "));
+       },
+       QStringLiteral("G-Code gespeichert, auch im Panel; G-Code nicht gespeichert, auch im Panel")},
       {"a panel's buttons stay where they were clicked when its results appear",
        [](app::MainWindow& window) -> QString {
          window.context().document()->newDocument();
@@ -837,6 +952,92 @@ const std::vector<Row>& layoutRows() {
        },
        QStringLiteral("Makros: Modell frei, Freigabe: Modell frei, Parameter: Modell frei, danach wie "
                       "vorher, Speichern?: Modell frei, danach wie vorher")},
+      {"a model the macro makes while its dialog lies over the view shows beside it, and \"F\" fits it there",
+       [](app::MainWindow& window) -> QString {
+         window.context().document()->newDocument();
+         // Too little room at either side of the window for the dialog.
+         const QRect screen = window.screen()->availableGeometry();
+         const QPoint home = window.pos();
+         window.move(screen.center().x() - window.width() / 2, screen.top());
+         QTest::qWait(50);
+         window.context().commands().action(QStringLiteral("macro"))->trigger();
+         auto* dialog = window.findChild<app::MacroDialog*>();
+         if (!dialog) return QStringLiteral("kein Makro-Editor");
+         app::Viewer& viewer = *window.context().viewer();
+         const QRect free = besideWindow(viewer, *dialog);
+         QPlainTextEdit* text = nullptr;
+         for (QPlainTextEdit* edit : dialog->findChildren<QPlainTextEdit*>())
+           if (!edit->isReadOnly()) text = edit;
+         QPushButton* run = buttonNamed(*dialog, QStringLiteral("Ausführen"));
+         if (!text || !run) return QStringLiteral("kein Editor oder Knopf");
+         text->setPlainText(QStringLiteral("parameter B = 120 mm\nfeature Quader Länge=B Breite=B Höhe=B\n"));
+         QTest::mouseClick(run, Qt::LeftButton);
+         window.context().scene()->flush();
+         QStringList shown;
+         if (free == viewer.rect()) shown << QStringLiteral("Dialog neben der Ansicht");
+         shown << QStringLiteral("Lauf: ") + framing(viewer, free);
+         // "F" is the window's shortcut: it works in the active window.
+         window.activateWindow();
+         if (!QTest::qWaitForWindowActive(&window)) return QStringLiteral("Fenster nicht aktiv");
+         viewer.panBy(300, 0);
+         QTest::keyClick(&viewer, Qt::Key_F);
+         shown << QStringLiteral("F: ") + framing(viewer, free);
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("macro-model-beside-1280x720.png")));
+         dialog->close();
+         window.move(home);
+         QTest::qWait(50);
+         return shown.join(QStringLiteral(", "));
+       },
+       QStringLiteral("Lauf: ganz im freien Teil, F: ganz im freien Teil")},
+      {"four hole walls picked with Strg in the CAM panel are drilled as four, and a pick that drills "
+       "nothing "
+       "is named",
+       [](app::MainWindow& window) -> QString {
+         window.context().document()->newDocument();
+         const int plate = addImportedBody(
+             window, drilledPlate(60, 40, 12, {{12, 12, 9}, {48, 12, 9}, {12, 28, 9}, {48, 28, 9}}),
+             QStringLiteral("Platte"));
+         app::CamPanelWidget* panel = camPanel(window);
+         if (!panel || !plate) return QStringLiteral("kein CAM-Panel");
+         app::Viewer& viewer = *window.context().viewer();
+         viewer.setStandardView(V3d_XposYnegZpos, false);
+         viewer.fitAll(false);
+         window.context().scene()->flush();
+         flush(viewer);
+         // Each hole's wall where the eye looks into it, 3 mm under the top;
+         // then the top face beside the holes.
+         const gp_Dir look = viewDirection(viewer);
+         const gp_Vec into = gp_Vec(look.X(), look.Y(), 0).Normalized() * 4.5;
+         std::vector<gp_Pnt> spots;
+         for (const auto& [x, y] : {std::pair{12.0, 12.0}, {48.0, 12.0}, {12.0, 28.0}, {48.0, 28.0}})
+           spots.push_back(gp_Pnt(x, y, 9).Translated(into));
+         spots.push_back(gp_Pnt(30, 20, 12));
+         for (std::size_t i = 0; i < spots.size(); ++i)
+           clickAt(viewer, viewer.projectToWidget(spots[i]), i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+         QStringList shown;
+         shown << QString::number(window.context().scene()->selection().size()) + QStringLiteral(" gewählt");
+         QAction* drill = nullptr;
+         for (QToolButton* button : panel->findChildren<QToolButton*>())
+           if (button->text() == QStringLiteral("Hinzufügen") && button->menu())
+             for (QAction* entry : button->menu()->actions())
+               if (entry->text() == QStringLiteral("Bohren (Bohrungen wählen)")) drill = entry;
+         if (!drill) return QStringLiteral("kein Eintrag Bohren");
+         window.context().toast()->hide();
+         drill->trigger();
+         const QListWidget& list = *panel->operationList;
+         shown << (list.count() > 0 ? list.item(list.count() - 1)->text()
+                                    : QStringLiteral("keine Operation"));
+         shown << (window.context().toast()->isVisible() ? toastText(window)
+                                                         : QStringLiteral("kein Hinweis"));
+         grabWidgetImage(&window).save(screenshotPath(QStringLiteral("cam-drill-picks-1280x720.png")));
+         window.context().toast()->hide();
+         Q_EMIT panel->closed();
+         return shown.join(QStringLiteral(" | "));
+       },
+       QStringLiteral(
+           "5 gewählt | Bohren · T1 Bohrer ⌀9 · 5 Fläche(n) | Bohren: 4 Bohrung(en) aus 5 gewählten "
+           "Elementen – gebohrt werden nur senkrechte Zylinderflächen (Bohrungswände), keine Kanten "
+           "oder anderen Flächen")},
       // End of the side panels' rows.
       {"the simulation panel's toast keeps off its heading and close button",
        [](app::MainWindow& window) {
