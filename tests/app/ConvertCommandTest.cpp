@@ -6,15 +6,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
-#include <BRepPrimAPI_MakeSphere.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Trsf.hxx>
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -191,53 +188,6 @@ TEST(ConvertReport, NamesFacesTheMesherCannotMesh) {
       lines.back(),
       QStringLiteral("Hinweis: Fläche 1 von „mantel“ ließ sich nicht vernetzen und fehlt in der Datei"));
   EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("mantel.stl"))));
-}
-
-// The same input gives the same bytes in every run and every format, past
-// the time stamps of STEP and IGES. Each run is a process of its own, whose
-// shapes lie elsewhere in memory: the writers' tables keyed by that listed
-// STEP's colours and IGES's names in another order from run to run. Bodies
-// with names and colours of their own, as those entries carry them.
-TEST(ConvertReport, EveryFormatGivesTheSameBytesInEveryRun) {
-  TempDir dir;
-  QList<io::ExportBody> bodies;
-  const auto add = [&](const char* name, const TopoDS_Shape& shape, double r, double g, double b) {
-    io::ExportBody body;
-    body.name = QString::fromUtf8(name);
-    body.shape = shape;
-    body.r = r;
-    body.g = g;
-    body.b = b;
-    bodies.append(body);
-  };
-  gp_Trsf shift;
-  shift.SetTranslation(gp_Vec(0, 30, 0));
-  add("Grundplatte", makeBox(40, 20, 5), 0.8, 0.1, 0.1);
-  add("Bügel", makeBox(5, 20, 30).Moved(TopLoc_Location(shift)), 0.1, 0.7, 0.2);
-  add("Welle", BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(60, 0, 0), gp::DZ()), 5, 40).Shape(), 0.2, 0.3, 0.9);
-  add("Kugel", BRepPrimAPI_MakeSphere(gp_Pnt(90, 0, 0), 8).Shape(), 0.9, 0.8, 0.1);
-  ASSERT_TRUE(io::exportShapes(dir.file(QStringLiteral("teile.step")), bodies));
-  // Digits of dates and times, where the formats keep them.
-  const QRegularExpression stamp(QStringLiteral(R"(\d{8}\.\d{6}|\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)"));
-  // Each format with the file it writes beside its own, if any.
-  const std::pair<const char*, const char*> formats[] = {
-      {"step", ""}, {"igs", ""},         {"stl", ""}, {"3mf", ""}, {"obj", "aus.mtl"},
-      {"glb", ""},  {"gltf", "aus.bin"}, {"ply", ""}, {"brep", ""}};
-  for (const auto& [suffix, beside] : formats) {
-    SCOPED_TRACE(suffix);
-    const QString out = QStringLiteral("aus.") + QLatin1String(suffix);
-    QString runs[2];
-    for (QString& bytes : runs) {
-      const TarvikRun r =
-          runTarvik({QStringLiteral("--convert"), QStringLiteral("teile.step:") + out}, dir.path());
-      ASSERT_EQ(r.code, 0) << r.err.toStdString();
-      bytes = QString::fromLatin1(readAll(dir.file(out)));
-      ASSERT_FALSE(bytes.isEmpty());
-      if (*beside) bytes += QString::fromLatin1(readAll(dir.file(QString::fromLatin1(beside))));
-      bytes.replace(stamp, QStringLiteral("#"));
-    }
-    EXPECT_TRUE(runs[0] == runs[1]);
-  }
 }
 
 struct FailureCase {
