@@ -45,6 +45,7 @@
 #if defined(TVK_KERNEL_TBB)
 #include <tbb/global_control.h>
 #include <tbb/info.h>
+#include <tbb/task_arena.h>
 #endif
 
 namespace tvk::io {
@@ -377,6 +378,13 @@ void reserveThreadArenas() {
   std::call_once(once, [] {
     const int threads = kernelThreads();
     if (threads < 2) return;
+#if defined(TVK_KERNEL_TBB)
+    // TBB ends its worker threads when the last thread that ran a loop has
+    // ended, and each mesh runs on a thread of its own: an arena kept for the
+    // process keeps them, so that a mesh does not start them anew.
+    static tbb::task_arena kept;
+    kept.initialize();
+#endif
     std::latch allocated(threads);
     std::vector<std::thread> started;
     started.reserve(std::size_t(threads));
