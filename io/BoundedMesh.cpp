@@ -19,6 +19,7 @@
 #include <Message_ProgressIndicator.hxx>
 #include <Message_ProgressScope.hxx>
 #include <OSD_Parallel.hxx>
+#include <OSD_ThreadPool.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Standard.hxx>
 #include <TopExp_Explorer.hxx>
@@ -33,11 +34,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
+#include <cstddef>
+#include <latch>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#if defined(TVK_KERNEL_TBB)
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+#include <tbb/task_arena.h>
+#endif
 
 namespace tvk::io {
 namespace {
@@ -354,44 +363,79 @@ class LargeFacesAlone : public IMeshTools_ModelAlgo {
   const TopTools_MapOfShape myLarge;
 };
 
-// The kernel's worker threads reserve address space of their own when they
-// start: a stack each and an allocator arena each (64 MB with glibc on 64-bit),
-// most of it never touched, the arena's first bytes. Reserved inside the
-// budget, it took half of the room of a first run in a fresh process, and
-// sound shapes failed there that a run afterwards meshed. Each thread of the
-// pool allocates here once before the budget is measured; the items wait a
-// little for one another so that every thread takes one, and where fewer
-// threads come the run goes on after that wait with what they reserved.
-void startWorkerThreads() {
-  const int threads = OSD_Parallel::NbLogicalProcessors();
-  if (threads < 2) return;
-  std::mutex mutex;
-  std::condition_variable arrived;
-  int started = 0;
-  OSD_Parallel::For(0, threads, [&](int) {
-    Standard::Free(Standard::Allocate(64));
-    std::unique_lock<std::mutex> lock(mutex);
-    ++started;
-    arrived.notify_all();
-    arrived.wait_for(lock, std::chrono::milliseconds(200), [&] { return started >= threads; });
+// The kernel's threads reserve address space when they first allocate: an
+// allocator arena each (64 MB with glibc on 64-bit), most of it never
+// touched. Reserved inside the budget, it took half of the room of a first
+// run in a fresh process, and sound shapes failed there that a run
+// afterwards meshed. The C library hands the arena of a thread that has
+// ended to the next new thread, and the kernel starts its worker threads
+// anew for each run; so arenas for as many threads as the kernel runs at
+// once are made once per process, by threads of this function's own that
+// all allocate before any of them ends. Nothing waits here for a thread the
+// kernel may never give: these threads are sure to come.
+void reserveThreadArenas() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const int threads = kernelThreads();
+    if (threads < 2) return;
+#if defined(TVK_KERNEL_TBB)
+    // TBB ends its worker threads when the last thread that ran a loop has
+    // ended, and each mesh runs on a thread of its own: an arena kept for the
+    // process keeps them, so that a mesh does not start them anew.
+    static tbb::task_arena kept;
+    kept.initialize();
+#endif
+    std::latch allocated(threads);
+    std::vector<std::thread> started;
+    started.reserve(std::size_t(threads));
+    try {
+      for (int i = 0; i < threads; ++i)
+        started.emplace_back([&allocated] {
+          Standard::Free(Standard::Allocate(64));
+          allocated.arrive_and_wait();
+        });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: their arenas serve as far as they go.
+      allocated.count_down(threads - std::ptrdiff_t(started.size()));
+    }
+    for (std::thread& thread : started) thread.join();
   });
 }
 
 // A run in parallel holds, besides the working set of the faces, what each
 // thread's allocator arena keeps of what its faces freed, which the arenas
 // of the other threads cannot use: the sample hammer grows the address space
-// by 1.7 to 1.8 GB in parallel on 8 threads whose pool was started before,
+// by 1.7 to 1.8 GB in parallel on 8 threads whose arenas were made before,
 // against 0.85 GB on one thread: about 115 MB more a thread. So each thread
-// adds what its arena keeps to the room.
+// the kernel runs adds what its arena keeps to the room; its stack (a few
+// megabytes, made with the thread inside the budget) fits in that, too.
 qint64 runBudget(bool inParallel) {
   if (!inParallel) return kMeshBudget;
-  return kMeshBudget + qint64(std::max(1, OSD_Parallel::NbLogicalProcessors())) * kFreedMemoryKept;
+  return kMeshBudget + qint64(kernelThreads()) * kFreedMemoryKept;
 }
 
 }  // namespace
 
 qint64 meshBudget() {
   return kMeshBudget;
+}
+
+int kernelThreads() {
+  int threads = 0;
+  if (OSD_Parallel::ToUseOcctThreads()) {
+    threads = OSD_ThreadPool::DefaultPool()->NbDefaultThreadsToLaunch();
+  } else {
+#if defined(TVK_KERNEL_TBB)
+    // What a loop started outside any arena gets: the processors the
+    // process may use, within a limit the program may have set.
+    threads = int(std::min<std::size_t>(
+        std::size_t(std::max(1, tbb::info::default_concurrency())),
+        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
+#else
+    threads = OSD_Parallel::NbLogicalProcessors();
+#endif
+  }
+  return std::max(1, threads);
 }
 
 qint64 meshTriangleLimit() {
@@ -510,7 +554,7 @@ QString meshWithinBudget(const TopoDS_Shape& shape, double linearDeflection, dou
             progress(value, QString());
           },
           [&] {
-            if (parameters.InParallel) startWorkerThreads();
+            if (parameters.InParallel) reserveThreadArenas();
           });
       if (outcome == KernelRead::OverBudget) return meshTooFineMessage(estimated);
       if (outcome != KernelRead::Done) return QStringLiteral("Vernetzung fehlgeschlagen");

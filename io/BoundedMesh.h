@@ -22,6 +22,11 @@ namespace tvk::io {
 // they freed.
 qint64 meshBudget();
 
+// Threads the kernel's parallel loops run on in this process: as many as
+// the process may use (its processor set, taskset, a container's limit),
+// which may be fewer than the machine has.
+int kernelThreads();
+
 // Most triangles one meshing run may make within that budget.
 qint64 meshTriangleLimit();
 

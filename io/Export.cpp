@@ -20,6 +20,9 @@
 #include <BRep_Tool.hxx>
 #include <Geom_Surface.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <Interface_EntityIterator.hxx>
+#include <Interface_Graph.hxx>
+#include <Interface_InterfaceModel.hxx>
 #include <Interface_Static.hxx>
 #include <Message_ProgressRange.hxx>
 #include <Poly_Triangulation.hxx>
@@ -28,6 +31,7 @@
 #include <RWObj_CafWriter.hxx>
 #include <STEPCAFControl_Writer.hxx>
 #include <STEPControl_Controller.hxx>
+#include <StepVisual_MechanicalDesignGeometricPresentationRepresentation.hxx>
 #include <StlAPI_Writer.hxx>
 #include <TColStd_IndexedDataMapOfStringString.hxx>
 #include <TDataStd_Name.hxx>
@@ -39,6 +43,7 @@
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <XSControl_WorkSession.hxx>
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +55,9 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace tvk::io {
 namespace {
@@ -283,6 +291,78 @@ const char* stepSchemaName(const QString& choice) {
   return "AP242DIS";
 }
 
+// The writer adds the colours' presentations (one per body, or per part of
+// an assembly) last, in the order of a table keyed by where the bodies lie in
+// memory, which differs from run to run: the same export gave its colour
+// lines in another order each time. They go in the order of the bodies they
+// colour instead, each followed by what it refers to that nothing before it
+// holds, as the writer adds them. A model whose end holds anything else is
+// left as the writer made it.
+void orderPresentationsByBody(const Handle(XSControl_WorkSession) & session) {
+  const Handle(Interface_InterfaceModel) model = session->Model();
+  if (model.IsNull()) return;
+  const int count = model->NbEntities();
+  std::vector<Handle(Standard_Transient)> presentations;
+  int first = count + 1;
+  for (int i = 1; i <= count; ++i) {
+    if (!model->Value(i)->IsKind(
+            STANDARD_TYPE(StepVisual_MechanicalDesignGeometricPresentationRepresentation)))
+      continue;
+    presentations.push_back(model->Value(i));
+    first = std::min(first, i);
+  }
+  if (presentations.size() < 2) return;
+  session->ComputeGraph(Standard_True);
+  const Interface_Graph& graph = session->Graph();
+  // Walks what the entity refers to, depth first in the order it refers to
+  // it: the numbers of what lies before the presentations go to `before`,
+  // the rest, each once, to `after`.
+  const auto walk = [&](const Handle(Standard_Transient) & from, std::unordered_set<int> & seen,
+                        std::vector<int> & before, std::vector<Handle(Standard_Transient)> & after) {
+    std::vector<Handle(Standard_Transient)> pending{from};
+    while (!pending.empty()) {
+      const Handle(Standard_Transient) entity = pending.back();
+      pending.pop_back();
+      const int number = model->Number(entity);
+      if (number <= 0 || !seen.insert(number).second) continue;
+      if (number < first) {
+        before.push_back(number);
+        continue;
+      }
+      after.push_back(entity);
+      std::vector<Handle(Standard_Transient)> shared;
+      for (Interface_EntityIterator it = graph.Shareds(entity); it.More(); it.Next())
+        shared.push_back(it.Value());
+      pending.insert(pending.end(), shared.rbegin(), shared.rend());
+    }
+  };
+  // Each presentation by the bodies it colours: the entities before them it
+  // refers to, in its own order.
+  std::vector<std::pair<std::vector<int>, Handle(Standard_Transient)>> keyed;
+  for (const Handle(Standard_Transient) & presentation : presentations) {
+    std::unordered_set<int> seen;
+    std::vector<int> before;
+    std::vector<Handle(Standard_Transient)> after;
+    walk(presentation, seen, before, after);
+    keyed.emplace_back(std::move(before), presentation);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::unordered_set<int> seen;
+  std::vector<int> before;
+  std::vector<Handle(Standard_Transient)> order;
+  for (const auto& entry : keyed) walk(entry.second, seen, before, order);
+  if (int(order.size()) != count - first + 1) return;
+  // Each entity may stand at one place only: the places are cleared first.
+  std::vector<Handle(Standard_Transient)> placeholders;
+  for (int i = first; i <= count; ++i) {
+    placeholders.push_back(new Standard_Transient);
+    model->ReplaceEntity(i, placeholders.back());
+  }
+  for (std::size_t k = 0; k < order.size(); ++k) model->ReplaceEntity(first + int(k), order[k]);
+  session->ComputeGraph(Standard_True);
+}
+
 bool writeStep(Job& job, Handle(TDocStd_Document) document) {
   STEPControl_Controller::Init();
   Interface_Static::SetCVal("write.step.schema", stepSchemaName(job.options.stepSchema));
@@ -297,6 +377,7 @@ bool writeStep(Job& job, Handle(TDocStd_Document) document) {
     job.error = QStringLiteral("STEP-Übertragung fehlgeschlagen");
     return false;
   }
+  orderPresentationsByBody(writer.ChangeWriter().WS());
   const bool written =
       writeStaged(job, "STEP-Datei konnte nicht geschrieben werden", [&](const QByteArray& file) {
         return writer.Write(file.constData()) == IFSelect_RetDone && escapeStepFile(QFile::decodeName(file));

@@ -24,15 +24,28 @@
 #include <Interface_Protocol.hxx>
 #include <Interface_Static.hxx>
 #include <Message_ProgressRange.hxx>
+#include <NCollection_IndexedDataMap.hxx>
 #include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
+#include <TCollection_ExtendedString.hxx>
 #include <TCollection_HAsciiString.hxx>
+#include <TCollection_HExtendedString.hxx>
+#include <TDF_LabelSequence.hxx>
+#include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
+#include <TopoDS_Shape.hxx>
 #include <TransferBRep.hxx>
+#include <TransferBRep_ShapeMapper.hxx>
+#include <Transfer_FinderProcess.hxx>
 #include <Transfer_TransientProcess.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
 #include <XSControl_TransferReader.hxx>
 #include <XSControl_WorkSession.hxx>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -267,16 +280,100 @@ IgesRead read(const char* file, const Handle(TDocStd_Document) & document,
   return IgesRead::Read;
 }
 
+// The names of shapes below a label, as the kernel's writer collects them: a
+// placed shape takes the name of the label that places it, a sub-shape its
+// own.
+using ShapeNames =
+    NCollection_IndexedDataMap<TopoDS_Shape, TCollection_ExtendedString, TopTools_ShapeMapHasher>;
+
+void bindName(ShapeNames& names, const TopoDS_Shape& shape, const TCollection_ExtendedString& name) {
+  if (TCollection_ExtendedString* known = names.ChangeSeek(shape)) {
+    *known = name;
+  } else {
+    names.Add(shape, name);
+  }
+}
+
+void collectNames(const TDF_Label& label, const TopLoc_Location& location,
+                  const Handle(TDataStd_Name) & above, ShapeNames& names) {
+  Handle(TDataStd_Name) own;
+  label.FindAttribute(TDataStd_Name::GetID(), own);
+  bool placesOthers = false;
+  TDF_Label referred;
+  if (XCAFDoc_ShapeTool::GetReferredShape(label, referred)) {
+    collectNames(referred, location.Multiplied(XCAFDoc_ShapeTool::GetLocation(label)), own, names);
+    placesOthers = true;
+  }
+  TDF_LabelSequence below;
+  if (XCAFDoc_ShapeTool::GetComponents(label, below)) {
+    for (const TDF_Label& component : below) collectNames(component, location, own, names);
+    placesOthers = true;
+  }
+  below.Clear();
+  if (XCAFDoc_ShapeTool::GetSubShapes(label, below)) {
+    for (const TDF_Label& sub : below) {
+      TopoDS_Shape shape;
+      Handle(TDataStd_Name) subName;
+      if (XCAFDoc_ShapeTool::GetShape(sub, shape) && sub.FindAttribute(TDataStd_Name::GetID(), subName))
+        bindName(names, shape, subName->Get());
+    }
+  }
+  TopoDS_Shape shape;
+  if (!placesOthers && !above.IsNull() && XCAFDoc_ShapeTool::GetShape(label, shape))
+    bindName(names, shape.Moved(location), above->Get());
+}
+
 class Writing : public IgesWriting {
  public:
   bool transfer(const Handle(TDocStd_Document) & document) {
     writer_.SetColorMode(Standard_True);
-    writer_.SetNameMode(Standard_True);
-    return writer_.Transfer(document);
+    // The kernel's writer adds the name entries in the order of a table
+    // keyed by where the shapes lie in memory, which differs from run to
+    // run; they are added here the same way, in the document's order.
+    writer_.SetNameMode(Standard_False);
+    if (!writer_.Transfer(document)) return false;
+    writeNames(document);
+    writer_.ComputeModel();
+    return true;
   }
   bool write(const char* file) override { return writer_.Write(file, Standard_False); }
 
  private:
+  void writeNames(const Handle(TDocStd_Document) & document) {
+    TDF_LabelSequence free;
+    XCAFDoc_DocumentTool::ShapeTool(document->Main())->GetFreeShapes(free);
+    ShapeNames names;
+    for (const TDF_Label& label : free) {
+      Handle(TDataStd_Name) name;
+      TopoDS_Shape shape;
+      if (!XCAFDoc_ShapeTool::GetShape(label, shape) || !label.FindAttribute(TDataStd_Name::GetID(), name))
+        continue;
+      bindName(names, shape, name->Get());
+      collectNames(label, TopLoc_Location(), name, names);
+    }
+    const Handle(Transfer_FinderProcess)& process = writer_.TransferProcess();
+    for (int i = 1; i <= names.Extent(); ++i) {
+      Handle(IGESData_IGESEntity) entity;
+      if (!process->FindTypedTransient(TransferBRep::ShapeMapper(process, names.FindKey(i)),
+                                       STANDARD_TYPE(IGESData_IGESEntity), entity))
+        continue;
+      const TCollection_ExtendedString& name = names.FindFromIndex(i);
+      // The entry's own label: the name's first eight characters at most,
+      // flush right, those beyond Latin-1 as "?".
+      const Handle(TCollection_HAsciiString) label = new TCollection_HAsciiString("        ");
+      for (int from = 1, at = 9 - std::min(8, name.Length()); at <= 8; ++from, ++at) {
+        const Standard_ExtCharacter c = name.Value(from);
+        label->SetValue(at, (c & 0xff00) == 0 ? Standard_Character(c) : '?');
+      }
+      entity->SetLabel(label);
+      // The whole name in a name entry, characters beyond ASCII as "_".
+      const Handle(IGESBasic_Name) whole = new IGESBasic_Name;
+      whole->Init(1, new TCollection_HAsciiString(new TCollection_HExtendedString(name), '_'));
+      entity->AddProperty(whole);
+      writer_.AddEntity(whole);
+    }
+  }
+
   IGESCAFControl_Writer writer_;
 };
 

@@ -223,8 +223,14 @@ bool meshWithGmsh(const TopoDS_Shape& body, double size, const QString& folder, 
                          msh,
                          QStringLiteral("-nt"),
                          QString::number(programThreads())};
+  // Curves and surfaces meshed on several threads came out differently from
+  // run to run (a few nodes more or less), and so did the study: they get
+  // one thread, the volumes keep the others.
+  const QStringList alikeEveryRun{
+      QStringLiteral("-setnumber"), QStringLiteral("Mesh.MaxNumThreads1D"), QStringLiteral("1"),
+      QStringLiteral("-setnumber"), QStringLiteral("Mesh.MaxNumThreads2D"), QStringLiteral("1")};
   QString output;
-  const bool ran = runProcess(gmsh, args, folder, &output, 900000, cancel);
+  const bool ran = runProcess(gmsh, args + alikeEveryRun, folder, &output, 900000, cancel);
   if (!ran || !QFileInfo::exists(msh))
     return fail(QStringLiteral("Vernetzung fehlgeschlagen:\n") + output.right(1500));
   return readGmshMesh(msh, mesh, message);

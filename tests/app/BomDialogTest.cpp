@@ -7,8 +7,8 @@
 #include "io/ZipReader.h"
 #include "model/Component.h"
 #include "model/Document.h"
-#include "tests/app/ChildRun.h"
 #include "tests/app/DialogWidgets.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 

@@ -9,8 +9,8 @@
 #include "app/theme/Theme.h"
 #include "model/MaterialLibrary.h"
 #include "model/ThreadTable.h"
-#include "tests/app/ChildRun.h"
 #include "tests/app/DialogWidgets.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/ModalAnswer.h"
 
 #include <QApplication>

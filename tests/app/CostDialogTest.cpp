@@ -11,8 +11,8 @@
 #include "model/Document.h"
 #include "model/MaterialLibrary.h"
 #include "model/calculators/ManufacturingCost.h"
-#include "tests/app/ChildRun.h"
 #include "tests/app/DialogWidgets.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,10 +6,10 @@
 #include "app/platform/FileDialogs.h"
 #include "app/theme/Theme.h"
 #include "io/ZipReader.h"
-#include "tests/app/ChildRun.h"
 #include "tests/app/CutListFixtures.h"
 #include "tests/app/DialogWidgets.h"
 #include "tests/app/NestingFixtures.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/TestSupport.h"
 
 #include <BRepAdaptor_Surface.hxx>

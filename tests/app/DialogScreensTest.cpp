@@ -6,8 +6,8 @@
 #include "app/shell/DocumentController.h"
 #include "app/theme/Theme.h"
 #include "sketch/Sketch.h"
-#include "tests/app/ChildRun.h"
 #include "tests/app/DialogWidgets.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/ModalAnswer.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The program run on hostile files, under limits, on a full disk and after a
 // killed export: it ends with a German message and harms no file.
-#include "tests/app/ChildRun.h"
 #include "tests/app/Fixtures.h"
 #include "tests/app/TarvikProcess.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/FusionFixtures.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/HostileFiles.h"

@@ -2,7 +2,7 @@
 // variants that buttons show when hovered, checked or disabled.
 #include "app/theme/IconPaths.h"
 #include "app/theme/Theme.h"
-#include "tests/app/ChildRun.h"
+#include "tests/support/ChildRun.h"
 
 #include <QGuiApplication>
 #include <QSvgRenderer>

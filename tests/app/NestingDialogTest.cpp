@@ -5,9 +5,9 @@
 #include "app/platform/FileDialogs.h"
 #include "app/theme/Theme.h"
 #include "drawing/NumberFormat.h"
-#include "tests/app/ChildRun.h"
 #include "tests/app/DialogWidgets.h"
 #include "tests/app/NestingFixtures.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/TestSupport.h"
 
 #include <BRepAlgoAPI_Cut.hxx>

@@ -12,8 +12,8 @@
 #include "io/ZipReader.h"
 #include "model/Document.h"
 #include "model/GeomSignature.h"
-#include "tests/app/ChildRun.h"
 #include "tests/app/DialogWidgets.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "app/shell/TvkDialog.h"
 #include "app/theme/Theme.h"
 #include "tests/TestPaths.h"
-#include "tests/app/ChildRun.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/ModalAnswer.h"
 

@@ -6,7 +6,7 @@
 #include "app/dialogs/SettingsDialog.h"
 #include "app/theme/Theme.h"
 #include "io/ImportResult.h"
-#include "tests/app/ChildRun.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/ModalAnswer.h"
 
 #include <QApplication>

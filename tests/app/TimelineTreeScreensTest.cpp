@@ -5,7 +5,7 @@
 #include "app/tree/Browser.h"
 #include "app/tree/Timeline.h"
 #include "model/Origin.h"
-#include "tests/app/ChildRun.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/ModalAnswer.h"
 
 #include <QApplication>

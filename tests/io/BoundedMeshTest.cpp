@@ -2,6 +2,7 @@
 // before the mesher runs, a run stops when asked, and sound parts mesh exactly
 // as the kernel's mesher meshes them.
 #include "tests/io/Fixtures.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/HostileFiles.h"
 
@@ -17,6 +18,7 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_BSplineSurface.hxx>
+#include <OSD_Parallel.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -31,8 +33,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <thread>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 namespace {
@@ -140,6 +145,38 @@ TEST(BoundedMesh, CancelStopsTheMesher) {
   EXPECT_LT(clock.elapsed(), tvk::test::kHangGuardMs);
   // Stopped well before all faces were meshed.
   EXPECT_LT(tvk::test::meshTriangles(shape), tvk::io::estimatedTriangles(shape, 0.02, 0.3) / 2);
+}
+
+// Held to fewer processors than the machine has (a processor set, taskset,
+// a container's limit), the kernel's loops run on fewer threads: the mesher
+// counts those, not the machine's, and meshes there as everywhere.
+TEST(BoundedMesh, CountsTheThreadsTheProcessMayUse) {
+  if (!tvk::test::inChildRun()) {
+    tvk::test::rerunCurrentTest({}, 2);
+    return;
+  }
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  const int mayUse = CPU_COUNT(&allowed);
+  ASSERT_LE(mayUse, 2);
+  EXPECT_EQ(tvk::io::kernelThreads(), mayUse);
+  std::mutex mutex;
+  std::set<std::thread::id> seen;
+  OSD_Parallel::For(0, 200, [&](int) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const std::lock_guard<std::mutex> lock(mutex);
+    seen.insert(std::this_thread::get_id());
+  });
+  EXPECT_LE(int(seen.size()), tvk::io::kernelThreads());
+  // Twice: the second run finds what the first made for the threads.
+  for (int run = 0; run < 2; ++run) {
+    const TopoDS_Shape shape = BRepPrimAPI_MakeCylinder(10, 100).Shape();
+    const TopoDS_Shape bare = BRepBuilderAPI_Copy(shape, Standard_True, Standard_False).Shape();
+    BRepMesh_IncrementalMesh(bare, 0.02, Standard_False, 0.3, Standard_True);
+    EXPECT_EQ(tvk::io::meshWithinBudget(shape, 0.02, 0.3), QString());
+    EXPECT_EQ(tvk::test::meshTriangles(shape), tvk::test::meshTriangles(bare));
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tests/io/Fixtures.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/SameTriangles.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,6 +19,8 @@
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom2d_Line.hxx>
@@ -190,6 +193,48 @@ TEST(ExportFront, ExactFormatsRoundTripNamesAndColours) {
     ASSERT_TRUE(r.ok) << name;
     ASSERT_EQ(r.bodies.size(), 1);
     EXPECT_EQ(tvk::test::measure(r.bodies[0].shape).solids, 2) << name;
+  }
+}
+
+// Every writer gives the same bytes in every run, past the time stamps of
+// STEP and IGES. Each run is a process of its own, whose shapes lie elsewhere
+// in memory: the kernel's tables keyed by that listed STEP's colours and
+// IGES's names in another order from run to run. Bodies with names and
+// colours of their own, as those entries carry them.
+TEST(ExportFront, EveryFormatGivesTheSameBytesInEveryRun) {
+  const char* const kFolder = "TVK_EXPORT_FOLDER";
+  if (tvk::test::inChildRun()) {
+    const QDir folder(qEnvironmentVariable(kFolder));
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(0, 30, 0));
+    const QList<ExportBody> bodies = {
+        box("Grundplatte", 0, 0.8, 0.1, 0.1),
+        box("Bügel", 20, 0.1, 0.7, 0.2),
+        {QStringLiteral("Welle"), BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(60, 0, 0), gp::DZ()), 5, 40).Shape(),
+         0.2, 0.3, 0.9},
+        {QStringLiteral("Kugel"),
+         BRepPrimAPI_MakeSphere(gp_Pnt(90, 0, 0), 8).Shape().Moved(TopLoc_Location(shift)), 0.9, 0.8, 0.1}};
+    for (const char* suffix : {"step", "igs", "stl", "3mf", "obj", "glb", "gltf", "ply", "brep"}) {
+      QString error;
+      EXPECT_TRUE(
+          exportShapes(folder.filePath(QStringLiteral("aus.") + QLatin1String(suffix)), bodies, {}, &error))
+          << suffix << " " << error.toStdString();
+    }
+    return;
+  }
+  TempDir runs[2];
+  for (const TempDir& run : runs) tvk::test::rerunCurrentTest({QLatin1String(kFolder) + '=' + run.path()});
+  const QStringList files = QDir(runs[0].path()).entryList(QDir::Files, QDir::Name);
+  // The OBJ's materials and the glTF's buffer beside the nine files.
+  ASSERT_EQ(files.size(), 11) << files.join(' ').toStdString();
+  ASSERT_EQ(QDir(runs[1].path()).entryList(QDir::Files, QDir::Name), files);
+  // Digits of dates and times, where the formats keep them.
+  const QRegularExpression stamp(QStringLiteral(R"(\d{8}\.\d{6}|\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)"));
+  for (const QString& file : files) {
+    const auto bytes = [&](const TempDir& run) {
+      return QString::fromLatin1(tvk::test::readAll(run.file(file))).replace(stamp, QStringLiteral("#"));
+    };
+    EXPECT_TRUE(bytes(runs[0]) == bytes(runs[1])) << file.toStdString();
   }
 }
 

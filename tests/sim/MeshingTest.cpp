@@ -27,6 +27,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
+#include <vector>
 
 namespace tvk::sim {
 namespace {
@@ -149,6 +151,38 @@ TEST(SimMeshing, GmshMeshesOfKernelBodies) {
     }
     EXPECT_NEAR(volume, volumeOf(c.body), c.volumeTol * volumeOf(c.body));
     EXPECT_NEAR(area, areaOf(c.body), c.areaTol * areaOf(c.body));
+  }
+}
+
+// Gmsh meshes curves and surfaces on several threads in an order of their
+// own; the plate with its holes came out with some nodes more or less from
+// run to run, and so did its study. The same body gives the same mesh.
+TEST(SimMeshing, TheSameBodyMeshesAlikeInEveryRun) {
+  TopoDS_Shape plate = BRepPrimAPI_MakeBox(160, 100, 12).Shape();
+  for (const auto& [x, y, r] : {std::tuple{12.0, 12.0, 4.5},
+                                {148.0, 12.0, 4.5},
+                                {12.0, 88.0, 4.5},
+                                {148.0, 88.0, 4.5},
+                                {80.0, 50.0, 15.0}})
+    plate =
+        BRepAlgoAPI_Cut(plate, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -1), gp::DZ()), r, 14).Shape())
+            .Shape();
+  std::vector<Mesh> runs;
+  for (int run = 0; run < 3; ++run) {
+    TempDir dir;
+    Mesh mesh;
+    QString error;
+    ASSERT_TRUE(meshWithGmsh(plate, 5, dir.path(), mesh, &error)) << error.toStdString();
+    runs.push_back(std::move(mesh));
+  }
+  for (std::size_t run = 1; run < runs.size(); ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(runs[run].nodes.size(), runs[0].nodes.size());
+    ASSERT_EQ(runs[run].elements, runs[0].elements);
+    for (std::size_t i = 0; i < runs[0].nodes.size(); ++i) {
+      const Vec3 a = runs[0].nodes[i], b = runs[run].nodes[i];
+      ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "node " << i;
+    }
   }
 }
 

@@ -1,9 +1,13 @@
-#include "tests/app/ChildRun.h"
+#include "tests/support/ChildRun.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace tvk::test {
 
@@ -17,7 +21,7 @@ bool inChildRun() {
   return qEnvironmentVariableIsSet(kChildMark);
 }
 
-void rerunCurrentTest(const QStringList& env) {
+void rerunCurrentTest(const QStringList& env, int processors) {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const QString filter =
       QStringLiteral("--gtest_filter=%1.%2")
@@ -29,6 +33,24 @@ void rerunCurrentTest(const QStringList& env) {
   QProcess child;
   child.setProcessEnvironment(environment);
   child.setProcessChannelMode(QProcess::MergedChannels);
+#if defined(__linux__)
+  if (processors > 0) {
+    // The first processors of this process's own set, as taskset would give them.
+    child.setChildProcessModifier([processors] {
+      cpu_set_t allowed;
+      CPU_ZERO(&allowed);
+      if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+      cpu_set_t first;
+      CPU_ZERO(&first);
+      for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        CPU_SET(cpu, &first);
+        ++taken;
+      }
+      sched_setaffinity(0, sizeof first, &first);
+    });
+  }
+#endif
   child.start(QCoreApplication::applicationFilePath(), {filter});
   ASSERT_TRUE(child.waitForFinished(120000)) << "child run did not finish";
   const QString out = QString::fromUtf8(child.readAll());
