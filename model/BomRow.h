@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace tvk::model {
@@ -13,6 +14,9 @@ struct BomRow {
   QString material;
   int quantity = 0;
   std::vector<int> bodyIds;  // in the document's final model state
+  // Why components of the row brought no geometry into the model (their
+  // German load errors); their material is then "unbekannt".
+  QStringList leftOut;
 };
 
 }  // namespace tvk::model

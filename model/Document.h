@@ -186,9 +186,12 @@ class Document {
   const Component* findComponent(int id) const;
   // A relative path inside the document's folder; other paths unchanged.
   QString resolvePath(const QString& path) const;
-  // The parts list: the visible bodies of a part, or the components of an
-  // assembly grouped by file (embedded ones by name).
+  // The parts list: the components of an assembly grouped by file (embedded
+  // ones by name), then the visible bodies of the document's own features.
   std::vector<BomRow> bomRows() const;
+  // The shown components whose geometry is not in the model, each as
+  // "name (load error)": what a figure over the bodies leaves out.
+  QStringList componentsLeftOut() const;
 
   // Component geometry (DocumentComponents.cpp). The shapes of one component
   // in its own coordinates: the embedded blob, else the file at its path.

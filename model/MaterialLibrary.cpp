@@ -36,6 +36,7 @@ const Material* findMaterial(const QString& name) {
 }
 
 QString titleMaterial(const Document& document) {
+  if (!document.componentsLeftOut().isEmpty()) return QStringLiteral("siehe Stückliste");
   QString shared;
   bool any = false;
   for (const auto& [id, body] : document.finalState.bodies) {

@@ -34,7 +34,8 @@ const Material* findMaterial(const QString& name);
 
 // The material a title block names for the document's visible bodies: the
 // one they share, or "siehe Stückliste" where they differ, as one name for
-// several would be wrong for the others. Without visible bodies, the first
+// several would be wrong for the others, or where a component's geometry did
+// not load, whose material nobody can tell. Without visible bodies, the first
 // body's; without bodies, none.
 QString titleMaterial(const Document& document);
 

@@ -155,8 +155,15 @@ MassDialog::MassDialog(DocumentController* controller, QWidget* parent)
            fields.join(QLatin1Char(';')) + QLatin1Char('\n');
   }
   layout->addWidget(table, 1);
-  layout->addWidget(new QLabel(QStringLiteral("<b>Gesamt:</b> %1 cm³ · <b>%2 g</b> (%3 kg)")
-                                   .arg(n(totalVolume, 3), n(totalMass, 2), n(totalMass / 1000, 3))));
+  auto* totals = new QLabel(QStringLiteral("<b>Gesamt:</b> %1 cm³ · <b>%2 g</b> (%3 kg)")
+                                .arg(n(totalVolume, 3), n(totalMass, 2), n(totalMass / 1000, 3)));
+  // A total without a component whose file is missing must not pass for the
+  // assembly's.
+  if (const QStringList leftOut = document.componentsLeftOut(); !leftOut.isEmpty())
+    totals->setText(totals->text() + QStringLiteral("<br><b>Nicht enthalten:</b> ") +
+                    leftOut.join(QStringLiteral("; ")).toHtmlEscaped());
+  totals->setWordWrap(true);
+  layout->addWidget(totals);
 
   QPushButton* copy = addButton(QStringLiteral("Als CSV kopieren"), false);
   disconnect(copy, nullptr, this, nullptr);

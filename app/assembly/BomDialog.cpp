@@ -78,12 +78,20 @@ BomDialog::BomDialog(DocumentController* controller, QWidget* parent)
     table->insertRow(r);
     const QStringList cells{QString::number(row.position), row.name, row.file, row.material,
                             QString::number(row.quantity)};
-    for (int c = 0; c < cells.size(); ++c) table->setItem(r, c, new QTableWidgetItem(cells[c]));
+    for (int c = 0; c < cells.size(); ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      if (!row.leftOut.isEmpty()) item->setToolTip(row.leftOut.join(QLatin1Char('\n')));
+      table->setItem(r, c, item);
+    }
   }
   layout->addWidget(table, 1);
-  auto* summary = new QLabel(QStringLiteral("%1 verschiedene Teile · %2 Komponenten")
-                                 .arg(rows.size())
-                                 .arg(controller->document().components.size()));
+  QString counts = QStringLiteral("%1 verschiedene Teile · %2 Komponenten")
+                       .arg(rows.size())
+                       .arg(controller->document().components.size());
+  if (const QStringList leftOut = controller->document().componentsLeftOut(); !leftOut.isEmpty())
+    counts += QStringLiteral(" · ohne Geometrie: ") + leftOut.join(QStringLiteral("; "));
+  auto* summary = new QLabel(counts);
+  summary->setWordWrap(true);
   summary->setObjectName(QStringLiteral("Hint"));
   layout->addWidget(summary);
 

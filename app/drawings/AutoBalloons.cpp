@@ -4,6 +4,7 @@
 // views of the sheet and stay inside the frame's drawing area.
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
+#include <ElCLib.hxx>
 #include <IntCurvesFace_ShapeIntersector.hxx>
 #include <Standard_Failure.hxx>
 #include <gp_Ax2.hxx>
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -47,6 +50,11 @@ constexpr double kClearance = 1.5;
 constexpr double kCaptionGap = 4;
 constexpr double kCaptionHeight = 2.5;
 constexpr double kCaptionCharWidth = 0.62;
+// Lines of sight tried across a body's outline, per direction; and how far
+// (relative to the body's size) another body must lie in front of a point
+// to hide it, so that faces in contact do not hide each other.
+constexpr int kSightGrid = 9;
+constexpr double kSightTolerance = 1e-5;
 
 struct Candidate {
   P2 point;  // view coordinates
@@ -88,27 +96,157 @@ struct Ring {
   }
 };
 
-// Where a line from in front of the body's box centre, along the viewing
-// direction, first meets the body; the centre when it meets nothing.
-gp_Pnt facingPoint(const TopoDS_Shape& shape, const gp_Pnt& centre, double diagonal,
-                   const gp_Dir& towardsViewer) {
-  const double reach = 2 * diagonal + 1;
-  const gp_Pnt start = centre.Translated(gp_Vec(towardsViewer) * reach);
-  try {
-    return io::guarded([&] {
-      IntCurvesFace_ShapeIntersector intersector;
-      intersector.Load(shape, 1e-6);
-      intersector.Perform(gp_Lin(start, towardsViewer.Reversed()), 0, 2 * reach);
-      if (!intersector.IsDone() || intersector.NbPnt() < 1) return centre;
-      int best = 1;
-      for (int i = 2; i <= intersector.NbPnt(); ++i)
-        if (intersector.WParameter(i) < intersector.WParameter(best)) best = i;
-      return intersector.Pnt(best);
-    });
-  } catch (const Standard_Failure&) {
-    return centre;
-  }
+using Offsets = std::map<int, std::array<double, 3>>;
+
+// The body's shape where the view shows it: moved by its explosion offset.
+TopoDS_Shape shownShape(const TopoDS_Shape& shape, int id, const Offsets& offsets) {
+  const auto o = offsets.find(id);
+  if (o == offsets.end()) return shape;
+  gp_Trsf move;
+  move.SetTranslation(gp_Vec(o->second[0], o->second[1], o->second[2]));
+  return shape.Moved(TopLoc_Location(move));
 }
+
+// The box of the shape with its triangulation; void when the kernel fails.
+Bnd_Box boxOf(const TopoDS_Shape& shape) {
+  Bnd_Box box;
+  try {
+    io::guarded([&] { BRepBndLib::Add(shape, box, true); });
+  } catch (const Standard_Failure&) {
+    box.SetVoid();
+  }
+  return box;
+}
+
+// The bodies as the view shows them (moved by their explosion offsets), to
+// find where a body can be seen: along a line of sight it is the first body
+// met, so a point of it that another body hides is no place for its balloon.
+class SightLines {
+ public:
+  SightLines(const model::Document& document, const Offsets& offsets) {
+    for (const auto& [id, body] : document.finalState.bodies) {
+      if (body.shape.IsNull()) continue;
+      if (const auto h = document.hidden.find(id); h != document.hidden.end() && h->second) continue;
+      Shown shown;
+      shown.shape = shownShape(body.shape, id, offsets);
+      shown.box = boxOf(shown.shape);
+      if (shown.box.IsVoid()) continue;
+      all_.Add(shown.box);
+      bodies_.emplace(id, std::move(shown));
+    }
+  }
+
+  bool shows(int id) const { return bodies_.count(id) > 0; }
+
+  // The point of the body that faces the viewer in the view looking along
+  // -towardsViewer: where a line through the centre of the body's box first
+  // meets the body when no other body lies in front of that point, else the
+  // nearest such point on lines through a grid over the body's outline in
+  // the view. Where every one is hidden, or the body is not shown, the
+  // first point on the central line; the box centre when that meets nothing.
+  gp_Pnt facingPoint(int id, const TopoDS_Shape& shape, const Bnd_Box& box, const gp_Ax2& frame) {
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    const gp_Pnt centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
+    const double diagonal = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0));
+    const gp_Dir towardsViewer = frame.Direction();
+    try {
+      return io::guarded([&] {
+        const auto own = bodies_.find(id);
+        // In front of every shown body, wherever the line crosses this one's box.
+        double reach = 2 * diagonal + 1;
+        if (!all_.IsVoid()) {
+          double a0, b0, c0, a1, b1, c1;
+          all_.Get(a0, b0, c0, a1, b1, c1);
+          const gp_Pnt middle((a0 + a1) / 2, (b0 + b1) / 2, (c0 + c1) / 2);
+          reach = std::max(reach, centre.Distance(middle) + diagonal + std::sqrt(all_.SquareExtent()) + 1);
+        }
+        const auto lineAt = [&](double u, double v) {
+          const gp_Pnt through =
+              centre.Translated(gp_Vec(frame.XDirection()) * u + gp_Vec(frame.YDirection()) * v);
+          return gp_Lin(through.Translated(gp_Vec(towardsViewer) * reach), towardsViewer.Reversed());
+        };
+        std::optional<gp_Pnt> central;
+        if (own != bodies_.end()) {
+          for (const auto& [u, v] : samples(box, frame)) {
+            const gp_Lin line = lineAt(u, v);
+            const std::optional<double> w = firstHit(own->second, line, 2 * reach);
+            if (!w) continue;
+            const gp_Pnt p = ElCLib::Value(*w, line);
+            if (!central) central = p;
+            if (!hiddenBefore(id, line, *w - kSightTolerance * (1 + diagonal))) return p;
+          }
+        } else {
+          Shown alone;
+          alone.shape = shape;
+          alone.box = box;
+          const gp_Lin line = lineAt(0, 0);
+          if (const std::optional<double> w = firstHit(alone, line, 2 * reach))
+            central = ElCLib::Value(*w, line);
+        }
+        return central.value_or(centre);
+      });
+    } catch (const Standard_Failure&) {
+      return centre;
+    }
+  }
+
+ private:
+  struct Shown {
+    TopoDS_Shape shape;
+    Bnd_Box box;
+    std::shared_ptr<IntCurvesFace_ShapeIntersector> intersector;  // loaded when first asked
+  };
+
+  // Offsets (along the view's x and up directions) from the box centre of
+  // the lines tried, the centre first and then outwards.
+  static std::vector<std::pair<double, double>> samples(const Bnd_Box& box, const gp_Ax2& frame) {
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    const gp_Pnt centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
+    double hu = 0, hv = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+      const gp_Vec to(centre, gp_Pnt(corner & 1 ? x1 : x0, corner & 2 ? y1 : y0, corner & 4 ? z1 : z0));
+      hu = std::max(hu, std::abs(to.Dot(gp_Vec(frame.XDirection()))));
+      hv = std::max(hv, std::abs(to.Dot(gp_Vec(frame.YDirection()))));
+    }
+    std::vector<std::pair<double, double>> out;
+    const int half = kSightGrid / 2;
+    for (int i = -half; i <= half; ++i)
+      for (int j = -half; j <= half; ++j) out.emplace_back(hu * i / (half + 0.5), hv * j / (half + 0.5));
+    std::stable_sort(out.begin(), out.end(), [hu, hv](const auto& a, const auto& b) {
+      const auto spread = [hu, hv](const std::pair<double, double>& p) {
+        return (hu > 0 ? p.first * p.first / (hu * hu) : 0) + (hv > 0 ? p.second * p.second / (hv * hv) : 0);
+      };
+      return spread(a) < spread(b);
+    });
+    return out;
+  }
+
+  // The smallest parameter up to `until` at which the line meets the body.
+  static std::optional<double> firstHit(Shown& body, const gp_Lin& line, double until) {
+    if (until <= 0 || body.box.IsOut(line)) return std::nullopt;
+    if (!body.intersector) {
+      body.intersector = std::make_shared<IntCurvesFace_ShapeIntersector>();
+      body.intersector->Load(body.shape, 1e-6);
+    }
+    IntCurvesFace_ShapeIntersector& intersector = *body.intersector;
+    intersector.Perform(line, 0, until);
+    if (!intersector.IsDone() || intersector.NbPnt() < 1) return std::nullopt;
+    double best = intersector.WParameter(1);
+    for (int i = 2; i <= intersector.NbPnt(); ++i) best = std::min(best, intersector.WParameter(i));
+    return best;
+  }
+
+  bool hiddenBefore(int id, const gp_Lin& line, double until) {
+    for (auto& [other, body] : bodies_)
+      if (other != id && firstHit(body, line, until)) return true;
+    return false;
+  }
+
+  std::map<int, Shown> bodies_;
+  Bnd_Box all_;
+};
 
 bool segmentMeetsRect(const QLineF& line, const QRectF& rect) {
   if (rect.contains(line.p1()) || rect.contains(line.p2())) return true;
@@ -255,36 +393,28 @@ std::vector<Candidate> balloonCandidates(DrawingWindow& window, const View& view
   const auto offsets = window.explodeOffsets(view.explode);
   const gp_Ax2 frame = drawing::viewAxes(view.type);
   const gp_Pnt origin = frame.Location();
+  SightLines sight(document, offsets);
   std::vector<Candidate> candidates;
   for (const model::BomRow& row : rows) {
     const QString number = QString::number(row.position);
-    const auto body = row.bodyIds.empty() ? document.finalState.bodies.end()
-                                          : document.finalState.bodies.find(row.bodyIds.front());
-    if (body == document.finalState.bodies.end() || body->second.shape.IsNull()) {
+    // The first of the row's bodies the view shows, else its first body.
+    const auto& bodies = document.finalState.bodies;
+    const auto shownId =
+        std::find_if(row.bodyIds.begin(), row.bodyIds.end(), [&](int id) { return sight.shows(id); });
+    const auto body = row.bodyIds.empty()
+                          ? bodies.end()
+                          : bodies.find(shownId != row.bodyIds.end() ? *shownId : row.bodyIds.front());
+    if (body == bodies.end() || body->second.shape.IsNull()) {
       keep->insert(number);
       continue;
     }
-    TopoDS_Shape shape = body->second.shape;
-    if (const auto o = offsets.find(body->first); o != offsets.end()) {
-      gp_Trsf move;
-      move.SetTranslation(gp_Vec(o->second[0], o->second[1], o->second[2]));
-      shape = shape.Moved(TopLoc_Location(move));
-    }
-    Bnd_Box box;
-    try {
-      io::guarded([&] { BRepBndLib::Add(shape, box, true); });
-    } catch (const Standard_Failure&) {
-      box.SetVoid();
-    }
+    const TopoDS_Shape shape = shownShape(body->second.shape, body->first, offsets);
+    const Bnd_Box box = boxOf(shape);
     if (box.IsVoid()) {
       keep->insert(number);
       continue;
     }
-    double x0, y0, z0, x1, y1, z1;
-    box.Get(x0, y0, z0, x1, y1, z1);
-    const gp_Pnt centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
-    const double diagonal = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0));
-    const gp_Vec p(origin, facingPoint(shape, centre, diagonal, frame.Direction()));
+    const gp_Vec p(origin, sight.facingPoint(body->first, shape, box, frame));
     Candidate c;
     c.point = {p.Dot(gp_Vec(frame.XDirection())), p.Dot(gp_Vec(frame.YDirection()))};
     const P2 onSheet = window.toSheet(view, c.point);

@@ -346,8 +346,10 @@ void DrawingWindow::titleBlockValues() {
   }
   const QString company = setting("Firma");
   setIfEmpty(QStringLiteral("Firma"), company.isEmpty() ? QStringLiteral("Kestrune") : company);
+  // Without a component whose geometry did not load the sum is not the
+  // assembly's weight; the cell stays empty rather than show a wrong one.
   const double grams = bodiesMass(document);
-  follow(QStringLiteral("Gewicht"), massText(grams), grams > 0);
+  follow(QStringLiteral("Gewicht"), massText(grams), grams > 0 && document.componentsLeftOut().isEmpty());
 }
 
 void DrawingWindow::insertStandardViews() {

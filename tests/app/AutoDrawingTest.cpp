@@ -1,5 +1,6 @@
 // Automatic balloons on an assembly of part files, and the automatic sample
 // drawing of a part and of an assembly, on the views the window places itself.
+#include "app/assembly/BomDialog.h"
 #include "app/drawings/DimensionPaint.h"
 #include "app/drawings/DrawingWindow.h"
 #include "app/drawings/SheetCanvas.h"
@@ -7,7 +8,13 @@
 #include "model/Document.h"
 #include "tests/app/AutoDrawingFixtures.h"
 #include "tests/app/DrawingFixtures.h"
+#include "tests/app/SheetRecording.h"
 #include "tests/support/ModalAnswer.h"
+
+#include <BRepBndLib.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <Bnd_Box.hxx>
 
 #include <QFile>
 #include <QLabel>
@@ -20,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <numbers>
 
 namespace tvk::test {
@@ -262,6 +271,115 @@ TEST(AutoBalloons, OneBalloonIsNamedInTheSingular) {
   w->autoBalloons();
   ASSERT_EQ(notesOfKind(w->currentSheet(), drawing::NoteBalloon).size(), 1u);
   EXPECT_EQ(hint(*w), QStringLiteral("1 Positionsnummer gesetzt, Stückliste eingeblendet"));
+}
+
+// The example of a part with components: the part's own aluminium plate
+// 100 × 60 × 10 with a ⌀30 bore; a steel shaft ⌀30 from welle.tvpart in the
+// bore, flush with the plate's top and reaching 50 mm below it, so that from
+// the isometric direction the plate hides its upper part and its end face
+// fills the bore; two steel cubes from stahl.tvpart standing on the plate.
+struct PlateWithComponents {
+  QTemporaryDir dir;
+  app::DocumentController controller;
+
+  PlateWithComponents() {
+    model::Document& doc = controller.document();
+    addPlate(doc, {{50, 30, 15}});
+    const QString welle = dir.filePath(QStringLiteral("welle.tvpart"));
+    const QString stahl = dir.filePath(QStringLiteral("stahl.tvpart"));
+    model::Document shaft;
+    shaft.addFeature(
+        QStringLiteral("import"),
+        QJsonObject{
+            {"file", "Welle"},
+            {"brep", io::shapeToBlob(
+                         BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(50, 30, -50), gp::DZ()), 15, 60).Shape())},
+            {"names", QJsonArray{"Welle"}}},
+        -1);
+    EXPECT_TRUE(shaft.saveDocument(welle));
+    model::Document cube;
+    cube.addFeature(QStringLiteral("box"),
+                    QJsonObject{{"length", "20 mm"}, {"width", "20 mm"}, {"height", "20 mm"}}, -1);
+    EXPECT_TRUE(cube.saveDocument(stahl));
+    const auto add = [&doc](int id, const char* name, const QString& path, double x, double y, double z) {
+      model::Component c;
+      c.id = id;
+      c.name = QString::fromUtf8(name);
+      c.path = path;
+      c.m[3] = x;
+      c.m[7] = y;
+      c.m[11] = z;
+      doc.components.push_back(c);
+    };
+    add(1, "stahl:1", stahl, 5, 5, 10);
+    add(2, "welle:1", welle, 0, 0, 0);
+    add(3, "stahl:2", stahl, 75, 35, 10);
+    controller.commit(QStringLiteral("Baugruppe"));
+    for (const auto& [id, body] : doc.finalState.bodies)
+      if (id < model::kComponentBodyBase) doc.appearances[id].material = QStringLiteral("Aluminium");
+    controller.commit(QStringLiteral("Werkstoff"));
+  }
+};
+
+// The body a view shows at a point of it (view coordinates): the first solid
+// that a line of sight, stepped from in front of the model, is inside of.
+int seenBody(const model::Document& doc, int viewType, P2 at) {
+  const gp_Ax2 frame = drawing::viewAxes(viewType);
+  const gp_Pnt through =
+      frame.Location().Translated(gp_Vec(frame.XDirection()) * at.x + gp_Vec(frame.YDirection()) * at.y);
+  std::map<int, std::pair<Bnd_Box, std::unique_ptr<BRepClass3d_SolidClassifier>>> solids;
+  for (const auto& [id, body] : doc.finalState.bodies) {
+    BRepBndLib::Add(body.shape, solids[id].first);
+    solids[id].second = std::make_unique<BRepClass3d_SolidClassifier>(body.shape);
+  }
+  for (double t = 300; t > -300; t -= 0.05) {
+    const gp_Pnt p = through.Translated(gp_Vec(frame.Direction()) * t);
+    for (auto& [id, solid] : solids) {
+      if (solid.first.IsOut(p)) continue;
+      solid.second->Perform(p, 1e-7);
+      if (solid.second->State() == TopAbs_IN) return id;
+    }
+  }
+  return -1;
+}
+
+// A part's own bodies stand in its parts list after its components, in the
+// dialog's CSV, on the drawing's list and with a balloon of their own; and
+// every balloon points at what the view shows of a body of its row, not at
+// one hidden behind another body.
+TEST(AutoBalloons, PartWithComponentsListsAndPointsAtEveryBody) {
+  PlateWithComponents part;
+  const model::Document& doc = part.controller.document();
+  ASSERT_EQ(doc.finalState.bodies.size(), 4u);
+  const std::vector<model::BomRow> rows = doc.bomRows();
+  EXPECT_EQ(app::bomCsvText(part.controller), QStringLiteral("Pos.;Benennung;Datei;Werkstoff;Menge\n"
+                                                             "1;stahl;stahl.tvpart;Stahl;2\n"
+                                                             "2;welle;welle.tvpart;Stahl;1\n"
+                                                             "3;Platte;;Aluminium;1\n"));
+
+  WindowGuard w(part.controller);
+  RecordingSink list;
+  w->drawPartsList(list);
+  QStringList texts;
+  for (const RecordedText& t : list.texts) texts << t.text;
+  EXPECT_EQ(texts.mid(5), (QStringList{"1", "2", "stahl", "Stahl", "stahl.tvpart", "2", "1", "welle", "Stahl",
+                                       "welle.tvpart", "3", "1", "Platte", "Aluminium", ""}));
+
+  const View* iso = firstOfType(w->currentSheet(), drawing::ViewIso);
+  ASSERT_NE(iso, nullptr);
+  const int isoId = iso->id;
+  w->autoBalloons();
+  const std::vector<Note> balloons = notesOfKind(w->currentSheet(), drawing::NoteBalloon);
+  ASSERT_EQ(balloons.size(), 3u);
+  for (const Note& n : balloons) {
+    SCOPED_TRACE(n.text.toStdString());
+    ASSERT_EQ(n.view, isoId);
+    const int position = n.text.toInt();
+    ASSERT_TRUE(position >= 1 && position <= 3);
+    const std::vector<int>& ids = rows[size_t(position - 1)].bodyIds;
+    const int seen = seenBody(doc, drawing::ViewIso, n.anchor);
+    EXPECT_TRUE(std::find(ids.begin(), ids.end(), seen) != ids.end()) << "sees body " << seen;
+  }
 }
 
 // A 100 × 60 × 10 plate with two 10 mm and one 6 mm through hole along z.

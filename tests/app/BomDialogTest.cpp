@@ -1,9 +1,12 @@
 // The parts list dialog on a hand-made assembly: rows, summary, the CSV text
-// and file, the workbook, and what the dialog refuses to change.
+// and file, the workbook, what the dialog refuses to change, and a component
+// whose file is missing, as the parts list and the mass total name it.
+#include "app/analysis/MassDialog.h"
 #include "app/assembly/BomDialog.h"
 #include "app/platform/FileDialogs.h"
 #include "app/shell/DocumentController.h"
 #include "app/theme/Theme.h"
+#include "io/ShapeBlob.h"
 #include "io/ZipReader.h"
 #include "model/Component.h"
 #include "model/Document.h"
@@ -156,6 +159,48 @@ TEST_F(BomDialogTest, ExcelWorkbook) {
   // Positions and quantities are numbers, not texts.
   EXPECT_TRUE(sheet.contains(QStringLiteral("<v>3</v>"))) << sheet.toStdString();
   EXPECT_FALSE(sheet.contains(QStringLiteral(">3</t>")));
+}
+
+// A component whose file is missing keeps its row; the parts list says that
+// its material is unknown and which component is without geometry, and why,
+// and the mass total names it as left out.
+TEST_F(BomDialogTest, ComponentWithoutItsFileIsNamed) {
+  TempDir dir;
+  app::DocumentController controller;
+  model::Document& doc = controller.document();
+  doc.folder = dir.path();
+  model::Component platte;
+  platte.id = 1;
+  platte.name = QStringLiteral("platte:1");
+  platte.embedded = io::shapeToBlob(BRepPrimAPI_MakeBox(10, 20, 30).Shape());
+  model::Component welle;
+  welle.id = 2;
+  welle.name = QStringLiteral("welle:1");
+  welle.path = QStringLiteral("welle.tvpart");
+  doc.components = {platte, welle};
+  controller.commit(QStringLiteral("Baugruppe"));
+  ASSERT_EQ(doc.components[1].error, QStringLiteral("Datei nicht gefunden: welle.tvpart"));
+
+  app::BomDialog dialog(&controller, nullptr);
+  auto* table = dialog.findChild<QTableWidget*>();
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(table->item(1, 3)->text(), QStringLiteral("unbekannt"));
+  EXPECT_EQ(table->item(1, 3)->toolTip(), QStringLiteral("Datei nicht gefunden: welle.tvpart"));
+  EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("Hint"))->text(),
+            QStringLiteral("2 verschiedene Teile · 2 Komponenten · ohne Geometrie: welle:1 "
+                           "(Datei nicht gefunden: welle.tvpart)"));
+  EXPECT_EQ(app::bomCsvText(controller), QStringLiteral("Pos.;Benennung;Datei;Werkstoff;Menge\n"
+                                                        "1;platte;(eingebettet);Stahl;1\n"
+                                                        "2;welle;welle.tvpart;unbekannt;1\n"));
+
+  // 6 cm³ of steel at 7,85 g/cm³.
+  app::MassDialog mass(&controller, nullptr);
+  QStringList texts;
+  for (const QLabel* label : mass.findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(
+      texts.contains(QStringLiteral("<b>Gesamt:</b> 6,000 cm³ · <b>47,10 g</b> (0,047 kg)<br>"
+                                    "<b>Nicht enthalten:</b> welle:1 (Datei nicht gefunden: welle.tvpart)")))
+      << texts.join('\n').toStdString();
 }
 
 TEST(Screens, BomDialog) {

@@ -6,6 +6,8 @@
 #include <gp_Ax1.hxx>
 #include <gp_Trsf.hxx>
 
+#include <map>
+
 #include "model/ComponentFolder.h"
 #include "model/Document.h"
 #include "model/MaterialLibrary.h"
@@ -329,7 +331,9 @@ TEST(Bom, AssemblyGroupsComponentsByFileAndEmbeddedOnesByName) {
   add(5, "Welle:3", "/abs/teile/Welle.tvpart");
   add(6, "Lager", "Lager.step");
   doc.components.back().hidden = true;
-  addBody(doc, 7, "Feature-Körper");  // bodies of the assembly's own features are not listed
+  addBody(doc, 7, "Feature-Körper");  // the assembly's own bodies follow the components
+  addBody(doc, 8, "Versteckt");
+  doc.hidden[8] = true;
   addBody(doc, 100001000, "Welle:1");
   addBody(doc, 100003000, "Welle:2 / a");
   addBody(doc, 100003001, "Welle:2 / b");
@@ -339,7 +343,7 @@ TEST(Bom, AssemblyGroupsComponentsByFileAndEmbeddedOnesByName) {
   doc.appearances[100002000].material = QStringLiteral("Holz");
 
   const std::vector<BomRow> rows = doc.bomRows();
-  ASSERT_EQ(rows.size(), 5u);
+  ASSERT_EQ(rows.size(), 6u);
   const struct {
     const char* name;
     const char* file;
@@ -352,6 +356,7 @@ TEST(Bom, AssemblyGroupsComponentsByFileAndEmbeddedOnesByName) {
       {"Block", "(eingebettet)", 1, {}, ""},
       {"Welle", "Welle.tvpart", 1, {}, ""},
       {"Lager", "Lager.step", 1, {}, ""},
+      {"Feature-Körper", "", 1, {7}, "Stahl"},
   };
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);
@@ -362,6 +367,105 @@ TEST(Bom, AssemblyGroupsComponentsByFileAndEmbeddedOnesByName) {
     EXPECT_EQ(rows[i].bodyIds, expected[i].bodies);
     EXPECT_EQ(rows[i].material, QString::fromUtf8(expected[i].material));
   }
+}
+
+// A part with bodies of its own and components of two files: every shown
+// body stands in exactly one row, the part's own after the components, so
+// that the components keep the positions they had without them.
+TEST(Bom, EveryShownBodyInExactlyOneRow) {
+  const auto component = [](Document& doc, int id, const char* name, const char* path) {
+    Component c;
+    c.id = id;
+    c.name = QString::fromUtf8(name);
+    c.path = QString::fromUtf8(path);
+    doc.components.push_back(c);
+  };
+  const struct {
+    const char* what;
+    bool own;
+    bool components;
+    QStringList rows;  // "name|file|material|quantity"
+  } cases[] = {
+      {"part alone", true, false, {"Winkel||Aluminium|1", "Lasche||Stahl|1"}},
+      {"components alone", false, true, {"stahl|stahl.tvpart|Stahl|2", "welle|welle.tvpart|Messing|1"}},
+      {"part with components",
+       true,
+       true,
+       {"stahl|stahl.tvpart|Stahl|2", "welle|welle.tvpart|Messing|1", "Winkel||Aluminium|1",
+        "Lasche||Stahl|1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document doc;
+    if (c.own) {
+      addBody(doc, 1, "Winkel");
+      addBody(doc, 2, "Lasche");
+      addBody(doc, 3, "Hilfskörper");
+      doc.appearances[1].material = QStringLiteral("Aluminium");
+      doc.hidden[3] = true;
+    }
+    if (c.components) {
+      component(doc, 4, "stahl:1", "stahl.tvpart");
+      component(doc, 5, "welle:1", "teile/welle.tvpart");
+      component(doc, 6, "stahl:2", "stahl.tvpart");
+      addBody(doc, 100004000, "stahl:1");
+      addBody(doc, 100005000, "welle:1 / a");
+      addBody(doc, 100005001, "welle:1 / b");
+      addBody(doc, 100006000, "stahl:2");
+      doc.appearances[100005000].material = QStringLiteral("Messing");
+    }
+    const std::vector<BomRow> rows = doc.bomRows();
+    QStringList texts;
+    std::map<int, int> rowsOfBody;
+    for (const BomRow& row : rows) {
+      texts << QStringList{row.name, row.file, row.material, QString::number(row.quantity)}.join('|');
+      EXPECT_EQ(row.position, int(texts.size()));
+      for (const int id : row.bodyIds) ++rowsOfBody[id];
+    }
+    EXPECT_EQ(texts, c.rows);
+    for (const auto& [id, body] : doc.finalState.bodies)
+      EXPECT_EQ(rowsOfBody[id], doc.hidden[id] ? 0 : 1) << id;
+  }
+}
+
+// A component whose file did not load keeps its row, which says that its
+// material is unknown and why; hidden components are left out by the user
+// and are not named.
+TEST(Bom, ComponentThatDidNotLoadIsNamed) {
+  Document doc;
+  Component platte;
+  platte.id = 1;
+  platte.name = QStringLiteral("platte:1");
+  platte.path = QStringLiteral("platte.tvpart");
+  Component welle = platte;
+  welle.id = 2;
+  welle.name = QStringLiteral("welle:1");
+  welle.path = QStringLiteral("welle.tvpart");
+  welle.error = QStringLiteral("Datei nicht gefunden: welle.tvpart");
+  Component lager = welle;
+  lager.id = 3;
+  lager.name = QStringLiteral("lager:1");
+  lager.path = QStringLiteral("lager.tvpart");
+  lager.hidden = true;
+  doc.components = {platte, welle, lager};
+  addBody(doc, 100001000, "platte:1");
+  doc.appearances[100001000].material = QStringLiteral("Aluminium");
+
+  EXPECT_EQ(doc.componentsLeftOut(), QStringList{"welle:1 (Datei nicht gefunden: welle.tvpart)"});
+  const std::vector<BomRow> rows = doc.bomRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].material, QStringLiteral("Aluminium"));
+  EXPECT_TRUE(rows[0].leftOut.isEmpty());
+  EXPECT_EQ(rows[1].material, QStringLiteral("unbekannt"));
+  EXPECT_EQ(rows[1].leftOut, QStringList{"Datei nicht gefunden: welle.tvpart"});
+  EXPECT_TRUE(rows[2].material.isEmpty());
+  EXPECT_TRUE(rows[2].leftOut.isEmpty());
+  // One material for the title block would be a guess.
+  EXPECT_EQ(titleMaterial(doc), QStringLiteral("siehe Stückliste"));
+
+  doc.components[1].error.clear();
+  EXPECT_TRUE(doc.componentsLeftOut().isEmpty());
+  EXPECT_EQ(titleMaterial(doc), QStringLiteral("Aluminium"));
 }
 
 TEST(Bom, ComponentNamesLoseTheirPartSuffixes) {
