@@ -11,6 +11,7 @@
 #include "io/KernelStream.h"
 #include "io/MeshCheck.h"
 #include "io/NumberRange.h"
+#include "io/ObjCheck.h"
 #include "io/ProgressBridge.h"
 #include "io/ReferenceDepth.h"
 #include "io/StepInstanceNames.h"
@@ -102,6 +103,25 @@ QString numbersOutOfRange(const char* format) {
       .arg(QLatin1String(format));
 }
 
+// The parameter as the user can look for it: bytes that are no printable
+// text as their code ("0\x0E").
+QString shownParameter(const QByteArray& text) {
+  QString shown;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    shown += u >= 0x20 && u < 0x7F ? QString(QLatin1Char(c))
+                                   : QStringLiteral("\\x") +
+                                         QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+  }
+  return shown;
+}
+
+QString malformedNumber(const char* format, qint64 line, const QByteArray& text) {
+  return QStringLiteral("Die %1-Datei ist beschädigt: „%2“ in Zeile %3 ist keine Zahl")
+      .arg(QLatin1String(format), shownParameter(text))
+      .arg(line);
+}
+
 // Entries the kernel could not read whole keep null handles where their
 // parts should be, and the transfer reads through them.
 struct BrokenEntries {
@@ -191,8 +211,13 @@ void readStep(Job& job) {
 }
 
 void readIges(Job& job) {
-  if (!igesNumbersFinite(job.path)) {
+  const IgesNumberFault numbers = igesNumberFault(job.path);
+  if (numbers.kind == IgesNumberFault::OutOfRange) {
     job.result.error = numbersOutOfRange("IGES");
+    return;
+  }
+  if (numbers.kind == IgesNumberFault::Malformed) {
+    job.result.error = malformedNumber("IGES", numbers.line, numbers.text);
     return;
   }
   const IgesFormat* const iges = igesFormat();
@@ -207,6 +232,12 @@ void readIges(Job& job) {
       return;
     case IgesRead::CyclicReferences:
       job.result.error = cyclicReferences("IGES");
+      return;
+    case IgesRead::ArcWithoutRadius:
+      job.result.error =
+          QStringLiteral(
+              "Die IGES-Datei ist beschädigt: der Kreisbogen im Verzeichniseintrag %1 hat keinen Radius")
+              .arg(transferred.refusedEntry);
       return;
     case IgesRead::Read:
       break;
@@ -533,6 +564,11 @@ void readMeshScene(Job& job) {
   ReaderCopy text;
   QString note;
   if (job.suffix == QLatin1String("obj")) {
+    const QString refusal = objRefusal(job.path);
+    if (!refusal.isEmpty()) {
+      job.result.error = refusal;
+      return;
+    }
     if (!text.prepare(job)) {
       job.result.error = QStringLiteral("OBJ-Datei konnte nicht gelesen werden");
       return;

@@ -249,51 +249,105 @@ class StepNumbers {
 // (65 to 72 point back to the directory entry), and 73 to 80 are the
 // sequence number everywhere. Directory entries hold integers only; the start
 // and terminate sections are free text.
+//
+// Besides the range of the numbers, the parameters' form is checked: every
+// parameter of the global and parameter sections is empty, a string or a
+// number whole. The kernel's parser takes a parameter such as "0x" for none
+// and leaves whatever its reader held there in its place, and the transfer
+// and healing built on such values can run for ever.
 class IgesNumbers {
  public:
   void line(const QByteArray& text) {
+    ++lineNo_;
     QByteArray line = text;
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     int columns = int(line.size());
     char section = 0;
+    QByteArray entry;
     if (line.size() >= 73) {
       section = line[72];
       columns = section == 'P' ? 64 : 72;
+      if (section == 'P') entry = line.mid(64, 8).trimmed();
     }
     if (section == 'S' || section == 'D' || section == 'T') {
-      numbers_.end();
+      endSection();
+      section_ = section;
       return;
     }
     // Parameters run on across the lines of a section; a Hollerith string
-    // may, too.
-    if (section != section_) {
-      numbers_.end();
-      hollerith_ = 0;
+    // may, too. Each entry's parameters start on a line of their own.
+    if (section != section_ || entry != entry_) {
+      endSection();
       section_ = section;
+      entry_ = entry;
+      if (section == 'G') findDelimiters(line.left(columns));
     }
     for (int i = 0; i < columns; ++i) take(line[i]);
   }
 
-  bool finish() {
-    numbers_.end();
-    return numbers_.sound();
+  IgesNumberFault finish() {
+    endSection();
+    if (!numbers_.sound()) return {IgesNumberFault::OutOfRange, 0, {}};
+    if (malformedAt_) return {IgesNumberFault::Malformed, malformedAt_, malformed_};
+    return {};
   }
 
  private:
+  // Form is checked where the layout is known.
+  bool checksForm() const { return section_ == 'G' || section_ == 'P'; }
+
+  void endSection() {
+    endParameter();
+    numbers_.end();
+    hollerith_ = 0;
+    done_ = false;
+  }
+
+  // The global section may name other delimiters than comma and semicolon
+  // in its first two parameters ("1H#" and so on).
+  void findDelimiters(const QByteArray& first) {
+    const QByteArray start = first.trimmed();
+    if (start.size() >= 3 && (start.startsWith("1H") || start.startsWith("1h"))) {
+      parameterEnd_ = start[2];
+      const QByteArray rest = start.mid(4);
+      if (rest.size() >= 3 && (rest.startsWith("1H") || rest.startsWith("1h"))) recordEnd_ = rest[2];
+    }
+  }
+
   void take(char c) {
     if (hollerith_ > 0) {
-      --hollerith_;
+      if (--hollerith_ == 0) string_ = true;
+      return;
+    }
+    if (done_) return;
+    if (c == parameterEnd_ || c == recordEnd_) {
+      numbers_.end();
+      endParameter();
+      // What follows the end of an entry's parameters is no parameter.
+      if (c == recordEnd_) done_ = true;
+      return;
+    }
+    // Blanks stand between parameters and, in the kernel's reading, vanish
+    // inside them.
+    if (c == ' ') {
+      numbers_.end();
       return;
     }
     // "nH" starts a string of n characters.
-    if ((c == 'H' || c == 'h') && numbers_.inNumber()) {
-      const std::string& count = numbers_.token();
-      if (count.size() <= 9 && std::all_of(count.begin(), count.end(), isDigit)) {
-        hollerith_ = std::stoll(count);
-        numbers_.forget();
-        return;
-      }
+    if ((c == 'H' || c == 'h') && !string_ && !token_.empty() && token_.size() <= 9 &&
+        std::all_of(token_.begin(), token_.end(), isDigit)) {
+      hollerith_ = std::stoll(token_);
+      numbers_.forget();
+      token_.clear();
+      tokenChars_ = 0;
+      if (hollerith_ == 0) string_ = true;
+      return;
     }
+    // What follows a string up to the delimiter is left to the kernel: some
+    // writers count the bytes of a name, some its characters.
+    if (string_) return;
+    if (token_.size() < kShownChars) token_.push_back(c);
+    ++tokenChars_;
     if (isNumberChar(c)) {
       numbers_.add(c);
     } else {
@@ -301,9 +355,58 @@ class IgesNumbers {
     }
   }
 
+  void endParameter() {
+    if (checksForm() && !malformedAt_ && !string_ && !wholeNumber()) {
+      malformedAt_ = lineNo_;
+      malformed_ = QByteArray::fromStdString(token_);
+    }
+    token_.clear();
+    tokenChars_ = 0;
+    string_ = false;
+  }
+
+  // Empty, an integer or a real: [+-] digits [. digits] [E|D [+-] digits],
+  // with a digit before or after the point.
+  bool wholeNumber() const {
+    if (tokenChars_ == 0) return true;
+    if (tokenChars_ > kShownChars) return false;
+    std::size_t i = 0;
+    const auto digits = [&] {
+      const std::size_t from = i;
+      while (i < token_.size() && isDigit(token_[i])) ++i;
+      return i - from;
+    };
+    if (token_[i] == '+' || token_[i] == '-') ++i;
+    std::size_t mantissa = digits();
+    if (i < token_.size() && token_[i] == '.') {
+      ++i;
+      mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < token_.size() && isExponentMark(token_[i])) {
+      ++i;
+      if (i < token_.size() && (token_[i] == '+' || token_[i] == '-')) ++i;
+      if (digits() == 0) return false;
+    }
+    return i == token_.size();
+  }
+
+  // No number of a sound file is longer; a longer parameter is shown cut.
+  static constexpr std::size_t kShownChars = 64;
+
   Numbers numbers_;
   char section_ = 0;
+  QByteArray entry_;
   qint64 hollerith_ = 0;
+  char parameterEnd_ = ',';
+  char recordEnd_ = ';';
+  std::string token_;
+  std::size_t tokenChars_ = 0;
+  bool string_ = false;  // the parameter so far is a string
+  bool done_ = false;    // the record delimiter was seen
+  qint64 lineNo_ = 0;
+  qint64 malformedAt_ = 0;
+  QByteArray malformed_;
 };
 
 }  // namespace
@@ -321,9 +424,9 @@ bool stepNumbersFinite(const QString& path) {
          stepNumbersFinite(path, StepStringEnd::KernelScanner);
 }
 
-bool igesNumbersFinite(const QString& path) {
+IgesNumberFault igesNumberFault(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return true;
+  if (!file.open(QIODevice::ReadOnly)) return {};
   IgesNumbers numbers;
   // A line with no end in sight is read in pieces; no sound line is this long.
   while (!file.atEnd()) {

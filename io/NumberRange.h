@@ -4,6 +4,7 @@
 // that never end (a line through an infinite point, trimmed).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace tvk::io {
@@ -23,9 +24,21 @@ enum class StepStringEnd { Standard, KernelScanner };
 // The same in one of the readings, for callers that check both side by side.
 bool stepNumbersFinite(const QString& path, StepStringEnd reading);
 
+// What the check of an IGES file's numbers found: whether a number lies
+// beyond what a double holds, or else the first parameter that is no number
+// whole (its line and, cut to 64 characters, its text).
+struct IgesNumberFault {
+  enum Kind { None, OutOfRange, Malformed };
+  Kind kind = None;
+  qint64 line = 0;
+  QByteArray text;
+};
+
 // The same for an IGES file, read by its fixed columns: the global and
 // parameter sections' data columns only (never the sequence columns, nor the
 // directory entries' integer fields), Hollerith strings ("4Hname") skipped.
-bool igesNumbersFinite(const QString& path);
+// Each parameter there must be empty, a string or a number whole ("0x" and
+// "1.5.2" are none). None for a file that cannot be read.
+IgesNumberFault igesNumberFault(const QString& path);
 
 }  // namespace tvk::io
