@@ -21,6 +21,7 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <Interface_Check.hxx>
 #include <Message_ProgressIndicator.hxx>
 #include <OSD_Parallel.hxx>
 #include <Poly_Triangulation.hxx>
@@ -127,20 +128,34 @@ QString malformedNumber(const char* format, qint64 line, const QByteArray& text)
 struct BrokenEntries {
   QString item;         // label of the first geometric or topological one
   bool styles = false;  // colours or layers, which the transfer then leaves out
+  // A point of more than three coordinates: a number written with a decimal
+  // comma ("1,5") reads as two, and the transfer takes the first three.
+  QString overfull;
 };
 
 BrokenEntries brokenEntries(const Handle(StepData_StepModel) & model) {
   BrokenEntries broken;
   const Standard_Integer count = model->NbEntities();
+  const auto label = [&](const Handle(Standard_Transient) & entity, Standard_Integer i) {
+    const Handle(TCollection_HAsciiString) text = model->StringLabel(entity);
+    return text.IsNull() ? QStringLiteral("#%1").arg(i) : QString::fromLatin1(text->ToCString());
+  };
   for (Standard_Integer i = 1; i <= count && broken.item.isEmpty(); ++i) {
-    if (!model->IsErrorEntity(i)) continue;
     const Handle(Standard_Transient) entity = model->Value(i);
     if (entity.IsNull()) continue;
+    // The kernel's parser keeps the first three and leaves a warning.
+    if (broken.overfull.isEmpty()) {
+      const Handle(Interface_Check)& check = model->Check(i, Standard_True);
+      for (Standard_Integer k = 1; !check.IsNull() && k <= check->NbWarnings(); ++k) {
+        if (QByteArray(check->CWarning(k, Standard_False)).startsWith("More than 3 coordinates"))
+          broken.overfull = label(entity, i);
+      }
+    }
+    if (!model->IsErrorEntity(i)) continue;
     if (QByteArray(entity->DynamicType()->Name()).startsWith("StepVisual_")) {
       broken.styles = true;
     } else if (entity->IsKind(STANDARD_TYPE(StepRepr_RepresentationItem))) {
-      const Handle(TCollection_HAsciiString) label = model->StringLabel(entity);
-      broken.item = label.IsNull() ? QStringLiteral("#%1").arg(i) : QString::fromLatin1(label->ToCString());
+      broken.item = label(entity, i);
     }
   }
   return broken;
@@ -149,7 +164,7 @@ BrokenEntries brokenEntries(const Handle(StepData_StepModel) & model) {
 void readStep(Job& job) {
   // The checks of the text before the kernel's parser sees it only read the
   // file: each reading on a core of its own where one is free.
-  std::array<bool, 2> finite{true, true};
+  std::array<StepNumberCheck, 2> numbers;
   std::array<StepReferences, 2> references{StepReferences::Sound, StepReferences::Sound};
   OSD_Parallel::For(0, 4, [&](int task) {
     switch (task) {
@@ -160,14 +175,20 @@ void readStep(Job& job) {
         references[1] = stepReferences(job.path, StepQuotes::Ordinary);
         break;
       case 2:
-        finite[0] = stepNumbersFinite(job.path, StepStringEnd::Standard);
+        numbers[0] = checkStepNumbers(job.path, StepStringEnd::Standard);
         break;
       default:
-        finite[1] = stepNumbersFinite(job.path, StepStringEnd::KernelScanner);
+        numbers[1] = checkStepNumbers(job.path, StepStringEnd::KernelScanner);
     }
   });
-  if (!finite[0] || !finite[1]) {
+  if (!numbers[0].finite || !numbers[1].finite) {
     job.result.error = numbersOutOfRange("STEP");
+    return;
+  }
+  // Judged in the standard's reading: a stray quote would show the inside of
+  // strings as numbers in the other one.
+  if (numbers[0].malformedLine > 0) {
+    job.result.error = malformedNumber("STEP", numbers[0].malformedLine, numbers[0].malformed);
     return;
   }
   switch (worseOf(references[0], references[1])) {
@@ -196,6 +217,12 @@ void readStep(Job& job) {
   if (!broken.item.isEmpty()) {
     job.result.error =
         QStringLiteral("Die STEP-Datei ist beschädigt: der Eintrag %1 ist unvollständig").arg(broken.item);
+    return;
+  }
+  if (!broken.overfull.isEmpty()) {
+    job.result.error =
+        QStringLiteral("Die STEP-Datei ist beschädigt: der Punkt %1 hat mehr als drei Koordinaten")
+            .arg(broken.overfull);
     return;
   }
   if (broken.styles) {

@@ -31,6 +31,30 @@ bool isNumberChar(char c) {
   return isDigit(c) || c == '.' || c == '+' || c == '-' || isExponentMark(c);
 }
 
+// Whether text is an integer or a real whole: [+-] digits [. digits]
+// [E|D [+-] digits], with a digit before or after the point.
+bool wholeNumber(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    return i - from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < text.size() && isExponentMark(text[i])) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
 // Collects the runs of number characters fed to it and judges each: a run
 // that is a number with an exponent must stay finite.
 class Numbers {
@@ -132,6 +156,8 @@ class StepNumbers {
   void feed(const QByteArray& chunk) {
     const char* at = chunk.constData();
     const char* const end = at + chunk.size();
+    const qint64 base = fed_;
+    fed_ += chunk.size();
     while (at < end) {
       const char* const from = at;
       switch (state_) {
@@ -157,6 +183,7 @@ class StepNumbers {
       }
       if (at > from) previous_ = at[-1];
       if (at == end) break;
+      offset_ = base + (at - chunk.constData());
       step(*at++);
     }
   }
@@ -165,6 +192,11 @@ class StepNumbers {
     numbers_.end();
     return numbers_.sound();
   }
+
+  // Where the first number that is none whole ends, and its text; -1 when
+  // there is none. A number runs to a separator: "0x" and "1.5.2" are none.
+  qint64 malformedAt() const { return malformedAt_; }
+  const std::string& malformed() const { return malformed_; }
 
  private:
   enum class State { Plain, Word, String, QuoteInString, Comment };
@@ -226,6 +258,7 @@ class StepNumbers {
       numbers_.add(c);
       return;
     }
+    judge(c);
     numbers_.end();
     if (c == '\'') {
       state_ = State::String;
@@ -234,11 +267,31 @@ class StepNumbers {
     } else if (isLetter(c)) {
       state_ = State::Word;
     } else if (isNumberChar(c)) {
+      // What follows a name without a blank ("ISO-10303-21") is part of it.
+      afterName_ = isLetter(previous_) || isDigit(previous_);
       numbers_.add(c);
     }
   }
 
+  // A run of number characters that holds a digit is a number, which must
+  // be whole and end at a separator, not at a letter. Runs without a digit
+  // are the points around an enumeration's value.
+  void judge(char next) {
+    if (!numbers_.inNumber() || afterName_ || malformedAt_ >= 0) return;
+    const std::string& token = numbers_.token();
+    if (std::none_of(token.begin(), token.end(), isDigit)) return;
+    if (token.size() <= kMaxNumberChars && wholeNumber(token) && !isLetter(next)) return;
+    malformedAt_ = offset_;
+    malformed_ = token.substr(0, 64);
+    if (isLetter(next)) malformed_.push_back(next);
+  }
+
   StepStringEnd end_;
+  qint64 fed_ = 0;
+  qint64 offset_ = 0;  // of the character being stepped over
+  qint64 malformedAt_ = -1;
+  std::string malformed_;
+  bool afterName_ = false;
   State state_ = State::Plain;
   char previous_ = 0;
   Numbers numbers_;
@@ -365,30 +418,8 @@ class IgesNumbers {
     string_ = false;
   }
 
-  // Empty, an integer or a real: [+-] digits [. digits] [E|D [+-] digits],
-  // with a digit before or after the point.
   bool wholeNumber() const {
-    if (tokenChars_ == 0) return true;
-    if (tokenChars_ > kShownChars) return false;
-    std::size_t i = 0;
-    const auto digits = [&] {
-      const std::size_t from = i;
-      while (i < token_.size() && isDigit(token_[i])) ++i;
-      return i - from;
-    };
-    if (token_[i] == '+' || token_[i] == '-') ++i;
-    std::size_t mantissa = digits();
-    if (i < token_.size() && token_[i] == '.') {
-      ++i;
-      mantissa += digits();
-    }
-    if (mantissa == 0) return false;
-    if (i < token_.size() && isExponentMark(token_[i])) {
-      ++i;
-      if (i < token_.size() && (token_[i] == '+' || token_[i] == '-')) ++i;
-      if (digits() == 0) return false;
-    }
-    return i == token_.size();
+    return tokenChars_ == 0 || (tokenChars_ <= kShownChars && tvk::io::wholeNumber(token_));
   }
 
   // No number of a sound file is longer; a longer parameter is shown cut.
@@ -411,12 +442,29 @@ class IgesNumbers {
 
 }  // namespace
 
-bool stepNumbersFinite(const QString& path, StepStringEnd reading) {
+StepNumberCheck checkStepNumbers(const QString& path, StepStringEnd reading) {
+  StepNumberCheck check;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return true;
+  if (!file.open(QIODevice::ReadOnly)) return check;
   StepNumbers numbers(reading);
   for (QByteArray chunk = file.read(kChunk); !chunk.isEmpty(); chunk = file.read(kChunk)) numbers.feed(chunk);
-  return numbers.finish();
+  check.finite = numbers.finish();
+  if (numbers.malformedAt() < 0) return check;
+  check.malformed = QByteArray::fromStdString(numbers.malformed());
+  // The line is counted only for the message.
+  file.seek(0);
+  check.malformedLine = 1;
+  for (qint64 left = numbers.malformedAt(); left > 0;) {
+    const QByteArray chunk = file.read(std::min(left, kChunk));
+    if (chunk.isEmpty()) break;
+    check.malformedLine += chunk.count('\n');
+    left -= chunk.size();
+  }
+  return check;
+}
+
+bool stepNumbersFinite(const QString& path, StepStringEnd reading) {
+  return checkStepNumbers(path, reading).finite;
 }
 
 bool stepNumbersFinite(const QString& path) {

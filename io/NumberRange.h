@@ -1,7 +1,9 @@
 // Checking the numbers of a text exchange file before the kernel reads them: a
 // number whose exponent lies beyond what a double holds becomes infinite in
 // the kernel's parser, and geometry built on it sends the transfer into loops
-// that never end (a line through an infinite point, trimmed).
+// that never end (a line through an infinite point, trimmed). A number that
+// is none whole ("0x", "1.5.2") the kernel's parsers read in part or not at
+// all, and go on with what they had: such a number is found here, too.
 #pragma once
 
 #include <QByteArray>
@@ -23,6 +25,16 @@ enum class StepStringEnd { Standard, KernelScanner };
 
 // The same in one of the readings, for callers that check both side by side.
 bool stepNumbersFinite(const QString& path, StepStringEnd reading);
+
+// The same, and the first number that is no number whole ("0x", "1.5.2",
+// which the kernel's parser would cut or leave out): its line, 0 when there
+// is none, and its text cut to 64 characters.
+struct StepNumberCheck {
+  bool finite = true;
+  qint64 malformedLine = 0;
+  QByteArray malformed;
+};
+StepNumberCheck checkStepNumbers(const QString& path, StepStringEnd reading);
 
 // What the check of an IGES file's numbers found: whether a number lies
 // beyond what a double holds, or else the first parameter that is no number

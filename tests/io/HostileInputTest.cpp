@@ -795,12 +795,30 @@ TEST(HostileInput, IgesReadsLeaveNothingOnTheHeap) {
 TEST(HostileInput, NumbersAreReadWholeOrRefused) {
   TempDir dir;
   const QByteArray obj = "v 0 0 0\nv 10 0 0\nv 0 10 0 # Ecke\nvn 0 0 1\nf 1//1 2//1 3//1\n";
+  // A box as the kernel writes it; its line and entry of a corner at z = 30.
+  const QString boxPath = dir.file(QStringLiteral("quader.step"));
+  ASSERT_TRUE(
+      tvk::io::exportShapes(boxPath, {{"Quader", BRepPrimAPI_MakeBox(10, 20, 30).Shape()}}, {}, nullptr));
+  const QByteArray box = tvk::test::readAll(boxPath);
+  const qsizetype corner = box.indexOf(",30.)");
+  ASSERT_GT(corner, 0);
+  const QByteArray cornerLine = QByteArray::number(box.left(corner).count('\n') + 1);
+  const QByteArray cornerEntry = box.mid(box.lastIndexOf('\n', corner) + 1).split(' ').first();
+  ASSERT_TRUE(cornerEntry.startsWith('#'));
+  const QByteArray stepRefused = "Die STEP-Datei ist beschädigt: ";
   struct Case {
     const char* name;
     QByteArray bytes;
-    const char* error;  // empty where the file reads
+    QByteArray error;  // empty where the file reads
   };
   const Case cases[] = {
+      {"quader.step", box, ""},
+      {"zwei-punkte.step", QByteArray(box).replace(",30.)", ",3.0.1)"),
+       stepRefused + "„3.0.1“ in Zeile " + cornerLine + " ist keine Zahl"},
+      {"x.step", QByteArray(box).replace(",30.)", ",0x)"),
+       stepRefused + "„0x“ in Zeile " + cornerLine + " ist keine Zahl"},
+      {"komma.step", QByteArray(box).replace(",30.)", ",30,5)"),
+       stepRefused + "der Punkt " + cornerEntry + " hat mehr als drei Koordinaten"},
       {"dreieck.obj", obj, ""},
       {"exponenten.obj", QByteArray(obj).replace("v 10 0 0", "v +1.E1 0e0 -0.0"), ""},
       {"komma.obj", QByteArray(obj).replace("v 10 0 0", "v 10,5 0 0"),
@@ -829,8 +847,8 @@ TEST(HostileInput, NumbersAreReadWholeOrRefused) {
   for (const Case& c : cases) {
     const tvk::io::ImportResult result =
         tvk::io::importShapes(dir.write(QString::fromLatin1(c.name), c.bytes));
-    EXPECT_EQ(result.error.toStdString(), c.error) << c.name;
-    EXPECT_EQ(result.ok, !*c.error) << c.name;
+    EXPECT_EQ(result.error.toStdString(), c.error.toStdString()) << c.name;
+    EXPECT_EQ(result.ok, c.error.isEmpty()) << c.name;
   }
 }
 
