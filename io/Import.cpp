@@ -42,6 +42,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QtEndian>
@@ -671,6 +672,7 @@ void readBrep(Job& job) {
   if (!bytes.isEmpty() && !std::isspace(static_cast<unsigned char>(bytes.back()))) bytes.append('\n');
   TopoDS_Shape shape;
   bool meshesValid = true;
+  bool rangesBounded = true;
   bool basesReadable = true;
   const KernelRead outcome = readKernelStream(bytes, [&](std::istream& stream) {
     basesReadable = brepBasesReadable(stream);
@@ -679,6 +681,7 @@ void readBrep(Job& job) {
     stream.seekg(0);
     BRepTools::Read(shape, stream, BRep_Builder());
     meshesValid = meshNodesValid(shape);
+    rangesBounded = edgeRangesBounded(shape);
   });
   if (!basesReadable) {
     job.result.error = QStringLiteral(
@@ -693,6 +696,12 @@ void readBrep(Job& job) {
   }
   if (outcome != KernelRead::Done || shape.IsNull() || !meshesValid) {
     job.result.error = unreadable;
+    return;
+  }
+  if (!rangesBounded) {
+    job.result.error =
+        QStringLiteral("Die BREP-Datei ist beschädigt: eine Kante reicht über mehr als ±%1 ihrer Kurve")
+            .arg(QLocale::c().toString(kMaxEdgeParameter, 'f', 0));
     return;
   }
   addFileBody(job, shape);

@@ -834,6 +834,11 @@ TEST(HostileInput, NumbersAreReadWholeOrRefused) {
       {"material.obj", "mtllib material.mtl\nusemtl rot\n" + obj, ""},
       {"material-komma.obj", "mtllib komma.mtl\nusemtl rot\n" + obj,
        "Die Materialdatei „komma.mtl“ ist beschädigt: „0,5“ in Zeile 2 ist keine Zahl"},
+      // A curve range is a number, too: 0 to 1e40 on a circle sent the mesher into a loop without end.
+      {"bereich.brep",
+       tvk::test::readAll(
+           QStringLiteral(TVK_SOURCE_DIR "/fuzz/regressions/import_brep/kante-ueber-1e40.brep")),
+       "Die BREP-Datei ist beschädigt: eine Kante reicht über mehr als ±10000000 ihrer Kurve"},
       {"linien.igs", tvk::test::igesLines(2), ""},
       {"steuerzeichen.igs", tvk::test::igesLines(2, "0\x0E"),
        "Die IGES-Datei ist beschädigt: „0\\x0E“ in Zeile 8 ist keine Zahl"},
