@@ -105,22 +105,9 @@ QString numbersOutOfRange(const char* format) {
       .arg(QLatin1String(format));
 }
 
-// The parameter as the user can look for it: bytes that are no printable
-// text as their code ("0\x0E").
-QString shownParameter(const QByteArray& text) {
-  QString shown;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    shown += u >= 0x20 && u < 0x7F ? QString(QLatin1Char(c))
-                                   : QStringLiteral("\\x") +
-                                         QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-  }
-  return shown;
-}
-
 QString malformedNumber(const char* format, qint64 line, const QByteArray& text) {
   return QStringLiteral("Die %1-Datei ist beschädigt: „%2“ in Zeile %3 ist keine Zahl")
-      .arg(QLatin1String(format), shownParameter(text))
+      .arg(QLatin1String(format), numberAsWritten(text))
       .arg(line);
 }
 

@@ -467,6 +467,18 @@ bool stepNumbersFinite(const QString& path, StepStringEnd reading) {
   return checkStepNumbers(path, reading).finite;
 }
 
+QString numberAsWritten(const QByteArray& text) {
+  QString shown;
+  for (const char c : text.left(64)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F)
+      shown += QLatin1Char(c);
+    else
+      shown += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+  }
+  return shown;
+}
+
 bool stepNumbersFinite(const QString& path) {
   return stepNumbersFinite(path, StepStringEnd::Standard) &&
          stepNumbersFinite(path, StepStringEnd::KernelScanner);

@@ -53,4 +53,8 @@ struct IgesNumberFault {
 // "1.5.2" are none). None for a file that cannot be read.
 IgesNumberFault igesNumberFault(const QString& path);
 
+// A number as written, for a message that names it: bytes that are no
+// printable text as their code ("0\x0E"), at most 64 of them.
+QString numberAsWritten(const QByteArray& text);
+
 }  // namespace tvk::io

@@ -1,5 +1,7 @@
 #include "io/ObjCheck.h"
 
+#include "io/NumberRange.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,21 +69,10 @@ bool isCorner(std::string_view word) {
   return (texture.empty() || isIndex(texture)) && isIndex(rest.substr(second + 1));
 }
 
-QString shown(std::string_view word) {
-  QString text;
-  for (const char c : word.substr(0, 64)) {
-    const auto u = static_cast<unsigned char>(c);
-    text += u >= 0x20 && u < 0x7F ? QString(QLatin1Char(c))
-                                  : QStringLiteral("\\x") +
-                                        QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-  }
-  return text;
-}
-
 // subject: what is damaged ("Die OBJ-Datei").
 QString notANumber(const QString& subject, std::string_view word, qint64 lineNo) {
   return QStringLiteral("%1 ist beschädigt: „%2“ in Zeile %3 ist keine Zahl")
-      .arg(subject, shown(word))
+      .arg(subject, numberAsWritten(QByteArray(word.data(), qsizetype(word.size()))))
       .arg(lineNo);
 }
 
@@ -153,7 +144,7 @@ QString objRefusal(const QString& path) {
       for (std::string_view word = nextWord(line, at); !word.empty(); word = nextWord(line, at)) {
         if (!isCorner(word))
           return QStringLiteral("Die OBJ-Datei ist beschädigt: „%1“ in Zeile %2 ist kein Eckpunktverweis")
-              .arg(shown(word))
+              .arg(numberAsWritten(QByteArray(word.data(), qsizetype(word.size()))))
               .arg(lineNo);
         ++corners;
       }
