@@ -430,16 +430,7 @@ TEST(HostileRun, ForeignFilesSayWhatTheyLoseOrAreRefused) {
                "und eingebettete Daten")
         .arg(uri);
   };
-  // The damage hides some faces from the parser already; those it finds all fail.
-  const auto igesLost = [](int faces) {
-    return faces == 1
-               ? QStringLiteral(
-                     "Fehler: Die IGES-Datei ist beschädigt: ihre einzige Fläche ließ sich nicht übertragen")
-               : QStringLiteral(
-                     "Fehler: Die IGES-Datei ist beschädigt: keine ihrer %1 Flächen ließ sich "
-                     "übertragen")
-                     .arg(faces);
-  };
+
   struct Case {
     QString input;
     int code;
@@ -471,9 +462,17 @@ TEST(HostileRun, ForeignFilesSayWhatTheyLoseOrAreRefused) {
            "Flächen mit höchstens 1024 Ecken")},
       {regression("import_obj", "zahl-mit-komma.obj"), 1,
        QStringLiteral("Fehler: Die OBJ-Datei ist beschädigt: „10,5“ in Zeile 2 ist keine Zahl")},
-      {regression("import_iges", "iges-kaputtes-verzeichnis.igs"), 1, igesLost(2)},
-      {regression("import_iges", "iges-kaputt-2.igs"), 1, igesLost(1)},
-      {regression("import_iges", "iges-kaputt-3.igs"), 1, igesLost(2)},
+      // The damage left bytes where a number was, or an arc without its radius.
+      {regression("import_iges", "iges-kaputtes-verzeichnis.igs"), 1,
+       QStringLiteral(
+           "Fehler: Die IGES-Datei ist beschädigt: „37\\x01\\x00\\x00\\x00\\x00\\x00\\x00\\x1D“ in "
+           "Zeile 83 ist keine Zahl")},
+      {regression("import_iges", "iges-kaputt-2.igs"), 1,
+       QStringLiteral("Fehler: Die IGES-Datei ist beschädigt: der Kreisbogen im Verzeichniseintrag 25 hat "
+                      "keinen Radius")},
+      {regression("import_iges", "iges-kaputt-3.igs"), 1,
+       QStringLiteral("Fehler: Die IGES-Datei ist beschädigt: der Kreisbogen im Verzeichniseintrag 41 hat "
+                      "keinen Radius")},
       // The cylinder whose top plane has a zero normal: that face alone is lost.
       {regression("import_iges", "iges-deckel-ohne-normale.igs"), 0, QStringLiteral("IGES: 1 Körper"), 1,
        QStringLiteral("Hinweis: 1 von 3 Flächen ließ sich nicht übertragen")},
