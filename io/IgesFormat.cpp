@@ -10,6 +10,7 @@
 #include <IGESControl_Controller.hxx>
 #include <IGESData_IGESEntity.hxx>
 #include <IGESData_IGESModel.hxx>
+#include <IGESGeom_CircularArc.hxx>
 #include <IGESGeom_CurveOnSurface.hxx>
 #include <IGESGeom_TrimmedSurface.hxx>
 #include <IGESToBRep.hxx>
@@ -25,6 +26,7 @@
 #include <Interface_Static.hxx>
 #include <Message_ProgressRange.hxx>
 #include <NCollection_IndexedDataMap.hxx>
+#include <Precision.hxx>
 #include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 #include <TCollection_ExtendedString.hxx>
@@ -145,6 +147,21 @@ void detachUnusableSurfaces(const Handle(IGESData_IGESModel) & model, const Inte
       curve->Init(curve->CreationMode(), nullptr, curve->CurveUV(), curve->Curve3D(),
                   curve->PreferenceMode());
   }
+}
+
+// The first circular arc whose start lies on its centre, as the sequence
+// number of its directory entry; 0 when there is none. The kernel turns it
+// into a circle of no radius, and the healing of an edge on such a circle
+// (making its curve on the face agree with it in parameter) loops for ever,
+// with no point at which it could be stopped.
+int firstArcWithoutRadius(const Handle(IGESData_IGESModel) & model) {
+  for (Standard_Integer i = 1; i <= model->NbEntities(); ++i) {
+    const Handle(IGESGeom_CircularArc) arc = Handle(IGESGeom_CircularArc)::DownCast(model->Entity(i));
+    if (arc.IsNull()) continue;
+    // Not "<=": a radius that is no number counts as none.
+    if (!(arc->Center().Distance(arc->StartPoint()) > Precision::Confusion())) return 2 * i - 1;
+  }
+  return 0;
 }
 
 // A copy that makes nothing: each reference copied through it comes back null.
@@ -271,6 +288,8 @@ IgesRead read(const char* file, const Handle(TDocStd_Document) & document,
     if (reader.ReadFile(file) != IFSelect_RetDone) return IgesRead::Unreadable;
   }
   if (!sessionReferencesBounded(reader.WS())) return IgesRead::CyclicReferences;
+  transferred.refusedEntry = firstArcWithoutRadius(reader.IGESModel());
+  if (transferred.refusedEntry > 0) return IgesRead::ArcWithoutRadius;
   emptyUnreadableNames(reader.IGESModel());
   const Handle(XSControl_WorkSession) session = reader.WS();
   detachUnusableSurfaces(reader.IGESModel(), session->HGraph().IsNull() ? nullptr : &session->Graph());

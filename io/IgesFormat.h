@@ -13,7 +13,14 @@ class TDocStd_Document;
 
 namespace tvk::io {
 
-enum class IgesRead { Read, Unreadable, CyclicReferences };
+enum class IgesRead {
+  Read,
+  Unreadable,
+  CyclicReferences,
+  // A circular arc without a radius (its start on its centre); the kernel's
+  // healing of the edge built on it runs for ever.
+  ArcWithoutRadius,
+};
 
 // Entries of a read file, by kind, and those of them the transfer could not
 // turn into shapes (the kernel's curve-on-surface transfer fails on damaged
@@ -22,6 +29,8 @@ struct IgesTransferred {
   int faces = 0, lostFaces = 0;
   int solids = 0, lostSolids = 0;
   int curves = 0, lostCurves = 0;  // curves that stand on their own
+  // The sequence number of the directory entry that made the file refused.
+  int refusedEntry = 0;
 };
 
 // A writer holding the transferred document.

@@ -11,6 +11,7 @@
 #include "io/KernelStream.h"
 #include "io/MeshCheck.h"
 #include "io/NumberRange.h"
+#include "io/ObjCheck.h"
 #include "io/ProgressBridge.h"
 #include "io/ReferenceDepth.h"
 #include "io/StepInstanceNames.h"
@@ -20,6 +21,7 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <Interface_Check.hxx>
 #include <Message_ProgressIndicator.hxx>
 #include <OSD_Parallel.hxx>
 #include <Poly_Triangulation.hxx>
@@ -40,6 +42,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QtEndian>
@@ -102,25 +105,45 @@ QString numbersOutOfRange(const char* format) {
       .arg(QLatin1String(format));
 }
 
+QString malformedNumber(const char* format, qint64 line, const QByteArray& text) {
+  return QStringLiteral("Die %1-Datei ist beschädigt: „%2“ in Zeile %3 ist keine Zahl")
+      .arg(QLatin1String(format), numberAsWritten(text))
+      .arg(line);
+}
+
 // Entries the kernel could not read whole keep null handles where their
 // parts should be, and the transfer reads through them.
 struct BrokenEntries {
   QString item;         // label of the first geometric or topological one
   bool styles = false;  // colours or layers, which the transfer then leaves out
+  // A point of more than three coordinates: a number written with a decimal
+  // comma ("1,5") reads as two, and the transfer takes the first three.
+  QString overfull;
 };
 
 BrokenEntries brokenEntries(const Handle(StepData_StepModel) & model) {
   BrokenEntries broken;
   const Standard_Integer count = model->NbEntities();
+  const auto label = [&](const Handle(Standard_Transient) & entity, Standard_Integer i) {
+    const Handle(TCollection_HAsciiString) text = model->StringLabel(entity);
+    return text.IsNull() ? QStringLiteral("#%1").arg(i) : QString::fromLatin1(text->ToCString());
+  };
   for (Standard_Integer i = 1; i <= count && broken.item.isEmpty(); ++i) {
-    if (!model->IsErrorEntity(i)) continue;
     const Handle(Standard_Transient) entity = model->Value(i);
     if (entity.IsNull()) continue;
+    // The kernel's parser keeps the first three and leaves a warning.
+    if (broken.overfull.isEmpty()) {
+      const Handle(Interface_Check)& check = model->Check(i, Standard_True);
+      for (Standard_Integer k = 1; !check.IsNull() && k <= check->NbWarnings(); ++k) {
+        if (QByteArray(check->CWarning(k, Standard_False)).startsWith("More than 3 coordinates"))
+          broken.overfull = label(entity, i);
+      }
+    }
+    if (!model->IsErrorEntity(i)) continue;
     if (QByteArray(entity->DynamicType()->Name()).startsWith("StepVisual_")) {
       broken.styles = true;
     } else if (entity->IsKind(STANDARD_TYPE(StepRepr_RepresentationItem))) {
-      const Handle(TCollection_HAsciiString) label = model->StringLabel(entity);
-      broken.item = label.IsNull() ? QStringLiteral("#%1").arg(i) : QString::fromLatin1(label->ToCString());
+      broken.item = label(entity, i);
     }
   }
   return broken;
@@ -129,7 +152,7 @@ BrokenEntries brokenEntries(const Handle(StepData_StepModel) & model) {
 void readStep(Job& job) {
   // The checks of the text before the kernel's parser sees it only read the
   // file: each reading on a core of its own where one is free.
-  std::array<bool, 2> finite{true, true};
+  std::array<StepNumberCheck, 2> numbers;
   std::array<StepReferences, 2> references{StepReferences::Sound, StepReferences::Sound};
   OSD_Parallel::For(0, 4, [&](int task) {
     switch (task) {
@@ -140,14 +163,20 @@ void readStep(Job& job) {
         references[1] = stepReferences(job.path, StepQuotes::Ordinary);
         break;
       case 2:
-        finite[0] = stepNumbersFinite(job.path, StepStringEnd::Standard);
+        numbers[0] = checkStepNumbers(job.path, StepStringEnd::Standard);
         break;
       default:
-        finite[1] = stepNumbersFinite(job.path, StepStringEnd::KernelScanner);
+        numbers[1] = checkStepNumbers(job.path, StepStringEnd::KernelScanner);
     }
   });
-  if (!finite[0] || !finite[1]) {
+  if (!numbers[0].finite || !numbers[1].finite) {
     job.result.error = numbersOutOfRange("STEP");
+    return;
+  }
+  // Judged in the standard's reading: a stray quote would show the inside of
+  // strings as numbers in the other one.
+  if (numbers[0].malformedLine > 0) {
+    job.result.error = malformedNumber("STEP", numbers[0].malformedLine, numbers[0].malformed);
     return;
   }
   switch (worseOf(references[0], references[1])) {
@@ -178,6 +207,12 @@ void readStep(Job& job) {
         QStringLiteral("Die STEP-Datei ist beschädigt: der Eintrag %1 ist unvollständig").arg(broken.item);
     return;
   }
+  if (!broken.overfull.isEmpty()) {
+    job.result.error =
+        QStringLiteral("Die STEP-Datei ist beschädigt: der Punkt %1 hat mehr als drei Koordinaten")
+            .arg(broken.overfull);
+    return;
+  }
   if (broken.styles) {
     reader.SetColorMode(Standard_False);
     reader.SetLayerMode(Standard_False);
@@ -191,8 +226,13 @@ void readStep(Job& job) {
 }
 
 void readIges(Job& job) {
-  if (!igesNumbersFinite(job.path)) {
+  const IgesNumberFault numbers = igesNumberFault(job.path);
+  if (numbers.kind == IgesNumberFault::OutOfRange) {
     job.result.error = numbersOutOfRange("IGES");
+    return;
+  }
+  if (numbers.kind == IgesNumberFault::Malformed) {
+    job.result.error = malformedNumber("IGES", numbers.line, numbers.text);
     return;
   }
   const IgesFormat* const iges = igesFormat();
@@ -207,6 +247,12 @@ void readIges(Job& job) {
       return;
     case IgesRead::CyclicReferences:
       job.result.error = cyclicReferences("IGES");
+      return;
+    case IgesRead::ArcWithoutRadius:
+      job.result.error =
+          QStringLiteral(
+              "Die IGES-Datei ist beschädigt: der Kreisbogen im Verzeichniseintrag %1 hat keinen Radius")
+              .arg(transferred.refusedEntry);
       return;
     case IgesRead::Read:
       break;
@@ -533,6 +579,11 @@ void readMeshScene(Job& job) {
   ReaderCopy text;
   QString note;
   if (job.suffix == QLatin1String("obj")) {
+    const QString refusal = objRefusal(job.path);
+    if (!refusal.isEmpty()) {
+      job.result.error = refusal;
+      return;
+    }
     if (!text.prepare(job)) {
       job.result.error = QStringLiteral("OBJ-Datei konnte nicht gelesen werden");
       return;
@@ -608,6 +659,7 @@ void readBrep(Job& job) {
   if (!bytes.isEmpty() && !std::isspace(static_cast<unsigned char>(bytes.back()))) bytes.append('\n');
   TopoDS_Shape shape;
   bool meshesValid = true;
+  bool rangesBounded = true;
   bool basesReadable = true;
   const KernelRead outcome = readKernelStream(bytes, [&](std::istream& stream) {
     basesReadable = brepBasesReadable(stream);
@@ -616,6 +668,7 @@ void readBrep(Job& job) {
     stream.seekg(0);
     BRepTools::Read(shape, stream, BRep_Builder());
     meshesValid = meshNodesValid(shape);
+    rangesBounded = edgeRangesBounded(shape);
   });
   if (!basesReadable) {
     job.result.error = QStringLiteral(
@@ -630,6 +683,12 @@ void readBrep(Job& job) {
   }
   if (outcome != KernelRead::Done || shape.IsNull() || !meshesValid) {
     job.result.error = unreadable;
+    return;
+  }
+  if (!rangesBounded) {
+    job.result.error =
+        QStringLiteral("Die BREP-Datei ist beschädigt: eine Kante reicht über mehr als ±%1 ihrer Kurve")
+            .arg(QLocale::c().toString(kMaxEdgeParameter, 'f', 0));
     return;
   }
   addFileBody(job, shape);

@@ -31,6 +31,30 @@ bool isNumberChar(char c) {
   return isDigit(c) || c == '.' || c == '+' || c == '-' || isExponentMark(c);
 }
 
+// Whether text is an integer or a real whole: [+-] digits [. digits]
+// [E|D [+-] digits], with a digit before or after the point.
+bool wholeNumber(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    return i - from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < text.size() && isExponentMark(text[i])) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
 // Collects the runs of number characters fed to it and judges each: a run
 // that is a number with an exponent must stay finite.
 class Numbers {
@@ -132,6 +156,8 @@ class StepNumbers {
   void feed(const QByteArray& chunk) {
     const char* at = chunk.constData();
     const char* const end = at + chunk.size();
+    const qint64 base = fed_;
+    fed_ += chunk.size();
     while (at < end) {
       const char* const from = at;
       switch (state_) {
@@ -157,6 +183,7 @@ class StepNumbers {
       }
       if (at > from) previous_ = at[-1];
       if (at == end) break;
+      offset_ = base + (at - chunk.constData());
       step(*at++);
     }
   }
@@ -165,6 +192,11 @@ class StepNumbers {
     numbers_.end();
     return numbers_.sound();
   }
+
+  // Where the first number that is none whole ends, and its text; -1 when
+  // there is none. A number runs to a separator: "0x" and "1.5.2" are none.
+  qint64 malformedAt() const { return malformedAt_; }
+  const std::string& malformed() const { return malformed_; }
 
  private:
   enum class State { Plain, Word, String, QuoteInString, Comment };
@@ -226,6 +258,7 @@ class StepNumbers {
       numbers_.add(c);
       return;
     }
+    judge(c);
     numbers_.end();
     if (c == '\'') {
       state_ = State::String;
@@ -234,11 +267,31 @@ class StepNumbers {
     } else if (isLetter(c)) {
       state_ = State::Word;
     } else if (isNumberChar(c)) {
+      // What follows a name without a blank ("ISO-10303-21") is part of it.
+      afterName_ = isLetter(previous_) || isDigit(previous_);
       numbers_.add(c);
     }
   }
 
+  // A run of number characters that holds a digit is a number, which must
+  // be whole and end at a separator, not at a letter. Runs without a digit
+  // are the points around an enumeration's value.
+  void judge(char next) {
+    if (!numbers_.inNumber() || afterName_ || malformedAt_ >= 0) return;
+    const std::string& token = numbers_.token();
+    if (std::none_of(token.begin(), token.end(), isDigit)) return;
+    if (token.size() <= kMaxNumberChars && wholeNumber(token) && !isLetter(next)) return;
+    malformedAt_ = offset_;
+    malformed_ = token.substr(0, 64);
+    if (isLetter(next)) malformed_.push_back(next);
+  }
+
   StepStringEnd end_;
+  qint64 fed_ = 0;
+  qint64 offset_ = 0;  // of the character being stepped over
+  qint64 malformedAt_ = -1;
+  std::string malformed_;
+  bool afterName_ = false;
   State state_ = State::Plain;
   char previous_ = 0;
   Numbers numbers_;
@@ -249,51 +302,105 @@ class StepNumbers {
 // (65 to 72 point back to the directory entry), and 73 to 80 are the
 // sequence number everywhere. Directory entries hold integers only; the start
 // and terminate sections are free text.
+//
+// Besides the range of the numbers, the parameters' form is checked: every
+// parameter of the global and parameter sections is empty, a string or a
+// number whole. The kernel's parser takes a parameter such as "0x" for none
+// and leaves whatever its reader held there in its place, and the transfer
+// and healing built on such values can run for ever.
 class IgesNumbers {
  public:
   void line(const QByteArray& text) {
+    ++lineNo_;
     QByteArray line = text;
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     int columns = int(line.size());
     char section = 0;
+    QByteArray entry;
     if (line.size() >= 73) {
       section = line[72];
       columns = section == 'P' ? 64 : 72;
+      if (section == 'P') entry = line.mid(64, 8).trimmed();
     }
     if (section == 'S' || section == 'D' || section == 'T') {
-      numbers_.end();
+      endSection();
+      section_ = section;
       return;
     }
     // Parameters run on across the lines of a section; a Hollerith string
-    // may, too.
-    if (section != section_) {
-      numbers_.end();
-      hollerith_ = 0;
+    // may, too. Each entry's parameters start on a line of their own.
+    if (section != section_ || entry != entry_) {
+      endSection();
       section_ = section;
+      entry_ = entry;
+      if (section == 'G') findDelimiters(line.left(columns));
     }
     for (int i = 0; i < columns; ++i) take(line[i]);
   }
 
-  bool finish() {
-    numbers_.end();
-    return numbers_.sound();
+  IgesNumberFault finish() {
+    endSection();
+    if (!numbers_.sound()) return {IgesNumberFault::OutOfRange, 0, {}};
+    if (malformedAt_) return {IgesNumberFault::Malformed, malformedAt_, malformed_};
+    return {};
   }
 
  private:
+  // Form is checked where the layout is known.
+  bool checksForm() const { return section_ == 'G' || section_ == 'P'; }
+
+  void endSection() {
+    endParameter();
+    numbers_.end();
+    hollerith_ = 0;
+    done_ = false;
+  }
+
+  // The global section may name other delimiters than comma and semicolon
+  // in its first two parameters ("1H#" and so on).
+  void findDelimiters(const QByteArray& first) {
+    const QByteArray start = first.trimmed();
+    if (start.size() >= 3 && (start.startsWith("1H") || start.startsWith("1h"))) {
+      parameterEnd_ = start[2];
+      const QByteArray rest = start.mid(4);
+      if (rest.size() >= 3 && (rest.startsWith("1H") || rest.startsWith("1h"))) recordEnd_ = rest[2];
+    }
+  }
+
   void take(char c) {
     if (hollerith_ > 0) {
-      --hollerith_;
+      if (--hollerith_ == 0) string_ = true;
+      return;
+    }
+    if (done_) return;
+    if (c == parameterEnd_ || c == recordEnd_) {
+      numbers_.end();
+      endParameter();
+      // What follows the end of an entry's parameters is no parameter.
+      if (c == recordEnd_) done_ = true;
+      return;
+    }
+    // Blanks stand between parameters and, in the kernel's reading, vanish
+    // inside them.
+    if (c == ' ') {
+      numbers_.end();
       return;
     }
     // "nH" starts a string of n characters.
-    if ((c == 'H' || c == 'h') && numbers_.inNumber()) {
-      const std::string& count = numbers_.token();
-      if (count.size() <= 9 && std::all_of(count.begin(), count.end(), isDigit)) {
-        hollerith_ = std::stoll(count);
-        numbers_.forget();
-        return;
-      }
+    if ((c == 'H' || c == 'h') && !string_ && !token_.empty() && token_.size() <= 9 &&
+        std::all_of(token_.begin(), token_.end(), isDigit)) {
+      hollerith_ = std::stoll(token_);
+      numbers_.forget();
+      token_.clear();
+      tokenChars_ = 0;
+      if (hollerith_ == 0) string_ = true;
+      return;
     }
+    // What follows a string up to the delimiter is left to the kernel: some
+    // writers count the bytes of a name, some its characters.
+    if (string_) return;
+    if (token_.size() < kShownChars) token_.push_back(c);
+    ++tokenChars_;
     if (isNumberChar(c)) {
       numbers_.add(c);
     } else {
@@ -301,19 +408,75 @@ class IgesNumbers {
     }
   }
 
+  void endParameter() {
+    if (checksForm() && !malformedAt_ && !string_ && !wholeNumber()) {
+      malformedAt_ = lineNo_;
+      malformed_ = QByteArray::fromStdString(token_);
+    }
+    token_.clear();
+    tokenChars_ = 0;
+    string_ = false;
+  }
+
+  bool wholeNumber() const {
+    return tokenChars_ == 0 || (tokenChars_ <= kShownChars && tvk::io::wholeNumber(token_));
+  }
+
+  // No number of a sound file is longer; a longer parameter is shown cut.
+  static constexpr std::size_t kShownChars = 64;
+
   Numbers numbers_;
   char section_ = 0;
+  QByteArray entry_;
   qint64 hollerith_ = 0;
+  char parameterEnd_ = ',';
+  char recordEnd_ = ';';
+  std::string token_;
+  std::size_t tokenChars_ = 0;
+  bool string_ = false;  // the parameter so far is a string
+  bool done_ = false;    // the record delimiter was seen
+  qint64 lineNo_ = 0;
+  qint64 malformedAt_ = 0;
+  QByteArray malformed_;
 };
 
 }  // namespace
 
-bool stepNumbersFinite(const QString& path, StepStringEnd reading) {
+StepNumberCheck checkStepNumbers(const QString& path, StepStringEnd reading) {
+  StepNumberCheck check;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return true;
+  if (!file.open(QIODevice::ReadOnly)) return check;
   StepNumbers numbers(reading);
   for (QByteArray chunk = file.read(kChunk); !chunk.isEmpty(); chunk = file.read(kChunk)) numbers.feed(chunk);
-  return numbers.finish();
+  check.finite = numbers.finish();
+  if (numbers.malformedAt() < 0) return check;
+  check.malformed = QByteArray::fromStdString(numbers.malformed());
+  // The line is counted only for the message.
+  file.seek(0);
+  check.malformedLine = 1;
+  for (qint64 left = numbers.malformedAt(); left > 0;) {
+    const QByteArray chunk = file.read(std::min(left, kChunk));
+    if (chunk.isEmpty()) break;
+    check.malformedLine += chunk.count('\n');
+    left -= chunk.size();
+  }
+  return check;
+}
+
+bool stepNumbersFinite(const QString& path, StepStringEnd reading) {
+  return checkStepNumbers(path, reading).finite;
+}
+
+QString numberAsWritten(const QByteArray& text) {
+  QString shown;
+  for (const char c : text.left(64)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F)
+      shown += QLatin1Char(c);
+    else
+      shown += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+  }
+  return shown;
 }
 
 bool stepNumbersFinite(const QString& path) {
@@ -321,9 +484,9 @@ bool stepNumbersFinite(const QString& path) {
          stepNumbersFinite(path, StepStringEnd::KernelScanner);
 }
 
-bool igesNumbersFinite(const QString& path) {
+IgesNumberFault igesNumberFault(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return true;
+  if (!file.open(QIODevice::ReadOnly)) return {};
   IgesNumbers numbers;
   // A line with no end in sight is read in pieces; no sound line is this long.
   while (!file.atEnd()) {

@@ -430,16 +430,7 @@ TEST(HostileRun, ForeignFilesSayWhatTheyLoseOrAreRefused) {
                "und eingebettete Daten")
         .arg(uri);
   };
-  // The damage hides some faces from the parser already; those it finds all fail.
-  const auto igesLost = [](int faces) {
-    return faces == 1
-               ? QStringLiteral(
-                     "Fehler: Die IGES-Datei ist beschädigt: ihre einzige Fläche ließ sich nicht übertragen")
-               : QStringLiteral(
-                     "Fehler: Die IGES-Datei ist beschädigt: keine ihrer %1 Flächen ließ sich "
-                     "übertragen")
-                     .arg(faces);
-  };
+
   struct Case {
     QString input;
     int code;
@@ -458,9 +449,30 @@ TEST(HostileRun, ForeignFilesSayWhatTheyLoseOrAreRefused) {
   const Case cases[] = {
       {regression("import_iges", "zahl-mit-exponent-715.igs"), 1, beyondRange.arg("IGES")},
       {dir.write("quader-unendlich.step", boxBeyondRange), 1, beyondRange.arg("STEP")},
-      {regression("import_iges", "iges-kaputtes-verzeichnis.igs"), 1, igesLost(2)},
-      {regression("import_iges", "iges-kaputt-2.igs"), 1, igesLost(1)},
-      {regression("import_iges", "iges-kaputt-3.igs"), 1, igesLost(2)},
+      // One byte of a sound plate changed: an arc's start unreadable, or on
+      // its centre; the kernel's healing of either never ended.
+      {regression("import_iges", "kreisbogen-mit-steuerzeichen.igs"), 1,
+       QStringLiteral("Fehler: Die IGES-Datei ist beschädigt: „0\\x0E“ in Zeile 223 ist keine Zahl")},
+      {regression("import_iges", "kreisbogen-ohne-radius.igs"), 1,
+       QStringLiteral("Fehler: Die IGES-Datei ist beschädigt: der Kreisbogen im Verzeichniseintrag 59 hat "
+                      "keinen Radius")},
+      {regression("import_obj", "flaeche-mit-2500-ecken.obj"), 1,
+       QStringLiteral(
+           "Fehler: Die OBJ-Datei enthält in Zeile 2501 eine Fläche mit 2500 Ecken; gelesen werden "
+           "Flächen mit höchstens 1024 Ecken")},
+      {regression("import_obj", "zahl-mit-komma.obj"), 1,
+       QStringLiteral("Fehler: Die OBJ-Datei ist beschädigt: „10,5“ in Zeile 2 ist keine Zahl")},
+      // The damage left bytes where a number was, or an arc without its radius.
+      {regression("import_iges", "iges-kaputtes-verzeichnis.igs"), 1,
+       QStringLiteral(
+           "Fehler: Die IGES-Datei ist beschädigt: „37\\x01\\x00\\x00\\x00\\x00\\x00\\x00\\x1D“ in "
+           "Zeile 83 ist keine Zahl")},
+      {regression("import_iges", "iges-kaputt-2.igs"), 1,
+       QStringLiteral("Fehler: Die IGES-Datei ist beschädigt: der Kreisbogen im Verzeichniseintrag 25 hat "
+                      "keinen Radius")},
+      {regression("import_iges", "iges-kaputt-3.igs"), 1,
+       QStringLiteral("Fehler: Die IGES-Datei ist beschädigt: der Kreisbogen im Verzeichniseintrag 41 hat "
+                      "keinen Radius")},
       // The cylinder whose top plane has a zero normal: that face alone is lost.
       {regression("import_iges", "iges-deckel-ohne-normale.igs"), 0, QStringLiteral("IGES: 1 Körper"), 1,
        QStringLiteral("Hinweis: 1 von 3 Flächen ließ sich nicht übertragen")},

@@ -15,6 +15,7 @@
 #include "io/ShapeBlob.h"
 #include "tests/TestPaths.h"
 
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -30,6 +31,7 @@
 #include <Poly_Triangulation.hxx>
 #include <Standard_Failure.hxx>
 #include <TColgp_Array1OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Ax1.hxx>
 #include <gp_Ax2.hxx>
@@ -784,4 +786,162 @@ TEST(HostileInput, IgesReadsLeaveNothingOnTheHeap) {
   // Less than 8 kB a read stays behind (the allocator's own noise is some
   // tens of kB).
   EXPECT_LT(after - before, 100 * 8 * 1024) << before << " bytes before, " << after << " bytes after";
+}
+
+// A number is read whole or the file is refused, never cut where it stops
+// looking like one: the kernel's OBJ reader read "10,5" as 10 and its IGES
+// parser took "0x" for no value at all, leaving whatever it held before in its
+// place. Strings, comments and sound numbers in every notation still read.
+TEST(HostileInput, NumbersAreReadWholeOrRefused) {
+  TempDir dir;
+  const QByteArray obj = "v 0 0 0\nv 10 0 0\nv 0 10 0 # Ecke\nvn 0 0 1\nf 1//1 2//1 3//1\n";
+  // A box as the kernel writes it; its line and entry of a corner at z = 30.
+  const QString boxPath = dir.file(QStringLiteral("quader.step"));
+  ASSERT_TRUE(
+      tvk::io::exportShapes(boxPath, {{"Quader", BRepPrimAPI_MakeBox(10, 20, 30).Shape()}}, {}, nullptr));
+  const QByteArray box = tvk::test::readAll(boxPath);
+  const qsizetype corner = box.indexOf(",30.)");
+  ASSERT_GT(corner, 0);
+  const QByteArray cornerLine = QByteArray::number(box.left(corner).count('\n') + 1);
+  const QByteArray cornerEntry = box.mid(box.lastIndexOf('\n', corner) + 1).split(' ').first();
+  ASSERT_TRUE(cornerEntry.startsWith('#'));
+  const QByteArray stepRefused = "Die STEP-Datei ist beschädigt: ";
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QByteArray error;  // empty where the file reads
+  };
+  const Case cases[] = {
+      {"quader.step", box, ""},
+      {"zwei-punkte.step", QByteArray(box).replace(",30.)", ",3.0.1)"),
+       stepRefused + "„3.0.1“ in Zeile " + cornerLine + " ist keine Zahl"},
+      {"x.step", QByteArray(box).replace(",30.)", ",0x)"),
+       stepRefused + "„0x“ in Zeile " + cornerLine + " ist keine Zahl"},
+      {"komma.step", QByteArray(box).replace(",30.)", ",30,5)"),
+       stepRefused + "der Punkt " + cornerEntry + " hat mehr als drei Koordinaten"},
+      {"dreieck.obj", obj, ""},
+      {"exponenten.obj", QByteArray(obj).replace("v 10 0 0", "v +1.E1 0e0 -0.0"), ""},
+      {"komma.obj", QByteArray(obj).replace("v 10 0 0", "v 10,5 0 0"),
+       "Die OBJ-Datei ist beschädigt: „10,5“ in Zeile 2 ist keine Zahl"},
+      {"hex.obj", QByteArray(obj).replace("vn 0 0 1", "vn 0 0 0x1"),
+       "Die OBJ-Datei ist beschädigt: „0x1“ in Zeile 4 ist keine Zahl"},
+      {"nan.obj", QByteArray(obj).replace("v 10 0 0", "v nan 0 0"),
+       "Die OBJ-Datei ist beschädigt: „nan“ in Zeile 2 ist keine Zahl"},
+      {"gross.obj", QByteArray(obj).replace("v 10 0 0", "v 1e39 0 0"),
+       "Die OBJ-Datei enthält Zahlen außerhalb des darstellbaren Bereichs (Zeile 2)"},
+      {"ecke.obj", QByteArray(obj).replace("f 1//1", "f 1,5//1"),
+       "Die OBJ-Datei ist beschädigt: „1,5//1“ in Zeile 5 ist kein Eckpunktverweis"},
+      {"material.obj", "mtllib material.mtl\nusemtl rot\n" + obj, ""},
+      {"material-komma.obj", "mtllib komma.mtl\nusemtl rot\n" + obj,
+       "Die Materialdatei „komma.mtl“ ist beschädigt: „0,5“ in Zeile 2 ist keine Zahl"},
+      // A curve range is a number, too: 0 to 1e40 on a circle sent the mesher into a loop without end.
+      {"bereich.brep",
+       tvk::test::readAll(
+           QStringLiteral(TVK_SOURCE_DIR "/fuzz/regressions/import_brep/kante-ueber-1e40.brep")),
+       "Die BREP-Datei ist beschädigt: eine Kante reicht über mehr als ±10000000 ihrer Kurve"},
+      {"linien.igs", tvk::test::igesLines(2), ""},
+      {"steuerzeichen.igs", tvk::test::igesLines(2, "0\x0E"),
+       "Die IGES-Datei ist beschädigt: „0\\x0E“ in Zeile 8 ist keine Zahl"},
+      {"x.igs", tvk::test::igesLines(2, "0x"),
+       "Die IGES-Datei ist beschädigt: „0x“ in Zeile 8 ist keine Zahl"},
+      {"zwei-punkte.igs", tvk::test::igesLines(2, "1.5.2"),
+       "Die IGES-Datei ist beschädigt: „1.5.2“ in Zeile 8 ist keine Zahl"},
+  };
+  dir.write(QStringLiteral("material.mtl"), "newmtl rot\nKd 0.5 .25 1\nd 1\n");
+  dir.write(QStringLiteral("komma.mtl"), "newmtl rot\nKd 0,5 0 0\n");
+  for (const Case& c : cases) {
+    const tvk::io::ImportResult result =
+        tvk::io::importShapes(dir.write(QString::fromLatin1(c.name), c.bytes));
+    EXPECT_EQ(result.error.toStdString(), c.error.toStdString()) << c.name;
+    EXPECT_EQ(result.ok, c.error.isEmpty()) << c.name;
+  }
+}
+
+// The kernel's healing of an edge on a circle of no radius loops for ever
+// with nothing that could stop it: an IGES arc whose start lies on its centre
+// is refused before the transfer, and so is the same arc with the one-byte
+// change that once left its start unread. The sound plate still reads whole.
+TEST(HostileInput, IgesArcsThatHealingCannotEndAreRefused) {
+  TempDir dir;
+  const TopoDS_Shape plate =
+      BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(gp_Pnt(-40, -40, 0), 80, 80, 10).Shape(),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, -1), gp_Dir(0, 0, 1)), 15, 12).Shape())
+          .Shape();
+  const QString sound = dir.file(QStringLiteral("platte.igs"));
+  ASSERT_TRUE(tvk::io::exportShapes(sound, {{"Platte", plate}}, {}, nullptr));
+  const QByteArray bytes = tvk::test::readAll(sound);
+  const QByteArray arc = "100,0.,0.,0.,15.,0.,15.,0.;";
+  ASSERT_TRUE(bytes.contains(arc));
+  const qsizetype line = bytes.left(bytes.indexOf(arc)).count('\n') + 1;
+  const auto arcEntry = [&] {
+    const qsizetype at = bytes.indexOf(arc);
+    return bytes.mid(at + 64, 8).trimmed().toInt();
+  }();
+  struct Case {
+    const char* name;
+    QByteArray from, to;
+    QString error;
+  };
+  const QString noRadius =
+      QStringLiteral(
+          "Die IGES-Datei ist beschädigt: der Kreisbogen im Verzeichniseintrag %1 hat keinen Radius")
+          .arg(arcEntry);
+  const Case cases[] = {
+      {"ohne-radius.igs", arc, "100,0.,0.,0.,0.,0.,15.,0.; ", noRadius},
+      {"winzig.igs", arc, "100,0.,0.,0.,1.E-300,0.,15.,0.;", noRadius},
+      {"steuerzeichen.igs", arc, "100,0.,0.,0.,15.,0\x0E,15.,0.;",
+       QStringLiteral("Die IGES-Datei ist beschädigt: „0\\x0E“ in Zeile %1 ist keine Zahl").arg(line)},
+      // The global section's resolution.
+      {"global.igs", ",1E-07,", ",1E-O7,",
+       QStringLiteral("Die IGES-Datei ist beschädigt: „1E-O7“ in Zeile 4 ist keine Zahl")},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(bytes.contains(c.from)) << c.name;
+    const QByteArray changed = QByteArray(bytes).replace(c.from, c.to.leftJustified(c.from.size()));
+    const tvk::io::ImportResult result =
+        tvk::io::importShapes(dir.write(QString::fromLatin1(c.name), changed));
+    EXPECT_FALSE(result.ok) << c.name;
+    EXPECT_EQ(result.error.toStdString(), c.error.toStdString()) << c.name;
+  }
+  const tvk::io::ImportResult read = tvk::io::importShapes(sound);
+  ASSERT_TRUE(read.ok) << read.error.toStdString();
+  ASSERT_EQ(read.bodies.size(), 1);
+  EXPECT_NEAR(tvk::test::measure(read.bodies[0].shape).volume, 80.0 * 80 * 10 - M_PI * 15 * 15 * 10, 1.0);
+}
+
+// The kernel's OBJ reader triangulates a face of up to 1024 corners and
+// writes past its tables beyond: a larger face is refused with its size.
+TEST(HostileInput, ObjFacesOfVeryManyCornersAreRefused) {
+  TempDir dir;
+  const auto polygon = [](int corners) -> QByteArray {
+    QByteArray text;
+    for (int i = 0; i < corners; ++i) {
+      const double angle = 2 * M_PI * i / corners;
+      text += "v " + QByteArray::number(10 * std::cos(angle), 'f', 6) + ' ' +
+              QByteArray::number(10 * std::sin(angle), 'f', 6) + " 0\n";
+    }
+    text += 'f';
+    for (int i = 1; i <= corners; ++i) text += ' ' + QByteArray::number(i);
+    return text + '\n';
+  };
+  const tvk::io::ImportResult largest = tvk::io::importShapes(dir.write("1024.obj", polygon(1024)));
+  ASSERT_TRUE(largest.ok) << largest.error.toStdString();
+  ASSERT_EQ(largest.bodies.size(), 1);
+  int triangles = 0;
+  for (TopExp_Explorer faces(largest.bodies[0].shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location);
+    if (!mesh.IsNull()) triangles += mesh->NbTriangles();
+  }
+  EXPECT_EQ(triangles, 1022);
+  for (const int corners : {1025, 2500, 65537}) {
+    const tvk::io::ImportResult result =
+        tvk::io::importShapes(dir.write(QStringLiteral("%1.obj").arg(corners), polygon(corners)));
+    EXPECT_FALSE(result.ok) << corners;
+    EXPECT_EQ(result.error,
+              QStringLiteral("Die OBJ-Datei enthält in Zeile %1 eine Fläche mit %2 Ecken; gelesen "
+                             "werden Flächen mit höchstens 1024 Ecken")
+                  .arg(corners + 1)
+                  .arg(corners));
+  }
 }
