@@ -159,8 +159,8 @@ QStringList DrawingWindow::itemsOverTheEdge() {
   const QRectF titleBlock = titleCorner();
   QStringList names;
   for (const SheetItem& item : sheetItems())
-    if (item.kind != SheetItem::View && item.kind != SheetItem::Outline && !names.contains(item.name) &&
-        drawing::itemOutside(item, area, titleBlock))
+    if (item.kind != SheetItem::View && item.kind != SheetItem::Outline && item.kind != SheetItem::Caption &&
+        !names.contains(item.name) && drawing::itemOutside(item, area, titleBlock))
       names << item.name;
   return names;
 }

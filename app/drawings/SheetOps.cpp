@@ -359,12 +359,16 @@ void DrawingWindow::insertStandardViews() {
   const bool choose = !(sheet.scale > 0) || fresh;
   // No larger scale leaves the views their usual room: 47 mm left of the
   // front view, 22 mm to the views beside and below it, 26 mm above it and
-  // 10 mm to the frame.
+  // 10 mm to the frame. Enlarged only as far as the rough estimate asks: a
+  // reduction goes no further than the room needs, an enlargement is for
+  // parts too small to read.
   if (choose) {
+    const double estimate = automaticScale();
     const LayoutMargins usual;
-    sheet.scale = fittedScale({sizes.front.x + sizes.left.x, sizes.front.y + sizes.top.y},
-                              w - usual.left - usual.beside - 10, h - usual.top - usual.below - 10,
-                              automaticScale());
+    sheet.scale =
+        std::min(std::max(1.0, estimate),
+                 fittedScale({sizes.front.x + sizes.left.x, sizes.front.y + sizes.top.y},
+                             w - usual.left - usual.beside - 10, h - usual.top - usual.below - 10, estimate));
   }
   const StandardPlaces places = standardPlaces(sizes, w, h, sheet.scale);
 
