@@ -39,6 +39,7 @@
 #include <TColgp_Array2OfPnt.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -416,6 +417,60 @@ void centreCrosses(ViewProjection& out) {
   }
 }
 
+// A chamfer seen along its axis: a narrow cone between a cylinder and a face
+// across the axis. Its circle on that face is the chamfer's edge; the
+// cylinder's circle is the diameter. A countersink is a cone between the
+// same faces, but it reaches about as far again as its hole's radius.
+void markChamferEdges(const TopoDS_Shape& shape, const Frame& frame, ViewProjection& out) {
+  if (out.circles.empty()) return;
+  TopTools_IndexedDataMapOfShapeListOfShape facesOfEdge;
+  for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(ex.Current());
+    if (!mayBeCylinderOrCone(face)) continue;
+    const BRepAdaptor_Surface surface(face, true);
+    if (surface.GetType() != GeomAbs_Cone) continue;
+    if (std::abs(surface.Cone().Axis().Direction().XYZ().Dot(frame.n.XYZ())) < 1 - 1e-9) continue;
+    struct Rim {
+      TopoDS_Edge edge;
+      gp_Circ circle;
+    };
+    std::vector<Rim> rims;
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+      const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+      if (BRep_Tool::Degenerated(edge)) continue;
+      const BRepAdaptor_Curve curve(edge);
+      if (curve.GetType() == GeomAbs_Circle) rims.push_back({edge, curve.Circle()});
+    }
+    if (rims.empty()) continue;
+    const auto [small, large] = std::minmax_element(rims.begin(), rims.end(), [](const Rim& a, const Rim& b) {
+      return a.circle.Radius() < b.circle.Radius();
+    });
+    const double inner = small->circle.Radius(), outer = large->circle.Radius();
+    if (!(outer - inner > 1e-6) || outer - inner > 0.5 * inner) continue;
+    if (facesOfEdge.IsEmpty()) TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, facesOfEdge);
+    // Each rim by the kind of face across it.
+    std::vector<std::pair<const Rim*, GeomAbs_SurfaceType>> across;
+    for (const Rim& rim : rims) {
+      const int index = facesOfEdge.FindIndex(rim.edge);
+      if (index == 0) continue;
+      for (const TopoDS_Shape& other : facesOfEdge(index))
+        if (!other.IsSame(face))
+          across.emplace_back(&rim, BRepAdaptor_Surface(TopoDS::Face(other)).GetType());
+    }
+    const auto has = [&across](GeomAbs_SurfaceType kind) {
+      return std::any_of(across.begin(), across.end(), [kind](const auto& a) { return a.second == kind; });
+    };
+    if (!has(GeomAbs_Cylinder) || !has(GeomAbs_Plane)) continue;
+    for (const auto& [rim, kind] : across) {
+      if (kind != GeomAbs_Plane) continue;
+      const P2 c = toView(rim->circle.Location().XYZ(), frame);
+      for (ViewCircle& circle : out.circles)
+        if (dist(circle.center, c) < 0.001 && std::abs(circle.radius - rim->circle.Radius()) < 0.001)
+          circle.chamferEdge = true;
+    }
+  }
+}
+
 }  // namespace
 
 QString viewTypeName(int type) {
@@ -488,6 +543,13 @@ ViewProjection detail::projectView(const TopoDS_Shape& shape, int type, bool hid
     } catch (...) {
       out.lines.resize(before);
       out.failures << QStringLiteral("Mittellinien fehlen: %1").arg(io::currentFailureText());
+    }
+    // Without the marks the chamfers' edges are dimensioned as diameters;
+    // the view itself is whole.
+    try {
+      io::guarded([&] { markChamferEdges(shape, frameOf(type), out); });
+    } catch (...) {
+      for (ViewCircle& circle : out.circles) circle.chamferEdge = false;
     }
   }
   if (out.min.x > out.max.x) out.min = out.max = P2{0, 0};

@@ -40,6 +40,9 @@ struct ViewCircle {
   P2 center;
   double radius = 0;
   bool threadCore = false;  // the core circle of a thread seen end-on
+  // Where a chamfer meets the face across its axis: the chamfer's edge, not
+  // a diameter of the part.
+  bool chamferEdge = false;
 };
 
 struct Callout {

@@ -32,6 +32,27 @@ bool touch(const SheetItem& a, const SheetItem& b, double gap) {
   return anyBoxes(a, b, gap) || linesOnBoxes(a, b, gap) || linesOnBoxes(b, a, gap);
 }
 
+// Two segments on one course: parallel, the one's ends on the other's line,
+// and sharing more than a touch of their length.
+bool onOneCourse(const QLineF& a, const QLineF& b, double gap) {
+  const double la = a.length(), lb = b.length();
+  if (la < 1e-9 || lb < 1e-9) return false;
+  const double ux = a.dx() / la, uy = a.dy() / la;
+  if (std::abs(ux * b.dy() - uy * b.dx()) / lb > 0.02) return false;
+  const auto across = [&](QPointF p) { return std::abs(ux * (p.y() - a.y1()) - uy * (p.x() - a.x1())); };
+  if (across(b.p1()) > gap || across(b.p2()) > gap) return false;
+  const auto along = [&](QPointF p) { return ux * (p.x() - a.x1()) + uy * (p.y() - a.y1()); };
+  const double lo = std::min(along(b.p1()), along(b.p2())), hi = std::max(along(b.p1()), along(b.p2()));
+  return std::min(hi, la) - std::max(lo, 0.0) > gap;
+}
+
+bool railsMeet(const SheetItem& a, const SheetItem& b, double gap) {
+  for (const QLineF& p : a.rails)
+    for (const QLineF& q : b.rails)
+      if (onOneCourse(p, q, gap)) return true;
+  return false;
+}
+
 bool isText(Kind k) {
   return k == Kind::Caption || k == Kind::DimText || k == Kind::Symbol || k == Kind::Inspection;
 }
@@ -77,9 +98,8 @@ bool itemsClash(const SheetItem& a, const SheetItem& b, double gap) {
     // Only the box of another view's thing counts: a leader may cross.
     return anyBoxes(view, other, gap) || (other.kind == Kind::DimLines && linesOnBoxes(other, view, gap));
   }
-  if (pair(Kind::DimLines, Kind::DimLines) || pair(Kind::Outline, Kind::Outline) ||
-      pair(Kind::Outline, Kind::DimLines))
-    return false;
+  if (pair(Kind::DimLines, Kind::DimLines)) return railsMeet(a, b, gap);
+  if (pair(Kind::Outline, Kind::Outline) || pair(Kind::Outline, Kind::DimLines)) return false;
   if (a.kind == Kind::Outline || b.kind == Kind::Outline) {
     const SheetItem& outline = a.kind == Kind::Outline ? a : b;
     const SheetItem& other = a.kind == Kind::Outline ? b : a;

@@ -28,6 +28,9 @@ struct SheetItem {
   QString name;   // how the hint line names it
   std::vector<QRectF> boxes;
   std::vector<QLineF> lines;
+  // DimLines: those of its lines that no other dimension's may lie on (its
+  // dimension lines and leaders; extension lines of a baseline share theirs).
+  std::vector<QLineF> rails;
 };
 
 // Closer than this, two things touch.
@@ -36,8 +39,9 @@ inline constexpr double kSheetGap = 0.5;
 // Whether the two come closer than the gap where a drawing keeps them apart:
 // views off each other; what belongs to one view off the others' boxes;
 // texts, captions, symbols and inspection numbers off each other and off
-// the lines of other dimensions and of the outlines. Things of the same
-// dimension or note may meet, and dimension lines may cross each other.
+// the lines of other dimensions and of the outlines; dimension lines off
+// each other's course. Things of the same dimension or note may meet, and
+// dimension lines may cross each other.
 bool itemsClash(const SheetItem& a, const SheetItem& b, double gap = kSheetGap);
 // Whether the item leaves the drawing area or comes near the title block.
 bool itemOutside(const SheetItem& item, const QRectF& area, const QRectF& titleBlock, double gap = kSheetGap);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <set>
 
 #include "app/drawings/DimensionPaint.h"
@@ -123,7 +124,23 @@ class ViewDimensions {
     return made_.back();
   }
 
-  double nextLeader() { return kLeaderAngles[leaders_++ % 8]; }
+  // The next angle whose line through the centre no diameter of a circle
+  // around the same centre has taken: their lines would lie on one another.
+  // For a group of holes, where the leader points decides the hole.
+  double nextLeader(const std::function<P2(double)>& centreFor) {
+    double theta = 0;
+    for (size_t tried = 0; tried < std::size(kLeaderAngles); ++tried) {
+      theta = kLeaderAngles[leaders_++ % std::size(kLeaderAngles)];
+      const P2 c = centreFor(theta);
+      const bool taken = std::any_of(made_.begin(), made_.end(), [&](const Dim& d) {
+        return d.view == view_.id && d.kind == drawing::DimDiameter &&
+               std::hypot(d.a.x - c.x, d.a.y - c.y) < kPositionTolerance &&
+               std::abs(std::remainder(d.leader - theta, 180.0)) < 1e-6;
+      });
+      if (!taken) break;
+    }
+    return theta;
+  }
 
   // A pitch circle per hole pattern; the centres of their holes.
   std::vector<P2> pitchCircles(const std::vector<RadiusGroup>& groups) {
@@ -132,18 +149,37 @@ class ViewDimensions {
       P2 centroid;
       double d = 0;
       if (!isPattern(group, &centroid, &d)) continue;
+      const double leader = nextLeader([centroid](double) { return centroid; });
       Dim& pitch = add(drawing::DimDiameter, centroid, {d, 0}, kPitchOffset);
       pitch.pitch = true;
-      pitch.leader = nextLeader();
+      pitch.leader = leader;
       for (const ViewCircle& c : group.circles) centres.push_back(c.center);
     }
     return centres;
   }
 
   // Baseline dimensions of the hole positions outside patterns from the
-  // lower left corner lo, then the overall sizes outside them.
+  // lower left corner lo, then the overall sizes outside them. A circle that
+  // spans the view along an axis is its outline there: its diameter, the
+  // largest, given in this view, states the overall size and places its
+  // centre on that axis, which are not given again.
   void positions(const std::vector<ViewCircle>& circles, const std::vector<P2>& patternCentres, P2 lo, P2 hi,
-                 bool hasTop) {
+                 bool hasTop, const std::vector<double>& dimensionedRadii) {
+    std::optional<double> outlineX, outlineY;
+    for (const ViewCircle& c : circles) {
+      if (c.threadCore || std::any_of(dimensionedRadii.begin(), dimensionedRadii.end(),
+                                      [&c](double r) { return std::abs(r - c.radius) < kRadiusTolerance; }))
+        continue;
+      if (std::abs(c.center.x - c.radius - lo.x) < kPositionTolerance &&
+          std::abs(c.center.x + c.radius - hi.x) < kPositionTolerance)
+        outlineX = c.center.x;
+      if (std::abs(c.center.y - c.radius - lo.y) < kPositionTolerance &&
+          std::abs(c.center.y + c.radius - hi.y) < kPositionTolerance)
+        outlineY = c.center.y;
+    }
+    const auto placed = [](const std::optional<double>& outline, double v) {
+      return outline && std::abs(*outline - v) < kPositionTolerance;
+    };
     std::vector<double> xs;
     std::vector<double> ys;
     for (const ViewCircle& c : circles) {
@@ -151,8 +187,8 @@ class ViewDimensions {
         return std::hypot(p.x - c.center.x, p.y - c.center.y) < kPatternCentreTolerance;
       });
       if (inPattern) continue;
-      addPosition(xs, c.center.x, lo.x, hi.x);
-      addPosition(ys, c.center.y, lo.y, hi.y);
+      if (!placed(outlineX, c.center.x)) addPosition(xs, c.center.x, lo.x, hi.x);
+      if (!placed(outlineY, c.center.y)) addPosition(ys, c.center.y, lo.y, hi.y);
     }
     keepSmallest(xs);
     keepSmallest(ys);
@@ -161,12 +197,12 @@ class ViewDimensions {
     const double spacing = sheet_.autoSpacing;
     for (size_t i = 0; i < xs.size(); ++i)
       add(drawing::DimHorizontal, lo, {xs[i], lo.y}, -(first + double(i) * spacing));
-    if (view_.type != drawing::ViewLeft)
+    if (view_.type != drawing::ViewLeft && !outlineX)
       add(drawing::DimHorizontal, lo, {hi.x, lo.y}, -(first + double(xs.size()) * spacing));
     for (size_t j = 0; j < ys.size(); ++j)
       add(drawing::DimVertical, lo, {lo.x, ys[j]}, -(first + double(j) * spacing));
-    if (view_.type == drawing::ViewFront || view_.type == drawing::ViewTop ||
-        (view_.type == drawing::ViewLeft && !hasTop))
+    if (!outlineY && (view_.type == drawing::ViewFront || view_.type == drawing::ViewTop ||
+                      (view_.type == drawing::ViewLeft && !hasTop)))
       add(drawing::DimVertical, lo, {lo.x, hi.y}, -(first + double(ys.size()) * spacing));
   }
 
@@ -183,12 +219,15 @@ class ViewDimensions {
                                     [&](double r) { return std::abs(r - group.key) < kRadiusTolerance; });
       if (done) continue;
       dimensionedRadii.push_back(group.key);
-      const double theta = nextLeader();
-      const double cs = std::cos(toRadians(theta));
-      const double sn = std::sin(toRadians(theta));
       const ViewCircle* outer = &group.circles.front();
-      for (const ViewCircle& c : group.circles)
-        if (c.center.x * cs + c.center.y * sn > outer->center.x * cs + outer->center.y * sn) outer = &c;
+      const double theta = nextLeader([&](double angle) {
+        const double cs = std::cos(toRadians(angle));
+        const double sn = std::sin(toRadians(angle));
+        outer = &group.circles.front();
+        for (const ViewCircle& c : group.circles)
+          if (c.center.x * cs + c.center.y * sn > outer->center.x * cs + outer->center.y * sn) outer = &c;
+        return outer->center;
+      });
       Dim& diameter = add(drawing::DimDiameter, outer->center, {group.key, 0}, kHoleOffset);
       diameter.leader = theta;
       // Qt 6.4 would read a number and two characters as one multi-argument call.
@@ -327,7 +366,9 @@ void DrawingWindow::autoDimension() {
     const drawing::ViewProjection& g = geometry(view);
     const P2 lo = g.min;
     const P2 hi = g.max;
-    const std::vector<ViewCircle> circles = g.circles;
+    // A chamfer's edge is no size of the part.
+    std::vector<ViewCircle> circles = g.circles;
+    std::erase_if(circles, [](const ViewCircle& c) { return c.chamferEdge; });
     if (!(hi.x - lo.x >= 1e-6)) continue;
 
     ViewDimensions dims(currentSheet(), view, made);
@@ -335,7 +376,7 @@ void DrawingWindow::autoDimension() {
     std::vector<P2> patternCentres;
     if (view.type == drawing::ViewTop || (view.type == drawing::ViewFront && !hasTop))
       patternCentres = dims.pitchCircles(groups);
-    dims.positions(circles, patternCentres, lo, hi, hasTop);
+    dims.positions(circles, patternCentres, lo, hi, hasTop, dimensionedRadii);
     dims.holeDiameters(groups, dimensionedRadii);
   }
   currentSheet().dims = std::move(made);

@@ -43,7 +43,7 @@ void extensionLine(DimGeometry& g, P2 object, P2 end) {
   const double l = norm(sub(end, object));
   if (l < 1e-9) return;
   const P2 u = mul(1 / l, sub(end, object));
-  g.lines.push_back({add(object, u), add(end, mul(2, u))});
+  g.lines.push_back({add(object, u), add(end, mul(2, u)), true});
 }
 
 void linear(DimGeometry& g, int kind, P2 A, P2 B, double o, double w, double r, double shift) {

@@ -82,6 +82,9 @@ struct DimGeometry {
   struct Segment {
     drawing::P2 from;
     drawing::P2 to;
+    // From the object out to the dimension line: baseline dimensions share
+    // theirs, other lines may not lie on each other.
+    bool extension = false;
   };
   struct Arrow {
     drawing::P2 tip;
@@ -298,6 +301,10 @@ class DrawingWindow : public QMainWindow {
   // The names of what comes near something it must keep off, leaves the
   // drawing area or lies on the title block, each once, in sheet order.
   QStringList crowdedItems();
+  // The names of the dimensions, symbols and inspection numbers that reach
+  // over the frame or lie on the title block, each once, in sheet order; a
+  // caption goes with its view.
+  QStringList itemsOverTheEdge();
   // What stands in the sheet's lower right corner and nothing may cover:
   // the title block, with the parts list on it when that is shown.
   QRectF titleCorner();

@@ -114,7 +114,10 @@ std::vector<SheetItem> DrawingWindow::dimensionItems(const drawing::Dim& dim) {
   const DimGeometry g = dimGeometry(dim);
   if (!g.valid) return {};
   SheetItem lines{SheetItem::DimLines, dim.view, dim.id, dimName(g), {}, {}};
-  for (const DimGeometry::Segment& s : g.lines) lines.lines.push_back(lineOf(s.from, s.to));
+  for (const DimGeometry::Segment& s : g.lines) {
+    lines.lines.push_back(lineOf(s.from, s.to));
+    if (!s.extension) lines.rails.push_back(lines.lines.back());
+  }
   for (const QPolygonF& arc : g.arcs)
     for (qsizetype i = 1; i < arc.size(); ++i) lines.lines.push_back(QLineF(arc[i - 1], arc[i]));
   // The arrowhead's outline: length as drawn, a third of it wide.
@@ -129,13 +132,14 @@ std::vector<SheetItem> DrawingWindow::dimensionItems(const drawing::Dim& dim) {
     lines.lines.push_back(lineOf(l, r));
     lines.lines.push_back(lineOf(r, arrow.tip));
   }
-  SheetItem text{
-      SheetItem::DimText,
-      dim.view,
-      dim.id,
-      dimName(g),
-      {dimTextCorners(g.textPos, g.textAngle, g.text, style.textHeight, g.textCentred).boundingRect()},
-      {}};
+  QRectF textBox =
+      dimTextCorners(g.textPos, g.textAngle, g.text, style.textHeight, g.textCentred).boundingRect();
+  // A leader's shoulder carries the text: what keeps off the text keeps off it.
+  if ((dim.kind == drawing::DimDiameter || dim.kind == drawing::DimRadius) && !g.lines.empty()) {
+    const QLineF shoulder = lineOf(g.lines.back().from, g.lines.back().to);
+    textBox |= QRectF(shoulder.p1(), shoulder.p2()).normalized().adjusted(0, -1e-6, 0, 1e-6);
+  }
+  SheetItem text{SheetItem::DimText, dim.view, dim.id, dimName(g), {textBox}, {}};
   return {std::move(lines), std::move(text)};
 }
 
@@ -147,6 +151,18 @@ QRectF DrawingWindow::titleCorner() {
     if (const std::size_t rows = controller_->document().bomRows().size(); rows > 0)
       corner.setBottom(std::max(corner.bottom(), 55 + 6.5 * double(rows + 1)));
   return corner;
+}
+
+QStringList DrawingWindow::itemsOverTheEdge() {
+  const auto [w, h] = drawing::sheetSize(currentSheet());
+  const QRectF area(QPointF(20, 10), QPointF(w - 10, h - 10));
+  const QRectF titleBlock = titleCorner();
+  QStringList names;
+  for (const SheetItem& item : sheetItems())
+    if (item.kind != SheetItem::View && item.kind != SheetItem::Outline && item.kind != SheetItem::Caption &&
+        !names.contains(item.name) && drawing::itemOutside(item, area, titleBlock))
+      names << item.name;
+  return names;
 }
 
 QStringList DrawingWindow::crowdedItems() {

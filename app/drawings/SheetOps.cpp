@@ -358,9 +358,19 @@ void DrawingWindow::insertStandardViews() {
   const StandardSizes sizes = standardSizes(*this);
 
   const bool fresh = sheet.views.empty();
-  if (!(sheet.scale > 0) || fresh) {
-    sheet.scale = automaticScale();
-    chosenScale_[sheetIndex_] = sheet.scale;
+  const bool choose = !(sheet.scale > 0) || fresh;
+  // No larger scale leaves the views their usual room: 47 mm left of the
+  // front view, 22 mm to the views beside and below it, 26 mm above it and
+  // 10 mm to the frame. Enlarged only as far as the rough estimate asks: a
+  // reduction goes no further than the room needs, an enlargement is for
+  // parts too small to read.
+  if (choose) {
+    const double estimate = automaticScale();
+    const LayoutMargins usual;
+    sheet.scale =
+        std::min(std::max(1.0, estimate),
+                 fittedScale({sizes.front.x + sizes.left.x, sizes.front.y + sizes.top.y},
+                             w - usual.left - usual.beside - 10, h - usual.top - usual.below - 10, estimate));
   }
   const StandardPlaces places = standardPlaces(sizes, w, h, sheet.scale);
 
@@ -404,6 +414,15 @@ void DrawingWindow::insertStandardViews() {
   sheet.views.insert(sheet.views.end(), added.begin(), added.end());
   if (fresh) sheet.dims.clear();
   rememberLayout();
+  if (choose) {
+    // The largest standard scale at which the views fit with what belongs
+    // to them; a part that fits at none keeps the rough estimate.
+    if (!layOutStandardViews(true)) {
+      currentSheet().scale = automaticScale();
+      layOutStandardViews(false);
+    }
+    chosenScale_[sheetIndex_] = currentSheet().scale;
+  }
 
   geometryCache_.clear();
   canvas_->fitSheet();
@@ -687,10 +706,14 @@ void DrawingWindow::layOutAgain(bool mayShrink, double scaleBefore) {
   for (const int id : standardViewIds())
     if (!fitsDrawingArea({id}))
       if (const View* view = findView(id)) names << QStringLiteral("„%1“").arg(viewName(*view));
-  if (!names.isEmpty())
-    setHint(QStringLiteral("Über Rahmen oder Schriftfeld ragen %1 mit Maßen und Symbolen – kleineren Maßstab "
-                           "oder größeres Blatt wählen")
-                .arg(names.join(QStringLiteral(", "))));
+  if (names.isEmpty()) return;
+  // Which of their dimensions and symbols: the user looks for those by name.
+  const QStringList items = itemsOverTheEdge();
+  setHint(
+      QStringLiteral("Über Rahmen oder Schriftfeld ragen %1 mit Maßen und Symbolen%2 – kleineren Maßstab "
+                     "oder größeres Blatt wählen")
+          .arg(names.join(QStringLiteral(", ")),
+               items.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(items.join(QStringLiteral(", ")))));
 }
 
 void DrawingWindow::insertView(int type, double explode) {

@@ -68,19 +68,24 @@ QStringList DrawingWindow::sheetDrawingProblems() {
                     "%1 Maße passen nicht mehr zum Modell (orange: %2) – neu setzen oder „Auto-Maße“")
                     .arg(outdated.size())
                     .arg(outdated.join(QStringLiteral(", ")));
-  // One sentence for all of them, so that the hint line shows it whole.
+  // One sentence for all of them, so that the hint line shows it whole; with
+  // the views what else lies over the edge, which a user would not look for
+  // beside a view he moves.
   QStringList outside;
   for (const QString& view : viewsOutsideDrawingArea()) outside << QStringLiteral("„%1“").arg(view);
+  const QStringList beside = outside.isEmpty() ? QStringList() : itemsOverTheEdge();
+  const QString also =
+      beside.isEmpty() ? QString() : QStringLiteral(", ebenso %1").arg(beside.join(QStringLiteral(", ")));
   if (outside.size() == 1)
     problems << QStringLiteral(
                     "Ansicht %1 passt nicht in den Zeichnungsbereich (ragt über Rahmen, "
-                    "Schriftfeld oder Stückliste) – Maßstab verkleinern oder Ansicht verschieben")
-                    .arg(outside.front());
+                    "Schriftfeld oder Stückliste)%2 – Maßstab verkleinern oder Ansicht verschieben")
+                    .arg(outside.front(), also);
   else if (outside.size() > 1)
     problems << QStringLiteral(
                     "Ansichten %1 passen nicht in den Zeichnungsbereich (ragen über Rahmen, "
-                    "Schriftfeld oder Stückliste) – Maßstab verkleinern oder Ansichten verschieben")
-                    .arg(outside.join(QStringLiteral(", ")));
+                    "Schriftfeld oder Stückliste)%2 – Maßstab verkleinern oder Ansichten verschieben")
+                    .arg(outside.join(QStringLiteral(", ")), also);
   return problems;
 }
 

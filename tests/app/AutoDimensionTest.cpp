@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace tvk::test {
 namespace {
@@ -251,6 +252,51 @@ TEST_F(AutoDimension, EachHoleSizeOnceAcrossViewsLargestFirst) {
   const auto bottomDiameters = ofKind(dimsOf(bottom), drawing::DimDiameter);
   ASSERT_EQ(bottomDiameters.size(), 1u);
   EXPECT_EQ(bottomDiameters[0].b.x, 7);
+}
+
+// A flange seen along its axis: its outline circle gives the overall sizes
+// and places the centre, its chamfer's edge is no size of its own, and the
+// diameters around the one centre lead off on lines of their own.
+TEST_F(AutoDimension, RoundPartGivesEachSizeOnceWithConcentricLeadersApart) {
+  std::vector<ViewCircle> circles = {hole(60, 60, 60), hole(60, 60, 59), hole(60, 60, 20)};
+  circles[1].chamferEdge = true;
+  for (int i = 0; i < 6; ++i)
+    circles.push_back(hole(60 + 45 * std::cos(i * std::numbers::pi / 3),
+                           60 + 45 * std::sin(i * std::numbers::pi / 3), 4.5));
+  const int top = addView(drawing::ViewTop, {0, 0}, {120, 120}, circles);
+  // A lever: its boss's circle spans the height only. Where the bore's size
+  // was given in the view before, a boss of that size leaves the height to
+  // its own view.
+  const int front = addView(drawing::ViewFront, {0, 0}, {100, 30}, {hole(15, 15, 15), hole(80, 20, 5)});
+  const int right = addView(drawing::ViewRight, {0, 0}, {100, 40}, {hole(20, 20, 20)});
+  w->autoDimension();
+
+  const std::vector<Dim> topDims = dimsOf(top);
+  EXPECT_TRUE(ofKind(topDims, drawing::DimHorizontal).empty());
+  EXPECT_TRUE(ofKind(topDims, drawing::DimVertical).empty());
+  std::vector<double> radii;
+  std::vector<double> courses;  // leader angles modulo 180° of the centre's diameters
+  for (const Dim& d : topDims) {
+    ASSERT_EQ(d.kind, drawing::DimDiameter);
+    radii.push_back(d.b.x);
+    if (std::hypot(d.a.x - 60, d.a.y - 60) < 1e-9) {
+      const double course = std::fmod(d.leader + 360, 180);
+      for (const double other : courses) EXPECT_NE(course, other) << d.b.x;
+      courses.push_back(course);
+    }
+  }
+  EXPECT_EQ(radii, (std::vector<double>{45, 60, 20, 4.5}));
+  EXPECT_EQ(courses.size(), 3u);
+
+  const std::vector<Dim> frontDims = dimsOf(front);
+  std::vector<double> xs;
+  for (const Dim& d : ofKind(frontDims, drawing::DimHorizontal)) xs.push_back(d.b.x);
+  EXPECT_EQ(xs, (std::vector<double>{15, 80, 100}));
+  std::vector<double> ys;
+  for (const Dim& d : ofKind(frontDims, drawing::DimVertical)) ys.push_back(d.b.y);
+  EXPECT_EQ(ys, std::vector<double>{20}) << "the boss's ⌀30 gives the height";
+  EXPECT_TRUE(ofKind(dimsOf(right), drawing::DimDiameter).empty());
+  EXPECT_EQ(ofKind(dimsOf(right), drawing::DimHorizontal).size(), 2u);
 }
 
 // Standard views of a plate with six holes at distinct places (a stack of

@@ -153,15 +153,18 @@ TEST_F(DrawingSheets, IsometricViewAndScaleRules) {
     EXPECT_NEAR(iso->y, (68 + 210 - 26 - 20 - 22) / 2.0, 1e-6);
     EXPECT_TRUE(w->crowdedItems().isEmpty()) << w->crowdedItems().join(", ").toStdString();
   }
-  // Scale 0 takes the standard scale at which the three views and 60 % of the
-  // isometric one fit into 336 × 200 mm: 1:10 for 1000 × 500 × 200 mm.
+  // Scale 0 takes the largest standard scale at which the views fit with
+  // their usual room: 1:5 for 1000 × 500 × 200 mm (front and left view 1500
+  // mm wide in 341 mm, front and top 700 mm high in 239 mm), where a rough
+  // estimate with 60 % of the isometric view beside them took 1:10.
   {
     BoxDocument doc(1000, 500, 200);
     WindowGuard w(doc.controller);
-    EXPECT_EQ(w->currentSheet().scale, 0.1);
+    EXPECT_EQ(w->currentSheet().scale, 0.2);
     w->currentSheet().scale = 0;
     w->insertStandardViews();
-    EXPECT_EQ(w->currentSheet().scale, 0.1);
+    EXPECT_EQ(w->currentSheet().scale, 0.2);
+    EXPECT_TRUE(w->crowdedItems().isEmpty()) << w->crowdedItems().join(", ").toStdString();
   }
 }
 

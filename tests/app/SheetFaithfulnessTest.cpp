@@ -14,6 +14,7 @@
 #include "io/ShapeBlob.h"
 #include "model/Feature.h"
 #include "tests/app/DrawingFixtures.h"
+#include "tests/support/DrawingShapes.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/TestSupport.h"
@@ -22,17 +23,22 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
 #include <BRepPrimAPI_MakeBox.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace tvk::test {
 namespace {
@@ -470,6 +476,22 @@ void expectLaidOutInside(DrawingWindow& w, const std::map<int, drawing::P2>& off
   }
 }
 
+// Every dimension reaching over the frame (20 mm filing margin, 10 mm
+// elsewhere) or onto the 180 × 45 mm title block is named in the hint line.
+void expectNamedOverTheEdge(DrawingWindow& w) {
+  const auto [W, H] = drawing::sheetSize(w.currentSheet());
+  const QRectF frame(QPointF(20, 10), QPointF(W - 10, H - 10));
+  const QRectF titleBlock(QPointF(W - 190, 10), QPointF(W - 10, 55));
+  const QString hint = w.hintLabel()->text();
+  const std::vector<Dim> dims = w.currentSheet().dims;
+  for (const Dim& d : dims) {
+    const QRectF bounds = w.dimBounds(d);
+    if (bounds.isNull() || (frame.contains(bounds) && !bounds.intersects(titleBlock))) continue;
+    const QString name = QStringLiteral("„%1“").arg(w.dimGeometry(d).text.singleLine());
+    EXPECT_TRUE(hint.contains(name)) << name.toStdString() << " over the edge, hint: " << hint.toStdString();
+  }
+}
+
 // After a change of paper, scale or model the sheet of the example bracket,
 // dimensioned and completed with tolerances and inspection numbers, is laid
 // out again inside the drawing area; its inspection numbers keep clear of
@@ -658,6 +680,8 @@ TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
         !hint.contains(QStringLiteral("passen nicht in den Zeichnungsbereich")))
       for (const QString& name : crowded)
         EXPECT_TRUE(hint.contains(name)) << name.toStdString() << " unnamed, hint: " << hint.toStdString();
+    // What lies over the frame or on the title block is named with them.
+    expectNamedOverTheEdge(*w);
     takeScreenshot(*w, QSize(1280, 720), shot);
   };
   double width = 120;
@@ -724,6 +748,138 @@ TEST_F(SheetFaithfulness, EveryPaperAndScaleKeepsTheSheetClear) {
     }
   }
   expectClear(QStringLiteral("sheet-clear-component.png"), false);
+}
+
+// A document whose one body is the shape, as an import leaves it.
+struct ShapeDocument {
+  ShapeDocument(const TopoDS_Shape& shape, const QString& name) {
+    controller.document().addFeature(
+        QStringLiteral("import"),
+        QJsonObject{{"file", name}, {"brep", io::shapeToBlob(shape)}, {"names", QJsonArray{name}}}, -1);
+    controller.commit(name);
+  }
+  app::DocumentController controller;
+};
+
+// The lengths of a dimension's drawn lines, extension lines left out, that
+// lie on a line of another dimension: sampled every 0.1 mm, a sample counts
+// within 0.2 mm of the other line.
+double lengthOnOneAnother(const app::DimGeometry& a, const app::DimGeometry& b) {
+  const auto distance = [](drawing::P2 p, const app::DimGeometry::Segment& s) {
+    const double dx = s.to.x - s.from.x, dy = s.to.y - s.from.y, l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((p.x - s.from.x) * dx + (p.y - s.from.y) * dy) / l2, 0.0, 1.0) : 0;
+    return std::hypot(p.x - s.from.x - t * dx, p.y - s.from.y - t * dy);
+  };
+  double on = 0;
+  for (const app::DimGeometry::Segment& s : a.lines) {
+    if (s.extension) continue;
+    const double l = std::hypot(s.to.x - s.from.x, s.to.y - s.from.y);
+    for (double u = 0; u <= l; u += 0.1) {
+      const drawing::P2 p{s.from.x + (s.to.x - s.from.x) * u / l, s.from.y + (s.to.y - s.from.y) * u / l};
+      if (std::any_of(b.lines.begin(), b.lines.end(), [&](const app::DimGeometry::Segment& t) {
+            return !t.extension && distance(p, t) < 0.2;
+          }))
+        on += 0.1;
+    }
+  }
+  return on;
+}
+
+// A flange (bore, bolt circle, chamfer) and a plate with four holes on both
+// papers, arranged and dimensioned automatically: no dimension line lies on
+// another's, each size stands once in a view (a horizontal and a vertical
+// length of the same value are two sizes), and the scale is the largest
+// standard one at which everything stands clear: at the next larger one the
+// sheet is crowded or the automatic dimensions take it back.
+TEST_F(SheetFaithfulness, OtherPartsGetEachSizeOnceAtTheLargestScaleThatFits) {
+  struct Part {
+    const char* name;
+    TopoDS_Shape shape;
+    double newDrawingScale;  // A3, as a new drawing opens
+  };
+  const Part parts[] = {
+      {"flansch", flangeShape(), 1},
+      {"platte", plateShape(200, 100, {{20, 20, 4.5}, {180, 20, 4.5}, {180, 80, 4.5}, {20, 80, 4.5}}), 1},
+  };
+  for (const Part& part : parts) {
+    SCOPED_TRACE(part.name);
+    ShapeDocument doc(part.shape, QString::fromLatin1(part.name));
+    WindowGuard w(doc.controller);
+    w->setQuietWaits(true);
+    const auto settle = [&w] {
+      awaitViews(*w);
+      QApplication::processEvents();
+      awaitViews(*w);
+      QApplication::processEvents();
+    };
+    const auto arrange = [&w] {
+      for (QAction* a : w->findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Standardansichten anordnen")) return a->trigger();
+      ADD_FAILURE() << "no arrangement command";
+    };
+    const auto dimension = [&] {
+      w->autoDimension();
+      w->recordChange(QStringLiteral("Automatisch bemaßen"));
+      settle();
+    };
+    settle();
+    ASSERT_EQ(w->currentSheet().format, QStringLiteral("A3"));
+    EXPECT_EQ(w->currentSheet().scale, part.newDrawingScale);
+
+    for (const char* format : {"A4", "A3"}) {
+      SCOPED_TRACE(format);
+      choosePaper(*w, format);
+      arrange();
+      settle();
+      dimension();
+      // Arranged again with the dimensions it has now.
+      arrange();
+      settle();
+      const double scale = w->currentSheet().scale;
+      if (QLatin1String(format) == QLatin1String("A3")) {
+        EXPECT_EQ(scale, part.newDrawingScale);
+      }
+      EXPECT_TRUE(w->crowdedItems().isEmpty()) << w->crowdedItems().join(QStringLiteral(", ")).toStdString();
+      EXPECT_TRUE(w->dimensionsFitTheFrame());
+      EXPECT_FALSE(w->hintLabel()->text().contains(QStringLiteral("Nicht")))
+          << w->hintLabel()->text().toStdString();
+
+      const std::vector<Dim> dims = w->currentSheet().dims;
+      ASSERT_FALSE(dims.empty());
+      std::map<int, std::vector<std::pair<QString, int>>> sizes;  // per view: value, kind
+      for (size_t i = 0; i < dims.size(); ++i) {
+        const app::DimGeometry g = w->dimGeometry(dims[i]);
+        const QString text = g.text.singleLine();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(text.contains(QStringLiteral("118"))) << "the chamfer's edge";
+        for (size_t j = i + 1; j < dims.size(); ++j)
+          // Lines crossing at the 20° the leader angles keep at least share ~1.2 mm.
+          EXPECT_LT(lengthOnOneAnother(g, w->dimGeometry(dims[j])), 3.0)
+              << "on " << w->dimGeometry(dims[j]).text.singleLine().toStdString();
+        const QRegularExpressionMatch number =
+            QRegularExpression(QStringLiteral("([0-9]+(,[0-9]+)?)$")).match(g.text.main);
+        ASSERT_TRUE(number.hasMatch()) << g.text.main.toStdString();
+        for (const auto& [value, kind] : sizes[dims[i].view])
+          if (value == number.captured(1)) {
+            const std::set<int> kinds = {kind, dims[i].kind};
+            EXPECT_EQ(kinds, (std::set<int>{drawing::DimHorizontal, drawing::DimVertical}))
+                << value.toStdString() << " twice in view " << dims[i].view;
+          }
+        sizes[dims[i].view].emplace_back(number.captured(1), dims[i].kind);
+      }
+      takeScreenshot(*w, QSize(1280, 720), QStringLiteral("sheet-%1-%2.png").arg(part.name, format));
+
+      // One standard scale larger, dimensioned anew.
+      const std::vector<double>& scales = drawing::standardScales();
+      const auto at = std::find(scales.begin(), scales.end(), scale);
+      ASSERT_NE(at, scales.end());
+      ASSERT_NE(at, scales.begin());
+      chooseSheetScale(*w, *(at - 1));
+      dimension();
+      EXPECT_TRUE(w->currentSheet().scale < *(at - 1) || !w->crowdedItems().isEmpty())
+          << "fits at " << drawing::scaleText(*(at - 1)).toStdString();
+    }
+  }
 }
 
 }  // namespace

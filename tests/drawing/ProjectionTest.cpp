@@ -13,6 +13,7 @@
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepOffsetAPI_ThruSections.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRep_Builder.hxx>
@@ -47,9 +48,11 @@
 
 #include "drawing/Projection.h"
 #include "drawing/ProjectionDetail.h"
+#include "tests/support/DrawingShapes.h"
 #include "tests/support/HostileFiles.h"
 
 using namespace tvk::drawing;
+using namespace tvk::test;
 
 namespace {
 
@@ -225,6 +228,44 @@ TEST(Projection, CylinderCircleCrossAndAxis) {
   EXPECT_TRUE(std::any_of(hiddenHole.vertices.begin(), hiddenHole.vertices.end(), [](P2 v) {
     return near(v, {20, 20});
   }));
+}
+
+// A chamfer's edge seen along its axis is marked, the diameter it bevels is
+// not; a countersink, a cone between the same faces reaching as far again as
+// its hole's radius, is a diameter of its own.
+TEST(Projection, ChamferEdgesSeenEndOnAreMarked) {
+  TopoDS_Shape countersunk = plateShape(40, 40, {{20, 20, 4.5}});
+  countersunk = BRepAlgoAPI_Cut(countersunk,
+                                BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(20, 20, 1), gp::DZ()), 0, 10, 10).Shape())
+                    .Shape();
+  struct Case {
+    const char* what;
+    TopoDS_Shape shape;
+    std::vector<std::pair<double, bool>> radii;  // radius, marked
+  };
+  const Case cases[] = {
+      {"flange, outer edge", flangeShape(), {{60, false}, {59, true}, {20, false}, {4.5, false}}},
+      {"bore",
+       chamferCircles(cutHole(BRepPrimAPI_MakeCylinder(60, 15).Shape(), 0, 0, 20, 0, 15), 20, 15, 1),
+       {{60, false}, {21, true}, {20, false}}},
+      {"countersink", countersunk, {{9, false}, {4.5, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ViewProjection top = projectView(c.shape, ViewTop, true, true);
+    for (const auto& [radius, marked] : c.radii) {
+      int found = 0;
+      for (const ViewCircle& circle : top.circles)
+        if (std::abs(circle.radius - radius) < 1e-6) {
+          EXPECT_EQ(circle.chamferEdge, marked) << radius;
+          ++found;
+        }
+      EXPECT_GE(found, 1) << radius;
+    }
+    // Seen from the side the chamfer is a line: nothing to mark.
+    for (const ViewCircle& circle : projectView(c.shape, ViewFront, true, true).circles)
+      EXPECT_FALSE(circle.chamferEdge);
+  }
 }
 
 TEST(Projection, ArcAngleRunsCounterClockwise) {
