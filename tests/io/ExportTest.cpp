@@ -99,7 +99,9 @@ TEST(ExportFront, ErrorsAreGermanAndLeaveNoFile) {
       {"leer.xyz", false, "Keine Körper zum Exportieren"},
       {"x.xyz", true, "Unbekanntes Exportformat .xyz"},
       {"x.STP.bak", true, "Unbekanntes Exportformat .bak"},
-      {"ohne", true, "Unbekanntes Exportformat ."},
+      {"ohne", true,
+       "„ohne“ hat keine Dateiendung, die das Format nennt (step, igs, stl, 3mf, obj, glb, gltf, ply oder "
+       "brep)"},
       // A target that cannot be written gives the message of its format and the cause.
       {"fehlt/x.brep", true, "BREP-Datei konnte nicht geschrieben werden"},
       {"fehlt/x.brp", true, "BREP-Datei konnte nicht geschrieben werden"},
