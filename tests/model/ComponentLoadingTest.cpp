@@ -59,7 +59,8 @@ TEST(ComponentLoading, FailuresGiveNoShapeAndAGermanMessage) {
   } cases[] = {
       {dir.file(QStringLiteral("x.tvpart")), QStringLiteral("Datei nicht gefunden: x.tvpart")},
       {QString(), QStringLiteral("Datei nicht gefunden: ")},
-      {dir.file(QStringLiteral("ordner.tvpart")), QStringLiteral("Datei nicht gefunden: ordner.tvpart")},
+      {dir.file(QStringLiteral("ordner.tvpart")),
+       QStringLiteral("„ordner.tvpart“ ist keine gewöhnliche Datei, sondern ein Ordner")},
       {dir.write(QStringLiteral("notiz.txt"), "Text"), QStringLiteral("Unbekanntes Dateiformat .txt")},
       {notJson, QStringLiteral("Datei beschädigt: ")},
       {empty, QStringLiteral("Keine Geometrie")},
