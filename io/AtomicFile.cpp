@@ -1,4 +1,5 @@
 #include "io/AtomicFile.h"
+#include "io/GermanCauses.h"
 
 #include "io/OwnedTemporary.h"
 #include "io/WriteFailure.h"
@@ -115,14 +116,8 @@ OutputTarget outputTarget(const QString& path) {
 QString notAFileRefusal(const OutputTarget& target, const QString& given) {
   if (target.kind == OutputTarget::Kind::Folder) return writeFailureCause(EISDIR, given, 0);
   if (target.kind != OutputTarget::Kind::Stream && target.kind != OutputTarget::Kind::Other) return {};
-  QString what = QStringLiteral("ein Socket");
-#if !defined(Q_OS_WIN)
-  struct stat status {};
-  if (::stat(QFile::encodeName(target.path).constData(), &status) == 0) {
-    if (S_ISFIFO(status.st_mode)) what = QStringLiteral("eine benannte Pipe");
-    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) what = QStringLiteral("ein Gerät");
-  }
-#endif
+  QString what = specialFileKind(target.path);
+  if (what.isEmpty()) what = QStringLiteral("ein Socket");
   return QStringLiteral("„%1“ ist keine gewöhnliche Datei, sondern %2, und wird nicht ersetzt")
       .arg(QDir::toNativeSeparators(given), what);
 }

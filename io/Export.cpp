@@ -443,9 +443,15 @@ bool writeFromDocument(Job& job) {
   if (job.suffix == QLatin1String("ply")) return writePly(job, job.document);
   // A folder's name needs no suffix: what is wrong is the folder.
   const OutputTarget target = outputTarget(job.path);
-  job.error = target.kind == OutputTarget::Kind::Folder
-                  ? notAFileRefusal(target, job.path)
-                  : QStringLiteral("Unbekanntes Exportformat .") + job.suffix;
+  if (target.kind == OutputTarget::Kind::Folder)
+    job.error = notAFileRefusal(target, job.path);
+  else if (job.suffix.isEmpty())
+    job.error = QStringLiteral(
+                    "„%1“ hat keine Dateiendung, die das Format nennt (step, igs, stl, 3mf, obj, glb, "
+                    "gltf, ply oder brep)")
+                    .arg(QFileInfo(job.path).fileName());
+  else
+    job.error = QStringLiteral("Unbekanntes Exportformat .") + job.suffix;
   return false;
 }
 

@@ -56,14 +56,36 @@ bool containsSolid(const TopoDS_Shape& shape) {
 // The bytes of a body entry. Inflating and translating draw on a memory
 // budget of the entry's own size (the reader's budget follows the archive's
 // size, which a well-compressed body far outgrows); the budgets bound an entry
-// that inflates to much more than it declared.
-QByteArray bodyBytes(const BodyEntry& body) {
+// that inflates to much more than it declared. Empty bytes come with the
+// reason in *error where the archive gives one.
+QByteArray bodyBytes(const BodyEntry& body, QString* error) {
   const qint64 declared = body.entry.uncompressedSize != 0 ? qint64(body.entry.uncompressedSize)
                                                            : ZipReader::kUndeclaredSizeLimit;
-  const MemoryBudget inflating(2 * std::min(declared, kEntryLimit) + (qint64(64) << 20));
+  if (declared > kEntryLimit) {
+    *error = QStringLiteral("der Eintrag „%1“ ist mit %2 MB größer als die höchstens %3 MB je Eintrag")
+                 .arg(body.entry.name)
+                 .arg(declared >> 20)
+                 .arg(kEntryLimit >> 20);
+    return {};
+  }
+  const MemoryBudget inflating(2 * declared + (qint64(64) << 20));
   try {
-    return body.archive->readEntry(body.entry, kEntryLimit);
+    QByteArray bytes = body.archive->readEntry(body.entry, kEntryLimit, error);
+    if (bytes.isEmpty() && !error->isEmpty()) {
+      // An entry declaring no size that inflates past the bound for that.
+      if (body.entry.uncompressedSize == 0 && error->contains(QStringLiteral("größer als erlaubt")))
+        *error = QStringLiteral(
+                     "der Eintrag „%1“ gibt keine Größe an und entpackt zu mehr als die höchstens %2 MB, "
+                     "die dann gelten")
+                     .arg(body.entry.name)
+                     .arg(ZipReader::kUndeclaredSizeLimit >> 20);
+      else
+        *error = lowerFirst(*error);
+      if (error->endsWith(QLatin1Char('.'))) error->chop(1);
+    }
+    return bytes;
   } catch (const std::bad_alloc&) {
+    *error = QStringLiteral("der Eintrag „%1“ passt nicht in den Arbeitsspeicher").arg(body.entry.name);
     return {};
   }
 }
@@ -149,9 +171,13 @@ ImportResult readFusion(const QString& path, const ProgressCallback& progress,
   // An entry that gave no bytes (over its limit, damaged) is not inflated a
   // second time to give none again.
   std::vector<bool> unreadable;
+  // Why entries gave no bytes: the file's error when no entry gives a body.
+  QStringList unread;
   for (const BodyEntry& body : bodyEntries) {
-    const QByteArray bytes = bodyBytes(body);
+    QString readError;
+    const QByteArray bytes = bodyBytes(body, &readError);
     unreadable.push_back(bytes.isEmpty());
+    if (bytes.isEmpty() && !readError.isEmpty()) unread.append(readError);
     const qsizetype records = withinBlobBudget(bytes, [&] { return countSabBodies(bytes); });
     if (records > kMaxBodiesPerEntry)
       return refuse(QStringLiteral("der Eintrag „%1“ enthält %2 Körper, mehr als die höchstens %3 je Eintrag")
@@ -180,7 +206,8 @@ ImportResult readFusion(const QString& path, const ProgressCallback& progress,
   const qint64 memoryBound = readerBudget(QFileInfo(path).size());
   const qint64 memoryAtStart = addressSpaceInUse();
   for (std::size_t i = 0; i < bodyEntries.size(); ++i) {
-    const QByteArray bytes = unreadable[i] ? QByteArray() : bodyBytes(bodyEntries[i]);
+    QString readError;
+    const QByteArray bytes = unreadable[i] ? QByteArray() : bodyBytes(bodyEntries[i], &readError);
     QStringList entrySkipped;
     std::vector<ImportedBody> bodies =
         withinBlobBudget(bytes, [&] { return readSab(bytes, &message, &entrySkipped, nextBody); });
@@ -211,6 +238,10 @@ ImportResult readFusion(const QString& path, const ProgressCallback& progress,
           result.bodies.size() == 1 ? baseName : QStringLiteral("%1 – Körper %2").arg(baseName).arg(i + 1);
     result.ok = true;
     result.note = message;
+    for (const QString& reason : unread)
+      result.note += (result.note.isEmpty() ? QString() : QStringLiteral("; ")) + reason;
+  } else if (!unread.isEmpty()) {
+    return refuse(unread.join(QStringLiteral("; ")));
   } else {
     result.error = bodyEntries.empty() ? QStringLiteral("Die Fusion-Datei enthält keine Körperdaten.")
                                        : QStringLiteral(

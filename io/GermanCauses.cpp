@@ -1,10 +1,15 @@
 #include "io/GermanCauses.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
+
+#if !defined(Q_OS_WIN)
+#include <sys/stat.h>
+#endif
 
 namespace tvk::io {
 namespace {
@@ -187,6 +192,26 @@ QString readFailureCause(const QString& path, int error) {
   if (!file.isReadable()) return QStringLiteral("keine Leseberechtigung für die Datei");
   if (error != 0) return germanSystemCause(error);
   return QStringLiteral("die Datei lässt sich nicht lesen");
+}
+
+QString specialFileKind(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isDir()) return QStringLiteral("ein Ordner");
+#if !defined(Q_OS_WIN)
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode)) return {};
+  if (S_ISFIFO(status.st_mode)) return QStringLiteral("eine benannte Pipe");
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return QStringLiteral("ein Gerät");
+  return QStringLiteral("ein Socket");
+#else
+  return {};
+#endif
+}
+
+QString notRegularFileCause(const QString& path) {
+  const QString kind = specialFileKind(path);
+  if (kind.isEmpty()) return {};
+  return QStringLiteral("„%1“ ist keine gewöhnliche Datei, sondern %2").arg(QFileInfo(path).fileName(), kind);
 }
 
 }  // namespace tvk::io

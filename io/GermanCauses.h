@@ -28,4 +28,12 @@ QString germanSystemCause(int error);
 // the path (nothing, a folder, a file without read permission). Never empty.
 QString readFailureCause(const QString& path, int error = 0);
 
+// What lies at the path when it is neither a regular file nor missing ("ein
+// Gerät", "eine benannte Pipe", "ein Socket", "ein Ordner"), links followed;
+// empty otherwise.
+QString specialFileKind(const QString& path);
+// Why such a path is not read ("„null“ ist keine gewöhnliche Datei, sondern ein
+// Gerät"); empty for a regular file and for nothing at all.
+QString notRegularFileCause(const QString& path);
+
 }  // namespace tvk::io

@@ -1,6 +1,7 @@
 #include "io/GltfCheck.h"
 
 #include "io/BoundedRead.h"
+#include "io/GermanCauses.h"
 #include "io/ReferenceDepth.h"
 
 #include <QDir>
@@ -126,7 +127,14 @@ struct Parsed {
   qint64 jsonChunkEnd = -1;  // a GLB's first byte after its JSON chunk
 };
 
-std::optional<Parsed> parse(const QString& path) {
+// The file's JSON and the place of its binary data; nothing when it cannot
+// be had, with the reason in *why where it lies in the file's bytes.
+std::optional<Parsed> parse(const QString& path, QString* why = nullptr) {
+  const QString broken = QStringLiteral("Die glTF-Datei ist beschädigt: ");
+  const auto fail = [&](const QString& reason) -> std::optional<Parsed> {
+    if (why && !reason.isEmpty()) *why = broken + reason;
+    return std::nullopt;
+  };
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   const qint64 fileSize = file.size();
@@ -136,7 +144,8 @@ std::optional<Parsed> parse(const QString& path) {
   if (head.startsWith("glTF") && head.size() >= 20) {
     const quint32 version = le32(head, 4);
     const qint64 chunk = le32(head, 12);
-    if (chunk > fileSize - 20 || chunk > kMaxJsonBytes) return std::nullopt;
+    if (chunk > fileSize - 20 || chunk > kMaxJsonBytes)
+      return fail(QStringLiteral("ihr JSON-Block ist mit %1 Byte länger als die Datei").arg(chunk));
     if (!file.seek(20)) return std::nullopt;
     json = file.read(chunk);
     if (json.size() != chunk) return std::nullopt;
@@ -162,9 +171,17 @@ std::optional<Parsed> parse(const QString& path) {
   if (json.startsWith("\xEF\xBB\xBF")) json.remove(0, 3);
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  if (error.error == QJsonParseError::DeepNesting)
+    return fail(QStringLiteral("ihr JSON ist zu tief verschachtelt (mehr als 1024 Ebenen)"));
+  if (error.error != QJsonParseError::NoError)
+    return fail(QStringLiteral("ihr JSON ist fehlerhaft (Byte %1: %2)")
+                    .arg(error.offset)
+                    .arg(germanJsonError(error.error)));
+  if (!document.isObject()) return fail(QStringLiteral("ihr JSON ist kein Objekt"));
   parsed.root = document.object();
-  if (membersInValue(parsed.root) != membersInText(json)) return std::nullopt;
+  // The kernel's reader and Qt's parser keep different copies of a key given twice.
+  if (membersInValue(parsed.root) != membersInText(json))
+    return fail(QStringLiteral("ein Objekt ihres JSON nennt einen Schlüssel mehrfach"));
   return parsed;
 }
 
@@ -445,8 +462,8 @@ QString fieldFault(const QJsonObject& root) {
     const bool there = list.isArray() ? wholeNumber(ref) && ref.toDouble() < double(list.toArray().size())
                                       : ref.isString() && list.toObject().contains(ref.toString());
     if (there) return {};
-    return broken + QStringLiteral("„%1“ %2 ist %3 und nennt keinen %4 der Datei")
-                        .arg(field, what, jsonText(ref), target);
+    return broken +
+           QStringLiteral("„%1“ %2 ist %3 und nennt %4 der Datei").arg(field, what, jsonText(ref), target);
   };
   for (const auto& [key, buffer] : namedItems(buffers)) {
     const QString fault = numbers(buffer, QStringLiteral("des Puffers %1").arg(key), {{"byteLength", false}});
@@ -458,7 +475,7 @@ QString fieldFault(const QJsonObject& root) {
     const QJsonValue ref = view.value(QLatin1String("buffer"));
     // glTF 1 names a GLB's own body so, whether or not it lists it.
     if (fault.isEmpty() && ref != QJsonValue(QStringLiteral("binary_glTF")))
-      fault = reference(buffers, ref, QStringLiteral("buffer"), what, QStringLiteral("Puffer"));
+      fault = reference(buffers, ref, QStringLiteral("buffer"), what, QStringLiteral("keinen Puffer"));
     if (!fault.isEmpty()) return fault;
   }
   for (const auto& [key, accessor] : namedItems(accessors)) {
@@ -468,7 +485,7 @@ QString fieldFault(const QJsonObject& root) {
                 {{"count", true}, {"byteOffset", false}, {"componentType", false}, {"byteStride", false}});
     if (fault.isEmpty() && accessor.contains(QLatin1String("bufferView")))
       fault = reference(views, accessor.value(QLatin1String("bufferView")), QStringLiteral("bufferView"),
-                        what, QStringLiteral("Pufferausschnitt"));
+                        what, QStringLiteral("keinen Pufferausschnitt"));
     if (!fault.isEmpty()) return fault;
   }
   for (const auto& [key, mesh] : namedItems(root.value(QLatin1String("meshes")))) {
@@ -478,12 +495,21 @@ QString fieldFault(const QJsonObject& root) {
       QString fault = numbers(primitive, what, {{"mode", false}});
       if (fault.isEmpty() && primitive.contains(QLatin1String("indices")))
         fault = reference(accessors, primitive.value(QLatin1String("indices")), QStringLiteral("indices"),
-                          what, QStringLiteral("Zugriff"));
+                          what, QStringLiteral("keinen Zugriff"));
       const QJsonObject attributes = primitive.value(QLatin1String("attributes")).toObject();
       for (auto it = attributes.begin(); fault.isEmpty() && it != attributes.end(); ++it)
-        fault = reference(accessors, it.value(), it.key(), what, QStringLiteral("Zugriff"));
+        fault = reference(accessors, it.value(), it.key(), what, QStringLiteral("keinen Zugriff"));
       if (!fault.isEmpty()) return fault;
     }
+  }
+  // The kernel's reader takes a mesh it cannot find for an unreadable file.
+  const QJsonValue meshes = root.value(QLatin1String("meshes"));
+  for (const auto& [key, node] : namedItems(root.value(QLatin1String("nodes")))) {
+    if (!node.contains(QLatin1String("mesh"))) continue;
+    const QString fault =
+        reference(meshes, node.value(QLatin1String("mesh")), QStringLiteral("mesh"),
+                  QStringLiteral("des Knotens „%1“").arg(itemName(node, key)), QStringLiteral("kein Netz"));
+    if (!fault.isEmpty()) return fault;
   }
   return {};
 }
@@ -755,8 +781,9 @@ QString uriFault(const QJsonObject& root, const QString& path) {
 
 QString gltfRefusal(const QString& path) {
   const QString unreadable = QStringLiteral("glTF-Datei konnte nicht gelesen werden");
-  const std::optional<Parsed> parsed = parse(path);
-  if (!parsed) return unreadable;
+  QString why;
+  const std::optional<Parsed> parsed = parse(path, &why);
+  if (!parsed) return why.isEmpty() ? unreadable : why;
   const QJsonObject& root = parsed->root;
   // In this order: each check may take for granted what the ones before it found.
   const std::function<QString()> checks[] = {[&] { return requiredExtensionFault(root); },

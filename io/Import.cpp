@@ -15,6 +15,7 @@
 #include "io/ProgressBridge.h"
 #include "io/ReferenceDepth.h"
 #include "io/StepInstanceNames.h"
+#include "io/StepText.h"
 #include "io/Xcaf.h"
 
 #include <BRepTools.hxx>
@@ -150,6 +151,10 @@ BrokenEntries brokenEntries(const Handle(StepData_StepModel) & model) {
 }
 
 void readStep(Job& job) {
+  if (const QString wide = wideTextFault(job.path, "STEP"); !wide.isEmpty()) {
+    job.result.error = wide;
+    return;
+  }
   // The checks of the text before the kernel's parser sees it only read the
   // file: each reading on a core of its own where one is free.
   std::array<StepNumberCheck, 2> numbers;
@@ -226,6 +231,10 @@ void readStep(Job& job) {
 }
 
 void readIges(Job& job) {
+  if (const QString wide = wideTextFault(job.path, "IGES"); !wide.isEmpty()) {
+    job.result.error = wide;
+    return;
+  }
   const IgesNumberFault numbers = igesNumberFault(job.path);
   if (numbers.kind == IgesNumberFault::OutOfRange) {
     job.result.error = numbersOutOfRange("IGES");
@@ -862,6 +871,11 @@ ImportResult importShapes(const QString& path, const ProgressCallback& progress,
   if (!file.exists() || file.isDir() || !file.isReadable()) {
     const QString cause = readFailureCause(path);
     result.error = cause.left(1).toUpper() + cause.mid(1);
+    return result;
+  }
+  // A pipe or a device would hold the reader up for good, or feed it without end.
+  if (const QString special = notRegularFileCause(path); !special.isEmpty()) {
+    result.error = special;
     return result;
   }
   if (file.isFile() && file.size() == 0) {

@@ -1,14 +1,18 @@
 #include "io/Ply.h"
 
+#include <BRep_Tool.hxx>
 #include <Quantity_ColorRGBA.hxx>
 #include <RWMesh_FaceIterator.hxx>
 #include <TColStd_IndexedDataMapOfStringString.hxx>
 #include <TDocStd_Document.hxx>
 #include <XCAFPrs_DocumentExplorer.hxx>
+#include <gp.hxx>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace tvk::io {
 namespace {
@@ -36,6 +40,28 @@ QByteArray oneLine(const TCollection_AsciiString& text) {
   return line;
 }
 
+// The normals of a face's nodes from the triangles around them, each
+// triangle weighted by its area. A mesh body's faces have neither a surface
+// to take normals from nor normals of their own, and the iterator would then
+// give every node +Z. Null where the triangles around a node cancel out.
+std::vector<gp_Vec> normalsFromTriangles(const RWMesh_FaceIterator& face) {
+  const Standard_Integer lower = face.NodeLower();
+  std::vector<gp_Vec> sums(std::size_t(face.NodeUpper() - lower + 1), gp_Vec(0, 0, 0));
+  for (Standard_Integer t = face.ElemLower(); t <= face.ElemUpper(); ++t) {
+    const Poly_Triangle triangle = face.TriangleOriented(t);
+    Standard_Integer n[3];
+    triangle.Get(n[0], n[1], n[2]);
+    if (std::any_of(std::begin(n), std::end(n),
+                    [&](Standard_Integer i) { return i < lower || i > face.NodeUpper(); }))
+      continue;
+    const gp_Pnt a = face.NodeTransformed(n[0]), b = face.NodeTransformed(n[1]),
+                 c = face.NodeTransformed(n[2]);
+    const gp_Vec normal = gp_Vec(a, b).Crossed(gp_Vec(a, c));
+    for (const Standard_Integer i : n) sums[std::size_t(i - lower)] += normal;
+  }
+  return sums;
+}
+
 }  // namespace
 
 QByteArray plyFile(const Handle(TDocStd_Document) & document,
@@ -53,9 +79,18 @@ QByteArray plyFile(const Handle(TDocStd_Document) & document,
       color += QByteArray::number(byteOf(r)) + ' ' + QByteArray::number(byteOf(g)) + ' ' +
                QByteArray::number(byteOf(b)) + '\n';
       const long long first = vertexCount;
+      const std::vector<gp_Vec> fromTriangles = !face.HasNormals() && BRep_Tool::Surface(face.Face()).IsNull()
+                                                    ? normalsFromTriangles(face)
+                                                    : std::vector<gp_Vec>();
       for (Standard_Integer i = face.NodeLower(); i <= face.NodeUpper(); ++i) {
         const gp_Pnt p = face.NodeTransformed(i);
-        const gp_Dir n = face.NormalTransformed(i);
+        gp_Dir n = gp::DZ();
+        const gp_Vec* sum =
+            fromTriangles.empty() ? nullptr : &fromTriangles[std::size_t(i - face.NodeLower())];
+        if (!sum)
+          n = face.NormalTransformed(i);
+        else if (sum->Magnitude() > gp::Resolution())
+          n = gp_Dir(*sum);
         const double values[6] = {p.X(), p.Y(), p.Z(), n.X(), n.Y(), n.Z()};
         for (int k = 0; k < 6; ++k) {
           if (k > 0) vertices += ' ';

@@ -112,4 +112,34 @@ bool escapeStepFile(const QString& path) {
   return out.commit();
 }
 
+QString wideTextFault(const QString& path, const char* format) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray head = file.read(64);
+  const auto starts = [&](const char* bytes, int size) { return head.startsWith(QByteArray(bytes, size)); };
+  QString encoding;
+  if (starts("\xFF\xFE\x00\x00", 4) || starts("\x00\x00\xFE\xFF", 4)) {
+    encoding = QStringLiteral("UTF-32");
+  } else if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
+    encoding = QStringLiteral("UTF-16");
+  } else if (head.size() >= 16) {
+    // Without a mark: ASCII text in wide code units has its zero bytes in fixed places.
+    int zerosAtEven = 0, zerosAtOdd = 0;
+    for (qsizetype i = 0; i + 1 < head.size(); i += 2) {
+      zerosAtEven += head[i] == '\0';
+      zerosAtOdd += head[i + 1] == '\0';
+    }
+    const int pairs = int(head.size() / 2);
+    if (zerosAtEven + zerosAtOdd >= pairs * 3 / 2)
+      encoding = QStringLiteral("UTF-32");
+    else if (zerosAtEven == pairs || zerosAtOdd == pairs)
+      encoding = QStringLiteral("UTF-16");
+  }
+  if (encoding.isEmpty()) return {};
+  return QStringLiteral(
+             "Die %1-Datei ist als %2 gespeichert; %1-Dateien sind ASCII-Text – bitte als ASCII "
+             "oder UTF-8 speichern")
+      .arg(QLatin1String(format), encoding);
+}
+
 }  // namespace tvk::io

@@ -20,4 +20,10 @@ QByteArray escapeStepLine(const QByteArray& line, bool& inString);
 // ASCII only is left untouched.
 bool escapeStepFile(const QString& path);
 
+// Why a text format's file (STEP, IGES) cannot be read as text: its first
+// bytes are those of UTF-16 or UTF-32 (a byte order mark, or a zero byte in
+// every second or fourth place), which the kernel's readers, taking ASCII
+// bytes, find no entry in. Empty for any other file.
+QString wideTextFault(const QString& path, const char* format);
+
 }  // namespace tvk::io

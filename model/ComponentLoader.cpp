@@ -1,4 +1,5 @@
 #include "model/ComponentLoader.h"
+#include "io/GermanCauses.h"
 #include "io/KernelGuard.h"
 
 #include <QDateTime>
@@ -26,6 +27,7 @@ struct ComponentCacheEntry {
   qint64 size = 0;
   std::vector<NamedShape> shapes;
   QString message;
+  QStringList leftOut;
 };
 
 namespace {
@@ -72,32 +74,59 @@ void setMessage(QString* message, const QString& text) {
   if (message) *message = text;
 }
 
+QString componentLeftOut(const QString& name, const QString& reason) {
+  return QStringLiteral("Komponente „%1“ – %2").arg(name, reason);
+}
+
 // Every visible body of the file's document, after a full recompute; the
-// document's own components load through this loader one level deeper.
-std::vector<NamedShape> loadNative(const QString& path, QString& message) {
+// document's own components load through this loader one level deeper. The
+// features that failed and the components that gave nothing are left out.
+std::vector<NamedShape> loadNative(const QString& path, QString& message, QStringList& leftOut) {
   Document doc;
   if (!doc.loadDocument(path, &message)) return {};
   doc.recompute();
+  for (const std::unique_ptr<Feature>& feature : doc.features)
+    if (!feature->error.isEmpty())
+      leftOut.append(QStringLiteral("Feature „%1“ – %2").arg(feature->name, feature->error));
+  for (const Component& component : doc.components) {
+    if (component.hidden) continue;
+    if (!component.error.isEmpty()) {
+      leftOut.append(componentLeftOut(component.name, component.error));
+    } else if (component.embedded.isEmpty()) {
+      // What the component's own file left out; the recompute put it in the cache.
+      QStringList nested;
+      loadComponent(doc.resolvePath(component.path), nullptr, &nested);
+      for (const QString& line : nested) leftOut.append(componentLeftOut(component.name, line));
+    }
+  }
   return doc.visibleBodies();
 }
 
-std::vector<NamedShape> loadSolidEdgeAssembly(const QString& path, QString& message) {
+std::vector<NamedShape> loadSolidEdgeAssembly(const QString& path, QString& message, QStringList& leftOut) {
   std::vector<NamedShape> shapes;
   for (const io::SolidEdgeOccurrence& occurrence : io::readSolidEdgeAssembly(path, &message)) {
     QString loadMessage;
-    const std::vector<NamedShape> parts = loadComponent(occurrence.path, &loadMessage);
+    QStringList nested;
+    const std::vector<NamedShape> parts = loadComponent(occurrence.path, &loadMessage, &nested);
     if (!loadMessage.isEmpty() && message.isEmpty()) message = loadMessage;
+    if (parts.empty()) {
+      leftOut.append(componentLeftOut(occurrence.name, loadMessage));
+      continue;
+    }
+    for (const QString& line : nested) leftOut.append(componentLeftOut(occurrence.name, line));
     const auto& p = occurrence.placement;
     gp_Trsf trsf;
     try {
       trsf.SetValues(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11]);
     } catch (const Standard_Failure&) {
       if (message.isEmpty()) message = placementError();
+      leftOut.append(componentLeftOut(occurrence.name, placementError()));
       continue;
     }
     std::vector<NamedShape> placed;
     if (const QString problem = placeShapes(parts, trsf, placed); !problem.isEmpty()) {
       if (message.isEmpty()) message = problem;
+      leftOut.append(componentLeftOut(occurrence.name, problem));
       continue;
     }
     for (NamedShape& shape : placed)
@@ -126,11 +155,12 @@ std::vector<NamedShape> importForeign(const QString& path, QString& message) {
 
 // Whatever escapes a reader ends the load with a message instead of leaving
 // the loader: its callers run inside recompute and the batch conversion.
-std::vector<NamedShape> loadUncached(const QString& path, const QString& suffix, QString& message) {
+std::vector<NamedShape> loadUncached(const QString& path, const QString& suffix, QString& message,
+                                     QStringList& leftOut) {
   try {
     return io::guarded([&] {
-      if (isNativeFile(path)) return loadNative(path, message);
-      if (suffix == QLatin1String("asm")) return loadSolidEdgeAssembly(path, message);
+      if (isNativeFile(path)) return loadNative(path, message, leftOut);
+      if (suffix == QLatin1String("asm")) return loadSolidEdgeAssembly(path, message, leftOut);
       return importForeign(path, message);
     });
   } catch (...) {
@@ -146,12 +176,15 @@ bool isNativeFile(const QString& path) {
   return suffix == QLatin1String("tvpart") || suffix == QLatin1String("tvasm");
 }
 
-std::vector<NamedShape> loadComponent(const QString& path, QString* message) {
+std::vector<NamedShape> loadComponent(const QString& path, QString* message, QStringList* leftOut) {
+  if (leftOut) leftOut->clear();
   const QFileInfo info(path);
   // Paths come from files: only regular files are read, never folders,
   // devices or pipes, which could block the reader for good.
   if (!info.isFile()) {
-    setMessage(message, QStringLiteral("Datei nicht gefunden: ") + info.fileName());
+    const QString special = io::notRegularFileCause(path);
+    setMessage(message,
+               special.isEmpty() ? QStringLiteral("Datei nicht gefunden: ") + info.fileName() : special);
     return {};
   }
   const QString suffix = info.suffix().toLower();
@@ -168,6 +201,7 @@ std::vector<NamedShape> loadComponent(const QString& path, QString* message) {
     if (hit != cache.entries.end() && hit->second.modified == info.lastModified() &&
         hit->second.size == info.size()) {
       setMessage(message, hit->second.message);
+      if (leftOut) *leftOut = hit->second.leftOut;
       return hit->second.shapes;
     }
   }
@@ -181,14 +215,20 @@ std::vector<NamedShape> loadComponent(const QString& path, QString* message) {
   QString local;
   {
     const NestedLoad nested(absolute);
-    entry.shapes = loadUncached(path, suffix, local);
+    entry.shapes = loadUncached(path, suffix, local, entry.leftOut);
   }
-  // A failing occurrence is not reported when others loaded.
-  if (entry.shapes.empty()) entry.message = local.isEmpty() ? QStringLiteral("Keine Geometrie") : local;
+  // What failed is the message when nothing loaded, else what was left out.
+  if (entry.shapes.empty()) {
+    entry.message = !local.isEmpty()           ? local
+                    : !entry.leftOut.isEmpty() ? entry.leftOut.join(QStringLiteral("; "))
+                                               : QStringLiteral("Keine Geometrie");
+    entry.leftOut.clear();
+  }
   const QFileInfo after(absolute);
   entry.modified = after.lastModified();
   entry.size = after.size();
   setMessage(message, entry.message);
+  if (leftOut) *leftOut = entry.leftOut;
   std::vector<NamedShape> shapes = entry.shapes;
   const std::lock_guard lock(cache.mutex);
   cache.entries.insert_or_assign(absolute, std::move(entry));

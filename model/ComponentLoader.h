@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "model/NamedShape.h"
@@ -19,8 +20,11 @@ bool isNativeFile(const QString& path);
 // file the import reads, in the file's own coordinates, each with the
 // appearance the file gives its body. Never throws: a file
 // that is missing, unreadable or empty gives no shape and *message says why.
-// An unchanged file (same time and size) comes from the cache.
-std::vector<NamedShape> loadComponent(const QString& path, QString* message);
+// What a file that did give shapes left out (a component that could not be
+// loaded, a feature that failed, at any depth) goes into *leftOut, one German
+// line each with its reason; when nothing is given, they also make up the
+// message. An unchanged file (same time and size) comes from the cache.
+std::vector<NamedShape> loadComponent(const QString& path, QString* message, QStringList* leftOut = nullptr);
 
 // Why a component file that leads back into itself was not loaded.
 QString selfReferenceText();

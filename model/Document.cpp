@@ -54,12 +54,8 @@ Feature* Document::addFeature(const QString& type, const QJsonObject& params, in
 
   const FeatureType* ft = findFeatureType(type);
   feature->name = uniqueFeatureName(ft ? ft->label : type);
-  if (ft) {
-    for (const ParamDef& def : ft->params)
-      if (!def.defaultValue.isNull() && !def.defaultValue.isUndefined())
-        feature->params.insert(def.key, def.defaultValue);
-  }
-  for (auto it = params.begin(); it != params.end(); ++it) feature->params.insert(it.key(), it.value());
+  feature->params = params;
+  addMissingDefaults(type, feature->params);
   if (type == QLatin1String("sketch")) {
     feature->sketch = std::make_shared<tvk::sketch::Sketch>();
     feature->sketch->dimensionNameGenerator = dimensionNameGenerator();

@@ -126,4 +126,12 @@ const FeatureType* findFeatureType(const QString& key) {
   return nullptr;
 }
 
+void addMissingDefaults(const QString& type, QJsonObject& params) {
+  const FeatureType* known = findFeatureType(type);
+  if (!known) return;
+  for (const ParamDef& def : known->params)
+    if (!def.defaultValue.isNull() && !def.defaultValue.isUndefined() && !params.contains(def.key))
+      params.insert(def.key, def.defaultValue);
+}
+
 }  // namespace tvk::model

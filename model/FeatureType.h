@@ -2,6 +2,7 @@
 // parameter definitions and executors.
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -30,5 +31,10 @@ const std::vector<FeatureType>& featureRegistry();
 
 // The record with exactly this key (case-sensitive), or null.
 const FeatureType* findFeatureType(const QString& key);
+
+// Gives the values every parameter of the type that has a default and that
+// they lack, as a new feature of the type starts; what they hold stays. A
+// type the registry does not know adds nothing.
+void addMissingDefaults(const QString& type, QJsonObject& params);
 
 }  // namespace tvk::model

@@ -13,6 +13,7 @@
 #include "io/BoundedRead.h"
 #include "io/GermanCauses.h"
 #include "model/Document.h"
+#include "model/FeatureType.h"
 #include "model/Recompute.h"
 #include "model/ResultStore.h"
 #include "sketch/Sketch.h"
@@ -243,6 +244,9 @@ bool Document::fromJson(const QJsonObject& o, QString* message) {
   int readNextId = std::max(0, o.value(QStringLiteral("nextId")).toInt(0));
   for (const QJsonValue& v : o.value(QStringLiteral("features")).toArray()) {
     std::unique_ptr<Feature> f = Feature::fromJson(v.toObject());
+    // A value the file lacks is the type's default, as the feature panel
+    // gives it to a new feature, and not an empty field that fails the build.
+    addMissingDefaults(f->type, f->params);
     if (f->sketch) f->sketch->dimensionNameGenerator = dimensionNameGenerator();
     readNextId = std::max(readNextId, f->id);
     readFeatures.push_back(std::move(f));

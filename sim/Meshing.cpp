@@ -1,5 +1,6 @@
 #include "sim/Meshing.h"
 
+#include "io/WriteFailure.h"
 #include "sim/Programs.h"
 
 #include <BRepBndLib.hxx>
@@ -233,7 +234,12 @@ bool meshWithGmsh(const TopoDS_Shape& body, double size, const QString& folder, 
   const bool ran = runProcess(gmsh, args + alikeEveryRun, folder, &output, 900000, cancel);
   if (!ran || !QFileInfo::exists(msh))
     return fail(QStringLiteral("Vernetzung fehlgeschlagen:\n") + output.right(1500));
-  return readGmshMesh(msh, mesh, message);
+  if (readGmshMesh(msh, mesh, message)) return true;
+  // A full folder cut the mesh file short: what is missing from it is no
+  // fault of the body.
+  if (const QString full = io::fullDiskCause(folder); !full.isEmpty())
+    return fail(QStringLiteral("Gmsh konnte das Netz nicht vollständig schreiben: ") + full);
+  return false;
 }
 
 std::vector<int> mapFacesToMesh(const Mesh& mesh, const std::vector<TopoDS_Shape>& faces) {

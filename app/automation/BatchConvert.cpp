@@ -24,16 +24,17 @@ namespace {
 
 QString convertUnguarded(const QString& input, const QString& output) {
   QString message;
+  QStringList leftOut;
   // Through the component loader, so a batch that meets the same part twice
   // (or an assembly's parts) reads it once.
-  QList<io::ExportBody> bodies = exportBodies(model::loadComponent(input, &message));
+  QList<io::ExportBody> bodies = exportBodies(model::loadComponent(input, &message, &leftOut));
   if (bodies.isEmpty()) return message.isEmpty() ? QStringLiteral("nichts lesbar") : message;
   const QString baseName = QFileInfo(input).completeBaseName();
   for (io::ExportBody& body : bodies) {
     if (body.name.isEmpty()) body.name = baseName;
   }
   message.clear();
-  if (io::exportShapes(output, bodies, conversionOptions(), &message)) return {};
+  if (io::exportShapes(output, bodies, conversionOptions(), &message)) return leftOutText(leftOut);
   return message.isEmpty() ? QStringLiteral("Export fehlgeschlagen") : message;
 }
 

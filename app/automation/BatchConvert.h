@@ -18,9 +18,18 @@ io::ExportOptions conversionOptions();
 
 // Reads the file (a native part or assembly, or any importable format) and
 // writes all its visible bodies to output, in the format the output's suffix
-// names. Empty on success, else the German reason. Never throws and touches no
+// names. Empty on success, else the German reason (also when the file was
+// written without something the input could not give). Never throws and touches no
 // widget, so a worker thread may call it.
 QString convertFile(const QString& input, const QString& output);
+
+// The reason of a conversion that wrote its file without what the input could
+// not give (components, features), each named with its cause: such a run is
+// no success. Inline: the conversion program links no batch.
+inline QString leftOutText(const QStringList& leftOut) {
+  if (leftOut.isEmpty()) return {};
+  return QStringLiteral("Unvollständig geschrieben, es fehlt: ") + leftOut.join(QStringLiteral("; "));
+}
 
 // Equal for two paths that name one file: existing files by their real path,
 // the others by their cleaned absolute path.

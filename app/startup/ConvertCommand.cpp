@@ -19,7 +19,9 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
 
 #include <QFileInfo>
 
@@ -65,14 +67,33 @@ struct Measures {
   double volume = 0;
 };
 
+// Faces with a surface close up only as the faces of closed shells, each
+// bounded by edges: a face outside such a shell, or a whole surface without
+// edges (an unbounded plane), encloses nothing. Mesh faces are judged by
+// their triangles.
+bool surfaceFacesClosed(const TopoDS_Shape& shape) {
+  TopTools_MapOfShape inClosedShell;
+  for (TopExp_Explorer shells(shape, TopAbs_SHELL); shells.More(); shells.Next()) {
+    if (!BRep_Tool::IsClosed(shells.Current())) continue;
+    for (TopExp_Explorer faces(shells.Current(), TopAbs_FACE); faces.More(); faces.Next())
+      inClosedShell.Add(faces.Current());
+  }
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(faces.Current());
+    if (BRep_Tool::Surface(face).IsNull()) continue;
+    if (!inClosedShell.Contains(face) || !TopExp_Explorer(face, TopAbs_EDGE).More()) return false;
+  }
+  return true;
+}
+
 // A shape without a solid encloses a volume only when its skin is closed: a
 // loose face or an open mesh would otherwise report the number the kernel
 // integrates over it, which means nothing.
 Measures measuresOf(const TopoDS_Shape& shape) {
   Measures measures{countOf(shape, TopAbs_FACE), countOf(shape, TopAbs_SHELL), countOf(shape, TopAbs_SOLID),
                     openEdges(shape), 0};
-  const bool closed =
-      measures.solids > 0 || (measures.faces > 0 && measures.openEdges == 0 && io::meshFacesClosed(shape));
+  const bool closed = measures.solids > 0 || (measures.faces > 0 && measures.openEdges == 0 &&
+                                              surfaceFacesClosed(shape) && io::meshFacesClosed(shape));
   if (closed) measures.volume = volumeOf(shape);
   return measures;
 }
@@ -122,8 +143,9 @@ QStringList bodyLines(const QList<io::ImportedBody>& bodies) {
 
 // Part and assembly files are read as a batch conversion reads them, the
 // other formats by their import. A Solid Edge assembly holds no geometry of
-// its own: like the batch, the conversion loads the parts it places.
-io::ImportResult readInput(const QString& input) {
+// its own: like the batch, the conversion loads the parts it places. What
+// such a file could not give goes into leftOut.
+io::ImportResult readInput(const QString& input, QStringList& leftOut) {
   const QString suffix = QFileInfo(input).suffix().toLower();
   const bool solidEdgeAssembly = suffix == QLatin1String("asm");
   if (!model::isNativeFile(input) && !solidEdgeAssembly) return io::importShapes(input);
@@ -131,7 +153,7 @@ io::ImportResult readInput(const QString& input) {
   result.format = solidEdgeAssembly ? io::solidEdgeFormat(input) : QStringLiteral("Tarvik");
   QString message;
   const QString baseName = QFileInfo(input).completeBaseName();
-  for (const io::ExportBody& shape : exportBodies(model::loadComponent(input, &message))) {
+  for (const io::ExportBody& shape : exportBodies(model::loadComponent(input, &message, &leftOut))) {
     io::ImportedBody body;
     body.name = shape.name.isEmpty() ? baseName : shape.name;
     body.shape = shape.shape;
@@ -166,7 +188,8 @@ int runConvertCommand(const QString& value) {
     printError(QStringLiteral("Fehler: Die Ausgabe würde die Eingabedatei %1 überschreiben").arg(input));
     return 1;
   }
-  const io::ImportResult result = readInput(input);
+  QStringList leftOut;
+  const io::ImportResult result = readInput(input, leftOut);
   if (!result.ok) {
     printError(QStringLiteral("Fehler: ") + result.error);
     return 1;
@@ -200,6 +223,11 @@ int runConvertCommand(const QString& value) {
   printLines(bodyLines(result.bodies));
   if (!result.note.isEmpty()) printLine(QStringLiteral("Hinweis: ") + result.note);
   for (const QString& note : notes) printLine(QStringLiteral("Hinweis: ") + note);
+  // The file holds what could be read; the run still failed.
+  if (!leftOut.isEmpty()) {
+    printError(QStringLiteral("Fehler: ") + leftOutText(leftOut));
+    return 1;
+  }
   return 0;
 }
 

@@ -35,7 +35,8 @@ TEST(BatchCommand, ConvertsReadableFilesInCodeUnitOrderWithSubfolders) {
                 QStringLiteral("OK   B.step"),
                 QStringLiteral("OK   Teil.STEP"),
                 QStringLiteral("OK   a.step"),
-                QStringLiteral("FEHL b.tvpart – Keine Geometrie"),
+                QStringLiteral(
+                    "FEHL b.tvpart – Feature „Extrusion1“ – Das Profil enthält keinen geschlossenen Bereich"),
                 QStringLiteral("FEHL leer.f3d – Die Fusion-Datei enthält keine Körperdaten. In Fusion "
                                "„Datei → Exportieren → STEP“ wählen und die STEP-Datei in Tarvik öffnen "
                                "– Komponenten, Namen und Farben bleiben erhalten."),

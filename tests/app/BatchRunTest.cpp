@@ -65,9 +65,12 @@ TEST(BatchRun, ReportsEveryFileInOrderOnTheStartingThread) {
 
   EXPECT_TRUE(alive.isNull());  // the run cleaned up after itself
   EXPECT_EQ(seen.thread, QThread::currentThread());
-  EXPECT_EQ(seen.lines,
-            QStringList({QStringLiteral("0 a.step "), QStringLiteral("1 b.tvpart Keine Geometrie"),
-                         QStringLiteral("2 sub/c.igs ")}));
+  EXPECT_EQ(
+      seen.lines,
+      QStringList({QStringLiteral("0 a.step "),
+                   QStringLiteral(
+                       "1 b.tvpart Feature „Extrusion1“ – Das Profil enthält keinen geschlossenen Bereich"),
+                   QStringLiteral("2 sub/c.igs ")}));
   EXPECT_EQ(seen.converted, 2);
   EXPECT_EQ(seen.total, 3);
   EXPECT_FALSE(readAll(dir.file(QStringLiteral("out/sub/c.brep"))).isEmpty());

@@ -74,7 +74,8 @@ TEST(HostileRun, CraftedFilesEndWithGermanMessageInBoundedMemory) {
       dir.file(QStringLiteral("baugruppe")) + QStringLiteral(":") + dir.path() + QStringLiteral(":stl");
   const Case cases[] = {
       {{QStringLiteral("--batch"), batch},
-       "FEHL boese.tvasm – Keine Geometrie\n0 von 1 Dateien umgewandelt\n",
+       "FEHL boese.tvasm – Komponente „Boese“ – Eingebettete Geometrie beschädigt\n0 von 1 Dateien "
+       "umgewandelt\n",
        ""},
       {convert(dir.write(QStringLiteral("riesig.stl"), stlClaimingFacets(577'000'000))), "",
        "Fehler: Die STL-Datei ist beschädigt: sie kündigt 577000000 Dreiecke an, hat aber nur Platz für "
@@ -265,6 +266,17 @@ TEST(HostileRun, StudyFoldersOnAFullDiskNameTheCause) {
     EXPECT_TRUE(meshed.message.endsWith(QStringLiteral(": ") + diskFull)) << meshed.message.toStdString();
     EXPECT_EQ(sim::run(study, lauf, {}, &mesh, nullptr).message,
               QStringLiteral("Arbeitsordner nicht beschreibbar: ") + diskFull);
+    // Room for the model but not for a fine mesh: the mesh file is cut short,
+    // which says nothing about the body.
+    const QString littleRoom = qEnvironmentVariable("TVK_LITTLE_ROOM");
+    ASSERT_FALSE(littleRoom.isEmpty());
+    study.elementSize = 1;
+    const sim::Result cut =
+        sim::run(study, QDir(littleRoom).filePath(QStringLiteral("lauf")), {}, nullptr, nullptr);
+    EXPECT_FALSE(cut.ok);
+    const QString head = cut.message.section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(head.endsWith(QStringLiteral(": ") + diskFull)) << cut.message.toStdString();
+    EXPECT_FALSE(head.contains(QStringLiteral("Volumenelemente"))) << cut.message.toStdString();
     return;
   }
   const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
@@ -272,11 +284,14 @@ TEST(HostileRun, StudyFoldersOnAFullDiskNameTheCause) {
   TempDir dir;
   const QString noRoom = dir.file(QStringLiteral("ohne-platz"));
   const QString noEntries = dir.file(QStringLiteral("ohne-eintraege"));
-  ASSERT_TRUE(QDir().mkpath(noRoom) && QDir().mkpath(noEntries));
+  const QString littleRoom = dir.file(QStringLiteral("wenig-platz"));
+  ASSERT_TRUE(QDir().mkpath(noRoom) && QDir().mkpath(noEntries) && QDir().mkpath(littleRoom));
   const QString script = QStringLiteral(
-      "platz=$1; eintraege=$2; test=$3; filter=$4\n"
+      "platz=$1; eintraege=$2; test=$3; filter=$4; wenig=$5\n"
       "mount -t tmpfs -o size=64k none \"$platz\" || exit 77\n"
       "mount -t tmpfs -o size=4m,nr_inodes=8 none \"$eintraege\" || exit 77\n"
+      "mount -t tmpfs -o size=2m none \"$wenig\" || exit 77\n"
+      "head -c 900k /dev/zero > \"$wenig/fuell\"\n"
       "mkdir \"$platz/lauf\"\n"
       "cat /dev/zero > \"$platz/fuell\" 2>/dev/null\n"
       "i=0; while touch \"$eintraege/f$i\" 2>/dev/null; do i=$((i+1)); done\n"
@@ -284,10 +299,11 @@ TEST(HostileRun, StudyFoldersOnAFullDiskNameTheCause) {
   TarvikCall call;
   call.program = unshare;
   call.env = {QStringLiteral("TVK_CHILD_RUN=1"), QStringLiteral("TVK_NO_ROOM=") + noRoom,
-              QStringLiteral("TVK_NO_ENTRIES=") + noEntries};
+              QStringLiteral("TVK_NO_ENTRIES=") + noEntries, QStringLiteral("TVK_LITTLE_ROOM=") + littleRoom};
   call.args = ownMountNamespace(script) +
               QStringList{noRoom, noEntries, QCoreApplication::applicationFilePath(),
-                          QStringLiteral("--gtest_filter=HostileRun.StudyFoldersOnAFullDiskNameTheCause")};
+                          QStringLiteral("--gtest_filter=HostileRun.StudyFoldersOnAFullDiskNameTheCause"),
+                          littleRoom};
   const TarvikRun run = runTarvik(call);
   if (run.code == 77) GTEST_SKIP() << "kein eigenes Dateisystem möglich: " << run.err.toStdString();
   EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();

@@ -102,7 +102,9 @@ TEST(ExportFront, ErrorsAreGermanAndLeaveNoFile) {
       {"leer.xyz", false, "Keine Körper zum Exportieren"},
       {"x.xyz", true, "Unbekanntes Exportformat .xyz"},
       {"x.STP.bak", true, "Unbekanntes Exportformat .bak"},
-      {"ohne", true, "Unbekanntes Exportformat ."},
+      {"ohne", true,
+       "„ohne“ hat keine Dateiendung, die das Format nennt (step, igs, stl, 3mf, obj, glb, gltf, ply oder "
+       "brep)"},
       // A target that cannot be written gives the message of its format and the cause.
       {"fehlt/x.brep", true, "BREP-Datei konnte nicht geschrieben werden"},
       {"fehlt/x.brp", true, "BREP-Datei konnte nicht geschrieben werden"},
@@ -1270,6 +1272,34 @@ TEST(ExportFront, MeshBodiesSharingGeometryStaySeparate) {
   const QByteArray ply = tvk::test::readAll(exported(dir, "m.ply", bodies));
   EXPECT_TRUE(ply.contains("\nelement face 24\n"));
   EXPECT_TRUE(ply.contains("\n60 10 10 "));
+}
+
+// A mesh body has no surface to take normals from: each vertex gets the
+// normal of the triangles around it, which on a closed cube points out of it,
+// away from its centre (and not along +Z for all).
+TEST(ExportFront, PlyOfAMeshBodyGivesEachVertexItsOwnNormal) {
+  TempDir dir;
+  const auto imported = tvk::io::importShapes(dir.write("w.obj", tvk::test::objCube(10)));
+  ASSERT_TRUE(imported.ok && imported.mesh && imported.bodies.size() == 1) << imported.error.toStdString();
+  const QByteArray ply = tvk::test::readAll(exported(dir, "w.ply", {{"W", imported.bodies[0].shape}}));
+  const qsizetype end = ply.indexOf("end_header\n");
+  ASSERT_GT(end, 0);
+  const qsizetype count = ply.indexOf("element vertex ");
+  ASSERT_GT(count, 0);
+  const int vertices = ply.mid(count + 15, ply.indexOf('\n', count) - count - 15).toInt();
+  ASSERT_GT(vertices, 0);
+  const QList<QByteArray> lines = ply.mid(end + 11).trimmed().split('\n');
+  ASSERT_GE(lines.size(), vertices);
+  const auto bounds = tvk::test::meshBounds(imported.bodies[0].shape);
+  const gp_Pnt centre = bounds.centre();
+  for (int i = 0; i < vertices; ++i) {
+    const QList<QByteArray> v = lines[i].split(' ');
+    ASSERT_EQ(v.size(), 9) << i;
+    const gp_Pnt p(v[0].toDouble(), v[1].toDouble(), v[2].toDouble());
+    const gp_Vec n(v[3].toDouble(), v[4].toDouble(), v[5].toDouble());
+    EXPECT_NEAR(n.Magnitude(), 1, 1e-5) << i;
+    EXPECT_GT(n.Dot(gp_Vec(centre, p)), 0.5 * gp_Vec(centre, p).Magnitude()) << lines[i].toStdString();
+  }
 }
 
 // What no writer can carry is refused before one runs: a model of edges alone

@@ -199,6 +199,10 @@ TEST(FusionArchive, HostileArchivesEndWithAReasonBeforeTheBodies) {
   test::setLe32(undeclared, central + 24, 0);
   const qsizetype local = undeclared.indexOf(QByteArray("PK\x03\x04", 4));
   test::setLe32(undeclared, local + 22, 0);
+  // An entry declaring 1 GiB, past the bound of an entry.
+  QByteArray declaredHuge = zipArchive({{QStringLiteral("body.smb"), QByteArray(4096, '\0')}});
+  test::setLe32(declaredHuge, declaredHuge.lastIndexOf(QByteArray("PK\x01\x02", 4)) + 24, 1u << 30);
+  test::setLe32(declaredHuge, declaredHuge.indexOf(QByteArray("PK\x03\x04", 4)) + 22, 1u << 30);
   // Designs nested 16 wide and 4 deep: the bodies lie one level too deep.
   // (Each level repeats one small archive, which deflates to little more.)
   QByteArray nested = fusionDesign(sabBoxesAndSheets(1, 0));
@@ -233,7 +237,15 @@ TEST(FusionArchive, HostileArchivesEndWithAReasonBeforeTheBodies) {
   } cases[] = {
       {"10 000 body entries", zipArchive(many), QStringLiteral("Kein ACIS/ShapeManager-Binärformat"), false},
       {"10 001 body entries", zipArchive(tooMany), tooManyBodies, true},
-      {"undeclared size", undeclared, QStringLiteral("Zu kurz für SAB"), false},
+      {"undeclared size", undeclared,
+       QStringLiteral("Die Fusion-Datei wird nicht gelesen: der Eintrag „body.smb“ gibt keine Größe an und "
+                      "entpackt zu mehr als die höchstens 256 MB, die dann gelten"),
+       false},
+      {"declared 1 GiB", declaredHuge,
+       QStringLiteral(
+           "Die Fusion-Datei wird nicht gelesen: der Eintrag „body.smb“ ist mit 1024 MB größer als "
+           "die höchstens 512 MB je Eintrag"),
+       false},
       {"16 wide, 4 deep", nested, QStringLiteral("Die Fusion-Datei enthält keine Körperdaten."), false},
       {"nested copies over the body bound", zipArchive(copies), tooManyBodies, true},
       {"nested copies over the entry bound", zipArchive(manifestCopies),

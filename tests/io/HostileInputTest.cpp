@@ -90,6 +90,15 @@ TEST(HostileInput, ImportRefusesWhatTheFileCannotHold) {
   ASSERT_TRUE(tvk::io::exportShapes(box, {{"Quader", BRepPrimAPI_MakeBox(10, 20, 30).Shape()}}, {}, nullptr));
   const QByteArray boxBeyondRange = tvk::test::readAll(box).replace(",30.)", ",1.0E999)");
   ASSERT_TRUE(boxBeyondRange.contains(",1.0E999)"));
+  // The same box saved as UTF-16 by an editor: with a byte order mark, and big-endian without.
+  const QString boxText = QString::fromLatin1(tvk::test::readAll(box));
+  const QByteArray boxUtf16 =
+      QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(boxText.utf16()),
+                                             boxText.size() * qsizetype(sizeof(char16_t)));
+  QByteArray boxUtf16Be;
+  for (const QChar c : boxText) boxUtf16Be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+  const QByteArray deepJson = "{\"asset\": {\"version\": \"2.0\"}, \"extras\": " + QByteArray(100'000, '[') +
+                              QByteArray(100'000, ']') + "}";
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -135,6 +144,19 @@ TEST(HostileInput, ImportRefusesWhatTheFileCannotHold) {
        "Die IGES-Datei enthält Zahlen außerhalb des darstellbaren Bereichs"},
       {"quader-unendlich.step", boxBeyondRange,
        "Die STEP-Datei enthält Zahlen außerhalb des darstellbaren Bereichs"},
+      {"utf16.step", boxUtf16,
+       "Die STEP-Datei ist als UTF-16 gespeichert; STEP-Dateien sind ASCII-Text – bitte als ASCII oder UTF-8 "
+       "speichern"},
+      {"utf16be.step", boxUtf16Be,
+       "Die STEP-Datei ist als UTF-16 gespeichert; STEP-Dateien sind ASCII-Text – bitte als ASCII oder UTF-8 "
+       "speichern"},
+      {"tief.gltf", deepJson,
+       "Die glTF-Datei ist beschädigt: ihr JSON ist zu tief verschachtelt (mehr als 1024 Ebenen)"},
+      {"doppelt.gltf", "{\"asset\": {\"version\": \"2.0\"}, \"scene\": 0, \"scene\": 1}",
+       "Die glTF-Datei ist beschädigt: ein Objekt ihres JSON nennt einen Schlüssel mehrfach"},
+      {"abgebrochen.gltf", "{\"asset\": {\"version\": \"2.0\"}, \"scene\": ",
+       "Die glTF-Datei ist beschädigt: ihr JSON ist fehlerhaft (Byte 39: ein Objekt ist nicht "
+       "abgeschlossen)"},
       // Read past its range check, it sent the kernel's transfer into a loop without end.
       {"exponent-715.igs",
        tvk::test::readAll(
@@ -315,6 +337,10 @@ TEST(HostileInput, GltfEmbeddedDataAndPlacementsAreCheckedBeforeTheKernel) {
       {"short rotation", setNode({{"rotation", QJsonArray{0, 0, 1}}}),
        placement("ungültige Zahlen in Drehung, Maßstab, Verschiebung oder Matrix")},
       {"unnormalised rotation", setNode({{"rotation", QJsonArray{0, 0, 0, 2}}}), {}},
+      {"mesh -1", setNode({{"mesh", -1}}),
+       QStringLiteral(
+           "Die glTF-Datei ist beschädigt: „mesh“ des Knotens „Wuerfel“ ist -1 und nennt kein Netz "
+           "der Datei")},
   };
   for (const Case& c : cases) {
     QJsonObject gltf = tvk::test::gltfOf({tvk::test::gltfCube("Wuerfel")});

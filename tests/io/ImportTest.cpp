@@ -110,7 +110,8 @@ TEST(ImportFront, FailuresReportFormatAndGermanError) {
       {QDir(dir.path()).mkpath("ordner.step") ? dir.file("ordner.step") : QString(), "STEP", false,
        "Das ist ein Ordner, keine Datei"},
       {dir.write("kaputt.brp", "kein B-rep"), "BREP", false, "BREP-Datei konnte nicht gelesen werden"},
-      {dir.write("kaputt.gltf", "{ nicht json"), "glTF", true, "glTF-Datei konnte nicht gelesen werden"},
+      {dir.write("kaputt.gltf", "{ nicht json"), "glTF", true,
+       "Die glTF-Datei ist beschädigt: ihr JSON ist fehlerhaft (Byte 3: ein Objekt ist nicht abgeschlossen)"},
       {dir.write("kaputt.x_t", "**PART1;"), "Parasolid", false,
        "Parasolid-Textformat (.x_t) wird noch nicht gelesen – bitte als .x_b oder STEP speichern"},
       {dir.write("teil.par", "x"), "Solid Edge Bauteil", false,
@@ -438,7 +439,8 @@ TEST(ImportFront, GltfCountsBeyondTheDataAreRefused) {
          return QJsonDocument(gltf).toJson();
        }(),
        broken + "„indices“ im Netz „Quadrat“ ist 5 und nennt keinen Zugriff der Datei"},
-      {"repeated key", repeated, QStringLiteral("glTF-Datei konnte nicht gelesen werden")},
+      {"repeated key", repeated,
+       QStringLiteral("Die glTF-Datei ist beschädigt: ein Objekt ihres JSON nennt einen Schlüssel mehrfach")},
       {"data shared by 20 meshes", withMeshes(20), {}},
       // 8 times the 60 + 1 MiB bytes present, and 16 MiB more.
       {"data shared by 40 meshes", withMeshes(40),

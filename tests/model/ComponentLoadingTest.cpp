@@ -59,7 +59,8 @@ TEST(ComponentLoading, FailuresGiveNoShapeAndAGermanMessage) {
   } cases[] = {
       {dir.file(QStringLiteral("x.tvpart")), QStringLiteral("Datei nicht gefunden: x.tvpart")},
       {QString(), QStringLiteral("Datei nicht gefunden: ")},
-      {dir.file(QStringLiteral("ordner.tvpart")), QStringLiteral("Datei nicht gefunden: ordner.tvpart")},
+      {dir.file(QStringLiteral("ordner.tvpart")),
+       QStringLiteral("„ordner.tvpart“ ist keine gewöhnliche Datei, sondern ein Ordner")},
       {dir.write(QStringLiteral("notiz.txt"), "Text"), QStringLiteral("Unbekanntes Dateiformat .txt")},
       {notJson, QStringLiteral("Datei beschädigt: ")},
       {empty, QStringLiteral("Keine Geometrie")},
@@ -337,7 +338,7 @@ TEST(ComponentLoading, SelfReferencingAssemblyIsRefusedAtItsFirstRepetition) {
   ASSERT_TRUE(writeAssembly(bare, {fileComponent(1, QStringLiteral("Selbst"), QStringLiteral("bar.tvasm"))}));
   QString message;
   EXPECT_TRUE(loadComponent(bare, &message).empty());
-  EXPECT_EQ(message, QStringLiteral("Keine Geometrie"));
+  EXPECT_EQ(message, QStringLiteral("Komponente „Selbst“ – Baugruppe verweist zu tief auf sich selbst"));
 }
 
 // What the copies of a self-referencing assembly meet: each copy loads one
@@ -365,7 +366,8 @@ TEST(ComponentLoading, CopiesOfASelfReferencingAssemblyLoadTheirOwnFiles) {
   ASSERT_NO_THROW(doc.recompute());
   // The document itself and its one nested copy build their box once each.
   EXPECT_EQ(messages, QStringList(2, QString()));
-  EXPECT_EQ(doc.components[0].error, QStringLiteral("Keine Geometrie"));
+  EXPECT_EQ(doc.components[0].error,
+            QStringLiteral("Komponente „Selbst“ – Baugruppe verweist zu tief auf sich selbst"));
 }
 
 TEST(ComponentLoading, ConcurrentLoadsShareTheCaches) {
