@@ -648,9 +648,10 @@ TEST_F(DimTool, BaselineAndChain) {
     click(m.mode == 2 ? P2{100.2, 100.2} : P2{110.2, 100.2});  // where the next one starts: nothing
     EXPECT_EQ(sheet().dims.size(), 1u);
     EXPECT_EQ(controller.entryCount(), entries);
-    // A diameter in between keeps the sequence.
+    // A diameter in between keeps the sequence; its text stands clear of the
+    // plate's outline, or the hint would name it as crowded.
     click({165, 120});
-    click({180, 130});
+    click({195, 130});
     ASSERT_EQ(sheet().dims.size(), 2u);
     EXPECT_TRUE(w->clickTool<app::DimensionTool>().chainActive);
     EXPECT_EQ(hint(), QString::fromUtf8(m.prompt)) << "the sequence goes on";
