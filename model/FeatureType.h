@@ -16,10 +16,10 @@ struct ExecContext;
 using Executor = std::function<void(ExecContext&)>;
 
 struct FeatureType {
-  QString key;       // stored as a feature's "type"
-  QString label;     // German name, base of new feature names
-  QString icon;      // icon name; the key for every built-in type
-  QString category;  // German menu category
+  QString key;                   // stored as a feature's "type"
+  QString label;                 // German name, base of new feature names
+  QString icon;                  // icon name; the key for every built-in type
+  QString category;              // German menu category
   std::vector<ParamDef> params;  // display order
   Executor exec;
   bool makesSolids = true;  // false for sketches and datums

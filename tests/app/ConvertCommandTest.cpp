@@ -29,7 +29,7 @@ namespace {
 
 struct ConvertCase {
   const char* label;
-  bool german;  // run under a German locale, whose decimal point is a comma
+  bool german;                             // run under a German locale, whose decimal point is a comma
   enum { Box, Face, Plane, Shell } shape;  // the closed box, a rectangle, a whole plane, the box's skin
   const char* bodyLine;
   const char* target = "box.stl";

@@ -158,8 +158,7 @@ TEST(ComponentLoading, NativeFileGivesItsVisibleBodiesNamedPerBody) {
 TEST(ComponentLoading, ComponentBodiesTakeTheAppearanceOfTheirSource) {
   TempDir dir;
   Document part;
-  part.addFeature(QStringLiteral("box"),
-                  {{"length", "10 mm"}, {"width", "20 mm"}, {"height", "30 mm"}}, -1);
+  part.addFeature(QStringLiteral("box"), {{"length", "10 mm"}, {"width", "20 mm"}, {"height", "30 mm"}}, -1);
   ASSERT_EQ(part.recompute(), 0);
   ASSERT_EQ(part.finalState.bodies.size(), 1u);
   const Appearance aluminium{QStringLiteral("Aluminium"), 0.8, 0.83, 0.88, 2.7};
@@ -170,7 +169,8 @@ TEST(ComponentLoading, ComponentBodiesTakeTheAppearanceOfTheirSource) {
   ASSERT_TRUE(writeAssembly(subPath, {fileComponent(1, QStringLiteral("Bock"), partPath)}));
   // A foreign file names no material: steel, in the colour the file gives.
   const QString stepPath = dir.file(QStringLiteral("deckel.step"));
-  ASSERT_TRUE(tvk::io::exportShapes(stepPath, {{QStringLiteral("Deckel"), box(0, 0, 0, 10, 10, 10), 0.2, 0.4, 0.6}}));
+  ASSERT_TRUE(
+      tvk::io::exportShapes(stepPath, {{QStringLiteral("Deckel"), box(0, 0, 0, 10, 10, 10), 0.2, 0.4, 0.6}}));
 
   Document assembly;
   assembly.components = {fileComponent(1, QStringLiteral("Bock"), partPath),
@@ -184,8 +184,8 @@ TEST(ComponentLoading, ComponentBodiesTakeTheAppearanceOfTheirSource) {
   // Mass as the mass properties take it: density (g/cm³) × volume (cm³).
   const auto mass = [&assembly](int componentId) {
     const int id = bodyId(componentId, 0);
-    return assembly.appearance(id).density * tvk::test::measure(assembly.finalState.bodies.at(id).shape).volume /
-           1000;
+    return assembly.appearance(id).density *
+           tvk::test::measure(assembly.finalState.bodies.at(id).shape).volume / 1000;
   };
   const struct {
     int component;
@@ -209,7 +209,8 @@ TEST(ComponentLoading, ComponentBodiesTakeTheAppearanceOfTheirSource) {
   }
   QStringList materials;
   for (const BomRow& row : assembly.bomRows()) materials << row.name + QStringLiteral(": ") + row.material;
-  EXPECT_EQ(materials, (QStringList{"Bock: Aluminium", "Gruppe: Aluminium", "Deckel: Stahl", "Welle: Stahl"}));
+  EXPECT_EQ(materials,
+            (QStringList{"Bock: Aluminium", "Gruppe: Aluminium", "Deckel: Stahl", "Welle: Stahl"}));
 
   // Nothing was added to the file by the recompute.
   const QString after = dir.file(QStringLiteral("nachher.tvasm"));

@@ -3,7 +3,10 @@
 #include "tests/sim/SimTestSupport.h"
 #include "tests/support/TetBoxMesh.h"
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -13,10 +16,7 @@
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
-#include <BRepAdaptor_Curve.hxx>
-#include <BRepAdaptor_Surface.hxx>
 #include <Bnd_Box.hxx>
-#include <BRepBndLib.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -55,15 +55,21 @@ double autoSize(const TopoDS_Shape& s) {
   return std::sqrt(box.SquareExtent()) / 25;
 }
 
-gp_Vec vec(const Vec3& v) { return gp_Vec(v.x, v.y, v.z); }
-gp_Pnt pnt(const Vec3& v) { return gp_Pnt(v.x, v.y, v.z); }
+gp_Vec vec(const Vec3& v) {
+  return gp_Vec(v.x, v.y, v.z);
+}
+gp_Pnt pnt(const Vec3& v) {
+  return gp_Pnt(v.x, v.y, v.z);
+}
 
 gp_Vec areaVector(const Mesh& m, const Facet& f) {
   const gp_Vec a = vec(m.nodes[f.nodes[0]]), b = vec(m.nodes[f.nodes[1]]), c = vec(m.nodes[f.nodes[2]]);
   return 0.5 * (b - a).Crossed(c - a);
 }
 
-TopoDS_Shape boxBody() { return BRepPrimAPI_MakeBox(80, 40, 20).Shape(); }
+TopoDS_Shape boxBody() {
+  return BRepPrimAPI_MakeBox(80, 40, 20).Shape();
+}
 
 TopoDS_Shape boxWithHole() {
   const TopoDS_Shape hole = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(40, 20, -5), gp::DZ()), 6, 30).Shape();
@@ -75,7 +81,8 @@ TopoDS_Shape filletedCylinder() {
   BRepFilletAPI_MakeFillet fillet(cyl);
   for (TopExp_Explorer ex(cyl, TopAbs_EDGE); ex.More(); ex.Next()) {
     BRepAdaptor_Curve curve(TopoDS::Edge(ex.Current()));
-    if (curve.GetType() == GeomAbs_Circle && curve.Value(curve.FirstParameter()).Z() > 29) fillet.Add(4, TopoDS::Edge(ex.Current()));
+    if (curve.GetType() == GeomAbs_Circle && curve.Value(curve.FirstParameter()).Z() > 29)
+      fillet.Add(4, TopoDS::Edge(ex.Current()));
   }
   return fillet.Shape();
 }
@@ -113,7 +120,8 @@ TEST(SimMeshing, GmshMeshesOfKernelBodies) {
       for (int k = 0; k < 6; ++k) {
         const gp_Pnt a = pnt(mesh.nodes[el[kEdges[k][0]]]), b = pnt(mesh.nodes[el[kEdges[k][1]]]);
         const gp_Pnt mid((a.XYZ() + b.XYZ()) / 2);
-        const bool straight = c.volumeTol < 1e-6 || !onBoundary.count(el[kEdges[k][0]]) || !onBoundary.count(el[kEdges[k][1]]);
+        const bool straight =
+            c.volumeTol < 1e-6 || !onBoundary.count(el[kEdges[k][0]]) || !onBoundary.count(el[kEdges[k][1]]);
         const double off = mid.Distance(pnt(mesh.nodes[el[4 + k]]));
         if (off > (straight ? 1e-9 : 0.1) * a.Distance(b)) ++wrong;
       }
@@ -145,7 +153,8 @@ TEST(SimMeshing, GmshMeshesOfKernelBodies) {
     double volume = 0, area = 0;
     for (const Facet& f : mesh.facets) {
       const gp_Vec n = areaVector(mesh, f);
-      const gp_Vec centroid = (vec(mesh.nodes[f.nodes[0]]) + vec(mesh.nodes[f.nodes[1]]) + vec(mesh.nodes[f.nodes[2]])) / 3;
+      const gp_Vec centroid =
+          (vec(mesh.nodes[f.nodes[0]]) + vec(mesh.nodes[f.nodes[1]]) + vec(mesh.nodes[f.nodes[2]])) / 3;
       volume += centroid.Dot(n) / 3;
       area += n.Magnitude();
     }
@@ -298,12 +307,14 @@ TEST(SimMeshing, BrokenMshFiles) {
 
 TEST(SimMeshing, FacetsOfSmallMeshes) {
   Mesh one;
-  one.nodes = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5, 0, 0}, {0.5, 0.5, 0}, {0, 0.5, 0}, {0, 0, 0.5}, {0.5, 0, 0.5}, {0, 0.5, 0.5}};
+  one.nodes = {{0, 0, 0},     {1, 0, 0},   {0, 1, 0},   {0, 0, 1},     {0.5, 0, 0},
+               {0.5, 0.5, 0}, {0, 0.5, 0}, {0, 0, 0.5}, {0.5, 0, 0.5}, {0, 0.5, 0.5}};
   one.elements = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
   buildFacets(one);
   ASSERT_EQ(one.facets.size(), 4u);
   // Face 1 (corners 0, 1, 2) points to −Z, away from corner 3.
-  const auto face1 = std::find_if(one.facets.begin(), one.facets.end(), [](const Facet& f) { return f.face == 1; });
+  const auto face1 =
+      std::find_if(one.facets.begin(), one.facets.end(), [](const Facet& f) { return f.face == 1; });
   ASSERT_NE(face1, one.facets.end());
   EXPECT_EQ(face1->nodes, (std::array<std::int32_t, 6>{0, 2, 1, 6, 5, 4}));
 
@@ -314,7 +325,9 @@ TEST(SimMeshing, FacetsOfSmallMeshes) {
   EXPECT_EQ(cube.facets.size(), 12u);
 }
 
-double faceArea(const TopoDS_Shape& f) { return areaOf(f); }
+double faceArea(const TopoDS_Shape& f) {
+  return areaOf(f);
+}
 
 bool straightEdgesOnly(const TopoDS_Shape& face) {
   for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next())
@@ -332,14 +345,16 @@ TEST(SimMeshing, LoadFacesOnTheGmshMesh) {
   for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next(), ++faceCount) {
     const TopoDS_Shape face = ex.Current();
     const std::vector<int> found = mapFacesToMesh(mesh, {face});
-    ASSERT_FALSE(found.empty()) << "face " << faceCount << " type " << BRepAdaptor_Surface(TopoDS::Face(face)).GetType();
+    ASSERT_FALSE(found.empty()) << "face " << faceCount << " type "
+                                << BRepAdaptor_Surface(TopoDS::Face(face)).GetType();
     EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
     double area = 0;
     for (int i : found) {
       ++taken[i];
       area += areaVector(mesh, mesh.facets[i]).Magnitude();
       for (int k = 0; k < 3; ++k) {
-        BRepExtrema_DistShapeShape dist(BRepBuilderAPI_MakeVertex(pnt(mesh.nodes[mesh.facets[i].nodes[k]])).Vertex(), face);
+        BRepExtrema_DistShapeShape dist(
+            BRepBuilderAPI_MakeVertex(pnt(mesh.nodes[mesh.facets[i].nodes[k]])).Vertex(), face);
         ASSERT_LT(dist.Value(), 1e-6);
       }
     }
@@ -361,12 +376,14 @@ TEST(SimMeshing, LoadFacesOnTheGmshMesh) {
 TEST(SimMeshing, LoadFacesDoNotLeakOntoSideWalls) {
   gp_Trsf tilt;
   tilt.SetRotation(gp::OX(), M_PI / 6);
-  const TopoDS_Shape slab = BRepBuilderAPI_Transform(BRepPrimAPI_MakeBox(100, 100, 0.3).Shape(), tilt).Shape();
+  const TopoDS_Shape slab =
+      BRepBuilderAPI_Transform(BRepPrimAPI_MakeBox(100, 100, 0.3).Shape(), tilt).Shape();
   Mesh mesh = test::tetBoxMesh(100, 100, 0.3, 20, 20, 1);
   std::vector<int> expected;
   for (std::size_t i = 0; i < mesh.facets.size(); ++i) {
     bool onTop = true;
-    for (int k = 0; k < 6; ++k) onTop = onTop && std::abs(mesh.nodes[mesh.facets[i].nodes[k]].z - 0.3) < 1e-12;
+    for (int k = 0; k < 6; ++k)
+      onTop = onTop && std::abs(mesh.nodes[mesh.facets[i].nodes[k]].z - 0.3) < 1e-12;
     if (onTop) expected.push_back(static_cast<int>(i));
   }
   EXPECT_EQ(expected.size(), 800u);
